@@ -1,0 +1,48 @@
+# Helpers that keep the per-subsystem CMake files to a line or two.
+#
+# Sources are collected from each subsystem folder (and its sub-folders) so that adding a class
+# is adding its two files; CONFIGURE_DEPENDS makes the build notice new files.
+
+set(LINTAVO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# lintavo_add_library(<name> <folder> [DEPS <targets...>])
+# Makes the static library lintavo_<name> from every .cpp under <folder>.
+function(lintavo_add_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+  if(NOT compiled)
+    return()  # a subsystem folder that has no class yet
+  endif()
+  set(target lintavo_${name})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoPch.h")
+endfunction()
+
+# lintavo_add_tests(<name> <folder> DEPS <targets...>)
+# One GoogleTest executable per subsystem; each test case runs as its own CTest test, in its own
+# process, so process-wide singletons start fresh in every test.
+function(lintavo_add_tests name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  set(target lintavo_${name}_tests)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${folder}" "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+      LINTAVO_TEST_DATA_DIR="${folder}" LINTAVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestPch.h")
+  gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()

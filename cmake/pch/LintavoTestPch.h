@@ -1,0 +1,5 @@
+#pragma once
+
+#include "LintavoPch.h"
+
+#include <gtest/gtest.h>

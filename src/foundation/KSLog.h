@@ -1,0 +1,49 @@
+// The log facade: every message of the program passes here. A message begins with its category
+// and "::" ("LOAD::Loaded 3 documents"); a category filter decides what passes. Where messages
+// go: standard error when the environment variable LINTAVO_LOG is set, nowhere otherwise.
+// Safe to call from any thread.
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class KSLog
+{
+public:
+    static KSLog &instance();
+
+    // Hands the message to the output when the filter lets it pass.
+    static void log(const QString &message);
+
+    // A message about a list: each element turned into text by toText, one per line.
+    template<typename List, typename ToText>
+    static void logArray(const List &list, ToText toText, const QString &message)
+    {
+        QStringList lines{message};
+        for (const auto &element : list)
+            lines << toText(element);
+        log(lines.join(QLatin1Char('\n')));
+    }
+
+    static void setAllowedTypes(const QStringList &types);
+
+    bool isAllowedType(const QString &message) const;
+    bool allowAllTypes() const;
+    void setAllowAllTypes(bool allow);
+
+    // Tests and tools can watch what passes the filter (nullptr stops watching).
+    using Sink = std::function<void(const QString &)>;
+    static void setSink(Sink sink);
+
+private:
+    KSLog();
+
+    mutable QMutex m_mutex;
+    bool m_allowAllTypes = true;
+    QStringList m_allowedTypes;
+    Sink m_sink;
+    bool m_toStandardError = false;
+};
