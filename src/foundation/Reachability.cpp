@@ -22,24 +22,32 @@ bool isUsableInterface(const QNetworkInterface &interface)
         && !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
-bool hasUsableAddress(const QNetworkInterface &interface, bool ipv4Only)
+// An address that can reach past the link (a link-local address is there even without a network).
+bool hasRoutableAddress(const QNetworkInterface &interface)
 {
     const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-    return std::any_of(entries.cbegin(), entries.cend(), [ipv4Only](const QNetworkAddressEntry &entry) {
-        const QHostAddress address = entry.ip();
-        return !address.isLoopback() && (!ipv4Only || address.protocol() == QAbstractSocket::IPv4Protocol);
+    return std::any_of(entries.cbegin(), entries.cend(), [](const QNetworkAddressEntry &entry) {
+        return !entry.ip().isLoopback() && !entry.ip().isLinkLocal();
     });
 }
 
-// Without a backend: reachable while an interface other than the loopback is up with an address;
-// nothing known when the interfaces cannot be listed at all.
+bool hasIPv4Address(const QNetworkInterface &interface)
+{
+    const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+    return std::any_of(entries.cbegin(), entries.cend(), [](const QNetworkAddressEntry &entry) {
+        return entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback();
+    });
+}
+
+// Without a backend: reachable while an interface other than the loopback is up with a routable
+// address; nothing known when the interfaces cannot be listed at all.
 std::optional<quint32> flagsFromInterfaces()
 {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     if (interfaces.isEmpty())
         return std::nullopt;
     const bool up = std::any_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface &interface) {
-        return isUsableInterface(interface) && hasUsableAddress(interface, false);
+        return isUsableInterface(interface) && hasRoutableAddress(interface);
     });
     return up ? quint32(Reachability::FlagReachable | Reachability::FlagIsDirect) : 0u;
 }
@@ -186,6 +194,6 @@ bool Reachability::localWiFiAvailable()
 {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     return std::any_of(interfaces.cbegin(), interfaces.cend(), [](const QNetworkInterface &interface) {
-        return isUsableInterface(interface) && hasUsableAddress(interface, true);
+        return isUsableInterface(interface) && hasIPv4Address(interface);
     });
 }

@@ -1,6 +1,7 @@
 #include "KSWorkerThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -36,13 +37,16 @@ QMutex s_workersMutex;
 QList<QThread *> s_workers;
 
 // The workers never stop while the program runs; they are wound down with the application
-// object so that no thread is left running when Qt goes away.
+// object so that no thread is left running when Qt goes away. The wait is bounded: a worker that
+// is itself waiting for the main thread at this point would otherwise hang the exit.
 void stopWorkers()
 {
     QMutexLocker locker(&s_workersMutex);
-    for (QThread *thread : std::as_const(s_workers)) {
+    for (QThread *thread : std::as_const(s_workers))
         thread->quit();
-        thread->wait();
+    for (QThread *thread : std::as_const(s_workers)) {
+        if (!thread->wait(QDeadlineTimer(5000)))
+            qWarning("%s did not stop in time", qPrintable(thread->objectName()));
     }
     s_workers.clear();
 }

@@ -87,7 +87,13 @@ void KSUndoManager::dropOldestBeyondLimit(std::vector<Step> &stack) const
 
 bool KSUndoManager::canUndo() const
 {
-    return !m_undoStack.empty() || (m_openGroups.size() == 1 && !m_openGroups.front().steps.empty());
+    return !m_undoStack.empty() || openTopLevelGroupHasSteps();
+}
+
+// The top-level group that undo() would close and undo first.
+bool KSUndoManager::openTopLevelGroupHasSteps() const
+{
+    return m_openGroups.size() == 1 && !m_isUndoing && !m_isRedoing && !m_openGroups.front().steps.empty();
 }
 
 bool KSUndoManager::canRedo() const
@@ -169,7 +175,7 @@ void KSUndoManager::setActionName(const QString &name)
 
 QString KSUndoManager::undoActionName() const
 {
-    if (m_openGroups.size() == 1 && !m_isUndoing && !m_isRedoing && !m_openGroups.front().steps.empty())
+    if (openTopLevelGroupHasSteps())
         return m_openGroups.front().actionName;
     return m_undoStack.empty() ? QString() : m_undoStack.back().actionName;
 }

@@ -73,6 +73,7 @@ private:
     };
 
     void openGroup(const QString &name);
+    bool openTopLevelGroupHasSteps() const;
     void pushGroup(std::vector<Step> &stack, Step group);
     void dropOldestBeyondLimit(std::vector<Step> &stack) const;
     void replay(std::vector<Step> &from, bool undoing);
