@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
 
 class KSWorkerThread::Loop : public QThread
 {

@@ -3,11 +3,13 @@
 // idle it sleeps. The base of the program's two workers, each made on first use.
 #pragma once
 
-#include <QSemaphore>
-#include <QThread>
+#include <QString>
 
 #include <atomic>
 #include <functional>
+
+class QObject;
+class QThread;
 
 class KSWorkerThread
 {

@@ -5,6 +5,7 @@
 #include "foundation/ObjectPlus.h"
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
