@@ -3,3 +3,4 @@
 #include "LintavoPch.h"
 
 #include <gtest/gtest.h>
+#include "support/QtPrinters.h"

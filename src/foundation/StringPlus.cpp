@@ -6,8 +6,8 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextDocument>
-#include <QUrl>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -31,6 +31,29 @@ QString replaced(const QString &text, QStringView unsafe)
             c = QLatin1Char('_');
     }
     return safe;
+}
+
+// UTF-8 bytes as "%XX", except letters, digits, "-._~" and the kept characters. (QUrl's encoder
+// cannot leave "%" alone.)
+QString percentEncoded(const QString &text, const char *kept)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = text.toUtf8();
+    QString encoded;
+    encoded.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = uchar(byte);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')
+                           || (b != 0 && (std::strchr("-._~", b) || std::strchr(kept, b)));
+        if (plain) {
+            encoded += QLatin1Char(char(b));
+        } else {
+            encoded += QLatin1Char('%');
+            encoded += QLatin1Char(hex[b >> 4]);
+            encoded += QLatin1Char(hex[b & 0xF]);
+        }
+    }
+    return encoded;
 }
 
 }  // namespace
@@ -76,12 +99,12 @@ bool StringPlus::isValidEmail(const QString &text)
 
 QString StringPlus::urlencode(const QString &text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'();:@&=+$,/?%#[]")));
+    return percentEncoded(text, "!*'();:@&=+$,/?%#[]");
 }
 
 QString StringPlus::escapingStringWithString(const QString &text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return percentEncoded(text, "");
 }
 
 QString StringPlus::safeFileName(const QString &text)
