@@ -2,5 +2,6 @@
 
 #include "LintavoPch.h"
 
-#include <gtest/gtest.h>
 #include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>

@@ -1,53 +1,19 @@
-// Small shared constants of the kit.
+// Small shared constants and number checks of the kit.
 #pragma once
 
 #include <QMetaType>
-#include <QVariant>
 #include <QtGlobal>
 
-#include <cmath>
 #include <limits>
+
+class QVariant;
 
 // "No position": the index of something that is not there (rows, children, index-path ends).
 inline constexpr qsizetype KSNotFound = std::numeric_limits<qsizetype>::max();
 
 // Whether values of the type are numbers (booleans included), as opposed to text, dates or lists.
-inline bool isNumberMetaType(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+bool isNumberMetaType(QMetaType type);
 
-// The integer value of a number: fractions are cut off (not rounded, as QVariant would), and
-// values beyond the integer range saturate.
-inline qlonglong integerValueOfNumber(const QVariant &number)
-{
-    const int id = number.metaType().id();
-    if (id != QMetaType::Double && id != QMetaType::Float)
-        return number.toLongLong();
-    const double value = number.toDouble();
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<qlonglong>::min()))
-        return std::numeric_limits<qlonglong>::min();
-    if (value >= double(std::numeric_limits<qlonglong>::max()))
-        return std::numeric_limits<qlonglong>::max();
-    return qlonglong(value);
-}
+// The integer value of a number: fractions are cut off (QVariant would round them), and values
+// beyond the integer range saturate.
+qlonglong integerValueOfNumber(const QVariant &number);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
