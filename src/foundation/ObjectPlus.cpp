@@ -30,6 +30,14 @@ std::optional<QVariantMap> validSessionInfo()
     return info;
 }
 
+void performOnMainThread(const ObjectPlus::PerformRequest &request)
+{
+    if (KSRunLoop::isMainThread())
+        ObjectPlus::performBlockWithCompletion(request);
+    else
+        KSRunLoop::perform(KSRunLoop::mainThread(), [request] { ObjectPlus::performBlockWithCompletion(request); });
+}
+
 }  // namespace
 
 void ObjectPlus::performBlock(const Block &block)
@@ -54,18 +62,14 @@ void ObjectPlus::performAfterDelay(double seconds, Block block)
 
 void ObjectPlus::performBlockOnMainThread(Block block)
 {
-    performBlockOnMainThreadWithCompletionBlock(std::move(block), {});
+    if (block)
+        performOnMainThread({std::move(block), {}, QThread::currentThread()});
 }
 
 void ObjectPlus::performBlockOnMainThreadWithCompletionBlock(Block block, Block completion)
 {
-    if (!block)
-        return;
-    PerformRequest request{std::move(block), std::move(completion), QThread::currentThread()};
-    if (KSRunLoop::isMainThread())
-        performBlockWithCompletion(request);
-    else
-        KSRunLoop::perform(KSRunLoop::mainThread(), [request] { performBlockWithCompletion(request); });
+    if (block && completion)
+        performOnMainThread({std::move(block), std::move(completion), QThread::currentThread()});
 }
 
 void ObjectPlus::performBlockOnThreadWithCompletionBlock(Block block, QThread *thread, Block completion)

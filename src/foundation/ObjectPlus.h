@@ -34,7 +34,8 @@ void performAfterDelay(double seconds, Block block);
 // On the main thread the block runs at once; elsewhere it is queued there.
 void performBlockOnMainThread(Block block);
 // The block runs on the main thread (at once when called there); the completion then comes back
-// to the calling thread on a later turn of its loop, also when that is the main thread.
+// to the calling thread on a later turn of its loop, also when that is the main thread. Nothing
+// happens unless both are given.
 void performBlockOnMainThreadWithCompletionBlock(Block block, Block completion);
 void performBlockOnThreadWithCompletionBlock(Block block, QThread *thread, Block completion);
 
