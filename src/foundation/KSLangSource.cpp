@@ -7,8 +7,9 @@ namespace {
 
 QString currentInputSourceID()
 {
-    const QInputMethod *inputMethod = QGuiApplication::inputMethod();
-    return KSLangSource::inputSourceIDForLocale(inputMethod ? inputMethod->locale() : QLocale::system());
+    // Only a GUI application has an input method; anything else types in the system's language.
+    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return KSLangSource::inputSourceIDForLocale(gui ? QGuiApplication::inputMethod()->locale() : QLocale::system());
 }
 
 }  // namespace

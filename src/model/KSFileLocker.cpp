@@ -74,9 +74,8 @@ void KSFileLocker::lockFileCompletionOnThread(const QString &path, Completion co
                        .arg(fileName(normalised), threadNumber(thread)));
         return;
     }
-    auto entry = m_lockedFiles.find(normalised);
-    if (entry != m_lockedFiles.end()) {
-        entry->locks = std::max(entry->locks, 0) + 1;
+    if (auto entry = m_lockedFiles.find(normalised); entry != m_lockedFiles.end()) {
+        ++entry->locks;
     } else {
         m_lockedFiles.insert(normalised, {thread, 1});
         KSLog::log(QStringLiteral("FILES_EXT::Locked file \"%1\" in thread %2")
