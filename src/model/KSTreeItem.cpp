@@ -29,6 +29,24 @@ KSTreeItemPtr heldValue(const KSTreeItem &item, const KSTreeItemPropertyKey &key
     return key.read(item).value<KSTreeItemPtr>();
 }
 
+// Tree values are the same when they are one object or deeply equal.
+bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVariant &b)
+{
+    if (!key.isTreeItem())
+        return a == b;
+    const KSTreeItemPtr x = a.value<KSTreeItemPtr>(), y = b.value<KSTreeItemPtr>();
+    return x == y || (x && y && x->isEqual(*y));
+}
+
+// Hands a report to the item's notifier, never back to the item itself (which would loop).
+template<typename Call>
+void relay(const KSTreeItem &item, Call call)
+{
+    const auto notifier = item.eventsNotifier();
+    if (notifier && notifier.get() != &item)
+        call(*notifier);
+}
+
 } // namespace
 
 // ---- creation ----------------------------------------------------------------------------------
@@ -232,6 +250,8 @@ void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const 
                                         const QVariant &newValue)
 {
     if (isLoading() || !m_sendChangesNotifications || &key == &isExpandedKey())
+        return;
+    if (sameValue(key, oldValue, newValue))
         return;
     setModified(true);
     const auto notifier = eventsNotifier();
@@ -847,6 +867,458 @@ void KSTreeItem::setChildItems(const KSTreeItemList &items)
     didEvent(KSTreeItemEventTypeReplace);
 }
 
+void KSTreeItem::addChildsArrayAtIndexesArray(const KSTreeItemList &items, const QList<qsizetype> &indexes)
+{
+    const KSTreeItemPtr self = shared_from_this();
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemWillEventForItemsArray(self, KSTreeItemEventTypeAdd, items);
+    beginLoading();
+    // In ascending order every item lands at its given position of the resulting list.
+    QList<std::pair<qsizetype, KSTreeItemPtr>> pairs;
+    for (qsizetype i = 0; i < std::min(items.size(), indexes.size()); ++i)
+        pairs.append({indexes.at(i), items.at(i)});
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (const auto &[index, item] : pairs)
+        addChildAtIndex(item, index);
+    endLoading();
+    validate(true);
+    setModified(true);
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemDidEventForItemsArray(self, KSTreeItemEventTypeAdd, items);
+}
+
+bool KSTreeItem::addItemAtIndexPath(const KSTreeItemPtr &item, const KSIndexPath &path)
+{
+    if (!item || path.isEmpty())
+        return false;
+    const KSTreeItemPtr target = itemByIndexPath(path.indexPathByRemovingLastIndex());
+    if (!target || !target->isGroup())
+        return false;
+    target->addChildAtIndex(item, path.lastIndex());
+    return true;
+}
+
+bool KSTreeItem::addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAddToCollapsed)
+{
+    if (canAddItem() && (canAddToCollapsed || isExpanded())) {
+        addChildAtIndex(item, 0);
+        return true;
+    }
+    const KSTreeItemPtr parentItem = parent();
+    if (!parentItem || !parentItem->canAddItem())
+        return false;
+    if (item->parent() != parentItem)
+        parentItem->addChildAtIndex(item, parentItem->rawIndexOfChild(this) + 1);
+    return true;
+}
+
+bool KSTreeItem::canAddChild(const KSTreeItemPtr &child) const
+{
+    return child && isGroup() && !m_childsCollection.containsObject(*child) && child.get() != this
+        && !child->isParentForItem(this);
+}
+
+bool KSTreeItem::deleteChildAtIndex(qsizetype index)
+{
+    const KSTreeItemPtr child = childAtIndex(index);
+    return child && deleteChild(child);
+}
+
+bool KSTreeItem::deleteFromParent()
+{
+    const KSTreeItemPtr parentItem = parent();
+    return parentItem && parentItem->deleteChild(shared_from_this());
+}
+
+bool KSTreeItem::deleteItem(const KSTreeItemPtr &item)
+{
+    return item && item->parent() && item->deleteFromParent();
+}
+
+bool KSTreeItem::deleteItemWithID(const QString &id)
+{
+    const KSTreeItemPtr item = itemByID(id);
+    return item && item->parent() && item->deleteFromParent();
+}
+
+void KSTreeItem::deleteAllChilds()
+{
+    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+        deleteChild(child);
+}
+
+void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
+{
+    // Detach the members themselves: an item passed in may be a copy carrying a child's ID, and
+    // IDs that are not children here are none of this item's business.
+    KSTreeItemList members;
+    for (const KSTreeItemPtr &item : items) {
+        const KSTreeItemPtr member = item ? m_childsCollection.objectByID(item->ID()) : nullptr;
+        if (member && !members.contains(member))
+            members << member;
+    }
+    if (members.isEmpty())
+        return;
+    const KSTreeItemPtr self = shared_from_this();
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemWillEventForItemsArray(self, KSTreeItemEventTypeDelete, members);
+    beginLoading();
+    for (const KSTreeItemPtr &member : std::as_const(members))
+        configureItemBeforeRemoving(member);
+    m_childsCollection.removeObjectsArray(members);
+    endLoading();
+    validate(true);
+    setModified(true);
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemDidEventForItemsArray(self, KSTreeItemEventTypeDelete, members);
+}
+
+void KSTreeItem::deleteChildsByIDSArray(const QStringList &ids)
+{
+    KSTreeItemList children;
+    for (const QString &id : ids) {
+        if (const KSTreeItemPtr child = m_childsCollection.objectByID(id))
+            children << child;
+    }
+    deleteChildsArray(children);
+}
+
+void KSTreeItem::deleteChildsArrayWithDifferentParents(const KSTreeItemList &items, bool withDifferentParents)
+{
+    if (!withDifferentParents) {
+        deleteChildsArray(items);
+        return;
+    }
+    QList<std::pair<KSTreeItemPtr, KSTreeItemList>> groups;
+    for (const KSTreeItemPtr &item : items) {
+        const KSTreeItemPtr parentItem = item ? item->parent() : nullptr;
+        if (!parentItem)
+            continue;
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto &entry) { return entry.first->ID() == parentItem->ID(); });
+        if (group == groups.end())
+            groups.append({parentItem, {item}});
+        else
+            group->second << item;
+    }
+    for (const auto &[parentItem, children] : std::as_const(groups))
+        parentItem->deleteChildsArray(children);
+}
+
+void KSTreeItem::deleteAllNotSatisfyingItems(const std::function<bool(const KSTreeItemPtr &)> &predicate)
+{
+    for (const KSTreeItemPtr &child : m_childsCollection.toArray()) {
+        if (child->isHidden())
+            continue;
+        if (predicate(child))
+            child->deleteAllNotSatisfyingItems(predicate);
+        else
+            deleteChild(child);
+    }
+}
+
+bool KSTreeItem::moveChildToIndex(const QString &childID, qsizetype index)
+{
+    const KSTreeItemPtr item = itemByID(childID);
+    if (!item || item->parent().get() != this || !m_childsCollection.containsObject(*item))
+        return false;
+    const qsizetype position = rawIndexOfChild(item.get());
+    if (position == index)
+        return true;
+    willEvent(KSTreeItemEventTypeReorder);
+    const bool moved = m_childsCollection.moveObjectFromIndexToIndex(position, index);
+    didEvent(KSTreeItemEventTypeReorder);
+    return moved;
+}
+
+void KSTreeItem::sortChildsUsingComparator(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan)
+{
+    if (!lessThan)
+        return;
+    willEvent(KSTreeItemEventTypeReorder);
+    m_childsCollection.sortUsingComparator(lessThan);
+    didEvent(KSTreeItemEventTypeReorder);
+}
+
+QList<KSIndexPath> KSTreeItem::filterAndSortPaths(const QList<KSIndexPath> &paths)
+{
+    QList<KSIndexPath> kept;
+    for (const KSIndexPath &path : paths) {
+        const bool underAnother = std::any_of(paths.cbegin(), paths.cend(),
+                                              [&path](const KSIndexPath &other) { return path.isChildOfPath(other); });
+        if (!underAnother && !kept.contains(path))
+            kept << path;
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination)
+{
+    if (paths.isEmpty() || destination.isEmpty() || !isGroup())
+        return false;
+    const QList<KSIndexPath> sorted = filterAndSortPaths(paths);
+    KSTreeItemList items;
+    for (const KSIndexPath &path : sorted) {
+        const KSTreeItemPtr item = itemByIndexPath(path);
+        if (item && item->parent())
+            items << item;
+    }
+    if (items.isEmpty())
+        return false;
+    const KSTreeItemPtr target = destination.length() == 1
+        ? shared_from_this()
+        : itemByIndexPath(destination.indexPathByRemovingLastIndex());
+    if (!target)
+        return false;
+    const KSTreeItemPtr anchor = target->childAtIndex(destination.lastIndex());
+    for (const KSTreeItemPtr &item : std::as_const(items)) {
+        if (item == anchor)
+            continue;
+        const KSIndexPath formerPath = item->indexPath();
+        if (!deleteItem(item))
+            continue;
+        // The destination counts displayed rows; insert by raw position so hidden rows do not
+        // shift the landing place.
+        const qsizetype position = anchor ? target->rawIndexOfChild(anchor.get()) : target->totalChildsCount();
+        if (!target->addChildAtIndex(item, position)) {
+            addItemAtIndexPath(item, formerPath);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KSTreeItem::moveItemToItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target)
+{
+    item->deleteFromParent();
+    target->addItemCanAddToCollapsed(item, false);
+}
+
+void KSTreeItem::moveUp()
+{
+    if (level() <= 1)
+        return;
+    const KSTreeItemPtr self = shared_from_this();
+    const KSTreeItemPtr parentItem = parent();
+    const KSTreeItemPtr grandparent = parentItem->parent();
+    const qsizetype parentPosition = grandparent->rawIndexOfChild(parentItem.get());
+    parentItem->deleteChild(self);
+    grandparent->addChildAtIndex(self, parentPosition + 1);
+}
+
+void KSTreeItem::moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem)
+{
+    const KSTreeItemPtr parentItem = parent();
+    if (!parentItem)
+        return;
+    const qsizetype position = parentItem->rawIndexOfChild(this);
+    if (position == 0 || position == KSNotFound)
+        return;
+    const KSTreeItemPtr newParent =
+        useShouldDisplayItem ? previousItemForDisplay() : parentItem->totalChildAtIndex(position - 1);
+    if (!newParent || !newParent->isGroup())
+        return;
+    const KSTreeItemPtr self = shared_from_this();
+    if (!newParent->isExpanded())
+        newParent->setIsExpanded(true);
+    parentItem->deleteChild(self);
+    // The raw end: with hidden children the displayed count would land in front of them.
+    newParent->addChildAtIndex(self, newParent->totalChildsCount());
+}
+
+qsizetype KSTreeItem::maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const
+{
+    qsizetype deepest = level();
+    const KSTreeItemPtr parentItem = parent();
+    if (!parentItem)
+        return deepest;
+    const qsizetype position = parentItem->rawIndexOfChild(this);
+    if (position == 0 || position == KSNotFound)
+        return deepest;
+    KSTreeItemPtr candidate =
+        useShouldDisplayItem ? previousItemForDisplay() : parentItem->totalChildAtIndex(position - 1);
+    while (candidate && candidate->isGroup()) {
+        ++deepest;
+        candidate = useShouldDisplayItem ? candidate->lastItemForDisplay() : candidate->totalLastObject();
+    }
+    return deepest;
+}
+
+void KSTreeItem::applyLevel(qsizetype target)
+{
+    const KSTreeItemPtr self = shared_from_this();
+    qsizetype current = level();
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemWillEvent(self, KSTreeItemEventTypeLevel);
+    if (target > current) {
+        while (current < maxLevel() && current < target) {
+            moveDown();
+            ++current;
+        }
+    } else {
+        while (minLevel() < current && current > target) {
+            moveUp();
+            --current;
+        }
+    }
+    mainItem()->setModified(true);
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemDidEvent(self, KSTreeItemEventTypeLevel);
+}
+
+KSTreeItemList KSTreeItem::parentItemsFromItems(const KSTreeItemList &items)
+{
+    KSTreeItemList topmost;
+    for (const KSTreeItemPtr &item : items) {
+        if (!item->hasParentInArray(items))
+            topmost << item;
+    }
+    return topmost;
+}
+
+bool KSTreeItem::hasParentInArray(const KSTreeItemList &items) const
+{
+    return std::any_of(items.cbegin(), items.cend(),
+                       [this](const KSTreeItemPtr &item) { return item->isItemParentOfItem(this); });
+}
+
+bool KSTreeItem::isItemParentOfItem(const KSTreeItem *item) const
+{
+    if (!item)
+        return false;
+    for (KSTreeItemPtr ancestor = item->parent(); ancestor; ancestor = ancestor->parent()) {
+        if (ancestor.get() == this)
+            return true;
+    }
+    return false;
+}
+
+qsizetype KSTreeItem::rawIndexOfChild(const KSTreeItem *child) const
+{
+    const KSTreeItemList &children = m_childsCollection.toArrayUnsafe();
+    const auto it = std::find_if(children.cbegin(), children.cend(),
+                                 [child](const KSTreeItemPtr &candidate) { return candidate.get() == child; });
+    return it == children.cend() ? KSNotFound : it - children.cbegin();
+}
+
+// ---- expansion, search filter and flattening ---------------------------------------------------
+
+namespace {
+
+// The items with their levels, so that sorting does not walk up the tree at every comparison.
+QList<std::pair<qsizetype, KSTreeItemPtr>> byLevel(const KSTreeItemList &items, bool deepestFirst)
+{
+    QList<std::pair<qsizetype, KSTreeItemPtr>> levels;
+    levels.reserve(items.size());
+    for (const KSTreeItemPtr &item : items)
+        levels.append({item->level(), item});
+    std::stable_sort(levels.begin(), levels.end(), [deepestFirst](const auto &x, const auto &y) {
+        return deepestFirst ? x.first > y.first : x.first < y.first;
+    });
+    return levels;
+}
+
+} // namespace
+
+void KSTreeItem::expandAll()
+{
+    for (const auto &[level, item] : byLevel(allElementsArray(), false))
+        item->setIsExpanded(true);
+}
+
+void KSTreeItem::collapceAll()
+{
+    for (const auto &[level, item] : byLevel(allElementsArray(), true)) {
+        if (level != 0)
+            item->setIsExpanded(false);
+    }
+}
+
+bool KSTreeItem::canExpandAll() const
+{
+    if (!m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
+        return true;
+    return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+                       [](const KSTreeItemPtr &child) { return child->canExpandAll(); });
+}
+
+bool KSTreeItem::canCollapceAllExeptRoot(bool exceptRoot) const
+{
+    if (!exceptRoot && m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
+        return true;
+    return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+                       [](const KSTreeItemPtr &child) { return child->canCollapceAllExeptRoot(false); });
+}
+
+void KSTreeItem::setFilteredString(const QString &text)
+{
+    setIsHiddenDeep(!containElementsWithString(text), false);
+    for (const KSTreeItemPtr &child : m_childsCollection) {
+        if (child->isTitledItem())
+            child->setFilteredString(text);
+    }
+}
+
+bool KSTreeItem::containElementsWithString(const QString &text) const
+{
+    return containString(text)
+        || std::any_of(m_childsCollection.begin(), m_childsCollection.end(), [&text](const KSTreeItemPtr &child) {
+               return child->isTitledItem() && child->containElementsWithString(text);
+           });
+}
+
+KSTreeItemList KSTreeItem::toArrayWithMainObject(bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
+                                                 bool deep) const
+{
+    KSTreeItemList rows;
+    appendRows(rows, includeSelf, search, shouldDisplay, deep);
+    return rows;
+}
+
+void KSTreeItem::appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
+                            bool deep) const
+{
+    if (m_isHidden)
+        return;
+    // A root always passes the predicate.
+    if (shouldDisplay && !shouldDisplay(*this) && level() != 0)
+        return;
+    if (includeSelf)
+        rows << std::const_pointer_cast<KSTreeItem>(shared_from_this());
+    if (!search && !m_isExpanded)
+        return;
+    for (const KSTreeItemPtr &child : m_childsCollection) {
+        if (deep)
+            child->appendRows(rows, true, search, shouldDisplay, true);
+        else if (!child->isHidden() && (!shouldDisplay || shouldDisplay(*child)))
+            rows << child;
+    }
+}
+
+KSTreeItemList KSTreeItem::allElementsArrayWithRoot(bool includeSelf) const
+{
+    const auto everything = [](const KSTreeItem &) { return true; };
+    KSTreeItemList items;
+    if (includeSelf) {
+        collectPreOrder(items, everything);
+    } else {
+        for (const KSTreeItemPtr &child : m_childsCollection)
+            child->collectPreOrder(items, everything);
+    }
+    return items;
+}
+
+qsizetype KSTreeItem::totalSubElementsCount() const
+{
+    qsizetype count = 0;
+    for (const KSTreeItemPtr &child : m_childsCollection) {
+        if (!child->isHidden())
+            count += 1 + child->totalSubElementsCount();
+    }
+    return count;
+}
+
 void KSTreeItem::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type)
 {
     itemChildsArrayWillBeModificatedWithType(type);
@@ -896,22 +1368,13 @@ bool KSTreeItem::isOwnerOfTreeOf(const KSTreeItemPtr &item) const
     return item->rootItem()->m_ownerObject.lock().get() == this;
 }
 
-// Each relay first passes the gate, then hands the report on to this item's own notifier (never
-// to itself, which would loop).
-#define KS_RELAY_TO_NOTIFIER(call)                                                                           \
-    do {                                                                                                     \
-        const auto notifier = eventsNotifier();                                                              \
-        if (notifier && notifier.get() != this)                                                              \
-            notifier->call;                                                                                  \
-    } while (false)
-
 void KSTreeItem::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
 {
     if (!shouldSendCallBackForItem(item))
         return;
     if (isOwnerOfTreeOf(item))
         setModified(true);
-    KS_RELAY_TO_NOTIFIER(treeItemWillEventForItemsArray(item, event, items));
+    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEventForItemsArray(item, event, items); });
 }
 
 void KSTreeItem::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
@@ -920,7 +1383,7 @@ void KSTreeItem::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsign
         return;
     if (isOwnerOfTreeOf(item))
         setModified(true);
-    KS_RELAY_TO_NOTIFIER(treeItemDidEventForItemsArray(item, event, items));
+    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEventForItemsArray(item, event, items); });
 }
 
 void KSTreeItem::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
@@ -929,7 +1392,7 @@ void KSTreeItem::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
         return;
     if (isOwnerOfTreeOf(item))
         setModified(true);
-    KS_RELAY_TO_NOTIFIER(treeItemWillEvent(item, event));
+    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEvent(item, event); });
 }
 
 void KSTreeItem::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
@@ -938,7 +1401,7 @@ void KSTreeItem::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
         return;
     if (isOwnerOfTreeOf(item))
         setModified(true);
-    KS_RELAY_TO_NOTIFIER(treeItemDidEvent(item, event));
+    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEvent(item, event); });
 }
 
 void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
@@ -974,26 +1437,26 @@ void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KST
 void KSTreeItem::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemActionFailedWithError(item, error));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemActionFailedWithError(item, error); });
 }
 
 void KSTreeItem::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemIdWillUpdateFromNewID(item, oldID, newID));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdWillUpdateFromNewID(item, oldID, newID); });
 }
 
 void KSTreeItem::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemIdDidUpdateFromNewID(item, oldID, newID));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdDidUpdateFromNewID(item, oldID, newID); });
 }
 
 void KSTreeItem::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                const QVariant &oldValue)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
@@ -1011,21 +1474,21 @@ void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTr
         return;
     if (item->ownerObject().get() == this)
         setModified(true);
-    KS_RELAY_TO_NOTIFIER(treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue));
+    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                          const QList<KSTreeItemPropertyChangesObject> &changes)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemPropertyValueDidChangeWithArray(item, changes));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeWithArray(item, changes); });
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                        const QVariant &oldValue)
 {
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
@@ -1035,7 +1498,5 @@ void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(co
 {
     // The holder has already linked the new value to itself (see linkHeldValue).
     if (shouldSendCallBackForItem(item))
-        KS_RELAY_TO_NOTIFIER(treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue));
+        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
 }
-
-#undef KS_RELAY_TO_NOTIFIER

@@ -15,6 +15,7 @@
 // (will before, did after) to the item's eventsNotifier. Nothing else writes a persistent value.
 #pragma once
 
+#include "KSExpandCollapseProtocol.h"
 #include "KSObjectWithIDsCollection.h"
 #include "KSTreeItemClassInfo.h"
 #include "KSTreeItemEventsNotifier.h"
@@ -36,7 +37,8 @@ private:
 
 class KSTreeItem : public std::enable_shared_from_this<KSTreeItem>,
                    public KSTreeItemEventsNotifier,
-                   public KSObjectWithIDsCollectionDelegate
+                   public KSObjectWithIDsCollectionDelegate,
+                   public KSExpandCollapseProtocol
 {
 protected:
     // Only create() can make one, so no item escapes its init().
@@ -54,7 +56,7 @@ public:
     static std::shared_ptr<T> create()
     {
         std::shared_ptr<T> item = std::make_shared<T>(CreationKey());
-        item->init();
+        static_cast<KSTreeItem &>(*item).init();
         return item;
     }
     // A new item of this item's own class.
@@ -211,13 +213,89 @@ public:
     KSTreeItemPtr lastItemForDisplay() const;
     virtual QString shortDescription() const;
 
-    // ---- structure ------------------------------------------------------------------------------
+    // ---- structure (children are addressed by raw position unless stated) -----------------------
     bool addChild(const KSTreeItemPtr &child) { return addChildAtIndex(child, totalChildsCount()); }
-    // Raw index; past the end appends. Refusals log a warning and answer false.
+    // Past the end appends. Refusals log a warning and answer false.
     virtual bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index);
+    // Silent single additions inside one batch report; items[i] goes to raw position indexes[i].
+    void addChildsArrayAtIndexesArray(const KSTreeItemList &items, const QList<qsizetype> &indexes);
+    // Into the item at the path without its last index, at the last index.
+    bool addItemAtIndexPath(const KSTreeItemPtr &item, const KSIndexPath &path);
+    bool addItem(const KSTreeItemPtr &item) { return addItemCanAddToCollapsed(item, true); }
+    // First child when this item may take it, else the next sibling of this item.
+    bool addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAddToCollapsed);
+    bool canAddItem() const { return isGroup(); }
+    bool canAddChild(const KSTreeItemPtr &child) const;
+
+    // The member carrying the child's ID is the one detached.
     virtual bool deleteChild(const KSTreeItemPtr &child);
+    // Displayed position.
+    bool deleteChildAtIndex(qsizetype index);
+    bool deleteFromParent();
+    bool deleteItem(const KSTreeItemPtr &item);
+    bool deleteItemWithID(const QString &id);
+    void deleteAllChilds();
+    // One batch report; removes the children found under the items' IDs, ignores the rest.
+    void deleteChildsArray(const KSTreeItemList &items);
+    void deleteChildsByIDSArray(const QStringList &ids);
+    void deleteChildsArrayWithDifferentParents(const KSTreeItemList &items, bool withDifferentParents);
+    // Deletes the visible children the predicate rejects, and descends into those it keeps.
+    void deleteAllNotSatisfyingItems(const std::function<bool(const KSTreeItemPtr &)> &predicate);
+
+    bool moveChildToIndex(const QString &childID, qsizetype index);
+    void sortChildsUsingComparator(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan);
+    // Moves the rows at the paths (from this root) in front of the row at destination.
+    bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
+    // Without paths lying under another path of the list, without repeats, sorted.
+    static QList<KSIndexPath> filterAndSortPaths(const QList<KSIndexPath> &paths);
+    static void moveItemToItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target);
+
+    // Outdent: the item becomes the next sibling of its parent.
+    virtual void moveUp();
+    // Indent: the item becomes the last child of its previous sibling.
+    virtual void moveDown() { moveDownUseShouldDisplayItemMethod(true); }
+    void moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem);
+    qsizetype minLevel() const { return 1; }
+    qsizetype maxLevel() const { return maxLevelUseShouldDisplayItemMethod(true); }
+    qsizetype maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const;
+    void applyLevel(qsizetype level);
+
     // Replaces the child list; the same objects in the same order change nothing.
     virtual void setChildItems(const KSTreeItemList &items);
+
+    static KSTreeItemList parentItemsFromItems(const KSTreeItemList &items);
+    bool hasParentInArray(const KSTreeItemList &items) const;
+    bool isItemParentOfItem(const KSTreeItem *item) const;
+
+    // ---- expansion, search filter and flattening ------------------------------------------------
+    using ShouldDisplay = std::function<bool(const KSTreeItem &)>;
+    void expandAll() override;
+    // Every item but a level-0 root.
+    void collapceAll() override;
+    bool canExpandAll() const override;
+    bool canCollapceAll() const override { return canCollapceAllExeptRoot(true); }
+    bool canCollapceAllExeptRoot(bool exceptRoot) const;
+    bool canExpandCollapseEmptyGroup() const override { return true; }
+    // Hides every titled item that neither contains the text nor has a titled descendant that does.
+    void setFilteredString(const QString &text);
+    bool containElementsWithString(const QString &text) const;
+    // True unless the item has a title that does not contain the text.
+    virtual bool containString(const QString &) const { return true; }
+    virtual bool isTitledItem() const { return false; }
+    // The rows shown below (and with includeSelf, including) this item, in display order:
+    // hidden items and items the predicate rejects are left out with their subtrees, collapsed
+    // items without their children unless searching. With deep false, one level only.
+    KSTreeItemList toArrayWithMainObject(bool includeSelf, bool search = false, const ShouldDisplay &shouldDisplay = {},
+                                         bool deep = true) const;
+    KSTreeItemList toArrayWithSearch(bool search = false, const ShouldDisplay &shouldDisplay = {}, bool deep = true) const
+    {
+        return toArrayWithMainObject(false, search, shouldDisplay, deep);
+    }
+    KSTreeItemList toArray() const { return toArrayWithSearch(); }
+    // Every item of the subtree, hidden ones included, parents first.
+    KSTreeItemList allElementsArrayWithRoot(bool includeSelf) const;
+    KSTreeItemList allElementsArray() const { return allElementsArrayWithRoot(true); }
+    qsizetype totalSubElementsCount() const;
 
     // ---- reporting ------------------------------------------------------------------------------
     void willEvent(unsigned event) { childWillEvent(shared_from_this(), event); }
@@ -281,6 +359,9 @@ private:
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
     bool isOwnerOfTreeOf(const KSTreeItemPtr &item) const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
+    qsizetype rawIndexOfChild(const KSTreeItem *child) const;
+    void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
+                    bool deep) const;
 
     bool m_isGroup = false;
     int m_loading = 0;
@@ -303,31 +384,22 @@ private:
 
 Q_DECLARE_METATYPE(KSTreeItemPtr)
 
-// Tree-typed values compare by their deep equality, everything else by ==.
-template<typename T>
-bool ksSameValue(const T &a, const T &b)
-{
-    if constexpr (KSIsSharedPtr<T>::value)
-        return a == b || (a && b && a->isEqual(*b));
-    else
-        return a == b;
-}
-
 template<typename T>
 void KSTreeItem::changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue)
 {
     if (field == newValue)
         return;
-    // A tree value that equals the old one deeply is taken without a report.
-    const bool report = m_kvoObserversEnabler && !ksSameValue(field, newValue);
-    QVariant oldVariant;
-    if (report) {
-        oldVariant = KSTreeItemPropertyKey::toVariant(field);
-        observedValueWillChange(key, oldVariant);
+    if (!m_kvoObserversEnabler) {
+        T oldValue = std::exchange(field, newValue);
+        if constexpr (KSIsSharedPtr<T>::value)
+            linkHeldValue(oldValue, field);
+        return;
     }
+    // Reported as the key's getter answers, before and after the store.
+    const QVariant oldVariant = key.read(*this);
+    observedValueWillChange(key, oldVariant);
     T oldValue = std::exchange(field, newValue);
     if constexpr (KSIsSharedPtr<T>::value)
         linkHeldValue(oldValue, field);
-    if (report)
-        observedValueDidChange(key, oldVariant, KSTreeItemPropertyKey::toVariant(field));
+    observedValueDidChange(key, oldVariant, key.read(*this));
 }

@@ -1,6 +1,8 @@
 #include "KSTreeItemClassRegistry.h"
 
 #include "KSTreeItem.h"
+#include "KSTreeItemWithTitle.h"
+#include "KSTreeItemWithTitle_EventsNotifier.h"
 
 KSTreeItemClassRegistry &KSTreeItemClassRegistry::instance()
 {
@@ -12,6 +14,8 @@ KSTreeItemClassRegistry::KSTreeItemClassRegistry()
 {
     for (const KSTreeItemClassInfo *info : {
              &KSTreeItem::staticClassInfo(),
+             &KSTreeItemWithTitle::staticClassInfo(),
+             &KSTreeItemWithTitle_EventsNotifier::staticClassInfo(),
          }) {
         m_classes.insert(info->className(), info);
     }
