@@ -3,6 +3,7 @@
 #include "KSLog.h"
 #include "KSTypes.h"
 #include "StringPlus.h"
+#include "platform/KSUserDefaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSettings>
 #include <QSysInfo>
 #include <QUuid>
 #include <QVersionNumber>
@@ -75,9 +75,7 @@ QString offsetText(int offsetSeconds, qsizetype zRun)
 // The one place that knows where the store's address is kept.
 QString storePageAddress()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lintavo"),
-                             QStringLiteral("Lintavo"));
-    return settings.value(QStringLiteral("storePageAddress")).toString();
+    return KSUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("storePageAddress"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "foundation/KSFunctions.h"
+#include "platform/KSUserDefaults.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -250,9 +250,8 @@ TEST(KSFunctionsTest, StorePageAddressEscapesTheIDAsOnePathSegment)
 {
     EXPECT_FALSE(appStorePageURLForID(QStringLiteral("123")).isValid());  // no address set
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lintavo"), QStringLiteral("Lintavo"));
-    settings.setValue(QStringLiteral("storePageAddress"), QStringLiteral("https://store.example/app"));
-    settings.sync();
+    KSUserDefaults::standardUserDefaults().setObject(QStringLiteral("https://store.example/app"),
+                                                     QStringLiteral("storePageAddress"));
 
     EXPECT_EQ(appStorePageURLForID(QStringLiteral("123")).toString(),
               QStringLiteral("https://store.example/app/id123?mt=12"));
