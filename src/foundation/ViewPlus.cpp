@@ -92,9 +92,11 @@ void setBackgroundColor(QWidget *view, const QColor &color)
 {
     if (!color.isValid())
         return;
+    // The role is set too: a widget inside an item view inherits the view's Base role.
     QPalette palette = view->palette();
     palette.setColor(QPalette::Window, color);
     view->setPalette(palette);
+    view->setBackgroundRole(QPalette::Window);
     view->setAutoFillBackground(true);
 }
 

@@ -60,3 +60,15 @@ TEST(ViewPlusTest, FindFirstResponderFindsAnEditedFieldTwoLevelsDown)
     EXPECT_TRUE(isFirstResponderNew(proxied));
     EXPECT_EQ(findFirstResponder(proxied), nullptr);
 }
+
+TEST(ViewPlusTest, BackgroundColourShowsWhateverRoleTheParentGaveTheWidget)
+{
+    QWidget parent;
+    parent.setBackgroundRole(QPalette::Base);  // as an item view's viewport does
+    QWidget child(&parent);
+    child.resize(10, 10);
+    setBackgroundColor(&child, QColor(Qt::red));
+    EXPECT_EQ(child.grab().toImage().pixelColor(5, 5), QColor(Qt::red));
+    setBackgroundColor(&child, QColor());  // an invalid colour changes nothing
+    EXPECT_EQ(child.grab().toImage().pixelColor(5, 5), QColor(Qt::red));
+}
