@@ -38,6 +38,21 @@ QList<bool> selection(const KSColorSegmentControl &control)
     return selected;
 }
 
+// A shown control 100 by 20 with four circles.
+struct Fixture
+{
+    Fixture()
+    {
+        control.resize(100, 20);
+        control.setDelegate(&marks);
+        control.setDataSource(&marks);
+        control.show();
+    }
+
+    Marks marks;
+    KSColorSegmentControl control;
+};
+
 void click(KSColorCircleView *circle)
 {
     QTest::mouseClick(circle, Qt::LeftButton, {}, circle->rect().center());
@@ -81,12 +96,9 @@ TEST(KSColorSegmentControlTest, CircleRadiiByBorderTypeAndState)
 
 TEST(KSColorSegmentControlTest, ClickingSelectsOneCircleAndClickingItAgainClearsTheSelection)
 {
-    Marks marks;
-    KSColorSegmentControl control;
-    control.resize(100, 20);
-    control.setDelegate(&marks);
-    control.setDataSource(&marks);
-    control.show();
+    Fixture f;
+    Marks &marks = f.marks;
+    KSColorSegmentControl &control = f.control;
     ASSERT_EQ(control.colorCirclesArray().size(), 4);
     EXPECT_EQ(selection(control), (QList<bool>{true, false, false, false}));  // index 0 until told otherwise
 
@@ -103,12 +115,9 @@ TEST(KSColorSegmentControlTest, ClickingSelectsOneCircleAndClickingItAgainClears
 
 TEST(KSColorSegmentControlTest, ADisabledControlIgnoresClicks)
 {
-    Marks marks;
-    KSColorSegmentControl control;
-    control.resize(100, 20);
-    control.setDelegate(&marks);
-    control.setDataSource(&marks);
-    control.show();
+    Fixture f;
+    Marks &marks = f.marks;
+    KSColorSegmentControl &control = f.control;
     control.setEnabled(false);
     click(control.colorCirclesArray().at(1));
     EXPECT_TRUE(marks.reports.isEmpty());

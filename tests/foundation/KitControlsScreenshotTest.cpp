@@ -93,10 +93,6 @@ public:
 class Sizes : public KSComboboxViewDesignSupported
 {
 public:
-    Sizes()
-    {
-        registerDesignItem();
-    }
     qint64 numberOfItems() override { return 3; }
     QString ksComboboxValueAtIndex(qint64 index) override { return QString::number(12 + 2 * index); }
     QString ksComboboxSelectedItemValue() override { return QStringLiteral("14"); }

@@ -9,7 +9,7 @@
 
 KSFlatButton::KSFlatButton(QWidget *parent)
     : QAbstractButton(parent)
-    , m_backColor(Qt::gray)
+    , m_backColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f))
     , m_backView(new KSFlatButtonBackView(this))
     , m_titleLabel(new QLabel(this))
 {
