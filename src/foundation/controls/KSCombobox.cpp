@@ -50,11 +50,6 @@ KSCombobox::KSCombobox(QWidget *parent)
     layoutSubviews();
 }
 
-KSCombobox::~KSCombobox()
-{
-    delete m_menu;
-}
-
 void KSCombobox::setPullDownImageName(const QString &name)
 {
     m_pullDownImageName = name;

@@ -29,7 +29,6 @@ class KSCombobox : public QWidget
     Q_OBJECT
 public:
     explicit KSCombobox(QWidget *parent = nullptr);
-    ~KSCombobox() override;
 
     QLabel *textField() const { return m_textField; }
     QToolButton *pullDownButton() const { return m_pullDownButton; }
@@ -80,7 +79,7 @@ private:
 
     QLabel *m_textField = nullptr;             // Owned (child).
     QToolButton *m_pullDownButton = nullptr;   // Owned (child).
-    QPointer<QMenu> m_menu;                    // Owned; replaced at each press.
+    QPointer<QMenu> m_menu;                    // Owned (child); replaced at each press.
     bool m_menuIsOpened = false;
     QString m_pullDownImageName;
     QString m_valueSuffix;
