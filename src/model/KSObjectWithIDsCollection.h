@@ -1,0 +1,106 @@
+// The ordered child list of a tree item together with an index from ID to member: a child is
+// found by its ID in constant time while the list keeps the display order. Every change of the
+// contents is bracketed by a will and a did call to the delegate, carrying a ModificationType.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class KSTreeItem;
+class KSObjectWithIDsCollection;
+
+// Told before and after every change of a collection. Both calls are optional: the defaults do
+// nothing. The calls say only which kind of change happens; a delegate that needs more reads the
+// collection.
+class KSObjectWithIDsCollectionDelegate
+{
+public:
+    virtual ~KSObjectWithIDsCollectionDelegate() = default;
+    virtual void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *collection, int type);
+    virtual void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *collection, int type);
+};
+
+class KSObjectWithIDsCollection
+{
+public:
+    enum ModificationType {
+        ObjectsAdded = 1,
+        ObjectRemoved = 2,
+        StorageReplaced = 3,
+        ObjectsArrayRemoved = 4,
+        AllObjectsRemoved = 6,
+    };
+
+    using Item = std::shared_ptr<KSTreeItem>;
+    using ItemList = QList<Item>;
+
+    KSObjectWithIDsCollection() = default;
+    explicit KSObjectWithIDsCollection(qsizetype capacity);
+    // Filled without delegate calls; a later member with an ID already entered takes the entry.
+    explicit KSObjectWithIDsCollection(const ItemList &array);
+    KSObjectWithIDsCollection(const KSObjectWithIDsCollection &) = delete;
+    KSObjectWithIDsCollection &operator=(const KSObjectWithIDsCollection &) = delete;
+
+    KSObjectWithIDsCollectionDelegate *delegate() const { return m_delegate; }
+    void setDelegate(KSObjectWithIDsCollectionDelegate *delegate) { m_delegate = delegate; }
+
+    qsizetype count() const { return m_array.size(); }
+    bool isEmpty() const { return m_array.isEmpty(); }
+    // By ID: true when some member carries the object's ID, whether or not it is that object.
+    bool containsObject(const KSTreeItem &object) const;
+    const Item &objectAtIndex(qsizetype index) const { return m_array.at(index); }
+    Item lastObject() const { return m_array.isEmpty() ? Item() : m_array.last(); }
+    Item objectByID(const QString &id) const;
+    // First member equal to the object under the items' deep equality; KSNotFound when none.
+    qsizetype indexOfObject(const KSTreeItem &object) const;
+    // A snapshot: later changes of the collection do not show in it.
+    ItemList toArray() const { return m_array; }
+    // The live list, for readers that finish before the next change.
+    const ItemList &toArrayUnsafe() const { return m_array; }
+    ItemList::const_iterator begin() const { return m_array.cbegin(); }
+    ItemList::const_iterator end() const { return m_array.cend(); }
+
+    void addObject(const Item &object);
+    // index 0 to count(); callers clamp.
+    void insertObjectAtIndex(const Item &object, qsizetype index);
+    // One will/did pair per object.
+    void addObjectsFromArray(const ItemList &objects);
+    // Removes every member equal to the object (deep equality), then the index entry of its ID.
+    void removeObject(const KSTreeItem &object);
+    void removeObjectAtIndex(qsizetype index);
+    void removeWithID(const QString &id);
+    // Removal by ID: a copy of a member (same ID) removes the member. One will/did pair.
+    void removeObjectsArray(const ItemList &objects);
+    void removeAllObjects();
+    // A type-6 pair when not empty, then the new contents inside one type-3 pair.
+    void setItemsArrayStorage(const ItemList &objects);
+
+    // The following make no delegate calls.
+    void sortUsingComparator(const std::function<bool(const Item &, const Item &)> &lessThan);
+    // False when from is out of range; the target is clamped to the end and names the position
+    // before which the element lands in the list as it was.
+    bool moveObjectFromIndexToIndex(qsizetype from, qsizetype to);
+    // Re-keys the member indexed under oldID. Pass the member when known: while two members share
+    // oldID, it picks the right one.
+    void changeIDForItemWithIDToID(const QString &oldID, const QString &newID, const KSTreeItem *member = nullptr);
+
+private:
+    void willChange(int type);
+    void didChange(int type);
+    void enter(const Item &object);
+    // Drops the index entry of id; when another member still carries id it takes the entry, so
+    // a member is always reachable by its ID. leaving is the member being re-keyed, if any.
+    void dropIndexEntry(const QString &id, const KSTreeItem *leaving = nullptr);
+    void removeEqualMembers(const KSTreeItem &object);
+
+    KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
+    ItemList m_array;
+    QHash<QString, Item> m_dictionary;
+    // Set once two members have shared an ID; until the collection is emptied, index repairs
+    // scan the list. Trees seldom get there (validation renews duplicates).
+    bool m_mayHoldDuplicateIDs = false;
+};

@@ -1,0 +1,27 @@
+#include "KSTreeItemClassInfo.h"
+
+KSTreeItemClassInfo::KSTreeItemClassInfo(const QString &className, const KSTreeItemClassInfo *superclass,
+                                         const KeyList &ownKeys, Factory factory)
+    : m_className(className)
+    , m_superclass(superclass)
+    , m_factory(factory)
+{
+    if (superclass)
+        m_keys = superclass->keys();
+    m_keys += ownKeys;
+    for (const KSTreeItemPropertyKey *key : std::as_const(m_keys)) {
+        m_keyNames << key->name;
+        m_keysByName.insert(key->name, key);
+        if (key->isTreeItem())
+            m_treeItemKeys << key;
+    }
+}
+
+bool KSTreeItemClassInfo::inheritsFrom(const KSTreeItemClassInfo &other) const
+{
+    for (const KSTreeItemClassInfo *info = this; info; info = info->m_superclass) {
+        if (info == &other)
+            return true;
+    }
+    return false;
+}

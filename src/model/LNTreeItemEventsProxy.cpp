@@ -1,0 +1,62 @@
+#include "LNTreeItemEventsProxy.h"
+
+LNTreeItemEventsProxy &LNTreeItemEventsProxy::instance()
+{
+    static LNTreeItemEventsProxy proxy;
+    return proxy;
+}
+
+std::shared_ptr<LNTreeItemEventsProxyProtocol> LNTreeItemEventsProxy::editor() const
+{
+    return std::dynamic_pointer_cast<LNTreeItemEventsProxyProtocol>(delegate());
+}
+
+void LNTreeItemEventsProxy::modelUpdateFinished()
+{
+    if (const auto target = editor())
+        target->modelUpdateFinished();
+}
+
+void LNTreeItemEventsProxy::modelUpdateFailed()
+{
+    if (const auto target = editor())
+        target->modelUpdateFailed();
+}
+
+void LNTreeItemEventsProxy::modelWillUpdateForItemsWithIDs(const QStringList &ids)
+{
+    if (const auto target = editor())
+        target->modelWillUpdateForItemsWithIDs(ids);
+}
+
+void LNTreeItemEventsProxy::modelDidUpdateForItemsWithIDs(const QStringList &ids)
+{
+    if (const auto target = editor())
+        target->modelDidUpdateForItemsWithIDs(ids);
+}
+
+void LNTreeItemEventsProxy::outlinesArrayDidUpdate(const QStringList &ids)
+{
+    if (const auto target = editor())
+        target->outlinesArrayDidUpdate(ids);
+}
+
+void LNTreeItemEventsProxy::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key,
+                                                                                            const QVariant &oldValue,
+                                                                                            const QVariant &newValue)
+{
+    if (const auto target = editor())
+        target->treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(key, oldValue, newValue);
+}
+
+KSTreeItemPtr LNTreeItemEventsProxy::taskTree() const
+{
+    const auto target = editor();
+    return target ? target->taskTree() : nullptr;
+}
+
+void LNTreeItemEventsProxy::setTaskTree(const KSTreeItemPtr &tree)
+{
+    if (const auto target = editor())
+        target->setTaskTree(tree);
+}

@@ -1,0 +1,47 @@
+// The relay through which the documents list passes the changes of the open document to the
+// editor: the tree reports of KSTreeItemEventsProxy plus the document store's own news.
+#pragma once
+
+#include "KSTreeItemEventsProxy.h"
+
+#include <QStringList>
+
+// What the editor of the open document hears through LNTreeItemEventsProxy.
+class LNTreeItemEventsProxyProtocol : public KSTreeItemEventsNotifier
+{
+public:
+    virtual void modelUpdateFinished() = 0;
+    virtual void modelUpdateFailed() = 0;
+    virtual void modelWillUpdateForItemsWithIDs(const QStringList &ids) = 0;
+    virtual void modelDidUpdateForItemsWithIDs(const QStringList &ids) = 0;
+    virtual void outlinesArrayDidUpdate(const QStringList &ids) = 0;
+    virtual void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key,
+                                                                                 const QVariant &oldValue,
+                                                                                 const QVariant &newValue) = 0;
+    virtual KSTreeItemPtr taskTree() const = 0;
+    // None when the shown document is gone.
+    virtual void setTaskTree(const KSTreeItemPtr &tree) = 0;
+};
+
+class LNTreeItemEventsProxy : public KSTreeItemEventsProxy
+{
+public:
+    static LNTreeItemEventsProxy &instance();
+
+    void setDelegate(LNTreeItemEventsProxyProtocol *delegate) { KSTreeItemEventsProxy::setDelegate(delegate); }
+
+    void modelUpdateFinished();
+    void modelUpdateFailed();
+    void modelWillUpdateForItemsWithIDs(const QStringList &ids);
+    void modelDidUpdateForItemsWithIDs(const QStringList &ids);
+    void outlinesArrayDidUpdate(const QStringList &ids);
+    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key, const QVariant &oldValue,
+                                                                         const QVariant &newValue);
+    KSTreeItemPtr taskTree() const;
+    void setTaskTree(const KSTreeItemPtr &tree);
+
+private:
+    LNTreeItemEventsProxy() = default;
+    // The delegate when it is an editor (a plain notifier set through the base gets no news).
+    std::shared_ptr<LNTreeItemEventsProxyProtocol> editor() const;
+};
