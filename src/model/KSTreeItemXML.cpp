@@ -281,5 +281,11 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
     }
     const KSTreeItemPtr child = childClass->createObject();
     loadSelf(*child, element);
+    // A damaged file may repeat an ID among siblings; the child index would refuse the later
+    // one, so it gets a fresh ID instead of being lost.
+    if (item.fastEnumerator().containsObject(*child)) {
+        KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(child->ID()));
+        child->setID(newUUIDString());
+    }
     item.addChild(child);  // refuses, with its own warning, when the item is not a group
 }
