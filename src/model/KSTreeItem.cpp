@@ -124,12 +124,14 @@ void KSTreeItem::setupIDs()
         child->setupIDs();
 }
 
-void KSTreeItem::fixDuplicatedIDs(QSet<QString> &seen)
+void KSTreeItem::fixDuplicatedIDs(KSIDSet &seen)
 {
-    while (!m_ID.isNull() && seen.contains(m_ID))
-        fixIDsDeepWithProps(false, false);
-    if (!m_ID.isEmpty())
-        seen.insert(m_ID);
+    // The empty ID is never entered, so it never counts as seen.
+    if (!m_ID.isEmpty() && !seen.insert(m_ID).second) {
+        do {
+            fixIDsDeepWithProps(false, false);
+        } while (!seen.insert(m_ID).second);
+    }
     for (const KSTreeItemPtr &child : m_childsCollection.toArray())
         child->fixDuplicatedIDs(seen);
 }
@@ -140,9 +142,23 @@ void KSTreeItem::validateIDs()
         KSLog::log(u"WARNING::Try to validate IDs but not all child IDs loaded yet"_s);
         return;
     }
+    repairIDs();
+}
+
+void KSTreeItem::repairIDs()
+{
     setupIDs();
-    QSet<QString> seen;
+    KSIDSet seen;
+    seen.reserve(size_t(1 + subtreeSize()));
     fixDuplicatedIDs(seen);
+}
+
+qsizetype KSTreeItem::subtreeSize() const
+{
+    qsizetype size = totalChildsCount();
+    for (const KSTreeItemPtr &child : m_childsCollection)
+        size += child->subtreeSize();
+    return size;
 }
 
 void KSTreeItem::validate(bool deep)
@@ -151,9 +167,12 @@ void KSTreeItem::validate(bool deep)
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
-    const bool allLoaded = isAllItemsLoaded();
+    if (isAllItemsLoaded()) {
+        repairIDs();
+        return;
+    }
     validateIDs();
-    if (deep && !allLoaded) {
+    if (deep) {
         for (const KSTreeItemPtr &child : m_childsCollection.toArray())
             child->validate(true);
     }

@@ -21,12 +21,25 @@
 #include "KSTreeItemEventsNotifier.h"
 #include "foundation/KSIndexPath.h"
 
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
+
+// A set of IDs for validating whole trees: std's string hashing is several times faster than
+// QSet's here, which matters when a row is added to an outline of 100,000 rows.
+struct KSIDHash
+{
+    size_t operator()(const QString &id) const noexcept
+    {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
+    }
+};
+using KSIDSet = std::unordered_set<QString, KSIDHash>;
 
 #define KS_TREE_ITEM_CLASS                                                                                   \
 public:                                                                                                      \
@@ -73,7 +86,7 @@ public:
     virtual void setID(const QString &newID);
     void setupIDs();
     // Every later holder (pre-order) of an ID already in seen gets a fresh one.
-    void fixDuplicatedIDs(QSet<QString> &seen);
+    void fixDuplicatedIDs(KSIDSet &seen);
     void validateIDs();
     void validate(bool deep);
     void fixIDsDeep(bool deep) { fixIDsDeepWithProps(deep, true); }
@@ -356,6 +369,9 @@ private:
     void observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue, const QVariant &newValue);
     void linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue);
     void leaveBatchLevel();
+    // setupIDs, then fixDuplicatedIDs over the subtree.
+    void repairIDs();
+    qsizetype subtreeSize() const; // descendants, hidden ones included
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
     bool isOwnerOfTreeOf(const KSTreeItemPtr &item) const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
