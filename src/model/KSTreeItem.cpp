@@ -38,14 +38,6 @@ bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVaria
     return x == y || (x && y && x->isEqual(*y));
 }
 
-// Hands a report to the item's notifier, never back to the item itself (which would loop).
-template<typename Call>
-void relay(const KSTreeItem &item, Call call)
-{
-    const auto notifier = item.eventsNotifier();
-    if (notifier && notifier.get() != &item)
-        call(*notifier);
-}
 
 } // namespace
 
@@ -1357,15 +1349,8 @@ bool KSTreeItem::shouldSendCallBackForItem(const KSTreeItemPtr &item) const
 
 void KSTreeItem::childWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentWillEvent(item, shared_from_this(), event);
-    else
-        notifier->treeItemWillEvent(item, event);
+    if (shouldSendCallBackForItem(item))
+        forwardEvent(item, shared_from_this(), event, false);
 }
 
 void KSTreeItem::childDidEvent(const KSTreeItemPtr &item, unsigned event)
@@ -1373,109 +1358,119 @@ void KSTreeItem::childDidEvent(const KSTreeItemPtr &item, unsigned event)
     if (!shouldSendCallBackForItem(item))
         return;
     setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentDidEvent(item, shared_from_this(), event);
-    else
-        notifier->treeItemDidEvent(item, event);
+    forwardEvent(item, shared_from_this(), event, true);
 }
 
-bool KSTreeItem::isOwnerOfTreeOf(const KSTreeItemPtr &item) const
+std::shared_ptr<KSTreeItemEventsNotifier> KSTreeItem::nextNotifier() const
 {
-    return item->rootItem()->m_ownerObject.lock().get() == this;
+    // Never back to the item itself, which would loop.
+    auto notifier = eventsNotifier();
+    return notifier.get() == this ? nullptr : notifier;
+}
+
+void KSTreeItem::forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event, bool did) const
+{
+    const auto notifier = nextNotifier();
+    if (!notifier)
+        return;
+    if (notifier->implementsEventsWithParent()) {
+        if (did)
+            notifier->treeItemWithParentDidEvent(item, parent, event);
+        else
+            notifier->treeItemWithParentWillEvent(item, parent, event);
+    } else {
+        if (did)
+            notifier->treeItemDidEvent(item, event);
+        else
+            notifier->treeItemWillEvent(item, event);
+    }
+}
+
+bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
+{
+    if (!shouldSendCallBackForItem(item))
+        return false;
+    // The owner of the reporting item's tree (the holder of a held tree) marks itself.
+    if (item->rootItem()->m_ownerObject.lock().get() == this)
+        setModified(true);
+    return true;
 }
 
 void KSTreeItem::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEventForItemsArray(item, event, items); });
+    if (const auto next = nextNotifier())
+        next->treeItemWillEventForItemsArray(item, event, items);
 }
 
 void KSTreeItem::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEventForItemsArray(item, event, items); });
+    if (const auto next = nextNotifier())
+        next->treeItemDidEventForItemsArray(item, event, items);
 }
 
 void KSTreeItem::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEvent(item, event); });
+    if (const auto next = nextNotifier())
+        next->treeItemWillEvent(item, event);
 }
 
 void KSTreeItem::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEvent(item, event); });
+    if (const auto next = nextNotifier())
+        next->treeItemDidEvent(item, event);
 }
 
 void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentWillEvent(item, parent, event);
-    else
-        notifier->treeItemWillEvent(item, event);
+    if (admitEvent(item))
+        forwardEvent(item, parent, event, false);
 }
 
 void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentDidEvent(item, parent, event);
-    else
-        notifier->treeItemDidEvent(item, event);
+    if (admitEvent(item))
+        forwardEvent(item, parent, event, true);
 }
 
 void KSTreeItem::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemActionFailedWithError(item, error); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemActionFailedWithError(item, error);
 }
 
 void KSTreeItem::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdWillUpdateFromNewID(item, oldID, newID); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemIdWillUpdateFromNewID(item, oldID, newID);
 }
 
 void KSTreeItem::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdDidUpdateFromNewID(item, oldID, newID); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
 void KSTreeItem::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                const QVariant &oldValue)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
@@ -1493,21 +1488,26 @@ void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTr
         return;
     if (item->ownerObject().get() == this)
         setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                          const QList<KSTreeItemPropertyChangesObject> &changes)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeWithArray(item, changes); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                        const QVariant &oldValue)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
@@ -1516,6 +1516,8 @@ void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(co
                                                                               const QVariant &newValue)
 {
     // The holder has already linked the new value to itself (see linkHeldValue).
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }

@@ -373,7 +373,11 @@ private:
     void repairIDs();
     qsizetype subtreeSize() const; // descendants, hidden ones included
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
-    bool isOwnerOfTreeOf(const KSTreeItemPtr &item) const;
+    // The gate of every relayed structural report.
+    bool admitEvent(const KSTreeItemPtr &item);
+    void forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event, bool did) const;
+    // The notifier that reports go on to; none when it is this item itself.
+    std::shared_ptr<KSTreeItemEventsNotifier> nextNotifier() const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
     qsizetype rawIndexOfChild(const KSTreeItem *child) const;
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
