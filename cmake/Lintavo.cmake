@@ -22,6 +22,22 @@ function(lintavo_add_library name folder)
   target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoPch.h")
+  lintavo_rerun_moc_on_new_files(${target} "${sources}")
+endfunction()
+
+# Automatic moc reruns only when a file it has already seen changes, so a header added to the
+# glob would go unmocced (undefined vtable) until something else changed. When the list of
+# files differs from the last configure, the moc step's stamp is removed so that it runs again.
+function(lintavo_rerun_moc_on_new_files target sources)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  set(previous "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE "${list_file}" "${sources}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
 endfunction()
 
 # lintavo_add_tests(<name> <folder> DEPS <targets...>)
@@ -41,6 +57,7 @@ function(lintavo_add_tests name folder)
       LINTAVO_TEST_DATA_DIR="${folder}" LINTAVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestPch.h")
+  lintavo_rerun_moc_on_new_files(${target} "${sources}")
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

@@ -2,4 +2,6 @@
 
 #include "LintavoPch.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "KSIndexPath.h"
 
+#include "StringPlus.h"
+
 #include <QHashFunctions>
 #include <QStringList>
 
@@ -7,7 +9,7 @@ KSIndexPath KSIndexPath::indexPathWithString(const QString &text)
 {
     KSIndexPath path;
     for (const QString &part : text.split(QLatin1Char('.')))
-        path.m_indexes.append(part.toLongLong());
+        path.m_indexes.append(qsizetype(StringPlus::integerValue(part)));
     return path;
 }
 

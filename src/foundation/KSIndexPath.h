@@ -21,7 +21,7 @@ public:
 
     static KSIndexPath indexPath() { return {}; }
     static KSIndexPath indexPathForRowInSection(qsizetype row, qsizetype section) { return {row, section}; }
-    // The integer value of each "."-separated part; a part that is not a number counts as 0.
+    // The leading integer of each "."-separated part; a part that is not a number counts as 0.
     static KSIndexPath indexPathWithString(const QString &text);
 
     qsizetype length() const { return m_indexes.size(); }

@@ -9,12 +9,6 @@
 
 #include <ostream>
 
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 using namespace Qt::StringLiterals;
 
 // A tree item with a plain string key and a tree-typed key, appended to the base keys.

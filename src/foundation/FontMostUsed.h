@@ -1,0 +1,27 @@
+// The fonts of the kit and of outline rows, chosen by family and row style bits (4 italic,
+// 8 bold; the strikethrough and underline bits choose no font). Sizes are in points.
+//
+// A family that is not installed is matched by the font system's nearest substitute, so these
+// always give a usable font; the family asked for stays readable through QFont::family().
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace FontMostUsed {
+
+QFont fontWithStyleSize(int styleBits, double size);
+
+QFont helveticaNeueOfSize(double size);
+QFont helveticaNeueRegularOfSize(double size);
+QFont helveticaNeueBoldOfSize(double size);
+QFont helveticaNeueLightOfSize(double size);
+QFont helveticaNeueMediumOfSize(double size);
+QFont helveticaNeueItalicOfSize(double size);
+QFont helveticaNeueItalicBoldOfSize(double size);
+
+QFont fontWithFamilyNameFontStyleSize(const QString &family, int styleBits, double size);
+QFont helveticaWithFontStyleSize(int styleBits, double size);
+QFont helveticaWithSize(double size);
+
+}  // namespace FontMostUsed

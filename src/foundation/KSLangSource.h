@@ -1,0 +1,20 @@
+// Whether a Japanese or Chinese keyboard input source is enabled or current, so that the editor
+// and its shortcuts can make room for text composition.
+//
+// Input sources are named by identifiers; on this platform the input method's locale gives the
+// current one (Japanese and Chinese map onto the identifiers of the list, any other language to
+// its own name), and the enabled ones are the current one and those of the user's languages.
+#pragma once
+
+#include <QLocale>
+#include <QStringList>
+
+class KSLangSource
+{
+public:
+    static QStringList japanAndChinesInputSourceIDS();
+    static bool containJapaneOrChineseInputSources();
+    static bool currentInputSourceISChineseOrJapane();
+
+    static QString inputSourceIDForLocale(const QLocale &locale);
+};

@@ -1,0 +1,6 @@
+#include "StringUtils.h"
+
+bool StringUtils::stringIsEmpty(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}

@@ -1,0 +1,75 @@
+#include "foundation/controls/KSComboboxToolbarView.h"
+
+#include "foundation/ColorPlus.h"
+#include "foundation/KSImageStore.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+KSComboboxToolbarView::KSComboboxToolbarView(QWidget *parent)
+    : QWidget(parent)
+    , m_leftIconImageView(new QLabel(this))
+    , m_combobox(new KSCombobox(this))
+{
+    m_leftIconImageView->setGeometry(0, 0, 0, 0);
+    m_combobox->setBackgroundColor(Qt::white);
+    m_combobox->setBorderColor(ColorPlus::colorWithHEX(0xD6D6D6));
+    m_combobox->setDelegate(this);
+    layoutCombobox();
+}
+
+void KSComboboxToolbarView::setLeftIconImageName(const QString &name)
+{
+    m_leftIconImageName = name;
+    const QPixmap image = KSImageStore::image(name);
+    const QSize size = image.deviceIndependentSize().toSize();
+    m_leftIconImageView->setGeometry(4, int(std::floor(height() * 0.5 - size.height() * 0.5 + 1)), size.width(),
+                                     size.height());
+    m_leftIconImageView->setPixmap(image);
+    m_comboboxTop = 1;
+    layoutCombobox();
+    m_combobox->update();
+}
+
+void KSComboboxToolbarView::setComboboxEnabled(bool enabled)
+{
+    m_combobox->setComboboxEnabled(enabled);
+    m_comboboxEnabled = enabled;
+}
+
+qint64 KSComboboxToolbarView::numberOfItems()
+{
+    return 0;
+}
+
+QString KSComboboxToolbarView::ksComboboxValueAtIndex(qint64)
+{
+    return QStringLiteral("");
+}
+
+QString KSComboboxToolbarView::ksComboboxSelectedItemValue()
+{
+    return QStringLiteral("");
+}
+
+void KSComboboxToolbarView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int)
+{
+}
+
+QSize KSComboboxToolbarView::sizeHint() const
+{
+    return QSize(150, 26);
+}
+
+void KSComboboxToolbarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutCombobox();
+}
+
+void KSComboboxToolbarView::layoutCombobox()
+{
+    const int iconWidth = m_leftIconImageView->width();
+    m_combobox->setGeometry(iconWidth + 10, m_comboboxTop, width() - iconWidth - 10, height());
+}

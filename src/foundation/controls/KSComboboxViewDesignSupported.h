@@ -1,0 +1,15 @@
+// The toolbar combobox view in the colours and images of the current design style.
+#pragma once
+
+#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/controls/KSComboboxToolbarView.h"
+
+class KSComboboxViewDesignSupported : public KSComboboxToolbarView, public KSDesignStyleSuportedProtocol
+{
+    Q_OBJECT
+public:
+    explicit KSComboboxViewDesignSupported(QWidget *parent = nullptr);
+
+    // Sets the images of the style directly; the stored names stay the plain ones.
+    void applyDesignStyle(KSDesignStyle style) override;
+};

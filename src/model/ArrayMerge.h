@@ -1,0 +1,81 @@
+// Three-way merge of ordered lists (the children of an item, all item IDs of a document): the
+// current (local) list, the modified list of the other version and the base both started from.
+//
+// Elements are compared with == and hashed with qHash, and each list is taken to hold an element
+// at most once (a repeat is ignored), so the merge runs in O(n log n) whatever the changes.
+//
+// With KSMergeOptionKeepLocal the result holds the current elements in the current order, less
+// those the other side deleted; an element deleted on either side is gone whatever the other side
+// did with it; an element added on both sides appears once, where the current list has it; each
+// element only the other side added goes directly before the nearest element that follows it in
+// the other list and that the result already holds, or, for the other list's last element,
+// directly after the nearest preceding one (the other list's first element never counts);
+// without such an anchor it goes to the end. The other options take the leading order from the
+// modified list (KSMergeOptionTakeVersion, the current one then placing its additions) or from the
+// base (KSMergeOptionRestoreBase); any other value keeps the base order less all deletions, then
+// the local additions, then the other side's.
+#pragma once
+
+#include "KSMergeOption.h"
+
+#include <QHash>
+#include <QList>
+
+namespace ArrayMerge {
+
+namespace detail {
+// The merge over dense element numbers 0 .. count - 1.
+QList<int> mergeNumbers(const QList<int> &current, const QList<int> &modified, const QList<int> &base,
+                        int option, int count);
+}  // namespace detail
+
+template<typename T>
+QList<T> mergeCurrentArrayWithModifiedArrayUsingBaseArray(const QList<T> &current, const QList<T> &modified,
+                                                          const QList<T> &base, int option)
+{
+    QHash<T, int> numbers;
+    QList<T> values;
+    auto numbered = [&numbers, &values](const QList<T> &list) {
+        QList<int> result;
+        result.reserve(list.size());
+        for (const T &value : list) {
+            auto it = numbers.constFind(value);
+            if (it == numbers.cend()) {
+                it = numbers.insert(value, int(values.size()));
+                values.append(value);
+            }
+            result.append(*it);
+        }
+        return result;
+    };
+    const QList<int> c = numbered(current), m = numbered(modified), b = numbered(base);
+    const QList<int> merged = detail::mergeNumbers(c, m, b, option, int(values.size()));
+    QList<T> result;
+    result.reserve(merged.size());
+    for (int number : merged)
+        result.append(values.at(number));
+    return result;
+}
+
+// The merge the tree merge uses: the current list leads (KSMergeOptionKeepLocal).
+template<typename T>
+QList<T> mergeWithBaseUpdated(const QList<T> &current, const QList<T> &base, const QList<T> &updated)
+{
+    return mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, updated, base, KSMergeOptionKeepLocal);
+}
+
+// Same length and the predicate holds position by position; it is not called when the lengths
+// differ.
+template<typename T, typename Predicate>
+bool isArrayEqualToArray(const QList<T> &list, const QList<T> &other, Predicate equal)
+{
+    if (list.size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!equal(list.at(i), other.at(i)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace ArrayMerge

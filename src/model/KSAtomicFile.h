@@ -1,0 +1,31 @@
+// Replaces a file atomically: the data goes to a temporary file beside the target, which is
+// flushed and synced to disk, renamed over the target in one step, and the folder is synced so
+// the rename survives a crash. A failure at any step leaves the previous file untouched.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class KSAtomicFile
+{
+public:
+    // The steps at which a write can fail; tests make one fail on purpose.
+    enum class Step { TemporaryFile, Write, Flush, Rename };
+
+    explicit KSAtomicFile(QString path);
+
+    // Creates the target's folder when missing, then replaces the target with the data.
+    bool write(const QByteArray &data);
+    QString errorString() const { return m_errorString; }
+
+    // Makes every later write in the process fail at that step (nullopt: no failure).
+    static void setFailingStepForTesting(std::optional<Step> step);
+
+private:
+    bool fail(const QString &message);
+
+    QString m_path;
+    QString m_errorString;
+};

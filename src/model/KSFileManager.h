@@ -1,0 +1,53 @@
+// The store's file-system utilities: the program's folders, temporary paths, the free-name rule
+// for copies, and the scan of a file or folder into a KSFileInfo tree. Stateless, so every thread
+// may call it; locking files is the callers' business (KSFileLocker).
+#pragma once
+
+#include "KSFileInfo.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class KSFileManager
+{
+public:
+    static KSFileManager &instance();
+
+    // The program's own documents folder, its library folder and its private temporary folder;
+    // each is created when missing, and is empty when it cannot be.
+    static QString documentsFolder();
+    static QString libraryFolder();
+    static QString tempFolder();
+    // A path in the temporary folder, named by a new UUID with the extension "tmp", at which
+    // nothing exists; nothing is created there.
+    static QString tempItemPath();
+
+    static bool isFolder(const QString &path);
+    static bool hasRWAccess(const QString &path);
+    // True when a folder is at the path afterwards; false for an empty path or a file there.
+    static bool createFolderAtPath(const QString &path);
+    // The path itself when nothing is there, else the first free "name N.ext" (N = 1, 2, ...).
+    static QString availablePathFromPath(const QString &path);
+
+    // Answers whether a file (never a folder) takes part in a scan.
+    using Validation = std::function<bool(const QString &path)>;
+
+    // The tree of the item at the path: depth 0 gives the item alone, 1 the item with its direct
+    // entries, any other depth the whole subtree. Files that the validation rejects are left out.
+    // A symbolic link to a folder below the scanned path is listed but never entered, so a link
+    // cycle cannot make the scan run for ever. Null when nothing exists at the path.
+    KSFileInfoPtr fileInfoForPathWithValidationBlockRecursive(const QString &path, const Validation &validation,
+                                                              int depth) const;
+    // The scan keeping only files whose lower-cased path ends with one of the non-empty suffixes
+    // (written in lower case without the dot, "lnd"); an empty list keeps every file.
+    KSFileInfoPtr fileInfoForPathWithExtRecursive(const QString &path, const QStringList &suffixes, int depth) const;
+
+    // Sets the modification date of the file or folder at the path.
+    bool setModificationDateToItem(const QDateTime &date, const QString &path) const;
+
+private:
+    KSFileManager() = default;
+};

@@ -1,0 +1,12 @@
+#include "KSFileProcessingThread.h"
+
+KSFileProcessingThread &KSFileProcessingThread::instance()
+{
+    static auto *worker = new KSFileProcessingThread;
+    return *worker;
+}
+
+KSFileProcessingThread::KSFileProcessingThread()
+    : KSWorkerThread(QStringLiteral("KSFileProcessingThread"))
+{
+}

@@ -1,0 +1,36 @@
+// The numbering styles of an outline and the number text of a row from its index path:
+// "None", "1." (the last index), "1. 1. 1." (the full path) and "I. A. 1." (level markers).
+#pragma once
+
+#include "foundation/KSIndexPath.h"
+
+#include <QString>
+#include <QStringList>
+
+using KSNumerationStyle = qint64;
+enum : KSNumerationStyle {
+    KSNumerationStyleNone = 0,
+    KSNumerationStyleLastIndex = 1,
+    KSNumerationStyleFullPath = 2,
+    KSNumerationStyleLevelMarkers = 3,
+};
+
+class KSNumeration
+{
+public:
+    // "" for style 0, "5" (style 1), "3.1.5" (style 2) or "5." (style 3, level 2) for the path
+    // (2, 0, 4). An unknown style is logged and gives the empty text, and so does the empty path
+    // or an index that is no position (KSNotFound).
+    static QString numeratorStringWithIndexPathNumerationStyle(const KSIndexPath &path, KSNumerationStyle style);
+    // The marker of the n-th row (from 1) at a level: I. A. 1. a) (1) (a) (i) (a) (i) ...
+    static QString alphabeticNumericStringForLevelIndex(quint64 level, quint64 number);
+    // Bijective base 26: 1 a, 26 z, 27 aa, 703 aaa; the empty text for 0.
+    static QString charactersStringFromIntegerUpperCase(quint64 number, bool upperCase);
+
+    static int numberOfNumerationStyles() { return 4; }
+    // The translated name of the style, or its key when there is no translation; the empty text
+    // for an unknown style.
+    static QString numerationDescriptionByStyle(KSNumerationStyle style);
+    // The four names in style order: the same list object on every call.
+    static const QStringList &descriptionsArray();
+};

@@ -1,0 +1,31 @@
+// Reads and writes XML property lists (the "-//Apple//DTD PLIST 1.0//EN" format) as QVariant
+// trees. Reading is strict and bounded, since property lists come from files and servers we do
+// not control: only the property-list kinds, a limited nesting depth and input size, no entity
+// declarations, no duplicate dictionary keys.
+//
+//   <dict> QVariantMap        <array> QVariantList    <string> QString   <data> QByteArray (base64)
+//   <integer> qint64 (quint64 above its range)        <real> double      <true/> <false/> bool
+//   <date> QDateTime in UTC, "yyyy-MM-ddTHH:mm:ssZ"; a fraction of a second is written and read
+//          when the date has milliseconds, so our own lists keep them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class KSPropertyList
+{
+public:
+    static constexpr int kMaximumDepth = 128;
+    static constexpr qsizetype kMaximumSize = 64 * 1024 * 1024;
+
+    // The XML text of the value; empty, with the reason in errorString, when the value holds
+    // something a property list cannot (a null value, another type, text with a control
+    // character that XML 1.0 does not allow).
+    static QByteArray dataWithPropertyList(const QVariant &value, QString *errorString = nullptr);
+
+    // The value of the list; nothing, with the reason in errorString, for anything else.
+    static std::optional<QVariant> propertyListWithData(const QByteArray &data, QString *errorString = nullptr);
+};

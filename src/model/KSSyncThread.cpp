@@ -1,0 +1,12 @@
+#include "KSSyncThread.h"
+
+KSSyncThread &KSSyncThread::instance()
+{
+    static auto *worker = new KSSyncThread;
+    return *worker;
+}
+
+KSSyncThread::KSSyncThread()
+    : KSWorkerThread(QStringLiteral("KSSyncThread"))
+{
+}

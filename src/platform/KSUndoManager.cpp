@@ -1,0 +1,245 @@
+#include "KSUndoManager.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+KSUndoManager::KSUndoManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KSUndoManager::~KSUndoManager() = default;
+
+void KSUndoManager::registerUndoWithTarget(const void *target, Action action)
+{
+    if (!action || !isUndoRegistrationEnabled())
+        return;
+    if (!m_isUndoing && !m_isRedoing)
+        m_redoStack.clear();
+    Step step{target, std::move(action), {}, {}, 0};
+    if (m_openGroups.empty()) {
+        Step group;
+        group.serial = m_nextSerial++;
+        group.steps.push_back(std::move(step));
+        pushGroup(m_undoStack, std::move(group));
+        return;
+    }
+    m_openGroups.back().steps.push_back(std::move(step));
+}
+
+void KSUndoManager::beginUndoGrouping()
+{
+    openGroup(QString());
+}
+
+void KSUndoManager::openGroup(const QString &name)
+{
+    Step group;
+    group.actionName = name;
+    group.serial = m_nextSerial++;
+    m_openGroups.push_back(std::move(group));
+}
+
+void KSUndoManager::endUndoGrouping()
+{
+    if (m_openGroups.empty()) {
+        qWarning("KSUndoManager: endUndoGrouping without an open group");
+        return;
+    }
+    Step group = std::move(m_openGroups.back());
+    m_openGroups.pop_back();
+    if (group.steps.empty())
+        return;
+    if (!m_openGroups.empty()) {
+        m_openGroups.back().steps.push_back(std::move(group));
+        return;
+    }
+    pushGroup(m_isUndoing ? m_redoStack : m_undoStack, std::move(group));
+}
+
+int KSUndoManager::groupingLevel() const
+{
+    return int(m_openGroups.size());
+}
+
+void KSUndoManager::endUndoGroupingAtEndOfEventLoopTurn()
+{
+    if (m_openGroups.empty())
+        return;
+    const quint64 serial = m_openGroups.back().serial;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (!m_openGroups.empty() && m_openGroups.back().serial == serial)
+            endUndoGrouping();
+    });
+}
+
+void KSUndoManager::pushGroup(std::vector<Step> &stack, Step group)
+{
+    stack.push_back(std::move(group));
+    dropOldestBeyondLimit(stack);
+}
+
+void KSUndoManager::dropOldestBeyondLimit(std::vector<Step> &stack) const
+{
+    if (m_levelsOfUndo > 0 && int(stack.size()) > m_levelsOfUndo)
+        stack.erase(stack.begin(), stack.end() - m_levelsOfUndo);
+}
+
+bool KSUndoManager::canUndo() const
+{
+    return !m_undoStack.empty() || openTopLevelGroupHasSteps();
+}
+
+// The top-level group that undo() would close and undo first.
+bool KSUndoManager::openTopLevelGroupHasSteps() const
+{
+    return m_openGroups.size() == 1 && !m_isUndoing && !m_isRedoing && !m_openGroups.front().steps.empty();
+}
+
+bool KSUndoManager::canRedo() const
+{
+    return !m_redoStack.empty();
+}
+
+void KSUndoManager::undo()
+{
+    if (m_isUndoing || m_isRedoing || m_openGroups.size() > 1) {
+        qWarning("KSUndoManager: undo refused while undoing, redoing or inside a nested group");
+        return;
+    }
+    if (m_openGroups.size() == 1)
+        endUndoGrouping();
+    replay(m_undoStack, true);
+}
+
+void KSUndoManager::redo()
+{
+    if (m_isUndoing || m_isRedoing || !m_openGroups.empty()) {
+        qWarning("KSUndoManager: redo refused while undoing, redoing or inside a group");
+        return;
+    }
+    replay(m_redoStack, false);
+}
+
+// Runs the last group of `from`; what it registers meanwhile becomes one group on the other stack
+// under the same name.
+void KSUndoManager::replay(std::vector<Step> &from, bool undoing)
+{
+    if (from.empty())
+        return;
+    Step group = std::move(from.back());
+    from.pop_back();
+    bool &flag = undoing ? m_isUndoing : m_isRedoing;
+    flag = true;
+    openGroup(group.actionName);
+    perform(group);
+    // An action may have ended more groups than it began; only a group still open is ours.
+    while (m_openGroups.size() > 1)
+        endUndoGrouping();
+    if (!m_openGroups.empty()) {
+        Step inverse = std::move(m_openGroups.back());
+        m_openGroups.pop_back();
+        if (!inverse.steps.empty())
+            pushGroup(undoing ? m_redoStack : m_undoStack, std::move(inverse));
+    }
+    flag = false;
+}
+
+void KSUndoManager::perform(Step &step)
+{
+    if (step.action) {
+        step.action();
+        return;
+    }
+    for (auto it = step.steps.rbegin(); it != step.steps.rend(); ++it)
+        perform(*it);
+}
+
+bool KSUndoManager::isUndoing() const
+{
+    return m_isUndoing;
+}
+
+bool KSUndoManager::isRedoing() const
+{
+    return m_isRedoing;
+}
+
+void KSUndoManager::setActionName(const QString &name)
+{
+    if (!m_openGroups.empty())
+        m_openGroups.front().actionName = name;
+    else if (!m_undoStack.empty())
+        m_undoStack.back().actionName = name;
+}
+
+QString KSUndoManager::undoActionName() const
+{
+    if (openTopLevelGroupHasSteps())
+        return m_openGroups.front().actionName;
+    return m_undoStack.empty() ? QString() : m_undoStack.back().actionName;
+}
+
+QString KSUndoManager::redoActionName() const
+{
+    return m_redoStack.empty() ? QString() : m_redoStack.back().actionName;
+}
+
+void KSUndoManager::removeAllActions()
+{
+    m_undoStack.clear();
+    m_redoStack.clear();
+    for (Step &group : m_openGroups)
+        group.steps.clear();
+    m_disableCount = 0;
+}
+
+void KSUndoManager::removeAllActionsWithTarget(const void *target)
+{
+    removeTarget(m_undoStack, target);
+    removeTarget(m_redoStack, target);
+    for (Step &group : m_openGroups)
+        removeTarget(group.steps, target);
+}
+
+// Drops the actions of target, and every group left empty by that.
+void KSUndoManager::removeTarget(std::vector<Step> &steps, const void *target)
+{
+    std::erase_if(steps, [target](Step &step) {
+        if (step.action)
+            return step.target == target;
+        removeTarget(step.steps, target);
+        return step.steps.empty();
+    });
+}
+
+int KSUndoManager::levelsOfUndo() const
+{
+    return m_levelsOfUndo;
+}
+
+void KSUndoManager::setLevelsOfUndo(int levels)
+{
+    m_levelsOfUndo = std::max(0, levels);
+    dropOldestBeyondLimit(m_undoStack);
+    dropOldestBeyondLimit(m_redoStack);
+}
+
+void KSUndoManager::disableUndoRegistration()
+{
+    ++m_disableCount;
+}
+
+void KSUndoManager::enableUndoRegistration()
+{
+    if (m_disableCount == 0) {
+        qWarning("KSUndoManager: enableUndoRegistration without a matching disable");
+        return;
+    }
+    --m_disableCount;
+}
+
+bool KSUndoManager::isUndoRegistrationEnabled() const
+{
+    return m_disableCount == 0;
+}

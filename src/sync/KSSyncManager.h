@@ -1,0 +1,91 @@
+// The one object between the program and its sync services: it owns the service factory, runs
+// sync cycles in which the services take turns in the factory's order, grants the sync slot so
+// that one service runs a pass at a time, and passes every service event on to its observers on
+// the main thread. It is the delegate of every service and hands its data source down to them.
+#pragma once
+
+#include "KSSyncServiceDelegate.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QStringList>
+
+#include <memory>
+
+class KSSyncManagerDataSource;
+class KSSyncManagerDelegate;
+class KSSyncService;
+class KSSyncServiceFactory;
+
+class KSSyncManager : public KSSyncServiceDelegate
+{
+public:
+    // Made on first use, on the main thread.
+    static KSSyncManager &instance();
+
+    KSSyncManager();
+    ~KSSyncManager() override;
+
+    // Observers, in the order they were added; not owned. An observer removes itself before it is
+    // destroyed, and may do so while it is being told of an event.
+    void addDelegate(KSSyncManagerDelegate *observer);
+    void removeDelegate(KSSyncManagerDelegate *observer);
+    QList<KSSyncManagerDelegate *> delegates() const;
+
+    // The services of the old factory lose their delegate and data source; those of the new one
+    // get the manager and its data source.
+    void setSyncServiceFactory(std::unique_ptr<KSSyncServiceFactory> factory);
+    KSSyncServiceFactory *syncServiceFactory() const;
+    // Not owned; passed on at once to every current service.
+    void setDataSource(KSSyncManagerDataSource *dataSource);
+    KSSyncManagerDataSource *dataSource() const;
+
+    QMap<QString, KSSyncService *> services() const;
+    KSSyncService *serviceByID(const QString &serviceID) const;
+
+    // Asks for a sync cycle: every service of the sync order joins the queue (once) and the head
+    // starts when the slot is free. An observer's "no" to shouldStartSyncing() stops it.
+    void sync();
+    void addServiceToSyncQueue(const QString &serviceID);
+    // Starts the head of the queue when no service holds the slot.
+    bool startSyncNextService();
+
+    QString syncingServiceID() const;
+    QStringList syncQueue() const;
+    bool syncCycleStarted() const;
+
+    // Service events. All but shouldStartSync() and the two file questions act only on the main
+    // thread and only with a non-empty ID.
+    void syncStarted(const QString &serviceID) override;
+    void syncEnded(const QString &serviceID) override;
+    void syncFailed(const QString &serviceID) override;
+    void serviceStartLinking(const QString &serviceID) override;
+    void serviceLinkingCanceled(const QString &serviceID) override;
+    void serviceLinked(const QString &serviceID) override;
+    void serviceLinkFailed(const QString &serviceID) override;
+    void serviceUnlinked(const QString &serviceID) override;
+    void changesInDocumentFolder(const QString &serviceID) override;
+    // The slot request of a pass (sync thread): granted when the slot is free or already this
+    // service's; otherwise the service joins the queue and is started when its turn comes.
+    bool shouldStartSync(const QString &serviceID) override;
+    // False as soon as one observer says no; true when none objects.
+    std::optional<bool> fileWillBeRemovedService(const QString &path, const QString &serviceID) override;
+    // True when no observer that answers said no; every such observer is asked.
+    std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
+
+private:
+    bool observersAllowSyncing();
+    // Calls `tell` for each observer still in the list when its turn comes.
+    template<typename Tell>
+    void tellObservers(Tell tell);
+    // Frees the slot and starts the next service; closes the cycle when none starts.
+    void finishPass(bool failed);
+
+    mutable QMutex m_mutex;  // guards the slot, the queue, the cycle flag and the observer list
+    QList<KSSyncManagerDelegate *> m_delegates;             // Not owned.
+    std::unique_ptr<KSSyncServiceFactory> m_factory;        // Owned.
+    KSSyncManagerDataSource *m_dataSource = nullptr;        // Not owned.
+    QString m_syncingServiceID;
+    QStringList m_syncQueue;
+    bool m_syncCycleStarted = false;
+};

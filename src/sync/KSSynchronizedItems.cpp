@@ -1,0 +1,186 @@
+#include "KSSynchronizedItems.h"
+
+#include "foundation/KSFunctions.h"
+#include "foundation/KSLog.h"
+#include "foundation/KSPaths.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+const QString kModificationDateKey = QStringLiteral("ModificationDate");
+
+// The key without its last path component, as path-shaped keys are nested: "A/b/c" -> "A/b",
+// "A" -> "", "/A" -> "/".
+QString parentPath(QString key)
+{
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral("");
+    if (slash == 0)
+        return QStringLiteral("/");
+    QString parent = key.left(slash);
+    while (parent.size() > 1 && parent.endsWith(QLatin1Char('/')))
+        parent.chop(1);
+    return parent;
+}
+
+}  // namespace
+
+KSSynchronizedItems &KSSynchronizedItems::instance()
+{
+    static KSSynchronizedItems registry(KSPaths::libraryPath() + QStringLiteral("/.synchronized"));
+    static const bool installed = [] {
+        KSSyncedItemsRegistry::setShared(&registry);
+        return true;
+    }();
+    Q_UNUSED(installed)
+    return registry;
+}
+
+KSSynchronizedItems::KSSynchronizedItems(const QString &filePath)
+    : m_filePath(filePath)
+{
+}
+
+KSSynchronizedItems::~KSSynchronizedItems()
+{
+    if (KSSyncedItemsRegistry::shared() == this)
+        KSSyncedItemsRegistry::setShared(nullptr);
+}
+
+void KSSynchronizedItems::addItemForService(const QString &key, const QString &service)
+{
+    addItemModificationDateForService(key, QDateTime(), service);
+}
+
+void KSSynchronizedItems::addItemModificationDateForService(const QString &key, const QDateTime &date,
+                                                             const QString &service)
+{
+    if (key.isEmpty() || service.isEmpty())
+        return;
+    QMutexLocker locker(&m_mutex);
+    ItemList &list = m_syncedItems[service];
+    const auto existing = list.constFind(key);
+    const bool listed = existing != list.cend();
+    if (listed && datesAreEqual(*existing, date))
+        return;
+    list.insert(key, date);
+    m_modified = true;
+    KSLog::log(QStringLiteral("SYNC_LIST::%1 list of synced items: %2 for service: %3")
+                   .arg(listed ? QStringLiteral("Updated in") : QStringLiteral("Added to"), key, service));
+}
+
+void KSSynchronizedItems::deleteItemForService(const QString &key, const QString &service)
+{
+    if (key.isEmpty() || service.isEmpty())
+        return;
+    QMutexLocker locker(&m_mutex);
+    deleteItemLocked(key, service);
+}
+
+void KSSynchronizedItems::deleteItemLocked(const QString &key, const QString &service)
+{
+    auto list = m_syncedItems.find(service);
+    if (list == m_syncedItems.end() || list->isEmpty())
+        return;
+    list->remove(key);
+    // A folder's whole subtree leaves the list with it. Each key is gone before we recurse, so
+    // this ends.
+    for (const QString &child : synchronizedItemsForFolderForService(key, service))
+        deleteItemLocked(child, service);
+    m_modified = true;
+    KSLog::log(QStringLiteral("SYNC_LIST::Deleted from list of synced items: %1 for service: %2").arg(key, service));
+}
+
+void KSSynchronizedItems::deleteAllItemsForService(const QString &service)
+{
+    if (service.isEmpty())
+        return;
+    QMutexLocker locker(&m_mutex);
+    auto list = m_syncedItems.find(service);
+    if (list == m_syncedItems.end() || list->isEmpty())
+        return;
+    list->clear();
+    m_modified = true;
+    KSLog::log(QStringLiteral("SYNC_LIST::Deleted all items from list of synced items for service: %1").arg(service));
+    save();
+}
+
+bool KSSynchronizedItems::hasItemForService(const QString &key, const QString &service)
+{
+    if (key.isEmpty() || service.isEmpty())
+        return false;
+    QMutexLocker locker(&m_mutex);
+    return m_syncedItems.value(service).contains(key);
+}
+
+std::optional<QVariantMap> KSSynchronizedItems::itemInfoForService(const QString &key, const QString &service) const
+{
+    if (key.isEmpty() || service.isEmpty())
+        return std::nullopt;
+    QMutexLocker locker(&m_mutex);
+    const ItemList list = m_syncedItems.value(service);
+    const auto item = list.constFind(key);
+    if (item == list.cend())
+        return std::nullopt;
+    QVariantMap info;
+    if (item->isValid())
+        info.insert(kModificationDateKey, *item);
+    return info;
+}
+
+QDateTime KSSynchronizedItems::modificationDateOfItemForService(const QString &key, const QString &service) const
+{
+    if (key.isEmpty() || service.isEmpty())
+        return {};
+    QMutexLocker locker(&m_mutex);
+    return m_syncedItems.value(service).value(key);
+}
+
+std::optional<KSSynchronizedItems::ItemList> KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
+{
+    if (service.isEmpty())
+        return std::nullopt;
+    QMutexLocker locker(&m_mutex);
+    const auto list = m_syncedItems.constFind(service);
+    if (list == m_syncedItems.cend())
+        return std::nullopt;
+    return *list;
+}
+
+QStringList KSSynchronizedItems::synchronizedItemsForFolderForService(const QString &folderPath,
+                                                                      const QString &service) const
+{
+    if (folderPath.isNull() || service.isEmpty())
+        return {};
+    QMutexLocker locker(&m_mutex);
+    QStringList keys;
+    const ItemList list = m_syncedItems.value(service);
+    for (auto item = list.cbegin(); item != list.cend(); ++item) {
+        if (parentPath(item.key()) == folderPath)
+            keys.append(item.key());
+    }
+    return keys;
+}
+
+bool KSSynchronizedItems::modified() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_modified;
+}
+
+void KSSynchronizedItems::setModified(bool modified)
+{
+    QMutexLocker locker(&m_mutex);
+    m_modified = modified;
+}
+
+bool KSSynchronizedItems::save()
+{
+    // Written through the file envelope once it is available; until then the lists live in memory.
+    QMutexLocker locker(&m_mutex);
+    return !m_modified;
+}

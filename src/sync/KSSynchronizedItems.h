@@ -1,0 +1,62 @@
+// The synced-items registry: named lists (a service's list, or a tag list of the store such as
+// "UPDATE_BASE_VERSION") mapping an item key (a file name, a path, a note's or a document's ID) to
+// an optional modification date. It remembers across launches which items each service has in
+// step, in ".synchronized" in the library folder. Any thread may use it; one re-entrant lock
+// guards the lists.
+#pragma once
+
+#include "model/KSSyncedItemsRegistry.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class KSSynchronizedItems : public KSSyncedItemsRegistry
+{
+public:
+    // Key -> modification date (invalid when the item has none).
+    using ItemList = QMap<QString, QDateTime>;
+
+    // The process-wide registry, loaded from the library folder and installed as the model's
+    // shared registry on first use.
+    static KSSynchronizedItems &instance();
+
+    // A registry kept in the file at filePath.
+    explicit KSSynchronizedItems(const QString &filePath);
+    ~KSSynchronizedItems() override;
+
+    QString filePath() const { return m_filePath; }
+
+    void addItemForService(const QString &key, const QString &service) override;
+    // Replaces the key's entry unless it holds the same date already (both none, or one instant).
+    void addItemModificationDateForService(const QString &key, const QDateTime &date, const QString &service);
+    void deleteItemForService(const QString &key, const QString &service) override;
+    // Empties the list (which stays, empty) and saves at once.
+    void deleteAllItemsForService(const QString &service);
+
+    bool hasItemForService(const QString &key, const QString &service) override;
+    // A copy of the item's information: "ModificationDate" when it has one.
+    std::optional<QVariantMap> itemInfoForService(const QString &key, const QString &service) const;
+    QDateTime modificationDateOfItemForService(const QString &key, const QString &service) const;
+    // A copy of the list; nothing when there is no such list.
+    std::optional<ItemList> synchronizedItemsForService(const QString &service) const;
+    // The keys whose parent path is exactly folderPath ("" gives the keys without a folder).
+    QStringList synchronizedItemsForFolderForService(const QString &folderPath, const QString &service) const;
+
+    bool modified() const;
+    void setModified(bool modified);
+
+    bool save() override;
+
+private:
+    void deleteItemLocked(const QString &key, const QString &service);
+
+    mutable QRecursiveMutex m_mutex;
+    const QString m_filePath;
+    bool m_modified = false;
+    QMap<QString, ItemList> m_syncedItems;  // list name -> list; an emptied list stays
+};

@@ -1,0 +1,45 @@
+#include "platform/KSUserDefaults.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+TEST(KSUserDefaultsTest, ValuesKeepTheirMeaningWhenReadBackFromTheFile)
+{
+    KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    EXPECT_TRUE(defaults.filePath().startsWith(TestEnvironment::rootPath() + "/config/"));
+    const QDateTime start = QDateTime::currentDateTime();
+    defaults.setBool(true, "flag");
+    defaults.setBool(false, "off");
+    defaults.setInteger(42, "count");
+    defaults.setDouble(0.25, "ratio");
+    defaults.setObject(QStringLiteral("a/b & c"), "%@ (code)");
+    defaults.setObject(QVariantMap{{"Number", 3}, {"StartDate", start}}, "SessionInfo");
+    defaults.setObject(QVariant(), "flag-to-remove");
+    ASSERT_TRUE(defaults.synchronize());
+
+    const KSUserDefaults reopened(defaults.filePath());
+    EXPECT_TRUE(reopened.boolForKey("flag"));
+    EXPECT_FALSE(reopened.boolForKey("off"));
+    EXPECT_EQ(reopened.integerForKey("count"), 42);
+    EXPECT_DOUBLE_EQ(reopened.doubleForKey("ratio"), 0.25);
+    EXPECT_EQ(reopened.stringForKey("%@ (code)"), "a/b & c");
+    const QVariantMap info = reopened.dictionaryForKey("SessionInfo");
+    EXPECT_EQ(info.value("Number").toInt(), 3);
+    EXPECT_EQ(info.value("StartDate").toDateTime(), start);
+    EXPECT_FALSE(reopened.objectForKey("missing").isValid());
+    EXPECT_EQ(reopened.integerForKey("missing"), 0);
+}
+
+TEST(KSUserDefaultsTest, SuitesAreFilesOfTheirOwnNamedOnlyByPlainNames)
+{
+    KSUserDefaults &shared = KSUserDefaults::sharedUserDefaults();
+    EXPECT_TRUE(shared.filePath().endsWith("/config/group.lintavo.shared.ini"));
+    EXPECT_EQ(KSUserDefaults::suiteNamed("group.lintavo.shared"), &shared);
+    shared.setInteger(1, "k");
+    EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("k").isValid());
+    for (const char *bad : {"", "../x", "a/b", ".hidden"})
+        EXPECT_EQ(KSUserDefaults::suiteNamed(bad), nullptr) << bad;
+}
