@@ -851,9 +851,10 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
 
 bool KSTreeItem::deleteChild(const KSTreeItemPtr &child)
 {
-    // Act on the member itself: a copy that carries its ID must not be detached in its place.
+    // Act on the member itself: a copy that carries its ID must not be detached in its place, and
+    // another item that merely shares the ID deletes nothing.
     const KSTreeItemPtr member = child ? m_childsCollection.objectByID(child->ID()) : nullptr;
-    if (!member)
+    if (!member || (member != child && !member->isEqual(*child)))
         return false;
     childWillEvent(member, KSTreeItemEventTypeDelete);
     KSLog::log(u"TREEITEM::Deleted from model %1 \"%2\""_s.arg(member->isGroup() ? u"Group"_s : u"Item"_s,
@@ -869,11 +870,21 @@ void KSTreeItem::setChildItems(const KSTreeItemList &items)
     if (items == m_childsCollection.toArrayUnsafe())
         return;
     willEvent(KSTreeItemEventTypeReplace);
+    const KSTreeItemList previous = m_childsCollection.toArray();
     m_childsCollection.removeAllObjects();
     if (!items.isEmpty())
         m_childsCollection.addObjectsFromArray(items);
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    std::unordered_set<const KSTreeItem *> kept;
+    for (const KSTreeItemPtr &child : m_childsCollection.toArray()) {
         configureItemBeforeAdding(child);
+        kept.insert(child.get());
+    }
+    // A child that left the list is detached unless another parent has taken it already (the
+    // merge rebuilds several lists from the same items), so none claims a parent that lost it.
+    for (const KSTreeItemPtr &child : previous) {
+        if (!kept.count(child.get()) && child->m_parent.lock().get() == this)
+            configureItemBeforeRemoving(child);
+    }
     validate(true);
     didEvent(KSTreeItemEventTypeReplace);
 }

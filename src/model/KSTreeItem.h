@@ -13,6 +13,13 @@
 // Persistent values: each key has one setter (the class's typed setter, reached by name through
 // setValueForKey()); it stores the value and, while the item observes itself, reports the change
 // (will before, did after) to the item's eventsNotifier. Nothing else writes a persistent value.
+// Adding a key (KSTreeItemWithTitle is the model): a typed member with a getter, a setter that
+// stores through changeValue(key, member, value), a static key description made with
+// KSTreeItemPropertyKey::make, and the key listed in the class's staticClassInfo().
+//
+// Reports: structural events, ID changes and property changes go to the eventsNotifier, which is
+// the parent for a child, the holder for a held tree and the tree's owner for a root; every item
+// relays its children's reports upwards unless it is loading or its notifications are off.
 #pragma once
 
 #include "KSExpandCollapseProtocol.h"
