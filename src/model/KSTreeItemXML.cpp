@@ -250,7 +250,7 @@ QVariant KSTreeItemXML::loadProperty(const EZElement *element, KSTreeItem *reade
 {
     if (!element)
         return {};
-    QString className = element->valueForAttributeNamed(kClassName);
+    const QString className = element->valueForAttributeNamed(kClassName);
     switch (valueClassNamed(className)) {
     case ValueClass::None:
         return {};
