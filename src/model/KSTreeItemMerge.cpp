@@ -5,30 +5,40 @@
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 // Item IDs as dense numbers, so that the merge of a large tree works on arrays rather than on
-// hashes of texts.
+// hashes of texts. A standard unordered map, because QHash of Qt 6.4 inserts several times slower.
 class IDNumbers
 {
 public:
+    // expected: about how many IDs there will be; growing the map on the way costs more.
+    explicit IDNumbers(qsizetype expected)
+    {
+        m_numbers.reserve(size_t(expected));
+        m_ids.reserve(expected);
+    }
+
     int numberOf(const QString &id)
     {
-        const auto found = m_numbers.constFind(id);
-        if (found != m_numbers.cend())
-            return *found;
-        m_ids.append(id);
-        return *m_numbers.insert(id, int(m_ids.size() - 1));
+        const auto [entry, added] = m_numbers.try_emplace(id, int(m_ids.size()));
+        if (added)
+            m_ids.append(id);
+        return entry->second;
     }
-    // -1 for an ID that was never numbered.
-    int find(const QString &id) const { return m_numbers.value(id, -1); }
     const QString &id(int number) const { return m_ids.at(number); }
     int count() const { return int(m_ids.size()); }
+    qsizetype capacity() const { return m_ids.capacity(); }
 
 private:
-    QHash<QString, int> m_numbers;
+    struct Hash
+    {
+        size_t operator()(const QString &id) const { return qHash(id); }
+    };
+    std::unordered_map<QString, int, Hash> m_numbers;
     QStringList m_ids;
 };
 
@@ -41,7 +51,8 @@ struct Side
     std::vector<Item *> items;            // by number; null when the side lacks the ID
     std::vector<int> parents;             // by number; -1 for none
     std::vector<QList<int>> children;     // by number
-    QList<std::shared_ptr<Item>> all;     // local side: every item, repeated IDs included, kept alive
+    QList<std::pair<std::shared_ptr<Item>, int>> all;  // local side: every item with its number,
+                                                       // repeated IDs included, kept alive
 
     Item *item(int number) const { return number < int(items.size()) ? items[size_t(number)] : nullptr; }
     QList<int> childrenOf(int number) const
@@ -51,12 +62,28 @@ struct Side
     int parentOf(int number) const { return number < int(parents.size()) ? parents[size_t(number)] : -1; }
 };
 
+qsizetype subtreeSize(const KSTreeItem &root)
+{
+    qsizetype size = 0;
+    QList<const KSTreeItem *> stack{&root};
+    while (!stack.isEmpty()) {
+        const KSTreeItem *item = stack.takeLast();
+        ++size;
+        for (const KSTreeItemPtr &child : item->fastEnumerator())
+            stack.append(child.get());
+    }
+    return size;
+}
+
 template<typename Item>
 Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers)
 {
     Side<Item> side;
     if (!root)
         return side;
+    side.items.resize(size_t(numbers.capacity()), nullptr);
+    side.parents.resize(size_t(numbers.capacity()), -1);
+    side.children.resize(size_t(numbers.capacity()));
     struct Entry
     {
         Item *item;
@@ -67,7 +94,7 @@ Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers)
     while (!stack.isEmpty()) {
         const Entry entry = stack.takeLast();
         if constexpr (!std::is_const_v<Item>)
-            side.all.append(entry.item->shared_from_this());
+            side.all.append({entry.item->shared_from_this(), entry.number});
         const size_t number = size_t(entry.number);
         if (number >= side.items.size()) {
             const size_t size = std::max(number + 1, side.items.size() * 2);
@@ -194,10 +221,10 @@ bool mergeValue(const KSTreeItemPropertyKey &localKey, const QVariant &s, const 
         source = !hasT || valuesAreEqual(t, s) ? None : byRule(Local, None, Base);
     } else if (!hasT) {
         source = valuesAreEqual(v, s) ? None : byRule(None, Version, Base);
+    } else if (valuesAreEqual(v, s) || valuesAreEqual(v, t)) {
+        source = Local;  // unchanged there, or changed alike: also the common case of no change
     } else if (valuesAreEqual(t, s)) {
         source = Version;
-    } else if (valuesAreEqual(v, s) || valuesAreEqual(v, t)) {
-        source = Local;
     } else if (kind == Kind::TreeItem) {
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*t.value<KSTreeItemPtr>(), *v.value<KSTreeItemPtr>(),
                                                                s.value<KSTreeItemPtr>().get(), option);
@@ -315,8 +342,7 @@ void rebuild(KSTreeItem &root, int rootNumber, const QList<int> &order, const Me
     }
     // Old lists that change go first, and so do those of the dropped items: until every list is
     // new, they could link items in a cycle.
-    for (const KSTreeItemPtr &item : localSide.all) {
-        const int number = numbers.find(item->ID());
+    for (const auto &[item, number] : localSide.all) {
         if (merged.survivors[size_t(number)] != item) {
             item->setChildItems({});
             if (item.get() != &root)
@@ -333,11 +359,6 @@ void rebuild(KSTreeItem &root, int rootNumber, const QList<int> &order, const Me
         KSTreeItem *item = merged.survivors[size_t(number)].get();
         if (changes[size_t(number)])
             item->setChildItems(lists[size_t(number)]);
-        QStringList ids;
-        ids.reserve(children[size_t(number)].size());
-        for (int child : children[size_t(number)])
-            ids.append(numbers.id(child));
-        item->setChildIdsArray(ids);
         queue.append(children[size_t(number)]);
     }
 }
@@ -348,7 +369,9 @@ bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, c
                                                             const KSTreeItem *base, int option)
 {
     local.beginLoading();
-    IDNumbers numbers;
+    // Both sides seldom add more than a small share of rows.
+    const qsizetype localSize = subtreeSize(local);
+    IDNumbers numbers(localSize + localSize / 8 + 16);
     const int rootNumber = numbers.numberOf(local.ID());
     const Side<KSTreeItem> localSide = collect(&local, rootNumber, numbers);
     const Side<const KSTreeItem> versionSide = collect(&version, rootNumber, numbers);
