@@ -134,10 +134,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
+    // A first round warms the heap up: in a fresh process the first trees lie packed in memory,
+    // which a program that has run for a while never sees.
+    mergeMilliseconds(10'000);
+    mergeMilliseconds(100'000);
     const double small = mergeMilliseconds(10'000);
     const double large = mergeMilliseconds(100'000);
     out << "merge of 10000 rows, 1% changed on each side: " << small << " ms\n";
     out << "merge of 100000 rows, 1% changed on each side: " << large << " ms\n";
     out << "ratio 100000 / 10000: " << large / small << "\n";
+    out << "per row: " << small / 10 << " us at 10000 rows, " << large / 100 << " us at 100000 rows\n";
     return 0;
 }

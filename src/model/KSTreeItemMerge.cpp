@@ -55,9 +55,10 @@ struct Side
                                                        // repeated IDs included, kept alive
 
     Item *item(int number) const { return number < int(items.size()) ? items[size_t(number)] : nullptr; }
-    QList<int> childrenOf(int number) const
+    const QList<int> &childrenOf(int number) const
     {
-        return number < int(children.size()) ? children[size_t(number)] : QList<int>();
+        static const QList<int> none;
+        return number < int(children.size()) ? children[size_t(number)] : none;
     }
     int parentOf(int number) const { return number < int(parents.size()) ? parents[size_t(number)] : -1; }
 };
@@ -75,8 +76,10 @@ qsizetype subtreeSize(const KSTreeItem &root)
     return size;
 }
 
+// The local side, collected first, serves the others as a guess: where a child sits at the
+// same place as in the local tree, its number is known without a look-up.
 template<typename Item>
-Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers)
+Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers, const Side<KSTreeItem> *guide = nullptr)
 {
     Side<Item> side;
     if (!root)
@@ -103,10 +106,14 @@ Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers)
             side.children.resize(size);
         }
         const KSTreeItemList &children = entry.item->fastEnumerator().toArrayUnsafe();
+        const QList<int> &guess = guide ? guide->childrenOf(entry.number) : QList<int>();
         QList<int> childNumbers;
         childNumbers.reserve(children.size());
-        for (const KSTreeItemPtr &child : children)
-            childNumbers.append(numbers.numberOf(child->ID()));
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const QString &id = children.at(i)->ID();
+            const int guessed = i < guess.size() ? guess.at(i) : -1;
+            childNumbers.append(guessed >= 0 && numbers.id(guessed) == id ? guessed : numbers.numberOf(id));
+        }
         for (qsizetype i = children.size() - 1; i >= 0; --i)
             stack.append({children.at(i).get(), childNumbers.at(i), entry.number});
         // A repeated ID (a damaged tree) counts for its first holder; the children of the others
@@ -374,8 +381,8 @@ bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, c
     IDNumbers numbers(localSize + localSize / 8 + 16);
     const int rootNumber = numbers.numberOf(local.ID());
     const Side<KSTreeItem> localSide = collect(&local, rootNumber, numbers);
-    const Side<const KSTreeItem> versionSide = collect(&version, rootNumber, numbers);
-    const Side<const KSTreeItem> baseSide = collect(base, rootNumber, numbers);
+    const Side<const KSTreeItem> versionSide = collect(&version, rootNumber, numbers, &localSide);
+    const Side<const KSTreeItem> baseSide = collect(base, rootNumber, numbers, &localSide);
     // Every item that either side deleted is dropped here, whatever the other side did with it.
     const QList<int> order = ArrayMerge::detail::mergeNumbers(localSide.order, versionSide.order, baseSide.order,
                                                               KSMergeOptionKeepLocal, numbers.count());
