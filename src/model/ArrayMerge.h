@@ -1,8 +1,9 @@
 // Three-way merge of ordered lists (the children of an item, all item IDs of a document): the
 // current (local) list, the modified list of the other version and the base both started from.
 //
-// Elements are compared with == and hashed with qHash, and each list is taken to hold an element
-// at most once (a repeat is ignored), so the merge runs in O(n log n) whatever the changes.
+// Elements are compared with == and hashed with qHash, so the merge runs in O(n log n) whatever
+// the changes. A list should hold an element at most once: when both sides changed the list, a
+// repeat counts once.
 //
 // With KSMergeOptionKeepLocal the result holds the current elements in the current order, less
 // those the other side deleted; an element deleted on either side is gone whatever the other side
@@ -24,7 +25,7 @@
 namespace ArrayMerge {
 
 namespace detail {
-// The merge over dense element numbers 0 .. count - 1.
+// The merge over dense element numbers 0 .. count - 1 (arrays of count entries are made).
 QList<int> mergeNumbers(const QList<int> &current, const QList<int> &modified, const QList<int> &base,
                         int option, int count);
 }  // namespace detail
@@ -33,6 +34,14 @@ template<typename T>
 QList<T> mergeCurrentArrayWithModifiedArrayUsingBaseArray(const QList<T> &current, const QList<T> &modified,
                                                           const QList<T> &base, int option)
 {
+    // Most lists of a tree merge changed on one side at most: answer those without any work.
+    if (base == modified)
+        return current;
+    if (base == current)
+        return modified;
+    if (modified == current)
+        return current;
+
     QHash<T, int> numbers;
     QList<T> values;
     auto numbered = [&numbers, &values](const QList<T> &list) {

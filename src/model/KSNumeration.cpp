@@ -1,5 +1,6 @@
 #include "KSNumeration.h"
 
+#include "KSTreeItem.h"
 #include "RomanNumber.h"
 #include "foundation/KSLog.h"
 
@@ -80,4 +81,45 @@ const QStringList &KSNumeration::descriptionsArray()
         return list;
     }();
     return names;
+}
+
+QString KSNumeration::numeringStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style)
+{
+    return numeratorStringWithIndexPathNumerationStyle(item.indexPath(), style);
+}
+
+QString KSNumeration::numeringStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+                                                                      const IndexOfItem &indexOfItem)
+{
+    return numeratorStringWithIndexPathNumerationStyle(indexPathWithIndexOfItemBlock(item, indexOfItem), style);
+}
+
+KSIndexPath KSNumeration::indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem)
+{
+    const KSTreeItemPtr parent = item.parent();
+    if (!parent)
+        return {};
+    return parent->indexPath().indexPathByAddingIndex(indexOfItem(item));
+}
+
+QHash<QString, KSIndexPath> KSNumeration::indexPathesDictionaryShouldShowItemBlock(const KSTreeItem &root,
+                                                                                  const ShouldShowItem &shouldShow)
+{
+    QHash<QString, KSIndexPath> paths;
+    // Iterative, so that a deep outline cannot exhaust the stack.
+    QList<std::pair<const KSTreeItem *, KSIndexPath>> stack{{&root, KSIndexPath()}};
+    while (!stack.isEmpty()) {
+        const auto [item, path] = stack.takeLast();
+        qsizetype counter = 0;
+        QList<std::pair<const KSTreeItem *, KSIndexPath>> shown;
+        for (const KSTreeItemPtr &child : item->fastEnumerator()) {
+            if (!shouldShow(*child))
+                continue;
+            KSIndexPath childPath = path.indexPathByAddingIndex(counter++);
+            paths.insert(child->ID(), childPath);
+            shown.append({child.get(), std::move(childPath)});
+        }
+        std::move(shown.rbegin(), shown.rend(), std::back_inserter(stack));
+    }
+    return paths;
 }

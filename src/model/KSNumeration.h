@@ -4,8 +4,13 @@
 
 #include "foundation/KSIndexPath.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class KSTreeItem;
 
 using KSNumerationStyle = qint64;
 enum : KSNumerationStyle {
@@ -33,4 +38,19 @@ public:
     static QString numerationDescriptionByStyle(KSNumerationStyle style);
     // The four names in style order: the same list object on every call.
     static const QStringList &descriptionsArray();
+
+    // Numbers of tree items. An item's index path counts every level among the non-hidden
+    // siblings; the last level can be counted by the caller's own rule (the rows it displays).
+    using IndexOfItem = std::function<qsizetype(const KSTreeItem &item)>;
+    using ShouldShowItem = std::function<bool(const KSTreeItem &item)>;
+
+    static QString numeringStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style);
+    static QString numeringStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+                                                                     const IndexOfItem &indexOfItem);
+    // The parent's index path with indexOfItem(item) appended; empty for an item without parent.
+    static KSIndexPath indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem);
+    // The index path of every shown item below root, by ID, in one pass: shown children are
+    // counted in order; a child that is not shown gets no path, and nothing below it does.
+    static QHash<QString, KSIndexPath> indexPathesDictionaryShouldShowItemBlock(const KSTreeItem &root,
+                                                                             const ShouldShowItem &shouldShow);
 };

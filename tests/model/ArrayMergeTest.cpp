@@ -100,7 +100,7 @@ TEST(ArrayMergeTest, MergesThreeWays)
         {"taking the other order", "abc", "cbxa", "bayc", 1, "bxayc"},
         {"an unknown option keeps the base order less deletions", "abcd", "dcxa", "adcy", 7, "acdxy"},
         {"an empty base makes everything an addition", "", "ab", "bza", 0, "zab"},
-        {"repeats count once", "aab", "abb", "aab", 0, "ab"},
+        {"repeats count once", "aab", "abbc", "aabd", 0, "abdc"},
     };
     for (const MergeCase &c : cases) {
         const QStringList merged = ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(

@@ -2,6 +2,8 @@
 #include "model/RomanNumber.h"
 #include "foundation/KSLog.h"
 
+#include "TestTreeItems.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -116,4 +118,30 @@ TEST(RomanNumberTest, ArithmeticRefusesOverflowAndZeroDivisors)
     EXPECT_FALSE(RomanNumber(max).numberByMultiplyingNumber(RomanNumber(2)));
     EXPECT_FALSE(RomanNumber(min).numberByDividingNumber(RomanNumber(-1)));
     EXPECT_FALSE(RomanNumber(1).numberByDividingNumber(RomanNumber(0)));
+}
+
+TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
+{
+    const auto root = makeTree(u"R(A(X Y) B C)"_s);
+    const auto hidden = makeItem(u"H"_s);
+    root->addChildAtIndex(hidden, 1);
+    hidden->setIsHidden(true);
+    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyle(*root->itemByID(u"C"_s), KSNumerationStyleFullPath), u"3"_s);
+    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyle(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
+              u"1.2"_s);
+    const auto countAll = [](const KSTreeItem &item) { return item.parent()->totalIndexOfChild(item); };
+    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyleIndexOfItemBlock(*root->itemByID(u"C"_s),
+                                                                             KSNumerationStyleLastIndex, countAll),
+              u"4"_s);
+}
+
+TEST(KSNumerationTest, PathsOfAWholeTreeSkipWhatIsNotShown)
+{
+    const auto root = makeTree(u"R(A(X(Z) Y) B(W) C)"_s);
+    const auto paths = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
+        *root, [](const KSTreeItem &item) { return item.ID() != u"X"_s && item.ID() != u"B"_s; });
+    const QHash<QString, KSIndexPath> expected{
+        {u"A"_s, {0}}, {u"Y"_s, {0, 0}}, {u"C"_s, {1}},
+    };
+    EXPECT_EQ(paths, expected);
 }
