@@ -38,7 +38,8 @@ public:
     // Read the root element (or its first "BaseVersion" child) into the object with loadSelf().
     // No file lock is taken: callers hold the file or guard it themselves.
     bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
-    bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
+    // Virtual so that an archive of another format can read texts in its own way.
+    virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
 
     // Writes the object into the file at path under a root element of that name, atomically.

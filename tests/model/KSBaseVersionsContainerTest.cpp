@@ -1,3 +1,4 @@
+#include "model/KSAtomicFile.h"
 #include "model/KSBaseVersionsContainer.h"
 
 #include "sync/KSSynchronizedItems.h"
@@ -80,4 +81,15 @@ TEST_F(KSBaseVersionsContainerTest, RemovingClearsTheMarkAndDeletesTheCopy)
     container.removeVersionFor(documents.filePath(QStringLiteral("never-copied")));  // nothing to do
     container.addVersion(documents.filePath(QStringLiteral("missing")));
     EXPECT_FALSE(QFile::exists(container.pathForBaseVersion(QStringLiteral("missing"))));
+}
+
+TEST_F(KSBaseVersionsContainerTest, ACopyThatCannotBeMadeDoesNotLeaveTheOldOne)
+{
+    container.addVersion(document);
+    container.updateVersionFor(document);
+    KSAtomicFile::setFailingStepForTesting(KSAtomicFile::Step::Rename);
+    container.addVersion(document);
+    KSAtomicFile::setFailingStepForTesting(std::nullopt);
+    EXPECT_FALSE(QFile::exists(container.pathForBaseVersion(document)));
+    EXPECT_TRUE(container.versionFor(document).isNull());
 }
