@@ -11,24 +11,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
 
 // The smallest object with a version counter: one "Note" element.
 class VersionedNote : public KSSerializationProtocol
@@ -154,7 +143,7 @@ TEST_F(KSArchTest, TheVersionReadTakesTheLastRootChildInAnyCase)
         {"\xff\xfe<D><VersionNumber>5</VersionNumber></D>", -1, false},  // not UTF-8
     };
     for (const Case &c : cases) {
-        writeFile(path, c.text);
+        TestFiles::write(path, c.text);
         bool modified = !c.modified;
         EXPECT_EQ(arch.fileVersionNumberIsModified(path, &modified), c.version) << c.text;
         EXPECT_EQ(modified, c.modified) << c.text;
@@ -174,7 +163,7 @@ TEST_F(KSArchTest, TheFileIDNeedsPropertiesAndIDInExactlyThatCase)
         {"<D><Properties><id>A</id></Properties></D>", QString()},
     };
     for (const auto &[text, id] : cases) {
-        writeFile(path, text);
+        TestFiles::write(path, text);
         const QString read = arch.fileID(path);
         EXPECT_EQ(read, id) << text;
         EXPECT_EQ(read.isNull(), id.isNull()) << text;
@@ -183,9 +172,9 @@ TEST_F(KSArchTest, TheFileIDNeedsPropertiesAndIDInExactlyThatCase)
 
 TEST_F(KSArchTest, AVersionRewriteMovesTheSyncElementsBehindTheBaseVersion)
 {
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     ASSERT_TRUE(arch.incrementVersionNumberToVersion(path));
-    EXPECT_EQ(contents(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+    EXPECT_EQ(TestFiles::contents(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                               "<Document version=\"2.0\">\n"
                               "\t<Note>local</Note>\n"
                               "\t<BaseVersion>\n"
@@ -218,7 +207,7 @@ TEST_F(KSArchTest, TheRewrittenVersionIsTheGivenOneOrTheFilesPlusOne)
         {"<D><versionNumber>1</versionNumber><VersionNumber>5</VersionNumber></D>", std::nullopt, 6, std::nullopt},
     };
     for (const Case &c : cases) {
-        writeFile(path, c.text);
+        TestFiles::write(path, c.text);
         std::optional<qint64> given = c.given;
         ASSERT_TRUE(arch.incrementVersionNumberToVersion(path, given ? &*given : nullptr)) << c.text;
         EXPECT_EQ(arch.fileVersionNumberIsModified(path), c.written) << c.text;
@@ -226,13 +215,13 @@ TEST_F(KSArchTest, TheRewrittenVersionIsTheGivenOneOrTheFilesPlusOne)
         EXPECT_EQ(KSArch::rootElementFromXMLFile(path)->childElements(u"VersionNumber"_s).size(), 1) << c.text;
     }
     EXPECT_FALSE(arch.incrementVersionNumberToVersion(folder.filePath(u"missing"_s)));
-    writeFile(path, "no root");
+    TestFiles::write(path, "no root");
     EXPECT_FALSE(arch.incrementVersionNumberToVersion(path));
 }
 
 TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)
 {
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     {
         Holder holder(path);
         qint64 version = -1;
@@ -240,7 +229,7 @@ TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)
         EXPECT_EQ(version, -1);
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(contents(path), kFileWithBase);
+    EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
     EXPECT_FALSE(KSFileLocker::instance().isFileLocked(path));
     EXPECT_TRUE(KSFileLocker::instance().tryLockFile(path));  // nothing of ours is left queued
     KSFileLocker::instance().unlockFile(path);
@@ -248,7 +237,7 @@ TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)
 
 TEST_F(KSArchTest, TheMainThreadDoesNotWaitForAFileHeldElsewhere)
 {
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     Holder holder(path);
     bool modified = true;
     EXPECT_EQ(arch.fileVersionNumberIsModified(path, &modified), -1);
@@ -258,7 +247,7 @@ TEST_F(KSArchTest, TheMainThreadDoesNotWaitForAFileHeldElsewhere)
 
 TEST_F(KSArchTest, AWorkerThreadWaitsForAFileHeldElsewhere)
 {
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     auto holder = std::make_unique<Holder>(path);
     qint64 version = -2;
     std::unique_ptr<QThread> reader(QThread::create([&] { version = arch.fileVersionNumberIsModified(path); }));
@@ -271,14 +260,14 @@ TEST_F(KSArchTest, AWorkerThreadWaitsForAFileHeldElsewhere)
 
 TEST_F(KSArchTest, ACounterBelowTheFilesIsAConflictForTheDelegate)
 {
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     VersionedNote note;
     note.text = u"edited"_s;
     note.version = 2;
     const QString root = u"Document"_s;
 
     EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
-    EXPECT_EQ(contents(path), kFileWithBase);
+    EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
     EXPECT_TRUE(log.contains("WARNING::!!!Saving canceled because file version is greater then saving object version: "
                              + path));
 
@@ -286,14 +275,14 @@ TEST_F(KSArchTest, ACounterBelowTheFilesIsAConflictForTheDelegate)
     arch.setDelegate(&resolver);
     resolver.answer = false;
     EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
-    EXPECT_EQ(contents(path), kFileWithBase);
+    EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
     resolver.answer = true;
     EXPECT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
     EXPECT_EQ(resolver.asked, (QStringList{path, path}));
 
     arch.setDelegate(nullptr);
     note.version = 3;  // equal counters are no conflict
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     EXPECT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
 }
 
@@ -303,7 +292,7 @@ TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
     note.text = u"new"_s;
     base.text = u"agreed"_s;
     ASSERT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, folder.filePath(u"a/b/doc"_s), u"Document"_s));
-    EXPECT_EQ(contents(folder.filePath(u"a/b/doc"_s)), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+    EXPECT_EQ(TestFiles::contents(folder.filePath(u"a/b/doc"_s)), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                                        "<Document version=\"2.0\">\n"
                                                        "\t<Note>new</Note>\n"
                                                        "\t<BaseVersion>\n"
@@ -318,9 +307,9 @@ TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
 TEST_F(KSArchTest, TheBaseVersionIsReadOnlyFromARootChildNamedExactlyBaseVersion)
 {
     VersionedNote base;
-    writeFile(path, "<D><Note>x</Note><baseversion><Note>lower</Note></baseversion></D>");
+    TestFiles::write(path, "<D><Note>x</Note><baseversion><Note>lower</Note></baseversion></D>");
     EXPECT_FALSE(arch.loadBaseObjectFromXMLFile(&base, path));
-    writeFile(path, kFileWithBase);
+    TestFiles::write(path, kFileWithBase);
     EXPECT_TRUE(arch.loadBaseObjectFromXMLFile(&base, path));
     EXPECT_EQ(base.text, u"base"_s);
     EXPECT_TRUE(arch.loadObjectFromXMLFile(&base, path));

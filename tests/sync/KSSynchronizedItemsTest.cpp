@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,23 +111,6 @@ TEST_F(KSSynchronizedItemsTest, TheSharedRegistryIsInstalledForTheModelWhenMade)
     EXPECT_EQ(shared.filePath(), KSPaths::libraryPath() + "/.synchronized");
 }
 
-namespace {
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-}  // namespace
-
 TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
 {
     registry.addItemForService(QStringLiteral("A & B.txt"), kList);
@@ -135,7 +120,7 @@ TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
     registry.deleteAllItemsForService(QStringLiteral("WAIT_FOR_UPLOAD"));  // saves at once
 
     EXPECT_FALSE(registry.modified());
-    EXPECT_EQ(fileContents(registry.filePath()),
+    EXPECT_EQ(TestFiles::contents(registry.filePath()),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
               "<SyncedItems version=\"2.0\">\n"
               "\t<Service>\n"
@@ -189,7 +174,7 @@ TEST_F(KSSynchronizedItemsTest, AFailedWriteKeepsTheChangesForTheNextSave)
 
 TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
 {
-    writeFile(registry.filePath(),
+    TestFiles::write(registry.filePath(),
               "<SyncedItems version=\"2.0\">"
               "<Service><id>iCloud</id>"
               "<Item><PATH>a</PATH><modificationdate>2.5</modificationdate></Item>"
@@ -212,7 +197,7 @@ TEST_F(KSSynchronizedItemsTest, AFileOfAnotherKindLoadsNothing)
 {
     QStringList lines;
     KSLog::setSink([&](const QString &line) { lines << line; });
-    writeFile(registry.filePath(), "<Document version=\"2.0\"><Service><ID>iCloud</ID></Service></Document>");
+    TestFiles::write(registry.filePath(), "<Document version=\"2.0\"><Service><ID>iCloud</ID></Service></Document>");
     EXPECT_FALSE(registry.load());
     EXPECT_FALSE(registry.synchronizedItemsForService(kList).has_value());
     EXPECT_TRUE(lines.contains("SYNC_EXT::!!!Unable to load synchronized items list"));
