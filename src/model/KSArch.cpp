@@ -3,10 +3,10 @@
 #include "KSArchDelegate.h"
 #include "KSAtomicFile.h"
 #include "KSBaseVersionsContainer.h"
-#include "KSFileLocker.h"
-#include "KSSerializationProtocol.h"
 #include "KSDocumentInfo.h"
 #include "KSDocumentInfoXML.h"
+#include "KSFileLocker.h"
+#include "KSSerializationProtocol.h"
 
 #include "foundation/KSLog.h"
 #include "foundation/StringPlus.h"
@@ -139,7 +139,9 @@ bool rewriteVersion(const QString &path, qint64 *version)
     root->addChild(EZElement::elementWithNameAndValue(kModified, QStringLiteral("0")));
     if (!KSArch::saveXMLDocToFile(document, path))
         return false;
-    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2").arg(QFileInfo(path).fileName()).arg(newVersion));
+    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2")
+                   .arg(QFileInfo(path).fileName())
+                   .arg(newVersion));
     return true;
 }
 

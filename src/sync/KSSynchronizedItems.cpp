@@ -154,7 +154,8 @@ QDateTime KSSynchronizedItems::modificationDateOfItemForService(const QString &k
     return m_syncedItems.value(service).value(key);
 }
 
-std::optional<KSSynchronizedItems::ItemList> KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
+std::optional<KSSynchronizedItems::ItemList>
+KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
 {
     if (service.isEmpty())
         return std::nullopt;

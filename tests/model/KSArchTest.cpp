@@ -175,16 +175,16 @@ TEST_F(KSArchTest, AVersionRewriteMovesTheSyncElementsBehindTheBaseVersion)
     TestFiles::write(path, kFileWithBase);
     ASSERT_TRUE(arch.incrementVersionNumberToVersion(path));
     EXPECT_EQ(TestFiles::contents(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                              "<Document version=\"2.0\">\n"
-                              "\t<Note>local</Note>\n"
-                              "\t<BaseVersion>\n"
-                              "\t\t<VersionNumber>2</VersionNumber>\n"
-                              "\t\t<Modified>1</Modified>\n"
-                              "\t\t<Note>base</Note>\n"
-                              "\t</BaseVersion>\n"
-                              "\t<VersionNumber>4</VersionNumber>\n"
-                              "\t<Modified>0</Modified>\n"
-                              "</Document>\n");
+                                         "<Document version=\"2.0\">\n"
+                                         "\t<Note>local</Note>\n"
+                                         "\t<BaseVersion>\n"
+                                         "\t\t<VersionNumber>2</VersionNumber>\n"
+                                         "\t\t<Modified>1</Modified>\n"
+                                         "\t\t<Note>base</Note>\n"
+                                         "\t</BaseVersion>\n"
+                                         "\t<VersionNumber>4</VersionNumber>\n"
+                                         "\t<Modified>0</Modified>\n"
+                                         "</Document>\n");
     EXPECT_TRUE(log.contains(u"SYNC_EXT::File doc version incremented to: 4"_s));
     bool modified = true;
     EXPECT_EQ(arch.fileVersionNumberIsModified(path, &modified), 4);
@@ -291,14 +291,15 @@ TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
     VersionedNote note, base;
     note.text = u"new"_s;
     base.text = u"agreed"_s;
-    ASSERT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, folder.filePath(u"a/b/doc"_s), u"Document"_s));
-    EXPECT_EQ(TestFiles::contents(folder.filePath(u"a/b/doc"_s)), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                                                       "<Document version=\"2.0\">\n"
-                                                       "\t<Note>new</Note>\n"
-                                                       "\t<BaseVersion>\n"
-                                                       "\t\t<Note>agreed</Note>\n"
-                                                       "\t</BaseVersion>\n"
-                                                       "</Document>\n");
+    const QString nested = folder.filePath(u"a/b/doc"_s);  // missing folders are made
+    ASSERT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, nested, u"Document"_s));
+    EXPECT_EQ(TestFiles::contents(nested), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                           "<Document version=\"2.0\">\n"
+                                           "\t<Note>new</Note>\n"
+                                           "\t<BaseVersion>\n"
+                                           "\t\t<Note>agreed</Note>\n"
+                                           "\t</BaseVersion>\n"
+                                           "</Document>\n");
     EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, path, QString()));
     EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(nullptr, &base, path, u"Document"_s));
     EXPECT_FALSE(QFile::exists(path));
