@@ -263,3 +263,10 @@ bool KSDocumentInfo::refersToSameVersion(KSDocumentInfo &other)
     return m_modificationDate.isValid() && other.m_modificationDate.isValid()
         && datesAreEqual(m_modificationDate, other.m_modificationDate);
 }
+
+bool KSDocumentInfo::loadContent()
+{
+    if (isGroup())
+        return false;
+    return isContentLoaded();
+}

@@ -67,9 +67,12 @@ public:
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }
+    // Reads a document's content from its file, waiting for the file's lock; true when the
+    // content is there afterwards. Always false for a group.
+    virtual bool loadContent();
     virtual void unloadContentDeep(bool deep);
-    virtual KSTreeItemPtr copyDeepWithContentForModified() const { return copyDeep(true); }
-    virtual KSTreeItemPtr copyDeepWithoutContent() const { return copyDeep(true); }
+    virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
+    virtual KSTreeItemPtr copyDeepWithoutContent() { return copyDeep(true); }
 
     // ---- lookups --------------------------------------------------------------------------------
     // The documents of the subtree, depth first (the node first when it is one).
