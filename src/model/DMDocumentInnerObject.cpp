@@ -1,6 +1,7 @@
 #include "DMDocumentInnerObject.h"
 
 #include "DMDocument.h"
+#include "KSTreeItemXML.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,12 @@ const KSTreeItemClassInfo &DMDocumentInnerObject::staticClassInfo()
 {
     static const auto info = KSTreeItemClassInfo::forClass<DMDocumentInnerObject, KSTreeItemWithTitle_EventsNotifier>(
         u"DMDocumentInnerObject"_s, {&completionStateKey(), &colorKey(), &fontStyleKey(), &notesKey()});
+    // Rows hang under rows only, also when read from a file.
+    static const bool rulesSet = [] {
+        KSTreeItemXML::setRulesForClass(info, {nullptr, nullptr, &info});
+        return true;
+    }();
+    Q_UNUSED(rulesSet);
     return info;
 }
 

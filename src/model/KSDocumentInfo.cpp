@@ -1,7 +1,9 @@
 #include "KSDocumentInfo.h"
 
+#include "EZElement.h"
 #include "KSFileManager.h"
 #include "KSSyncedItemsRegistry.h"
+#include "KSTreeItemXML.h"
 
 #include "foundation/KSFunctions.h"
 
@@ -21,7 +23,56 @@ const KSTreeItemClassInfo &KSDocumentInfo::staticClassInfo()
 {
     static const auto info =
         KSTreeItemClassInfo::forClass<KSDocumentInfo, KSTreeItemWithTitle_EventsNotifier>(u"KSDocumentInfo"_s);
+    // Every node and its subclasses write the node part around their item XML. Set here, because
+    // the XML code asks an item for its class before it looks for the rules.
+    static const bool rulesSet = [] {
+        KSTreeItemXML::setRulesForClass(info, {&KSDocumentInfo::saveNodePart, &KSDocumentInfo::loadNodePart, &info});
+        return true;
+    }();
+    Q_UNUSED(rulesSet);
     return info;
+}
+
+// ---- node part of the file ----------------------------------------------------------------------
+
+namespace {
+
+const QString versionNumberElement = u"VersionNumber"_s;
+const QString extElement = u"Ext"_s;
+const QString propertiesElement = u"Properties"_s;
+
+} // namespace
+
+void KSDocumentInfo::saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive)
+{
+    const auto &node = static_cast<const KSDocumentInfo &>(item);
+    element.addChild(EZElement::elementWithNameAndValue(versionNumberElement, QString::number(node.m_versionNumber)));
+    element.addChild(EZElement::elementWithNameAndValue(u"Modified"_s, u"1"_s));
+    element.addChild(EZElement::elementWithNameAndValue(extElement, node.extension()));
+    auto properties = EZElement::elementWithName(propertiesElement);
+    KSTreeItemXML::saveItem(item, *properties, recursive);
+    element.addChild(std::move(properties));
+}
+
+void KSDocumentInfo::loadNodePart(KSTreeItem &item, const EZElement &element)
+{
+    auto &node = static_cast<KSDocumentInfo &>(item);
+    node.beginLoading();
+    for (const EZElement *child : element.childElements()) {
+        const QString value = child->value();
+        if (child->name() == versionNumberElement) {
+            bool ok = false;
+            const qint64 version = value.toLongLong(&ok);
+            if (ok)
+                node.m_versionNumber = version;
+        } else if (child->name() == extElement) {
+            if (!value.isEmpty() && node.extension().isEmpty())
+                node.setExtension(value);
+        } else if (child->name().compare(propertiesElement, Qt::CaseInsensitive) == 0) {
+            KSTreeItemXML::loadItem(item, *child);
+        }
+    }
+    node.endLoading();
 }
 
 QString KSDocumentInfo::evernoteSyncTag()

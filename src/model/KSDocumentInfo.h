@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class EZElement;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
@@ -85,6 +86,11 @@ public:
     bool refersToSameVersion(KSDocumentInfo &other);
 
 private:
+    // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
+    // "Properties".
+    static void saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void loadNodePart(KSTreeItem &item, const EZElement &element);
+
     QString m_path;
     QString m_extension;
     quint64 m_size = 0;

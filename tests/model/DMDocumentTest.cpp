@@ -1,6 +1,9 @@
 #include "model/DMAppSettings.h"
 #include "model/DMDocument.h"
 #include "model/DMFolder.h"
+#include "model/EZDocument.h"
+#include "model/EZElement.h"
+#include "model/KSTreeItemXML.h"
 
 #include "RecordingNotifier.h"
 #include "TestTreeItems.h"
@@ -300,6 +303,37 @@ TEST_F(DMDocumentTest, NewDocumentTakesAppSettings)
     EXPECT_TRUE(document->showCheckBox());
     EXPECT_FALSE(document->hideCheckedEnements());
     EXPECT_TRUE(document->readOnly());
+}
+
+TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
+{
+    auto child = row(u"R"_s, DMCompletionStateChecked);
+    child->setNotes(u"note"_s);
+    auto document = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {child}));
+    document->setShowCheckBox(true);
+    EZElement element(u"Doc"_s);
+    KSTreeItemXML::saveSelfRecursive(*document, &element, true);
+
+    auto read = KSTreeItem::create<DMDocument>();
+    KSTreeItemXML::loadSelf(*read, &element);
+    ASSERT_TRUE(read->context());
+    EXPECT_TRUE(read->showCheckBox());
+    auto readRow = std::dynamic_pointer_cast<DMDocumentInnerObject>(read->context()->childWithId(u"R"_s));
+    ASSERT_TRUE(readRow);
+    EXPECT_EQ(readRow->notes(), u"note"_s);
+    EXPECT_EQ(readRow->completionState(), DMCompletionStateChecked);
+    EXPECT_EQ(readRow->document(), read);
+
+    // A "context" of another class is left out with a warning.
+    QString text = element.prettyXML();
+    text.replace(u"<context className=\"DMDocumentInnerObject\""_s, u"<context className=\"DMFolder\""_s);
+    ASSERT_NE(text, element.prettyXML());
+    EZDocument hostile = EZDocument::documentWithXMLString(text);
+    auto guarded = KSTreeItem::create<DMDocument>();
+    LogRecorder log;
+    KSTreeItemXML::loadSelf(*guarded, hostile.rootElement());
+    EXPECT_FALSE(guarded->context());
+    EXPECT_FALSE(log.lines.isEmpty());
 }
 
 } // namespace
