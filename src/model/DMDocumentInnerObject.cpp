@@ -1,7 +1,12 @@
 #include "DMDocumentInnerObject.h"
 
 #include "DMDocument.h"
+#include "EZElement.h"
+#include "FileInfoV1Arch.h"
 #include "KSTreeItemXML.h"
+
+#include "foundation/KSLog.h"
+#include "foundation/StringPlus.h"
 
 using namespace Qt::StringLiterals;
 
@@ -228,6 +233,55 @@ void DMDocumentInnerObject::setModified(bool modified)
         if (const KSTreeItemPtr owner = ownerObject())
             owner->setModified(true);
     }
+}
+
+// ---- rows of the previous major version --------------------------------------------------------
+
+bool DMDocumentInnerObject::loadSelfFromLN1(const EZElement *element)
+{
+    if (!element)
+        return false;
+    // A row takes two element levels ("ChildItems", "ChildItem") and one more for its fields.
+    if (FileInfoV1Arch::nestsDeeperThan(*element, 2 * FileInfoV1Arch::kMaxNestingDepth + 2)) {
+        KSLog::log(u"WARNING::Rows nested deeper than %1 levels were not pasted"_s.arg(FileInfoV1Arch::kMaxNestingDepth));
+        return false;
+    }
+    loadFromLN1(*element);
+    return true;
+}
+
+void DMDocumentInnerObject::loadFromLN1(const EZElement &element)
+{
+    beginLoading();
+    for (const EZElement *child : element.childElements()) {
+        const QString &name = child->name();
+        const QString value = child->value();
+        if (name.compare(u"Title"_s, Qt::CaseInsensitive) == 0) {
+            setTitle(value);
+            if (title() == u"(null)"_s)
+                setTitle(u""_s);
+        } else if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0) {
+            if (!value.isEmpty())
+                setID(value);
+        } else if (name.compare(u"Checked"_s, Qt::CaseInsensitive) == 0) {
+            setCompletionState(StringPlus::integerValue(value) == 2 ? DMCompletionStateChecked
+                                                                    : DMCompletionStateUnchecked);
+        } else if (name.compare(u"Expanded"_s, Qt::CaseInsensitive) == 0) {
+            setIsExpanded(FileInfoV1Arch::boolValue(value));
+        } else if (name.compare(u"ChildItems"_s, Qt::CaseInsensitive) == 0) {
+            deleteAllChilds();
+            for (const EZElement *item : child->childElements()) {
+                if (item->name().compare(u"ChildItem"_s, Qt::CaseInsensitive) != 0)
+                    continue;
+                auto row = create<DMDocumentInnerObject>();
+                row->setNeedsReloading(false);
+                row->setIsGroup(true);
+                row->loadFromLN1(*item);
+                addChild(row);
+            }
+        }
+    }
+    endLoading();
 }
 
 // ---- changes reported from below ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "KSTreeItemWithTitle_EventsNotifier.h"
 
 class DMDocument;
+class EZElement;
 class DMDocumentInnerObject;
 using DMDocumentInnerObjectPtr = std::shared_ptr<DMDocumentInnerObject>;
 
@@ -79,6 +80,10 @@ public:
     // On the root row any value marks the owning document modified.
     void setModified(bool modified) override;
 
+    // Reads a row copied by the previous major version (its item XML), replacing the children.
+    // False without an element, or when the rows nest too deeply (the row is then unchanged).
+    bool loadSelfFromLN1(const EZElement *element);
+
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
@@ -111,6 +116,7 @@ private:
     // What every change reported from below does here: before a change only the marking, after
     // it the modification time first.
     void noteChangeBelow(bool changeDone);
+    void loadFromLN1(const EZElement &element);
 
     DMCompletionState m_completionState = DMCompletionStateUnchecked;
     qint64 m_color = 0;
