@@ -135,6 +135,16 @@ void DMDocument::setContext(const DMDocumentInnerObjectPtr &context)
     changeValue(contextKey(), m_context, context);
 }
 
+void DMDocument::adoptContentFrom(KSDocumentInfo &loaded)
+{
+    auto *document = dynamic_cast<DMDocument *>(&loaded);
+    if (!document)
+        return;
+    const DMDocumentInnerObjectPtr root = document->context();
+    document->setContext(nullptr);
+    setContext(root);
+}
+
 void DMDocument::unloadContentDeep(bool deep)
 {
     beginLoading();

@@ -113,6 +113,7 @@ public:
 
 protected:
     void init() override;
+    void adoptContentFrom(KSDocumentInfo &loaded) override;
     void setDefaultValues() override;
 
 private:

@@ -11,6 +11,8 @@
 #include <functional>
 
 class EZElement;
+class KSDocumentFactory;
+class KSFileInfo;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
@@ -75,6 +77,10 @@ public:
     virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
     virtual KSTreeItemPtr copyDeepWithoutContent() { return copyDeep(true); }
 
+    // Builds the node and its subtree from scanned file information: a file's name is its
+    // document's ID. Children come from the factory when one is given.
+    bool configureWithFileInfoFactory(const KSFileInfo &fileInfo, KSDocumentFactory *factory);
+
     // ---- lookups --------------------------------------------------------------------------------
     // The documents of the subtree, depth first (the node first when it is one).
     QList<KSDocumentInfoPtr> allDocuments();
@@ -85,11 +91,17 @@ public:
     // Same kind, same path, same downloading state and the same modification instant.
     bool refersToSameVersion(KSDocumentInfo &other);
 
+protected:
+    // Takes over the content read into a copy of this node by loadContent().
+    virtual void adoptContentFrom(KSDocumentInfo &) {}
+
 private:
     // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
     // "Properties".
     static void saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive);
     static void loadNodePart(KSTreeItem &item, const EZElement &element);
+    // Reads the node from the object part of its file.
+    static bool readFromFile(KSDocumentInfo &node, const QString &filePath);
 
     QString m_path;
     QString m_extension;
