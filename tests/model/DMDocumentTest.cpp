@@ -336,4 +336,28 @@ TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
     EXPECT_FALSE(log.lines.isEmpty());
 }
 
+TEST_F(DMDocumentTest, PinTravelsInTheFileButNeverInTheLog)
+{
+    LogRecorder log;
+    auto document = documentWith(DMDocumentInnerObject::rootInnerObject());
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    folder->addChild(document);
+    folder->beginObservation();
+    document->setPassword(u"4711"_s);
+    document->setIsUnLocked(true);
+    folder->lockAllSubitems();
+    EZElement element(u"Doc"_s);
+    KSTreeItemXML::saveSelfRecursive(*folder, &element, true);
+    EXPECT_TRUE(element.prettyXML().contains(u"<password className=\"NSString\">4711</password>"_s));
+
+    auto read = KSTreeItem::create<DMFolder>();
+    KSTreeItemXML::loadSelf(*read, &element);
+    auto readDocument = std::dynamic_pointer_cast<DMDocument>(read->childWithId(u"Doc"_s));
+    ASSERT_TRUE(readDocument);
+    EXPECT_EQ(readDocument->password(), u"4711"_s);
+    EXPECT_FALSE(readDocument->isUnLocked());
+    for (const QString &line : std::as_const(log.lines))
+        EXPECT_FALSE(line.contains(u"4711"_s)) << line.toStdString();
+}
+
 } // namespace
