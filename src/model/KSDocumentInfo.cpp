@@ -406,6 +406,30 @@ KSDocumentInfoPtr KSDocumentInfo::docInfoByRelPath(const QString &relativePath)
     return {};
 }
 
+bool KSDocumentInfo::addItemAtRelativePath(const KSDocumentInfoPtr &node, const QString &relativePath)
+{
+    if (!node || relativePath.isEmpty())
+        return false;
+    QStringList folders = relativePath.split(u'/', Qt::SkipEmptyParts);
+    if (!folders.isEmpty())
+        folders.removeLast(); // the node's own name
+    KSTreeItemPtr folder = shared_from_this();
+    for (const QString &name : std::as_const(folders)) {
+        KSTreeItemPtr next = static_cast<KSTreeItemWithTitle &>(*folder).childWithTitle(name);
+        if (!next) {
+            auto group = create<KSDocumentInfo>();
+            group->setIsGroup(true);
+            group->setTitle(name);
+            folder->addChild(group);
+            next = group;
+        } else if (!next->isGroup()) {
+            return false;
+        }
+        folder = next;
+    }
+    return folder->addChild(node);
+}
+
 bool KSDocumentInfo::refersToSameVersion(KSDocumentInfo &other)
 {
     if (isGroup() != other.isGroup())

@@ -88,6 +88,9 @@ public:
     // The first node of the subtree whose path is exactly the one given.
     KSDocumentInfoPtr docInfoByPath(const QString &path);
     KSDocumentInfoPtr docInfoByRelPath(const QString &relativePath);
+    // Appends the node to the folder the relative path names below this node ("A/B/doc" puts it
+    // into B), making missing folders; false when a step names something that is no folder.
+    bool addItemAtRelativePath(const KSDocumentInfoPtr &node, const QString &relativePath);
     // Same kind, same path, same downloading state and the same modification instant.
     bool refersToSameVersion(KSDocumentInfo &other);
 

@@ -1,5 +1,7 @@
 #include "model/DMAppSettings.h"
 #include "model/DMSettingsForDevice.h"
+#include "model/EZElement.h"
+#include "model/KSTreeItemXML.h"
 
 #include "RecordingNotifier.h"
 
@@ -42,6 +44,33 @@ TEST(DMAppSettingsTest, HideFlagsAlwaysReadNo)
     EXPECT_FALSE(settings->hideCheckedEnements());
     EXPECT_FALSE(settings->valueForKey(u"hideCheckedEnements"_s).toBool());
     EXPECT_FALSE(settings->valueForKey(u"hideUncheckedEnements"_s).toBool());
+}
+
+TEST(DMAppSettingsTest, SettingsFile)
+{
+    auto settings = KSTreeItem::create<DMAppSettings>();
+    settings->setID(u".app.settings"_s);
+    settings->setFontSize(24);
+    settings->setHideCheckedEnements(true);
+    settings->setShowModificationDate(false);
+    EZElement element(u"Document"_s);
+    KSTreeItemXML::saveSelfRecursive(*settings, &element, true);
+    EZElement *properties = element.firstChildElementNamed(u"Properties"_s);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->firstChildElementNamed(u"hideCheckedEnements"_s)->value(), u"0"_s);
+
+    auto read = KSTreeItem::create<DMAppSettings>();
+    KSTreeItemXML::loadSelf(*read, &element);
+    EXPECT_EQ(read->ID(), u".app.settings"_s);
+    EXPECT_EQ(read->fontSize(), 24);
+    EXPECT_FALSE(read->showModificationDate());
+
+    // A file from before the date display existed reads it as shown.
+    properties->removeChild(properties->firstChildElementNamed(u"showModificationDate"_s));
+    auto older = KSTreeItem::create<DMAppSettings>();
+    KSTreeItemXML::loadSelf(*older, &element);
+    EXPECT_TRUE(older->showModificationDate());
+    EXPECT_EQ(older->fontSize(), 24);
 }
 
 TEST(DMAppSettingsTest, UseiCloudIsPerComputerAndReported)

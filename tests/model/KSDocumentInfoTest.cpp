@@ -116,6 +116,12 @@ TEST_F(KSDocumentInfoTest, LookupsWalkDepthFirst)
     EXPECT_EQ(root->docInfoByPath(folder.path() + u"/C"_s)->ID(), u"C"_s);
     EXPECT_EQ(root->docInfoByPath(folder.path()), root);
     EXPECT_FALSE(root->docInfoByPath({}));
+
+    auto added = document(u"N"_s, u"New"_s);
+    EXPECT_TRUE(root->addItemAtRelativePath(added, u"/F/Made/New.lnd"_s));
+    EXPECT_EQ(added->parent()->parent(), inner);
+    EXPECT_EQ(root->docInfoByRelPath(u"Root/F/Made"_s), added->parent());
+    EXPECT_FALSE(root->addItemAtRelativePath(document(u"M"_s), u"A/Into a document"_s));
 }
 
 TEST_F(KSDocumentInfoTest, CopyKeepsFileFacts)
