@@ -1,17 +1,13 @@
 #include "DMAppSettings.h"
 
+#include "KSTreeItemPropertyKeyDefinition.h"
+
 #include "platform/KSUserDefaults.h"
 
 using namespace Qt::StringLiterals;
 
-#define DM_SETTINGS_KEY(function, Type, getter, setter, name)                                                  \
-    const KSTreeItemPropertyKey &DMAppSettings::function()                                                     \
-    {                                                                                                          \
-        static const auto key =                                                                                \
-            KSTreeItemPropertyKey::make<DMAppSettings, Type, &DMAppSettings::getter, &DMAppSettings::setter>( \
-                u##name##_s);                                                                                  \
-        return key;                                                                                            \
-    }
+#define DM_SETTINGS_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMAppSettings, function, Type, getter, setter, name)
 
 DM_SETTINGS_KEY(fontSizeKey, qint64, fontSize, setFontSize, "fontSize")
 DM_SETTINGS_KEY(showCheckBoxKey, bool, showCheckBox, setShowCheckBox, "showCheckBox")

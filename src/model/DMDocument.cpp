@@ -1,8 +1,7 @@
 #include "DMDocument.h"
 
 #include "DMAppSettings.h"
-
-
+#include "KSTreeItemPropertyKeyDefinition.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,20 +14,10 @@ namespace {
 QMutex clockMutex;
 DMDocument::Clock documentClock;
 
-template<auto Getter, auto Setter, typename T>
-KSTreeItemPropertyKey documentKey(const QString &name)
-{
-    return KSTreeItemPropertyKey::make<DMDocument, T, Getter, Setter>(name);
-}
-
 } // namespace
 
-#define DM_DOCUMENT_KEY(function, Type, getter, setter, name)                                            \
-    const KSTreeItemPropertyKey &DMDocument::function()                                                  \
-    {                                                                                                    \
-        static const auto key = documentKey<&DMDocument::getter, &DMDocument::setter, Type>(u##name##_s); \
-        return key;                                                                                      \
-    }
+#define DM_DOCUMENT_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMDocument, function, Type, getter, setter, name)
 
 DM_DOCUMENT_KEY(contextKey, DMDocumentInnerObjectPtr, context, setContext, "context")
 DM_DOCUMENT_KEY(fontSizeKey, qint64, fontSize, setFontSize, "fontSize")

@@ -3,6 +3,7 @@
 #include "DMDocument.h"
 #include "DMFolder.h"
 #include "KSFileManager.h"
+#include "KSTreeItemPropertyKeyDefinition.h"
 
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
@@ -12,26 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-const KSTreeItemPropertyKey &DMDocumentInfo::passwordKey()
-{
-    static const auto key = KSTreeItemPropertyKey::make<DMDocumentInfo, QString, &DMDocumentInfo::password,
-                                                        &DMDocumentInfo::setPassword>(u"password"_s);
-    return key;
-}
-
-const KSTreeItemPropertyKey &DMDocumentInfo::markColorKey()
-{
-    static const auto key = KSTreeItemPropertyKey::make<DMDocumentInfo, qint64, &DMDocumentInfo::markColor,
-                                                        &DMDocumentInfo::setMarkColor>(u"markColor"_s);
-    return key;
-}
-
-const KSTreeItemPropertyKey &DMDocumentInfo::noteKey()
-{
-    static const auto key =
-        KSTreeItemPropertyKey::make<DMDocumentInfo, QString, &DMDocumentInfo::note, &DMDocumentInfo::setNote>(u"note"_s);
-    return key;
-}
+KS_DEFINE_PROPERTY_KEY(DMDocumentInfo, passwordKey, QString, password, setPassword, "password")
+KS_DEFINE_PROPERTY_KEY(DMDocumentInfo, markColorKey, qint64, markColor, setMarkColor, "markColor")
+KS_DEFINE_PROPERTY_KEY(DMDocumentInfo, noteKey, QString, note, setNote, "note")
 
 const KSTreeItemClassInfo &DMDocumentInfo::staticClassInfo()
 {

@@ -3,6 +3,7 @@
 #include "DMDocument.h"
 #include "EZElement.h"
 #include "FileInfoV1Arch.h"
+#include "KSTreeItemPropertyKeyDefinition.h"
 #include "KSTreeItemXML.h"
 
 #include "foundation/KSLog.h"
@@ -10,35 +11,15 @@
 
 using namespace Qt::StringLiterals;
 
-const KSTreeItemPropertyKey &DMDocumentInnerObject::completionStateKey()
-{
-    static const auto key =
-        KSTreeItemPropertyKey::make<DMDocumentInnerObject, DMCompletionState, &DMDocumentInnerObject::completionState,
-                                    &DMDocumentInnerObject::setCompletionState>(u"completionState"_s);
-    return key;
-}
+#define DM_ROW_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMDocumentInnerObject, function, Type, getter, setter, name)
 
-const KSTreeItemPropertyKey &DMDocumentInnerObject::colorKey()
-{
-    static const auto key = KSTreeItemPropertyKey::make<DMDocumentInnerObject, qint64, &DMDocumentInnerObject::color,
-                                                        &DMDocumentInnerObject::setColor>(u"color"_s);
-    return key;
-}
+DM_ROW_KEY(completionStateKey, DMCompletionState, completionState, setCompletionState, "completionState")
+DM_ROW_KEY(colorKey, qint64, color, setColor, "color")
+DM_ROW_KEY(fontStyleKey, LNFontStyleMask, fontStyle, setFontStyle, "fontStyle")
+DM_ROW_KEY(notesKey, QString, notes, setNotes, "notes")
 
-const KSTreeItemPropertyKey &DMDocumentInnerObject::fontStyleKey()
-{
-    static const auto key =
-        KSTreeItemPropertyKey::make<DMDocumentInnerObject, LNFontStyleMask, &DMDocumentInnerObject::fontStyle,
-                                    &DMDocumentInnerObject::setFontStyle>(u"fontStyle"_s);
-    return key;
-}
-
-const KSTreeItemPropertyKey &DMDocumentInnerObject::notesKey()
-{
-    static const auto key = KSTreeItemPropertyKey::make<DMDocumentInnerObject, QString, &DMDocumentInnerObject::notes,
-                                                        &DMDocumentInnerObject::setNotes>(u"notes"_s);
-    return key;
-}
+#undef DM_ROW_KEY
 
 const KSTreeItemClassInfo &DMDocumentInnerObject::staticClassInfo()
 {
