@@ -2,6 +2,7 @@
 
 #include "KSTreeItem.h"
 #include "foundation/KSTypes.h"
+#include "foundation/MutableArrayPlus.h"
 
 #include <algorithm>
 
@@ -132,16 +133,7 @@ void KSObjectWithIDsCollection::sortUsingComparator(const std::function<bool(con
 
 bool KSObjectWithIDsCollection::moveObjectFromIndexToIndex(qsizetype from, qsizetype to)
 {
-    const qsizetype count = m_array.size();
-    to = std::min(to, count);
-    if (from == to)
-        return true;
-    if (from < 0 || from >= count || to < 0)
-        return false;
-    if (from < to)
-        --to;
-    m_array.move(from, to);
-    return true;
+    return MutableArrayPlus::moveObjectFromIndexToIndex(m_array, from, to);
 }
 
 void KSObjectWithIDsCollection::changeIDForItemWithIDToID(const QString &oldID, const QString &newID,

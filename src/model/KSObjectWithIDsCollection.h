@@ -57,8 +57,9 @@ public:
     Item objectByID(const QString &id) const;
     // First member equal to the object under the items' deep equality; KSNotFound when none.
     qsizetype indexOfObject(const KSTreeItem &object) const;
-    // A snapshot: later changes of the collection do not show in it.
-    ItemList toArray() const { return m_array; }
+    // A snapshot: later changes of the collection do not show in it. Const, so that walking the
+    // returned list does not copy it.
+    const ItemList toArray() const { return m_array; }
     // The live list, for readers that finish before the next change.
     const ItemList &toArrayUnsafe() const { return m_array; }
     ItemList::const_iterator begin() const { return m_array.cbegin(); }

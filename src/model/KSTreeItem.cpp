@@ -38,14 +38,6 @@ bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVaria
     return x == y || (x && y && x->isEqual(*y));
 }
 
-// Hands a report to the item's notifier, never back to the item itself (which would loop).
-template<typename Call>
-void relay(const KSTreeItem &item, Call call)
-{
-    const auto notifier = item.eventsNotifier();
-    if (notifier && notifier.get() != &item)
-        call(*notifier);
-}
 
 } // namespace
 
@@ -124,12 +116,14 @@ void KSTreeItem::setupIDs()
         child->setupIDs();
 }
 
-void KSTreeItem::fixDuplicatedIDs(QSet<QString> &seen)
+void KSTreeItem::fixDuplicatedIDs(KSIDSet &seen)
 {
-    while (!m_ID.isNull() && seen.contains(m_ID))
-        fixIDsDeepWithProps(false, false);
-    if (!m_ID.isEmpty())
-        seen.insert(m_ID);
+    // The empty ID is never entered, so it never counts as seen.
+    if (!m_ID.isEmpty() && !seen.insert(m_ID).second) {
+        do {
+            fixIDsDeepWithProps(false, false);
+        } while (!seen.insert(m_ID).second);
+    }
     for (const KSTreeItemPtr &child : m_childsCollection.toArray())
         child->fixDuplicatedIDs(seen);
 }
@@ -140,9 +134,23 @@ void KSTreeItem::validateIDs()
         KSLog::log(u"WARNING::Try to validate IDs but not all child IDs loaded yet"_s);
         return;
     }
+    repairIDs();
+}
+
+void KSTreeItem::repairIDs()
+{
     setupIDs();
-    QSet<QString> seen;
+    KSIDSet seen;
+    seen.reserve(size_t(1 + subtreeSize()));
     fixDuplicatedIDs(seen);
+}
+
+qsizetype KSTreeItem::subtreeSize() const
+{
+    qsizetype size = totalChildsCount();
+    for (const KSTreeItemPtr &child : m_childsCollection)
+        size += child->subtreeSize();
+    return size;
 }
 
 void KSTreeItem::validate(bool deep)
@@ -151,9 +159,12 @@ void KSTreeItem::validate(bool deep)
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
-    const bool allLoaded = isAllItemsLoaded();
+    if (isAllItemsLoaded()) {
+        repairIDs();
+        return;
+    }
     validateIDs();
-    if (deep && !allLoaded) {
+    if (deep) {
         for (const KSTreeItemPtr &child : m_childsCollection.toArray())
             child->validate(true);
     }
@@ -840,9 +851,10 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
 
 bool KSTreeItem::deleteChild(const KSTreeItemPtr &child)
 {
-    // Act on the member itself: a copy that carries its ID must not be detached in its place.
+    // Act on the member itself: a copy that carries its ID must not be detached in its place, and
+    // another item that merely shares the ID deletes nothing.
     const KSTreeItemPtr member = child ? m_childsCollection.objectByID(child->ID()) : nullptr;
-    if (!member)
+    if (!member || (member != child && !member->isEqual(*child)))
         return false;
     childWillEvent(member, KSTreeItemEventTypeDelete);
     KSLog::log(u"TREEITEM::Deleted from model %1 \"%2\""_s.arg(member->isGroup() ? u"Group"_s : u"Item"_s,
@@ -858,11 +870,21 @@ void KSTreeItem::setChildItems(const KSTreeItemList &items)
     if (items == m_childsCollection.toArrayUnsafe())
         return;
     willEvent(KSTreeItemEventTypeReplace);
+    const KSTreeItemList previous = m_childsCollection.toArray();
     m_childsCollection.removeAllObjects();
     if (!items.isEmpty())
         m_childsCollection.addObjectsFromArray(items);
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    std::unordered_set<const KSTreeItem *> kept;
+    for (const KSTreeItemPtr &child : m_childsCollection.toArray()) {
         configureItemBeforeAdding(child);
+        kept.insert(child.get());
+    }
+    // A child that left the list is detached unless another parent has taken it already (the
+    // merge rebuilds several lists from the same items), so none claims a parent that lost it.
+    for (const KSTreeItemPtr &child : previous) {
+        if (!kept.count(child.get()) && child->m_parent.lock().get() == this)
+            configureItemBeforeRemoving(child);
+    }
     validate(true);
     didEvent(KSTreeItemEventTypeReplace);
 }
@@ -1338,15 +1360,8 @@ bool KSTreeItem::shouldSendCallBackForItem(const KSTreeItemPtr &item) const
 
 void KSTreeItem::childWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentWillEvent(item, shared_from_this(), event);
-    else
-        notifier->treeItemWillEvent(item, event);
+    if (shouldSendCallBackForItem(item))
+        forwardEvent(item, shared_from_this(), event, false);
 }
 
 void KSTreeItem::childDidEvent(const KSTreeItemPtr &item, unsigned event)
@@ -1354,109 +1369,119 @@ void KSTreeItem::childDidEvent(const KSTreeItemPtr &item, unsigned event)
     if (!shouldSendCallBackForItem(item))
         return;
     setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentDidEvent(item, shared_from_this(), event);
-    else
-        notifier->treeItemDidEvent(item, event);
+    forwardEvent(item, shared_from_this(), event, true);
 }
 
-bool KSTreeItem::isOwnerOfTreeOf(const KSTreeItemPtr &item) const
+std::shared_ptr<KSTreeItemEventsNotifier> KSTreeItem::nextNotifier() const
 {
-    return item->rootItem()->m_ownerObject.lock().get() == this;
+    // Never back to the item itself, which would loop.
+    auto notifier = eventsNotifier();
+    return notifier.get() == this ? nullptr : notifier;
+}
+
+void KSTreeItem::forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event, bool did) const
+{
+    const auto notifier = nextNotifier();
+    if (!notifier)
+        return;
+    if (notifier->implementsEventsWithParent()) {
+        if (did)
+            notifier->treeItemWithParentDidEvent(item, parent, event);
+        else
+            notifier->treeItemWithParentWillEvent(item, parent, event);
+    } else {
+        if (did)
+            notifier->treeItemDidEvent(item, event);
+        else
+            notifier->treeItemWillEvent(item, event);
+    }
+}
+
+bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
+{
+    if (!shouldSendCallBackForItem(item))
+        return false;
+    // The owner of the reporting item's tree (the holder of a held tree) marks itself.
+    if (item->rootItem()->m_ownerObject.lock().get() == this)
+        setModified(true);
+    return true;
 }
 
 void KSTreeItem::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEventForItemsArray(item, event, items); });
+    if (const auto next = nextNotifier())
+        next->treeItemWillEventForItemsArray(item, event, items);
 }
 
 void KSTreeItem::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEventForItemsArray(item, event, items); });
+    if (const auto next = nextNotifier())
+        next->treeItemDidEventForItemsArray(item, event, items);
 }
 
 void KSTreeItem::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemWillEvent(item, event); });
+    if (const auto next = nextNotifier())
+        next->treeItemWillEvent(item, event);
 }
 
 void KSTreeItem::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!admitEvent(item))
         return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemDidEvent(item, event); });
+    if (const auto next = nextNotifier())
+        next->treeItemDidEvent(item, event);
 }
 
 void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentWillEvent(item, parent, event);
-    else
-        notifier->treeItemWillEvent(item, event);
+    if (admitEvent(item))
+        forwardEvent(item, parent, event, false);
 }
 
 void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (isOwnerOfTreeOf(item))
-        setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier || notifier.get() == this)
-        return;
-    if (notifier->implementsEventsWithParent())
-        notifier->treeItemWithParentDidEvent(item, parent, event);
-    else
-        notifier->treeItemDidEvent(item, event);
+    if (admitEvent(item))
+        forwardEvent(item, parent, event, true);
 }
 
 void KSTreeItem::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemActionFailedWithError(item, error); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemActionFailedWithError(item, error);
 }
 
 void KSTreeItem::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdWillUpdateFromNewID(item, oldID, newID); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemIdWillUpdateFromNewID(item, oldID, newID);
 }
 
 void KSTreeItem::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemIdDidUpdateFromNewID(item, oldID, newID); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
 void KSTreeItem::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                const QVariant &oldValue)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
@@ -1474,21 +1499,26 @@ void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTr
         return;
     if (item->ownerObject().get() == this)
         setModified(true);
-    relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                          const QList<KSTreeItemPropertyChangesObject> &changes)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemPropertyValueDidChangeWithArray(item, changes); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                                        const QVariant &oldValue)
 {
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
 }
 
 void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
@@ -1497,6 +1527,8 @@ void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(co
                                                                               const QVariant &newValue)
 {
     // The holder has already linked the new value to itself (see linkHeldValue).
-    if (shouldSendCallBackForItem(item))
-        relay(*this, [&](KSTreeItemEventsNotifier &notifier) { notifier.treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue); });
+    if (!shouldSendCallBackForItem(item))
+        return;
+    if (const auto next = nextNotifier())
+        next->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }

@@ -13,6 +13,13 @@
 // Persistent values: each key has one setter (the class's typed setter, reached by name through
 // setValueForKey()); it stores the value and, while the item observes itself, reports the change
 // (will before, did after) to the item's eventsNotifier. Nothing else writes a persistent value.
+// Adding a key (KSTreeItemWithTitle is the model): a typed member with a getter, a setter that
+// stores through changeValue(key, member, value), a static key description made with
+// KSTreeItemPropertyKey::make, and the key listed in the class's staticClassInfo().
+//
+// Reports: structural events, ID changes and property changes go to the eventsNotifier, which is
+// the parent for a child, the holder for a held tree and the tree's owner for a root; every item
+// relays its children's reports upwards unless it is loading or its notifications are off.
 #pragma once
 
 #include "KSExpandCollapseProtocol.h"
@@ -21,12 +28,25 @@
 #include "KSTreeItemEventsNotifier.h"
 #include "foundation/KSIndexPath.h"
 
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
+
+// A set of IDs for validating whole trees: std's string hashing is several times faster than
+// QSet's here, which matters when a row is added to an outline of 100,000 rows.
+struct KSIDHash
+{
+    size_t operator()(const QString &id) const noexcept
+    {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
+    }
+};
+using KSIDSet = std::unordered_set<QString, KSIDHash>;
 
 #define KS_TREE_ITEM_CLASS                                                                                   \
 public:                                                                                                      \
@@ -73,7 +93,7 @@ public:
     virtual void setID(const QString &newID);
     void setupIDs();
     // Every later holder (pre-order) of an ID already in seen gets a fresh one.
-    void fixDuplicatedIDs(QSet<QString> &seen);
+    void fixDuplicatedIDs(KSIDSet &seen);
     void validateIDs();
     void validate(bool deep);
     void fixIDsDeep(bool deep) { fixIDsDeepWithProps(deep, true); }
@@ -356,8 +376,15 @@ private:
     void observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue, const QVariant &newValue);
     void linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue);
     void leaveBatchLevel();
+    // setupIDs, then fixDuplicatedIDs over the subtree.
+    void repairIDs();
+    qsizetype subtreeSize() const; // descendants, hidden ones included
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
-    bool isOwnerOfTreeOf(const KSTreeItemPtr &item) const;
+    // The gate of every relayed structural report.
+    bool admitEvent(const KSTreeItemPtr &item);
+    void forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event, bool did) const;
+    // The notifier that reports go on to; none when it is this item itself.
+    std::shared_ptr<KSTreeItemEventsNotifier> nextNotifier() const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
     qsizetype rawIndexOfChild(const KSTreeItem *child) const;
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,

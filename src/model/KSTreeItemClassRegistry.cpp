@@ -1,5 +1,6 @@
 #include "KSTreeItemClassRegistry.h"
 
+#include "KSDocumentInfo.h"
 #include "KSTreeItem.h"
 #include "KSTreeItemWithTitle.h"
 #include "KSTreeItemWithTitle_EventsNotifier.h"
@@ -16,6 +17,7 @@ KSTreeItemClassRegistry::KSTreeItemClassRegistry()
              &KSTreeItem::staticClassInfo(),
              &KSTreeItemWithTitle::staticClassInfo(),
              &KSTreeItemWithTitle_EventsNotifier::staticClassInfo(),
+             &KSDocumentInfo::staticClassInfo(),
          }) {
         m_classes.insert(info->className(), info);
     }

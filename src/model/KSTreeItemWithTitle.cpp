@@ -1,22 +1,9 @@
 #include "KSTreeItemWithTitle.h"
 
 #include "foundation/KSFunctions.h"
+#include "foundation/StringPlus.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString trimmedOfSpaces(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && text.at(start) == u' ')
-        ++start;
-    while (end > start && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 const KSTreeItemPropertyKey &KSTreeItemWithTitle::titleKey()
 {
@@ -52,7 +39,7 @@ void KSTreeItemWithTitle::setTitle(const QString &title)
 
 QString KSTreeItemWithTitle::validatedTitle(const QString &title)
 {
-    QString validated = trimmedOfSpaces(title);
+    QString validated = StringPlus::stringByDeleTingSpacesFromStartAndFromEnd(title);
     validated.replace(u'\t', u' ');
     return validated;
 }
@@ -82,7 +69,7 @@ QString KSTreeItemWithTitle::safeTitle() const
             continue;
         safe += unsafe.contains(character) ? u'_' : character;
     }
-    safe = trimmedOfSpaces(safe);
+    safe = StringPlus::stringByDeleTingSpacesFromStartAndFromEnd(safe);
     if (safe.isEmpty())
         return newUUIDString();
     // "." and ".." (and any other name of dots only) would name a folder that is not the item's.

@@ -135,14 +135,21 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
 TEST_F(StructureFixture, DeletingOneChildLogsItAndDetachesIt)
 {
     LogRecorder log;
-    const KSTreeItemPtr b = item(u"B"_s);
+    // A stranger that only shares a child's ID deletes nothing; a copy deletes the member.
+    const KSTreeItemPtr stranger = makeTree(u"D(X)"_s);
+    EXPECT_FALSE(root->deleteChild(stranger));
+    const KSTreeItemPtr d = item(u"D"_s);
+    EXPECT_TRUE(root->deleteChild(d->copy()));
+    EXPECT_EQ(d->parent(), nullptr);
+    log.lines.clear();
+
     EXPECT_FALSE(root->deleteChild(item(u"C"_s)));
     EXPECT_TRUE(root->deleteItemWithID(u"C"_s));
     EXPECT_FALSE(root->deleteItemWithID(u"R"_s));
     EXPECT_TRUE(root->deleteChildAtIndex(0));
     EXPECT_EQ(log.lines, (QStringList{u"TREEITEM::Deleted from model Group \"ID = C, level =   2\""_s,
                                       u"TREEITEM::Deleted from model Group \"ID = A, level =   1\""_s}));
-    EXPECT_EQ(shapeOf(root), u"R(B D)"_s);
+    EXPECT_EQ(shapeOf(root), u"R(B)"_s);
     EXPECT_FALSE(root->deleteChildAtIndex(5));
 }
 
@@ -211,6 +218,20 @@ TEST_F(StructureFixture, MovingPathsSkipsNestedPathsAndKeepsTheirOrder)
     EXPECT_EQ(shapeOf(root), u"R(B(C) D A)"_s);
     EXPECT_FALSE(root->moveItemsAtPathsToPath({}, KSIndexPath{0}));
     EXPECT_FALSE(root->moveItemsAtPathsToPath({KSIndexPath{7}}, KSIndexPath{0}));
+}
+
+TEST_F(StructureFixture, ReplacingTheChildListDetachesOnlyTheChildrenNobodyTook)
+{
+    const KSTreeItemPtr a = item(u"A"_s), c = item(u"C"_s), d = item(u"D"_s);
+    // C moves from B to A first; then B and the root lose their other children.
+    a->setChildItems({c});
+    item(u"B"_s)->setChildItems({});
+    root->setChildItems({a});
+    EXPECT_EQ(shapeOf(root), u"R(A(C))"_s);
+    EXPECT_EQ(c->parent(), a);
+    EXPECT_EQ(c->eventsNotifier().get(), a.get());
+    EXPECT_EQ(d->parent(), nullptr);
+    EXPECT_EQ(d->eventsNotifier(), nullptr);
 }
 
 TEST_F(StructureFixture, ReplacingTheChildListWithTheSameObjectsChangesNothing)

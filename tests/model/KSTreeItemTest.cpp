@@ -282,7 +282,7 @@ TEST(KSTreeItemCopy, ItemsOfDifferentClassesAreNeverEqual)
     EXPECT_FALSE(plain->isEqual(*note));
     EXPECT_FALSE(note->isEqual(*plain));
     EXPECT_TRUE(plain->isSameId(*note));
-    EXPECT_EQ(plain->compare(*makeItem(u"B"_s)) < 0, true);
+    EXPECT_LT(plain->compare(*makeItem(u"B"_s)), 0);
 }
 
 // ---- counters ----------------------------------------------------------------------------------

@@ -1,0 +1,42 @@
+// Builds an element tree from an XML text with expat: each start tag becomes an element with its
+// attributes, character data is appended to the open element's text, and a text that breaks off
+// leaves the elements started so far.
+//
+// Hostile input is bounded: no external entity or external DTD is ever read, entity expansion is
+// capped (declarations and amplification), and so is nesting depth. Input beyond a limit fails
+// the parse like any other error, with an "ERROR::" log line.
+#pragma once
+
+#include "EZElement.h"
+
+#include <QString>
+
+#include <memory>
+
+class EZXMLBuilder
+{
+public:
+    // Deep enough for any outline a person keeps; shallow enough that the recursive writers and
+    // readers of element trees stay far from the end of a thread's stack.
+    static constexpr int kMaxDepth = 2048;
+    // Internal entities a DTD may declare. Our formats declare none.
+    static constexpr int kMaxEntityDeclarations = 256;
+
+    EZXMLBuilder();
+    ~EZXMLBuilder();
+
+    // Parses the UTF-8 bytes of one whole text. `encoding` overrides the text's own declaration
+    // (null: take the declaration or byte-order mark, UTF-8 when there is none). True when the
+    // text was well-formed and within the limits.
+    bool parse(QByteArrayView data, const char *encoding = nullptr);
+
+    // The first element started (null when there was none), whether or not the parse succeeded.
+    std::unique_ptr<EZElement> takeRootElement();
+    QString errorString() const { return m_errorString; }
+
+private:
+    struct Parse;
+
+    std::unique_ptr<EZElement> m_rootElement;  // Owned.
+    QString m_errorString;
+};

@@ -1,0 +1,134 @@
+#include "model/KSDocumentInfo.h"
+
+#include "sync/KSSynchronizedItems.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class KSDocumentInfoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KSSynchronizedItems::instance(); // installs the registry
+        KSDocumentInfo::setDocumentsFolderSource([this] { return folder.path(); });
+    }
+    void TearDown() override { KSDocumentInfo::setDocumentsFolderSource({}); }
+
+    static KSDocumentInfoPtr document(const QString &id, const QString &title = {})
+    {
+        auto node = KSTreeItemWithTitle::itemWithTitle<KSDocumentInfo>(title.isEmpty() ? id : title);
+        node->setID(id);
+        node->setNeedsReloading(false);
+        return node;
+    }
+    static KSDocumentInfoPtr folderNode(const QString &id)
+    {
+        auto node = document(id);
+        node->setIsGroup(true);
+        return node;
+    }
+    static bool marked(const QString &id)
+    {
+        return KSSynchronizedItems::instance().hasItemForService(id, KSDocumentInfo::evernoteSyncTag());
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(KSDocumentInfoTest, NewNodeAndPathFacts)
+{
+    auto node = KSTreeItem::create<KSDocumentInfo>();
+    EXPECT_EQ(node->size(), 0u);
+    EXPECT_EQ(node->versionNumber(), -1);
+    EXPECT_FALSE(node->isDownloading());
+
+    node->setExtension(u"opml"_s);
+    EXPECT_EQ(node->extension(), u"opml"_s);
+    node->setPath(u"/docs/Plan.lnd"_s);
+    EXPECT_EQ(node->extension(), u"lnd"_s);
+    node->setPath(u"/docs/Plan.lnd"_s);
+    EXPECT_EQ(node->storedPath(), u"/docs/Plan.lnd"_s);
+}
+
+TEST_F(KSDocumentInfoTest, ChangingIdMovesEvernoteMarkAndPath)
+{
+    auto doc = document(u"A"_s);
+    EXPECT_EQ(doc->path(), folder.path() + u"/A"_s);
+    doc->setNeedToSyncWithEvernote(true);
+    ASSERT_TRUE(marked(u"A"_s));
+
+    doc->setID(u"B"_s);
+    EXPECT_FALSE(marked(u"A"_s));
+    EXPECT_TRUE(marked(u"B"_s));
+    EXPECT_EQ(doc->path(), folder.path() + u"/B"_s);
+
+    auto group = folderNode(u"F"_s);
+    EXPECT_EQ(group->path(), folder.path());
+    group->setPath(u"/elsewhere"_s);
+    group->setID(u"G"_s);
+    EXPECT_EQ(group->path(), u"/elsewhere"_s);
+}
+
+TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshId)
+{
+    for (const QString &id : {u".."_s, u"."_s, u"../../etc/passwd"_s, u"a/b"_s, u"x\0y"_s}) {
+        auto doc = document(u"seed"_s);
+        doc->setID(id);
+        const QString path = doc->path();
+        EXPECT_NE(doc->ID(), id);
+        EXPECT_EQ(doc->ID().size(), 36);
+        EXPECT_EQ(path, folder.path() + u'/' + doc->ID()) << id.toStdString();
+    }
+}
+
+TEST_F(KSDocumentInfoTest, ModifiedOutsideLoadingMarksForEvernote)
+{
+    auto doc = document(u"D1"_s);
+    doc->beginLoading();
+    doc->setModified(true);
+    doc->endLoading();
+    EXPECT_FALSE(marked(u"D1"_s));
+    doc->setModified(true);
+    EXPECT_TRUE(marked(u"D1"_s));
+}
+
+TEST_F(KSDocumentInfoTest, LookupsWalkDepthFirst)
+{
+    auto root = folderNode(u"Root"_s);
+    auto inner = folderNode(u"F"_s);
+    root->addChild(document(u"A"_s));
+    root->addChild(inner);
+    inner->addChild(document(u"C"_s));
+    root->addChild(document(u"B"_s));
+
+    QStringList ids;
+    for (const KSDocumentInfoPtr &doc : root->allDocuments())
+        ids << doc->ID();
+    EXPECT_EQ(ids, (QStringList{u"A"_s, u"C"_s, u"B"_s}));
+    EXPECT_EQ(root->docInfoByPath(folder.path() + u"/C"_s)->ID(), u"C"_s);
+    EXPECT_EQ(root->docInfoByPath(folder.path()), root);
+    EXPECT_FALSE(root->docInfoByPath({}));
+}
+
+TEST_F(KSDocumentInfoTest, CopyKeepsFileFacts)
+{
+    auto doc = document(u"A"_s);
+    doc->setPath(u"/docs/A.lnd"_s);
+    doc->setSize(42);
+    doc->setVersionNumber(7);
+    doc->setIsDownloading(true);
+    auto copy = std::dynamic_pointer_cast<KSDocumentInfo>(doc->copyDeep(true));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->storedPath(), u"/docs/A.lnd"_s);
+    EXPECT_EQ(copy->size(), 42u);
+    EXPECT_EQ(copy->versionNumber(), 7);
+    EXPECT_TRUE(copy->isDownloading());
+}
+
+} // namespace
