@@ -78,6 +78,12 @@ private:
 
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Document version=\"2.0\">\n";
 
+// A document file: the node part at the top, the base's node part in "BaseVersion".
+QByteArray documentFile(const QByteArray &node, const QByteArray &base)
+{
+    return kHeader + node + "\t<BaseVersion>\n" + base + "\t</BaseVersion>\n</Document>\n";
+}
+
 }  // namespace
 
 TEST_F(FileInfoArchTest, TheFirstSaveWritesTheNodeAsItsOwnBaseVersion)
@@ -118,8 +124,7 @@ TEST_F(FileInfoArchTest, ASaveOverAFileKeepsTheFilesBaseVersion)
     ASSERT_TRUE(save());
     edit(u"Plan B"_s);
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, -1, "Plan B") + "\t<BaseVersion>\n" + nodePart(2, -1, "Plan")
-                                  + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Plan B"), nodePart(2, -1, "Plan")));
 }
 
 TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOverwriteIt)
@@ -128,10 +133,22 @@ TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOver
     qint64 version = -1;
     ASSERT_TRUE(arch.incrementVersionNumberToVersion(path, &version));
     EXPECT_EQ(version, 0);
-    const QByteArray stamped = kHeader + nodePart(1, -1, "Plan").mid(QByteArray("\t<VersionNumber>-1</VersionNumber>\n"
-                                                                                 "\t<Modified>1</Modified>\n").size())
-                             + "\t<BaseVersion>\n" + nodePart(2, -1, "Plan") + "\t</BaseVersion>\n"
-                             + "\t<VersionNumber>0</VersionNumber>\n\t<Modified>0</Modified>\n</Document>\n";
+    const QByteArray stamped = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                               "<Document version=\"2.0\">\n"
+                               "\t<Ext>(null)</Ext>\n"
+                               "\t<Properties className=\"KSDocumentInfo\">\n"
+                               "\t\t<isExpanded className=\"NSNumber\">1</isExpanded>\n"
+                               "\t\t<isGroup className=\"NSNumber\">0</isGroup>\n"
+                               "\t\t<title className=\"NSString\">Plan</title>\n"
+                               "\t\t<ID>D1</ID>\n"
+                               "\t\t<ChildItems />\n"
+                               "\t</Properties>\n"
+                               "\t<BaseVersion>\n"
+                               + nodePart(2, -1, "Plan") +
+                               "\t</BaseVersion>\n"
+                               "\t<VersionNumber>0</VersionNumber>\n"
+                               "\t<Modified>0</Modified>\n"
+                               "</Document>\n";
     EXPECT_EQ(TestFiles::contents(path), stamped);
 
     edit(u"Local edit"_s);  // the node still says -1
@@ -143,8 +160,7 @@ TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOver
 
     node->setVersionNumber(0);
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, 0, "Local edit") + "\t<BaseVersion>\n" + nodePart(2, -1, "Plan")
-                                  + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 0, "Local edit"), nodePart(2, -1, "Plan")));
 }
 
 TEST_F(FileInfoArchTest, AValidBaseCopyIsTheBaseVersionOnceAndIsThenDropped)
@@ -157,16 +173,14 @@ TEST_F(FileInfoArchTest, AValidBaseCopyIsTheBaseVersionOnceAndIsThenDropped)
     versions.updateVersionFor(path);  // the upload finished
     edit(u"After upload"_s);
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, -1, "After upload") + "\t<BaseVersion>\n"
-                                  + nodePart(2, -1, "Uploaded") + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "After upload"), nodePart(2, -1, "Uploaded")));
     EXPECT_TRUE(log.contains(u"SAVE::Base version updated to -1 version for file (-1): D1"_s));
     EXPECT_TRUE(versions.versionFor(path).isNull());
     EXPECT_FALSE(QFile::exists(versions.pathForBaseVersion(path)));
 
     edit(u"Later"_s);  // from now on the file's own base version carries over
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, -1, "Later") + "\t<BaseVersion>\n" + nodePart(2, -1, "Uploaded")
-                                  + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "Uploaded")));
 }
 
 TEST_F(FileInfoArchTest, AnUnreadableBaseCopyLeavesTheFilesBaseVersionAndStays)
@@ -178,8 +192,7 @@ TEST_F(FileInfoArchTest, AnUnreadableBaseCopyLeavesTheFilesBaseVersionAndStays)
     TestFiles::write(versions.pathForBaseVersion(path), "damaged");
     edit(u"Plan B"_s);
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, -1, "Plan B") + "\t<BaseVersion>\n" + nodePart(2, -1, "Plan")
-                                  + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Plan B"), nodePart(2, -1, "Plan")));
     EXPECT_EQ(versions.versionFor(path), versions.pathForBaseVersion(path));
 }
 
@@ -191,8 +204,7 @@ TEST_F(FileInfoArchTest, AGivenBaseWinsOverEverythingElse)
     KSDocumentInfoXML baseXML(base);
     edit(u"Mine"_s);
     ASSERT_TRUE(save(&baseXML));
-    EXPECT_EQ(TestFiles::contents(path), kHeader + nodePart(1, -1, "Mine") + "\t<BaseVersion>\n" + nodePart(2, -1, "Agreed")
-                                  + "\t</BaseVersion>\n</Document>\n");
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Mine"), nodePart(2, -1, "Agreed")));
 }
 
 TEST_F(FileInfoArchTest, AFailedWriteLeavesTheOldFileAndTheNodeModified)
