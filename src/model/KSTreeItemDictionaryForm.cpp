@@ -158,6 +158,8 @@ QVariantMap KSTreeItemDictionaryForm::toDictionary(const KSTreeItem &item)
             map.insert(key->name, value);
         }
     }
+    if (const auto *hooks = dynamic_cast<const KSTreeItemConfigurationHooks *>(&item))
+        hooks->addDictionaryEntries(map);
     map.insert(kClassName, item.ksClassName());
     return map;
 }
@@ -199,6 +201,8 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
     item.setNeedsReloading(false);
     configureChildItems(item, dictionary ? entriesOf(dictionary->value(kChildren)) : QList<ConfigurationEntry>(),
                         options);
+    if (hooks && dictionary)
+        hooks->configureWithDictionaryEntries(*dictionary);
     item.endLoading();
     if (hooks)
         hooks->treeItemDidConfigure();
