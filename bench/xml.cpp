@@ -2,6 +2,8 @@
 // back into an element tree and compares that with a bare expat pass over the same bytes.
 // Build it optimised (a Release build directory) for meaningful figures.
 #include "model/EZDocument.h"
+#include "model/KSTreeItemWithTitle.h"
+#include "model/KSTreeItemXML.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,6 +90,33 @@ double bestOf(const std::function<void()> &run)
     return best;
 }
 
+// The fastest of a few runs of make(), in milliseconds; what it makes is torn down after its
+// timer has stopped, so that building alone is measured.
+template<typename Make>
+double bestBuild(Make make)
+{
+    double best = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto built = make();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// The same outline as titled tree items.
+void addItemRows(KSTreeItem &parent, int level, int &rowsLeft)
+{
+    for (int i = 0; i < kFanOut && rowsLeft > 0 && level < kMaxLevel; ++i) {
+        --rowsLeft;
+        auto row = KSTreeItemWithTitle::itemWithTitle(QStringLiteral("Row %1 of the synthetic outline").arg(rowsLeft));
+        row->setIsGroup(true);
+        addItemRows(*row, level + 1, rowsLeft);
+        parent.addChild(row);
+    }
+}
+
 // expat with handlers that only count: the floor for any tree built from its events.
 qint64 bareExpatPass(const QByteArray &bytes)
 {
@@ -128,14 +157,7 @@ int main()
 
     qint64 events = 0;
     const double bareMs = bestOf([&] { events = bareExpatPass(read); });
-    // Each tree is torn down after its timer has stopped: building is what is measured.
-    double parseMs = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const EZDocument parsed = EZDocument::documentWithXMLData(read);
-        parseMs = std::min(parseMs, timer.nsecsElapsed() / 1e6);
-    }
+    const double parseMs = bestBuild([&] { return EZDocument::documentWithXMLData(read); });
     const bool sameBytes = EZDocument::documentWithXMLData(read).prettyXMLData() == read;
 
     const double megabytes = read.size() / 1e6;
@@ -145,5 +167,26 @@ int main()
     std::printf("bare expat:   %8.1f ms\n", bareMs);
     std::printf("ratio:        %8.2f (goal <= 2.5)\n", parseMs / bareMs);
     std::printf("write:        %8.1f ms, %.0f MB/s (goal >= 300)\n", writeMs, megabytes / (writeMs / 1000));
+
+    // The item XML on top: tree items to elements and back.
+    const auto items = KSTreeItemWithTitle::itemWithTitle(QStringLiteral("Benchmark"));
+    items->setIsGroup(true);
+    int rowsLeft = kRows;
+    while (rowsLeft > 0)
+        addItemRows(*items, 0, rowsLeft);
+    auto itemElement = std::make_unique<EZElement>(QStringLiteral("Properties"));
+    const double itemWriteMs = bestBuild([&] {
+        auto element = std::make_unique<EZElement>(QStringLiteral("Properties"));
+        KSTreeItemXML::saveSelfRecursive(*items, element.get(), true);
+        std::swap(element, itemElement);
+        return element;
+    });
+    const double itemReadMs = bestBuild([&] {
+        const auto loaded = KSTreeItemWithTitle::create<KSTreeItemWithTitle>();
+        KSTreeItemXML::loadSelf(*loaded, itemElement.get());
+        return loaded;
+    });
+    std::printf("item XML:     %8.1f ms items to elements, %.1f ms elements to items (%d rows)\n", itemWriteMs,
+                itemReadMs, kRows);
     return 0;
 }

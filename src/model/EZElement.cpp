@@ -69,6 +69,30 @@ public:
     // carriage return; U+FFFE, U+FFFF; lone surrogates) and escaping per `table`.
     void text(QStringView text, const AsciiTable &table)
     {
+        // In slices, so that a long note does not reserve six times its size at once.
+        constexpr qsizetype kSlice = 1 << 16;
+        while (text.size() > kSlice) {
+            qsizetype length = kSlice;
+            if (QChar::isHighSurrogate(text[length - 1].unicode()))
+                ++length;  // keep a surrogate pair together
+            slice(text.first(length), table);
+            text = text.sliced(length);
+        }
+        slice(text, table);
+    }
+
+    // An escaped text or attribute value; "(null)" where nothing would be written.
+    void value(const QString &value)
+    {
+        const qsizetype before = m_size;
+        text(value, kTextTable);
+        if (m_size == before)
+            literal("(null)");
+    }
+
+private:
+    void slice(QStringView text, const AsciiTable &table)
+    {
         const qsizetype length = text.size();
         const char16_t *source = text.utf16();
         char *out = reserve(length * 6);  // "&quot;" is the longest form of one unit
@@ -107,16 +131,6 @@ public:
         m_size += out - start;
     }
 
-    // An escaped text or attribute value; "(null)" where nothing would be written.
-    void value(const QString &value)
-    {
-        const qsizetype before = m_size;
-        text(value, kTextTable);
-        if (m_size == before)
-            literal("(null)");
-    }
-
-private:
     template<qsizetype N>
     static char *put(char *out, const char (&text)[N])
     {

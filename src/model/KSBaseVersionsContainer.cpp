@@ -1,5 +1,6 @@
 #include "KSBaseVersionsContainer.h"
 
+#include "KSAtomicFile.h"
 #include "KSSyncedItemsRegistry.h"
 
 #include "foundation/KSPaths.h"
@@ -42,9 +43,12 @@ void KSBaseVersionsContainer::addVersion(const QString &path) const
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
+    // Written atomically, so a copy is never half a file; when the copy cannot be made, the old
+    // one goes too, since marking it valid later would give the next save a stale base.
     const QString copy = pathForBaseVersion(path);
-    QFile::remove(copy);
-    QFile::copy(path, copy);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !KSAtomicFile(copy).write(file.readAll()))
+        QFile::remove(copy);
 }
 
 void KSBaseVersionsContainer::updateVersionFor(const QString &path) const

@@ -1,11 +1,17 @@
 #include "KSDocumentInfo.h"
 
+#include "EZDocument.h"
+#include "EZElement.h"
+#include "KSDocumentFactory.h"
+#include "KSFileLocker.h"
 #include "KSFileManager.h"
 #include "KSSyncedItemsRegistry.h"
+#include "KSTreeItemXML.h"
 
 #include "foundation/KSFunctions.h"
+#include "foundation/KSLog.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +27,56 @@ const KSTreeItemClassInfo &KSDocumentInfo::staticClassInfo()
 {
     static const auto info =
         KSTreeItemClassInfo::forClass<KSDocumentInfo, KSTreeItemWithTitle_EventsNotifier>(u"KSDocumentInfo"_s);
+    // Every node and its subclasses write the node part around their item XML. Set here, because
+    // the XML code asks an item for its class before it looks for the rules.
+    static const bool rulesSet = [] {
+        KSTreeItemXML::setRulesForClass(info, {&KSDocumentInfo::saveNodePart, &KSDocumentInfo::loadNodePart, &info});
+        return true;
+    }();
+    Q_UNUSED(rulesSet);
     return info;
+}
+
+// ---- node part of the file ----------------------------------------------------------------------
+
+namespace {
+
+const QString versionNumberElement = u"VersionNumber"_s;
+const QString extElement = u"Ext"_s;
+const QString propertiesElement = u"Properties"_s;
+
+} // namespace
+
+void KSDocumentInfo::saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive)
+{
+    const auto &node = static_cast<const KSDocumentInfo &>(item);
+    element.addChild(EZElement::elementWithNameAndValue(versionNumberElement, QString::number(node.m_versionNumber)));
+    element.addChild(EZElement::elementWithNameAndValue(u"Modified"_s, u"1"_s));
+    element.addChild(EZElement::elementWithNameAndValue(extElement, node.extension()));
+    auto properties = EZElement::elementWithName(propertiesElement);
+    KSTreeItemXML::saveItem(item, *properties, recursive);
+    element.addChild(std::move(properties));
+}
+
+void KSDocumentInfo::loadNodePart(KSTreeItem &item, const EZElement &element)
+{
+    auto &node = static_cast<KSDocumentInfo &>(item);
+    node.beginLoading();
+    for (const EZElement *child : element.childElements()) {
+        const QString value = child->value();
+        if (child->name() == versionNumberElement) {
+            bool ok = false;
+            const qint64 version = value.toLongLong(&ok);
+            if (ok)
+                node.m_versionNumber = version;
+        } else if (child->name() == extElement) {
+            if (!value.isEmpty() && node.extension().isEmpty())
+                node.setExtension(value);
+        } else if (child->name().compare(propertiesElement, Qt::CaseInsensitive) == 0) {
+            KSTreeItemXML::loadItem(item, *child);
+        }
+    }
+    node.endLoading();
 }
 
 QString KSDocumentInfo::evernoteSyncTag()
@@ -45,6 +100,35 @@ QString KSDocumentInfo::documentsFolder()
     return source ? source() : KSFileManager::documentsFolder();
 }
 
+namespace {
+
+QString lastPathComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The name's extension: what follows its last dot, unless that dot begins the name.
+qsizetype extensionDot(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : -1;
+}
+
+QString withoutPathExtension(const QString &name)
+{
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString pathExtension(const QString &path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+} // namespace
+
 bool KSDocumentInfo::isUsableAsFileName(const QString &id)
 {
     return !id.isEmpty() && id != u"."_s && id != u".."_s && !id.contains(u'/') && !id.contains(QChar(0));
@@ -65,12 +149,12 @@ void KSDocumentInfo::setPath(const QString &path)
         return;
     m_path = path;
     if (!path.isEmpty())
-        m_extension = QFileInfo(path).suffix();
+        m_extension = pathExtension(path);
 }
 
 QString KSDocumentInfo::extension() const
 {
-    return m_path.isEmpty() ? m_extension : QFileInfo(m_path).suffix();
+    return m_path.isEmpty() ? m_extension : pathExtension(m_path);
 }
 
 void KSDocumentInfo::setExtension(const QString &extension)
@@ -194,6 +278,78 @@ void KSDocumentInfo::unloadContentDeep(bool deep)
     }
 }
 
+bool KSDocumentInfo::loadContent()
+{
+    if (isGroup())
+        return false;
+    if (isContentLoaded())
+        return true;
+    const auto content = std::static_pointer_cast<KSDocumentInfo>(copyDeep(false));
+    const QString file = path();
+    KSFileLocker::instance().lockFile(file);
+    content->setNeedsReloading(true);
+    const bool read = readFromFile(*content, file);
+    KSFileLocker::instance().unlockFile(file);
+    if (!read) {
+        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(title()));
+        return false;
+    }
+    // Taking the content in reports it as a change; the marks stay as they were.
+    const bool wasModified = modified();
+    const bool wasMarked = needToSyncWithEvernote();
+    setVersionNumber(content->versionNumber());
+    adoptContentFrom(*content);
+    setModified(wasModified);
+    setNeedToSyncWithEvernote(wasMarked);
+    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(title()));
+    return true;
+}
+
+bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
+{
+    QFile file(filePath);
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const EZDocument document = EZDocument::documentWithXMLData(file.readAll());
+    // A damaged file is not read at all: half a document must never replace the whole one.
+    if (document.hasParseError() || !document.rootElement())
+        return false;
+    return KSTreeItemXML::loadSelf(node, document.rootElement());
+}
+
+bool KSDocumentInfo::configureWithFileInfoFactory(const KSFileInfo &fileInfo, KSDocumentFactory *factory)
+{
+    beginLoading();
+    setIsGroup(fileInfo.isFolder());
+    setSize(fileInfo.size());
+    setModificationDate(fileInfo.modificationDate());
+    const QString fileName = lastPathComponent(fileInfo.path());
+    if (!fileInfo.isFolder() && isUsableAsFileName(fileName))
+        setID(fileName);
+    setPath(fileInfo.path());
+    setTitle(fileInfo.path().isEmpty() ? u""_s : withoutPathExtension(fileName));
+    const QList<KSFileInfoPtr> entries = fileInfo.childItems();
+    if (!entries.isEmpty()) {
+        KSTreeItemList children;
+        for (const KSFileInfoPtr &entry : entries) {
+            KSDocumentInfoPtr child;
+            if (factory) {
+                child = factory->createDocWithFileInfo(entry);
+            } else if (entry) {
+                child = create<KSDocumentInfo>();
+                child->configureWithFileInfoFactory(*entry, nullptr);
+            }
+            if (child)
+                children << child;
+        }
+        setChildItems(children);
+    }
+    endLoading();
+    setModified(false);
+    setNeedsReloading(true);
+    return true;
+}
+
 // ---- lookups ------------------------------------------------------------------------------------
 
 QList<KSDocumentInfoPtr> KSDocumentInfo::allDocuments()
@@ -248,6 +404,30 @@ KSDocumentInfoPtr KSDocumentInfo::docInfoByRelPath(const QString &relativePath)
         }
     }
     return {};
+}
+
+bool KSDocumentInfo::addItemAtRelativePath(const KSDocumentInfoPtr &node, const QString &relativePath)
+{
+    if (!node || relativePath.isEmpty())
+        return false;
+    QStringList folders = relativePath.split(u'/', Qt::SkipEmptyParts);
+    if (!folders.isEmpty())
+        folders.removeLast(); // the node's own name
+    KSTreeItemPtr folder = shared_from_this();
+    for (const QString &name : std::as_const(folders)) {
+        KSTreeItemPtr next = static_cast<KSTreeItemWithTitle &>(*folder).childWithTitle(name);
+        if (!next) {
+            auto group = create<KSDocumentInfo>();
+            group->setIsGroup(true);
+            group->setTitle(name);
+            folder->addChild(group);
+            next = group;
+        } else if (!next->isGroup()) {
+            return false;
+        }
+        folder = next;
+    }
+    return folder->addChild(node);
 }
 
 bool KSDocumentInfo::refersToSameVersion(KSDocumentInfo &other)

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class EZElement;
+class KSDocumentFactory;
+class KSFileInfo;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
@@ -67,9 +70,16 @@ public:
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }
+    // Reads a document's content from its file, waiting for the file's lock; true when the
+    // content is there afterwards. Always false for a group.
+    virtual bool loadContent();
     virtual void unloadContentDeep(bool deep);
-    virtual KSTreeItemPtr copyDeepWithContentForModified() const { return copyDeep(true); }
-    virtual KSTreeItemPtr copyDeepWithoutContent() const { return copyDeep(true); }
+    virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
+    virtual KSTreeItemPtr copyDeepWithoutContent() { return copyDeep(true); }
+
+    // Builds the node and its subtree from scanned file information: a file's name is its
+    // document's ID. Children come from the factory when one is given.
+    bool configureWithFileInfoFactory(const KSFileInfo &fileInfo, KSDocumentFactory *factory);
 
     // ---- lookups --------------------------------------------------------------------------------
     // The documents of the subtree, depth first (the node first when it is one).
@@ -78,10 +88,24 @@ public:
     // The first node of the subtree whose path is exactly the one given.
     KSDocumentInfoPtr docInfoByPath(const QString &path);
     KSDocumentInfoPtr docInfoByRelPath(const QString &relativePath);
+    // Appends the node to the folder the relative path names below this node ("A/B/doc" puts it
+    // into B), making missing folders; false when a step names something that is no folder.
+    bool addItemAtRelativePath(const KSDocumentInfoPtr &node, const QString &relativePath);
     // Same kind, same path, same downloading state and the same modification instant.
     bool refersToSameVersion(KSDocumentInfo &other);
 
+protected:
+    // Takes over the content read into a copy of this node by loadContent().
+    virtual void adoptContentFrom(KSDocumentInfo &) {}
+
 private:
+    // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
+    // "Properties".
+    static void saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void loadNodePart(KSTreeItem &item, const EZElement &element);
+    // Reads the node from the object part of its file.
+    static bool readFromFile(KSDocumentInfo &node, const QString &filePath);
+
     QString m_path;
     QString m_extension;
     quint64 m_size = 0;

@@ -1,5 +1,8 @@
 #include "KSTreeItemClassRegistry.h"
 
+#include "DMAppSettings.h"
+#include "DMDocument.h"
+#include "DMFolder.h"
 #include "KSDocumentInfo.h"
 #include "KSTreeItem.h"
 #include "KSTreeItemWithTitle.h"
@@ -18,6 +21,11 @@ KSTreeItemClassRegistry::KSTreeItemClassRegistry()
              &KSTreeItemWithTitle::staticClassInfo(),
              &KSTreeItemWithTitle_EventsNotifier::staticClassInfo(),
              &KSDocumentInfo::staticClassInfo(),
+             &DMDocumentInfo::staticClassInfo(),
+             &DMFolder::staticClassInfo(),
+             &DMDocument::staticClassInfo(),
+             &DMDocumentInnerObject::staticClassInfo(),
+             &DMAppSettings::staticClassInfo(),
          }) {
         m_classes.insert(info->className(), info);
     }

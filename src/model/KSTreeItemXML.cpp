@@ -66,6 +66,13 @@ KSTreeItemXML::ClassRules rulesFor(const KSTreeItemClassInfo &info)
     return {};
 }
 
+// Element names of the item XML are matched without regard to case; most names differ in length,
+// which settles it without the slower comparison.
+bool isNamed(const QString &name, const QString &expected)
+{
+    return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
 bool isNumber(const QVariant &value)
 {
     switch (value.metaType().id()) {
@@ -178,9 +185,10 @@ KSTreeItemXML::ValueClass KSTreeItemXML::valueClassNamed(const QString &classNam
 {
     if (className.isEmpty())
         return ValueClass::None;
-    if (KSTreeItemClassRegistry::instance().classNamed(className))
-        return ValueClass::TreeItem;
-    return valueClasses().value(className, ValueClass::None);
+    // The two tables share no name, so the cheaper one goes first.
+    if (const auto found = valueClasses().constFind(className); found != valueClasses().constEnd())
+        return *found;
+    return KSTreeItemClassRegistry::instance().classNamed(className) ? ValueClass::TreeItem : ValueClass::None;
 }
 
 bool KSTreeItemXML::loadSelf(KSTreeItem &item, const EZElement *element)
@@ -197,33 +205,52 @@ bool KSTreeItemXML::loadSelf(KSTreeItem &item, const EZElement *element)
 
 void KSTreeItemXML::loadItem(KSTreeItem &item, const EZElement &element)
 {
+    const KSTreeItemClassInfo::KeyList &keys = item.classInfo().keys();
+    qsizetype nextKey = 0;  // files list the keys in the class's order: try that one first
     item.beginLoading();
     for (qsizetype i = 0; i < element.childCount(); ++i) {
         const EZElement *child = element.childAt(i);
         const QString &name = child->name();
         if (name.isEmpty())
             continue;
-        if (name.compare(kID, Qt::CaseInsensitive) == 0) {
+        if (isNamed(name, kID)) {
             item.setID(child->value());
-        } else if (name.compare(kChildItems, Qt::CaseInsensitive) == 0) {
+        } else if (isNamed(name, kChildItems)) {
             continue;  // the children's IDs are known from the children themselves
-        } else if (name.compare(kChildItem, Qt::CaseInsensitive) == 0) {
+        } else if (isNamed(name, kChildItem)) {
             loadChild(item, child);
-        } else if (item.classInfo().keyNamed(name)) {  // keys of newer versions are passed over
-            const QVariant value = loadProperty(child, &item);
-            if (value.isValid())
-                item.setValueForKey(value, name);  // refuses, with a warning, what does not suit the key
+        } else {
+            const KSTreeItemPropertyKey *key = nextKey < keys.size() && keys[nextKey]->name == name
+                ? keys[nextKey]
+                : item.classInfo().keyNamed(name);
+            if (!key)
+                continue;  // a key of a newer version
+            nextKey = keys.indexOf(key) + 1;
+            loadValue(item, *key, *child);
         }
     }
     item.endLoading();
     item.setNeedsReloading(false);
 }
 
+void KSTreeItemXML::loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element)
+{
+    const QVariant value = loadProperty(&element, &item);
+    if (!value.isValid())
+        return;
+    if (!key.accepts(value)) {
+        KSLog::log(u"WARNING::Skipped a value of class %1 for the key %2 of %3"_s.arg(
+            element.valueForAttributeNamed(kClassName), key.name, item.ksClassName()));
+        return;
+    }
+    key.write(item, value);
+}
+
 QVariant KSTreeItemXML::loadProperty(const EZElement *element, KSTreeItem *reader)
 {
     if (!element)
         return {};
-    QString className = element->valueForAttributeNamed(kClassName);
+    const QString className = element->valueForAttributeNamed(kClassName);
     switch (valueClassNamed(className)) {
     case ValueClass::None:
         return {};
@@ -281,5 +308,11 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
     }
     const KSTreeItemPtr child = childClass->createObject();
     loadSelf(*child, element);
+    // A damaged file may repeat an ID among siblings; the child index would refuse the later
+    // one, so it gets a fresh ID instead of being lost.
+    if (item.fastEnumerator().containsObject(*child)) {
+        KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(child->ID()));
+        child->setID(newUUIDString());
+    }
     item.addChild(child);  // refuses, with its own warning, when the item is not a group
 }

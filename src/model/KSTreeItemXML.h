@@ -70,5 +70,8 @@ public:
     static void setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules);
 
 private:
+    // Reads a key's value element and stores the value when it suits the key.
+    static void loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element);
+
     KSTreeItemPtr m_item;  // Owned (shared).
 };

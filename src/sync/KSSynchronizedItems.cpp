@@ -9,6 +9,19 @@
 namespace {
 
 const QString kModificationDateKey = QStringLiteral("ModificationDate");
+const QString kService = QStringLiteral("Service");
+const QString kID = QStringLiteral("ID");
+const QString kItem = QStringLiteral("Item");
+const QString kPath = QStringLiteral("Path");
+
+const EZElement *firstChildNamedInAnyCase(const EZElement *element, const QString &name)
+{
+    for (const EZElement *child : element->childElements()) {
+        if (child->name().compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+    }
+    return nullptr;
+}
 
 // The key without its last path component, as path-shaped keys are nested: "A/b/c" -> "A/b",
 // "A" -> "", "/A" -> "/".
@@ -33,6 +46,7 @@ KSSynchronizedItems &KSSynchronizedItems::instance()
 {
     static KSSynchronizedItems registry(KSPaths::libraryPath() + QStringLiteral("/.synchronized"));
     static const bool installed = [] {
+        registry.load();
         KSSyncedItemsRegistry::setShared(&registry);
         return true;
     }();
@@ -140,7 +154,8 @@ QDateTime KSSynchronizedItems::modificationDateOfItemForService(const QString &k
     return m_syncedItems.value(service).value(key);
 }
 
-std::optional<KSSynchronizedItems::ItemList> KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
+std::optional<KSSynchronizedItems::ItemList>
+KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
 {
     if (service.isEmpty())
         return std::nullopt;
@@ -180,7 +195,90 @@ void KSSynchronizedItems::setModified(bool modified)
 
 bool KSSynchronizedItems::save()
 {
-    // Written through the file envelope once it is available; until then the lists live in memory.
+    // Held from the test of the flag until it is cleared, so that a change made meanwhile is
+    // never taken for saved.
     QMutexLocker locker(&m_mutex);
-    return !m_modified;
+    if (!m_modified)
+        return true;
+    if (!m_arch.saveObjectWithBaseToXMLFileWithRootElement(this, nullptr, m_filePath, QStringLiteral("SyncedItems"))) {
+        KSLog::log(QStringLiteral("ERROR::!!!Unable to save list of synced items"));
+        return false;
+    }
+    m_modified = false;
+    KSLog::log(QStringLiteral("SYNC_LIST::Updated and saved list of synced items"));
+    return true;
+}
+
+bool KSSynchronizedItems::load()
+{
+    QMutexLocker locker(&m_mutex);
+    const bool loaded = m_arch.loadObjectFromXMLFile(this, m_filePath);
+    KSLog::log(QStringLiteral("SYNC_EXT::%1 synchronized items list")
+                   .arg(loaded ? QStringLiteral("Loaded") : QStringLiteral("!!!Unable to load")));
+    return loaded;
+}
+
+void KSSynchronizedItems::saveSelfRecursive(EZElement *element, bool) const
+{
+    if (!element)
+        return;
+    QMutexLocker locker(&m_mutex);
+    for (auto list = m_syncedItems.cbegin(); list != m_syncedItems.cend(); ++list) {
+        EZElement *service = element->addChild(EZElement::elementWithName(kService));
+        service->addChild(EZElement::elementWithNameAndValue(kID, list.key()));
+        for (auto item = list->cbegin(); item != list->cend(); ++item) {
+            EZElement *itemElement = service->addChild(EZElement::elementWithName(kItem));
+            itemElement->addChild(EZElement::elementWithNameAndValue(kPath, item.key()));
+            if (item->isValid()) {
+                const double seconds = double(item->toMSecsSinceEpoch()) / 1000.0;
+                itemElement->addChild(EZElement::elementWithNameAndValue(kModificationDateKey,
+                                                                         QString::asprintf("%f", seconds)));
+            }
+        }
+    }
+}
+
+bool KSSynchronizedItems::loadSelf(const EZElement *element)
+{
+    if (!element || element->name() != QLatin1String("SyncedItems"))
+        return false;
+    bool allRead = true;
+    for (const EZElement *child : element->childElements())
+        allRead = loadList(child) && allRead;
+    return allRead;
+}
+
+bool KSSynchronizedItems::loadList(const EZElement *element)
+{
+    if (element->name() != kService)
+        return false;
+    const EZElement *id = firstChildNamedInAnyCase(element, kID);
+    const QString name = id ? id->value() : QString();
+    if (name.isEmpty())
+        return false;
+    QMutexLocker locker(&m_mutex);
+    ItemList &list = m_syncedItems[name];
+    bool allRead = true;
+    for (const EZElement *child : element->childElements()) {
+        if (child->name().compare(kItem, Qt::CaseInsensitive) == 0)
+            allRead = loadItem(child, list) && allRead;
+    }
+    return allRead;
+}
+
+bool KSSynchronizedItems::loadItem(const EZElement *element, ItemList &list)
+{
+    if (element->name() != kItem)
+        return false;
+    const EZElement *path = firstChildNamedInAnyCase(element, kPath);
+    const QString key = path ? path->value() : QString();
+    if (key.isEmpty() || list.contains(key))
+        return false;  // the first entry of a key counts
+    QDateTime date;
+    for (const EZElement *child : element->childElements()) {
+        if (child->name().compare(kModificationDateKey, Qt::CaseInsensitive) == 0 && !child->value().isEmpty())
+            date = QDateTime::fromMSecsSinceEpoch(qRound64(child->value().toDouble() * 1000.0));
+    }
+    list.insert(key, date);
+    return true;
 }

@@ -1,10 +1,21 @@
 // The synced-items registry: named lists (a service's list, or a tag list of the store such as
 // "UPDATE_BASE_VERSION") mapping an item key (a file name, a path, a note's or a document's ID) to
 // an optional modification date. It remembers across launches which items each service has in
-// step, in ".synchronized" in the library folder. Any thread may use it; one re-entrant lock
-// guards the lists.
+// step, in ".synchronized" in the library folder, written through the file envelope with the
+// root "SyncedItems" and a layout of its own:
+//
+//   <SyncedItems version="2.0">
+//   	<Service>                                   one per list
+//   		<ID>list name</ID>
+//   		<Item>                                  one per item
+//   			<Path>key</Path>
+//   			<ModificationDate>1.500000</ModificationDate>   seconds since 1970, when dated
+//
+// Any thread may use it; one re-entrant lock guards the lists.
 #pragma once
 
+#include "model/KSArch.h"
+#include "model/KSSerializationProtocol.h"
 #include "model/KSSyncedItemsRegistry.h"
 
 #include <QDateTime>
@@ -15,7 +26,7 @@
 
 #include <optional>
 
-class KSSynchronizedItems : public KSSyncedItemsRegistry
+class KSSynchronizedItems : public KSSyncedItemsRegistry, public KSSerializationProtocol
 {
 public:
     // Key -> modification date (invalid when the item has none).
@@ -50,13 +61,25 @@ public:
     bool modified() const;
     void setModified(bool modified);
 
+    // Writes the file when there are unsaved changes; true when nothing failed. A failed write
+    // keeps the changes marked for the next save.
     bool save() override;
+    // Reads the file into the lists (what was read stays, also after a failure).
+    bool load();
+
+    // The registry's own XML layout, through which the envelope reads and writes it.
+    bool loadSelf(const EZElement *element) override;
+    void saveSelfRecursive(EZElement *element, bool recursive) const override;
 
 private:
+    bool loadList(const EZElement *element);
+    bool loadItem(const EZElement *element, ItemList &list);
+
     void deleteItemLocked(const QString &key, const QString &service);
 
     mutable QRecursiveMutex m_mutex;
     const QString m_filePath;
     bool m_modified = false;
     QMap<QString, ItemList> m_syncedItems;  // list name -> list; an emptied list stays
+    KSArch m_arch;
 };

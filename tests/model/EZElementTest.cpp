@@ -139,6 +139,11 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
         ASSERT_EQ(read.rootElement()->childCount(), 3);  // the rest of the file is still there
     }
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("x\x01<")), "x&lt;");
+
+    // Long texts are written in slices; a pair on a slice's edge stays whole.
+    QString longText = QString(65535, u'a') + QChar(0xD83D) + QChar(0xDE00) + QString(70000, u'<');
+    EXPECT_EQ(EZElement::encodeEntities(longText),
+              QString(65535, u'a') + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("&lt;").repeated(70000));
 }
 
 TEST(EZElementTest, AttributesKeepOneValuePerNameInTheOrderFirstSet)

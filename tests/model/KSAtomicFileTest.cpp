@@ -4,17 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
 
 TEST(KSAtomicFileTest, WritesANewFileIntoMissingFoldersAndReplacesAnOldOne)
 {
@@ -22,9 +14,9 @@ TEST(KSAtomicFileTest, WritesANewFileIntoMissingFoldersAndReplacesAnOldOne)
     const QString path = root.filePath(QStringLiteral("a/b/file"));
     KSAtomicFile file(path);
     ASSERT_TRUE(file.write("first")) << file.errorString().toStdString();
-    EXPECT_EQ(contents(path), "first");
+    EXPECT_EQ(TestFiles::contents(path), "first");
     ASSERT_TRUE(file.write("second"));
-    EXPECT_EQ(contents(path), "second");
+    EXPECT_EQ(TestFiles::contents(path), "second");
     // No temporary file stays behind.
     EXPECT_EQ(QDir(root.filePath(QStringLiteral("a/b"))).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
 }
@@ -40,7 +32,7 @@ TEST(KSAtomicFileTest, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile)
         KSAtomicFile file(path);
         EXPECT_FALSE(file.write("new")) << int(step);
         EXPECT_FALSE(file.errorString().isEmpty());
-        EXPECT_EQ(contents(path), "old");
+        EXPECT_EQ(TestFiles::contents(path), "old");
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"file"});
     }
     KSAtomicFile::setFailingStepForTesting(std::nullopt);

@@ -1,3 +1,4 @@
+#include "model/KSAtomicFile.h"
 #include "model/KSBaseVersionsContainer.h"
 
 #include "sync/KSSynchronizedItems.h"
@@ -8,22 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class KSBaseVersionsContainerTest : public ::testing::Test
 {
@@ -32,7 +22,7 @@ protected:
     {
         KSSynchronizedItems::instance();  // installs the registry
         document = documents.filePath(QStringLiteral("6F1B2C3D-0000-4000-8000-000000000001"));
-        writeFile(document, "v1");
+        TestFiles::write(document, "v1");
     }
 
     KSBaseVersionsContainer &container = KSBaseVersionsContainer::instance();
@@ -54,10 +44,10 @@ TEST_F(KSBaseVersionsContainerTest, TheCopyLiesInBaseFolderOfTheLibraryNamedAfte
 TEST_F(KSBaseVersionsContainerTest, ACopyCountsOnlyOnceMarkedValidAndWhileItExists)
 {
     container.addVersion(document);
-    writeFile(document, "v2");
+    TestFiles::write(document, "v2");
     container.addVersion(document);  // the second copy replaces the first
     const QString copy = container.pathForBaseVersion(document);
-    EXPECT_EQ(contents(copy), "v2");
+    EXPECT_EQ(TestFiles::contents(copy), "v2");
     EXPECT_TRUE(container.versionFor(document).isNull());
 
     container.updateVersionFor(document);
@@ -80,4 +70,15 @@ TEST_F(KSBaseVersionsContainerTest, RemovingClearsTheMarkAndDeletesTheCopy)
     container.removeVersionFor(documents.filePath(QStringLiteral("never-copied")));  // nothing to do
     container.addVersion(documents.filePath(QStringLiteral("missing")));
     EXPECT_FALSE(QFile::exists(container.pathForBaseVersion(QStringLiteral("missing"))));
+}
+
+TEST_F(KSBaseVersionsContainerTest, ACopyThatCannotBeMadeDoesNotLeaveTheOldOne)
+{
+    container.addVersion(document);
+    container.updateVersionFor(document);
+    KSAtomicFile::setFailingStepForTesting(KSAtomicFile::Step::Rename);
+    container.addVersion(document);
+    KSAtomicFile::setFailingStepForTesting(std::nullopt);
+    EXPECT_FALSE(QFile::exists(container.pathForBaseVersion(document)));
+    EXPECT_TRUE(container.versionFor(document).isNull());
 }

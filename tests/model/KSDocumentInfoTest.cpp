@@ -1,4 +1,6 @@
+#include "model/EZElement.h"
 #include "model/KSDocumentInfo.h"
+#include "model/KSTreeItemXML.h"
 
 #include "sync/KSSynchronizedItems.h"
 
@@ -114,6 +116,12 @@ TEST_F(KSDocumentInfoTest, LookupsWalkDepthFirst)
     EXPECT_EQ(root->docInfoByPath(folder.path() + u"/C"_s)->ID(), u"C"_s);
     EXPECT_EQ(root->docInfoByPath(folder.path()), root);
     EXPECT_FALSE(root->docInfoByPath({}));
+
+    auto added = document(u"N"_s, u"New"_s);
+    EXPECT_TRUE(root->addItemAtRelativePath(added, u"/F/Made/New.lnd"_s));
+    EXPECT_EQ(added->parent()->parent(), inner);
+    EXPECT_EQ(root->docInfoByRelPath(u"Root/F/Made"_s), added->parent());
+    EXPECT_FALSE(root->addItemAtRelativePath(document(u"M"_s), u"A/Into a document"_s));
 }
 
 TEST_F(KSDocumentInfoTest, CopyKeepsFileFacts)
@@ -129,6 +137,52 @@ TEST_F(KSDocumentInfoTest, CopyKeepsFileFacts)
     EXPECT_EQ(copy->size(), 42u);
     EXPECT_EQ(copy->versionNumber(), 7);
     EXPECT_TRUE(copy->isDownloading());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KSDocumentInfoTest, NodePartOfTheFile)
+{
+    auto doc = document(u"A"_s, u"Plan"_s);
+    doc->setVersionNumber(12);
+    doc->setPath(u"/docs/A.lnd"_s);
+    EZElement element(u"Root"_s);
+    KSTreeItemXML::saveSelfRecursive(*doc, &element, true);
+
+    QStringList names;
+    for (const EZElement *child : element.childElements())
+        names << child->name();
+    EXPECT_EQ(names, (QStringList{u"VersionNumber"_s, u"Modified"_s, u"Ext"_s, u"Properties"_s}));
+    EXPECT_EQ(element.firstChildElementNamed(u"VersionNumber"_s)->value(), u"12"_s);
+    EXPECT_EQ(element.firstChildElementNamed(u"Modified"_s)->value(), u"1"_s);
+    EXPECT_EQ(element.firstChildElementNamed(u"Ext"_s)->value(), u"lnd"_s);
+    const EZElement *properties = element.firstChildElementNamed(u"Properties"_s);
+    EXPECT_EQ(properties->firstChildElementNamed(u"title"_s)->value(), u"Plan"_s);
+    EXPECT_EQ(properties->firstChildElementNamed(u"ID"_s)->value(), u"A"_s);
+
+    auto read = KSTreeItem::create<KSDocumentInfo>();
+    ASSERT_TRUE(KSTreeItemXML::loadSelf(*read, &element));
+    EXPECT_EQ(read->versionNumber(), 12);
+    EXPECT_EQ(read->extension(), u"lnd"_s);
+    EXPECT_EQ(read->ID(), u"A"_s);
+    EXPECT_EQ(read->title(), u"Plan"_s);
+}
+
+TEST_F(KSDocumentInfoTest, NodeWithoutExtensionOrVersionReadsBackWithout)
+{
+    auto fresh = KSTreeItem::create<KSDocumentInfo>();
+    EZElement element(u"Root"_s);
+    KSTreeItemXML::saveSelfRecursive(*fresh, &element, false);
+    EXPECT_TRUE(element.prettyXML().contains(u"<VersionNumber>-1</VersionNumber>"_s));
+    EXPECT_TRUE(element.prettyXML().contains(u"<Ext>(null)</Ext>"_s));
+
+    auto read = KSTreeItem::create<KSDocumentInfo>();
+    read->setExtension(u"opml"_s); // an extension known already is kept
+    KSTreeItemXML::loadSelf(*read, &element);
+    EXPECT_EQ(read->versionNumber(), -1);
+    EXPECT_EQ(read->extension(), u"opml"_s);
 }
 
 } // namespace

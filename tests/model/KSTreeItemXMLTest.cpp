@@ -5,6 +5,9 @@
 
 #include "TestTreeItems.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,8 +176,10 @@ TEST_F(KSTreeItemXMLTest, ValuesOfEveryKindRoundTrip)
     EXPECT_TRUE(text.contains("<tags className=\"NSArray\">\n\t\t\t<arrayItem className=\"NSString\">b</arrayItem>\n"
                               "\t\t\t<arrayItem className=\"NSString\">(null)</arrayItem>"));
     EXPECT_TRUE(text.contains("<count className=\"NSNumber\">-12</count>"));
-    const auto again = std::dynamic_pointer_cast<ValuesItem>(read(text));
-    ASSERT_TRUE(again);
+    const auto again = KSTreeItem::create<ValuesItem>();
+    KSTreeItemXML serializer(again);
+    EXPECT_FALSE(serializer.loadSelf(nullptr));
+    ASSERT_TRUE(serializer.loadSelf(EZDocument::documentWithXMLData(text).rootElement()));
     EXPECT_EQ(again->title(), item->title());
     EXPECT_EQ(again->count(), -12);
     EXPECT_EQ(again->ratio(), 3.25);
@@ -279,6 +284,21 @@ TEST_F(KSTreeItemXMLTest, ChildrenAreReadOnlyIntoGroupsAndOnlyOfTreeItemClasses)
     EXPECT_EQ(leaf->totalChildsCount(), 0);
 }
 
+// Two rows with one ID used to drop the second row on loading.
+TEST_F(KSTreeItemXMLTest, ASiblingThatRepeatsAnIDIsKeptWithAFreshOne)
+{
+    const auto group = readValues("<isGroup className=\"NSNumber\">1</isGroup>"
+                                  "<ChildItem className=\"NoteItem\"><note className=\"NSString\">first</note><ID>D</ID></ChildItem>"
+                                  "<ChildItem className=\"NoteItem\"><note className=\"NSString\">second</note><ID>D</ID></ChildItem>");
+    ASSERT_EQ(group->totalChildsCount(), 2);
+    const auto first = std::dynamic_pointer_cast<NoteItem>(group->totalChildAtIndex(0));
+    const auto second = std::dynamic_pointer_cast<NoteItem>(group->totalChildAtIndex(1));
+    EXPECT_EQ(first->ID(), "D");
+    EXPECT_EQ(first->note(), "first");
+    EXPECT_NE(second->ID(), "D");
+    EXPECT_EQ(second->note(), "second");
+}
+
 TEST_F(KSTreeItemXMLTest, ClassRulesLimitChildrenAndReplaceTheFormEverywhere)
 {
     KSTreeItemXML::setRulesForClass(ValuesItem::staticClassInfo(), {.childClass = &NoteItem::staticClassInfo()});
@@ -325,4 +345,24 @@ TEST_F(KSTreeItemXMLTest, ClassNamesResolveOnlyThroughTheClosedTables)
     EXPECT_EQ(KSTreeItemXML::classNameOfValue(true), "NSNumber");
     EXPECT_EQ(KSTreeItemXML::classNameOfValue(QByteArray("x")), "NSData");
     EXPECT_EQ(KSTreeItemXML::classNameOfValue(QVariant::fromValue(KSTreeItemPtr(makeItem<NoteItem>(u"n"_s)))), "NoteItem");
+}
+
+// Damaged and hostile item texts, also the seeds of the item reader's fuzz target: each loads
+// without a crash, and what the loaded item writes reads back into an equal item.
+TEST_F(KSTreeItemXMLTest, FuzzCorpusReplaysCleanly)
+{
+    const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/item"));
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << qPrintable(corpus.path());
+    for (const QString &name : names) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        const KSTreeItemPtr item = read(file.readAll());
+        ASSERT_TRUE(item) << qPrintable(name);
+        const QByteArray text = written(*item);
+        const KSTreeItemPtr again = read(text);
+        ASSERT_TRUE(again) << qPrintable(name);
+        EXPECT_TRUE(again->isEqual(*item)) << qPrintable(name);
+        EXPECT_EQ(written(*again), text) << qPrintable(name);
+    }
 }

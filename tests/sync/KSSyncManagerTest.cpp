@@ -21,7 +21,10 @@ public:
 
     QString serviceID() const override { return m_id; }
     bool enabled() const override { return true; }
-    void sync(QObject *sender) override { *m_journal << QStringLiteral("sync %1%2").arg(m_id, sender ? "" : " (asked)"); }
+    void sync(QObject *sender) override
+    {
+        *m_journal << QStringLiteral("sync %1%2").arg(m_id, sender ? "" : " (asked)");
+    }
     void setDataSource(KSSyncServiceDataSource *dataSource) override
     {
         KSSyncService::setDataSource(dataSource);

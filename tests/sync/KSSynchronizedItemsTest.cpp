@@ -2,8 +2,12 @@
 
 #include "foundation/KSLog.h"
 #include "foundation/KSPaths.h"
+#include "model/KSAtomicFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +109,96 @@ TEST_F(KSSynchronizedItemsTest, TheSharedRegistryIsInstalledForTheModelWhenMade)
     KSSynchronizedItems &shared = KSSynchronizedItems::instance();
     EXPECT_EQ(KSSyncedItemsRegistry::shared(), &shared);
     EXPECT_EQ(shared.filePath(), KSPaths::libraryPath() + "/.synchronized");
+}
+
+TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
+{
+    registry.addItemForService(QStringLiteral("A & B.txt"), kList);
+    registry.addItemModificationDateForService(QStringLiteral("a1"), QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC),
+                                               QStringLiteral("AWS-me@example.com"));
+    registry.addItemForService(QStringLiteral("gone"), QStringLiteral("WAIT_FOR_UPLOAD"));
+    registry.deleteAllItemsForService(QStringLiteral("WAIT_FOR_UPLOAD"));  // saves at once
+
+    EXPECT_FALSE(registry.modified());
+    EXPECT_EQ(TestFiles::contents(registry.filePath()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<SyncedItems version=\"2.0\">\n"
+              "\t<Service>\n"
+              "\t\t<ID>AWS-me@example.com</ID>\n"
+              "\t\t<Item>\n"
+              "\t\t\t<Path>a1</Path>\n"
+              "\t\t\t<ModificationDate>1.500000</ModificationDate>\n"
+              "\t\t</Item>\n"
+              "\t</Service>\n"
+              "\t<Service>\n"
+              "\t\t<ID>WAIT_FOR_UPLOAD</ID>\n"
+              "\t</Service>\n"
+              "\t<Service>\n"
+              "\t\t<ID>iCloud</ID>\n"
+              "\t\t<Item>\n"
+              "\t\t\t<Path>A &amp; B.txt</Path>\n"
+              "\t\t</Item>\n"
+              "\t</Service>\n"
+              "</SyncedItems>\n");
+    EXPECT_TRUE(log.contains("SYNC_LIST::Updated and saved list of synced items"));
+
+    KSSynchronizedItems reread(registry.filePath());
+    EXPECT_TRUE(reread.load());
+    EXPECT_EQ(reread.synchronizedItemsForService(kList)->keys(), QStringList{"A & B.txt"});
+    EXPECT_EQ(reread.modificationDateOfItemForService("a1", "AWS-me@example.com"),
+              QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC));
+    EXPECT_TRUE(reread.synchronizedItemsForService("WAIT_FOR_UPLOAD")->isEmpty());
+    EXPECT_FALSE(reread.modified());
+}
+
+TEST_F(KSSynchronizedItemsTest, SavingWithoutChangesWritesNothing)
+{
+    EXPECT_TRUE(registry.save());
+    EXPECT_FALSE(QFile::exists(registry.filePath()));
+}
+
+TEST_F(KSSynchronizedItemsTest, AFailedWriteKeepsTheChangesForTheNextSave)
+{
+    QStringList errors;
+    KSLog::setSink([&](const QString &line) { errors << line; });
+    registry.addItemForService(QStringLiteral("a"), kList);
+    KSAtomicFile::setFailingStepForTesting(KSAtomicFile::Step::Rename);
+    EXPECT_FALSE(registry.save());
+    KSAtomicFile::setFailingStepForTesting(std::nullopt);
+    EXPECT_TRUE(registry.modified());
+    EXPECT_TRUE(errors.contains("ERROR::!!!Unable to save list of synced items"));
+    EXPECT_FALSE(QFile::exists(registry.filePath()));
+    EXPECT_TRUE(registry.save());
+    EXPECT_TRUE(QFile::exists(registry.filePath()));
+}
+
+TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
+{
+    TestFiles::write(registry.filePath(),
+              "<SyncedItems version=\"2.0\">"
+              "<Service><id>iCloud</id>"
+              "<Item><PATH>a</PATH><modificationdate>2.5</modificationdate></Item>"
+              "<Item><Path>a</Path></Item>"  // a duplicate: the first entry counts
+              "<Item><Path></Path></Item>"
+              "<ITEM><Path>b</Path></ITEM>"  // items are named exactly "Item"
+              "<Item><Path>c</Path></Item>"
+              "</Service>"
+              "<Service><ID></ID><Item><Path>x</Path></Item></Service>"
+              "<service><ID>Evernote</ID></service>"
+              "</SyncedItems>");
+    EXPECT_FALSE(registry.load());
+    EXPECT_EQ(registry.synchronizedItemsForService(kList)->keys(), (QStringList{"a", "c"}));
+    EXPECT_EQ(registry.modificationDateOfItemForService("a", kList), QDateTime::fromMSecsSinceEpoch(2500, Qt::UTC));
+    EXPECT_FALSE(registry.synchronizedItemsForService("Evernote").has_value());
+    EXPECT_FALSE(registry.modified());
+}
+
+TEST_F(KSSynchronizedItemsTest, AFileOfAnotherKindLoadsNothing)
+{
+    QStringList lines;
+    KSLog::setSink([&](const QString &line) { lines << line; });
+    TestFiles::write(registry.filePath(), "<Document version=\"2.0\"><Service><ID>iCloud</ID></Service></Document>");
+    EXPECT_FALSE(registry.load());
+    EXPECT_FALSE(registry.synchronizedItemsForService(kList).has_value());
+    EXPECT_TRUE(lines.contains("SYNC_EXT::!!!Unable to load synchronized items list"));
 }

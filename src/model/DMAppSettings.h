@@ -1,0 +1,71 @@
+// The application-wide settings item ".app.settings": a node of the store, saved beside the
+// documents and synchronised like one, holding what new documents start with and whether the
+// documents list shows modification dates. The iCloud switch is kept per computer.
+#pragma once
+
+#include "KSDocumentInfo.h"
+
+class DMAppSettings : public KSDocumentInfo
+{
+    KS_TREE_ITEM_CLASS
+public:
+    using KSDocumentInfo::KSDocumentInfo;
+
+    static qint64 minFontSize() { return 12; }
+    static qint64 maxFontSize() { return 26; }
+    // "12" ... "26".
+    static const QStringList &fontSizeTitlesArray();
+
+    QString defaultTitle() const override { return QStringLiteral(".app.settings"); }
+    bool isContentLoaded() const override { return true; }
+
+    qint64 fontSize() const { return m_fontSize; }
+    void setFontSize(qint64 size) { changeValue(fontSizeKey(), m_fontSize, size); }
+    bool showCheckBox() const { return m_showCheckBox; }
+    void setShowCheckBox(bool show) { changeValue(showCheckBoxKey(), m_showCheckBox, show); }
+    // New documents never start with rows hidden: both always read false (and are saved so).
+    bool hideCheckedEnements() const { return false; }
+    void setHideCheckedEnements(bool hide) { changeValue(hideCheckedEnementsKey(), m_hideCheckedEnements, hide); }
+    bool hideUncheckedEnements() const { return false; }
+    void setHideUncheckedEnements(bool hide) { changeValue(hideUncheckedEnementsKey(), m_hideUncheckedEnements, hide); }
+    bool resizebleLineForTextSize() const { return m_resizebleLineForTextSize; }
+    void setResizebleLineForTextSize(bool resize)
+    {
+        changeValue(resizebleLineForTextSizeKey(), m_resizebleLineForTextSize, resize);
+    }
+    bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
+    void setShowNotesOnlyForSelectedRow(bool show)
+    {
+        changeValue(showNotesOnlyForSelectedRowKey(), m_showNotesOnlyForSelectedRow, show);
+    }
+    bool showModificationDate() const { return m_showModificationDate; }
+    void setShowModificationDate(bool show) { changeValue(showModificationDateKey(), m_showModificationDate, show); }
+    qint64 numerationStyle() const { return m_numerationStyle; }
+    void setNumerationStyle(qint64 style) { changeValue(numerationStyleKey(), m_numerationStyle, style); }
+
+    // Per computer, in the user defaults; true until set. A change is reported as "useiCloud".
+    bool useiCloud() const;
+    void setUseiCloud(bool use);
+
+    static const KSTreeItemPropertyKey &fontSizeKey();
+    static const KSTreeItemPropertyKey &showCheckBoxKey();
+    static const KSTreeItemPropertyKey &hideCheckedEnementsKey();
+    static const KSTreeItemPropertyKey &hideUncheckedEnementsKey();
+    static const KSTreeItemPropertyKey &resizebleLineForTextSizeKey();
+    static const KSTreeItemPropertyKey &showNotesOnlyForSelectedRowKey();
+    static const KSTreeItemPropertyKey &showModificationDateKey();
+    static const KSTreeItemPropertyKey &numerationStyleKey();
+
+protected:
+    void setDefaultValues() override;
+
+private:
+    qint64 m_fontSize = 18;
+    bool m_showCheckBox = true;
+    bool m_hideCheckedEnements = false;   // stored, never answered
+    bool m_hideUncheckedEnements = false; // stored, never answered
+    bool m_resizebleLineForTextSize = false;
+    bool m_showNotesOnlyForSelectedRow = false;
+    bool m_showModificationDate = true;
+    qint64 m_numerationStyle = 0;
+};

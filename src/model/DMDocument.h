@@ -1,0 +1,136 @@
+// An outline document: a node of the documents tree whose content is a separate tree of rows
+// held in "context", with the document-wide settings (font size, default row colour and style,
+// numbering, six display flags, the linked Evernote note, the time of the last change).
+#pragma once
+
+#include "DMDocumentInfo.h"
+#include "DMDocumentInnerObject.h"
+
+#include "platform/KSUndoManager.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DMAppSettings;
+
+// The view state of one document kept in memory only.
+struct DMDocumentDisplayAttribute
+{
+    double scrollPosition = 0;
+    QString searchString;
+    QStringList selectedItemsIDS;
+};
+
+class DMDocument : public DMDocumentInfo
+{
+    KS_TREE_ITEM_CLASS
+public:
+    using DMDocumentInfo::DMDocumentInfo;
+    ~DMDocument() override;
+
+    // The clock of the modification time in seconds since 1970 (tests set their own).
+    using Clock = std::function<double()>;
+    static void setClock(Clock clock);
+    static double now();
+
+    // The four display flags the user is offered, the six flag keys, and a flag's label.
+    static const QStringList &boolValuesKeysArray();
+    static const QStringList &boolValuesKeysForDisplayArray();
+    static QString propertyDescriptionForKey(const QString &key);
+
+    QString defaultTitle() const override;
+
+    // The root row; none while the content is not loaded. A new root reports its changes here.
+    DMDocumentInnerObjectPtr context() const { return m_context; }
+    void setContext(const DMDocumentInnerObjectPtr &context);
+    bool isContentLoaded() const override { return m_context != nullptr; }
+    void unloadContentDeep(bool deep) override;
+    bool shouldCopyProperty(const QString &key) const override;
+    void fixIDsDeepWithProps(bool deep, bool withProps) override;
+
+    // "emptyLockMarker" stands for no PIN.
+    QString password() const override;
+
+    // Moves the modification time to now, at most once a minute.
+    void updateLastModifiactionDate();
+    // New documents start from the application settings (never read-only, colour or style).
+    void configureWithDefaultParams(const DMAppSettings &settings);
+
+    qint64 fontSize() const { return m_fontSize; }
+    void setFontSize(qint64 size) { changeValue(fontSizeKey(), m_fontSize, size); }
+    LNFontStyleMask defaultFontStyle() const { return m_defaultFontStyle; }
+    void setDefaultFontStyle(LNFontStyleMask style) { changeValue(defaultFontStyleKey(), m_defaultFontStyle, style); }
+    qint64 defaultColor() const { return m_defaultColor; }
+    void setDefaultColor(qint64 color) { changeValue(defaultColorKey(), m_defaultColor, color); }
+    qint64 numerationStyle() const { return m_numerationStyle; }
+    void setNumerationStyle(qint64 style) { changeValue(numerationStyleKey(), m_numerationStyle, style); }
+    QString evernoteGUID() const { return m_evernoteGUID; }
+    void setEvernoteGUID(const QString &guid) { changeValue(evernoteGUIDKey(), m_evernoteGUID, guid); }
+    // 0 while the document is linked to no note.
+    qint64 updatedInEvernote() const { return m_updatedInEvernote; }
+    void setUpdatedInEvernote(qint64 stamp) { changeValue(updatedInEvernoteKey(), m_updatedInEvernote, stamp); }
+    double lastModificationTime() const { return m_lastModificationTime; }
+    void setLastModificationTime(double time) { changeValue(lastModificationTimeKey(), m_lastModificationTime, time); }
+
+    bool showCheckBox() const { return m_showCheckBox; }
+    void setShowCheckBox(bool show) { changeValue(showCheckBoxKey(), m_showCheckBox, show); }
+    bool hideCheckedEnements() const { return m_hideCheckedEnements; }
+    void setHideCheckedEnements(bool hide) { changeValue(hideCheckedEnementsKey(), m_hideCheckedEnements, hide); }
+    bool hideUncheckedEnements() const { return m_hideUncheckedEnements; }
+    void setHideUncheckedEnements(bool hide) { changeValue(hideUncheckedEnementsKey(), m_hideUncheckedEnements, hide); }
+    bool resizebleLineForTextSize() const { return m_resizebleLineForTextSize; }
+    void setResizebleLineForTextSize(bool resize)
+    {
+        changeValue(resizebleLineForTextSizeKey(), m_resizebleLineForTextSize, resize);
+    }
+    bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
+    void setShowNotesOnlyForSelectedRow(bool show)
+    {
+        changeValue(showNotesOnlyForSelectedRowKey(), m_showNotesOnlyForSelectedRow, show);
+    }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { changeValue(readOnlyKey(), m_readOnly, readOnly); }
+
+    KSUndoManager *undoManager() const { return m_undoManager.get(); }
+    DMDocumentDisplayAttribute &dispayAttribute() { return m_dispayAttribute; }
+
+    static const KSTreeItemPropertyKey &contextKey();
+    static const KSTreeItemPropertyKey &fontSizeKey();
+    static const KSTreeItemPropertyKey &defaultFontStyleKey();
+    static const KSTreeItemPropertyKey &defaultColorKey();
+    static const KSTreeItemPropertyKey &numerationStyleKey();
+    static const KSTreeItemPropertyKey &evernoteGUIDKey();
+    static const KSTreeItemPropertyKey &updatedInEvernoteKey();
+    static const KSTreeItemPropertyKey &lastModificationTimeKey();
+    static const KSTreeItemPropertyKey &showCheckBoxKey();
+    static const KSTreeItemPropertyKey &hideCheckedEnementsKey();
+    static const KSTreeItemPropertyKey &hideUncheckedEnementsKey();
+    static const KSTreeItemPropertyKey &resizebleLineForTextSizeKey();
+    static const KSTreeItemPropertyKey &showNotesOnlyForSelectedRowKey();
+    static const KSTreeItemPropertyKey &readOnlyKey();
+
+protected:
+    void init() override;
+    void adoptContentFrom(KSDocumentInfo &loaded) override;
+    void setDefaultValues() override;
+
+private:
+    DMDocumentInnerObjectPtr m_context; // Owned: the root row of the content.
+    qint64 m_fontSize = 18;
+    LNFontStyleMask m_defaultFontStyle = 0;
+    qint64 m_defaultColor = 0;
+    qint64 m_numerationStyle = 0;
+    QString m_evernoteGUID;
+    qint64 m_updatedInEvernote = 0;
+    double m_lastModificationTime = 0;
+    bool m_showCheckBox = false;
+    bool m_hideCheckedEnements = false;
+    bool m_hideUncheckedEnements = false;
+    bool m_resizebleLineForTextSize = false;
+    bool m_showNotesOnlyForSelectedRow = false;
+    bool m_readOnly = false;
+    std::unique_ptr<KSUndoManager> m_undoManager; // Owned.
+    DMDocumentDisplayAttribute m_dispayAttribute;
+};

@@ -1,0 +1,350 @@
+#include "KSArch.h"
+
+#include "KSArchDelegate.h"
+#include "KSAtomicFile.h"
+#include "KSBaseVersionsContainer.h"
+#include "KSDocumentInfo.h"
+#include "KSDocumentInfoXML.h"
+#include "KSFileLocker.h"
+#include "KSSerializationProtocol.h"
+
+#include "foundation/KSLog.h"
+#include "foundation/StringPlus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QThread>
+
+namespace {
+
+const QString kVersionAttribute = QStringLiteral("version");
+const QString kBaseVersion = QStringLiteral("BaseVersion");
+const QString kVersionNumber = QStringLiteral("VersionNumber");
+const QString kModified = QStringLiteral("Modified");
+
+// The Boolean reading of a text: "1" (or any non-zero number, "Y", "T") is true; "0" and the
+// empty text are false.
+bool booleanValue(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    while (i < text.size() && text.at(i) == u'0')
+        ++i;
+    if (i == text.size())
+        return false;
+    const QChar c = text.at(i);
+    return (c >= u'1' && c <= u'9') || c == u'Y' || c == u'y' || c == u'T' || c == u't';
+}
+
+bool isNamed(const EZElement *element, const QString &name)
+{
+    return element->name().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QString readUtf8File(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    return decoder.hasError() ? QString() : text;
+}
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Holds a file of the locker for one read. The read is done now or not at all: a path held by
+// another thread is waited for on a worker thread (polling), while the main thread, which must
+// not block on a file that a background save or sync holds, gets nothing.
+class LockedRead
+{
+public:
+    explicit LockedRead(const QString &path) : m_path(path)
+    {
+        KSFileLocker &locker = KSFileLocker::instance();
+        if (isMainThread()) {
+            m_locked = locker.tryLockFile(path);
+        } else {
+            locker.lockFile(path);
+            m_locked = true;
+        }
+    }
+    ~LockedRead()
+    {
+        if (m_locked)
+            KSFileLocker::instance().unlockFile(m_path);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+};
+
+qint64 readVersionNumber(const QString &path, bool *isModified)
+{
+    const std::unique_ptr<EZElement> root = KSArch::rootElementFromXMLFile(path);
+    if (!root)
+        return -1;
+    qint64 version = -1;
+    for (const EZElement *child : root->childElements()) {
+        if (isNamed(child, kVersionNumber))
+            version = StringPlus::integerValue(child->value());
+        else if (isNamed(child, kModified) && isModified)
+            *isModified = booleanValue(child->value());
+    }
+    return version;
+}
+
+QString readID(const QString &path)
+{
+    const std::unique_ptr<EZElement> root = KSArch::rootElementFromXMLFile(path);
+    const EZElement *properties = root ? root->firstChildElementNamed(QStringLiteral("Properties")) : nullptr;
+    if (!properties)
+        return {};
+    const QList<EZElement *> ids = properties->childElements(QStringLiteral("ID"));
+    return ids.isEmpty() ? QString() : ids.last()->value();
+}
+
+bool rewriteVersion(const QString &path, qint64 *version)
+{
+    EZDocument document = KSArch::docFromXMLFile(path);
+    EZElement *root = document.rootElement();
+    if (!root)
+        return false;
+    qint64 current = -1;
+    for (EZElement *child : root->childElements()) {
+        if (isNamed(child, kVersionNumber))
+            current = StringPlus::integerValue(child->value());
+        if (isNamed(child, kVersionNumber) || isNamed(child, kModified))
+            root->removeChild(child);
+    }
+    qint64 newVersion = current + 1;
+    if (version && *version >= 0)
+        newVersion = *version;
+    else if (version)
+        *version = newVersion;
+    root->addChild(EZElement::elementWithNameAndValue(kVersionNumber, QString::number(newVersion)));
+    root->addChild(EZElement::elementWithNameAndValue(kModified, QStringLiteral("0")));
+    if (!KSArch::saveXMLDocToFile(document, path))
+        return false;
+    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2")
+                   .arg(QFileInfo(path).fileName())
+                   .arg(newVersion));
+    return true;
+}
+
+}  // namespace
+
+int KSArch::formatVersionNumber(const QString &xmlText)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromXMLString(xmlText);
+    const QString version = root ? root->valueForAttributeNamed(kVersionAttribute) : QString();
+    return version.isEmpty() ? -1 : int(StringPlus::integerValue(version));
+}
+
+bool KSArch::loadObjectFromFile(KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::loadBaseObjectFromFile(KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::saveObjectWithBaseToFile(KSSerializationProtocol *, KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromXMLFile(path);
+    return object && root && object->loadSelf(root.get());
+}
+
+bool KSArch::loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromXMLString(xmlText);
+    return object && root && object->loadSelf(root.get());
+}
+
+bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromXMLFile(path);
+    const EZElement *base = root ? root->firstChildElementNamed(kBaseVersion) : nullptr;
+    return object && base && object->loadSelf(base);
+}
+
+bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object,
+                                                        KSSerializationProtocol *base, const QString &path,
+                                                        const QString &rootElementName)
+{
+    if (!object)
+        return false;
+    const std::optional<qint64> version = object->versionNumber();
+    std::unique_ptr<KSSerializationProtocol> loadedBase;  // a base read from a file
+    bool baseFromStore = false;
+    if (version && !path.isEmpty() && QFileInfo::exists(path)) {
+        const qint64 fileVersion = fileVersionNumberIsModified(path);
+        if (*version < fileVersion) {
+            KSArchDelegate *resolver = delegate();
+            const std::optional<bool> resolved =
+                resolver ? resolver->resolveConflictBetweenLoadedAndSandbox(object, path) : std::nullopt;
+            if (!resolved) {
+                KSLog::log(QStringLiteral("WARNING::!!!Saving canceled because file version is greater then saving "
+                                          "object version: %1")
+                               .arg(path));
+                return false;
+            }
+            if (!*resolved)
+                return false;
+        }
+        if (!base) {
+            LoadedBase loaded = loadBaseFor(object, path);
+            loadedBase = std::move(loaded.object);
+            baseFromStore = loaded.fromStore;
+            base = loadedBase.get();
+        }
+    }
+    if (!base)
+        base = object;
+
+    EZDocument document = docWithRootElement(rootElementName);
+    EZElement *root = document.rootElement();
+    if (!root)
+        return false;
+    object->saveSelfRecursive(root, false);
+    if (version) {
+        EZElement *baseElement = root->addChild(EZElement::elementWithName(kBaseVersion));
+        base->saveSelfRecursive(baseElement, false);
+    }
+    if (!saveXMLDocToFile(document, path))
+        return false;
+    if (baseFromStore)
+        KSBaseVersionsContainer::instance().removeVersionFor(path);
+    return true;
+}
+
+KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path)
+{
+    // Only document nodes have version counters, so only they come here.
+    const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
+    if (!document)
+        return {};
+    const auto freshObject = [document] {
+        auto node = std::dynamic_pointer_cast<KSDocumentInfo>(document->node()->createObject());
+        node->setNeedsReloading(true);
+        return std::make_unique<KSDocumentInfoXML>(node);
+    };
+    const QString copy = KSBaseVersionsContainer::instance().versionFor(path);
+    if (!copy.isNull()) {
+        std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+        if (loadObjectFromFile(base.get(), copy)) {
+            KSLog::log(QStringLiteral("SAVE::Base version updated to %1 version for file (%2): %3")
+                           .arg(base->node()->versionNumber())
+                           .arg(document->node()->versionNumber())
+                           .arg(QFileInfo(path).fileName()));
+            return {std::move(base), true};
+        }
+    }
+    std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+    if (loadBaseObjectFromXMLFile(base.get(), path))
+        return {std::move(base), false};
+    return {};
+}
+
+QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName)
+{
+    EZDocument document = docWithRootElement(rootElementName);
+    if (!object || !document.rootElement())
+        return {};
+    object->saveSelfRecursive(document.rootElement(), false);
+    const QString text = document.prettyXML();
+    return text.isEmpty() ? QString() : text;
+}
+
+std::unique_ptr<EZElement> KSArch::rootElementFromXMLFile(const QString &path)
+{
+    return rootElementFromXMLString(readUtf8File(path));
+}
+
+std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlText)
+{
+    if (xmlText.isEmpty())
+        return nullptr;
+    return EZDocument::documentWithXMLString(xmlText).takeRootElement();
+}
+
+EZDocument KSArch::docFromXMLFile(const QString &path)
+{
+    const QString text = readUtf8File(path);
+    return text.isEmpty() ? EZDocument() : EZDocument::documentWithXMLString(text);
+}
+
+EZDocument KSArch::docWithRootElement(const QString &rootElementName)
+{
+    if (rootElementName.isEmpty())
+        return {};
+    std::unique_ptr<EZElement> root = EZElement::elementWithName(rootElementName);
+    root->addAttributeNamedWithValue(kVersionAttribute, QStringLiteral("2.0"));
+    return EZDocument(std::move(root));
+}
+
+bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
+{
+    if (path.isEmpty() || !document.rootElement())
+        return false;
+    const QByteArray data = document.prettyXMLData();
+    if (data.isEmpty())
+        return false;
+    KSAtomicFile file(path);
+    if (file.write(data))
+        return true;
+    KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    return false;
+}
+
+qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified)
+{
+    if (isModified)
+        *isModified = false;
+    if (path.isEmpty())
+        return -1;
+    const LockedRead lock(path);
+    return lock.locked() ? readVersionNumber(path, isModified) : -1;
+}
+
+QString KSArch::fileID(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const LockedRead lock(path);
+    return lock.locked() ? readID(path) : QString();
+}
+
+bool KSArch::incrementVersionNumberToVersion(const QString &path, qint64 *version)
+{
+    if (path.isEmpty())
+        return false;
+    // Never waits and never queues: a rewrite done after the caller was answered could stamp
+    // fresh local edits "Modified 0", and they would never be uploaded.
+    KSFileLocker &locker = KSFileLocker::instance();
+    if (!locker.tryLockFile(path))
+        return false;
+    const bool rewritten = rewriteVersion(path, version);
+    locker.unlockFile(path);
+    return rewritten;
+}

@@ -1,0 +1,162 @@
+#include "model/DMDocument.h"
+#include "model/DMFolder.h"
+#include "model/EZDocument.h"
+#include "model/EZElement.h"
+#include "model/FileInfoV1Arch.h"
+
+#include "TestTreeItems.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document of the first format: flags at the top and inside "Outline", a main item with rows.
+const char *const versionOneDocument = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<Document>
+	<ShowCheckboxes>YES</ShowCheckboxes>
+	<HideUncheckedItems>YES</HideUncheckedItems>
+	<Outline>
+		<FitToText>1</FitToText>
+		<HideUcheckedItems>true</HideUcheckedItems>
+		<MainItem>
+			<Title>Main</Title>
+			<ChildItems>
+				<ChildItem>
+					<Title>Buy milk</Title>
+					<title>ignored</title>
+					<ID>ROW-1</ID>
+					<Checked>true</Checked>
+					<Expanded>NO</Expanded>
+				</ChildItem>
+				<ChildItem>
+					<Title>(null)</Title>
+					<ID>(null)</ID>
+					<Checked>0</Checked>
+					<ChildItems>
+						<ChildItem><Title>Inner</Title><Checked>  +0YES</Checked></ChildItem>
+						<Other><Title>skipped</Title></Other>
+					</ChildItems>
+				</ChildItem>
+			</ChildItems>
+		</MainItem>
+	</Outline>
+</Document>
+)";
+
+std::shared_ptr<DMDocument> newDocument()
+{
+    auto document = KSTreeItem::create<DMDocument>();
+    auto root = DMDocumentInnerObject::rootInnerObject();
+    root->setID(u"ROOT"_s);
+    root->addChild(makeItem<DMDocumentInnerObject>(u"Existing"_s));
+    document->setContext(root);
+    return document;
+}
+
+DMDocumentInnerObjectPtr rowAt(const KSTreeItemPtr &parent, qsizetype index)
+{
+    return std::dynamic_pointer_cast<DMDocumentInnerObject>(parent->totalChildAtIndex(index));
+}
+
+TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
+{
+    auto document = newDocument();
+    const FileInfoV1Arch arch;
+    ASSERT_TRUE(arch.loadObjectFromXMLString(*document, QString::fromUtf8(versionOneDocument)));
+
+    EXPECT_TRUE(document->showCheckBox());
+    EXPECT_TRUE(document->resizebleLineForTextSize());
+    EXPECT_TRUE(document->hideUncheckedEnements()); // only the spelling "HideUcheckedItems" counts
+    EXPECT_FALSE(document->hideCheckedEnements());
+    EXPECT_FALSE(document->needsReloading());
+
+    const auto root = document->context();
+    EXPECT_EQ(root->title(), u"Main"_s);
+    EXPECT_EQ(shapeOf(root).left(14), u"ROOT(Existing "_s); // loaded rows are appended
+    ASSERT_EQ(root->totalChildsCount(), 3);
+    const auto milk = rowAt(root, 1), untitled = rowAt(root, 2);
+    EXPECT_EQ(milk->title(), u"Buy milk"_s);
+    EXPECT_EQ(milk->ID(), u"ROW-1"_s);
+    EXPECT_EQ(milk->completionState(), DMCompletionStateChecked);
+    EXPECT_FALSE(milk->isExpanded());
+    EXPECT_EQ(untitled->title(), u""_s);
+    EXPECT_NE(untitled->ID(), u"(null)"_s);
+    ASSERT_EQ(untitled->totalChildsCount(), 1);
+    EXPECT_EQ(rowAt(untitled, 0)->title(), u"Inner"_s);
+    EXPECT_EQ(rowAt(untitled, 0)->completionState(), DMCompletionStateChecked);
+}
+
+TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
+{
+    const FileInfoV1Arch arch;
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    EXPECT_FALSE(arch.loadObjectFromXMLString(*folder, QString::fromUtf8(versionOneDocument)));
+    auto document = newDocument();
+    EXPECT_FALSE(arch.loadObjectFromXMLString(*document, {}));
+    EXPECT_FALSE(arch.loadObjectFromXMLString(*document, u"not xml"_s));
+
+    // Rows nested beyond the bound fail the whole text and leave the document as it was.
+    EZElement main(u"MainItem"_s);
+    EZElement *item = &main;
+    for (int level = 0; level <= FileInfoV1Arch::kMaxNestingDepth; ++level) {
+        EZElement *children = item->addChild(EZElement::elementWithName(u"ChildItems"_s));
+        item = children->addChild(EZElement::elementWithName(u"ChildItem"_s));
+        item->addChild(EZElement::elementWithNameAndValue(u"Title"_s, u"deep"_s));
+    }
+    const EZDocument parsed = EZDocument::documentWithXMLString(
+        u"<Document><ShowCheckboxes>YES</ShowCheckboxes>"_s + main.xml() + u"</Document>"_s);
+    ASSERT_TRUE(parsed.rootElement());
+    LogRecorder log;
+    EXPECT_FALSE(arch.loadDocFromElement(*document, *parsed.rootElement()));
+    EXPECT_EQ(document->context()->totalChildsCount(), 1);
+    EXPECT_FALSE(document->showCheckBox());
+    EXPECT_FALSE(log.lines.isEmpty());
+}
+
+TEST(FileInfoV1ArchTest, BooleanTexts)
+{
+    struct Case { const char16_t *text; bool value; };
+    for (const Case &c : {Case{u"YES", true}, Case{u"true", true}, Case{u"1", true}, Case{u"  -007", true},
+                          Case{u"t", true}, Case{u"NO", false}, Case{u"false", false}, Case{u"0", false},
+                          Case{u"", false}, Case{u"000", false}, Case{u"x1", false}})
+        EXPECT_EQ(FileInfoV1Arch::boolValue(QString::fromUtf16(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+}
+
+// A row copied by the previous major version.
+const char *const previousVersionRow = R"(<Item>
+	<title>Shopping</title>
+	<id>PREV-1</id>
+	<Checked>1</Checked>
+	<Expanded>(null)</Expanded>
+	<childitems>
+		<ChildItem><Title>(null)</Title><ID></ID><Checked>2</Checked><Expanded>YES</Expanded></ChildItem>
+		<childItem><TITLE>Eggs</TITLE><Checked>(null)</Checked></childItem>
+		<Other><Title>skipped</Title></Other>
+	</childitems>
+</Item>)";
+
+TEST(FileInfoV1ArchTest, PreviousVersionRowReplacesChildren)
+{
+    const EZDocument parsed = EZDocument::documentWithXMLString(QString::fromUtf8(previousVersionRow));
+    ASSERT_TRUE(parsed.rootElement());
+    auto row = makeItem<DMDocumentInnerObject>(u"Old"_s);
+    row->addChild(makeItem<DMDocumentInnerObject>(u"Replaced"_s));
+    ASSERT_TRUE(row->loadSelfFromLN1(parsed.rootElement()));
+
+    EXPECT_EQ(row->title(), u"Shopping"_s);
+    EXPECT_EQ(row->ID(), u"PREV-1"_s);
+    EXPECT_FALSE(row->isExpanded());
+    ASSERT_EQ(row->totalChildsCount(), 2);
+    const auto first = rowAt(row, 0), second = rowAt(row, 1);
+    EXPECT_EQ(first->title(), u""_s);
+    EXPECT_EQ(first->completionState(), DMCompletionStateChecked);
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_EQ(second->title(), u"Eggs"_s);
+    EXPECT_EQ(second->completionState(), DMCompletionStateUnchecked);
+    // "Checked" 1 means unchecked in that version; the row's own state now follows its children.
+    EXPECT_EQ(row->completionState(), DMCompletionStateUnchecked);
+
+    EXPECT_FALSE(row->loadSelfFromLN1(nullptr));
+}
+
+} // namespace
