@@ -171,8 +171,11 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
     if (!dictionary && options.shouldUseDefaultValues) {
         // A fresh item of the class holds the class defaults.
         const KSTreeItemPtr defaults = item.createObject();
-        for (const KSTreeItemPropertyKey *key : item.classInfo().keys())
-            item.setValueForKey(key->read(*defaults), key->name);
+        for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+            const QVariant value = key->read(*defaults);
+            const KSTreeItemPtr held = key->isTreeItem() ? value.value<KSTreeItemPtr>() : nullptr;
+            item.setValueForKey(held ? QVariant::fromValue(held->copy()) : value, key->name);
+        }
     }
     KSTreeItemConfigurationHooks *hooks = hooksOf(item);
     if (hooks)
