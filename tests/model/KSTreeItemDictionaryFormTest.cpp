@@ -186,6 +186,12 @@ TEST_F(FormTest, ConfiguringFromAnItemNeverTakesItsObjects)
     EXPECT_NE(root->itemByID(u"B2"_s), source->itemByID(u"B2"_s));
     EXPECT_EQ(root->note(), u"from source"_s);
     EXPECT_EQ(source->itemByID(u"B2"_s)->parent(), source);
+
+    LogRecorder log;
+    configureWithItem(*root, nullptr);  // nothing to take: back to the class defaults
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList{u"WARNING::TODO -[KSTreeItem configureWithItem:]"_s});
+    EXPECT_EQ(root->totalChildsCount(), 0);
+    EXPECT_TRUE(root->note().isNull());
 }
 
 TEST_F(FormTest, PlistFilesAndVersionedNames)
