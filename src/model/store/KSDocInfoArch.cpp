@@ -1,0 +1,463 @@
+#include "KSDocInfoArch.h"
+
+#include "KSFilesTree.h"
+#include "foundation/KSLog.h"
+#include "model/DocInfoArchFactory.h"
+#include "model/KSBaseVersionsContainer.h"
+#include "model/KSDocumentInfoXML.h"
+#include "model/KSFileLocker.h"
+#include "model/KSFileProcessingThread.h"
+#include "model/KSSyncedItemsRegistry.h"
+#include "model/ThreadPlus.h"
+#include "platform/KSRunLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kStructFileName = u"struct"_s;
+const QString kAppSettingsFileName = u".app.settings"_s;
+
+void onFileThread(std::function<void()> block)
+{
+    KSFileProcessingThread::instance().performBlock(std::move(block));
+}
+
+}  // namespace
+
+KSDocInfoArchDelegate *KSDocInfoArch::delegate() const
+{
+    QMutexLocker locker(&m_delegateMutex);
+    return m_delegate;
+}
+
+void KSDocInfoArch::setDelegate(KSDocInfoArchDelegate *delegate)
+{
+    {
+        QMutexLocker locker(&m_delegateMutex);
+        m_delegate = delegate;
+    }
+    DocInfoArchFactory::setArchsDelegate(delegate);
+}
+
+KSDocumentInfoPtr KSDocInfoArch::createDocWithFileInfo(const KSFileInfoPtr &fileInfo)
+{
+    // Held across the call, so a delegate that goes away waits until the worker is done with it.
+    QMutexLocker locker(&m_delegateMutex);
+    return m_delegate ? m_delegate->createDocWithFileInfo(fileInfo) : nullptr;
+}
+
+void KSDocInfoArch::tellDelegate(std::function<void(KSDocInfoArchDelegate &)> call, bool wait)
+{
+    // The delegate is only ever cleared on the main thread, so it is read there without a race.
+    auto self = shared_from_this();
+    ThreadPlus::performBlockWaitUntilDone(
+        KSRunLoop::mainThread(),
+        [self, call = std::move(call)] {
+            if (KSDocInfoArchDelegate *delegate = self->m_delegate)
+                call(*delegate);
+        },
+        wait);
+}
+
+QString KSDocInfoArch::structFilePath()
+{
+    return QDir(KSDocumentInfo::documentsFolder()).filePath(kStructFileName);
+}
+
+QString KSDocInfoArch::appSettingsFilePath()
+{
+    return QDir(KSDocumentInfo::documentsFolder()).filePath(kAppSettingsFileName);
+}
+
+// ---- load ----------------------------------------------------------------------------------------
+
+void KSDocInfoArch::findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation,
+                                            bool recursive, bool iCloudEnabled)
+{
+    const LoadRequest request{folder.isNull() ? u""_s : folder, validation, recursive, iCloudEnabled};
+    auto self = shared_from_this();
+    onFileThread([self, request] { self->findAndLoadDocsInThread(request); });
+}
+
+void KSDocInfoArch::findAndLoadDocsInThread(const LoadRequest &request)
+{
+    if (request.path.isEmpty())
+        return;
+    KSLog::log(u"FILES::Begin finding and loading docs in folder:\n\t%1"_s.arg(request.path));
+    bool structMissing = false;
+    const KSDocumentInfoPtr tree = loadDocsTree(request, &structMissing);
+    if (!tree) {
+        KSLog::log(u"FILES::Skipped finding and loading docs in folder (struct file locked):\n\t%1"_s.arg(request.path));
+        tellDelegate([](KSDocInfoArchDelegate &delegate) { delegate.docsLoadSkipped(); });
+        return;
+    }
+    addAppSettings(tree);
+    tellDelegate([tree](KSDocInfoArchDelegate &delegate) { delegate.docsTreeCreated(tree); }, true);
+    tree->setModifiedDeep(false, true);
+    // A folder known only from a scan has no "struct" yet: its root stays modified so that the
+    // next save pass writes one.
+    if (structMissing)
+        tree->setModified(true);
+    loadInThread(tree, true);
+    KSLog::log(u"FILES::End finding and loading docs"_s);
+}
+
+KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *structMissing)
+{
+    const QString structPath = structFilePath();
+    if (QFileInfo::exists(structPath)) {
+        KSFileLocker &locker = KSFileLocker::instance();
+        if (!locker.tryLockFile(structPath))
+            return {};
+        const KSDocumentInfoPtr tree = KSFilesTree::loadStructFile(structPath, false);
+        if (tree)
+            updateLoadedTree(tree, request.iCloudEnabled);
+        locker.unlockFile(structPath);
+        return tree;
+    }
+    // Without "struct" the folder is known by its root alone: files that "struct" does not list
+    // are never taken into the tree.
+    LoadRequest direct = request;
+    direct.recursive = false;
+    const KSDocumentInfoPtr root = findDocs(direct);
+    if (!root)
+        return {};
+    root->deleteAllChilds();
+    root->setModified(true);
+    *structMissing = true;
+    return root;
+}
+
+void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudEnabled)
+{
+    KSTreeItemList missing;
+    for (const KSTreeItemPtr &child : node->childItems()) {
+        const auto doc = std::dynamic_pointer_cast<KSDocumentInfo>(child);
+        if (!doc)
+            continue;
+        if (doc->isGroup()) {
+            updateLoadedTree(doc, iCloudEnabled);
+            continue;
+        }
+        const KSFileInfoPtr file = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(doc->path(), {}, 0);
+        doc->setIsDownloading(!file);
+        if (file && file->modificationDate().isValid()) {
+            doc->setSize(file->size());
+            doc->setModificationDate(file->modificationDate());
+        }
+        if (!file && !iCloudEnabled)
+            missing << child;
+    }
+    for (const KSTreeItemPtr &child : std::as_const(missing))
+        node->deleteItem(child);
+}
+
+KSDocumentInfoPtr KSDocInfoArch::findDocs(const LoadRequest &request)
+{
+    if (request.path.isEmpty() || !QFileInfo::exists(request.path))
+        return {};
+    const int depth = request.recursive ? 2 : 1;
+    const KSFileInfoPtr scan = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(
+        request.path, request.validation, depth);
+    return scan ? createDocWithFileInfo(scan) : nullptr;
+}
+
+void KSDocInfoArch::addAppSettings(const KSDocumentInfoPtr &tree)
+{
+    const QString path = appSettingsFilePath();
+    if (!tree || !delegate() || !QFileInfo::exists(path) || tree->childWithId(kAppSettingsFileName))
+        return;
+    const KSFileInfoPtr file = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(path, {}, 0);
+    const KSDocumentInfoPtr settings = file ? createDocWithFileInfo(file) : nullptr;
+    if (!settings)
+        return;
+    load(settings, false, false);
+    tree->beginLoading();
+    tree->addChild(settings);
+    tree->endLoading();
+}
+
+void KSDocInfoArch::loadInThread(const KSDocumentInfoPtr &tree, bool recursive)
+{
+    if (!tree) {
+        tellDelegate([](KSDocInfoArchDelegate &delegate) { delegate.docsLoaded(nullptr); });
+        return;
+    }
+    KSDocsLoadResult result;
+    result.loadedDocs = load(tree, false, recursive);
+    result.docsToLoad = tree;
+    result.baseDocs = std::dynamic_pointer_cast<KSDocumentInfo>(tree->copyDeep(true));
+    tellDelegate([result](KSDocInfoArchDelegate &delegate) { delegate.docsLoaded(&result); });
+}
+
+QList<KSDocumentInfoPtr> KSDocInfoArch::load(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive)
+{
+    QList<KSDocumentInfoPtr> loaded = loadWithoutValidation(node, baseVersion, recursive);
+    if (node)
+        node->validate(recursive);
+    return loaded;
+}
+
+QList<KSDocumentInfoPtr> KSDocInfoArch::loadWithoutValidation(const KSDocumentInfoPtr &node, bool baseVersion,
+                                                             bool recursive)
+{
+    QList<KSDocumentInfoPtr> loaded;
+    if (!node)
+        return loaded;
+    node->beginLoading();
+    if (node->isGroup() || loadDocWithoutChilds(node, baseVersion)) {
+        node->setNeedsReloading(false);
+        if (!node->isGroup())
+            loaded << node;
+    }
+    if (recursive) {
+        // The base version belongs to the node asked for, never to its descendants.
+        for (const KSTreeItemPtr &child : node->childItems())
+            loaded << load(std::dynamic_pointer_cast<KSDocumentInfo>(child), false, recursive);
+    }
+    node->endLoading();
+    return loaded;
+}
+
+bool KSDocInfoArch::loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool baseVersion)
+{
+    if (!node || !node->needsReloading())
+        return false;
+    FileInfoArch *arch = DocInfoArchFactory::archForDocInfo(node.get());
+    if (!arch)
+        return false;
+    const QString path = node->path();
+    KSDocumentInfoXML xml(node);
+    return baseVersion ? arch->loadBaseObjectFromFile(&xml, path) : arch->loadObjectFromFile(&xml, path);
+}
+
+// ---- save ----------------------------------------------------------------------------------------
+
+void KSDocInfoArch::startSaving(const QList<KSDocumentInfoPtr> &roots, bool recursive)
+{
+    QList<KSDocumentInfoPtr> copies;
+    for (const KSDocumentInfoPtr &root : roots) {
+        if (!root || !root->hasModifiedItems())
+            continue;
+        if (auto copy = std::dynamic_pointer_cast<KSDocumentInfo>(root->copyDeepWithContentForModified())) {
+            copies << copy;
+            root->setModifiedDeep(false, true);
+        }
+    }
+    if (copies.isEmpty()) {
+        if (KSDocInfoArchDelegate *d = delegate())
+            d->docsSaved(nullptr);
+        return;
+    }
+    auto self = shared_from_this();
+    onFileThread([self, copies, recursive] { self->saveInThread(copies, recursive); });
+}
+
+void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive)
+{
+    if (KSSyncedItemsRegistry *registry = KSSyncedItemsRegistry::shared())
+        registry->save();
+    KSDocsSaveResult result;
+    result.docsToSave = copies;
+    const QString documentsFolder = KSDocumentInfo::documentsFolder();
+    for (const KSDocumentInfoPtr &copy : copies) {
+        const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive);
+        QList<KSDocumentInfoPtr> foldersWritten;
+        for (const KSDocumentInfoPtr &node : written) {
+            if (node->isGroup())
+                foldersWritten << node;
+        }
+        result.savedDocs << written;
+        if (foldersWritten.isEmpty() || !copy->isGroup() || copy->path() != documentsFolder)
+            continue;
+        if (!saveDocsStruct(copy)) {
+            // The folders stay modified in the copy, so the store marks them again and the next
+            // pass writes "struct"; otherwise new or moved documents would drop out of the tree.
+            for (const KSDocumentInfoPtr &folder : std::as_const(foldersWritten)) {
+                folder->setModified(true);
+                result.savedDocs.removeOne(folder);
+            }
+        }
+    }
+    tellDelegate([result](KSDocInfoArchDelegate &delegate) { delegate.docsSaved(&result); });
+}
+
+QList<KSDocumentInfoPtr> KSDocInfoArch::save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
+                                            bool recursive)
+{
+    QList<KSDocumentInfoPtr> written;
+    if (!node)
+        return written;
+    if (node->isGroup() || saveDocWithoutChilds(node, base)) {
+        if (!node->isGroup() || node->modified())
+            written << node;
+        node->setModified(false);
+    }
+    if (recursive) {
+        for (const KSTreeItemPtr &child : node->childItems())
+            written << save(std::dynamic_pointer_cast<KSDocumentInfo>(child), nullptr, recursive);
+    }
+    return written;
+}
+
+bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
+{
+    if (!node || !node->modified())
+        return false;
+    FileInfoArch *arch = DocInfoArchFactory::archForDocInfo(node.get());
+    if (!arch || !node->loadContent())
+        return false;
+    KSDocumentInfoXML xml(node);
+    std::optional<KSDocumentInfoXML> baseXml;
+    if (base)
+        baseXml.emplace(base);
+    return arch->saveObjectWithBaseToFile(&xml, baseXml ? &*baseXml : nullptr, node->path());
+}
+
+bool KSDocInfoArch::saveDocsStruct(const KSDocumentInfoPtr &root)
+{
+    if (!root)
+        return false;
+    root->unloadContentDeep(true);
+    const bool saved = KSFilesTree::saveStructFile(root, nullptr, structFilePath());
+    if (saved)
+        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(root->versionNumber()));
+    return saved;
+}
+
+// ---- delete --------------------------------------------------------------------------------------
+
+void KSDocInfoArch::deleteDocFiles(const KSDocumentInfoPtr &node)
+{
+    if (!node)
+        return;
+    QStringList paths;
+    for (const KSDocumentInfoPtr &doc : node->allDocuments()) {
+        const QString path = doc->path();
+        if (!path.isEmpty())
+            paths << path;
+    }
+    if (!paths.isEmpty())
+        onFileThread([paths] { deleteInThread(paths); });
+}
+
+void KSDocInfoArch::deleteInThread(const QStringList &paths)
+{
+    KSFileLocker &locker = KSFileLocker::instance();
+    for (const QString &path : paths) {
+        // Held by another thread: the completion runs here once the path passes to this thread.
+        locker.lockFileCompletion(path, [](const QString &lockedPath) {
+            deleteFile(lockedPath);
+            KSFileLocker::instance().unlockFile(lockedPath);
+        });
+    }
+}
+
+bool KSDocInfoArch::deleteFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.exists() && !info.isSymLink()) {
+        KSLog::log(u"FILES::Try to delete non-existent file/folder \"%1\""_s.arg(name));
+        return true;
+    }
+    if (info.isDir())
+        return false;
+    if (!QFile::moveToTrash(path)) {
+        KSLog::log(u"ERROR::Unable to delete %1 \"%2\" with err: %3"_s.arg(u"file"_s, name, u""_s));
+        return false;
+    }
+    KSLog::log(u"FILES::Deleted %1 \"%2\""_s.arg(u"file"_s, name));
+    KSBaseVersionsContainer::instance().removeVersionFor(path);
+    return true;
+}
+
+// ---- export and import ---------------------------------------------------------------------------
+
+void KSDocInfoArch::mapDocFilesToFolder(const KSDocumentInfoPtr &node, const QString &folder)
+{
+    if (!node || folder.isEmpty())
+        return;
+    const auto copy = std::dynamic_pointer_cast<KSDocumentInfo>(node->copyDeepWithoutContent());
+    if (!copy)
+        return;
+    onFileThread([copy, folder] { mapItemToFolder(copy, folder); });
+}
+
+void KSDocInfoArch::mapItemToFolder(const KSDocumentInfoPtr &item, const QString &folder)
+{
+    if (!item || item->title().isEmpty() || folder.isEmpty() || !KSFileManager::createFolderAtPath(folder))
+        return;
+    const QDir target(folder);
+    if (!item->isGroup()) {
+        const QString path = item->path();
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        QFile::copy(path, KSFileManager::availablePathFromPath(target.filePath(item->safeTitle() + u".lnd"_s)));
+        return;
+    }
+    for (const KSTreeItemPtr &child : item->childItems()) {
+        const auto doc = std::dynamic_pointer_cast<KSDocumentInfo>(child);
+        if (!doc)
+            continue;
+        if (doc->isGroup())
+            mapItemToFolder(doc, KSFileManager::availablePathFromPath(target.filePath(doc->safeTitle())));
+        else
+            mapItemToFolder(doc, folder);
+    }
+}
+
+bool KSDocInfoArch::importFromXMLToGroupWithIDAtIndex(const KSDocumentInfoPtr &doc, const QString &xml,
+                                                      const QString &groupID, qint64 index)
+{
+    if (!doc || xml.isEmpty())
+        return false;
+    const KSDocImportRequest request{doc, xml, groupID, index};
+    auto self = shared_from_this();
+    onFileThread([self, request] { self->importDocInThread(request); });
+    return true;
+}
+
+void KSDocInfoArch::importDocInThread(const KSDocImportRequest &request)
+{
+    const KSDocumentInfoPtr &doc = request.doc;
+    if (!doc || request.xml.isEmpty())
+        return;
+    const QString title = doc->title();
+    KSArch *arch = DocInfoArchFactory::archForXMLContent(request.xml);
+    KSDocumentInfoXML xml(doc);
+    if (!arch || !arch->loadObjectFromXMLString(&xml, request.xml))
+        return;
+    doc->fixIDsDeepWithProps(true, true);
+    doc->setTitle(title);
+    tellDelegate([request](KSDocInfoArchDelegate &delegate) { delegate.docImported(request); });
+}
+
+// ---- file versions -------------------------------------------------------------------------------
+
+qint64 KSDocInfoArch::fileVersionNumber(const QString &path, bool *isModified)
+{
+    if (isModified)
+        *isModified = false;
+    KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);
+    return arch ? arch->fileVersionNumberIsModified(path, isModified) : -1;
+}
+
+QString KSDocInfoArch::fileID(const QString &path)
+{
+    KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);
+    return arch ? arch->fileID(path) : QString();
+}
+
+bool KSDocInfoArch::incrementVersionNumberToVersion(const QString &path, qint64 *version)
+{
+    KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);
+    return arch && arch->incrementVersionNumberToVersion(path, version);
+}

@@ -1,0 +1,89 @@
+// Moves the document tree between memory and the documents folder. The load of the folder, the
+// save of the modified parts of the model, the deletion of document files, the export as a
+// folder of ".lnd" files and the import of one document run on the file-processing thread: the
+// call only packs a request, and results reach the delegate on the main thread. The single-node
+// loads and saves, the "struct" write and the version operations run on the calling thread.
+//
+// The queued operations need the archive to be owned by a std::shared_ptr (the queued work keeps
+// it alive); the synchronous ones work on any instance. Every file is taken through the file
+// locker: reads and writes skip a file held by another thread, deletions wait for it.
+#pragma once
+
+#include "KSDocInfoArchDelegate.h"
+#include "model/KSFileManager.h"
+
+#include <QMutex>
+
+class KSDocInfoArch : public std::enable_shared_from_this<KSDocInfoArch>
+{
+public:
+    KSDocInfoArch() = default;
+
+    // Not owned. Also becomes the conflict resolver of the shared file archive.
+    KSDocInfoArchDelegate *delegate() const;
+    void setDelegate(KSDocInfoArchDelegate *delegate);
+
+    // ---- queued on the file-processing thread (called on the main thread) ----------------------
+    // iCloudEnabled: keep documents whose file is missing, marked as downloading.
+    void findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation, bool recursive,
+                                 bool iCloudEnabled = false);
+    // Deep copies of the roots that hold a modified item are written; the roots' modified flags
+    // are cleared at once. Nothing modified: docsSaved(nullptr) before this returns.
+    void startSaving(const QList<KSDocumentInfoPtr> &roots, bool recursive);
+    // Moves the files of the node's documents (the node's own and those below it) to the Trash.
+    // The paths are taken here, on the calling thread; the worker never sees the live node.
+    void deleteDocFiles(const KSDocumentInfoPtr &node);
+    // Copies the node's document files into the folder, one sub-folder per folder node.
+    void mapDocFilesToFolder(const KSDocumentInfoPtr &node, const QString &folder);
+    // Reads the text into the document (which the caller leaves alone until docImported);
+    // false for no document or an empty text.
+    bool importFromXMLToGroupWithIDAtIndex(const KSDocumentInfoPtr &doc, const QString &xml, const QString &groupID,
+                                           qint64 index);
+
+    // ---- synchronous (calling thread) ----------------------------------------------------------
+    // The documents read: the node (with its base version when asked) and, when recursive, its
+    // descendants.
+    QList<KSDocumentInfoPtr> load(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive);
+    // The nodes written: the node's modified documents and modified folders.
+    QList<KSDocumentInfoPtr> save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base, bool recursive);
+    // Writes the folder tree (which must be a copy: its content is dropped) to "struct".
+    bool saveDocsStruct(const KSDocumentInfoPtr &root);
+    qint64 fileVersionNumber(const QString &path, bool *isModified);
+    QString fileID(const QString &path);
+    bool incrementVersionNumberToVersion(const QString &path, qint64 *version);
+
+    static QString structFilePath();
+    static QString appSettingsFilePath();
+
+private:
+    struct LoadRequest
+    {
+        QString path;
+        KSFileManager::Validation validation;  // empty: no filter
+        bool recursive = true;
+        bool iCloudEnabled = false;
+    };
+
+    void findAndLoadDocsInThread(const LoadRequest &request);
+    KSDocumentInfoPtr loadDocsTree(const LoadRequest &request, bool *structMissing);
+    void updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudEnabled);
+    KSDocumentInfoPtr findDocs(const LoadRequest &request);
+    void addAppSettings(const KSDocumentInfoPtr &tree);
+    void loadInThread(const KSDocumentInfoPtr &tree, bool recursive);
+    void saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive);
+    static void deleteInThread(const QStringList &paths);
+    static bool deleteFile(const QString &path);
+    static void mapItemToFolder(const KSDocumentInfoPtr &item, const QString &folder);
+    void importDocInThread(const KSDocImportRequest &request);
+
+    QList<KSDocumentInfoPtr> loadWithoutValidation(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive);
+    static bool loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool baseVersion);
+    static bool saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
+
+    KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo);
+    // Runs call(delegate) on the main thread when a delegate is still set there.
+    void tellDelegate(std::function<void(KSDocInfoArchDelegate &)> call, bool wait = false);
+
+    mutable QMutex m_delegateMutex;  // the worker reads the delegate; the main thread sets it
+    KSDocInfoArchDelegate *m_delegate = nullptr;  // Not owned.
+};

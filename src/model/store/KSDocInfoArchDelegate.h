@@ -1,0 +1,54 @@
+// What the threaded document archive tells its owner (the document store), and the results it
+// hands over. Everything crosses threads as values: the trees in a result were built or copied
+// on the file-processing thread and are not touched there any more once they are handed over.
+#pragma once
+
+#include "model/KSArchDelegate.h"
+#include "model/KSDocumentInfo.h"
+#include "model/KSFileInfo.h"
+
+#include <QList>
+#include <QString>
+
+// A finished load of the documents folder.
+struct KSDocsLoadResult
+{
+    KSDocumentInfoPtr docsToLoad;          // the tree read, the settings node among its children
+    KSDocumentInfoPtr baseDocs;            // a deep copy of it made right after the reading
+    QList<KSDocumentInfoPtr> loadedDocs;   // the nodes whose file was read in this load
+};
+
+// A finished save pass.
+struct KSDocsSaveResult
+{
+    QList<KSDocumentInfoPtr> docsToSave;   // the copies the pass wrote from; what is still
+                                           // modified in them was not written
+    QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
+};
+
+// One document read from an XML text, to be put into the tree.
+struct KSDocImportRequest
+{
+    KSDocumentInfoPtr doc;
+    QString xml;
+    QString groupID;  // null: no folder was named
+    qint64 idx = -1;
+};
+
+class KSDocInfoArchDelegate : public KSArchDelegate
+{
+public:
+    // Main thread, while the file-processing thread waits: the delegate marks the documents to
+    // read (needsReloading) in the tree just built.
+    virtual void docsTreeCreated(const KSDocumentInfoPtr &tree) = 0;
+    // Main thread; null when the load gave no tree.
+    virtual void docsLoaded(const KSDocsLoadResult *result) = 0;
+    // Main thread; null when there was nothing to write (then called at once by startSaving).
+    virtual void docsSaved(const KSDocsSaveResult *result) = 0;
+    // Main thread, after an import read its text.
+    virtual void docImported(const KSDocImportRequest &request) = 0;
+    // Main thread: a scan was given up because another thread held "struct"; nothing was read.
+    virtual void docsLoadSkipped() {}
+    // File-processing thread (or the caller's): the nodes for a scanned file or folder.
+    virtual KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo) = 0;
+};

@@ -1,0 +1,52 @@
+// The one observer of the document store (the document list model): it hears every change report
+// of the model's trees and the store's own notifications, all on the main thread. Everything is
+// optional: the defaults do nothing.
+#pragma once
+
+#include "model/KSTreeItemEventsNotifier.h"
+
+#include <QStringList>
+
+class KSDocumentManagerDelegate : public KSTreeItemEventsNotifier
+{
+public:
+    // A scan of the documents folder starts.
+    virtual void dmStartDocsReloading() {}
+    // The result of a scan has been processed, also an empty one.
+    virtual void dmEndDocsReloading() {}
+    // Before and after the model takes a load; the IDs of the documents read in it.
+    virtual void dmNewDataWillLoad(const QStringList & /*docIDs*/) {}
+    virtual void dmNewDataDidLoad(const QStringList & /*docIDs*/) {}
+    // A load changed the model's tree.
+    virtual void dmDocsTreeChanged() {}
+    // A folder or document node reported a change.
+    virtual void dmDataChanged() {}
+    // The settings item reported a change, or a load replaced or created it.
+    virtual void dmAppSettingsChanged() {}
+    // A save pass has ended, also one that had nothing to write.
+    virtual void dmDocsSaved() {}
+    // Documents are about to be deleted.
+    virtual void dmDocsWillBeDeleted(const QStringList & /*docIDs*/) {}
+    // An imported document joined the tree.
+    virtual void dmImportedDoc(const QString & /*docID*/) {}
+
+    // The change reports of the model's trees, passed on unchanged.
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+};
