@@ -1,0 +1,129 @@
+// Kills a process that edits and saves a documents folder at random moments, and checks after
+// every kill that every file of the folder parses and that a new store loads every document that
+// had been saved, with the content of its last finished save (or of the save under way, when
+// that one had reached the disk).
+#include "RecordingStoreDelegate.h"
+#include "model/DMDocument.h"
+#include "model/DMDocumentsFactory.h"
+#include "model/EZDocument.h"
+#include "model/store/KSDocumentManager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kKills = 50;
+constexpr qint64 kBudgetMilliseconds = 30000;
+
+// What the child said before it died.
+struct ChildRun
+{
+    QStringList docs;        // documents added (saved once a later "saved" came)
+    qint64 lastSaving = -1;
+    qint64 lastSaved = -1;
+    QStringList docsSaved;   // documents that a finished save pass wrote
+};
+
+ChildRun runAndKill(qint64 firstValue, int lifeMilliseconds)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(LINTAVO_STORE_CRASH_CHILD));
+    child.setArguments({QString::number(firstValue)});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    EXPECT_TRUE(child.waitForStarted(5000));
+
+    ChildRun run;
+    QStringList pendingDocs;
+    bool ready = false;
+    QElapsedTimer life;
+    const auto readLines = [&] {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line == u"ready"_s) {
+                ready = true;
+                life.start();
+            } else if (line.startsWith(u"doc "_s)) {
+                pendingDocs << line.mid(4);
+            } else if (line.startsWith(u"saving "_s)) {
+                run.lastSaving = line.mid(7).toLongLong();
+            } else if (line.startsWith(u"saved "_s)) {
+                run.lastSaved = line.mid(6).toLongLong();
+                run.docsSaved << std::exchange(pendingDocs, {});
+            }
+        }
+    };
+    while (!ready || life.elapsed() < lifeMilliseconds) {
+        child.waitForReadyRead(5);
+        readLines();
+        if (child.state() != QProcess::Running)
+            break;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    readLines();
+    return run;
+}
+
+void expectEveryFileParses(const QString &folder)
+{
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile in(file.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const EZDocument document = EZDocument::documentWithXMLData(in.readAll());
+        EXPECT_FALSE(document.hasParseError()) << file.fileName().toStdString();
+        EXPECT_NE(document.rootElement(), nullptr) << file.fileName().toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
+{
+    QElapsedTimer budget;
+    budget.start();
+    QStringList savedDocs;
+    QHash<QString, qint64> lowestValue;  // per document: the oldest content still acceptable
+    qint64 firstValue = 1;
+    qint64 highestWritten = -1;  // no file can hold a value that was never being saved
+    int kills = 0;
+    for (; kills < kKills && budget.elapsed() < kBudgetMilliseconds; ++kills) {
+        const ChildRun run = runAndKill(firstValue, QRandomGenerator::global()->bounded(5, 120));
+        savedDocs << run.docsSaved;
+        firstValue = std::max(run.lastSaving, firstValue) + 1;
+        highestWritten = std::max(highestWritten, run.lastSaving);
+
+        const auto store = std::make_unique<KSDocumentManager>();
+        expectEveryFileParses(store->documentsFolder());
+        RecordingStoreDelegate delegate;
+        store->setDelegate(&delegate);
+        store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+        store->scanDocumentsFolder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) == 1; }, 5000));
+        for (const QString &id : std::as_const(savedDocs)) {
+            const auto doc = std::dynamic_pointer_cast<DMDocument>(store->rawData()->itemByID(id));
+            ASSERT_TRUE(doc) << "lost after kill " << kills << ": " << id.toStdString();
+            ASSERT_TRUE(doc->loadContent()) << id.toStdString();
+            const KSTreeItemList rows = doc->context()->childItems();
+            ASSERT_FALSE(rows.isEmpty()) << id.toStdString();
+            const qint64 value = std::static_pointer_cast<KSTreeItemWithTitle>(rows.first())->title().toLongLong();
+            // The last finished save, or the one under way when it reached the disk; never older
+            // than what an earlier run had finished.
+            EXPECT_GE(value, std::max(run.lastSaved, lowestValue.value(id, -1))) << id.toStdString();
+            EXPECT_LE(value, highestWritten) << id.toStdString();
+            lowestValue[id] = value;
+        }
+    }
+    EXPECT_GE(kills, kKills);
+    EXPECT_FALSE(savedDocs.isEmpty());
+}
