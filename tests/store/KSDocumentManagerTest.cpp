@@ -2,22 +2,20 @@
 // from disk, save conflicts, locked files, and the failures that must never lose what the user
 // wrote.
 #include "RecordingStoreDelegate.h"
+#include "model/FileHeldElsewhere.h"
 #include "model/DMDocument.h"
 #include "model/DMDocumentInnerObject.h"
 #include "model/DMDocumentsFactory.h"
 #include "model/DMFolder.h"
 #include "model/EZDocument.h"
 #include "model/KSAtomicFile.h"
-#include "model/KSFileLocker.h"
 #include "model/KSFileProcessingThread.h"
 #include "model/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -27,39 +25,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using DocumentPtr = std::shared_ptr<DMDocument>;
-
-// Holds a file lock on a thread of its own until released, as a sync pass would.
-class ForeignLock
-{
-public:
-    explicit ForeignLock(QString path)
-        : m_path(std::move(path))
-    {
-        m_thread.reset(QThread::create([this] {
-            KSFileLocker::instance().tryLockFile(m_path);
-            m_taken.release();
-            m_release.acquire();
-            KSFileLocker::instance().unlockFile(m_path);
-        }));
-        m_thread->start();
-        m_taken.acquire();
-    }
-    ~ForeignLock() { release(); }
-
-    void release()
-    {
-        if (m_thread && !m_thread->isFinished()) {
-            m_release.release();
-            m_thread->wait();
-        }
-    }
-
-private:
-    QString m_path;
-    QSemaphore m_taken;
-    QSemaphore m_release;
-    std::unique_ptr<QThread> m_thread;
-};
 
 class StoreTest : public ::testing::Test
 {
@@ -119,6 +84,16 @@ protected:
         folder->addChild(doc);
         folder->setModified(true);
         return doc;
+    }
+
+    // The ID of a document saved by a store that is gone again, as after a restart.
+    QString savedDocument(const QString &title, const QStringList &rows)
+    {
+        auto store = makeStore();
+        load(*store);
+        const QString id = addDocument(store->rawData(), title, rows)->ID();
+        save(*store);
+        return id;
     }
 
     static QStringList rowTitles(const DocumentPtr &doc)
@@ -235,13 +210,7 @@ TEST_F(StoreTest, DocumentsAndFoldersSurviveInANewStore)
 
 TEST_F(StoreTest, AFileChangedOnDiskIsMergedThreeWayIntoTheOpenModel)
 {
-    QString docID;
-    {
-        auto store = makeStore();
-        load(*store);
-        docID = addDocument(store->rawData(), u"Shared"_s, {u"a"_s, u"b"_s, u"c"_s})->ID();
-        save(*store);
-    }
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"c"_s});
     auto store = makeStore();
     load(*store);
     const DocumentPtr doc = documentWithID(*store, docID);
@@ -272,13 +241,7 @@ TEST_F(StoreTest, ARescanWithNothingChangedOnlyStartsAndEnds)
 
 TEST_F(StoreTest, ASaveOverANewerFileKeepsBothSidesAndTheFilesValuesWhereBothChanged)
 {
-    QString docID;
-    {
-        auto store = makeStore();
-        load(*store);
-        docID = addDocument(store->rawData(), u"Contested"_s, {u"a"_s, u"b"_s, u"c"_s})->ID();
-        save(*store);
-    }
+    const QString docID = savedDocument(u"Contested"_s, {u"a"_s, u"b"_s, u"c"_s});
     auto store = makeStore();
     load(*store);
     const DocumentPtr doc = documentWithID(*store, docID);
@@ -312,7 +275,7 @@ TEST_F(StoreTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNextPass)
     file.close();
 
     setRowTitle(doc, 0, u"second"_s);
-    auto lock = std::make_unique<ForeignLock>(doc->path());
+    auto lock = std::make_unique<FileHeldElsewhere>(doc->path());
     save(*store);
     EXPECT_TRUE(doc->modified());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -337,7 +300,7 @@ TEST_F(StoreTest, AScanThatFindsStructHeldIsRetriedByTheRescanTimer)
     }
     auto store = makeStore({1h, 100ms});
     delegate.take();
-    auto lock = std::make_unique<ForeignLock>(KSDocInfoArch::structFilePath());
+    auto lock = std::make_unique<FileHeldElsewhere>(KSDocInfoArch::structFilePath());
     store->scanDocumentsFolder();
     // Nothing but the retries' starts is told while "struct" is held.
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isScanTimerPending(); }, 5000));
@@ -381,7 +344,7 @@ TEST_F(StoreTest, SettingsHeldDuringALoadAreNotReplacedByDefaults)
     save(*store);
 
     {
-        ForeignLock lock(store->settingsPath());
+        FileHeldElsewhere lock(store->settingsPath());
         load(*store);
     }
     EXPECT_EQ(store->appSettings(), settings);
@@ -417,7 +380,7 @@ TEST_F(StoreTest, DeletingFilesUsesThePathsOfTheMomentAndWaitsForAHeldFile)
     const QString secondPath = second->path();
     ASSERT_TRUE(QFile::exists(firstPath) && QFile::exists(secondPath));
 
-    auto lock = std::make_unique<ForeignLock>(secondPath);
+    auto lock = std::make_unique<FileHeldElsewhere>(secondPath);
     store->docInfoArch()->deleteDocFiles(folder);
     folder->deleteAllChilds();  // the live tree changes at once; the worker has its own list
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(firstPath); }, 5000));
