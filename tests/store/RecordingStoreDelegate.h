@@ -17,8 +17,14 @@ public:
 
     void dmStartDocsReloading() override { lines << QStringLiteral("start"); }
     void dmEndDocsReloading() override { lines << QStringLiteral("end"); }
-    void dmNewDataWillLoad(const QStringList &ids) override { lines << QStringLiteral("will load [%1]").arg(ids.join(u',')); }
-    void dmNewDataDidLoad(const QStringList &ids) override { lines << QStringLiteral("did load [%1]").arg(ids.join(u',')); }
+    void dmNewDataWillLoad(const QStringList &ids) override
+    {
+        lines << QStringLiteral("will load [%1]").arg(ids.join(u','));
+    }
+    void dmNewDataDidLoad(const QStringList &ids) override
+    {
+        lines << QStringLiteral("did load [%1]").arg(ids.join(u','));
+    }
     void dmDocsTreeChanged() override { lines << QStringLiteral("tree changed"); }
     void dmAppSettingsChanged() override { lines << QStringLiteral("settings changed"); }
     void dmDocsSaved() override { lines << QStringLiteral("saved"); }

@@ -92,7 +92,8 @@ void KSDocInfoArch::findAndLoadDocsInThread(const LoadRequest &request)
     bool structMissing = false;
     const KSDocumentInfoPtr tree = loadDocsTree(request, &structMissing);
     if (!tree) {
-        KSLog::log(u"FILES::Skipped finding and loading docs in folder (struct file locked):\n\t%1"_s.arg(request.path));
+        KSLog::log(
+            u"FILES::Skipped finding and loading docs in folder (struct file locked):\n\t%1"_s.arg(request.path));
         tellDelegate([](KSDocInfoArchDelegate &delegate) { delegate.docsLoadSkipped(); });
         return;
     }
@@ -144,7 +145,8 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
             updateLoadedTree(doc, iCloudEnabled);
             continue;
         }
-        const KSFileInfoPtr file = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(doc->path(), {}, 0);
+        const KSFileInfoPtr file =
+            KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(doc->path(), {}, 0);
         doc->setIsDownloading(!file);
         if (file && file->modificationDate().isValid()) {
             doc->setSize(file->size());

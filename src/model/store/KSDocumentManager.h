@@ -102,8 +102,10 @@ public:
     KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name, bool baseVersion);
 
     // ---- change reports of the model and the settings item, passed on to the delegate -----------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                        const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                       const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
@@ -112,7 +114,8 @@ public:
     void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                        const QVariant &oldValue) override;
     void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override;
+                                                              const QVariant &oldValue,
+                                                              const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
     void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,

@@ -1,11 +1,20 @@
 #include "KSDocumentManagerDelegate.h"
 
-void KSDocumentManagerDelegate::treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) {}
-void KSDocumentManagerDelegate::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) {}
+void KSDocumentManagerDelegate::treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned,
+                                                               const KSTreeItemList &)
+{
+}
+void KSDocumentManagerDelegate::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned,
+                                                              const KSTreeItemList &)
+{
+}
 void KSDocumentManagerDelegate::treeItemWillEvent(const KSTreeItemPtr &, unsigned) {}
 void KSDocumentManagerDelegate::treeItemDidEvent(const KSTreeItemPtr &, unsigned) {}
 void KSDocumentManagerDelegate::treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) {}
-void KSDocumentManagerDelegate::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) {}
+void KSDocumentManagerDelegate::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &,
+                                                              const QString &)
+{
+}
 void KSDocumentManagerDelegate::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) {}
 void KSDocumentManagerDelegate::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
                                                                               const QVariant &)

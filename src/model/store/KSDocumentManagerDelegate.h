@@ -31,8 +31,10 @@ public:
     virtual void dmImportedDoc(const QString & /*docID*/) {}
 
     // The change reports of the model's trees, passed on unchanged.
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                        const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                       const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
@@ -41,7 +43,8 @@ public:
     void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
                                                        const QVariant &oldValue) override;
     void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override;
+                                                              const QVariant &oldValue,
+                                                              const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
     void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
