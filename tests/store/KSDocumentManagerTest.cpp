@@ -156,6 +156,23 @@ TEST_F(StoreTest, FirstStartOnAnEmptyFolderMakesDefaultSettingsAndTheNextPassWri
     EXPECT_FALSE(store->needToSave());
 }
 
+TEST_F(StoreTest, ALostStructIsWrittenAgainBesideExistingSettings)
+{
+    QString structPath;
+    {
+        auto store = makeStore();
+        load(*store);
+        save(*store);
+        structPath = KSDocInfoArch::structFilePath();
+    }
+    ASSERT_TRUE(QFile::remove(structPath));
+    auto store = makeStore();
+    load(*store);
+    EXPECT_TRUE(store->needToSave());
+    save(*store);
+    EXPECT_TRUE(parses(structPath));
+}
+
 TEST_F(StoreTest, AutosaveTimerStaysOnePendingTimerAndRescanFollowsEveryLoad)
 {
     auto store = makeStore({100ms, 150ms});

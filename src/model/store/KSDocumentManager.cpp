@@ -300,8 +300,11 @@ void KSDocumentManager::processLoadedSettings(const KSDocsLoadResult &result)
         for (const KSTreeItemPtr &child : from->childItems()) {
             const KSDocumentInfoPtr node = asDocInfo(child);
             if (isSettingsDoc(node)) {
+                // Taking the settings out is no change of the tree (which may still be modified
+                // for a "struct" to be written).
+                const bool modified = from->modified();
                 from->deleteChild(child);
-                from->setModified(false);
+                from->setModified(modified);
                 return node;
             }
         }
