@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -366,6 +368,29 @@ TEST_F(StoreTest, SettingsHeldDuringALoadAreNotReplacedByDefaults)
     }
     EXPECT_EQ(store->appSettings(), settings);
     EXPECT_EQ(settings->valueForKey(u"fontSize"_s).toInt(), 20);
+}
+
+TEST_F(StoreTest, SettingsHeldAtTheFirstLoadAreReadOnceReleased)
+{
+    QString settingsPath;
+    {
+        auto store = makeStore();
+        load(*store);
+        store->appSettings()->setValueForKey(24, u"fontSize"_s);
+        save(*store);
+        settingsPath = store->settingsPath();
+    }
+    auto store = makeStore();
+    auto lock = std::make_unique<FileHeldElsewhere>(settingsPath);
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(300ms);
+        lock.reset();
+    });
+    load(*store);
+    releaser.join();
+    ASSERT_TRUE(store->appSettings());
+    EXPECT_EQ(store->appSettings()->valueForKey(u"fontSize"_s).toInt(), 24);
+    EXPECT_FALSE(store->needToSave());
 }
 
 TEST_F(StoreTest, SettingsWhoseFileIsGoneAreKeptAndWrittenBack)

@@ -5,6 +5,7 @@
 #include "foundation/KSLog.h"
 #include "model/KSDocumentFactory.h"
 #include "model/KSDocumentInfoXML.h"
+#include "model/KSFileLocker.h"
 #include "model/KSFileManager.h"
 #include "model/KSTreeItemMerge.h"
 #include "sync/KSSyncManager.h"
@@ -319,6 +320,14 @@ void KSDocumentManager::processLoadedSettings(const KSDocsLoadResult &result)
         return;
     }
     if (!m_appSettings) {
+        if (settings && settings->needsReloading()) {
+            // There is nothing to keep instead: the file is read now, waiting for the thread
+            // that holds it, so that unread defaults are never saved over the user's settings.
+            const QString path = settings->path();
+            KSFileLocker::instance().lockFile(path);
+            KSDocInfoArch().load(settings, false, false);
+            KSFileLocker::instance().unlockFile(path);
+        }
         m_appSettings = settings;
         if (!m_appSettings) {
             if (const auto factory = documentFactory()) {
@@ -473,21 +482,22 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
 
 void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
 {
-    if (!result || !m_rawData)
+    if (!result)
         return;
+    const auto modelItem = [this](const QString &id) {
+        KSTreeItemPtr item = m_rawData ? m_rawData->itemByID(id) : nullptr;
+        return item || !m_appSettings ? item : m_appSettings->itemByID(id);
+    };
     // What is still modified in a copy was not written: the model's item is marked again, so
-    // the next pass retries it.
+    // the next pass retries it (the settings too, also before there is a model).
     for (const KSDocumentInfoPtr &copy : result->docsToSave) {
         for (const KSTreeItemPtr &unsaved : copy->modifiedItems()) {
-            KSTreeItemPtr item = m_rawData->itemByID(unsaved->ID());
-            if (!item && m_appSettings)
-                item = m_appSettings->itemByID(unsaved->ID());
-            if (item)
+            if (const KSTreeItemPtr item = modelItem(unsaved->ID()))
                 item->setModified(true);
         }
     }
     for (const KSDocumentInfoPtr &saved : result->savedDocs) {
-        if (const KSDocumentInfoPtr node = asDocInfo(m_rawData->itemByID(saved->ID()))) {
+        if (const KSDocumentInfoPtr node = asDocInfo(modelItem(saved->ID()))) {
             node->setModificationDate(saved->modificationDate());
             node->setSize(saved->size());
         }
