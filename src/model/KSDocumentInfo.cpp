@@ -1,7 +1,7 @@
 #include "KSDocumentInfo.h"
 
-#include "EZDocument.h"
 #include "EZElement.h"
+#include "KSArch.h"
 #include "KSDocumentFactory.h"
 #include "KSFileLocker.h"
 #include "KSFileManager.h"
@@ -11,7 +11,6 @@
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
-#include <QFile>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
@@ -307,10 +306,7 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    QFile file(filePath);
-    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const EZDocument document = EZDocument::documentWithXMLData(file.readAll());
+    const EZDocument document = KSArch::docFromXMLFile(filePath);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;
