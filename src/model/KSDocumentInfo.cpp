@@ -6,6 +6,8 @@
 #include "KSFileLocker.h"
 #include "KSFileManager.h"
 #include "KSSyncedItemsRegistry.h"
+#include "KSTreeItemDictionaryForm.h"
+#include "KSTreeItemMerge.h"
 #include "KSTreeItemXML.h"
 
 #include "foundation/KSFunctions.h"
@@ -263,6 +265,76 @@ QString KSDocumentInfo::relativePath() const
         return {};
     const QString ext = extension();
     return !isGroup() && !ext.isEmpty() ? path + u'.' + ext : path;
+}
+
+// ---- other forms -------------------------------------------------------------------------------
+
+namespace {
+
+const QString pathKey = u"path"_s;
+const QString modificationDateKey = u"modificationDate"_s;
+const QString sizeKey = u"size"_s;
+const QString versionNumberKey = u"versionNumber"_s;
+
+} // namespace
+
+bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target)
+{
+    auto *other = const_cast<KSDocumentInfo *>(dynamic_cast<const KSDocumentInfo *>(version));
+    auto *local = dynamic_cast<KSDocumentInfo *>(target);
+    if (!other || !local)
+        return false;
+    QString mergedPath = local->path();
+    if (!KSTreeItemMerge::mergeComparableField(path(), other->path(), &mergedPath))
+        return false;
+    local->setPath(mergedPath);
+    qint64 mergedSize = qint64(local->m_size);
+    if (!KSTreeItemMerge::mergeLongField(qint64(m_size), qint64(other->m_size), &mergedSize))
+        return false;
+    local->m_size = quint64(mergedSize);
+    if (!KSTreeItemMerge::mergeDateField(m_modificationDate, other->m_modificationDate, &local->m_modificationDate))
+        return false;
+    local->m_versionNumber = std::max({m_versionNumber, other->m_versionNumber, local->m_versionNumber});
+    return KSTreeItemMerge::mergeWithTo(*this, version, target);
+}
+
+QVariantMap KSDocumentInfo::toDictionary() const
+{
+    QVariantMap map = KSTreeItemDictionaryForm::toDictionary(*this);
+    if (!m_path.isEmpty())
+        map.insert(pathKey, m_path);
+    if (m_modificationDate.isValid())
+        map.insert(modificationDateKey, m_modificationDate);
+    map.insert(sizeKey, qint64(m_size));
+    map.insert(versionNumberKey, m_versionNumber);
+    return map;
+}
+
+void KSDocumentInfo::configureWithDictionaryWithOptions(const std::optional<QVariantMap> &dictionary,
+                                                        const KSTreeItemConvertationToNSDictionaryOption &options)
+{
+    beginLoading();
+    KSTreeItemDictionaryForm::configureWithDictionary(*this, dictionary, options);
+    if (dictionary) {
+        const QVariant storedPath = dictionary->value(pathKey);
+        if (storedPath.typeId() == QMetaType::QString) {
+            if (storedPath.toString() == buildPath())
+                setPath(storedPath.toString());
+            else
+                KSLog::log(u"WARNING::Ignored a path that is not the node's own in the documents folder"_s);
+        }
+        const QVariant date = dictionary->value(modificationDateKey);
+        if (date.typeId() == QMetaType::QDateTime)
+            m_modificationDate = date.toDateTime();
+        bool ok = false;
+        const qint64 size = dictionary->value(sizeKey).toLongLong(&ok);
+        if (ok && size >= 0)
+            m_size = quint64(size);
+        const qint64 version = dictionary->value(versionNumberKey).toLongLong(&ok);
+        if (ok)
+            m_versionNumber = version;
+    }
+    endLoading();
 }
 
 // ---- content ------------------------------------------------------------------------------------

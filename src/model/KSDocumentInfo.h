@@ -7,12 +7,15 @@
 #include "KSTreeItemWithTitle_EventsNotifier.h"
 
 #include <QDateTime>
+#include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class EZElement;
 class KSDocumentFactory;
 class KSFileInfo;
+struct KSTreeItemConvertationToNSDictionaryOption;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
@@ -67,6 +70,17 @@ public:
     void copyFrom(const KSTreeItem &source, bool deep) override;
     bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     QString relativePath() const override;
+
+    // ---- other forms ----------------------------------------------------------------------------
+    // Three-way merge with this node as the base: the file facts (a conflict on path, size or
+    // date stops the merge with false), the greatest version, then the item.
+    bool mergeWithTo(const KSTreeItem *version, KSTreeItem *target);
+    // The dictionary form with "path", "modificationDate", "size" and "versionNumber".
+    QVariantMap toDictionary() const;
+    // A "path" is taken only when it is the one the node's ID gives in the documents folder, so
+    // that a dictionary from elsewhere cannot point the node at another file.
+    void configureWithDictionaryWithOptions(const std::optional<QVariantMap> &dictionary,
+                                            const KSTreeItemConvertationToNSDictionaryOption &options);
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }
