@@ -382,6 +382,13 @@ bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;
+    // A file without the item part holds no node, whatever else it holds.
+    const QList<EZElement *> parts = document.rootElement()->childElements();
+    const bool hasProperties = std::any_of(parts.cbegin(), parts.cend(), [](const EZElement *part) {
+        return part->name().compare(propertiesElement, Qt::CaseInsensitive) == 0;
+    });
+    if (!hasProperties)
+        return false;
     return KSTreeItemXML::loadSelf(node, document.rootElement());
 }
 
