@@ -6,8 +6,6 @@
 #include "KSFileLocker.h"
 #include "KSFileManager.h"
 #include "KSSyncedItemsRegistry.h"
-#include "KSTreeItemDictionaryForm.h"
-#include "KSTreeItemMerge.h"
 #include "KSTreeItemXML.h"
 
 #include "foundation/KSFunctions.h"
@@ -278,14 +276,15 @@ const QString versionNumberKey = u"versionNumber"_s;
 
 } // namespace
 
-bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target)
+bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target, int option) const
 {
-    auto *other = const_cast<KSDocumentInfo *>(dynamic_cast<const KSDocumentInfo *>(version));
+    const auto *other = dynamic_cast<const KSDocumentInfo *>(version);
     auto *local = dynamic_cast<KSDocumentInfo *>(target);
     if (!other || !local)
         return false;
-    QString mergedPath = local->path();
-    if (!KSTreeItemMerge::mergeComparableField(path(), other->path(), &mergedPath))
+    // The stored paths: building one here could give the base or the version a new ID.
+    QString mergedPath = local->m_path;
+    if (!KSTreeItemMerge::mergeComparableField(m_path, other->m_path, &mergedPath))
         return false;
     local->setPath(mergedPath);
     qint64 mergedSize = qint64(local->m_size);
@@ -295,46 +294,38 @@ bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target)
     if (!KSTreeItemMerge::mergeDateField(m_modificationDate, other->m_modificationDate, &local->m_modificationDate))
         return false;
     local->m_versionNumber = std::max({m_versionNumber, other->m_versionNumber, local->m_versionNumber});
-    return KSTreeItemMerge::mergeWithTo(*this, version, target);
+    return KSTreeItemMerge::mergeWithTo(*this, version, target, option);
 }
 
-QVariantMap KSDocumentInfo::toDictionary() const
+void KSDocumentInfo::addDictionaryEntries(QVariantMap &dictionary) const
 {
-    QVariantMap map = KSTreeItemDictionaryForm::toDictionary(*this);
     if (!m_path.isEmpty())
-        map.insert(pathKey, m_path);
+        dictionary.insert(pathKey, m_path);
     if (m_modificationDate.isValid())
-        map.insert(modificationDateKey, m_modificationDate);
-    map.insert(sizeKey, qint64(m_size));
-    map.insert(versionNumberKey, m_versionNumber);
-    return map;
+        dictionary.insert(modificationDateKey, m_modificationDate);
+    dictionary.insert(sizeKey, qint64(m_size));
+    dictionary.insert(versionNumberKey, m_versionNumber);
 }
 
-void KSDocumentInfo::configureWithDictionaryWithOptions(const std::optional<QVariantMap> &dictionary,
-                                                        const KSTreeItemConvertationToNSDictionaryOption &options)
+void KSDocumentInfo::configureWithDictionaryEntries(const QVariantMap &dictionary)
 {
-    beginLoading();
-    KSTreeItemDictionaryForm::configureWithDictionary(*this, dictionary, options);
-    if (dictionary) {
-        const QVariant storedPath = dictionary->value(pathKey);
-        if (storedPath.typeId() == QMetaType::QString) {
-            if (storedPath.toString() == buildPath())
-                setPath(storedPath.toString());
-            else
-                KSLog::log(u"WARNING::Ignored a path that is not the node's own in the documents folder"_s);
-        }
-        const QVariant date = dictionary->value(modificationDateKey);
-        if (date.typeId() == QMetaType::QDateTime)
-            m_modificationDate = date.toDateTime();
-        bool ok = false;
-        const qint64 size = dictionary->value(sizeKey).toLongLong(&ok);
-        if (ok && size >= 0)
-            m_size = quint64(size);
-        const qint64 version = dictionary->value(versionNumberKey).toLongLong(&ok);
-        if (ok)
-            m_versionNumber = version;
+    const QVariant storedPath = dictionary.value(pathKey);
+    if (storedPath.typeId() == QMetaType::QString) {
+        if (storedPath.toString() == buildPath())
+            setPath(storedPath.toString());
+        else
+            KSLog::log(u"WARNING::Ignored a path that is not the node's own in the documents folder"_s);
     }
-    endLoading();
+    const QVariant date = dictionary.value(modificationDateKey);
+    if (date.typeId() == QMetaType::QDateTime)
+        m_modificationDate = date.toDateTime();
+    bool ok = false;
+    const qint64 size = dictionary.value(sizeKey).toLongLong(&ok);
+    if (ok && size >= 0)
+        m_size = quint64(size);
+    const qint64 version = dictionary.value(versionNumberKey).toLongLong(&ok);
+    if (ok)
+        m_versionNumber = version;
 }
 
 // ---- content ------------------------------------------------------------------------------------

@@ -4,22 +4,23 @@
 // document for the next Evernote pass, and the lookups the store needs.
 #pragma once
 
+#include "KSTreeItemDictionaryForm.h"
+#include "KSTreeItemMerge.h"
 #include "KSTreeItemWithTitle_EventsNotifier.h"
 
 #include <QDateTime>
-#include <QVariantMap>
 
 #include <functional>
-#include <optional>
 
 class EZElement;
 class KSDocumentFactory;
 class KSFileInfo;
-struct KSTreeItemConvertationToNSDictionaryOption;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
-class KSDocumentInfo : public KSTreeItemWithTitle_EventsNotifier
+class KSDocumentInfo : public KSTreeItemWithTitle_EventsNotifier,
+                       public KSTreeItemMergeHooks,
+                       public KSTreeItemConfigurationHooks
 {
     KS_TREE_ITEM_CLASS
 public:
@@ -73,14 +74,14 @@ public:
 
     // ---- other forms ----------------------------------------------------------------------------
     // Three-way merge with this node as the base: the file facts (a conflict on path, size or
-    // date stops the merge with false), the greatest version, then the item.
-    bool mergeWithTo(const KSTreeItem *version, KSTreeItem *target);
-    // The dictionary form with "path", "modificationDate", "size" and "versionNumber".
-    QVariantMap toDictionary() const;
-    // A "path" is taken only when it is the one the node's ID gives in the documents folder, so
-    // that a dictionary from elsewhere cannot point the node at another file.
-    void configureWithDictionaryWithOptions(const std::optional<QVariantMap> &dictionary,
-                                            const KSTreeItemConvertationToNSDictionaryOption &options);
+    // date stops the merge with false), the greatest version, then the item's values.
+    bool mergeWithTo(const KSTreeItem *version, KSTreeItem *target,
+                     int option = KSTreeItemMerge::mergeOption) const override;
+    // The dictionary form carries "path", "modificationDate", "size" and "versionNumber". A
+    // "path" is taken back only when it is the one the node's ID gives in the documents folder,
+    // so that a dictionary from elsewhere cannot point the node at another file.
+    void addDictionaryEntries(QVariantMap &dictionary) const override;
+    void configureWithDictionaryEntries(const QVariantMap &dictionary) override;
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }

@@ -231,6 +231,18 @@ TEST_F(KSDocumentInfoTest, MergeOfFileFacts)
     }
     auto plain = makeItem(u"P"_s);
     EXPECT_FALSE(document(u"A"_s)->mergeWithTo(plain.get(), document(u"A"_s).get()));
+
+    // The tree merge merges the file facts of the nodes inside it too.
+    auto tree = [&](quint64 size, qint64 version) {
+        auto root = folderNode(u"Root"_s);
+        root->addChild(node(version, size, monday));
+        return root;
+    };
+    auto local = tree(10, 1), base = tree(10, 1), other = tree(20, 6);
+    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    auto merged = std::dynamic_pointer_cast<KSDocumentInfo>(local->childWithId(u"A"_s));
+    EXPECT_EQ(merged->size(), 20u);
+    EXPECT_EQ(merged->versionNumber(), 6);
 }
 
 TEST_F(KSDocumentInfoTest, DictionaryFormKeepsFileFactsButNoForeignPath)
@@ -240,13 +252,13 @@ TEST_F(KSDocumentInfoTest, DictionaryFormKeepsFileFactsButNoForeignPath)
     doc->setSize(12);
     doc->setVersionNumber(3);
     doc->setModificationDate(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
-    const QVariantMap map = doc->toDictionary();
+    const QVariantMap map = KSTreeItemDictionaryForm::toDictionary(*doc);
     EXPECT_EQ(map.value(u"path"_s).toString(), folder.path() + u"/A"_s);
     EXPECT_EQ(map.value(u"size"_s).toLongLong(), 12);
     EXPECT_EQ(map.value(u"versionNumber"_s).toLongLong(), 3);
 
     auto read = KSTreeItem::create<KSDocumentInfo>();
-    read->configureWithDictionaryWithOptions(map, KSTreeItemConvertationToNSDictionaryOption::standard());
+    KSTreeItemDictionaryForm::configureWithDictionary(*read, map);
     EXPECT_EQ(read->ID(), u"A"_s);
     EXPECT_EQ(read->title(), u"Plan"_s);
     EXPECT_EQ(read->storedPath(), folder.path() + u"/A"_s);
@@ -258,7 +270,7 @@ TEST_F(KSDocumentInfoTest, DictionaryFormKeepsFileFactsButNoForeignPath)
     foreign.insert(u"path"_s, u"/home/someone/.bashrc"_s);
     auto guarded = KSTreeItem::create<KSDocumentInfo>();
     LogRecorder log;
-    guarded->configureWithDictionaryWithOptions(foreign, KSTreeItemConvertationToNSDictionaryOption::standard());
+    KSTreeItemDictionaryForm::configureWithDictionary(*guarded, foreign);
     EXPECT_TRUE(guarded->storedPath().isEmpty());
     EXPECT_EQ(guarded->path(), folder.path() + u"/A"_s);
     EXPECT_FALSE(log.lines.isEmpty());
