@@ -90,7 +90,27 @@ void change(const KSTreeItemPtr &root, int count, QRandomGenerator &random)
     root->endLoading();
 }
 
-double mergeMilliseconds(int rowCount)
+// The time of a merge, and of a plain walk over the same three trees that only reads every ID:
+// the floor that memory sets for anything that visits every row.
+struct Figures
+{
+    double merge = std::numeric_limits<double>::max();
+    double walk = std::numeric_limits<double>::max();
+};
+
+qsizetype walk(const KSTreeItemPtr &root)
+{
+    qsizetype characters = 0;
+    KSTreeItemList stack{root};
+    while (!stack.isEmpty()) {
+        const KSTreeItemPtr item = stack.takeLast();
+        characters += item->ID().size();
+        stack += item->childItems();
+    }
+    return characters;
+}
+
+Figures measure(int rowCount)
 {
     QRandomGenerator random(rowCount);
     const auto base = newRow(random);
@@ -117,13 +137,19 @@ double mergeMilliseconds(int rowCount)
 
     // The best of a few runs, each on a fresh copy of the local tree: other programs running at
     // the same time only ever make a run slower.
-    double best = std::numeric_limits<double>::max();
+    Figures best;
     for (int run = 0; run < 5; ++run) {
         const KSTreeItemPtr merged = local->copy();
         QElapsedTimer timer;
         timer.start();
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*merged, *other, base.get());
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best.merge = std::min(best.merge, timer.nsecsElapsed() / 1e6);
+        const KSTreeItemPtr walked = local->copy();
+        timer.restart();
+        const qsizetype characters = walk(walked) + walk(other) + walk(base);
+        best.walk = std::min(best.walk, timer.nsecsElapsed() / 1e6);
+        if (characters == 0)
+            return {};
     }
     return best;
 }
@@ -136,13 +162,15 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     // A first round warms the heap up: in a fresh process the first trees lie packed in memory,
     // which a program that has run for a while never sees.
-    mergeMilliseconds(10'000);
-    mergeMilliseconds(100'000);
-    const double small = mergeMilliseconds(10'000);
-    const double large = mergeMilliseconds(100'000);
-    out << "merge of 10000 rows, 1% changed on each side: " << small << " ms\n";
-    out << "merge of 100000 rows, 1% changed on each side: " << large << " ms\n";
-    out << "ratio 100000 / 10000: " << large / small << "\n";
-    out << "per row: " << small / 10 << " us at 10000 rows, " << large / 100 << " us at 100000 rows\n";
+    measure(10'000);
+    measure(100'000);
+    const Figures small = measure(10'000);
+    const Figures large = measure(100'000);
+    out << "merge of 10000 rows, 1% changed on each side: " << small.merge << " ms\n";
+    out << "merge of 100000 rows, 1% changed on each side: " << large.merge << " ms\n";
+    out << "ratio 100000 / 10000: " << large.merge / small.merge << "\n";
+    out << "per row: " << small.merge / 10 << " us at 10000 rows, " << large.merge / 100 << " us at 100000 rows\n";
+    out << "for comparison, a walk reading every ID of the three trees: " << small.walk << " ms and "
+        << large.walk << " ms, ratio " << large.walk / small.walk << "\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "KSArch.h"
 
+#include "FileInfoV1Arch.h"
 #include "KSArchDelegate.h"
 #include "KSAtomicFile.h"
 #include "KSBaseVersionsContainer.h"
@@ -23,23 +24,6 @@ const QString kVersionAttribute = QStringLiteral("version");
 const QString kBaseVersion = QStringLiteral("BaseVersion");
 const QString kVersionNumber = QStringLiteral("VersionNumber");
 const QString kModified = QStringLiteral("Modified");
-
-// The Boolean reading of a text: "1" (or any non-zero number, "Y", "T") is true; "0" and the
-// empty text are false.
-bool booleanValue(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        ++i;
-    while (i < text.size() && text.at(i) == u'0')
-        ++i;
-    if (i == text.size())
-        return false;
-    const QChar c = text.at(i);
-    return (c >= u'1' && c <= u'9') || c == u'Y' || c == u'y' || c == u'T' || c == u't';
-}
 
 bool isNamed(const EZElement *element, const QString &name)
 {
@@ -102,7 +86,7 @@ qint64 readVersionNumber(const QString &path, bool *isModified)
         if (isNamed(child, kVersionNumber))
             version = StringPlus::integerValue(child->value());
         else if (isNamed(child, kModified) && isModified)
-            *isModified = booleanValue(child->value());
+            *isModified = FileInfoV1Arch::boolValue(child->value());
     }
     return version;
 }

@@ -19,7 +19,10 @@ std::atomic<int> s_failingStep = -1;
 
 bool failsAt(KSAtomicFile::Step step)
 {
-    return s_failingStep.load() == int(step);
+    if (s_failingStep.load() != int(step))
+        return false;
+    errno = EIO;  // what the error text then reports
+    return true;
 }
 
 QString systemError()

@@ -18,7 +18,7 @@
 class KSPropertyList
 {
 public:
-    static constexpr int kMaximumDepth = 128;
+    static constexpr int kMaximumDepth = 512;  // a tree in its dictionary form takes two per level
     static constexpr qsizetype kMaximumSize = 64 * 1024 * 1024;
 
     // The XML text of the value; empty, with the reason in errorString, when the value holds

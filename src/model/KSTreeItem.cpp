@@ -1,5 +1,6 @@
 #include "KSTreeItem.h"
 
+#include "KSTreeItemDictionaryForm.h"
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 #include "foundation/KSTypes.h"
@@ -435,7 +436,7 @@ KSTreeItemPtr KSTreeItem::copy() const
     for (const KSTreeItemPtr &child : m_childsCollection) {
         // A class may make default children in setDefaultValues; those take the source's content.
         if (const KSTreeItemPtr existing = item->childWithId(child->ID()))
-            existing->copyFrom(*child, true);
+            KSTreeItemDictionaryForm::configureWithItem(*existing, child.get());
         else
             item->addChild(child->copy());
     }

@@ -158,6 +158,8 @@ QVariantMap KSTreeItemDictionaryForm::toDictionary(const KSTreeItem &item)
             map.insert(key->name, value);
         }
     }
+    if (const auto *hooks = dynamic_cast<const KSTreeItemConfigurationHooks *>(&item))
+        hooks->addDictionaryEntries(map);
     map.insert(kClassName, item.ksClassName());
     return map;
 }
@@ -169,8 +171,11 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
     if (!dictionary && options.shouldUseDefaultValues) {
         // A fresh item of the class holds the class defaults.
         const KSTreeItemPtr defaults = item.createObject();
-        for (const KSTreeItemPropertyKey *key : item.classInfo().keys())
-            item.setValueForKey(key->read(*defaults), key->name);
+        for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+            const QVariant value = key->read(*defaults);
+            const KSTreeItemPtr held = key->isTreeItem() ? value.value<KSTreeItemPtr>() : nullptr;
+            item.setValueForKey(held ? QVariant::fromValue(held->copy()) : value, key->name);
+        }
     }
     KSTreeItemConfigurationHooks *hooks = hooksOf(item);
     if (hooks)
@@ -199,6 +204,8 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
     item.setNeedsReloading(false);
     configureChildItems(item, dictionary ? entriesOf(dictionary->value(kChildren)) : QList<ConfigurationEntry>(),
                         options);
+    if (hooks && dictionary)
+        hooks->configureWithDictionaryEntries(*dictionary);
     item.endLoading();
     if (hooks)
         hooks->treeItemDidConfigure();

@@ -32,13 +32,17 @@ struct KSTreeItemConvertationToNSDictionaryOption
 };
 
 // Implemented by tree-item classes that prepare for, or finish after, a configuration from a map,
-// a file or another item.
+// a file or another item, or that keep entries beyond their persistent values in the dictionary
+// form (a document node's file facts).
 class KSTreeItemConfigurationHooks
 {
 public:
     virtual ~KSTreeItemConfigurationHooks() = default;
     virtual void treeItemWillConfigure() {}
     virtual void treeItemDidConfigure() {}
+    virtual void addDictionaryEntries(QVariantMap &dictionary) const { Q_UNUSED(dictionary) }
+    // Called while the item is loading, after its values and children were configured.
+    virtual void configureWithDictionaryEntries(const QVariantMap &dictionary) { Q_UNUSED(dictionary) }
 };
 
 namespace KSTreeItemDictionaryForm {

@@ -396,7 +396,12 @@ bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, c
         const KSTreeItem *v = versionSide.item(number);
         QList<int> &children = merged.children[size_t(number)];
         if (b && l && v) {
-            mergeValues(*b, *v, *l, option);
+            // A class's own merge may stop at a conflict; the children are merged all the same,
+            // so that the tree stays whole.
+            if (const auto *hooks = dynamic_cast<const KSTreeItemMergeHooks *>(b))
+                hooks->mergeWithTo(v, l, option);
+            else
+                mergeValues(*b, *v, *l, option);
             children = mergedChildren(localSide.childrenOf(number), baseSide.childrenOf(number),
                                       versionSide.childrenOf(number));
             merged.survivors[size_t(number)] = l->shared_from_this();

@@ -19,6 +19,17 @@
 
 #include <QDateTime>
 
+// Implemented by tree-item classes that merge more than their persistent values (a document
+// node's file facts). The tree merge asks the base item; an implementation merges its own part and
+// answers KSTreeItemMerge::mergeWithTo for the values (or false, leaving them undone). The tree
+// merge merges the item's children itself in either case.
+class KSTreeItemMergeHooks
+{
+public:
+    virtual ~KSTreeItemMergeHooks() = default;
+    virtual bool mergeWithTo(const KSTreeItem *version, KSTreeItem *local, int option) const = 0;
+};
+
 namespace KSTreeItemMerge {
 
 // The class default option.
@@ -29,7 +40,7 @@ bool configureTreeItemWithVersionUsingBase(KSTreeItem &local, const KSTreeItem &
                                            int option = mergeOption);
 
 // The merge of one item's values and children (base is the common ancestor item): false, with no
-// change, without a version or a local item.
+// change, without a version or a local item. The merged child IDs go to local's childIdsArray.
 bool mergeWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *local, int option = mergeOption);
 // The merge of one persistent key; false when the three values are of incompatible kinds (the
 // local value stays: dates and lists are never merged this way).

@@ -5,11 +5,13 @@
 // root "SyncedItems" and a layout of its own:
 //
 //   <SyncedItems version="2.0">
-//   	<Service>                                   one per list
-//   		<ID>list name</ID>
-//   		<Item>                                  one per item
-//   			<Path>key</Path>
-//   			<ModificationDate>1.500000</ModificationDate>   seconds since 1970, when dated
+//       <Service>                  one per list
+//           <ID>list name</ID>
+//           <Item>                 one per item
+//               <Path>key</Path>
+//               <ModificationDate>1.500000</ModificationDate>   seconds since 1970, when dated
+//
+// (indented with tabs in the file).
 //
 // Any thread may use it; one re-entrant lock guards the lists.
 #pragma once

@@ -7,10 +7,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "FileHeldElsewhere.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -59,35 +59,6 @@ protected:
         KSLog::setSink([this](const QString &line) { log << line; });
     }
     void TearDown() override { KSLog::setSink(nullptr); }
-
-    // Holds the path on another thread until release() is called.
-    class Holder
-    {
-    public:
-        explicit Holder(const QString &path)
-        {
-            m_thread.reset(QThread::create([this, path] {
-                KSFileLocker::instance().lockFile(path);
-                m_held.release();
-                m_release.acquire();
-                KSFileLocker::instance().unlockFile(path);
-            }));
-            m_thread->start();
-            m_held.acquire();
-        }
-        ~Holder() { release(); }
-        void release()
-        {
-            if (m_thread->isFinished())
-                return;
-            m_release.release();
-            m_thread->wait();
-        }
-
-    private:
-        QSemaphore m_held, m_release;
-        std::unique_ptr<QThread> m_thread;
-    };
 
     QTemporaryDir folder;
     QString path = folder.filePath(u"doc"_s);
@@ -223,22 +194,30 @@ TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)
 {
     TestFiles::write(path, kFileWithBase);
     {
-        Holder holder(path);
+        FileHeldElsewhere holder(path);
         qint64 version = -1;
         EXPECT_FALSE(arch.incrementVersionNumberToVersion(path, &version));
         EXPECT_EQ(version, -1);
     }
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // where a queued rewrite would run
     EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
-    EXPECT_FALSE(KSFileLocker::instance().isFileLocked(path));
-    EXPECT_TRUE(KSFileLocker::instance().tryLockFile(path));  // nothing of ours is left queued
-    KSFileLocker::instance().unlockFile(path);
+
+    // No queued request handed the path to this thread either: another thread can take it.
+    bool freeForOthers = false;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        freeForOthers = KSFileLocker::instance().tryLockFile(path);
+        if (freeForOthers)
+            KSFileLocker::instance().unlockFile(path);
+    }));
+    other->start();
+    other->wait();
+    EXPECT_TRUE(freeForOthers);
 }
 
 TEST_F(KSArchTest, TheMainThreadDoesNotWaitForAFileHeldElsewhere)
 {
     TestFiles::write(path, kFileWithBase);
-    Holder holder(path);
+    FileHeldElsewhere holder(path);
     bool modified = true;
     EXPECT_EQ(arch.fileVersionNumberIsModified(path, &modified), -1);
     EXPECT_FALSE(modified);
@@ -248,7 +227,7 @@ TEST_F(KSArchTest, TheMainThreadDoesNotWaitForAFileHeldElsewhere)
 TEST_F(KSArchTest, AWorkerThreadWaitsForAFileHeldElsewhere)
 {
     TestFiles::write(path, kFileWithBase);
-    auto holder = std::make_unique<Holder>(path);
+    auto holder = std::make_unique<FileHeldElsewhere>(path);
     qint64 version = -2;
     std::unique_ptr<QThread> reader(QThread::create([&] { version = arch.fileVersionNumberIsModified(path); }));
     reader->start();

@@ -186,6 +186,12 @@ TEST_F(FormTest, ConfiguringFromAnItemNeverTakesItsObjects)
     EXPECT_NE(root->itemByID(u"B2"_s), source->itemByID(u"B2"_s));
     EXPECT_EQ(root->note(), u"from source"_s);
     EXPECT_EQ(source->itemByID(u"B2"_s)->parent(), source);
+
+    LogRecorder log;
+    configureWithItem(*root, nullptr);  // nothing to take: back to the class defaults
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList{u"WARNING::TODO -[KSTreeItem configureWithItem:]"_s});
+    EXPECT_EQ(root->totalChildsCount(), 0);
+    EXPECT_TRUE(root->note().isNull());
 }
 
 TEST_F(FormTest, PlistFilesAndVersionedNames)
@@ -202,4 +208,50 @@ TEST_F(FormTest, PlistFilesAndVersionedNames)
     EXPECT_EQ(fileNameWithTypeSuffixVersion(1, u"_x"_s, 1), u"LAST_LOADED_ITEM"_s);
     EXPECT_EQ(fileNameWithTypeSuffixVersion(7, QString(), 1), QString());
     EXPECT_TRUE(filePathWithTypeSuffixVersion(0, QString(), 1).endsWith(u"/SANDBOX_ITEM.plist"_s));
+}
+
+namespace {
+
+// Keeps a value outside its persistent keys and records the configuration hooks.
+class FactsItem : public KSTreeItem, public KSTreeItemConfigurationHooks
+{
+    KS_TREE_ITEM_CLASS
+public:
+    using KSTreeItem::KSTreeItem;
+
+    qint64 size = 0;
+    QStringList calls;
+
+    void treeItemWillConfigure() override { calls << u"will"_s; }
+    void treeItemDidConfigure() override { calls << u"did "_s + QString::number(size); }
+    void addDictionaryEntries(QVariantMap &dictionary) const override { dictionary.insert(u"size"_s, size); }
+    void configureWithDictionaryEntries(const QVariantMap &dictionary) override
+    {
+        calls << (isLoading() ? u"entries while loading"_s : u"entries"_s);
+        size = dictionary.value(u"size"_s).toLongLong();
+    }
+};
+
+const KSTreeItemClassInfo &FactsItem::staticClassInfo()
+{
+    static const auto info = KSTreeItemClassInfo::forClass<FactsItem, KSTreeItem>(u"FactsItem"_s);
+    return info;
+}
+
+}  // namespace
+
+TEST_F(FormTest, ClassesCanKeepMoreThanTheirValuesAndFollowEachConfiguration)
+{
+    const auto item = KSTreeItem::create<FactsItem>();
+    item->size = 42;
+    const QVariantMap map = toDictionary(*item);
+    EXPECT_EQ(map.value(u"size"_s), 42);
+
+    const auto other = KSTreeItem::create<FactsItem>();
+    configureWithDictionary(*other, map);
+    EXPECT_EQ(other->size, 42);
+    EXPECT_EQ(other->calls, (QStringList{u"will"_s, u"entries while loading"_s, u"did 42"_s}));
+    other->calls.clear();
+    configureWithItem(*other, item.get());
+    EXPECT_EQ(other->calls, (QStringList{u"will"_s, u"did 42"_s}));
 }

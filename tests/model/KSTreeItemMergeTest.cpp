@@ -339,3 +339,58 @@ TEST(KSTreeItemMergeTest, RandomChangesOnBothSides)
                                            << shapeOf(b).toStdString();
     }
 }
+
+namespace {
+
+// Merges a value of its own before the item merge, as a document node merges its file facts.
+class FactsItem : public KSTreeItem, public KSTreeItemMergeHooks
+{
+    KS_TREE_ITEM_CLASS
+public:
+    using KSTreeItem::KSTreeItem;
+
+    qint64 size = 0;
+
+    bool mergeWithTo(const KSTreeItem *version, KSTreeItem *local, int option) const override
+    {
+        auto *target = dynamic_cast<FactsItem *>(local);
+        const auto *other = dynamic_cast<const FactsItem *>(version);
+        if (!target || !other || !mergeLongField(size, other->size, &target->size))
+            return false;
+        return KSTreeItemMerge::mergeWithTo(*this, version, local, option);
+    }
+};
+
+const KSTreeItemClassInfo &FactsItem::staticClassInfo()
+{
+    static const auto info = KSTreeItemClassInfo::forClass<FactsItem, KSTreeItem>(u"FactsItem"_s);
+    return info;
+}
+
+std::shared_ptr<FactsItem> factsTree(qint64 size, const QStringList &children)
+{
+    auto root = makeItem<FactsItem>(u"R"_s);
+    root->size = size;
+    for (const QString &id : children)
+        root->addChild(makeItem(id));
+    return root;
+}
+
+}  // namespace
+
+TEST(KSTreeItemMergeTest, ClassesCanMergeMoreThanTheirValues)
+{
+    const auto base = factsTree(5, {u"A"_s});
+    const auto local = factsTree(5, {u"A"_s, u"L"_s});
+    configureTreeItemWithVersionUsingBase(*local, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
+    EXPECT_EQ(local->size, 7);
+    EXPECT_EQ(shapeOf(local), u"R(A L V)"_s);
+
+    // A conflict stops that item's own merge; its children are merged all the same.
+    LogRecorder log;
+    const auto conflicting = factsTree(6, {u"A"_s, u"L"_s});
+    configureTreeItemWithVersionUsingBase(*conflicting, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
+    EXPECT_EQ(conflicting->size, 6);
+    EXPECT_EQ(shapeOf(conflicting), u"R(A L V)"_s);
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList());
+}
