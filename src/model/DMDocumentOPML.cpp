@@ -45,7 +45,7 @@ DMDocumentInnerObjectPtr DMDocumentOPML::contextWithEzElement(const EZElement &b
     for (const KSTreeItemPtr &row : rows)
         row->setIsExpanded(false);
     for (const qint64 number : expanded) {
-        // Negative numbers turn huge, so one test leaves out both ends.
+        // Taken unsigned, a negative number is huge: one comparison leaves out both ends.
         if (quint64(number) < quint64(rows.size()))
             rows.at(qsizetype(number))->setIsExpanded(true);
     }
