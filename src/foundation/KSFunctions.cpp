@@ -15,12 +15,12 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSysInfo>
-#include <QUuid>
 #include <QVersionNumber>
 
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -82,7 +82,25 @@ QString storePageAddress()
 
 QString newUUIDString()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // Every item made gets an ID, also those whose ID a file load replaces at once, so this is
+    // on the hot path of loading: random bits from the process generator (seeded from the system
+    // source) and hand formatting, instead of a system call and two string passes per ID.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    uchar bytes[16];
+    memcpy(bytes, words, sizeof bytes);
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(36, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
+    }
+    return text;
 }
 
 bool stringsAreEqual(const QString &a, const QString &b, bool caseSensitive)

@@ -80,9 +80,6 @@ KSTreeItemPtr DMDocumentInfo::copyDeepWithFlag(bool DMDocumentInfo::*flag)
     setCopyFlagDeep(flag, true);
     KSTreeItemPtr copy = copyDeep(true);
     setCopyFlagDeep(flag, false);
-    // The copy took the flags over with the rest; it must not keep leaving content out.
-    if (auto node = std::dynamic_pointer_cast<DMDocumentInfo>(copy))
-        node->setCopyFlagDeep(flag, false);
     return copy;
 }
 

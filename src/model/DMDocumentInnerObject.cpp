@@ -182,6 +182,12 @@ void DMDocumentInnerObject::setFontColorDeep(qint64 color, bool deep)
         forEachRow(*this, [&](DMDocumentInnerObject &row) { row.setFontColorDeep(color, true); });
 }
 
+bool DMDocumentInnerObject::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
+{
+    setIsGroup(true);
+    return KSTreeItemWithTitle_EventsNotifier::addChildAtIndex(child, index);
+}
+
 // ---- place in the document ----------------------------------------------------------------------
 
 std::shared_ptr<DMDocument> DMDocumentInnerObject::document() const

@@ -74,6 +74,8 @@ public:
     // The parent row; none for the root row.
     DMDocumentInnerObjectPtr parentRow() const;
 
+    // Every row may take children, whatever its "isGroup" said.
+    bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     bool canExpandCollapseEmptyGroup() const override { return false; }
     bool shouldDisplayItem() const override;
     QString defaultTitle() const override { return QStringLiteral(""); }

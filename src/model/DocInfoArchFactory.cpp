@@ -1,32 +1,11 @@
 #include "DocInfoArchFactory.h"
 
 #include "KSDocumentInfo.h"
-#include "KSDocumentInfoXML.h"
 #include "KSFileManager.h"
 
 #include <QFileInfo>
 
-namespace {
-
-// The first-format reader behind the envelope's interface, so that a caller reads a text of
-// either format the same way.
-class FirstFormatArch : public KSArch
-{
-public:
-    bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText) override
-    {
-        const auto *document = dynamic_cast<KSDocumentInfoXML *>(object);
-        return document
-               && DocInfoArchFactory::instance().fileV1Arch()->loadObjectFromXMLString(*document->node(), xmlText);
-    }
-};
-
-}  // namespace
-
-DocInfoArchFactory::DocInfoArchFactory()
-    : m_firstFormatArch(std::make_unique<FirstFormatArch>())
-{
-}
+DocInfoArchFactory::DocInfoArchFactory() = default;
 
 DocInfoArchFactory::~DocInfoArchFactory() = default;
 
@@ -53,7 +32,7 @@ KSArch *DocInfoArchFactory::archForXMLContent(const QString &xmlText)
     if (xmlText.isEmpty())
         return nullptr;
     if (KSArch::formatVersionNumber(xmlText) == -1)
-        return instance().m_firstFormatArch.get();
+        return instance().fileV1Arch();
     return instance().fileArch();
 }
 

@@ -1,6 +1,5 @@
 // Picks the archive for a document info node, a file or an XML text: the shared FileInfoArch, or,
-// for a text of the first format (no "version" on its root), an archive that reads it with
-// FileInfoV1Arch.
+// for a text of the first format (no "version" on its root), the shared FileInfoV1Arch.
 #pragma once
 
 #include "FileInfoArch.h"
@@ -22,8 +21,7 @@ public:
     static FileInfoArch *archForDocInfo(const KSDocumentInfo *node);
     // Null for an empty path, a missing file or a folder.
     static FileInfoArch *archForFile(const QString &path);
-    // Null for an empty text. A text of the first format gets an archive whose
-    // loadObjectFromXMLString() reads it with fileV1Arch(); its other file operations fail.
+    // Null for an empty text. A text of the first format gets fileV1Arch(), which only reads texts.
     static KSArch *archForXMLContent(const QString &xmlText);
     // The conflict resolver of the shared FileInfoArch (the first-format archive gets none).
     static void setArchsDelegate(KSArchDelegate *delegate);
@@ -41,5 +39,4 @@ private:
     QMutex m_mutex;  // the archives are made on first use by any thread
     std::unique_ptr<FileInfoArch> m_fileArch;
     std::unique_ptr<FileInfoV1Arch> m_fileV1Arch;
-    std::unique_ptr<KSArch> m_firstFormatArch;  // reads through m_fileV1Arch
 };

@@ -7,21 +7,30 @@
 namespace {
 
 // What the writer does with each ASCII character: copy it, drop it (control characters that XML
-// 1.0 forbids) or write one of the five entities.
-enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot };
+// 1.0 forbids), write one of the five entities, or (in attribute values) a character reference
+// for the white space that a reader would otherwise normalise to a plain space.
+enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return };
+
+enum class Escaping { None, Text, Attribute };
 
 struct AsciiTable
 {
     AsciiAction action[128];
 
-    constexpr explicit AsciiTable(bool escape)
+    constexpr explicit AsciiTable(Escaping escaping)
         : action{}
     {
         for (int c = 0; c < 0x20; ++c)
             action[c] = (c == '\t' || c == '\n' || c == '\r') ? Copy : Drop;
         for (int c = 0x20; c < 0x80; ++c)
             action[c] = Copy;
-        if (escape) {
+        if (escaping == Escaping::Attribute) {
+            // A line break in an OPML note would come back as a space.
+            action[int('\t')] = Tab;
+            action[int('\n')] = LineFeed;
+            action[int('\r')] = Return;
+        }
+        if (escaping != Escaping::None) {
             action[int('&')] = Amp;
             action[int('<')] = Lt;
             action[int('>')] = Gt;
@@ -31,8 +40,9 @@ struct AsciiTable
     }
 };
 
-constexpr AsciiTable kTextTable(true);
-constexpr AsciiTable kNameTable(false);
+constexpr AsciiTable kTextTable(Escaping::Text);
+constexpr AsciiTable kAttributeTable(Escaping::Attribute);
+constexpr AsciiTable kNameTable(Escaping::None);
 
 // UTF-8 output into one growing buffer. Each write reserves its worst case once and then fills
 // raw memory: at hundreds of megabytes per second a bounds check per byte shows.
@@ -82,10 +92,10 @@ public:
     }
 
     // An escaped text or attribute value; "(null)" where nothing would be written.
-    void value(const QString &value)
+    void value(const QString &value, const AsciiTable &table = kTextTable)
     {
         const qsizetype before = m_size;
-        text(value, kTextTable);
+        text(value, table);
         if (m_size == before)
             literal("(null)");
     }
@@ -108,6 +118,9 @@ private:
                 case Gt: out = put(out, "&gt;"); break;
                 case Apos: out = put(out, "&apos;"); break;
                 case Quot: out = put(out, "&quot;"); break;
+                case Tab: out = put(out, "&#9;"); break;
+                case LineFeed: out = put(out, "&#10;"); break;
+                case Return: out = put(out, "&#13;"); break;
                 }
             } else if (unit < 0x800) {
                 *out++ = char(0xC0 | (unit >> 6));
@@ -159,7 +172,7 @@ void write(XMLOutput &out, const EZElement &element, int depth, bool pretty)
         out.literal(" ");
         out.text(attribute.name, kNameTable);
         out.literal("=\"");
-        out.value(attribute.value);
+        out.value(attribute.value, kAttributeTable);
         out.literal("\"");
     }
     if (element.childCount() > 0) {

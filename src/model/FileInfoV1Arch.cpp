@@ -1,8 +1,8 @@
 #include "FileInfoV1Arch.h"
 
 #include "DMDocument.h"
-#include "EZDocument.h"
 #include "EZElement.h"
+#include "KSDocumentInfoXML.h"
 
 #include "foundation/KSLog.h"
 
@@ -36,15 +36,14 @@ bool FileInfoV1Arch::nestsDeeperThan(const EZElement &element, int depth)
     return false;
 }
 
-bool FileInfoV1Arch::loadObjectFromXMLString(KSTreeItem &object, const QString &xml) const
+bool FileInfoV1Arch::loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText)
 {
-    auto *document = dynamic_cast<DMDocument *>(&object);
-    if (!document || xml.isEmpty())
+    const auto *wrapper = dynamic_cast<KSDocumentInfoXML *>(object);
+    auto *document = wrapper ? dynamic_cast<DMDocument *>(wrapper->node().get()) : nullptr;
+    if (!document)
         return false;
-    const EZDocument parsed = EZDocument::documentWithXMLString(xml);
-    if (!parsed.rootElement())
-        return false;
-    return loadDocFromElement(*document, *parsed.rootElement());
+    const std::unique_ptr<EZElement> root = rootElementFromXMLString(xmlText);
+    return root && loadDocFromElement(*document, *root);
 }
 
 bool FileInfoV1Arch::loadDocFromElement(DMDocument &document, const EZElement &element) const

@@ -2,22 +2,22 @@
 // flags and the rows of one outline, possibly wrapped in "Outline" elements. Never written.
 #pragma once
 
-#include "KSTreeItem.h"
+#include "KSArch.h"
 
 class DMDocument;
 class DMDocumentInnerObject;
 class EZElement;
 
-class FileInfoV1Arch
+class FileInfoV1Arch : public KSArch
 {
 public:
     // Rows and outline wrappers nested deeper than this make the whole text unreadable, so that
     // a hostile file cannot exhaust the stack.
     static constexpr int kMaxNestingDepth = 512;
 
-    // Fills a document from the text; false, with the document untouched, for anything but a
-    // document, a text without root element or one nested too deeply.
-    bool loadObjectFromXMLString(KSTreeItem &object, const QString &xml) const;
+    // Fills a document (a KSDocumentInfoXML of a DMDocument) from the text; false, with the
+    // document untouched, for anything else, a text without root element or one nested too deeply.
+    bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText) override;
 
     // The steps of the reading, for callers that hold the parsed root already. loadDoc refuses
     // (false, nothing changed) a root nested too deeply.

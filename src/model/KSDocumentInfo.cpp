@@ -1,7 +1,7 @@
 #include "KSDocumentInfo.h"
 
-#include "EZDocument.h"
 #include "EZElement.h"
+#include "KSArch.h"
 #include "KSDocumentFactory.h"
 #include "KSFileLocker.h"
 #include "KSFileManager.h"
@@ -11,7 +11,6 @@
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
-#include <QFile>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
@@ -266,6 +265,69 @@ QString KSDocumentInfo::relativePath() const
     return !isGroup() && !ext.isEmpty() ? path + u'.' + ext : path;
 }
 
+// ---- other forms -------------------------------------------------------------------------------
+
+namespace {
+
+const QString pathKey = u"path"_s;
+const QString modificationDateKey = u"modificationDate"_s;
+const QString sizeKey = u"size"_s;
+const QString versionNumberKey = u"versionNumber"_s;
+
+} // namespace
+
+bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target, int option) const
+{
+    const auto *other = dynamic_cast<const KSDocumentInfo *>(version);
+    auto *local = dynamic_cast<KSDocumentInfo *>(target);
+    if (!other || !local)
+        return false;
+    // The stored paths: building one here could give the base or the version a new ID.
+    QString mergedPath = local->m_path;
+    if (!KSTreeItemMerge::mergeComparableField(m_path, other->m_path, &mergedPath))
+        return false;
+    local->setPath(mergedPath);
+    qint64 mergedSize = qint64(local->m_size);
+    if (!KSTreeItemMerge::mergeLongField(qint64(m_size), qint64(other->m_size), &mergedSize))
+        return false;
+    local->m_size = quint64(mergedSize);
+    if (!KSTreeItemMerge::mergeDateField(m_modificationDate, other->m_modificationDate, &local->m_modificationDate))
+        return false;
+    local->m_versionNumber = std::max({m_versionNumber, other->m_versionNumber, local->m_versionNumber});
+    return KSTreeItemMerge::mergeWithTo(*this, version, target, option);
+}
+
+void KSDocumentInfo::addDictionaryEntries(QVariantMap &dictionary) const
+{
+    if (!m_path.isEmpty())
+        dictionary.insert(pathKey, m_path);
+    if (m_modificationDate.isValid())
+        dictionary.insert(modificationDateKey, m_modificationDate);
+    dictionary.insert(sizeKey, qint64(m_size));
+    dictionary.insert(versionNumberKey, m_versionNumber);
+}
+
+void KSDocumentInfo::configureWithDictionaryEntries(const QVariantMap &dictionary)
+{
+    const QVariant storedPath = dictionary.value(pathKey);
+    if (storedPath.typeId() == QMetaType::QString) {
+        if (storedPath.toString() == buildPath())
+            setPath(storedPath.toString());
+        else
+            KSLog::log(u"WARNING::Ignored a path that is not the node's own in the documents folder"_s);
+    }
+    const QVariant date = dictionary.value(modificationDateKey);
+    if (date.typeId() == QMetaType::QDateTime)
+        m_modificationDate = date.toDateTime();
+    bool ok = false;
+    const qint64 size = dictionary.value(sizeKey).toLongLong(&ok);
+    if (ok && size >= 0)
+        m_size = quint64(size);
+    const qint64 version = dictionary.value(versionNumberKey).toLongLong(&ok);
+    if (ok)
+        m_versionNumber = version;
+}
+
 // ---- content ------------------------------------------------------------------------------------
 
 void KSDocumentInfo::unloadContentDeep(bool deep)
@@ -307,12 +369,16 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    QFile file(filePath);
-    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const EZDocument document = EZDocument::documentWithXMLData(file.readAll());
+    const EZDocument document = KSArch::docFromXMLFile(filePath);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
+        return false;
+    // A file without the item part holds no node, whatever else it holds.
+    const QList<EZElement *> parts = document.rootElement()->childElements();
+    const bool hasProperties = std::any_of(parts.cbegin(), parts.cend(), [](const EZElement *part) {
+        return part->name().compare(propertiesElement, Qt::CaseInsensitive) == 0;
+    });
+    if (!hasProperties)
         return false;
     return KSTreeItemXML::loadSelf(node, document.rootElement());
 }

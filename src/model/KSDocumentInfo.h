@@ -4,6 +4,8 @@
 // document for the next Evernote pass, and the lookups the store needs.
 #pragma once
 
+#include "KSTreeItemDictionaryForm.h"
+#include "KSTreeItemMerge.h"
 #include "KSTreeItemWithTitle_EventsNotifier.h"
 
 #include <QDateTime>
@@ -16,7 +18,9 @@ class KSFileInfo;
 class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
-class KSDocumentInfo : public KSTreeItemWithTitle_EventsNotifier
+class KSDocumentInfo : public KSTreeItemWithTitle_EventsNotifier,
+                       public KSTreeItemMergeHooks,
+                       public KSTreeItemConfigurationHooks
 {
     KS_TREE_ITEM_CLASS
 public:
@@ -67,6 +71,17 @@ public:
     void copyFrom(const KSTreeItem &source, bool deep) override;
     bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     QString relativePath() const override;
+
+    // ---- other forms ----------------------------------------------------------------------------
+    // Three-way merge with this node as the base: the file facts (a conflict on path, size or
+    // date stops the merge with false), the greatest version, then the item's values.
+    bool mergeWithTo(const KSTreeItem *version, KSTreeItem *target,
+                     int option = KSTreeItemMerge::mergeOption) const override;
+    // The dictionary form carries "path", "modificationDate", "size" and "versionNumber". A
+    // "path" is taken back only when it is the one the node's ID gives in the documents folder,
+    // so that a dictionary from elsewhere cannot point the node at another file.
+    void addDictionaryEntries(QVariantMap &dictionary) const override;
+    void configureWithDictionaryEntries(const QVariantMap &dictionary) override;
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }

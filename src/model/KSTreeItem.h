@@ -409,8 +409,6 @@ private:
     QList<KSTreeItemPropertyChangesObject> m_itemsPropertyChanges;
 };
 
-Q_DECLARE_METATYPE(KSTreeItemPtr)
-
 template<typename T>
 void KSTreeItem::changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue)
 {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,11 @@ TEST(KSFunctionsTest, NewIDsAreUpperCaseUUIDs)
     EXPECT_EQ(id.size(), 36);
     EXPECT_EQ(id, id.toUpper());
     EXPECT_NE(id, newUUIDString());
+    const QUuid uuid = QUuid::fromString(id);
+    EXPECT_FALSE(uuid.isNull());
+    EXPECT_EQ(uuid.version(), QUuid::Random);
+    EXPECT_EQ(uuid.variant(), QUuid::DCE);
+    EXPECT_EQ(uuid.toString(QUuid::WithoutBraces).toUpper(), id);
 }
 
 TEST(KSFunctionsTest, StringsAreEqualTreatsNullAndEmptyAlike)

@@ -324,8 +324,17 @@ TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
     EXPECT_EQ(readRow->completionState(), DMCompletionStateChecked);
     EXPECT_EQ(readRow->document(), read);
 
-    // A "context" of another class is left out with a warning.
+    // A row that a file calls no group still keeps its children.
     QString text = element.prettyXML();
+    text.replace(u"<isGroup className=\"NSNumber\">1</isGroup>"_s, u"<isGroup className=\"NSNumber\">0</isGroup>"_s);
+    ASSERT_NE(text, element.prettyXML());
+    auto notGroup = KSTreeItem::create<DMDocument>();
+    KSTreeItemXML::loadSelf(*notGroup, EZDocument::documentWithXMLString(text).rootElement());
+    ASSERT_TRUE(notGroup->context());
+    EXPECT_EQ(notGroup->context()->totalChildsCount(), 1);
+
+    // A "context" of another class is left out with a warning.
+    text = element.prettyXML();
     text.replace(u"<context className=\"DMDocumentInnerObject\""_s, u"<context className=\"DMFolder\""_s);
     ASSERT_NE(text, element.prettyXML());
     EZDocument hostile = EZDocument::documentWithXMLString(text);

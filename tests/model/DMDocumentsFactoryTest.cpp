@@ -142,6 +142,13 @@ TEST_F(DMDocumentsFactoryTest, DamagedFileIsNotRead)
     node->setID(u"DOC-C"_s);
     EXPECT_FALSE(node->loadContent());
     EXPECT_FALSE(node->context());
+
+    // Well-formed, but without the node's item part.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<Document version=\"2.0\"><VersionNumber>3</VersionNumber></Document>");
+    file.close();
+    EXPECT_FALSE(node->loadContent());
+    EXPECT_EQ(node->versionNumber(), -1);
 }
 
 TEST_F(DMDocumentsFactoryTest, ExportUsesFreeNames)

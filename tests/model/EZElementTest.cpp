@@ -103,6 +103,19 @@ TEST(EZElementTest, EscapesTheFiveCharactersOnceAndReadsThemBack)
     }
 }
 
+// An OPML note with line breaks travels in an attribute, where a reader turns raw white space
+// into plain spaces; written as character references, the breaks come back.
+TEST(EZElementTest, AttributeValuesKeepLineBreaksAndTabs)
+{
+    const QString note = QStringLiteral("first line\n\tsecond\r\nthird");
+    auto element = EZElement::elementWithNameAndValue(QStringLiteral("outline"), QString());
+    element->addAttributeNamedWithValue(QStringLiteral("_note"), note);
+    const QByteArray written = element->prettyXMLData();
+    EXPECT_TRUE(written.contains("first line&#10;&#9;second&#13;&#10;third")) << written.constData();
+    const EZDocument read = EZDocument::documentWithXMLData(written);
+    EXPECT_EQ(read.rootElement()->valueForAttributeNamed(QStringLiteral("_note")), note);
+}
+
 // One control character in a title used to end every later read of the file at that point.
 TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
 {
@@ -132,7 +145,11 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
         const QByteArray written = root->prettyXMLData();
         const QString expected = c.written == "(null)" ? c.written : EZElement::encodeEntities(c.written);
         EXPECT_TRUE(written.contains("<t>" + expected.toUtf8() + "</t>")) << written.constData();
-        EXPECT_TRUE(written.contains("a=\"" + expected.toUtf8() + "\"")) << written.constData();
+        QString expectedAttribute = expected;  // white space in attributes goes as references
+        expectedAttribute.replace(u'\t', QStringLiteral("&#9;"))
+            .replace(u'\n', QStringLiteral("&#10;"))
+            .replace(u'\r', QStringLiteral("&#13;"));
+        EXPECT_TRUE(written.contains("a=\"" + expectedAttribute.toUtf8() + "\"")) << written.constData();
 
         const EZDocument read = EZDocument::documentWithXMLData(written);
         EXPECT_FALSE(read.hasParseError()) << qPrintable(read.errorString());

@@ -3,6 +3,7 @@
 #include "model/EZDocument.h"
 #include "model/EZElement.h"
 #include "model/FileInfoV1Arch.h"
+#include "model/KSDocumentInfoXML.h"
 
 #include "TestTreeItems.h"
 
@@ -61,8 +62,9 @@ DMDocumentInnerObjectPtr rowAt(const KSTreeItemPtr &parent, qsizetype index)
 TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
 {
     auto document = newDocument();
-    const FileInfoV1Arch arch;
-    ASSERT_TRUE(arch.loadObjectFromXMLString(*document, QString::fromUtf8(versionOneDocument)));
+    FileInfoV1Arch arch;
+    KSDocumentInfoXML form(document);
+    ASSERT_TRUE(arch.loadObjectFromXMLString(&form, QString::fromUtf8(versionOneDocument)));
 
     EXPECT_TRUE(document->showCheckBox());
     EXPECT_TRUE(document->resizebleLineForTextSize());
@@ -88,12 +90,13 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
 
 TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
 {
-    const FileInfoV1Arch arch;
-    auto folder = makeItem<DMFolder>(u"F"_s);
-    EXPECT_FALSE(arch.loadObjectFromXMLString(*folder, QString::fromUtf8(versionOneDocument)));
+    FileInfoV1Arch arch;
+    KSDocumentInfoXML folder(makeItem<DMFolder>(u"F"_s));
+    EXPECT_FALSE(arch.loadObjectFromXMLString(&folder, QString::fromUtf8(versionOneDocument)));
     auto document = newDocument();
-    EXPECT_FALSE(arch.loadObjectFromXMLString(*document, {}));
-    EXPECT_FALSE(arch.loadObjectFromXMLString(*document, u"not xml"_s));
+    KSDocumentInfoXML form(document);
+    EXPECT_FALSE(arch.loadObjectFromXMLString(&form, {}));
+    EXPECT_FALSE(arch.loadObjectFromXMLString(&form, u"not xml"_s));
 
     // Rows nested beyond the bound fail the whole text and leave the document as it was.
     EZElement main(u"MainItem"_s);

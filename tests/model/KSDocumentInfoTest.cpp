@@ -1,8 +1,11 @@
 #include "model/EZElement.h"
 #include "model/KSDocumentInfo.h"
+#include "model/KSTreeItemDictionaryForm.h"
 #include "model/KSTreeItemXML.h"
 
 #include "sync/KSSynchronizedItems.h"
+
+#include "TestTreeItems.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,94 @@ TEST_F(KSDocumentInfoTest, NodeWithoutExtensionOrVersionReadsBackWithout)
     KSTreeItemXML::loadSelf(*read, &element);
     EXPECT_EQ(read->versionNumber(), -1);
     EXPECT_EQ(read->extension(), u"opml"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KSDocumentInfoTest, MergeOfFileFacts)
+{
+    const QDateTime monday(QDate(2026, 12, 14), QTime(9, 0)), tuesday = monday.addDays(1);
+    auto node = [&](qint64 version, quint64 size, const QDateTime &date) {
+        auto item = document(u"A"_s);
+        item->setPath(u"/docs/A"_s);
+        item->setVersionNumber(version);
+        item->setSize(size);
+        item->setModificationDate(date);
+        return item;
+    };
+    {
+        // Base and version agree: the target keeps its own facts and takes the greatest version.
+        auto base = node(3, 10, monday), version = node(7, 10, monday), target = node(5, 99, tuesday);
+        EXPECT_TRUE(base->mergeWithTo(version.get(), target.get()));
+        EXPECT_EQ(target->size(), 99u);
+        EXPECT_EQ(target->modificationDate(), tuesday);
+        EXPECT_EQ(target->versionNumber(), 7);
+    }
+    {
+        // The version changed what the target left alone.
+        auto base = node(3, 10, monday), version = node(2, 20, tuesday), target = node(4, 10, monday);
+        version->setPath(u"/docs/B"_s);
+        EXPECT_TRUE(base->mergeWithTo(version.get(), target.get()));
+        EXPECT_EQ(target->storedPath(), u"/docs/B"_s);
+        EXPECT_EQ(target->size(), 20u);
+        EXPECT_EQ(target->modificationDate(), tuesday);
+        EXPECT_EQ(target->versionNumber(), 4);
+    }
+    {
+        // Three different sizes: the merge stops there, the date and version stay unmerged.
+        auto base = node(3, 10, monday), version = node(9, 20, tuesday), target = node(4, 30, monday);
+        EXPECT_FALSE(base->mergeWithTo(version.get(), target.get()));
+        EXPECT_EQ(target->size(), 30u);
+        EXPECT_EQ(target->modificationDate(), monday);
+        EXPECT_EQ(target->versionNumber(), 4);
+    }
+    auto plain = makeItem(u"P"_s);
+    EXPECT_FALSE(document(u"A"_s)->mergeWithTo(plain.get(), document(u"A"_s).get()));
+
+    // The tree merge merges the file facts of the nodes inside it too.
+    auto tree = [&](quint64 size, qint64 version) {
+        auto root = folderNode(u"Root"_s);
+        root->addChild(node(version, size, monday));
+        return root;
+    };
+    auto local = tree(10, 1), base = tree(10, 1), other = tree(20, 6);
+    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    auto merged = std::dynamic_pointer_cast<KSDocumentInfo>(local->childWithId(u"A"_s));
+    EXPECT_EQ(merged->size(), 20u);
+    EXPECT_EQ(merged->versionNumber(), 6);
+}
+
+TEST_F(KSDocumentInfoTest, DictionaryFormKeepsFileFactsButNoForeignPath)
+{
+    auto doc = document(u"A"_s, u"Plan"_s);
+    doc->path();
+    doc->setSize(12);
+    doc->setVersionNumber(3);
+    doc->setModificationDate(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+    const QVariantMap map = KSTreeItemDictionaryForm::toDictionary(*doc);
+    EXPECT_EQ(map.value(u"path"_s).toString(), folder.path() + u"/A"_s);
+    EXPECT_EQ(map.value(u"size"_s).toLongLong(), 12);
+    EXPECT_EQ(map.value(u"versionNumber"_s).toLongLong(), 3);
+
+    auto read = KSTreeItem::create<KSDocumentInfo>();
+    KSTreeItemDictionaryForm::configureWithDictionary(*read, map);
+    EXPECT_EQ(read->ID(), u"A"_s);
+    EXPECT_EQ(read->title(), u"Plan"_s);
+    EXPECT_EQ(read->storedPath(), folder.path() + u"/A"_s);
+    EXPECT_EQ(read->size(), 12u);
+    EXPECT_EQ(read->versionNumber(), 3);
+    EXPECT_EQ(read->modificationDate(), doc->modificationDate());
+
+    QVariantMap foreign = map;
+    foreign.insert(u"path"_s, u"/home/someone/.bashrc"_s);
+    auto guarded = KSTreeItem::create<KSDocumentInfo>();
+    LogRecorder log;
+    KSTreeItemDictionaryForm::configureWithDictionary(*guarded, foreign);
+    EXPECT_TRUE(guarded->storedPath().isEmpty());
+    EXPECT_EQ(guarded->path(), folder.path() + u"/A"_s);
+    EXPECT_FALSE(log.lines.isEmpty());
 }
 
 } // namespace
