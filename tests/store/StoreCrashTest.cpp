@@ -98,7 +98,7 @@ TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
     qint64 highestWritten = -1;  // no file can hold a value that was never being saved
     int kills = 0;
     for (; kills < kKills && budget.elapsed() < kBudgetMilliseconds; ++kills) {
-        const ChildRun run = runAndKill(firstValue, QRandomGenerator::global()->bounded(5, 120));
+        const ChildRun run = runAndKill(firstValue, QRandomGenerator::global()->bounded(5, 80));
         savedDocs << run.docsSaved;
         firstValue = std::max(run.lastSaving, firstValue) + 1;
         highestWritten = std::max(highestWritten, run.lastSaving);

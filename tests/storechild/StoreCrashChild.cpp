@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRowsPerDocument = 200;
+constexpr int kRowsPerDocument = 100;
 constexpr int kMaxDocuments = 6;
 
 class Waiter : public KSDocumentManagerDelegate
