@@ -193,6 +193,23 @@ TEST_F(StoreTest, AutosaveTimerStaysOnePendingTimerAndRescanFollowsEveryLoad)
     EXPECT_TRUE(store->isSavingTimerPending());
 }
 
+TEST_F(StoreTest, ASyncCycleWaitsForUnsavedChangesToBeWritten)
+{
+    auto store = makeStore();
+    load(*store);
+    save(*store);
+    EXPECT_EQ(store->shouldStartSyncing(), true);  // nothing to save
+    EXPECT_FALSE(store->shouldSyncAfterSave());
+
+    addDocument(store->rawData(), u"Unsaved"_s, {u"x"_s});
+    EXPECT_EQ(store->shouldStartSyncing(), false);  // starts the save instead
+    EXPECT_TRUE(store->shouldSyncAfterSave());
+    EXPECT_EQ(store->shouldStartSyncing(), true);   // the save is under way
+    drain();
+    EXPECT_FALSE(store->shouldSyncAfterSave());
+    EXPECT_FALSE(store->needToSave());
+}
+
 TEST_F(StoreTest, DocumentsAndFoldersSurviveInANewStore)
 {
     QString docID, nestedID, folderID;
