@@ -264,6 +264,25 @@ TEST_F(StoreTest, AFileChangedOnDiskIsMergedThreeWayIntoTheOpenModel)
     EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
 }
 
+TEST_F(StoreTest, ACleanLoadReplacesTheModelAfterSavingItsChanges)
+{
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Edited"_s, {u"before"_s});
+    save(*store);
+    setRowTitle(doc, 0, u"after"_s);
+    const KSDocumentInfoPtr oldModel = store->rawData();
+
+    store->setLoadCleanSandboxData(true);
+    load(*store);
+    drain();
+    EXPECT_NE(store->rawData(), oldModel);
+    EXPECT_FALSE(store->loadCleanSandboxData());
+    const DocumentPtr reloaded = documentWithID(*store, doc->ID());
+    ASSERT_TRUE(reloaded && reloaded->loadContent());
+    EXPECT_EQ(rowTitles(reloaded), QStringList{u"after"_s});
+}
+
 TEST_F(StoreTest, ARescanWithNothingChangedOnlyStartsAndEnds)
 {
     auto store = makeStore();

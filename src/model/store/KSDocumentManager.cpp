@@ -211,6 +211,13 @@ void KSDocumentManager::docsLoadSkipped()
 
 void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
 {
+    if (result.docsToLoad && m_rawData && m_loadCleanSandboxData && needToSave()) {
+        // The files were read before the model's unsaved changes were written: taking them as
+        // the model would drop those changes. They are written first and the folder read again.
+        saveModifiedDocs();
+        scanDocumentsFolder();
+        return;
+    }
     processLoadedSettings(result);
     const KSDocumentInfoPtr &tree = result.docsToLoad;
     const KSDocumentInfoPtr &base = result.baseDocs;
