@@ -1,7 +1,5 @@
 #include "EZDocument.h"
 
-#include "EZXMLBuilder.h"
-
 EZDocument::EZDocument(std::unique_ptr<EZElement> rootElement)
     : m_rootElement(std::move(rootElement))
 {
@@ -10,7 +8,12 @@ EZDocument::EZDocument(std::unique_ptr<EZElement> rootElement)
 EZDocument EZDocument::documentWithXMLString(const QString &text)
 {
     // The text is already decoded: its bytes are UTF-8 whatever its declaration says.
-    return parse(text.toUtf8(), "UTF-8");
+    return documentWithUTF8Data(text.toUtf8());
+}
+
+EZDocument EZDocument::documentWithUTF8Data(QByteArrayView data, const EZXMLBuilder::RootChildFilter &keepRootChild)
+{
+    return parse(data, "UTF-8", keepRootChild);
 }
 
 EZDocument EZDocument::documentWithXMLData(QByteArrayView data)
@@ -18,11 +21,12 @@ EZDocument EZDocument::documentWithXMLData(QByteArrayView data)
     return parse(data, nullptr);
 }
 
-EZDocument EZDocument::parse(QByteArrayView data, const char *encoding)
+EZDocument EZDocument::parse(QByteArrayView data, const char *encoding,
+                             const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     EZXMLBuilder builder;
     EZDocument document;
-    if (!builder.parse(data, encoding))
+    if (!builder.parse(data, encoding, keepRootChild))
         document.m_errorString = builder.errorString();
     document.m_rootElement = builder.takeRootElement();
     return document;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EZElement.h"
+#include "EZXMLBuilder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,10 @@ public:
     static EZDocument documentWithXMLString(const QString &text);
     // The bytes of a file: UTF-8 unless the text declares another encoding expat knows.
     static EZDocument documentWithXMLData(QByteArrayView data);
+    // The UTF-8 bytes of a text, read as UTF-8 whatever the text declares (as a decoded text
+    // is), building only the root's children that the filter keeps (all without one).
+    static EZDocument documentWithUTF8Data(QByteArrayView data,
+                                           const EZXMLBuilder::RootChildFilter &keepRootChild = {});
 
     EZElement *rootElement() const { return m_rootElement.get(); }
     std::unique_ptr<EZElement> takeRootElement() { return std::move(m_rootElement); }
@@ -35,7 +40,8 @@ public:
     QString xml() const;
 
 private:
-    static EZDocument parse(QByteArrayView data, const char *encoding);
+    static EZDocument parse(QByteArrayView data, const char *encoding,
+                            const EZXMLBuilder::RootChildFilter &keepRootChild = {});
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;

@@ -58,7 +58,9 @@ struct EZXMLBuilder::Parse
     XML_Parser parser = nullptr;
     std::unique_ptr<EZElement> rootElement;
     EZElement *openElement = nullptr;  // Not owned: the element whose content is being read.
-    int depth = 0;
+    const RootChildFilter *keepRootChild = nullptr;  // Not owned; null keeps everything.
+    int depth = 0;    // elements open, built or not
+    int skipped = 0;  // of those, the ones inside a root child that is not built
     int entityDeclarations = 0;
     // Character data of each open element, outermost first. expat hands it over in pieces (per
     // line, per entity, around child elements); the element gets it in one piece when it ends,
@@ -68,8 +70,9 @@ struct EZXMLBuilder::Parse
     StringPool names;
     StringPool texts;
 
-    Parse(const char *encoding)
+    Parse(const char *encoding, const RootChildFilter *keepRootChild)
         : parser(XML_ParserCreate(encoding))
+        , keepRootChild(keepRootChild)
     {
     }
     ~Parse() { XML_ParserFree(parser); }
@@ -92,11 +95,16 @@ struct EZXMLBuilder::Parse
             && text.find_first_not_of("\n\t ") == std::string_view::npos;
     }
 
+    bool keeps(const XML_Char *rootChildName)
+    {
+        return !keepRootChild || (*keepRootChild)(names.intern(rootChildName));
+    }
+
     // After a parse that broke off: the elements still open keep the text gathered so far.
     void giveOpenTexts()
     {
         EZElement *element = openElement;
-        for (int level = depth - 1; element && level >= 0; --level, element = element->parent())
+        for (int level = depth - skipped - 1; element && level >= 0; --level, element = element->parent())
             giveText(element, openTexts[size_t(level)]);
     }
 
@@ -115,6 +123,13 @@ struct EZXMLBuilder::Parse
         }
         if (self.rootElement && !self.openElement)
             return;  // a second root: expat reports it, nothing to keep
+        // Only root children are skipped, so while nothing is skipped `depth` counts built
+        // elements alone.
+        if (self.skipped > 0 || (self.depth == 1 && !self.keeps(name))) {
+            ++self.depth;
+            ++self.skipped;
+            return;
+        }
         if (size_t(self.depth) == self.openTexts.size())
             self.openTexts.emplace_back();
         ++self.depth;
@@ -139,7 +154,10 @@ struct EZXMLBuilder::Parse
     static void XMLCALL endElement(void *userData, const XML_Char *)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.openElement) {
+        if (self.skipped > 0) {
+            --self.skipped;
+            --self.depth;
+        } else if (self.openElement) {
             --self.depth;
             self.giveText(self.openElement, self.openTexts[size_t(self.depth)]);
             self.openElement = self.openElement->parent();
@@ -149,7 +167,7 @@ struct EZXMLBuilder::Parse
     static void XMLCALL characterData(void *userData, const XML_Char *text, int length)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.depth > 0)  // text outside every element is dropped
+        if (self.depth > 0 && self.skipped == 0)  // text outside every element or skipped is dropped
             self.openTexts[size_t(self.depth - 1)].append(text, size_t(length));
     }
 
@@ -173,9 +191,9 @@ struct EZXMLBuilder::Parse
 EZXMLBuilder::EZXMLBuilder() = default;
 EZXMLBuilder::~EZXMLBuilder() = default;
 
-bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding)
+bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootChildFilter &keepRootChild)
 {
-    Parse parse(encoding);
+    Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr);
     if (!parse.parser) {
         m_errorString = QStringLiteral("out of memory");
         KSLog::log(QStringLiteral("ERROR::Unable to read XML: %1").arg(m_errorString));

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class EZXMLBuilder
@@ -22,13 +23,18 @@ public:
     // Internal entities a DTD may declare. Our formats declare none.
     static constexpr int kMaxEntityDeclarations = 256;
 
+    // Which children of the root element to build, asked by name for each one. The others are
+    // read past without building anything, though checked and counted against the limits like
+    // the rest of the text, so the parse fails where it would have failed anyway.
+    using RootChildFilter = std::function<bool(const QString &name)>;
+
     EZXMLBuilder();
     ~EZXMLBuilder();
 
     // Parses the UTF-8 bytes of one whole text. `encoding` overrides the text's own declaration
     // (null: take the declaration or byte-order mark, UTF-8 when there is none). True when the
-    // text was well-formed and within the limits.
-    bool parse(QByteArrayView data, const char *encoding = nullptr);
+    // text was well-formed and within the limits. Without a filter every element is built.
+    bool parse(QByteArrayView data, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {});
 
     // The first element started (null when there was none), whether or not the parse succeeded.
     std::unique_ptr<EZElement> takeRootElement();

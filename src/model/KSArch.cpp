@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QThread>
+#include <QVarLengthArray>
+
+#include <optional>
 
 namespace {
 
@@ -24,22 +27,31 @@ const QString kVersionAttribute = QStringLiteral("version");
 const QString kBaseVersion = QStringLiteral("BaseVersion");
 const QString kVersionNumber = QStringLiteral("VersionNumber");
 const QString kModified = QStringLiteral("Modified");
+const QString kProperties = QStringLiteral("Properties");
+
+bool isNamed(const QString &elementName, const QString &name)
+{
+    return elementName.compare(name, Qt::CaseInsensitive) == 0;
+}
 
 bool isNamed(const EZElement *element, const QString &name)
 {
-    return element->name().compare(name, Qt::CaseInsensitive) == 0;
+    return isNamed(element->name(), name);
 }
 
-QString readUtf8File(const QString &path)
+// A UTF-8 decoder that tells how many bytes at the end it holds back as an unfinished sequence.
+class Utf8Check : public QStringDecoder
 {
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(file.readAll());
-    return decoder.hasError() ? QString() : text;
+public:
+    Utf8Check() : QStringDecoder(QStringDecoder::Utf8) {}
+    qsizetype heldBytes() const { return state.remainingChars; }
+};
+
+std::unique_ptr<EZElement> rootElementFromFile(const QString &path,
+                                               const EZXMLBuilder::RootChildFilter &keepRootChild = {})
+{
+    const QByteArray data = KSArch::utf8DataFromFile(path);
+    return data.isEmpty() ? nullptr : EZDocument::documentWithUTF8Data(data, keepRootChild).takeRootElement();
 }
 
 bool isMainThread()
@@ -76,9 +88,24 @@ private:
     bool m_locked = false;
 };
 
-qint64 readVersionNumber(const QString &path, bool *isModified)
+// The root of the file with only the children that the version read looks at and, withBase,
+// the first "BaseVersion" (the one a save takes as base); null as rootElementFromXMLFile.
+std::unique_ptr<EZElement> readVersionElements(const QString &path, bool withBase)
 {
-    const std::unique_ptr<EZElement> root = KSArch::rootElementFromXMLFile(path);
+    bool baseKept = false;
+    return rootElementFromFile(path, [&](const QString &name) {
+        if (isNamed(name, kVersionNumber) || isNamed(name, kModified))
+            return true;
+        if (withBase && !baseKept && name == kBaseVersion)
+            return baseKept = true;
+        return false;
+    });
+}
+
+// The last root child "VersionNumber" in any case (-1 without one or without root), and the
+// last "Modified" into isModified.
+qint64 versionNumberOf(const EZElement *root, bool *isModified = nullptr)
+{
     if (!root)
         return -1;
     qint64 version = -1;
@@ -93,8 +120,11 @@ qint64 readVersionNumber(const QString &path, bool *isModified)
 
 QString readID(const QString &path)
 {
-    const std::unique_ptr<EZElement> root = KSArch::rootElementFromXMLFile(path);
-    const EZElement *properties = root ? root->firstChildElementNamed(QStringLiteral("Properties")) : nullptr;
+    bool propertiesKept = false;
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path, [&](const QString &name) {
+        return !propertiesKept && name == kProperties && (propertiesKept = true);
+    });
+    const EZElement *properties = root ? root->firstChildElementNamed(kProperties) : nullptr;
     if (!properties)
         return {};
     const QList<EZElement *> ids = properties->childElements(QStringLiteral("ID"));
@@ -133,7 +163,12 @@ bool rewriteVersion(const QString &path, qint64 *version)
 
 int KSArch::formatVersionNumber(const QString &xmlText)
 {
-    const std::unique_ptr<EZElement> root = rootElementFromXMLString(xmlText);
+    // Only the root's attribute is needed: no child is built.
+    const std::unique_ptr<EZElement> root =
+        xmlText.isEmpty()
+            ? nullptr
+            : EZDocument::documentWithUTF8Data(xmlText.toUtf8(), [](const QString &) { return false; })
+                  .takeRootElement();
     const QString version = root ? root->valueForAttributeNamed(kVersionAttribute) : QString();
     return version.isEmpty() ? -1 : int(StringPlus::integerValue(version));
 }
@@ -155,7 +190,7 @@ bool KSArch::saveObjectWithBaseToFile(KSSerializationProtocol *, KSSerialization
 
 bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
 {
-    const std::unique_ptr<EZElement> root = rootElementFromXMLFile(path);
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path);
     return object && root && object->loadSelf(root.get());
 }
 
@@ -167,7 +202,15 @@ bool KSArch::loadObjectFromXMLString(KSSerializationProtocol *object, const QStr
 
 bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
 {
-    const std::unique_ptr<EZElement> root = rootElementFromXMLFile(path);
+    bool baseKept = false;
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path, [&](const QString &name) {
+        return !baseKept && name == kBaseVersion && (baseKept = true);
+    });
+    return loadBaseObjectFromRoot(object, root.get());
+}
+
+bool KSArch::loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root)
+{
     const EZElement *base = root ? root->firstChildElementNamed(kBaseVersion) : nullptr;
     return object && base && object->loadSelf(base);
 }
@@ -182,7 +225,14 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     std::unique_ptr<KSSerializationProtocol> loadedBase;  // a base read from a file
     bool baseFromStore = false;
     if (version && !path.isEmpty() && QFileInfo::exists(path)) {
-        const qint64 fileVersion = fileVersionNumberIsModified(path);
+        // One reading of the file gives its version and, when no base was given, its own
+        // "BaseVersion"; nothing else of it is built.
+        std::optional<std::unique_ptr<EZElement>> fileRoot;  // none when the lock was refused
+        qint64 fileVersion = -1;
+        if (const LockedRead lock(path); lock.locked()) {
+            fileRoot = readVersionElements(path, !base);
+            fileVersion = versionNumberOf(fileRoot->get());
+        }
         if (*version < fileVersion) {
             KSArchDelegate *resolver = delegate();
             const std::optional<bool> resolved =
@@ -197,7 +247,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
                 return false;
         }
         if (!base) {
-            LoadedBase loaded = loadBaseFor(object, path);
+            LoadedBase loaded = loadBaseFor(object, path, fileRoot ? fileRoot->get() : nullptr, fileRoot.has_value());
             loadedBase = std::move(loaded.object);
             baseFromStore = loaded.fromStore;
             base = loadedBase.get();
@@ -222,7 +272,8 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     return true;
 }
 
-KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path)
+KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path,
+                                       const EZElement *fileRoot, bool fileRead)
 {
     // Only document nodes have version counters, so only they come here.
     const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
@@ -245,7 +296,7 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
         }
     }
     std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-    if (loadBaseObjectFromXMLFile(base.get(), path))
+    if (fileRead ? loadBaseObjectFromRoot(base.get(), fileRoot) : loadBaseObjectFromXMLFile(base.get(), path))
         return {std::move(base), false};
     return {};
 }
@@ -262,7 +313,29 @@ QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, 
 
 std::unique_ptr<EZElement> KSArch::rootElementFromXMLFile(const QString &path)
 {
-    return rootElementFromXMLString(readUtf8File(path));
+    return rootElementFromFile(path);
+}
+
+QByteArray KSArch::utf8DataFromFile(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    // Checked in slices through a small buffer: the decoded text itself is not needed.
+    constexpr qsizetype kSlice = qsizetype(1) << 16;
+    Utf8Check check;
+    QVarLengthArray<QChar, 1> buffer(check.requiredSpace(kSlice + 4));
+    for (qsizetype offset = 0; offset < data.size() && !check.hasError(); offset += kSlice)
+        check.appendToBuffer(buffer.data(), QByteArrayView(data).sliced(offset, std::min(kSlice, data.size() - offset)));
+    if (check.hasError())
+        return {};
+    data.chop(check.heldBytes());
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return data;
 }
 
 std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlText)
@@ -274,8 +347,8 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
 
 EZDocument KSArch::docFromXMLFile(const QString &path)
 {
-    const QString text = readUtf8File(path);
-    return text.isEmpty() ? EZDocument() : EZDocument::documentWithXMLString(text);
+    const QByteArray data = utf8DataFromFile(path);
+    return data.isEmpty() ? EZDocument() : EZDocument::documentWithUTF8Data(data);
 }
 
 EZDocument KSArch::docWithRootElement(const QString &rootElementName)
@@ -308,7 +381,7 @@ qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified
     if (path.isEmpty())
         return -1;
     const LockedRead lock(path);
-    return lock.locked() ? readVersionNumber(path, isModified) : -1;
+    return lock.locked() ? versionNumberOf(readVersionElements(path, false).get(), isModified) : -1;
 }
 
 QString KSArch::fileID(const QString &path)

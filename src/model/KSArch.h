@@ -41,6 +41,8 @@ public:
     // Virtual so that an archive of another format can read texts in its own way.
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
+    // The same from a root element already read (null: false).
+    static bool loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root);
 
     // Writes the object into the file at path under a root element of that name, atomically.
     // An object with a version counter gets a "BaseVersion": the given base; else a valid copy of
@@ -56,6 +58,10 @@ public:
     // or a text without root.
     static std::unique_ptr<EZElement> rootElementFromXMLFile(const QString &path);
     static std::unique_ptr<EZElement> rootElementFromXMLString(const QString &xmlText);
+    // A file's bytes as its decoded text gives them back: without a leading byte-order mark and
+    // without a sequence that the end of the file cuts off; null when the file is missing or
+    // unreadable or is not UTF-8.
+    static QByteArray utf8DataFromFile(const QString &path);
     // The parsed file; a document without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path);
     // A document whose root has that name and version="2.0"; without root for an empty name.
@@ -87,8 +93,10 @@ private:
         bool fromStore = false;  // a copy of the base-version store, to be dropped after the write
     };
     // The base for a save without a given one: a fresh object of the object's class read from a
-    // valid copy of the base-version store, or else from the file's own "BaseVersion".
-    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path);
+    // valid copy of the base-version store, or else from the file's own "BaseVersion": that of
+    // fileRoot when the file was read already (fileRead), else read now.
+    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const EZElement *fileRoot,
+                           bool fileRead);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
 };

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -122,6 +123,51 @@ TEST_F(KSArchTest, TheVersionReadTakesTheLastRootChildInAnyCase)
     bool modified = true;
     EXPECT_EQ(arch.fileVersionNumberIsModified(folder.filePath(u"missing"_s), &modified), -1);
     EXPECT_FALSE(modified);
+}
+
+// The version read builds only the root's sync elements; a damage anywhere in the file, also
+// inside an element it passes over, must end it exactly where the full reading ends.
+TEST_F(KSArchTest, TheVersionReadStopsWhereTheFullReadingStops)
+{
+    const QByteArray deep = QByteArray("<n>").repeated(2100);
+    const std::pair<QByteArray, qint64> cases[] = {
+        {"<D><VersionNumber>5</VersionNumber><Properties><x>&bogus;</x></Properties>"
+         "<VersionNumber>9</VersionNumber></D>", 5},
+        {"<D><VersionNumber>5</VersionNumber><BaseVersion>" + deep + "</BaseVersion><VersionNumber>9</VersionNumber>",
+         5},
+        {"<D><VersionNumber>5</VersionNumber><BaseVersion><a>x</a></BaseVersion><VersionNumber>7</VersionNumber><", 7},
+        {"<D><VersionNumber>5</VersionNumber><BaseVersion><a>x</a></BaseVersion><VersionNumber>73", 73},
+        {"<D><VersionNumber>6</VersionNumber></D><D><VersionNumber>8</VersionNumber></D>", 6},
+        {"<D><Properties><VersionNumber>4</VersionNumber></Properties></D>", -1},
+    };
+    for (const auto &[text, version] : cases) {
+        TestFiles::write(path, text);
+        EXPECT_EQ(arch.fileVersionNumberIsModified(path), version) << text.left(120).toStdString();
+        // The reading that builds the whole tree agrees.
+        const std::unique_ptr<EZElement> root = KSArch::rootElementFromXMLFile(path);
+        const QList<EZElement *> versions = root ? root->childElements(u"VersionNumber"_s) : QList<EZElement *>();
+        EXPECT_EQ(versions.isEmpty() ? -1 : versions.last()->value().toLongLong(), version);
+    }
+}
+
+// The bytes read from a file are those of its decoded text: the decoder drops a leading
+// byte-order mark and an unfinished sequence at the very end, and refuses anything else.
+TEST_F(KSArchTest, FileBytesAreThoseOfTheDecodedText)
+{
+    const QByteArray slice = QByteArray(65535, 'a');
+    const QByteArray cases[] = {
+        "<D/>", "\xEF\xBB\xBF<D/>", "\xEF\xBB\xBF", "\xEF\xBB", "<D>\xC3\xA9</D>", "<D/>\xC3", "<D/>\xE2\x82",
+        "<D/>\x80", "<D/>\xC3\xA9\x80", "<D>\xC3</D>", "<D/>\xF8", "<D/>\xED\xA0\x80", "<D/>\xC0\xAF",
+        slice + "\xC3\xA9<D/>", slice + "\xC3<D/>", slice + "\xF0\x9F\x98\x80", slice + "a\xF0\x9F\x98", "",
+    };
+    for (const QByteArray &bytes : cases) {
+        TestFiles::write(path, bytes);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        const QByteArray expected = decoder.hasError() ? QByteArray() : text.toUtf8();
+        EXPECT_EQ(KSArch::utf8DataFromFile(path), expected) << bytes.right(16).toHex().toStdString();
+    }
+    EXPECT_TRUE(KSArch::utf8DataFromFile(folder.filePath(u"missing"_s)).isNull());
 }
 
 TEST_F(KSArchTest, TheFileIDNeedsPropertiesAndIDInExactlyThatCase)
