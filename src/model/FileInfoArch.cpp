@@ -41,7 +41,8 @@ bool FileInfoArch::loadObjectFromFile(KSSerializationProtocol *object, const QSt
     return withTryLockedFile(path, [&] {
         if (!QFileInfo::exists(path))
             return false;
-        if (!loadObjectFromXMLFile(object, path)) {
+        // Only the node part is read: the base version is not built.
+        if (!loadObjectFromXMLFile(object, path, &KSDocumentInfo::readsRootChildNamed)) {
             node->setModified(true);
             return false;
         }

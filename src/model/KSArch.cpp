@@ -188,9 +188,10 @@ bool KSArch::saveObjectWithBaseToFile(KSSerializationProtocol *, KSSerialization
     return false;
 }
 
-bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path,
+                                   const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
-    const std::unique_ptr<EZElement> root = rootElementFromFile(path);
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path, keepRootChild);
     return object && root && object->loadSelf(root.get());
 }
 
@@ -345,10 +346,10 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
     return EZDocument::documentWithXMLString(xmlText).takeRootElement();
 }
 
-EZDocument KSArch::docFromXMLFile(const QString &path)
+EZDocument KSArch::docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     const QByteArray data = utf8DataFromFile(path);
-    return data.isEmpty() ? EZDocument() : EZDocument::documentWithUTF8Data(data);
+    return data.isEmpty() ? EZDocument() : EZDocument::documentWithUTF8Data(data, keepRootChild);
 }
 
 EZDocument KSArch::docWithRootElement(const QString &rootElementName)

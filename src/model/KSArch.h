@@ -37,7 +37,9 @@ public:
 
     // Read the root element (or its first "BaseVersion" child) into the object with loadSelf().
     // No file lock is taken: callers hold the file or guard it themselves.
-    bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
+    // With a filter, only the root's children that it keeps are built and read.
+    bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path,
+                               const EZXMLBuilder::RootChildFilter &keepRootChild = {});
     // Virtual so that an archive of another format can read texts in its own way.
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
@@ -62,8 +64,9 @@ public:
     // without a sequence that the end of the file cuts off; null when the file is missing or
     // unreadable or is not UTF-8.
     static QByteArray utf8DataFromFile(const QString &path);
-    // The parsed file; a document without root on the same failures.
-    static EZDocument docFromXMLFile(const QString &path);
+    // The parsed file (with a filter, only the root's children that it keeps); a document
+    // without root on the same failures.
+    static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
     // A document whose root has that name and version="2.0"; without root for an empty name.
     static EZDocument docWithRootElement(const QString &rootElementName);
     // Writes the document's indented text atomically, creating missing folders; false without a

@@ -57,6 +57,13 @@ void KSDocumentInfo::saveNodePart(const KSTreeItem &item, EZElement &element, bo
     element.addChild(std::move(properties));
 }
 
+// What loadNodePart() reads, name for name.
+bool KSDocumentInfo::readsRootChildNamed(const QString &name)
+{
+    return name == versionNumberElement || name == extElement
+        || name.compare(propertiesElement, Qt::CaseInsensitive) == 0;
+}
+
 void KSDocumentInfo::loadNodePart(KSTreeItem &item, const EZElement &element)
 {
     auto &node = static_cast<KSDocumentInfo &>(item);
@@ -369,7 +376,7 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    const EZDocument document = KSArch::docFromXMLFile(filePath);
+    const EZDocument document = KSArch::docFromXMLFile(filePath, &readsRootChildNamed);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;

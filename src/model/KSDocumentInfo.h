@@ -109,6 +109,10 @@ public:
     // Same kind, same path, same downloading state and the same modification instant.
     bool refersToSameVersion(KSDocumentInfo &other);
 
+    // Whether reading a node from its file looks at the file's root children of this name (the
+    // node part); the others, the base version among them, need not be built for it.
+    static bool readsRootChildNamed(const QString &name);
+
 protected:
     // Takes over the content read into a copy of this node by loadContent().
     virtual void adoptContentFrom(KSDocumentInfo &) {}

@@ -149,6 +149,20 @@ TEST_F(DMDocumentsFactoryTest, DamagedFileIsNotRead)
     file.close();
     EXPECT_FALSE(node->loadContent());
     EXPECT_EQ(node->versionNumber(), -1);
+
+    // Damaged only inside the base version, which loading passes over.
+    auto whole = storedDocument(u"DOC-D"_s, u"Whole"_s);
+    QFile wholeFile(whole->path());
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    QByteArray bytes = wholeFile.readAll();
+    wholeFile.close();
+    bytes.insert(bytes.lastIndexOf("Whole"), "&bogus;");
+    ASSERT_TRUE(wholeFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wholeFile.write(bytes);
+    wholeFile.close();
+    auto damagedBase = KSTreeItem::create<DMDocument>();
+    damagedBase->setID(u"DOC-D"_s);
+    EXPECT_FALSE(damagedBase->loadContent());
 }
 
 TEST_F(DMDocumentsFactoryTest, ExportUsesFreeNames)

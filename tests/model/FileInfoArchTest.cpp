@@ -246,6 +246,19 @@ TEST_F(FileInfoArchTest, LoadingReadsOnlyANodeThatNeedsIt)
     EXPECT_EQ(base->title(), u"Plan"_s);
 }
 
+TEST_F(FileInfoArchTest, LoadingReadsTheNodePartWhateverTheBaseVersionHolds)
+{
+    QByteArray part = nodePart(1, 4, "Mine");
+    part.replace("<Ext>(null)</Ext>", "<Ext>txt</Ext>").replace("Properties", "properties");
+    TestFiles::write(path, "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>\n" + nodePart(2, 2, "Base")
+                               + "\t</BaseVersion>\n</Document>\n");
+    node->setNeedsReloading(true);
+    EXPECT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_EQ(node->title(), u"Mine"_s);
+    EXPECT_EQ(node->versionNumber(), 4);
+    EXPECT_EQ(node->extension(), u"txt"_s);
+}
+
 TEST_F(FileInfoArchTest, ADamagedFileMarksTheNodeForRewriting)
 {
     TestFiles::write(path, "<Document version=\"2.0\"");
