@@ -2,6 +2,8 @@
 // from disk, save conflicts, locked files, and the failures that must never lose what the user
 // wrote.
 #include "RecordingStoreDelegate.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
 #include "model/DMDocument.h"
 #include "model/DMDocumentInnerObject.h"
@@ -9,6 +11,8 @@
 #include "model/DMFolder.h"
 #include "model/EZDocument.h"
 #include "model/KSAtomicFile.h"
+#include "model/DMAppSettings.h"
+#include "model/KSFileManager.h"
 #include "model/KSFileProcessingThread.h"
 #include "model/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
@@ -466,4 +470,242 @@ TEST_F(StoreTest, DeletingFilesUsesThePathsOfTheMomentAndWaitsForAHeldFile)
     EXPECT_TRUE(QFile::exists(secondPath));
     lock.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(secondPath); }, 5000));
+}
+
+// ---- documents, folders and imports ---------------------------------------------------------------
+
+namespace {
+
+// A store with a loaded model; the ".lnd" text is a saved document's file with two rows.
+class StoreFilesTest : public StoreTest
+{
+protected:
+    std::unique_ptr<KSDocumentManager> store;
+    QByteArray lndText;
+    QString sourceID;
+
+    void SetUp() override
+    {
+        store = makeStore();
+        load(*store);
+        const DocumentPtr source = addDocument(store->rawData(), u"Source"_s, {u"one"_s, u"two"_s});
+        source->setEvernoteGUID(u"note-guid"_s);
+        save(*store);
+        lndText = TestFiles::contents(source->path());
+        sourceID = source->ID();
+        ASSERT_TRUE(store->deleteDocWithID(sourceID));
+        drain();
+        delegate.take();
+    }
+
+    static QString dropFolder() { return KSFileManager::documentsFolder(); }
+    // Waits for every import handed over so far to land, be written and its source removed.
+    void settleImports()
+    {
+        drain();  // imports land
+        drain();  // their save pass and source removals
+        drain();
+    }
+    static QStringList childTitles(const KSTreeItemPtr &node)
+    {
+        QStringList titles;
+        for (const KSTreeItemPtr &child : node->childItems())
+            titles << std::static_pointer_cast<KSTreeItemWithTitle>(child)->title();
+        return titles;
+    }
+    DocumentPtr importedDocument()
+    {
+        const QStringList lines = delegate.lines.filter(u"imported "_s);
+        return lines.isEmpty() ? nullptr : documentWithID(*store, lines.last().mid(9));
+    }
+};
+
+}  // namespace
+
+TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
+{
+    const KSDocumentInfoPtr root = store->rawData();
+    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Doc"_s, {0}));
+    const KSDocumentInfoPtr a = store->createNewDocWithTitleAtPath(true, u"A"_s, {1});
+    ASSERT_TRUE(a);
+    const KSDocumentInfoPtr b = store->createNewDocWithTitleWithIDAtPath(true, u"B"_s, u"group-b"_s, {1, 0});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->ID(), u"group-b"_s);
+    EXPECT_TRUE(b->isGroup() && b->modified());
+    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Z"_s, {0}));  // A is now third
+    EXPECT_EQ(childTitles(root), (QStringList{u"Z"_s, u"Doc"_s, u"A"_s}));
+
+    EXPECT_EQ(store->relPathToIndexPath(u"/A/B/doc.lnd"_s), (KSIndexPath{2, 0, 0}));
+    EXPECT_EQ(store->relPathToIndexPath(u"/doc.lnd"_s), KSIndexPath{0});
+    EXPECT_EQ(store->relPathToIndexPath(u"/A/C/doc.lnd"_s), std::nullopt);
+    EXPECT_EQ(store->relPathToIndexPath(u"/Doc/x.lnd"_s), std::nullopt);  // a document is no folder
+    EXPECT_EQ(store->parentGroupIDFromRelPath(u"/doc.lnd"_s), root->ID());
+    EXPECT_EQ(store->parentGroupIDFromRelPath(u"/A/B/doc.lnd"_s), u"group-b"_s);
+
+    const KSDocumentInfoPtr made = store->createNewDocAtRelPath(false, u"/A/B/New.lnd"_s);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->title(), u"New"_s);
+    EXPECT_EQ(made->parent(), b);
+    EXPECT_FALSE(store->createNewDocAtRelPath(true, u"/Missing/F"_s));
+    EXPECT_FALSE(store->createNewDocAtPath(false, {}));
+    EXPECT_FALSE(store->createNewDocAtPath(false, {7, 0}));
+    EXPECT_EQ(b->childsCount(), 1);
+
+    // Without a model nothing is made.
+    auto empty = makeStore();
+    EXPECT_FALSE(empty->createNewDocAtPath(false, {0}));
+    EXPECT_FALSE(empty->deleteDocsWithIDs({}));
+}
+
+TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashOfTheTemporaryDataFolder)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const DocumentPtr inside = addDocument(folder, u"Inside"_s, {u"x"_s});
+    const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
+    save(*store);
+    const QString insidePath = inside->path();
+    const QString loosePath = loose->path();
+    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loosePath));
+    delegate.take();
+
+    EXPECT_TRUE(store->deleteDocsWithIDs({}));
+    EXPECT_TRUE(delegate.lines.isEmpty());
+    EXPECT_FALSE(store->deleteDocsWithIDs({folder->ID(), u"no-such-id"_s}));
+    EXPECT_EQ(delegate.take(), QStringList{u"will delete [%1,no-such-id]"_s.arg(folder->ID())});
+    EXPECT_EQ(childTitles(store->rawData()), QStringList{u"Loose"_s});
+    drain();
+    EXPECT_FALSE(QFile::exists(insidePath));
+    EXPECT_TRUE(QFile::exists(loosePath));
+
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
+    EXPECT_TRUE(QFile::exists(trash + QFileInfo(insidePath).fileName()));
+}
+
+TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    addDocument(folder, u"First"_s, {});
+    addDocument(folder, u"Second"_s, {});
+    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Copy"_s, QString::fromUtf8(lndText),
+                                                                    folder->ID(), 1));
+    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex({}, QString::fromUtf8(lndText), {}, 0));
+    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Empty"_s, {}, {}, 0));
+    drain();
+
+    const DocumentPtr doc = importedDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(childTitles(folder), (QStringList{u"First"_s, u"Copy"_s, u"Second"_s}));
+    EXPECT_NE(doc->ID(), sourceID);
+    EXPECT_TRUE(doc->evernoteGUID().isEmpty());
+    EXPECT_TRUE(doc->modified());
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_FALSE(lndText.contains(doc->context()->childAtIndex(0)->ID().toUtf8()));
+
+    // An unknown folder means the root; no index appends.
+    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Last"_s, QString::fromUtf8(lndText),
+                                                                    u"gone"_s, -1));
+    drain();
+    EXPECT_EQ(childTitles(store->rawData()).last(), u"Last"_s);
+}
+
+TEST_F(StoreFilesTest, FileImportsGoToTheIndexPathAndRemoveOnlyTheirOwnSourceOnceWritten)
+{
+    const QDir outside(TestEnvironment::rootPath());
+    const QString kept = outside.filePath(u"Kept.lnd"_s);
+    const QString moved = outside.filePath(u"Moved.lnd"_s);
+    const QString broken = outside.filePath(u"Broken.lnd"_s);
+    TestFiles::write(kept, lndText);
+    TestFiles::write(moved, lndText);
+    TestFiles::write(broken, "<not a document");
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    store->createNewDocWithTitleAtPath(false, u"Doc"_s, {1});
+
+    // Two imports under way at once, only the second deleting its source.
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(kept), {0, 0}, false));
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(moved), {1}, true));
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(broken), {0}, true));
+    EXPECT_TRUE(QFile::exists(moved));  // nothing goes before the import has landed
+    settleImports();
+
+    EXPECT_EQ(childTitles(folder), QStringList{u"Kept"_s});
+    EXPECT_EQ(childTitles(store->rawData()), (QStringList{u"F"_s, u"Moved"_s, u"Doc"_s}));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(moved));
+    EXPECT_TRUE(QFile::exists(broken));  // never landed
+    EXPECT_FALSE(store->needToSave());
+
+    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl(u"https://example.com/a.lnd"_s), {0}, true));
+    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(outside.filePath(u"none"_s)), {0},
+                                                              false));
+}
+
+TEST_F(StoreFilesTest, TheDropFolderIsImportedAndClearedWithoutFollowingLinks)
+{
+    const QDir drop(dropFolder());
+    EXPECT_FALSE(drop.absolutePath().startsWith(QDir::homePath() + u"/Documents"_s));
+    const QDir outside(TestEnvironment::rootPath() + u"/outside"_s);
+    ASSERT_TRUE(outside.mkpath(u"linked"_s));
+    TestFiles::write(outside.filePath(u"target.lnd"_s), lndText);
+    TestFiles::write(outside.filePath(u"linked/v.lnd"_s), lndText);
+    for (const QString &folder : {u"Inbox"_s, u"F"_s, u"BackupData"_s, u"H"_s, u"Empty"_s})
+        ASSERT_TRUE(drop.mkpath(folder));
+    TestFiles::write(drop.filePath(u"x.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"Inbox/y.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"F/z.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"BackupData/w.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"H/notes.txt"_s), "kept");
+    TestFiles::write(drop.filePath(u"bad.lnd"_s), "\xff\xfe not UTF-8");
+    ASSERT_TRUE(QFile::link(outside.filePath(u"target.lnd"_s), drop.filePath(u"link.lnd"_s)));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"linked"_s), drop.filePath(u"G"_s)));
+
+    load(*store);
+    settleImports();
+
+    // New folder nodes go first, documents are appended; a folder holding nothing to import is
+    // left alone.
+    const KSDocumentInfoPtr root = store->rawData();
+    EXPECT_EQ(childTitles(root), (QStringList{u"F"_s, u"Empty"_s, u"x"_s}));
+    EXPECT_EQ(childTitles(root->childAtIndex(0)), QStringList{u"z"_s});
+    EXPECT_EQ(root->childAtIndex(1)->childsCount(), 0);
+
+    for (const QString &gone : {u"x.lnd"_s, u"F"_s, u"Empty"_s})
+        EXPECT_FALSE(QFileInfo::exists(drop.filePath(gone))) << gone.toStdString();
+    for (const QString &stays : {u"Inbox/y.lnd"_s, u"BackupData/w.lnd"_s, u"H/notes.txt"_s, u"bad.lnd"_s})
+        EXPECT_TRUE(QFileInfo::exists(drop.filePath(stays))) << stays.toStdString();
+    EXPECT_TRUE(QFileInfo(drop.filePath(u"link.lnd"_s)).isSymLink());
+    EXPECT_TRUE(QFileInfo(drop.filePath(u"G"_s)).isSymLink());
+    EXPECT_EQ(TestFiles::contents(outside.filePath(u"target.lnd"_s)), lndText);
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"linked/v.lnd"_s)));
+
+    // The next load finds nothing new to take in.
+    load(*store);
+    settleImports();
+    EXPECT_EQ(childTitles(root), (QStringList{u"F"_s, u"Empty"_s, u"x"_s}));
+}
+
+TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
+{
+    const QString path = TestEnvironment::rootPath() + u"/Plans.opml"_s;
+    TestFiles::write(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\"><head>"
+                           "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
+                           "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
+                           "</body></opml>");
+    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}));
+    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importedDocument() != nullptr; }, 5000));
+    const DocumentPtr doc = importedDocument();
+    EXPECT_EQ(doc->title(), u"Trip"_s);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
+    const QString id = doc->ID();
+    save(*store);
+
+    auto reopened = makeStore();
+    load(*reopened);
+    const DocumentPtr read = documentWithID(*reopened, id);
+    ASSERT_TRUE(read && read->loadContent());
+    EXPECT_EQ(rowTitles(read), (QStringList{u"Pack"_s, u"Go"_s}));
+    const auto pack = std::static_pointer_cast<DMDocumentInnerObject>(read->context()->childAtIndex(0));
+    EXPECT_EQ(pack->notes(), u"bags"_s);
+    ASSERT_EQ(pack->childsCount(), 1);
 }
