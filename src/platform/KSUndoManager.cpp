@@ -16,15 +16,13 @@ void KSUndoManager::registerUndoWithTarget(const void *target, Action action)
         return;
     if (!m_isUndoing && !m_isRedoing)
         m_redoStack.clear();
-    Step step{target, std::move(action), {}, {}, 0};
     if (m_openGroups.empty()) {
-        Step group;
-        group.serial = m_nextSerial++;
-        group.steps.push_back(std::move(step));
-        pushGroup(m_undoStack, std::move(group));
-        return;
+        // Grouping by event, as the platform does: whatever one turn of the event loop registers
+        // outside a command's group undoes as one step.
+        beginUndoGrouping();
+        endUndoGroupingAtEndOfEventLoopTurn();
     }
-    m_openGroups.back().steps.push_back(std::move(step));
+    m_openGroups.back().steps.push_back(Step{target, std::move(action), {}, {}, 0});
 }
 
 void KSUndoManager::beginUndoGrouping()
