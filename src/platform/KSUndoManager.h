@@ -41,6 +41,7 @@ public:
     // Closes an open top-level group first; refused inside nested groups and while undoing or
     // redoing.
     void undo();
+    // Runs apart from any open groups, which stay open; refused while undoing or redoing.
     void redo();
     bool isUndoing() const;
     bool isRedoing() const;

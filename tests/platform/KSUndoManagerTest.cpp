@@ -155,6 +155,24 @@ TEST(KSUndoManagerTest, UndoClosesAnOpenTopLevelGroupButNotANestedOne)
     EXPECT_EQ(buffer.text, "");
 }
 
+TEST(KSUndoManagerTest, RedoInsideACommandsGroupRunsAndLeavesThatGroupOpen)
+{
+    // A dispatcher that opens a group around every command, Redo included.
+    KSUndoManager undo;
+    Buffer buffer{undo, {}};
+    buffer.insert(0, "a");
+    undo.undo();
+    undo.beginUndoGrouping();
+    undo.redo();
+    EXPECT_EQ(buffer.text, "a");
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    ASSERT_TRUE(undo.canUndo());  // what the redo registered is a step of its own
+    undo.undo();
+    EXPECT_EQ(buffer.text, "");
+}
+
 TEST(KSUndoManagerTest, EmptyGroupsLeaveNoStepAndKeepTheRedoStack)
 {
     KSUndoManager undo;
