@@ -104,7 +104,11 @@ void FileInfoV1Arch::loadChildItemsFromElement(DMDocumentInnerObject &row, const
     for (const EZElement *child : element.childElements(u"ChildItem"_s)) {
         auto newRow = KSTreeItem::create<DMDocumentInnerObject>();
         newRow->setIsGroup(true);
+        // Filled while loading: a "Checked" after the row's own "ChildItems" sets the row alone
+        // and does not overwrite the states just read below it.
+        newRow->beginLoading();
         loadItemFromElement(*newRow, *child);
+        newRow->endLoading();
         row.setIsGroup(true);
         row.addChild(newRow);
     }

@@ -88,6 +88,24 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
     EXPECT_EQ(rowAt(untitled, 0)->completionState(), DMCompletionStateChecked);
 }
 
+TEST(FileInfoV1ArchTest, CheckStateOfARowStaysItsOwnWhereverItStands)
+{
+    // "Checked" after "ChildItems": the row's state must not be pushed onto the rows just read.
+    const EZDocument parsed = EZDocument::documentWithXMLString(uR"(<Document><MainItem><ChildItems>
+        <ChildItem><Title>Parent</Title>
+            <ChildItems><ChildItem><Title>Open</Title><Checked>NO</Checked></ChildItem>
+                        <ChildItem><Title>Done</Title><Checked>YES</Checked></ChildItem></ChildItems>
+            <Checked>YES</Checked></ChildItem>
+        </ChildItems></MainItem></Document>)"_s);
+    auto document = newDocument();
+    ASSERT_TRUE(FileInfoV1Arch().loadDocFromElement(*document, *parsed.rootElement()));
+    const auto parent = rowAt(document->context(), 1);
+    ASSERT_EQ(parent->totalChildsCount(), 2);
+    EXPECT_EQ(rowAt(parent, 0)->completionState(), DMCompletionStateUnchecked);
+    EXPECT_EQ(rowAt(parent, 1)->completionState(), DMCompletionStateChecked);
+    EXPECT_EQ(parent->completionState(), DMCompletionStateUnchecked);
+}
+
 TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
 {
     FileInfoV1Arch arch;
