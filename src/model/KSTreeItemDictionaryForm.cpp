@@ -4,6 +4,7 @@
 #include "KSFileManager.h"
 #include "KSPropertyList.h"
 #include "KSTreeItemClassRegistry.h"
+#include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
 #include <QFile>
@@ -71,14 +72,23 @@ void configureChildItems(KSTreeItem &item, const QList<ConfigurationEntry> &entr
         byID.insert(child->ID(), child);
     KSTreeItemList children;
     children.reserve(entries.size());
+    QSet<QString> ids;
     for (const ConfigurationEntry &entry : entries) {
         // take(): a second entry with the same ID makes a new child rather than listing one twice.
         if (const KSTreeItemPtr kept = byID.take(entryID(entry))) {
             configureWithEntry(*kept, entry, options);
             children.append(kept);
         } else if (KSTreeItemPtr made = itemWithEntry(entry, options)) {
+            // Damaged or foreign data may repeat an ID among siblings; the child index finds a
+            // child by its ID, so the repeat gets a fresh one rather than hiding its sibling.
+            if (ids.contains(made->ID())) {
+                KSLog::log(QStringLiteral("WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1")
+                               .arg(made->ID()));
+                made->setID(newUUIDString());
+            }
             children.append(made);
         }
+        ids.insert(children.last()->ID());
     }
     item.setChildItems(children);
 }
