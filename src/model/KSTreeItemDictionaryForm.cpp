@@ -4,6 +4,7 @@
 #include "KSFileManager.h"
 #include "KSPropertyList.h"
 #include "KSTreeItemClassRegistry.h"
+#include "KSTreeItemXML.h"
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
@@ -79,6 +80,13 @@ void configureChildItems(KSTreeItem &item, const QList<ConfigurationEntry> &entr
             configureWithEntry(*kept, entry, options);
             children.append(kept);
         } else if (KSTreeItemPtr made = itemWithEntry(entry, options)) {
+            // A class may limit what its children are (rows hold only rows); data from elsewhere
+            // is held to that as a file is.
+            if (!KSTreeItemXML::canHoldChildOfClass(item.classInfo(), made->classInfo())) {
+                KSLog::log(QStringLiteral("WARNING::Skipped a child of class %1 that %2 cannot hold")
+                               .arg(made->ksClassName(), item.ksClassName()));
+                continue;
+            }
             // Damaged or foreign data may repeat an ID among siblings; the child index finds a
             // child by its ID, so the repeat gets a fresh one rather than hiding its sibling.
             if (ids.contains(made->ID())) {
