@@ -79,6 +79,7 @@ void configureChildItems(KSTreeItem &item, const QList<ConfigurationEntry> &entr
         if (const KSTreeItemPtr kept = byID.take(entryID(entry))) {
             configureWithEntry(*kept, entry, options);
             children.append(kept);
+            ids.insert(kept->ID());
         } else if (KSTreeItemPtr made = itemWithEntry(entry, options)) {
             // A class may limit what its children are (rows hold only rows); data from elsewhere
             // is held to that as a file is.
@@ -95,8 +96,8 @@ void configureChildItems(KSTreeItem &item, const QList<ConfigurationEntry> &entr
                 made->setID(newUUIDString());
             }
             children.append(made);
+            ids.insert(made->ID());
         }
-        ids.insert(children.last()->ID());
     }
     item.setChildItems(children);
 }
