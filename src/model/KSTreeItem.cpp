@@ -930,7 +930,7 @@ bool KSTreeItem::addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAdd
     const KSTreeItemPtr parentItem = parent();
     if (!parentItem || !parentItem->canAddItem())
         return false;
-    if (item->parent() != parentItem)
+    if (item && item->parent() != parentItem)
         parentItem->addChildAtIndex(item, parentItem->rawIndexOfChild(this) + 1);
     return true;
 }
@@ -1114,8 +1114,11 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
 
 void KSTreeItem::moveItemToItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target)
 {
+    if (!item)
+        return;
     item->deleteFromParent();
-    target->addItemCanAddToCollapsed(item, false);
+    if (target)
+        target->addItemCanAddToCollapsed(item, false);
 }
 
 void KSTreeItem::moveUp()

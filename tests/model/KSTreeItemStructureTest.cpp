@@ -112,6 +112,22 @@ TEST_F(StructureFixture, InsertionsPastTheEndAppendAndSelectionsInsertNextToTheR
     EXPECT_EQ(shapeOf(item(u"A"_s)), u"A(W)"_s);
 }
 
+TEST_F(StructureFixture, AbsentItemsAreNeverTouched)
+{
+    item(u"B"_s)->setIsExpanded(false);
+    owner.lines.clear();
+    EXPECT_TRUE(item(u"B"_s)->addItemCanAddToCollapsed(nullptr, false));
+    EXPECT_TRUE(root->addItem(nullptr));
+
+    // Moving to no target leaves the item detached, as a refusing target does.
+    const KSTreeItemPtr d = item(u"D"_s);
+    KSTreeItem::moveItemToItem(d, nullptr);
+    KSTreeItem::moveItemToItem(nullptr, root);
+    EXPECT_EQ(d->parent(), nullptr);
+    EXPECT_EQ(shapeOf(root), u"R(A B(C))"_s);
+    EXPECT_EQ(owner.take(), (QStringList{u"will 1 D"_s, u"did 1 D"_s}));
+}
+
 TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
 {
     LogRecorder log;
