@@ -75,9 +75,23 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
 {
     // The caller may hand in a member that only this list keeps alive.
     const auto keepAlive = object.shared_from_this();
+    const QString id = object.ID();
     willChange(ObjectRemoved);
-    removeEqualMembers(object);
-    dropIndexEntry(object.ID());
+    // Only members carrying the object's ID can equal it; the indexed one leaves exactly when it
+    // equals the object, and a member that stays keeps its entry.
+    const Item indexed = m_dictionary.value(id);
+    const bool indexedLeaves = indexed && indexed->isEqual(object);
+    if (!m_mayHoldDuplicateIDs) {
+        // The indexed member is the only one with this ID: no scan of the list for equals.
+        if (indexedLeaves) {
+            m_array.removeAt(m_array.indexOf(indexed));
+            m_dictionary.remove(id);
+        }
+    } else {
+        removeEqualMembers(object);
+        if (indexedLeaves)
+            dropIndexEntry(id);
+    }
     didChange(ObjectRemoved);
 }
 
