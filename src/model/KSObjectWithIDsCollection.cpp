@@ -5,6 +5,7 @@
 #include "foundation/MutableArrayPlus.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 void KSObjectWithIDsCollectionDelegate::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int)
 {
@@ -110,11 +111,23 @@ void KSObjectWithIDsCollection::removeWithID(const QString &id)
 void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
 {
     willChange(ObjectsArrayRemoved);
-    for (const Item &object : objects) {
-        const QString id = object->ID();
-        if (const Item member = m_dictionary.value(id))
-            removeEqualMembers(*member);
-        dropIndexEntry(id);
+    if (!m_mayHoldDuplicateIDs) {
+        // Each ID names one member and only that member equals it, so one pass over the list
+        // removes them all: deleting a large selection stays linear.
+        std::unordered_set<const KSTreeItem *> leaving;
+        for (const Item &object : objects) {
+            if (const Item member = m_dictionary.take(object->ID()))
+                leaving.insert(member.get());
+        }
+        if (!leaving.empty())
+            m_array.removeIf([&leaving](const Item &member) { return leaving.count(member.get()) != 0; });
+    } else {
+        for (const Item &object : objects) {
+            const QString id = object->ID();
+            if (const Item member = m_dictionary.value(id))
+                removeEqualMembers(*member);
+            dropIndexEntry(id);
+        }
     }
     didChange(ObjectsArrayRemoved);
 }

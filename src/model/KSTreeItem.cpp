@@ -975,9 +975,10 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
     // Detach the members themselves: an item passed in may be a copy carrying a child's ID, and
     // IDs that are not children here are none of this item's business.
     KSTreeItemList members;
+    std::unordered_set<const KSTreeItem *> found;
     for (const KSTreeItemPtr &item : items) {
         const KSTreeItemPtr member = item ? m_childsCollection.objectByID(item->ID()) : nullptr;
-        if (member && !members.contains(member))
+        if (member && found.insert(member.get()).second)
             members << member;
     }
     if (members.isEmpty())
