@@ -1014,16 +1014,18 @@ void KSTreeItem::deleteChildsArrayWithDifferentParents(const KSTreeItemList &ite
         return;
     }
     QList<std::pair<KSTreeItemPtr, KSTreeItemList>> groups;
+    QHash<QString, qsizetype> groupByParentID;
     for (const KSTreeItemPtr &item : items) {
         const KSTreeItemPtr parentItem = item ? item->parent() : nullptr;
         if (!parentItem)
             continue;
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const auto &entry) { return entry.first->ID() == parentItem->ID(); });
-        if (group == groups.end())
+        const auto group = groupByParentID.constFind(parentItem->ID());
+        if (group == groupByParentID.constEnd()) {
+            groupByParentID.insert(parentItem->ID(), groups.size());
             groups.append({parentItem, {item}});
-        else
-            group->second << item;
+        } else {
+            groups[*group].second << item;
+        }
     }
     for (const auto &[parentItem, children] : std::as_const(groups))
         parentItem->deleteChildsArray(children);
@@ -1066,14 +1068,15 @@ void KSTreeItem::sortChildsUsingComparator(const std::function<bool(const KSTree
 
 QList<KSIndexPath> KSTreeItem::filterAndSortPaths(const QList<KSIndexPath> &paths)
 {
+    QList<KSIndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    // In this order the paths under a path follow it directly, so a path lies under another
+    // path of the list exactly when it lies under the last one kept.
     QList<KSIndexPath> kept;
-    for (const KSIndexPath &path : paths) {
-        const bool underAnother = std::any_of(paths.cbegin(), paths.cend(),
-                                              [&path](const KSIndexPath &other) { return path.isChildOfPath(other); });
-        if (!underAnother && !kept.contains(path))
+    for (const KSIndexPath &path : std::as_const(sorted)) {
+        if (kept.isEmpty() || (path != kept.last() && !path.isChildOfPath(kept.last())))
             kept << path;
     }
-    std::sort(kept.begin(), kept.end());
     return kept;
 }
 
@@ -1196,9 +1199,19 @@ void KSTreeItem::applyLevel(qsizetype target)
 
 KSTreeItemList KSTreeItem::parentItemsFromItems(const KSTreeItemList &items)
 {
+    // Up from each item through a set of the selection: linear in the selection, which may hold
+    // every row of a large outline.
+    std::unordered_set<const KSTreeItem *> selected;
+    for (const KSTreeItemPtr &item : items)
+        selected.insert(item.get());
     KSTreeItemList topmost;
     for (const KSTreeItemPtr &item : items) {
-        if (!item->hasParentInArray(items))
+        if (!item)
+            continue;
+        bool underAnother = false;
+        for (KSTreeItemPtr ancestor = item->parent(); ancestor && !underAnother; ancestor = ancestor->parent())
+            underAnother = selected.count(ancestor.get()) != 0;
+        if (!underAnother)
             topmost << item;
     }
     return topmost;

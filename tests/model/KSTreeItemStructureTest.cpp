@@ -148,6 +148,15 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
     EXPECT_EQ(shapeOf(root), u"R(B(C))"_s);
 }
 
+TEST_F(StructureFixture, DeletingRowsOfSeveralParentsDeletesOneBatchPerParent)
+{
+    root->deleteChildsArrayWithDifferentParents({item(u"C"_s), item(u"A"_s), makeItem(u"X"_s), item(u"D"_s)}, true);
+    EXPECT_EQ(shapeOf(root), u"R(B)"_s);
+    QStringList lines = owner.take();
+    lines.sort(); // the parents' order is not fixed
+    EXPECT_EQ(lines, (QStringList{u"did 1 B [C]"_s, u"did 1 R [A,D]"_s, u"will 1 B [C]"_s, u"will 1 R [A,D]"_s}));
+}
+
 TEST_F(StructureFixture, DeletingOneChildLogsItAndDetachesIt)
 {
     LogRecorder log;
@@ -224,6 +233,10 @@ TEST_F(StructureFixture, MovingPathsSkipsNestedPathsAndKeepsTheirOrder)
 {
     EXPECT_EQ(KSTreeItem::filterAndSortPaths({KSIndexPath{1, 0}, KSIndexPath{2}, KSIndexPath{1}, KSIndexPath{2}}),
               (QList<KSIndexPath>{KSIndexPath{1}, KSIndexPath{2}}));
+    // Paths under a path that is itself under another go too, whatever the given order.
+    EXPECT_EQ(KSTreeItem::filterAndSortPaths({KSIndexPath{1, 0, 2}, KSIndexPath{0, 5}, KSIndexPath{10}, KSIndexPath{1},
+                                              KSIndexPath{1, 0}, KSIndexPath{2, 3}, KSIndexPath{0}, KSIndexPath{1, 1}}),
+              (QList<KSIndexPath>{KSIndexPath{0}, KSIndexPath{1}, KSIndexPath{2, 3}, KSIndexPath{10}}));
     EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{1}, KSIndexPath{1, 0}, KSIndexPath{2}}, KSIndexPath{0}));
     EXPECT_EQ(shapeOf(root), u"R(B(C) D A)"_s);
     EXPECT_EQ(owner.take(), (QStringList{u"will 1 B"_s, u"did 1 B"_s, u"will 0 B"_s, u"did 0 B"_s, u"will 1 D"_s,
@@ -263,6 +276,7 @@ TEST_F(StructureFixture, ReducesASelectionToItsTopmostRows)
 {
     const KSTreeItemList selection{item(u"C"_s), item(u"B"_s), item(u"D"_s)};
     EXPECT_EQ(KSTreeItem::parentItemsFromItems(selection), (KSTreeItemList{item(u"B"_s), item(u"D"_s)}));
+    EXPECT_EQ(KSTreeItem::parentItemsFromItems({item(u"C"_s), root}), KSTreeItemList{root});
     EXPECT_TRUE(root->isItemParentOfItem(item(u"C"_s).get()));
     EXPECT_FALSE(item(u"C"_s)->isItemParentOfItem(item(u"C"_s).get()));
 }
