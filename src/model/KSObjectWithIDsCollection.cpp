@@ -85,7 +85,8 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
     if (!m_mayHoldDuplicateIDs) {
         // The indexed member is the only one with this ID: no scan of the list for equals.
         if (indexedLeaves) {
-            m_array.removeAt(m_array.indexOf(indexed));
+            if (const qsizetype position = m_array.indexOf(indexed); position >= 0)
+                m_array.removeAt(position);
             m_dictionary.remove(id);
         }
     } else {
