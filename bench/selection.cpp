@@ -1,7 +1,7 @@
 // Times what the outline does with a selection of every row of a flat outline of 10,000 and of
 // 100,000 rows: reducing it to its topmost rows, sorting and filtering its index paths, deleting
-// it as one batch or grouped by parent, and deleting every row one by one. Each should grow about
-// linearly: the ratio column compares the two sizes.
+// it as one batch or grouped by parent, deleting every row one by one, and moving 1% of the rows.
+// All but the move should grow about linearly: the ratio compares the two sizes.
 #include "model/KSTreeItem.h"
 
 #include <QCoreApplication>
@@ -61,6 +61,15 @@ int main(int argc, char *argv[])
         {"delete it grouped by parent",
          [](auto &root, auto &rows) { root->deleteChildsArrayWithDifferentParents(rows, true); }},
         {"delete every row one by one", [](auto &root, auto &) { root->deleteAllChilds(); }},
+        // Each moved row is found, taken out and put in by position in a list of every row, so
+        // this step grows with the square of the size.
+        {"move every 100th row to the end",
+         [](auto &root, auto &rows) {
+             QList<KSIndexPath> paths;
+             for (qsizetype i = 0; i < rows.size(); i += 100)
+                 paths << KSIndexPath{i};
+             root->moveItemsAtPathsToPath(paths, KSIndexPath{rows.size()});
+         }},
     };
     for (const auto &step : steps) {
         const double small = timed(10000, step.step), large = timed(100000, step.step);

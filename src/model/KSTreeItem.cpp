@@ -5,6 +5,8 @@
 #include "foundation/KSLog.h"
 #include "foundation/KSTypes.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -146,6 +148,23 @@ void KSTreeItem::repairIDs()
     fixDuplicatedIDs(seen);
 }
 
+bool KSTreeItem::hasValidIDs() const
+{
+    if (!isAllItemsLoaded())
+        return false;
+    KSIDSet seen;
+    seen.reserve(size_t(1 + subtreeSize()));
+    return collectUniqueIDs(seen);
+}
+
+bool KSTreeItem::collectUniqueIDs(KSIDSet &seen) const
+{
+    if (m_ID.isEmpty() || !seen.insert(m_ID).second)
+        return false;
+    return std::all_of(m_childsCollection.begin(), m_childsCollection.end(),
+                       [&seen](const KSTreeItemPtr &child) { return child->collectUniqueIDs(seen); });
+}
+
 qsizetype KSTreeItem::subtreeSize() const
 {
     qsizetype size = totalChildsCount();
@@ -156,7 +175,7 @@ qsizetype KSTreeItem::subtreeSize() const
 
 void KSTreeItem::validate(bool deep)
 {
-    if (isLoading())
+    if (isLoading() || rootItem()->m_validationHeld > 0)
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
@@ -1099,6 +1118,19 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
     if (!target)
         return false;
     const KSTreeItemPtr anchor = target->childAtIndex(destination.lastIndex());
+    // Rows moved within one tree keep its IDs. When they are valid now, validating the
+    // destination after every insertion (a walk of its whole subtree) would find nothing, so the
+    // tree is checked once before the moves and validated once after them.
+    const KSTreeItemPtr root = rootItem();
+    const bool holdValidation = root->hasValidIDs();
+    if (holdValidation)
+        ++root->m_validationHeld;
+    const auto releaseValidation = qScopeGuard([&] {
+        if (holdValidation) {
+            --root->m_validationHeld;
+            root->validate(true);
+        }
+    });
     for (const KSTreeItemPtr &item : std::as_const(items)) {
         if (item == anchor)
             continue;

@@ -249,6 +249,18 @@ TEST_F(StructureFixture, MovingPathsSkipsNestedPathsAndKeepsTheirOrder)
     EXPECT_FALSE(root->moveItemsAtPathsToPath({KSIndexPath{7}}, KSIndexPath{0}));
 }
 
+TEST_F(StructureFixture, MovingRowsStillRepairsADuplicateIDTheTreeAlreadyHad)
+{
+    // D's child carries the ID of B's child C.
+    const KSTreeItemPtr c = item(u"C"_s), x = makeItem(u"X"_s);
+    item(u"D"_s)->addChild(x);
+    x->setID(u"C"_s);
+    EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{2}}, KSIndexPath{1, 1}));
+    EXPECT_EQ(c->ID(), u"C"_s);
+    EXPECT_EQ(x->ID().size(), 36) << "the later holder in the destination gets a fresh ID";
+    EXPECT_EQ(x->parent()->parent(), item(u"B"_s));
+}
+
 TEST_F(StructureFixture, ReplacingTheChildListDetachesOnlyTheChildrenNobodyTook)
 {
     const KSTreeItemPtr a = item(u"A"_s), c = item(u"C"_s), d = item(u"D"_s);
