@@ -1119,10 +1119,10 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
         return false;
     const KSTreeItemPtr anchor = target->childAtIndex(destination.lastIndex());
     // Rows moved within one tree keep its IDs. When they are valid now, validating the
-    // destination after every insertion (a walk of its whole subtree) would find nothing, so the
-    // tree is checked once before the moves and validated once after them.
+    // destination after every insertion (a walk of its whole subtree) would find nothing, so for
+    // several rows the tree is checked once before the moves and validated once after them.
     const KSTreeItemPtr root = rootItem();
-    const bool holdValidation = root->hasValidIDs();
+    const bool holdValidation = items.size() > 1 && root->hasValidIDs();
     if (holdValidation)
         ++root->m_validationHeld;
     const auto releaseValidation = qScopeGuard([&] {
