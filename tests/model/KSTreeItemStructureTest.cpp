@@ -255,10 +255,10 @@ TEST_F(StructureFixture, MovingRowsStillRepairsADuplicateIDTheTreeAlreadyHad)
     const KSTreeItemPtr c = item(u"C"_s), x = makeItem(u"X"_s);
     item(u"D"_s)->addChild(x);
     x->setID(u"C"_s);
-    EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{2}}, KSIndexPath{1, 1}));
+    EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{0}, KSIndexPath{2}}, KSIndexPath{1, 1}));
     EXPECT_EQ(c->ID(), u"C"_s);
     EXPECT_EQ(x->ID().size(), 36) << "the later holder in the destination gets a fresh ID";
-    EXPECT_EQ(x->parent()->parent(), item(u"B"_s));
+    EXPECT_EQ(shapeOf(root), u"R(B(C A D(%1)))"_s.arg(x->ID()));
 }
 
 TEST_F(StructureFixture, ReplacingTheChildListDetachesOnlyTheChildrenNobodyTook)
