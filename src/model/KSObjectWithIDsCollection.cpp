@@ -199,8 +199,9 @@ void KSObjectWithIDsCollection::didChange(int type)
 
 void KSObjectWithIDsCollection::enter(const Item &object)
 {
+    // The same object entered twice also sits twice in the list: removals must look for both.
     Item &entry = m_dictionary[object->ID()];
-    if (entry && entry != object)
+    if (entry)
         m_mayHoldDuplicateIDs = true;
     entry = object;
 }

@@ -181,6 +181,12 @@ TEST(KSObjectWithIDsCollection, RemovingAnUnequalObjectWithAMembersIDLeavesTheMe
     collection.removeObject(*member->copy());
     EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
     EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
+
+    // One object listed twice leaves with both places.
+    collection.addObject(member);
+    collection.addObject(member);
+    collection.removeObject(*member);
+    EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
 }
 
 TEST(KSObjectWithIDsCollection, ReKeyingMovesTheNamedMemberWhenTwoShareAnID)
