@@ -41,7 +41,10 @@ bool FileInfoArch::loadObjectFromFile(KSSerializationProtocol *object, const QSt
     return withTryLockedFile(path, [&] {
         if (!QFileInfo::exists(path))
             return false;
-        if (!loadObjectFromXMLFile(object, path)) {
+        // A file whose text breaks off is damaged as a whole: half a document taken in as the
+        // whole one would replace the rest at the next save.
+        const EZDocument document = docFromXMLFile(path);
+        if (document.hasParseError() || !object->loadSelf(document.rootElement())) {
             node->setModified(true);
             return false;
         }

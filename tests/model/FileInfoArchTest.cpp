@@ -260,6 +260,24 @@ TEST_F(FileInfoArchTest, ADamagedFileMarksTheNodeForRewriting)
     EXPECT_FALSE(node->modified());
 }
 
+TEST_F(FileInfoArchTest, AFileCutOffPartWayLoadsNothingOfIt)
+{
+    ASSERT_TRUE(save());
+    QByteArray bytes = TestFiles::contents(path);
+    bytes.truncate(bytes.indexOf("<ID>"));  // the title is there, the rest is gone
+    TestFiles::write(path, bytes);
+
+    auto loaded = KSTreeItem::create<KSDocumentInfo>();
+    loaded->setTitle(u"Before"_s);
+    loaded->setModified(false);
+    loaded->setNeedsReloading(true);
+    KSDocumentInfoXML loadedXML(loaded);
+    EXPECT_FALSE(arch.loadObjectFromFile(&loadedXML, path));
+    EXPECT_EQ(loaded->title(), u"Before"_s);
+    EXPECT_TRUE(loaded->needsReloading());
+    EXPECT_TRUE(loaded->modified());
+}
+
 TEST_F(FileInfoArchTest, FoldersEmptyPathsAndFilesHeldElsewhereAreRefused)
 {
     auto folderNode = KSTreeItem::create<KSDocumentInfo>();
