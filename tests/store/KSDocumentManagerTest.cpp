@@ -655,6 +655,8 @@ TEST_F(StoreFilesTest, TheDropFolderIsImportedAndClearedWithoutFollowingLinks)
     TestFiles::write(drop.filePath(u"F/z.lnd"_s), lndText);
     TestFiles::write(drop.filePath(u"BackupData/w.lnd"_s), lndText);
     TestFiles::write(drop.filePath(u"H/notes.txt"_s), "kept");
+    ASSERT_TRUE(drop.mkpath(u"H/BackupData"_s));
+    TestFiles::write(drop.filePath(u"H/BackupData/old.lnd"_s), lndText);
     TestFiles::write(drop.filePath(u"bad.lnd"_s), "\xff\xfe not UTF-8");
     ASSERT_TRUE(QFile::link(outside.filePath(u"target.lnd"_s), drop.filePath(u"link.lnd"_s)));
     ASSERT_TRUE(QFile::link(outside.filePath(u"linked"_s), drop.filePath(u"G"_s)));

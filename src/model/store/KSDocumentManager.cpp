@@ -53,6 +53,14 @@ QString titleFromPath(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
+// What the drop folder never takes in: the first-level "Inbox" (the system's) and the backups.
+bool isLeftInDropFolder(const QString &relPath)
+{
+    const QStringList components = relPath.split(u'/', Qt::SkipEmptyParts);
+    return (components.size() == 1 && components.first().compare(u"Inbox"_s, Qt::CaseInsensitive) == 0)
+        || relPath.contains(u"BackupData"_s);
+}
+
 // Removes the folders that the removal of a file emptied, up to (not including) the root.
 void removeEmptiedFolders(const QString &filePath, const QString &root)
 {
@@ -771,9 +779,9 @@ void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &re
     // The pass writes on the file-processing thread, which takes the removal after it: the source
     // goes only when the document's own file is there.
     saveModifiedDocs();
-    const QString docPath = request.doc->path();
-    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), docPath, request] {
-        const QString &source = request.sourcePath;
+    // Only paths cross to the worker, never the live node.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), docPath = request.doc->path(),
+                                                     source = request.sourcePath, root = request.sourceFolder] {
         const QString name = QFileInfo(source).fileName();
         if (docPath.isEmpty() || !QFileInfo::exists(docPath)) {
             KSLog::log(u"WARNING::Imported document not written, its source stays: %1"_s.arg(name));
@@ -785,7 +793,7 @@ void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &re
             return;
         }
         KSLog::log(u"FILES::Removed imported file \"%1\""_s.arg(name));
-        removeEmptiedFolders(source, request.sourceFolder);
+        removeEmptiedFolders(source, root);
         performOnMainThread(self, [source](KSDocumentManager &store) { store.m_importSources.remove(source); });
     });
 }
@@ -854,18 +862,15 @@ void KSDocumentManager::importItemWithFileInfo(const KSFileInfoPtr &info, const 
         return;
     }
     const QString relPath = path.mid(dropFolder.size());
-    const QStringList components = relPath.split(u'/', Qt::SkipEmptyParts);
-    if (components.size() == 1 && components.first().compare(u"Inbox"_s, Qt::CaseInsensitive) == 0)
-        return;
-    if (relPath.contains(u"BackupData"_s))
+    if (isLeftInDropFolder(relPath))
         return;
 
     if (info->isFolder()) {
-        if (!components.isEmpty()) {
+        if (path != dropFolder) {
             // A folder becomes a node when it is empty (and goes at once) or holds a file not
             // taken before; one left behind with what was not imported is not taken again.
             const bool empty = info->childItems().isEmpty();
-            if (empty ? !QDir().rmdir(path) : !holdsNewDropFiles(info))
+            if (empty ? !QDir().rmdir(path) : !holdsNewDropFiles(info, dropFolder))
                 return;
             if (!createNewDocAtRelPath(true, relPath) || empty)
                 return;
@@ -891,11 +896,13 @@ void KSDocumentManager::importItemWithFileInfo(const KSFileInfoPtr &info, const 
     importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, -1, path);
 }
 
-bool KSDocumentManager::holdsNewDropFiles(const KSFileInfoPtr &folder) const
+bool KSDocumentManager::holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const
 {
     const QList<KSFileInfoPtr> files = folder->allFiles();
-    return std::any_of(files.cbegin(), files.cend(), [this](const KSFileInfoPtr &file) {
-        return !m_importSources.contains(QDir::cleanPath(file->path())) && !QFileInfo(file->path()).isSymLink();
+    return std::any_of(files.cbegin(), files.cend(), [&](const KSFileInfoPtr &file) {
+        const QString path = QDir::cleanPath(file->path());
+        return !m_importSources.contains(path) && !isLeftInDropFolder(path.mid(dropFolder.size()))
+            && !QFileInfo(path).isSymLink();
     });
 }
 

@@ -212,7 +212,7 @@ private:
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
     bool iCloudEnabled() const;
     void importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder);
-    bool holdsNewDropFiles(const KSFileInfoPtr &folder) const;
+    bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
     KSTreeItemPtr groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const;
     void removeImportSourceOnceSaved(const KSDocImportRequest &request);
     // Runs the block on the main thread (later, from another thread) when the store still exists.
