@@ -843,3 +843,23 @@ TEST_F(StoreFilesTest, EachBackupReplacesThePreviousOneAndALinkIsRemovedAsALink)
     drain();
     EXPECT_EQ(backup.entryList(QDir::Files), QStringList{u"Second.lnd"_s});
 }
+
+TEST_F(StoreFilesTest, AnotherDocumentsFolderIsReadAfterThePendingChangesWentToTheOldOne)
+{
+    const QString oldFolder = store->documentsFolder();
+    const DocumentPtr pending = addDocument(store->rawData(), u"Pending"_s, {u"p"_s});
+    const QString other = TestEnvironment::rootPath() + u"/Other"_s;
+    store->setDocumentsFolder(other);  // not there: nothing changes
+    store->setDocumentsFolder(store->settingsPath());  // a file
+    ASSERT_TRUE(QDir().mkpath(other));
+    delegate.take();
+    store->setDocumentsFolder(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > 0; }, 5000));
+
+    EXPECT_EQ(store->documentsFolder(), other);
+    EXPECT_EQ(store->rawData()->childsCount(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(oldFolder).filePath(pending->ID())));
+    save(*store);
+    EXPECT_TRUE(QFile::exists(QDir(other).filePath(u"struct"_s)));
+    EXPECT_FALSE(QFile::exists(QDir(other).filePath(pending->ID())));
+}

@@ -2,6 +2,7 @@
 
 #include "KSDocInfoArch.h"
 #include "KSFilesTree.h"
+#include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 #include "model/DMDocument.h"
 #include "model/DMDocumentOPML.h"
@@ -11,6 +12,7 @@
 #include "model/KSFileLocker.h"
 #include "model/KSFileManager.h"
 #include "model/KSFileProcessingThread.h"
+#include "model/KSSyncThread.h"
 #include "model/KSTreeItemMerge.h"
 #include "model/ThreadPlus.h"
 #include "platform/KSRunLoop.h"
@@ -171,6 +173,37 @@ QString KSDocumentManager::documentsFolder()
         }
     }
     return path;
+}
+
+void KSDocumentManager::setDocumentsFolder(const QString &path)
+{
+    if (path.isEmpty() || !KSFileManager::isFolder(path) || !KSFileManager::hasRWAccess(path))
+        return;
+    // The pending changes are written to the folder they belong to: the pass goes to the
+    // file-processing thread before the change does.
+    saveModifiedDocs();
+    // Behind the work queued for the folder on both workers.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), folder = m_documentsFolder, path] {
+        ThreadPlus::performBlockWaitUntilDone(
+            KSSyncThread::instance().thread(),
+            [self, folder, path] {
+                bool changed = false;
+                {
+                    QMutexLocker locker(&folder->mutex);
+                    changed = !pathsAreEqual(folder->path, path);
+                    if (changed)
+                        folder->path = path;
+                }
+                if (changed)
+                    KSLog::log(u"FILES::Documents folder changed to:\n\t%1"_s.arg(path));
+                performOnMainThread(self, [changed](KSDocumentManager &store) {
+                    if (changed)
+                        store.processLoadedDocs({});
+                    store.scanDocumentsFolder();
+                });
+            },
+            true);
+    });
 }
 
 QString KSDocumentManager::settingsPath()

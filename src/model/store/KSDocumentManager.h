@@ -81,6 +81,9 @@ public:
 
     // Any thread. <library>/AppDocuments unless set otherwise; created when missing.
     QString documentsFolder() override;
+    // Moves the store to another existing folder with read and write access (else nothing): the
+    // pending changes are written to the old one, then the model is dropped and the new one read.
+    void setDocumentsFolder(const QString &path);
 
     // ---- documents and folders (main thread) ---------------------------------------------------
     // Each none without a model or for an empty argument.
