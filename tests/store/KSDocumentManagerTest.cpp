@@ -863,3 +863,22 @@ TEST_F(StoreFilesTest, AnotherDocumentsFolderIsReadAfterThePendingChangesWentToT
     EXPECT_TRUE(QFile::exists(QDir(other).filePath(u"struct"_s)));
     EXPECT_FALSE(QFile::exists(QDir(other).filePath(pending->ID())));
 }
+
+TEST_F(StoreFilesTest, OpenedFilesAreCopiedUnderFreeNamesAndTheFolderScanned)
+{
+    const QDir outside(TestEnvironment::rootPath());
+    TestFiles::write(outside.filePath(u"a.lnd"_s), lndText);
+    TestFiles::write(outside.filePath(u"b.txt"_s), "text");
+    TestFiles::write(QDir(store->documentsFolder()).filePath(u"a.lnd"_s), "taken");
+    store->setFtValidationBlock([](const QString &path) { return path.endsWith(u".lnd"_s); });
+
+    EXPECT_FALSE(store->importDocumentsToPath({outside.filePath(u"b.txt"_s)}, {}));
+    EXPECT_TRUE(store->importDocumentsToPath({}, {}));
+    EXPECT_FALSE(store->handleOpenURL(QUrl()));
+    ASSERT_TRUE(store->handleOpenURL(QUrl::fromLocalFile(outside.filePath(u"a.lnd"_s))));
+    const QString copy = QDir(store->documentsFolder()).filePath(u"a 1.lnd"_s);
+    EXPECT_EQ(TestFiles::contents(copy), lndText);
+    EXPECT_EQ(TestFiles::contents(QDir(store->documentsFolder()).filePath(u"a.lnd"_s)), "taken");
+    EXPECT_TRUE(QFile::exists(outside.filePath(u"a.lnd"_s)));
+    EXPECT_EQ(delegate.count(u"start"_s), 1);
+}

@@ -151,15 +151,14 @@ public:
     // ---- sync manager --------------------------------------------------------------------------
     std::optional<bool> shouldStartSyncing() override;
     void changesInDocumentFolder() override;
-    bool canMergeConflictVersionsForItem(const QString &fileName) override;
-    // Any thread: a new node read from the file (or the base version kept in it); name is the
-    // file name the file stands for, when it is kept under another one.
+    // Any thread: ".app.settings" and "struct" are never removed by a service.
     std::optional<bool> shouldRemoveFileService(const QString &path, const QString &serviceID) override;
     // A finished iCloud upload: its base copy becomes valid; a file changed again meanwhile is
     // marked modified and a new cycle asked for (false).
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
 
     // ---- sync data source ----------------------------------------------------------------------
+    bool canMergeConflictVersionsForItem(const QString &fileName) override;
     void updateItemModificationDate(const QVariantMap &info) override;
     // Any thread: a new node read from the file (or the base version kept in it); name is the
     // file name the file stands for, when it is kept under another one.
