@@ -602,7 +602,6 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
     }
 }
 
-
 KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &fileInfo)
 {
     const auto factory = documentFactory();
