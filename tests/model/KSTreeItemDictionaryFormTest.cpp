@@ -169,8 +169,9 @@ TEST_F(FormTest, RepeatedSiblingIDsGetFreshOnesSoEveryChildCanBeFound)
     const auto existing = makeTree<NoteItem>(u"R(A)"_s);
     const QByteArray data = KSPropertyList::dataWithPropertyList(map);
     for (const KSTreeItemPtr &root : {itemWithDictionary(map), itemWithData(data), KSTreeItemPtr(existing)}) {
-        if (root == existing)
+        if (root == existing) {
             ASSERT_TRUE(configureWithNSData(*root, data));
+        }
         ASSERT_EQ(root->totalChildsCount(), 3);
         QSet<QString> ids;
         for (const KSTreeItemPtr &child : root->childItems()) {
