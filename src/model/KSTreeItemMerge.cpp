@@ -4,6 +4,7 @@
 #include "KSTreeItemDictionaryForm.h"
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
+#include "foundation/KSTypes.h"
 
 #include <unordered_map>
 #include <vector>
@@ -151,19 +152,9 @@ Kind kindOf(const QVariant &value)
         return Kind::Text;
     case QMetaType::QByteArray:
         return Kind::Data;
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Kind::Number;
     default:
+        if (isNumberMetaType(value.metaType()))
+            return Kind::Number;
         if (value.metaType() == QMetaType::fromType<KSTreeItemPtr>())
             return value.value<KSTreeItemPtr>() ? Kind::TreeItem : Kind::Absent;
         return Kind::Other;
