@@ -2,6 +2,7 @@
 
 #include "KSLog.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -51,10 +52,10 @@ QMessageBox *newAlert(const QString &message, const QString &informativeText, Al
                       const QString &cancelButtonTitle, const QStringList &otherButtonTitles, QWidget *parent)
 {
     auto *alert = new QMessageBox(parent);
-    alert->setTextFormat(Qt::PlainText);
     alert->setIcon(iconFor(style));
     alert->setText(message);
     alert->setInformativeText(informativeText);
+    AlertBlocks::showTextsPlain(alert);
     auto *state = new AlertState(alert);
     for (const QString &title : otherButtonTitles)
         state->buttons << alert->addButton(buttonText(title), QMessageBox::AcceptRole);
@@ -134,6 +135,15 @@ QPointer<QMessageBox> AlertBlocks::showSheetSynchronousMessageInformativeTextAle
     QMessageBox *alert = newAlert(message, informativeText, style, cancelButtonTitle, otherButtonTitles, nullptr);
     alert->setWindowModality(Qt::ApplicationModal);
     return show(alert, synchronous, std::move(onDismiss), std::move(onCancel));
+}
+
+void AlertBlocks::showTextsPlain(QMessageBox *alert)
+{
+    alert->setTextFormat(Qt::PlainText);
+    for (QLabel *label : alert->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
 }
 
 void AlertBlocks::alertDidEndReturnCode(QMessageBox *alert, int returnCode)

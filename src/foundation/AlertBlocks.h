@@ -44,6 +44,10 @@ QPointer<QMessageBox> showSheetSynchronousMessageInformativeTextAlertStyleCancel
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles, DismissBlock onDismiss,
     CancelBlock onCancel);
 
+// Shows every text of the alert as plain text with no links: QMessageBox's own text format
+// leaves its informative text on rich-text detection. Call once the texts are set.
+void showTextsPlain(QMessageBox *alert);
+
 // returnCode is 1000 for the first button added, 1001 for the second and so on.
 void alertDidEndReturnCode(QMessageBox *alert, int returnCode);
 

@@ -5,7 +5,8 @@
 // constructor cannot call a derived override in C++). A subclass of a styled control that adds
 // its own restyling registers again at the end of its own constructor: the manager keeps one
 // entry per item, and its deferred restyle reaches the most-derived class in any case.
-// Unregistering happens here, in the destructor, so no item can stay listed once gone.
+// Unregistering happens here, in the destructor, so no item can stay listed once gone (also
+// when its design delegate was changed or cleared after it registered).
 #pragma once
 
 #include "foundation/KSDesignStyle.h"
@@ -37,5 +38,6 @@ protected:
 
 private:
     KSDesignStyleSuportedItemDelegate *m_designDelegate = nullptr;  // Not owned: the manager.
+    KSDesignStyleSuportedItemDelegate *m_registeredWith = nullptr;  // Not owned: the list it is in.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
 };

@@ -1,5 +1,6 @@
 #include "KSFunctions.h"
 
+#include "AlertBlocks.h"
 #include "KSLog.h"
 #include "KSTypes.h"
 #include "StringPlus.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -357,14 +357,9 @@ void showAlertWithTitleAndMessage(const QString &title, const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setStandardButtons(QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(message);
-    // QMessageBox leaves its informative label on rich-text detection (and link opening).
-    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
-        informative->setOpenExternalLinks(false);
-    }
+    AlertBlocks::showTextsPlain(box);
     box->open();
 }
 

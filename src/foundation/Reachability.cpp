@@ -1,5 +1,6 @@
 #include "Reachability.h"
 
+#include "AlertBlocks.h"
 #include "platform/KSNotificationCenter.h"
 
 #include <QApplication>
@@ -178,11 +179,11 @@ bool Reachability::checkReachabilityWithMessage(bool showMessage)
     if (showMessage) {
         auto *alert = new QMessageBox(QApplication::activeWindow());
         alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setTextFormat(Qt::PlainText);
         alert->setIcon(QMessageBox::Warning);
         alert->setText(QCoreApplication::translate("Reachability", "No internet connection"));
         alert->setInformativeText(
             QCoreApplication::translate("Reachability", "Please check your internet connection and try again."));
+        AlertBlocks::showTextsPlain(alert);
         alert->addButton(QCoreApplication::translate("Reachability", "OK"), QMessageBox::AcceptRole);
         alert->setWindowModality(alert->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         alert->open();

@@ -264,7 +264,7 @@ void DMDocumentInnerObject::loadFromLN1(const EZElement &element)
                 row->setNeedsReloading(false);
                 row->setIsGroup(true);
                 row->loadFromLN1(*item);
-                addChild(row);
+                FileInfoV1Arch::appendReadRow(*this, row);
             }
         }
     }

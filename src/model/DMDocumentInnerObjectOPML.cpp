@@ -1,6 +1,9 @@
 #include "DMDocumentInnerObjectOPML.h"
 
+#include "EZXMLBuilder.h"
+
 #include "foundation/KSFunctions.h"
+#include "foundation/KSLog.h"
 #include "foundation/StringPlus.h"
 
 #include <QHash>
@@ -8,6 +11,10 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+// A document file nests its rows below "Document", "Properties" and "context", one element per
+// row level: the rows an import makes must fit well inside what the file reader accepts.
+static_assert(DMDocumentInnerObjectOPML::kMaxNestingDepth + 16 < EZXMLBuilder::kMaxDepth);
 
 namespace {
 
@@ -113,18 +120,31 @@ DMDocumentInnerObjectPtr DMDocumentInnerObjectOPML::documentInnerObjectWithEzEle
     top->beginLoading();
     // Depth first with a stack of its own, so that no nesting an element tree can hold reaches
     // the end of the thread's stack here.
-    std::vector<std::pair<const EZElement *, DMDocumentInnerObject *>> pending{{&element, top.get()}};
+    struct Pending
+    {
+        const EZElement *source;
+        DMDocumentInnerObject *row;
+        int depth;
+    };
+    std::vector<Pending> pending{{&element, top.get(), 0}};
+    bool leftOut = false;
     while (!pending.empty()) {
-        const auto [source, row] = pending.back();
+        const Pending next = pending.back();
         pending.pop_back();
-        for (qsizetype i = 0; i < source->childCount(); ++i) {
-            const EZElement *childElement = source->childAt(i);
+        if (next.depth + 1 == kMaxNestingDepth) {  // the element itself is the first level
+            leftOut = leftOut || next.source->childCount() > 0;
+            continue;
+        }
+        for (qsizetype i = 0; i < next.source->childCount(); ++i) {
+            const EZElement *childElement = next.source->childAt(i);
             const DMDocumentInnerObjectPtr child = rowWithAttributes(*childElement);
-            row->addChild(child);
-            pending.emplace_back(childElement, child.get());
+            next.row->addChild(child);
+            pending.push_back({childElement, child.get(), next.depth + 1});
         }
     }
     top->endLoading();
+    if (leftOut)
+        KSLog::log(u"WARNING::Rows nested deeper than %1 levels were not imported"_s.arg(kMaxNestingDepth));
     return top;
 }
 

@@ -14,8 +14,12 @@ namespace DMDocumentInnerObjectOPML {
 // whose derived state is checked, "indeterminate" for one with a checked row below it.
 std::unique_ptr<EZElement> toElement(const DMDocumentInnerObject &row);
 
+// Rows below this many levels under the element are left out of an import: a document file holds
+// its rows a few elements deeper than OPML does, and its reader must be able to open what was saved.
+inline constexpr int kMaxNestingDepth = 1024;
+
 // A new detached row built from the element and, nested, from all its child elements whatever
-// their names. A missing, "(null)" or "<null>" text or note reads as empty; only a "_status" of
+// their names, down to kMaxNestingDepth levels (deeper rows are left out with a warning). A missing, "(null)" or "<null>" text or note reads as empty; only a "_status" of
 // exactly "checked" checks a row (its children then decide its derived state). The rows have
 // IDs and are fully loaded, ready to be attached on any thread that owns the target.
 DMDocumentInnerObjectPtr documentInnerObjectWithEzElement(const EZElement &element);

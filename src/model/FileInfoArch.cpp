@@ -41,8 +41,10 @@ bool FileInfoArch::loadObjectFromFile(KSSerializationProtocol *object, const QSt
     return withTryLockedFile(path, [&] {
         if (!QFileInfo::exists(path))
             return false;
-        // Only the node part is read: the base version is not built.
-        if (!loadObjectFromXMLFile(object, path, &KSDocumentInfo::readsRootChildNamed)) {
+        // A file whose text breaks off is damaged as a whole: half a document taken in as the
+        // whole one would replace the rest at the next save. Only the node part is built.
+        const EZDocument document = docFromXMLFile(path, &KSDocumentInfo::readsRootChildNamed);
+        if (document.hasParseError() || !object->loadSelf(document.rootElement())) {
             node->setModified(true);
             return false;
         }

@@ -9,8 +9,9 @@
 class FileInfoArch : public KSArch
 {
 public:
-    // True at once for a node that needs no reloading. A file that cannot be read marks the node
-    // modified, so that the next save replaces it with the node's content.
+    // True at once for a node that needs no reloading. A file that cannot be read, or whose text
+    // breaks off, loads nothing and marks the node modified, so that the next save replaces it
+    // with the node's content.
     bool loadObjectFromFile(KSSerializationProtocol *object, const QString &path) override;
     bool loadBaseObjectFromFile(KSSerializationProtocol *object, const QString &path) override;
     // True at once for a node that is not modified; after a write the node takes the file's size

@@ -36,6 +36,14 @@ bool FileInfoV1Arch::nestsDeeperThan(const EZElement &element, int depth)
     return false;
 }
 
+void FileInfoV1Arch::appendReadRow(DMDocumentInnerObject &parent, const std::shared_ptr<DMDocumentInnerObject> &row)
+{
+    // A sibling's ID, or one in the row's subtree that the parent bears.
+    if (parent.fastEnumerator().containsObject(*row) || row->isParentForItem(&parent))
+        row->fixIDsDeepWithProps(true, false);
+    parent.addChild(row);
+}
+
 bool FileInfoV1Arch::loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText)
 {
     const auto *wrapper = dynamic_cast<KSDocumentInfoXML *>(object);
@@ -104,8 +112,12 @@ void FileInfoV1Arch::loadChildItemsFromElement(DMDocumentInnerObject &row, const
     for (const EZElement *child : element.childElements(u"ChildItem"_s)) {
         auto newRow = KSTreeItem::create<DMDocumentInnerObject>();
         newRow->setIsGroup(true);
+        // Filled while loading: a "Checked" after the row's own "ChildItems" sets the row alone
+        // and does not overwrite the states just read below it.
+        newRow->beginLoading();
         loadItemFromElement(*newRow, *child);
+        newRow->endLoading();
         row.setIsGroup(true);
-        row.addChild(newRow);
+        appendReadRow(row, newRow);
     }
 }

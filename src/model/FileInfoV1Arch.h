@@ -30,6 +30,9 @@ public:
     static bool boolValue(const QString &text);
     // Whether the element has descendants more than depth levels below it.
     static bool nestsDeeperThan(const EZElement &element, int depth);
+    // Appends a row read from an old form. Old rows repeat IDs; those read only matter while the
+    // rows come together, so a row whose ID would make the parent refuse it takes fresh ones.
+    static void appendReadRow(DMDocumentInnerObject &parent, const std::shared_ptr<DMDocumentInnerObject> &row);
 
 private:
     void loadOutline(DMDocument &document, const EZElement &element) const;

@@ -21,6 +21,8 @@
 
 #include <optional>
 
+#include <limits>
+
 namespace {
 
 const QString kVersionAttribute = QStringLiteral("version");
@@ -135,7 +137,8 @@ bool rewriteVersion(const QString &path, qint64 *version)
 {
     EZDocument document = KSArch::docFromXMLFile(path);
     EZElement *root = document.rootElement();
-    if (!root)
+    // Written back, a text whose parse broke off would lose everything after the break.
+    if (!root || document.hasParseError())
         return false;
     qint64 current = -1;
     for (EZElement *child : root->childElements()) {
@@ -144,7 +147,8 @@ bool rewriteVersion(const QString &path, qint64 *version)
         if (isNamed(child, kVersionNumber) || isNamed(child, kModified))
             root->removeChild(child);
     }
-    qint64 newVersion = current + 1;
+    // A file may claim any number; the largest one stays where it is.
+    qint64 newVersion = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
     if (version && *version >= 0)
         newVersion = *version;
     else if (version)
@@ -188,10 +192,9 @@ bool KSArch::saveObjectWithBaseToFile(KSSerializationProtocol *, KSSerialization
     return false;
 }
 
-bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path,
-                                   const EZXMLBuilder::RootChildFilter &keepRootChild)
+bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
 {
-    const std::unique_ptr<EZElement> root = rootElementFromFile(path, keepRootChild);
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path);
     return object && root && object->loadSelf(root.get());
 }
 

@@ -37,9 +37,7 @@ public:
 
     // Read the root element (or its first "BaseVersion" child) into the object with loadSelf().
     // No file lock is taken: callers hold the file or guard it themselves.
-    // With a filter, only the root's children that it keeps are built and read.
-    bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path,
-                               const EZXMLBuilder::RootChildFilter &keepRootChild = {});
+    bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
     // Virtual so that an archive of another format can read texts in its own way.
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);

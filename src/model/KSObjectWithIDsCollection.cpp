@@ -5,6 +5,7 @@
 #include "foundation/MutableArrayPlus.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 void KSObjectWithIDsCollectionDelegate::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int)
 {
@@ -75,9 +76,24 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
 {
     // The caller may hand in a member that only this list keeps alive.
     const auto keepAlive = object.shared_from_this();
+    const QString id = object.ID();
     willChange(ObjectRemoved);
-    removeEqualMembers(object);
-    dropIndexEntry(object.ID());
+    // Only members carrying the object's ID can equal it; the indexed one leaves exactly when it
+    // equals the object, and a member that stays keeps its entry.
+    const Item indexed = m_dictionary.value(id);
+    const bool indexedLeaves = indexed && indexed->isEqual(object);
+    if (!m_mayHoldDuplicateIDs) {
+        // The indexed member is the only one with this ID: no scan of the list for equals.
+        if (indexedLeaves) {
+            if (const qsizetype position = m_array.indexOf(indexed); position >= 0)
+                m_array.removeAt(position);
+            m_dictionary.remove(id);
+        }
+    } else {
+        removeEqualMembers(object);
+        if (indexedLeaves)
+            dropIndexEntry(id);
+    }
     didChange(ObjectRemoved);
 }
 
@@ -96,11 +112,23 @@ void KSObjectWithIDsCollection::removeWithID(const QString &id)
 void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
 {
     willChange(ObjectsArrayRemoved);
-    for (const Item &object : objects) {
-        const QString id = object->ID();
-        if (const Item member = m_dictionary.value(id))
-            removeEqualMembers(*member);
-        dropIndexEntry(id);
+    if (!m_mayHoldDuplicateIDs) {
+        // Each ID names one member and only that member equals it, so one pass over the list
+        // removes them all: deleting a large selection stays linear.
+        std::unordered_set<const KSTreeItem *> leaving;
+        for (const Item &object : objects) {
+            if (const Item member = m_dictionary.take(object->ID()))
+                leaving.insert(member.get());
+        }
+        if (!leaving.empty())
+            m_array.removeIf([&leaving](const Item &member) { return leaving.count(member.get()) != 0; });
+    } else {
+        for (const Item &object : objects) {
+            const QString id = object->ID();
+            if (const Item member = m_dictionary.value(id))
+                removeEqualMembers(*member);
+            dropIndexEntry(id);
+        }
     }
     didChange(ObjectsArrayRemoved);
 }
@@ -171,8 +199,9 @@ void KSObjectWithIDsCollection::didChange(int type)
 
 void KSObjectWithIDsCollection::enter(const Item &object)
 {
+    // The same object entered twice also sits twice in the list: removals must look for both.
     Item &entry = m_dictionary[object->ID()];
-    if (entry && entry != object)
+    if (entry)
         m_mayHoldDuplicateIDs = true;
     entry = object;
 }

@@ -5,6 +5,8 @@
 #include "foundation/KSLog.h"
 #include "foundation/KSTypes.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -146,6 +148,23 @@ void KSTreeItem::repairIDs()
     fixDuplicatedIDs(seen);
 }
 
+bool KSTreeItem::hasValidIDs() const
+{
+    if (!isAllItemsLoaded())
+        return false;
+    KSIDSet seen;
+    seen.reserve(size_t(1 + subtreeSize()));
+    return collectUniqueIDs(seen);
+}
+
+bool KSTreeItem::collectUniqueIDs(KSIDSet &seen) const
+{
+    if (m_ID.isEmpty() || !seen.insert(m_ID).second)
+        return false;
+    return std::all_of(m_childsCollection.begin(), m_childsCollection.end(),
+                       [&seen](const KSTreeItemPtr &child) { return child->collectUniqueIDs(seen); });
+}
+
 qsizetype KSTreeItem::subtreeSize() const
 {
     qsizetype size = totalChildsCount();
@@ -156,7 +175,7 @@ qsizetype KSTreeItem::subtreeSize() const
 
 void KSTreeItem::validate(bool deep)
 {
-    if (isLoading())
+    if (isLoading() || rootItem()->m_validationHeld > 0)
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
@@ -930,7 +949,7 @@ bool KSTreeItem::addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAdd
     const KSTreeItemPtr parentItem = parent();
     if (!parentItem || !parentItem->canAddItem())
         return false;
-    if (item->parent() != parentItem)
+    if (item && item->parent() != parentItem)
         parentItem->addChildAtIndex(item, parentItem->rawIndexOfChild(this) + 1);
     return true;
 }
@@ -975,9 +994,10 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
     // Detach the members themselves: an item passed in may be a copy carrying a child's ID, and
     // IDs that are not children here are none of this item's business.
     KSTreeItemList members;
+    std::unordered_set<const KSTreeItem *> found;
     for (const KSTreeItemPtr &item : items) {
         const KSTreeItemPtr member = item ? m_childsCollection.objectByID(item->ID()) : nullptr;
-        if (member && !members.contains(member))
+        if (member && found.insert(member.get()).second)
             members << member;
     }
     if (members.isEmpty())
@@ -1013,16 +1033,18 @@ void KSTreeItem::deleteChildsArrayWithDifferentParents(const KSTreeItemList &ite
         return;
     }
     QList<std::pair<KSTreeItemPtr, KSTreeItemList>> groups;
+    QHash<QString, qsizetype> groupByParentID;
     for (const KSTreeItemPtr &item : items) {
         const KSTreeItemPtr parentItem = item ? item->parent() : nullptr;
         if (!parentItem)
             continue;
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const auto &entry) { return entry.first->ID() == parentItem->ID(); });
-        if (group == groups.end())
+        const auto group = groupByParentID.constFind(parentItem->ID());
+        if (group == groupByParentID.constEnd()) {
+            groupByParentID.insert(parentItem->ID(), groups.size());
             groups.append({parentItem, {item}});
-        else
-            group->second << item;
+        } else {
+            groups[*group].second << item;
+        }
     }
     for (const auto &[parentItem, children] : std::as_const(groups))
         parentItem->deleteChildsArray(children);
@@ -1065,14 +1087,15 @@ void KSTreeItem::sortChildsUsingComparator(const std::function<bool(const KSTree
 
 QList<KSIndexPath> KSTreeItem::filterAndSortPaths(const QList<KSIndexPath> &paths)
 {
+    QList<KSIndexPath> sorted = paths;
+    std::sort(sorted.begin(), sorted.end());
+    // In this order the paths under a path follow it directly, so a path lies under another
+    // path of the list exactly when it lies under the last one kept.
     QList<KSIndexPath> kept;
-    for (const KSIndexPath &path : paths) {
-        const bool underAnother = std::any_of(paths.cbegin(), paths.cend(),
-                                              [&path](const KSIndexPath &other) { return path.isChildOfPath(other); });
-        if (!underAnother && !kept.contains(path))
+    for (const KSIndexPath &path : std::as_const(sorted)) {
+        if (kept.isEmpty() || (path != kept.last() && !path.isChildOfPath(kept.last())))
             kept << path;
     }
-    std::sort(kept.begin(), kept.end());
     return kept;
 }
 
@@ -1095,6 +1118,19 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
     if (!target)
         return false;
     const KSTreeItemPtr anchor = target->childAtIndex(destination.lastIndex());
+    // Rows moved within one tree keep its IDs. When they are valid now, validating the
+    // destination after every insertion (a walk of its whole subtree) would find nothing, so for
+    // several rows the tree is checked once before the moves and validated once after them.
+    const KSTreeItemPtr root = rootItem();
+    const bool holdValidation = items.size() > 1 && root->hasValidIDs();
+    if (holdValidation)
+        ++root->m_validationHeld;
+    const auto releaseValidation = qScopeGuard([&] {
+        if (holdValidation) {
+            --root->m_validationHeld;
+            root->validate(true);
+        }
+    });
     for (const KSTreeItemPtr &item : std::as_const(items)) {
         if (item == anchor)
             continue;
@@ -1114,8 +1150,11 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
 
 void KSTreeItem::moveItemToItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target)
 {
+    if (!item)
+        return;
     item->deleteFromParent();
-    target->addItemCanAddToCollapsed(item, false);
+    if (target)
+        target->addItemCanAddToCollapsed(item, false);
 }
 
 void KSTreeItem::moveUp()
@@ -1192,9 +1231,19 @@ void KSTreeItem::applyLevel(qsizetype target)
 
 KSTreeItemList KSTreeItem::parentItemsFromItems(const KSTreeItemList &items)
 {
+    // Up from each item through a set of the selection: linear in the selection, which may hold
+    // every row of a large outline.
+    std::unordered_set<const KSTreeItem *> selected;
+    for (const KSTreeItemPtr &item : items)
+        selected.insert(item.get());
     KSTreeItemList topmost;
     for (const KSTreeItemPtr &item : items) {
-        if (!item->hasParentInArray(items))
+        if (!item)
+            continue;
+        bool underAnother = false;
+        for (KSTreeItemPtr ancestor = item->parent(); ancestor && !underAnother; ancestor = ancestor->parent())
+            underAnother = selected.count(ancestor.get()) != 0;
+        if (!underAnother)
             topmost << item;
     }
     return topmost;

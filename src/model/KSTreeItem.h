@@ -379,6 +379,10 @@ private:
     // setupIDs, then fixDuplicatedIDs over the subtree.
     void repairIDs();
     qsizetype subtreeSize() const; // descendants, hidden ones included
+    // Whether the subtree is loaded and its IDs are present and unique, so that validating it
+    // would change nothing.
+    bool hasValidIDs() const;
+    bool collectUniqueIDs(KSIDSet &seen) const;
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
     // The gate of every relayed structural report.
     bool admitEvent(const KSTreeItemPtr &item);
@@ -400,6 +404,9 @@ private:
     bool m_modified = false;
     bool m_needsReloading = true;
     bool m_sendChangesNotifications = true;
+    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
+    // within the tree).
+    int m_validationHeld = 0;
     std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
     std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
     QString m_ID;

@@ -4,6 +4,8 @@
 #include "KSFileManager.h"
 #include "KSPropertyList.h"
 #include "KSTreeItemClassRegistry.h"
+#include "KSTreeItemXML.h"
+#include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
 
 #include <QFile>
@@ -71,13 +73,30 @@ void configureChildItems(KSTreeItem &item, const QList<ConfigurationEntry> &entr
         byID.insert(child->ID(), child);
     KSTreeItemList children;
     children.reserve(entries.size());
+    QSet<QString> ids;
     for (const ConfigurationEntry &entry : entries) {
         // take(): a second entry with the same ID makes a new child rather than listing one twice.
         if (const KSTreeItemPtr kept = byID.take(entryID(entry))) {
             configureWithEntry(*kept, entry, options);
             children.append(kept);
+            ids.insert(kept->ID());
         } else if (KSTreeItemPtr made = itemWithEntry(entry, options)) {
+            // A class may limit what its children are (rows hold only rows); data from elsewhere
+            // is held to that as a file is.
+            if (!KSTreeItemXML::canHoldChildOfClass(item.classInfo(), made->classInfo())) {
+                KSLog::log(QStringLiteral("WARNING::Skipped a child of class %1 that %2 cannot hold")
+                               .arg(made->ksClassName(), item.ksClassName()));
+                continue;
+            }
+            // Damaged or foreign data may repeat an ID among siblings; the child index finds a
+            // child by its ID, so the repeat gets a fresh one rather than hiding its sibling.
+            if (ids.contains(made->ID())) {
+                KSLog::log(QStringLiteral("WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1")
+                               .arg(made->ID()));
+                made->setID(newUUIDString());
+            }
             children.append(made);
+            ids.insert(made->ID());
         }
     }
     item.setChildItems(children);

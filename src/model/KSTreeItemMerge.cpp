@@ -4,6 +4,7 @@
 #include "KSTreeItemDictionaryForm.h"
 #include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
+#include "foundation/KSTypes.h"
 
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,7 @@ struct Side
     std::vector<QList<int>> children;     // by number
     QList<std::pair<std::shared_ptr<Item>, int>> all;  // local side: every item with its number,
                                                        // repeated IDs included, kept alive
+    bool repeatsAnID = false;
 
     Item *item(int number) const { return number < int(items.size()) ? items[size_t(number)] : nullptr; }
     const QList<int> &childrenOf(int number) const
@@ -123,6 +125,8 @@ Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers, const Side<KS
             side.parents[number] = entry.parent;
             side.children[number] = std::move(childNumbers);
             side.order.append(entry.number);
+        } else {
+            side.repeatsAnID = true;
         }
     }
     return side;
@@ -148,19 +152,9 @@ Kind kindOf(const QVariant &value)
         return Kind::Text;
     case QMetaType::QByteArray:
         return Kind::Data;
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Kind::Number;
     default:
+        if (isNumberMetaType(value.metaType()))
+            return Kind::Number;
         if (value.metaType() == QMetaType::fromType<KSTreeItemPtr>())
             return value.value<KSTreeItemPtr>() ? Kind::TreeItem : Kind::Absent;
         return Kind::Other;
@@ -380,7 +374,15 @@ bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, c
     const qsizetype localSize = subtreeSize(local);
     IDNumbers numbers(localSize + localSize / 8 + 16);
     const int rootNumber = numbers.numberOf(local.ID());
-    const Side<KSTreeItem> localSide = collect(&local, rootNumber, numbers);
+    Side<KSTreeItem> localSide = collect(&local, rootNumber, numbers);
+    if (localSide.repeatsAnID) {
+        // A damaged tree may hold an ID twice, and the merge would keep only its first holder:
+        // the later ones take fresh IDs and count as local additions.
+        KSLog::log(QStringLiteral("WARNING::Merge gave fresh IDs to items that repeat an ID in %1").arg(local.ID()));
+        KSIDSet seen;
+        local.fixDuplicatedIDs(seen);
+        localSide = collect(&local, rootNumber, numbers);
+    }
     const Side<const KSTreeItem> versionSide = collect(&version, rootNumber, numbers, &localSide);
     const Side<const KSTreeItem> baseSide = collect(base, rootNumber, numbers, &localSide);
     // Every item that either side deleted is dropped here, whatever the other side did with it.

@@ -3,6 +3,8 @@
 #include "foundation/KSFunctions.h"
 #include "foundation/StringPlus.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 const KSTreeItemPropertyKey &KSTreeItemWithTitle::titleKey()
@@ -144,18 +146,17 @@ KSTreeItemPtr KSTreeItemWithTitle::firstChildWithTitle(const QString &title, boo
 void KSTreeItemWithTitle::fixNameIfNeededForParent(const KSTreeItemPtr &parent)
 {
     const QString base = title();
-    const auto clashes = [&](const QString &candidate) {
-        if (!parent)
-            return false;
+    // The titles taken by the other siblings of this very class, gathered once: a folder with
+    // many items of one title is not scanned again for every suffix tried.
+    QSet<QString> taken;
+    if (parent) {
         for (const KSTreeItemPtr &child : parent->fastEnumerator()) {
-            if (child.get() != this && &child->classInfo() == &classInfo()
-                && static_cast<const KSTreeItemWithTitle &>(*child).title() == candidate)
-                return true;
+            if (child.get() != this && &child->classInfo() == &classInfo())
+                taken.insert(static_cast<const KSTreeItemWithTitle &>(*child).title());
         }
-        return false;
-    };
+    }
     QString candidate = base;
-    for (qint64 suffix = 1; clashes(candidate); ++suffix)
+    for (qint64 suffix = 1; taken.contains(candidate); ++suffix)
         candidate = base + u' ' + QString::number(suffix);
     setTitle(candidate);
 }

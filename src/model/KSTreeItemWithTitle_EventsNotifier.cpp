@@ -58,7 +58,10 @@ void KSTreeItemWithTitle_EventsNotifier::notifyAround(int event, Change change)
 
 bool KSTreeItemWithTitle_EventsNotifier::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
 {
-    // Sent whether the child is accepted or not.
+    // Sent whether the child is accepted or not, but never about no child at all: receivers
+    // look the item up.
+    if (!child)
+        return KSTreeItemWithTitle::addChildAtIndex(child, index);
     if (!isLoading()) {
         if (const auto target = delegate())
             target->treeItemNotifierItemWillEvent(child, KSTreeItemNotifierEventTypeChildAdded);
@@ -73,6 +76,8 @@ bool KSTreeItemWithTitle_EventsNotifier::addChildAtIndex(const KSTreeItemPtr &ch
 
 bool KSTreeItemWithTitle_EventsNotifier::deleteChild(const KSTreeItemPtr &child)
 {
+    if (!child)
+        return false;
     const auto target = delegate();
     if (target && !isLoading())
         target->treeItemNotifierItemWillEvent(child, KSTreeItemNotifierEventTypeChildDeleted);

@@ -111,6 +111,12 @@ void KSTreeItemXML::setRulesForClass(const KSTreeItemClassInfo &info, const Clas
     table.rules.insert(&info, rules);
 }
 
+bool KSTreeItemXML::canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child)
+{
+    const KSTreeItemClassInfo *allowed = rulesFor(parent).childClass;
+    return !allowed || child.inheritsFrom(*allowed);
+}
+
 // ---- writing -----------------------------------------------------------------------------------
 
 void KSTreeItemXML::saveSelfRecursive(const KSTreeItem &item, EZElement *element, bool recursive)
@@ -301,8 +307,7 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
         KSLog::log(u"WARNING::Skipped a child of unknown class %1 in %2"_s.arg(className, item.ksClassName()));
         return;
     }
-    const KSTreeItemClassInfo *allowed = rulesFor(item.classInfo()).childClass;
-    if (allowed && !childClass->inheritsFrom(*allowed)) {
+    if (!canHoldChildOfClass(item.classInfo(), *childClass)) {
         KSLog::log(u"WARNING::Skipped a child of class %1 that %2 cannot hold"_s.arg(className, item.ksClassName()));
         return;
     }

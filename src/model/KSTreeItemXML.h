@@ -68,6 +68,8 @@ public:
     };
     // Set once per class at start-up, before any reading or writing.
     static void setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules);
+    // Whether an item of the parent class may hold a child of the other class (its childClass).
+    static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
 
 private:
     // Reads a key's value element and stores the value when it suits the key.

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <utility>
+
 KSUndoManager::KSUndoManager(QObject *parent)
     : QObject(parent)
 {
@@ -16,15 +18,13 @@ void KSUndoManager::registerUndoWithTarget(const void *target, Action action)
         return;
     if (!m_isUndoing && !m_isRedoing)
         m_redoStack.clear();
-    Step step{target, std::move(action), {}, {}, 0};
     if (m_openGroups.empty()) {
-        Step group;
-        group.serial = m_nextSerial++;
-        group.steps.push_back(std::move(step));
-        pushGroup(m_undoStack, std::move(group));
-        return;
+        // Grouping by event, as the platform does: whatever one turn of the event loop registers
+        // outside a command's group undoes as one step.
+        beginUndoGrouping();
+        endUndoGroupingAtEndOfEventLoopTurn();
     }
-    m_openGroups.back().steps.push_back(std::move(step));
+    m_openGroups.back().steps.push_back(Step{target, std::move(action), {}, {}, 0});
 }
 
 void KSUndoManager::beginUndoGrouping()
@@ -114,11 +114,15 @@ void KSUndoManager::undo()
 
 void KSUndoManager::redo()
 {
-    if (m_isUndoing || m_isRedoing || !m_openGroups.empty()) {
-        qWarning("KSUndoManager: redo refused while undoing, redoing or inside a group");
+    if (m_isUndoing || m_isRedoing) {
+        qWarning("KSUndoManager: redo refused while undoing or redoing");
         return;
     }
+    // As on the platform, groups open around the call (a command's own) are set aside: what the
+    // redo registers becomes a step of its own, and those groups go on afterwards.
+    std::vector<Step> aside = std::exchange(m_openGroups, {});
     replay(m_redoStack, false);
+    m_openGroups = std::move(aside);
 }
 
 // Runs the last group of `from`; what it registers meanwhile becomes one group on the other stack

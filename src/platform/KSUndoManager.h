@@ -3,7 +3,8 @@
 // undoing becomes one group on the redo stack (while redoing, one group on the undo stack).
 //
 // Group state machine:
-//   level 0  no group open. A registration here becomes a group of its own.
+//   level 0  no group open. A registration here opens a top-level group that the end of the
+//            current event-loop turn closes (the platform's grouping by event).
 //   level 1  a top-level group is being built; endUndoGrouping() pushes it (when not empty)
 //            onto the undo stack, or onto the redo stack while undoing.
 //   level n  nested groups; an ended nested group becomes one step of the group around it.
@@ -40,6 +41,7 @@ public:
     // Closes an open top-level group first; refused inside nested groups and while undoing or
     // redoing.
     void undo();
+    // Runs apart from any open groups, which stay open; refused while undoing or redoing.
     void redo();
     bool isUndoing() const;
     bool isRedoing() const;

@@ -1,9 +1,13 @@
-// How the sync services read the local store (the document store implements it). The services
-// also call the store's further data-source operations by name; those join this interface as the
-// services that use them are built.
+// How the sync services read and write the local store (the document store implements it). The
+// file operations run on the calling service's thread; those marked "main thread" answer nothing
+// elsewhere.
 #pragma once
 
+#include "model/KSDocumentInfo.h"
+
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -18,6 +22,39 @@ public:
     virtual std::function<bool(const QString &fileName)> ftValidationBlock() = 0;
     // Whether two conflicting versions of that file may be merged.
     virtual bool canMergeConflictVersionsForItem(const QString &fileName) = 0;
-    // Optional: gives the loaded document at info["path"] the modification date info["date"].
+    // The rest is optional (the defaults answer none).
+    // Gives the loaded document at info["path"] the modification date info["date"].
     virtual void updateItemModificationDate(const QVariantMap & /*info*/) {}
+
+    // A new node read from the file, or the base version kept in it; name is the file name the
+    // file stands for when it is kept under another one (a downloaded copy).
+    virtual KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl & /*url*/, const QString & /*name*/,
+                                                                  bool /*baseVersion*/)
+    {
+        return {};
+    }
+    // Writes the node (marked modified, its path set to the target) with that base version.
+    virtual bool saveDocumentWithBase(const KSDocumentInfoPtr & /*node*/, const KSDocumentInfoPtr & /*base*/)
+    {
+        return false;
+    }
+    // The file's version number (-1 for none) and whether it holds local changes.
+    virtual qint64 itemVersionNumberIsModified(const QString & /*path*/, bool * /*isModified*/) { return -1; }
+    // Stamps the file as transferred: the given version (or its own plus one when *version is
+    // below 0 or no cell is given, written back into the cell); with update the loaded node takes it.
+    virtual bool incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString & /*path*/, qint64 * /*version*/,
+                                                                       bool /*update*/)
+    {
+        return false;
+    }
+    // Main thread: the file names in the documents folder that the store uses.
+    virtual QStringList usedSandboxFiles() { return {}; }
+    // Main thread: whether the store holds anything of its own yet.
+    virtual bool hasLocalData() { return false; }
+    // Main thread: replaces the backup export of the whole tree.
+    virtual void backupData() {}
+    // Main thread: the next load replaces the model instead of merging into it.
+    virtual void forceLoadCleanSandboxData() {}
+    // Main thread: the tree the user sees.
+    virtual KSTreeItemPtr docsTreeToSyncWithEvernote() { return {}; }
 };

@@ -6,7 +6,21 @@
 
 #include <QMutexLocker>
 
+#include <cmath>
+
 namespace {
+
+// Seconds since 1970 as written in the file; a value that is not a finite number within the range
+// of dates (a damaged or hostile file) gives no date rather than an overflowing conversion.
+QDateTime dateFromSecondsText(const QString &text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    constexpr double kLimit = 8.0e12;  // about 250,000 years either way
+    if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > kLimit)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qRound64(seconds * 1000.0));
+}
 
 const QString kModificationDateKey = QStringLiteral("ModificationDate");
 const QString kService = QStringLiteral("Service");
@@ -277,7 +291,7 @@ bool KSSynchronizedItems::loadItem(const EZElement *element, ItemList &list)
     QDateTime date;
     for (const EZElement *child : element->childElements()) {
         if (child->name().compare(kModificationDateKey, Qt::CaseInsensitive) == 0 && !child->value().isEmpty())
-            date = QDateTime::fromMSecsSinceEpoch(qRound64(child->value().toDouble() * 1000.0));
+            date = dateFromSecondsText(child->value());
     }
     list.insert(key, date);
     return true;

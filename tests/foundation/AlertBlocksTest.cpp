@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -83,8 +84,15 @@ TEST(AlertBlocksTest, EachAlertKeepsItsOwnCallbacks)
 TEST(AlertBlocksTest, ABuiltAlertShowsItsTextsPlainAndItsButtonsInOrder)
 {
     const auto alert = alertWithMessageTitleInformativeTextAlertStyleCancelButtonTitleOtherButtonTitles(
-        "<b>Save?</b>", "Title", "Info", AlertStyle::Critical, "Cancel", {"Save & Close", "Discard"});
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+        "<b>Save?</b>", "Title", "<a href=\"x\">Info</a>", AlertStyle::Critical, "Cancel",
+        {"Save & Close", "Discard"});
+    // QMessageBox's text format leaves the informative label on rich text with links opening.
+    for (const QLabel *label : alert->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            EXPECT_FALSE(label->openExternalLinks()) << label->text().toStdString();
+        }
+    }
     EXPECT_EQ(alert->windowTitle(), "Title");
     EXPECT_EQ(alert->icon(), QMessageBox::Critical);
     ASSERT_EQ(alert->buttons().size(), 3);

@@ -126,7 +126,36 @@ TEST(KSColorSegmentControlTest, ADisabledControlIgnoresClicks)
     marks.count = 2;
     control.setDataSource(&marks);  // rebuilding enables the control again
     EXPECT_EQ(control.colorCirclesArray().size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old circles go
     EXPECT_EQ(control.findChildren<KSColorCircleView *>().size(), 2);
     click(control.colorCirclesArray().at(1));
     EXPECT_EQ(marks.reports, QList<qsizetype>{1});
+}
+
+TEST(KSColorSegmentControlTest, ADelegateMayRebuildTheCirclesWhileAClickIsReported)
+{
+    // A document row that takes a new mark reloads and gives its control the data source again,
+    // while the clicked circle is still handling its click.
+    struct Reloading : Marks
+    {
+        void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override
+        {
+            Marks::colorSegmentControlDidSelectSegmentAtIndex(control, index);
+            control->setDataSource(this);
+        }
+    } marks;
+    KSColorSegmentControl control;
+    control.resize(100, 20);
+    control.setDelegate(&marks);
+    control.setDataSource(&marks);
+    control.show();
+    QPointer<KSColorCircleView> clicked = control.colorCirclesArray().at(2);
+    click(clicked);
+    EXPECT_EQ(marks.reports, QList<qsizetype>{2});
+    EXPECT_FALSE(clicked.isNull());
+    EXPECT_TRUE(clicked->isHidden());
+    EXPECT_FALSE(control.colorCirclesArray().contains(clicked.data()));
+    EXPECT_EQ(selection(control), (QList<bool>{false, false, true, false}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
 }

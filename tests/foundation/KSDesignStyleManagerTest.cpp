@@ -99,6 +99,16 @@ TEST(KSDesignStyleManagerTest, RegisteringTwiceKeepsOneEntryAndDestructionRemove
     EXPECT_TRUE(manager().customItemsArray().isEmpty());
 }
 
+TEST(KSDesignStyleManagerTest, AnItemWhoseDelegateWasClearedStillLeavesTheListWhenDestroyed)
+{
+    QStringList log;
+    auto item = std::make_unique<RecordingItem>(QStringLiteral("i"), log);
+    const KSDesignStyleSuportedProtocol *address = item.get();
+    item->setDesignDelegate(nullptr);
+    item.reset();
+    EXPECT_FALSE(manager().customItemsArray().contains(address));
+}
+
 TEST(KSDesignStyleManagerTest, ADestroyedItemIsNeverCalled)
 {
     QStringList log;

@@ -62,6 +62,26 @@ TEST(KSFlatButtonTest, ClicksOnTheTitleOrTheBackgroundPressTheButton)
     EXPECT_EQ(clicks.count(), 2);
 }
 
+TEST(KSFlatButtonTest, TitleIsDrawnWhiteOverTheBackColour)
+{
+    // A label inside a button takes the button's text role unless told otherwise, which drew
+    // the title in the style's (black) button text.
+    KSFlatButton button;
+    button.resize(140, 36);
+    button.setBackColor(QColor(0, 160, 0));
+    button.setButtonTitle(QStringLiteral("Log in"));
+    const QImage image = button.grab().toImage();
+    int darkPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.red() < 60 && pixel.green() < 60 && pixel.blue() < 60)
+                ++darkPixels;
+        }
+    }
+    EXPECT_EQ(darkPixels, 0);
+}
+
 TEST(KSFlatButtonTest, BackViewStrokesInTheFillColourWithoutABorderColour)
 {
     KSFlatButtonBackView view;

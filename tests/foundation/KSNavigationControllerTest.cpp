@@ -174,3 +174,26 @@ TEST(KSNavigationControllerTest, AMoveDuringASlideFinishesTheSlideFirst)
     EXPECT_EQ(f.root->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(f.root->view()->isVisible());
 }
+
+TEST(KSNavigationControllerTest, APoppedScreenIsDeletedOnlyOnALaterTurnOfTheEventLoop)
+{
+    // Screens pop themselves from their own button handlers, so their code may still be running
+    // when the pop returns.
+    Fixture f;
+    QPointer<Screen> x = f.push(QStringLiteral("X"));
+    f.navigation.popViewController();  // not shown: no slide
+    EXPECT_FALSE(x.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(x.isNull());
+
+    // The same when a second pop cuts the first one's slide short.
+    f.navigation.view()->show();
+    x = f.push(QStringLiteral("X"));
+    QPointer<Screen> y = f.push(QStringLiteral("Y"));
+    f.navigation.popToRootViewController();
+    EXPECT_FALSE(y.isNull());
+    EXPECT_FALSE(x.isNull());
+    QTest::qWait(KSNavigationController::transitionDuration + 100);
+    EXPECT_TRUE(y.isNull());
+    EXPECT_TRUE(x.isNull());
+}

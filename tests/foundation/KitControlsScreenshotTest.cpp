@@ -10,6 +10,7 @@
 #include "foundation/controls/KSComboboxViewDesignSupported.h"
 #include "foundation/controls/KSFlatButton.h"
 #include "foundation/controls/KSFontSizeCellProvider.h"
+#include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/controls/KSListViewController.h"
 #include "foundation/controls/KSNavigationController.h"
 #include "foundation/controls/KSSecureTextField.h"
@@ -38,21 +39,24 @@ public:
     }
 };
 
-// Stand-ins for the application shell's font cells: a size and a check mark.
-class Cell : public QWidget, public KSFontSizeCellView
+// Stand-ins for the application shell's font cells, in its colours: a size, a check mark that
+// follows the style, and a row that draws its selection.
+class Cell : public QWidget, public KSFontSizeCellView, public KSDesignStyleSuportedProtocol
 {
 public:
     explicit Cell(QWidget *parent)
         : QWidget(parent)
         , m_size(new QLabel(this))
-        , m_check(new QLabel(this))
+        , m_check(new KSImageViewDesignSupported(this))
     {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 0, 6, 0);
         layout->addWidget(m_size);
         layout->addStretch();
         layout->addWidget(m_check);
-        m_check->setPixmap(KSImageStore::image(QStringLiteral("check_icon")));
+        m_check->setFixedSize(12, 12);
+        m_check->setImageName(QStringLiteral("check_icon"));
+        registerDesignItem();
     }
     QWidget *cellWidget() override { return this; }
     void setFontSizeChecked(int size, bool checked) override
@@ -60,10 +64,17 @@ public:
         m_size->setText(QStringLiteral("%1 pt").arg(size));
         m_check->setVisible(checked);
     }
+    void applyDesignStyle(KSDesignStyle style) override
+    {
+        QPalette palette = m_size->palette();
+        palette.setColor(QPalette::WindowText,
+                         style == KSDesignStyleDark ? QColor(Qt::white) : ColorPlus::colorWithHEX(0x555555));
+        m_size->setPalette(palette);
+    }
 
 private:
     QLabel *m_size;
-    QLabel *m_check;
+    KSImageViewDesignSupported *m_check;
 };
 
 class Row : public QWidget, public KSFontSizeRowView
@@ -73,7 +84,9 @@ public:
     QWidget *rowWidget() override { return this; }
     void setRowSelected(bool selected) override
     {
-        ViewPlus::setBackgroundColor(this, selected ? ColorPlus::colorWithHEX(0xE0E0E0) : QColor(Qt::transparent));
+        const bool dark = KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark;
+        ViewPlus::setBackgroundColor(this, selected ? ColorPlus::colorWithHEX(dark ? 0x384752 : 0xE0E0E0)
+                                                    : QColor(Qt::transparent));
     }
 };
 
@@ -207,6 +220,8 @@ TEST(KitControlsScreenshotTest, EveryControlInBothStyles)
         QCoreApplication::processEvents();
         saveScreenshot(&panel, QStringLiteral("kit-controls-light"));
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
+        panel.list->tableView()->clearSelection();  // rows draw their selection in the new style
+        panel.list->tableView()->selectRow(4);
         QCoreApplication::processEvents();
         saveScreenshot(&panel, QStringLiteral("kit-controls-dark"));
     }

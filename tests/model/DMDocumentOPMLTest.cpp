@@ -1,4 +1,5 @@
 #include "model/DMDocumentOPML.h"
+#include "foundation/KSLog.h"
 
 #include "model/DMDocumentInnerObjectOPML.h"
 #include "model/EZDocument.h"
@@ -132,7 +133,7 @@ TEST(DMDocumentOPMLTest, TextsThatAreNoSoundOutline)
     }
 }
 
-TEST(DMDocumentOPMLTest, NestingUpToTheParserLimitImportsAndBeyondItFailsCleanly)
+TEST(DMDocumentOPMLTest, DeepNestingImportsToTheRowLimitAndBeyondTheParserLimitFailsCleanly)
 {
     const auto nested = [](int depth) {
         QString text = u"<opml><body>"_s;
@@ -142,10 +143,22 @@ TEST(DMDocumentOPMLTest, NestingUpToTheParserLimitImportsAndBeyondItFailsCleanly
             text += u"</outline>"_s;
         return text + u"</body></opml>"_s;
     };
+    const DMDocumentOPML::OPMLContent fits = DMDocumentOPML::contentWithOPMLString(
+        nested(DMDocumentInnerObjectOPML::kMaxNestingDepth));
+    EXPECT_FALSE(fits.error) << qPrintable(fits.error.localizedDescription);
+    ASSERT_TRUE(fits.context);
+    EXPECT_EQ(fits.context->maxChildsLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
+
+    // Rows the document file could not hold and read back are left out, with a warning.
+    QStringList log;
+    KSLog::setSink([&](const QString &line) { log << line; });
     const DMDocumentOPML::OPMLContent deep = DMDocumentOPML::contentWithOPMLString(nested(EZXMLBuilder::kMaxDepth - 2));
+    KSLog::setSink(nullptr);
     EXPECT_FALSE(deep.error) << qPrintable(deep.error.localizedDescription);
     ASSERT_TRUE(deep.context);
-    EXPECT_EQ(deep.context->maxChildsLevel(), EZXMLBuilder::kMaxDepth - 2);
+    EXPECT_EQ(deep.context->maxChildsLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
+    EXPECT_TRUE(log.contains(u"WARNING::Rows nested deeper than 1024 levels were not imported"_s))
+        << log.join(u'\n').toStdString();
 
     const DMDocumentOPML::OPMLContent tooDeep = DMDocumentOPML::contentWithOPMLString(nested(EZXMLBuilder::kMaxDepth * 4));
     EXPECT_EQ(tooDeep.error.code, DMDocumentOPML::OPMLErrorDamaged);

@@ -3,6 +3,8 @@
 #include "model/DMFolder.h"
 #include "model/EZDocument.h"
 #include "model/EZElement.h"
+#include "model/KSPropertyList.h"
+#include "model/KSTreeItemDictionaryForm.h"
 #include "model/KSTreeItemXML.h"
 
 #include "RecordingNotifier.h"
@@ -343,6 +345,27 @@ TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
     KSTreeItemXML::loadSelf(*guarded, hostile.rootElement());
     EXPECT_FALSE(guarded->context());
     EXPECT_FALSE(log.lines.isEmpty());
+}
+
+TEST_F(DMDocumentTest, RowsFromClipboardDataHoldOnlyRows)
+{
+    // Clipboard data is written by any program: an entry of another class among the children of
+    // a row is left out, as it is when read from a file.
+    auto entry = [](const QString &id, const QString &className, const QVariantList &children = {}) {
+        return QVariantMap{{u"id"_s, id}, {u"className"_s, className}, {u"children"_s, children}};
+    };
+    const QVariantMap pasted = entry(u"P"_s, u"DMDocumentInnerObject"_s,
+                                     {entry(u"A"_s, u"DMDocumentInnerObject"_s, {entry(u"F"_s, u"DMFolder"_s)}),
+                                      entry(u"K"_s, u"KSTreeItem"_s), entry(u"B"_s, u"DMDocumentInnerObject"_s)});
+    LogRecorder log;
+    const KSTreeItemPtr rows = KSTreeItemDictionaryForm::itemWithData(KSPropertyList::dataWithPropertyList(pasted));
+    ASSERT_TRUE(std::dynamic_pointer_cast<DMDocumentInnerObject>(rows));
+    EXPECT_EQ(shapeOf(rows), u"P(A B)"_s);
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 2);
+
+    auto target = row(u"T"_s);
+    ASSERT_TRUE(KSTreeItemDictionaryForm::configureWithNSData(*target, KSPropertyList::dataWithPropertyList(pasted)));
+    EXPECT_EQ(shapeOf(target), u"P(A B)"_s);
 }
 
 TEST_F(DMDocumentTest, PinTravelsInTheFileButNeverInTheLog)

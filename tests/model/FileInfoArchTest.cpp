@@ -257,6 +257,12 @@ TEST_F(FileInfoArchTest, LoadingReadsTheNodePartWhateverTheBaseVersionHolds)
     EXPECT_EQ(node->title(), u"Mine"_s);
     EXPECT_EQ(node->versionNumber(), 4);
     EXPECT_EQ(node->extension(), u"txt"_s);
+
+    // The base version is passed over, yet a damage inside it still refuses the file.
+    TestFiles::write(path, "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>&bogus;</BaseVersion>\n</Document>\n");
+    node->setNeedsReloading(true);
+    EXPECT_FALSE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_TRUE(node->needsReloading());
 }
 
 TEST_F(FileInfoArchTest, ADamagedFileMarksTheNodeForRewriting)
@@ -271,6 +277,24 @@ TEST_F(FileInfoArchTest, ADamagedFileMarksTheNodeForRewriting)
     node->setModified(false);
     EXPECT_FALSE(arch.loadObjectFromFile(&xml(), folder.filePath(u"missing"_s)));
     EXPECT_FALSE(node->modified());
+}
+
+TEST_F(FileInfoArchTest, AFileCutOffPartWayLoadsNothingOfIt)
+{
+    ASSERT_TRUE(save());
+    QByteArray bytes = TestFiles::contents(path);
+    bytes.truncate(bytes.indexOf("<ID>"));  // the title is there, the rest is gone
+    TestFiles::write(path, bytes);
+
+    auto loaded = KSTreeItem::create<KSDocumentInfo>();
+    loaded->setTitle(u"Before"_s);
+    loaded->setModified(false);
+    loaded->setNeedsReloading(true);
+    KSDocumentInfoXML loadedXML(loaded);
+    EXPECT_FALSE(arch.loadObjectFromFile(&loadedXML, path));
+    EXPECT_EQ(loaded->title(), u"Before"_s);
+    EXPECT_TRUE(loaded->needsReloading());
+    EXPECT_TRUE(loaded->modified());
 }
 
 TEST_F(FileInfoArchTest, FoldersEmptyPathsAndFilesHeldElsewhereAreRefused)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 // A document of the first format: flags at the top and inside "Outline", a main item with rows.
@@ -88,6 +90,24 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
     EXPECT_EQ(rowAt(untitled, 0)->completionState(), DMCompletionStateChecked);
 }
 
+TEST(FileInfoV1ArchTest, CheckStateOfARowStaysItsOwnWhereverItStands)
+{
+    // "Checked" after "ChildItems": the row's state must not be pushed onto the rows just read.
+    const EZDocument parsed = EZDocument::documentWithXMLString(uR"(<Document><MainItem><ChildItems>
+        <ChildItem><Title>Parent</Title>
+            <ChildItems><ChildItem><Title>Open</Title><Checked>NO</Checked></ChildItem>
+                        <ChildItem><Title>Done</Title><Checked>YES</Checked></ChildItem></ChildItems>
+            <Checked>YES</Checked></ChildItem>
+        </ChildItems></MainItem></Document>)"_s);
+    auto document = newDocument();
+    ASSERT_TRUE(FileInfoV1Arch().loadDocFromElement(*document, *parsed.rootElement()));
+    const auto parent = rowAt(document->context(), 1);
+    ASSERT_EQ(parent->totalChildsCount(), 2);
+    EXPECT_EQ(rowAt(parent, 0)->completionState(), DMCompletionStateUnchecked);
+    EXPECT_EQ(rowAt(parent, 1)->completionState(), DMCompletionStateChecked);
+    EXPECT_EQ(parent->completionState(), DMCompletionStateUnchecked);
+}
+
 TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
 {
     FileInfoV1Arch arch;
@@ -160,6 +180,36 @@ TEST(FileInfoV1ArchTest, PreviousVersionRowReplacesChildren)
     EXPECT_EQ(row->completionState(), DMCompletionStateUnchecked);
 
     EXPECT_FALSE(row->loadSelfFromLN1(nullptr));
+}
+
+TEST(FileInfoV1ArchTest, RepeatedIDsLoseNoRow)
+{
+    // Old rows repeat IDs (hand-edited files, pasted rows): a sibling's ID, or one that an
+    // ancestor bears. The IDs read only matter while the rows come together, so such a row takes
+    // fresh ones instead of being refused by the tree.
+    const QString rows = uR"(<ChildItems>
+        <ChildItem><ID>X</ID><Title>a</Title></ChildItem>
+        <ChildItem><ID>X</ID><Title>b</Title></ChildItem>
+        <ChildItem><ID>P</ID><Title>c</Title><ChildItems><ChildItem><ID>P</ID><Title>d</Title></ChildItem></ChildItems></ChildItem>
+    </ChildItems>)"_s;
+    const EZDocument previous = EZDocument::documentWithXMLString(u"<Item><ID>P</ID>"_s + rows + u"</Item>"_s);
+    auto pasted = makeItem<DMDocumentInnerObject>(u"Old"_s);
+    ASSERT_TRUE(pasted->loadSelfFromLN1(previous.rootElement()));
+
+    auto document = newDocument();
+    document->context()->setID(u"P"_s);
+    const EZDocument first = EZDocument::documentWithXMLString(u"<Document><MainItem>"_s + rows + u"</MainItem></Document>"_s);
+    ASSERT_TRUE(FileInfoV1Arch().loadDocFromElement(*document, *first.rootElement()));
+    EXPECT_EQ(document->context()->totalChildsCount(), 4);  // after the row that was there
+
+    for (const KSTreeItemPtr &root : {KSTreeItemPtr(pasted), KSTreeItemPtr(document->context())}) {
+        QStringList titles;
+        for (const KSTreeItemPtr &item : root->allElementsArrayWithRoot(false))
+            titles << std::static_pointer_cast<DMDocumentInnerObject>(item)->title();
+        EXPECT_EQ(titles.filter(QRegularExpression(u"^[abcd]$"_s)), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+        for (const KSTreeItemPtr &item : root->allElementsArrayWithRoot(false))
+            EXPECT_EQ(item->parent()->fastEnumerator().objectByID(item->ID()), item);
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -234,6 +236,25 @@ TEST_F(KSArchTest, TheRewrittenVersionIsTheGivenOneOrTheFilesPlusOne)
     EXPECT_FALSE(arch.incrementVersionNumberToVersion(folder.filePath(u"missing"_s)));
     TestFiles::write(path, "no root");
     EXPECT_FALSE(arch.incrementVersionNumberToVersion(path));
+}
+
+TEST_F(KSArchTest, ADamagedFileIsNeverRewritten)
+{
+    // A character that XML forbids stops the parse half way: what follows must not be dropped.
+    QByteArray damaged = kFileWithBase;
+    damaged.replace("<Note>local</Note>", "<Note>lo\x01" "cal</Note>");
+    TestFiles::write(path, damaged);
+    EXPECT_FALSE(arch.incrementVersionNumberToVersion(path));
+    EXPECT_EQ(TestFiles::contents(path), damaged);
+}
+
+TEST_F(KSArchTest, TheLargestVersionIsNotIncrementedPastItsRange)
+{
+    TestFiles::write(path, "<D><VersionNumber>9223372036854775807</VersionNumber></D>");
+    qint64 version = -1;
+    EXPECT_TRUE(arch.incrementVersionNumberToVersion(path, &version));
+    EXPECT_EQ(version, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(arch.fileVersionNumberIsModified(path), std::numeric_limits<qint64>::max());
 }
 
 TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)

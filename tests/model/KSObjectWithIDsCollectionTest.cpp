@@ -168,6 +168,27 @@ TEST(KSObjectWithIDsCollection, AMemberSharingAnIDStaysReachableAfterARemoval)
     EXPECT_EQ(collection.objectByID(u"A"_s), second);
 }
 
+TEST(KSObjectWithIDsCollection, RemovingAnUnequalObjectWithAMembersIDLeavesTheMemberReachable)
+{
+    const KSTreeItemPtr member = makeItem(u"A"_s), stranger = makeItem(u"A"_s);
+    stranger->setIsExpanded(false);
+    KSObjectWithIDsCollection collection(KSObjectWithIDsCollection::ItemList{member, makeItem(u"B"_s)});
+    collection.removeObject(*stranger);
+    EXPECT_EQ(idsOf(collection), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_EQ(collection.objectByID(u"A"_s), member);
+
+    // An equal copy removes the member.
+    collection.removeObject(*member->copy());
+    EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
+    EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
+
+    // One object listed twice leaves with both places.
+    collection.addObject(member);
+    collection.addObject(member);
+    collection.removeObject(*member);
+    EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
+}
+
 TEST(KSObjectWithIDsCollection, ReKeyingMovesTheNamedMemberWhenTwoShareAnID)
 {
     const KSTreeItemPtr first = makeItem(u"A"_s), second = makeItem(u"A"_s);

@@ -161,6 +161,28 @@ TEST_F(FormTest, ForeignDataLeavesTheItemUntouched)
     }
 }
 
+TEST_F(FormTest, RepeatedSiblingIDsGetFreshOnesSoEveryChildCanBeFound)
+{
+    // Data any program can write may repeat an ID among siblings; the child index must still
+    // find every child under its own ID, whether the tree is made or configured in place.
+    QVariantMap map = entry(u"R"_s, u"NoteItem"_s, {entry(u"A"_s), entry(u"A"_s), entry(u"B"_s)});
+    const auto existing = makeTree<NoteItem>(u"R(A)"_s);
+    const QByteArray data = KSPropertyList::dataWithPropertyList(map);
+    for (const KSTreeItemPtr &root : {itemWithDictionary(map), itemWithData(data), KSTreeItemPtr(existing)}) {
+        if (root == existing) {
+            ASSERT_TRUE(configureWithNSData(*root, data));
+        }
+        ASSERT_EQ(root->totalChildsCount(), 3);
+        QSet<QString> ids;
+        for (const KSTreeItemPtr &child : root->childItems()) {
+            ids.insert(child->ID());
+            EXPECT_EQ(root->fastEnumerator().objectByID(child->ID()), child);
+        }
+        EXPECT_EQ(ids.size(), 3);
+        EXPECT_EQ(root->totalChildAtIndex(0)->ID(), u"A"_s);
+    }
+}
+
 TEST_F(FormTest, DataReplacesTheTreeWhenItDecodes)
 {
     const auto root = sampleTree();

@@ -246,6 +246,30 @@ TEST(KSTreeItemMergeTest, ConflictingMovesKeepEveryItemOnceAndReachable)
     }
 }
 
+TEST(KSTreeItemMergeTest, ALocalItemThatRepeatsAnIDIsKept)
+{
+    // A damaged tree may hold one ID twice; the later holder takes a fresh ID rather than vanish.
+    const auto base = makeTree<NoteItem>(u"R(A(X) B)"_s);
+    const auto other = makeTree<NoteItem>(u"R(A(X) B C)"_s);
+    const auto local = makeTree<NoteItem>(u"R(A(X) B)"_s);
+    const auto repeated = makeTree<NoteItem>(u"X(Y)"_s);
+    repeated->setNote(u"second"_s);
+    local->beginLoading();  // as a file is read: nothing checks the IDs meanwhile
+    local->itemByID(u"B"_s)->addChild(repeated);
+    local->endLoading();
+    ASSERT_EQ(idsOf(local).count(u"X"_s), 2);
+    LogRecorder log;
+    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    EXPECT_TRUE(linksAreSound(local));
+    const KSTreeItemPtr second = local->itemByID(u"B"_s)->totalChildAtIndex(0);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->ID(), u"X"_s);
+    EXPECT_EQ(std::static_pointer_cast<NoteItem>(second)->note(), u"second"_s);
+    EXPECT_EQ(shapeOf(second).section(u'(', 1), u"Y)"_s);
+    EXPECT_EQ(idsOf(local).size(), 7);  // R A X B X' Y C
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 1);
+}
+
 TEST(KSTreeItemMergeTest, PlainFieldMerges)
 {
     qint64 local = 5;

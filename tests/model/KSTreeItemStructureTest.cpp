@@ -112,6 +112,22 @@ TEST_F(StructureFixture, InsertionsPastTheEndAppendAndSelectionsInsertNextToTheR
     EXPECT_EQ(shapeOf(item(u"A"_s)), u"A(W)"_s);
 }
 
+TEST_F(StructureFixture, AbsentItemsAreNeverTouched)
+{
+    item(u"B"_s)->setIsExpanded(false);
+    owner.lines.clear();
+    EXPECT_TRUE(item(u"B"_s)->addItemCanAddToCollapsed(nullptr, false));
+    EXPECT_TRUE(root->addItem(nullptr));
+
+    // Moving to no target leaves the item detached, as a refusing target does.
+    const KSTreeItemPtr d = item(u"D"_s);
+    KSTreeItem::moveItemToItem(d, nullptr);
+    KSTreeItem::moveItemToItem(nullptr, root);
+    EXPECT_EQ(d->parent(), nullptr);
+    EXPECT_EQ(shapeOf(root), u"R(A B(C))"_s);
+    EXPECT_EQ(owner.take(), (QStringList{u"will 1 D"_s, u"did 1 D"_s}));
+}
+
 TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
 {
     LogRecorder log;
@@ -130,6 +146,15 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
 
     root->deleteChildsByIDSArray({u"D"_s, u"C"_s});
     EXPECT_EQ(shapeOf(root), u"R(B(C))"_s);
+}
+
+TEST_F(StructureFixture, DeletingRowsOfSeveralParentsDeletesOneBatchPerParent)
+{
+    root->deleteChildsArrayWithDifferentParents({item(u"C"_s), item(u"A"_s), makeItem(u"X"_s), item(u"D"_s)}, true);
+    EXPECT_EQ(shapeOf(root), u"R(B)"_s);
+    QStringList lines = owner.take();
+    lines.sort(); // the parents' order is not fixed
+    EXPECT_EQ(lines, (QStringList{u"did 1 B [C]"_s, u"did 1 R [A,D]"_s, u"will 1 B [C]"_s, u"will 1 R [A,D]"_s}));
 }
 
 TEST_F(StructureFixture, DeletingOneChildLogsItAndDetachesIt)
@@ -208,6 +233,10 @@ TEST_F(StructureFixture, MovingPathsSkipsNestedPathsAndKeepsTheirOrder)
 {
     EXPECT_EQ(KSTreeItem::filterAndSortPaths({KSIndexPath{1, 0}, KSIndexPath{2}, KSIndexPath{1}, KSIndexPath{2}}),
               (QList<KSIndexPath>{KSIndexPath{1}, KSIndexPath{2}}));
+    // Paths under a path that is itself under another go too, whatever the given order.
+    EXPECT_EQ(KSTreeItem::filterAndSortPaths({KSIndexPath{1, 0, 2}, KSIndexPath{0, 5}, KSIndexPath{10}, KSIndexPath{1},
+                                              KSIndexPath{1, 0}, KSIndexPath{2, 3}, KSIndexPath{0}, KSIndexPath{1, 1}}),
+              (QList<KSIndexPath>{KSIndexPath{0}, KSIndexPath{1}, KSIndexPath{2, 3}, KSIndexPath{10}}));
     EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{1}, KSIndexPath{1, 0}, KSIndexPath{2}}, KSIndexPath{0}));
     EXPECT_EQ(shapeOf(root), u"R(B(C) D A)"_s);
     EXPECT_EQ(owner.take(), (QStringList{u"will 1 B"_s, u"did 1 B"_s, u"will 0 B"_s, u"did 0 B"_s, u"will 1 D"_s,
@@ -218,6 +247,18 @@ TEST_F(StructureFixture, MovingPathsSkipsNestedPathsAndKeepsTheirOrder)
     EXPECT_EQ(shapeOf(root), u"R(B(C) D A)"_s);
     EXPECT_FALSE(root->moveItemsAtPathsToPath({}, KSIndexPath{0}));
     EXPECT_FALSE(root->moveItemsAtPathsToPath({KSIndexPath{7}}, KSIndexPath{0}));
+}
+
+TEST_F(StructureFixture, MovingRowsStillRepairsADuplicateIDTheTreeAlreadyHad)
+{
+    // D's child carries the ID of B's child C.
+    const KSTreeItemPtr c = item(u"C"_s), x = makeItem(u"X"_s);
+    item(u"D"_s)->addChild(x);
+    x->setID(u"C"_s);
+    EXPECT_TRUE(root->moveItemsAtPathsToPath({KSIndexPath{0}, KSIndexPath{2}}, KSIndexPath{1, 1}));
+    EXPECT_EQ(c->ID(), u"C"_s);
+    EXPECT_EQ(x->ID().size(), 36) << "the later holder in the destination gets a fresh ID";
+    EXPECT_EQ(shapeOf(root), u"R(B(C A D(%1)))"_s.arg(x->ID()));
 }
 
 TEST_F(StructureFixture, ReplacingTheChildListDetachesOnlyTheChildrenNobodyTook)
@@ -247,6 +288,7 @@ TEST_F(StructureFixture, ReducesASelectionToItsTopmostRows)
 {
     const KSTreeItemList selection{item(u"C"_s), item(u"B"_s), item(u"D"_s)};
     EXPECT_EQ(KSTreeItem::parentItemsFromItems(selection), (KSTreeItemList{item(u"B"_s), item(u"D"_s)}));
+    EXPECT_EQ(KSTreeItem::parentItemsFromItems({item(u"C"_s), root}), KSTreeItemList{root});
     EXPECT_TRUE(root->isItemParentOfItem(item(u"C"_s).get()));
     EXPECT_FALSE(item(u"C"_s)->isItemParentOfItem(item(u"C"_s).get()));
 }

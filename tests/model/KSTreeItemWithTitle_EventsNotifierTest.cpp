@@ -52,6 +52,12 @@ TEST_F(TitledFixture, NotificationsClimbToTheRootsDelegate)
         {"add", [&] { item(u"B"_s)->addChild(makeItem<TitledNotifier>(u"X"_s)); }, {u"will 1 X"_s, u"did 1 X"_s}},
         // Sent even when the child is refused.
         {"refused add", [&] { item(u"B"_s)->addChild(item(u"A"_s)); }, {u"will 1 A"_s, u"did 1 A"_s}},
+        {"no child",
+         [&] {
+             item(u"B"_s)->addChild(nullptr);
+             item(u"B"_s)->deleteChild(nullptr);
+         },
+         {}},
         {"delete", [&] { item(u"A"_s)->deleteChild(item(u"B"_s)); }, {u"will 0 B"_s, u"did 0 B"_s}},
         {"collapse", [&] { item(u"A"_s)->setIsExpanded(false); }, {u"will 4 A"_s, u"did 4 A"_s}},
         {"rename", [&] { item(u"B"_s)->setTitle(u"new"_s); }, {u"will 5 B"_s, u"did 5 B"_s}},

@@ -70,12 +70,42 @@ TEST(KSUndoManagerTest, ActionsKnowWhetherTheyRunForUndoOrRedo)
     EXPECT_FALSE(undo.isRedoing());
 }
 
+TEST(KSUndoManagerTest, EditsOutsideAGroupUndoAsOneStepPerEventLoopTurn)
+{
+    // As the platform groups by event: a command's inverse and the selection step registered
+    // before it, made outside an explicit group, must not undo one at a time.
+    KSUndoManager undo;
+    Buffer buffer{undo, {}};
+    buffer.insert(0, "a");
+    buffer.insert(1, "b");
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    undo.setActionName("Typing");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    buffer.insert(2, "c");  // the next turn: a step of its own
+    EXPECT_EQ(undo.undoActionName(), "");
+
+    undo.undo();  // closes the open group first
+    EXPECT_EQ(buffer.text, "ab");
+    EXPECT_EQ(undo.undoActionName(), "Typing");
+    undo.undo();
+    EXPECT_EQ(buffer.text, "");
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    EXPECT_EQ(buffer.text, "ab");
+    QCoreApplication::processEvents();  // the closer of the undone group leaves later groups alone
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_TRUE(undo.canRedo());
+}
+
 TEST(KSUndoManagerTest, ANewEditEmptiesTheRedoStackButARedoDoesNot)
 {
     KSUndoManager undo;
     Buffer buffer{undo, {}};
-    buffer.insert(0, "a");  // outside a group: a step of its own
+    buffer.insert(0, "a");  // outside a group: a step of this event loop turn
+    QCoreApplication::processEvents();
     buffer.insert(1, "b");
+    QCoreApplication::processEvents();
     undo.undo();
     undo.undo();
     EXPECT_EQ(buffer.text, "");
@@ -122,6 +152,24 @@ TEST(KSUndoManagerTest, UndoClosesAnOpenTopLevelGroupButNotANestedOne)
     EXPECT_TRUE(undo.canUndo());
     undo.undo();  // closes the open group, then undoes it
     EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(buffer.text, "");
+}
+
+TEST(KSUndoManagerTest, RedoInsideACommandsGroupRunsAndLeavesThatGroupOpen)
+{
+    // A dispatcher that opens a group around every command, Redo included.
+    KSUndoManager undo;
+    Buffer buffer{undo, {}};
+    buffer.insert(0, "a");
+    undo.undo();
+    undo.beginUndoGrouping();
+    undo.redo();
+    EXPECT_EQ(buffer.text, "a");
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    ASSERT_TRUE(undo.canUndo());  // what the redo registered is a step of its own
+    undo.undo();
     EXPECT_EQ(buffer.text, "");
 }
 
@@ -192,8 +240,10 @@ TEST(KSUndoManagerTest, TheLevelLimitDropsTheOldestSteps)
 {
     KSUndoManager undo;
     Buffer buffer{undo, {}};
-    for (const char *piece : {"a", "b", "c"})
+    for (const char *piece : {"a", "b", "c"}) {
         buffer.insert(buffer.text.size(), piece);
+        QCoreApplication::processEvents();
+    }
     undo.setLevelsOfUndo(2);
     undo.undo();
     undo.undo();

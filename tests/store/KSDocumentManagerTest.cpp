@@ -2,6 +2,8 @@
 // from disk, save conflicts, locked files, and the failures that must never lose what the user
 // wrote.
 #include "RecordingStoreDelegate.h"
+#include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
 #include "model/DMDocument.h"
 #include "model/DMDocumentInnerObject.h"
@@ -9,6 +11,8 @@
 #include "model/DMFolder.h"
 #include "model/EZDocument.h"
 #include "model/KSAtomicFile.h"
+#include "model/DMAppSettings.h"
+#include "model/KSFileManager.h"
 #include "model/KSFileProcessingThread.h"
 #include "model/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
@@ -466,4 +470,415 @@ TEST_F(StoreTest, DeletingFilesUsesThePathsOfTheMomentAndWaitsForAHeldFile)
     EXPECT_TRUE(QFile::exists(secondPath));
     lock.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(secondPath); }, 5000));
+}
+
+// ---- documents, folders and imports ---------------------------------------------------------------
+
+namespace {
+
+// A store with a loaded model; the ".lnd" text is a saved document's file with two rows.
+class StoreFilesTest : public StoreTest
+{
+protected:
+    std::unique_ptr<KSDocumentManager> store;
+    QByteArray lndText;
+    QString sourceID;
+
+    void SetUp() override
+    {
+        store = makeStore();
+        load(*store);
+        const DocumentPtr source = addDocument(store->rawData(), u"Source"_s, {u"one"_s, u"two"_s});
+        source->setEvernoteGUID(u"note-guid"_s);
+        save(*store);
+        lndText = TestFiles::contents(source->path());
+        sourceID = source->ID();
+        ASSERT_TRUE(store->deleteDocWithID(sourceID));
+        drain();
+        delegate.take();
+    }
+
+    static QString dropFolder() { return KSFileManager::documentsFolder(); }
+    // Waits for every import handed over so far to land, be written and its source removed.
+    void settleImports()
+    {
+        drain();  // imports land
+        drain();  // their save pass and source removals
+        drain();
+    }
+    static QStringList childTitles(const KSTreeItemPtr &node)
+    {
+        QStringList titles;
+        for (const KSTreeItemPtr &child : node->childItems())
+            titles << std::static_pointer_cast<KSTreeItemWithTitle>(child)->title();
+        return titles;
+    }
+    DocumentPtr importedDocument()
+    {
+        const QStringList lines = delegate.lines.filter(u"imported "_s);
+        return lines.isEmpty() ? nullptr : documentWithID(*store, lines.last().mid(9));
+    }
+};
+
+}  // namespace
+
+TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
+{
+    const KSDocumentInfoPtr root = store->rawData();
+    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Doc"_s, {0}));
+    const KSDocumentInfoPtr a = store->createNewDocWithTitleAtPath(true, u"A"_s, {1});
+    ASSERT_TRUE(a);
+    const KSDocumentInfoPtr b = store->createNewDocWithTitleWithIDAtPath(true, u"B"_s, u"group-b"_s, {1, 0});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->ID(), u"group-b"_s);
+    EXPECT_TRUE(b->isGroup() && b->modified());
+    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Z"_s, {0}));  // A is now third
+    EXPECT_EQ(childTitles(root), (QStringList{u"Z"_s, u"Doc"_s, u"A"_s}));
+
+    EXPECT_EQ(store->relPathToIndexPath(u"/A/B/doc.lnd"_s), (KSIndexPath{2, 0, 0}));
+    EXPECT_EQ(store->relPathToIndexPath(u"/doc.lnd"_s), KSIndexPath{0});
+    EXPECT_EQ(store->relPathToIndexPath(u"/A/C/doc.lnd"_s), std::nullopt);
+    EXPECT_EQ(store->relPathToIndexPath(u"/Doc/x.lnd"_s), std::nullopt);  // a document is no folder
+    EXPECT_EQ(store->parentGroupIDFromRelPath(u"/doc.lnd"_s), root->ID());
+    EXPECT_EQ(store->parentGroupIDFromRelPath(u"/A/B/doc.lnd"_s), u"group-b"_s);
+
+    const KSDocumentInfoPtr made = store->createNewDocAtRelPath(false, u"/A/B/New.lnd"_s);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->title(), u"New"_s);
+    EXPECT_EQ(made->parent(), b);
+    EXPECT_FALSE(store->createNewDocAtRelPath(true, u"/Missing/F"_s));
+    EXPECT_FALSE(store->createNewDocAtPath(false, {}));
+    EXPECT_FALSE(store->createNewDocAtPath(false, {7, 0}));
+    EXPECT_EQ(b->childsCount(), 1);
+
+    // Without a model nothing is made.
+    auto empty = makeStore();
+    EXPECT_FALSE(empty->createNewDocAtPath(false, {0}));
+    EXPECT_FALSE(empty->deleteDocsWithIDs({}));
+}
+
+TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashOfTheTemporaryDataFolder)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const DocumentPtr inside = addDocument(folder, u"Inside"_s, {u"x"_s});
+    const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
+    save(*store);
+    const QString insidePath = inside->path();
+    const QString loosePath = loose->path();
+    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loosePath));
+    delegate.take();
+
+    EXPECT_TRUE(store->deleteDocsWithIDs({}));
+    EXPECT_TRUE(delegate.lines.isEmpty());
+    EXPECT_FALSE(store->deleteDocsWithIDs({folder->ID(), u"no-such-id"_s}));
+    EXPECT_EQ(delegate.take(), QStringList{u"will delete [%1,no-such-id]"_s.arg(folder->ID())});
+    EXPECT_EQ(childTitles(store->rawData()), QStringList{u"Loose"_s});
+    drain();
+    EXPECT_FALSE(QFile::exists(insidePath));
+    EXPECT_TRUE(QFile::exists(loosePath));
+
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
+    EXPECT_TRUE(QFile::exists(trash + QFileInfo(insidePath).fileName()));
+}
+
+TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    addDocument(folder, u"First"_s, {});
+    addDocument(folder, u"Second"_s, {});
+    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Copy"_s, QString::fromUtf8(lndText),
+                                                                    folder->ID(), 1));
+    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex({}, QString::fromUtf8(lndText), {}, 0));
+    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Empty"_s, {}, {}, 0));
+    drain();
+
+    const DocumentPtr doc = importedDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(childTitles(folder), (QStringList{u"First"_s, u"Copy"_s, u"Second"_s}));
+    EXPECT_NE(doc->ID(), sourceID);
+    EXPECT_TRUE(doc->evernoteGUID().isEmpty());
+    EXPECT_TRUE(doc->modified());
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_FALSE(lndText.contains(doc->context()->childAtIndex(0)->ID().toUtf8()));
+
+    // An unknown folder means the root; no index appends.
+    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Last"_s, QString::fromUtf8(lndText),
+                                                                    u"gone"_s, -1));
+    drain();
+    EXPECT_EQ(childTitles(store->rawData()).last(), u"Last"_s);
+}
+
+TEST_F(StoreFilesTest, FileImportsGoToTheIndexPathAndRemoveOnlyTheirOwnSourceOnceWritten)
+{
+    const QDir outside(TestEnvironment::rootPath());
+    const QString kept = outside.filePath(u"Kept.lnd"_s);
+    const QString moved = outside.filePath(u"Moved.lnd"_s);
+    const QString broken = outside.filePath(u"Broken.lnd"_s);
+    TestFiles::write(kept, lndText);
+    TestFiles::write(moved, lndText);
+    TestFiles::write(broken, "<not a document");
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    store->createNewDocWithTitleAtPath(false, u"Doc"_s, {1});
+
+    // Two imports under way at once, only the second deleting its source.
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(kept), {0, 0}, false));
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(moved), {1}, true));
+    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(broken), {0}, true));
+    EXPECT_TRUE(QFile::exists(moved));  // nothing goes before the import has landed
+    settleImports();
+
+    EXPECT_EQ(childTitles(folder), QStringList{u"Kept"_s});
+    EXPECT_EQ(childTitles(store->rawData()), (QStringList{u"F"_s, u"Moved"_s, u"Doc"_s}));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(moved));
+    EXPECT_TRUE(QFile::exists(broken));  // never landed
+    EXPECT_FALSE(store->needToSave());
+
+    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl(u"https://example.com/a.lnd"_s), {0}, true));
+    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(outside.filePath(u"none"_s)), {0},
+                                                              false));
+}
+
+TEST_F(StoreFilesTest, TheDropFolderIsImportedAndClearedWithoutFollowingLinks)
+{
+    const QDir drop(dropFolder());
+    EXPECT_FALSE(drop.absolutePath().startsWith(QDir::homePath() + u"/Documents"_s));
+    const QDir outside(TestEnvironment::rootPath() + u"/outside"_s);
+    ASSERT_TRUE(outside.mkpath(u"linked"_s));
+    TestFiles::write(outside.filePath(u"target.lnd"_s), lndText);
+    TestFiles::write(outside.filePath(u"linked/v.lnd"_s), lndText);
+    for (const QString &folder : {u"Inbox"_s, u"F"_s, u"BackupData"_s, u"H"_s, u"Empty"_s})
+        ASSERT_TRUE(drop.mkpath(folder));
+    TestFiles::write(drop.filePath(u"x.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"Inbox/y.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"F/z.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"BackupData/w.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"H/notes.txt"_s), "kept");
+    ASSERT_TRUE(drop.mkpath(u"H/BackupData"_s));
+    TestFiles::write(drop.filePath(u"H/BackupData/old.lnd"_s), lndText);
+    TestFiles::write(drop.filePath(u"bad.lnd"_s), "\xff\xfe not UTF-8");
+    ASSERT_TRUE(QFile::link(outside.filePath(u"target.lnd"_s), drop.filePath(u"link.lnd"_s)));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"linked"_s), drop.filePath(u"G"_s)));
+
+    load(*store);
+    settleImports();
+
+    // New folder nodes go first, documents are appended; a folder holding nothing to import is
+    // left alone.
+    const KSDocumentInfoPtr root = store->rawData();
+    EXPECT_EQ(childTitles(root), (QStringList{u"F"_s, u"Empty"_s, u"x"_s}));
+    EXPECT_EQ(childTitles(root->childAtIndex(0)), QStringList{u"z"_s});
+    EXPECT_EQ(root->childAtIndex(1)->childsCount(), 0);
+
+    for (const QString &gone : {u"x.lnd"_s, u"F"_s, u"Empty"_s})
+        EXPECT_FALSE(QFileInfo::exists(drop.filePath(gone))) << gone.toStdString();
+    for (const QString &stays : {u"Inbox/y.lnd"_s, u"BackupData/w.lnd"_s, u"H/notes.txt"_s, u"bad.lnd"_s})
+        EXPECT_TRUE(QFileInfo::exists(drop.filePath(stays))) << stays.toStdString();
+    EXPECT_TRUE(QFileInfo(drop.filePath(u"link.lnd"_s)).isSymLink());
+    EXPECT_TRUE(QFileInfo(drop.filePath(u"G"_s)).isSymLink());
+    EXPECT_EQ(TestFiles::contents(outside.filePath(u"target.lnd"_s)), lndText);
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"linked/v.lnd"_s)));
+
+    // The next load finds nothing new to take in.
+    load(*store);
+    settleImports();
+    EXPECT_EQ(childTitles(root), (QStringList{u"F"_s, u"Empty"_s, u"x"_s}));
+}
+
+TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
+{
+    const QString path = TestEnvironment::rootPath() + u"/Plans.opml"_s;
+    TestFiles::write(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"2.0\"><head>"
+                           "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
+                           "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
+                           "</body></opml>");
+    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}));
+    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importedDocument() != nullptr; }, 5000));
+    const DocumentPtr doc = importedDocument();
+    EXPECT_EQ(doc->title(), u"Trip"_s);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
+    const QString id = doc->ID();
+    save(*store);
+
+    auto reopened = makeStore();
+    load(*reopened);
+    const DocumentPtr read = documentWithID(*reopened, id);
+    ASSERT_TRUE(read && read->loadContent());
+    EXPECT_EQ(rowTitles(read), (QStringList{u"Pack"_s, u"Go"_s}));
+    const auto pack = std::static_pointer_cast<DMDocumentInnerObject>(read->context()->childAtIndex(0));
+    EXPECT_EQ(pack->notes(), u"bags"_s);
+    ASSERT_EQ(pack->childsCount(), 1);
+}
+
+// ---- the sync services' side ----------------------------------------------------------------------
+
+TEST_F(StoreFilesTest, ServicesReadWriteAndStampFilesThroughTheDataSource)
+{
+    const DocumentPtr doc = addDocument(store->rawData(), u"Plan"_s, {u"a"_s});
+    save(*store);
+    const QString path = doc->path();
+
+    bool modified = false;
+    const qint64 version = store->itemVersionNumberIsModified(path, &modified);
+    EXPECT_EQ(version, doc->versionNumber());
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(store->itemVersionNumberIsModified({}, &modified), -1);
+
+    // Stamped as transferred: one up without a cell, the loaded node following.
+    ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, true));
+    EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), version + 1);
+    EXPECT_FALSE(modified);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == version + 1; }, 2000));
+    struct Case { qint64 given; qint64 written; };
+    for (const Case &c : {Case{10, 10}, Case{-1, 11}}) {
+        qint64 cell = c.given;
+        ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, &cell, false));
+        EXPECT_EQ(cell, c.written);
+        EXPECT_EQ(store->itemVersionNumberIsModified(path, nullptr), c.written);
+    }
+    EXPECT_FALSE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path + u"-gone"_s, nullptr, true));
+
+    // A downloaded copy under a temporary name is read as what its name says it stands for.
+    const QString copy = KSFileManager::tempItemPath();
+    ASSERT_TRUE(QFile::copy(store->settingsPath(), copy));
+    EXPECT_TRUE(std::dynamic_pointer_cast<DMAppSettings>(
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(copy), u".app.settings"_s, false)));
+    const DocumentPtr read = std::dynamic_pointer_cast<DMDocument>(
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, false));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(rowTitles(read), QStringList{u"a"_s});
+
+    // A merged node is written where the service points it.
+    setRowTitle(read, 0, u"merged"_s);
+    const QString target = KSFileManager::tempItemPath();
+    read->setPath(target);
+    read->setModified(true);
+    ASSERT_TRUE(store->saveDocumentWithBase(read, nullptr));
+    const DocumentPtr written = std::dynamic_pointer_cast<DMDocument>(
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(target), {}, false));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(rowTitles(written), QStringList{u"merged"_s});
+    EXPECT_FALSE(store->saveDocumentWithBase(nullptr, nullptr));
+
+    // The folder tree too, through its "struct" file.
+    const KSDocumentInfoPtr tree =
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(KSDocInfoArch::structFilePath()), {}, false);
+    ASSERT_TRUE(tree && tree->itemByID(doc->ID()));
+    const QString structCopy = QDir(TestEnvironment::rootPath()).filePath(u"struct"_s);
+    tree->setPath(structCopy);
+    tree->setModified(true);
+    ASSERT_TRUE(store->saveDocumentWithBase(tree, nullptr));
+    const KSDocumentInfoPtr treeCopy =
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(structCopy), {}, false);
+    ASSERT_TRUE(treeCopy && treeCopy->itemByID(doc->ID()));
+}
+
+TEST_F(StoreFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemove)
+{
+    EXPECT_EQ(store->usedSandboxFiles(), (QStringList{u"struct"_s, u".app.settings"_s}));  // an empty model
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const DocumentPtr inner = addDocument(folder, u"Inner"_s, {});
+    const DocumentPtr outer = addDocument(store->rawData(), u"Outer"_s, {});
+    EXPECT_TRUE(store->hasLocalData());
+    save(*store);
+    EXPECT_EQ(store->usedSandboxFiles(), (QStringList{u"struct"_s, u".app.settings"_s,
+                                                      QFileInfo(inner->path()).fileName(),
+                                                      QFileInfo(outer->path()).fileName()}));
+
+    struct Case { QString name; bool removable; };
+    for (const Case &c : {Case{{}, true}, Case{u".app.settings"_s, false}, Case{u"/a/b/struct"_s, false},
+                          Case{u"struct"_s, false}, Case{u"6F9619FF-8B86-D011-B42D-00CF4FC964FF"_s, true}}) {
+        for (const QString &service : {u"iCloud"_s, u"AWS"_s})
+            EXPECT_EQ(store->shouldRemoveFileService(c.name, service), c.removable) << c.name.toStdString();
+    }
+    EXPECT_TRUE(store->canMergeConflictVersionsForItem(u"doc"_s));
+    EXPECT_FALSE(store->canMergeConflictVersionsForItem(u"/x/.app.settings"_s));
+
+    // A file saved again while it was uploaded asks for another pass.
+    const QString path = outer->path();
+    EXPECT_EQ(store->fileSyncedService(path, u"AWS"_s), true);
+    EXPECT_EQ(store->fileSyncedService(path + u"-gone"_s, u"iCloud"_s), true);
+    EXPECT_FALSE(outer->modified());
+    delegate.take();
+    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), false);
+    // Marked modified, and the cycle it asks for is held back by the save of it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"saved"_s) > 0; }, 2000));
+    EXPECT_FALSE(store->shouldSyncAfterSave());
+    ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false));
+    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), true);
+
+    const QDateTime date = QDateTime::currentDateTime().addDays(-3);
+    store->updateItemModificationDate({{u"path"_s, path}, {u"date"_s, date}});
+    EXPECT_EQ(outer->modificationDate(), date);
+    EXPECT_EQ(store->docsTreeToSyncWithEvernote(), store->data());
+    store->forceLoadCleanSandboxData();
+    EXPECT_TRUE(store->loadCleanSandboxData());
+
+    store.reset();  // a store without a model yet
+    auto fresh = makeStore();
+    EXPECT_FALSE(fresh->hasLocalData());
+    EXPECT_TRUE(fresh->usedSandboxFiles().isEmpty());
+}
+
+TEST_F(StoreFilesTest, EachBackupReplacesThePreviousOneAndALinkIsRemovedAsALink)
+{
+    const QDir backup(QDir(dropFolder()).filePath(u"BackupData"_s));
+    const QDir outside(TestEnvironment::rootPath() + u"/elsewhere"_s);
+    ASSERT_TRUE(outside.mkpath(u"."_s));
+    TestFiles::write(outside.filePath(u"precious.txt"_s), "mine");
+    ASSERT_TRUE(QFile::link(outside.absolutePath(), backup.absolutePath()));
+
+    const DocumentPtr first = addDocument(store->rawData(), u"First"_s, {u"1"_s});
+    store->backupData();
+    drain();
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"precious.txt"_s)));
+    EXPECT_FALSE(QFileInfo(backup.absolutePath()).isSymLink());
+    EXPECT_EQ(backup.entryList(QDir::Files), QStringList{u"First.lnd"_s});  // written before the copy
+
+    ASSERT_TRUE(store->deleteDocWithID(first->ID()));
+    addDocument(store->rawData(), u"Second"_s, {u"2"_s});
+    store->backupData();
+    drain();
+    EXPECT_EQ(backup.entryList(QDir::Files), QStringList{u"Second.lnd"_s});
+}
+
+TEST_F(StoreFilesTest, AnotherDocumentsFolderIsReadAfterThePendingChangesWentToTheOldOne)
+{
+    const QString oldFolder = store->documentsFolder();
+    const DocumentPtr pending = addDocument(store->rawData(), u"Pending"_s, {u"p"_s});
+    const QString other = TestEnvironment::rootPath() + u"/Other"_s;
+    store->setDocumentsFolder(other);  // not there: nothing changes
+    store->setDocumentsFolder(store->settingsPath());  // a file
+    ASSERT_TRUE(QDir().mkpath(other));
+    delegate.take();
+    store->setDocumentsFolder(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > 0; }, 5000));
+
+    EXPECT_EQ(store->documentsFolder(), other);
+    EXPECT_EQ(store->rawData()->childsCount(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(oldFolder).filePath(pending->ID())));
+    save(*store);
+    EXPECT_TRUE(QFile::exists(QDir(other).filePath(u"struct"_s)));
+    EXPECT_FALSE(QFile::exists(QDir(other).filePath(pending->ID())));
+}
+
+TEST_F(StoreFilesTest, OpenedFilesAreCopiedUnderFreeNamesAndTheFolderScanned)
+{
+    const QDir outside(TestEnvironment::rootPath());
+    TestFiles::write(outside.filePath(u"a.lnd"_s), lndText);
+    TestFiles::write(outside.filePath(u"b.txt"_s), "text");
+    TestFiles::write(QDir(store->documentsFolder()).filePath(u"a.lnd"_s), "taken");
+    store->setFtValidationBlock([](const QString &path) { return path.endsWith(u".lnd"_s); });
+
+    EXPECT_FALSE(store->importDocumentsToPath({outside.filePath(u"b.txt"_s)}, {}));
+    EXPECT_TRUE(store->importDocumentsToPath({}, {}));
+    EXPECT_FALSE(store->handleOpenURL(QUrl()));
+    ASSERT_TRUE(store->handleOpenURL(QUrl::fromLocalFile(outside.filePath(u"a.lnd"_s))));
+    const QString copy = QDir(store->documentsFolder()).filePath(u"a 1.lnd"_s);
+    EXPECT_EQ(TestFiles::contents(copy), lndText);
+    EXPECT_EQ(TestFiles::contents(QDir(store->documentsFolder()).filePath(u"a.lnd"_s)), "taken");
+    EXPECT_TRUE(QFile::exists(outside.filePath(u"a.lnd"_s)));
+    EXPECT_EQ(delegate.count(u"start"_s), 1);
 }

@@ -28,4 +28,9 @@ public:
     void dmDocsTreeChanged() override { lines << QStringLiteral("tree changed"); }
     void dmAppSettingsChanged() override { lines << QStringLiteral("settings changed"); }
     void dmDocsSaved() override { lines << QStringLiteral("saved"); }
+    void dmDocsWillBeDeleted(const QStringList &ids) override
+    {
+        lines << QStringLiteral("will delete [%1]").arg(ids.join(u','));
+    }
+    void dmImportedDoc(const QString &id) override { lines << QStringLiteral("imported %1").arg(id); }
 };

@@ -182,13 +182,17 @@ TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
               "<Item><Path></Path></Item>"
               "<ITEM><Path>b</Path></ITEM>"  // items are named exactly "Item"
               "<Item><Path>c</Path></Item>"
+              "<Item><Path>d</Path><ModificationDate>1e300</ModificationDate></Item>"  // no such date
+              "<Item><Path>e</Path><ModificationDate>nan</ModificationDate></Item>"
               "</Service>"
               "<Service><ID></ID><Item><Path>x</Path></Item></Service>"
               "<service><ID>Evernote</ID></service>"
               "</SyncedItems>");
     EXPECT_FALSE(registry.load());
-    EXPECT_EQ(registry.synchronizedItemsForService(kList)->keys(), (QStringList{"a", "c"}));
+    EXPECT_EQ(registry.synchronizedItemsForService(kList)->keys(), (QStringList{"a", "c", "d", "e"}));
     EXPECT_EQ(registry.modificationDateOfItemForService("a", kList), QDateTime::fromMSecsSinceEpoch(2500, Qt::UTC));
+    EXPECT_FALSE(registry.modificationDateOfItemForService("d", kList).isValid());
+    EXPECT_FALSE(registry.modificationDateOfItemForService("e", kList).isValid());
     EXPECT_FALSE(registry.synchronizedItemsForService("Evernote").has_value());
     EXPECT_FALSE(registry.modified());
 }

@@ -29,8 +29,6 @@ QList<QRectF> KSColorSegmentControl::circleFrames(QSizeF controlSize, qsizetype 
 void KSColorSegmentControl::setDataSource(KSColorSegmentControlDataSource *dataSource)
 {
     m_dataSource = dataSource;
-    qDeleteAll(m_colorCirclesArray);
-    m_colorCirclesArray.clear();
     configureControl();
 }
 
@@ -52,8 +50,7 @@ void KSColorSegmentControl::configureControl()
 {
     const qsizetype count = m_dataSource ? m_dataSource->numberOfSegmentsForSegmentControl(this) : 0;
     const QList<QRectF> frames = circleFrames(size(), count);
-    qDeleteAll(m_colorCirclesArray);
-    m_colorCirclesArray.clear();
+    removeCircles();
     for (qsizetype i = 0; i < count; ++i) {
         auto *circle = new KSColorCircleView(this);
         circle->setGeometry(frames.at(i).toRect());
@@ -68,6 +65,17 @@ void KSColorSegmentControl::configureControl()
     }
     setEnabled(true);
     setSelectedIndex(m_selectedIndex);
+}
+
+// The old circles go later, not now: a delegate told of a click may rebuild the control while
+// the clicked circle is still handling that click.
+void KSColorSegmentControl::removeCircles()
+{
+    for (KSColorCircleView *circle : std::exchange(m_colorCirclesArray, {})) {
+        circle->hide();
+        circle->setDelegate(nullptr);
+        circle->deleteLater();
+    }
 }
 
 void KSColorSegmentControl::colorCircleViewDidSelect(KSColorCircleView *circle)

@@ -60,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void removeCircles();
+
     QList<KSColorCircleView *> m_colorCirclesArray;  // Owned (children).
     int m_borderType = 0;
     qsizetype m_selectedIndex = 0;

@@ -18,10 +18,12 @@ KSFlatButton::KSFlatButton(QWidget *parent)
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setFont(FontMostUsed::helveticaNeueOfSize(15));
-    // The title is always drawn white, whatever the back colour.
+    // The title is always drawn white, whatever the back colour. Inside a button a label would
+    // take the button's text role, so it is told to use its own.
     QPalette palette = m_titleLabel->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_titleLabel->setPalette(palette);
+    m_titleLabel->setForegroundRole(QPalette::WindowText);
     setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -121,7 +121,7 @@ void KSNavigationController::replaceView(QWidget *shown, QWidget *next, bool ani
         }
         m_transition->deleteLater();
         m_transition = nullptr;
-        qDeleteAll(std::exchange(m_leaving, {}));
+        deleteLeaving();
     });
     m_transition->start();
 }
@@ -135,7 +135,17 @@ void KSNavigationController::finishTransition()
             m_transition->stop();
     }
     if (!m_transition)
-        qDeleteAll(std::exchange(m_leaving, {}));
+        deleteLeaving();
+}
+
+// Later, not now: a screen often pops itself from one of its own handlers, which is still
+// running when the pop returns.
+void KSNavigationController::deleteLeaving()
+{
+    for (const QPointer<KSViewController> &controller : std::exchange(m_leaving, {})) {
+        if (controller)
+            controller->deleteLater();
+    }
 }
 
 // A screen that is sliding keeps the place the slide gives it; it ends at the origin.
@@ -156,11 +166,8 @@ void KSNavigationController::tellDelegate()
 
 void KSNavigationController::removeAbove(qsizetype index)
 {
-    for (qsizetype i = m_array.size() - 1; i > index; --i) {
-        KSViewController *removed = m_array.takeAt(i);
-        if (m_transition)
-            m_leaving << removed;
-        else
-            delete removed;
-    }
+    for (qsizetype i = m_array.size() - 1; i > index; --i)
+        m_leaving << m_array.takeAt(i);
+    if (!m_transition)
+        deleteLeaving();
 }

@@ -26,7 +26,7 @@ class KSNavigationController : public QObject, public KSNavigationViewDelegate
     Q_OBJECT
 public:
     // Takes ownership of every controller pushed; a popped controller is deleted once it has
-    // slid out.
+    // slid out, on a later turn of the event loop.
     explicit KSNavigationController(KSViewController *root, QObject *parent = nullptr);
     ~KSNavigationController() override;
 
@@ -62,10 +62,11 @@ private:
     void fit(QWidget *view);
     void tellDelegate();
     void removeAbove(qsizetype index);
+    void deleteLeaving();
 
     QPointer<KSNavigationView> m_view;        // Owned until placed in a window.
     QList<KSViewController *> m_array;        // Owned (children), root first.
-    QList<QPointer<KSViewController>> m_leaving;  // Popped, deleted when their slide ends.
+    QList<QPointer<KSViewController>> m_leaving;  // Popped, deleted after their slide ends.
     QPointer<QParallelAnimationGroup> m_transition;  // Owned (child) while it runs.
     KSNavigationControllerDelegate *m_delegate = nullptr;  // Not owned.
     QPointer<KSNavigationBar> m_navigationBar;             // Not owned.

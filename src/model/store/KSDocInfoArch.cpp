@@ -416,12 +416,10 @@ void KSDocInfoArch::mapItemToFolder(const KSDocumentInfoPtr &item, const QString
     }
 }
 
-bool KSDocInfoArch::importFromXMLToGroupWithIDAtIndex(const KSDocumentInfoPtr &doc, const QString &xml,
-                                                      const QString &groupID, qint64 index)
+bool KSDocInfoArch::importDoc(const KSDocImportRequest &request)
 {
-    if (!doc || xml.isEmpty())
+    if (!request.doc || request.xml.isEmpty())
         return false;
-    const KSDocImportRequest request{doc, xml, groupID, index};
     auto self = shared_from_this();
     onFileThread([self, request] { self->importDocInThread(request); });
     return true;

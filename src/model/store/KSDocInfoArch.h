@@ -35,10 +35,10 @@ public:
     void deleteDocFiles(const KSDocumentInfoPtr &node);
     // Copies the node's document files into the folder, one sub-folder per folder node.
     void mapDocFilesToFolder(const KSDocumentInfoPtr &node, const QString &folder);
-    // Reads the text into the document (which the caller leaves alone until docImported);
-    // false for no document or an empty text.
-    bool importFromXMLToGroupWithIDAtIndex(const KSDocumentInfoPtr &doc, const QString &xml, const QString &groupID,
-                                           qint64 index);
+    // Reads the request's text into its document (which the caller leaves alone until
+    // docImported); false for no document or an empty text. A text that cannot be read never
+    // reaches docImported.
+    bool importDoc(const KSDocImportRequest &request);
 
     // ---- synchronous (calling thread) ----------------------------------------------------------
     // The documents read: the node (with its base version when asked) and, when recursive, its

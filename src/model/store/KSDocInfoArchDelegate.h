@@ -33,6 +33,10 @@ struct KSDocImportRequest
     QString xml;
     QString groupID;  // null: no folder was named
     qint64 idx = -1;
+    // The file the text came from, removed once the document is in the tree and written; null
+    // keeps it. Emptied folders between it and sourceFolder (when set) go with it.
+    QString sourcePath;
+    QString sourceFolder;
 };
 
 class KSDocInfoArchDelegate : public KSArchDelegate

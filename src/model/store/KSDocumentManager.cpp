@@ -2,17 +2,26 @@
 
 #include "KSDocInfoArch.h"
 #include "KSFilesTree.h"
+#include "foundation/KSFunctions.h"
 #include "foundation/KSLog.h"
+#include "model/DMDocument.h"
+#include "model/DMDocumentOPML.h"
+#include "model/KSBaseVersionsContainer.h"
 #include "model/KSDocumentFactory.h"
 #include "model/KSDocumentInfoXML.h"
 #include "model/KSFileLocker.h"
 #include "model/KSFileManager.h"
+#include "model/KSFileProcessingThread.h"
+#include "model/KSSyncThread.h"
 #include "model/KSTreeItemMerge.h"
+#include "model/ThreadPlus.h"
+#include "platform/KSRunLoop.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +34,46 @@ const QString kContextKey = u"context"_s;
 KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
 {
     return std::dynamic_pointer_cast<KSDocumentInfo>(item);
+}
+
+// The text of a file that is valid UTF-8; none for an unreadable file or another encoding.
+std::optional<QString> readUTF8Text(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The last component without its extension ("/A/doc.lnd" gives "doc").
+QString titleFromPath(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+// What the drop folder never takes in: the first-level "Inbox" (the system's) and the backups.
+bool isLeftInDropFolder(const QString &relPath)
+{
+    const QStringList components = relPath.split(u'/', Qt::SkipEmptyParts);
+    return (components.size() == 1 && components.first().compare(u"Inbox"_s, Qt::CaseInsensitive) == 0)
+        || relPath.contains(u"BackupData"_s);
+}
+
+// Removes the folders that the removal of a file emptied, up to (not including) the root.
+void removeEmptiedFolders(const QString &filePath, const QString &root)
+{
+    if (root.isEmpty())
+        return;
+    const QString prefix = QDir::cleanPath(root) + u'/';
+    for (QString folder = QFileInfo(filePath).path(); folder.startsWith(prefix);
+         folder = QFileInfo(folder).path()) {
+        if (QFileInfo(folder).isSymLink() || !QDir().rmdir(folder))
+            return;  // not empty: it holds something that was not imported
+    }
 }
 
 }  // namespace
@@ -43,6 +92,7 @@ KSDocumentManager::KSDocumentManager()
 KSDocumentManager::KSDocumentManager(Timing timing)
     : m_docInfoArch(std::make_shared<KSDocInfoArch>())
     , m_documentsFolder(std::make_shared<Folder>())
+    , m_self(std::make_shared<KSDocumentManager *>(this))
 {
     KSFilesTree::registerClass();
     // The nodes build their paths from this folder; the hook answers nothing once the store is
@@ -125,6 +175,37 @@ QString KSDocumentManager::documentsFolder()
     return path;
 }
 
+void KSDocumentManager::setDocumentsFolder(const QString &path)
+{
+    if (path.isEmpty() || !KSFileManager::isFolder(path) || !KSFileManager::hasRWAccess(path))
+        return;
+    // The pending changes are written to the folder they belong to: the pass goes to the
+    // file-processing thread before the change does.
+    saveModifiedDocs();
+    // Behind the work queued for the folder on both workers.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), folder = m_documentsFolder, path] {
+        ThreadPlus::performBlockWaitUntilDone(
+            KSSyncThread::instance().thread(),
+            [self, folder, path] {
+                bool changed = false;
+                {
+                    QMutexLocker locker(&folder->mutex);
+                    changed = !pathsAreEqual(folder->path, path);
+                    if (changed)
+                        folder->path = path;
+                }
+                if (changed)
+                    KSLog::log(u"FILES::Documents folder changed to:\n\t%1"_s.arg(path));
+                performOnMainThread(self, [changed](KSDocumentManager &store) {
+                    if (changed)
+                        store.processLoadedDocs({});
+                    store.scanDocumentsFolder();
+                });
+            },
+            true);
+    });
+}
+
 QString KSDocumentManager::settingsPath()
 {
     return QDir(documentsFolder()).filePath(kAppSettingsID);
@@ -142,6 +223,15 @@ bool KSDocumentManager::iCloudEnabled() const
 {
     const KSSyncService *iCloud = KSSyncManager::instance().serviceByID(u"iCloud"_s);
     return iCloud && iCloud->enabled();
+}
+
+void KSDocumentManager::performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
+                                            std::function<void(KSDocumentManager &)> block)
+{
+    ThreadPlus::performBlockOnMainThread([self, block = std::move(block)] {
+        if (const auto alive = self.lock())
+            block(**alive);
+    });
 }
 
 void KSDocumentManager::armTimer(QTimer &timer)
@@ -200,6 +290,7 @@ void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
         processLoadedDocs(*result);
     if (m_delegate)
         m_delegate->dmEndDocsReloading();
+    importITFS();
     armTimer(m_scanTimer);
 }
 
@@ -511,11 +602,6 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
     }
 }
 
-void KSDocumentManager::docImported(const KSDocImportRequest &)
-{
-    // Putting imported documents into the tree belongs with the store's file operations.
-}
-
 KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &fileInfo)
 {
     const auto factory = documentFactory();
@@ -546,6 +632,364 @@ std::optional<bool> KSDocumentManager::resolveConflictBetweenLoadedAndSandbox(KS
     return true;
 }
 
+// ---- documents and folders -----------------------------------------------------------------------
+
+KSDocumentInfoPtr KSDocumentManager::docByPath(const QString &path) const
+{
+    return m_rawData && !path.isEmpty() ? m_rawData->docInfoByPath(path) : nullptr;
+}
+
+KSTreeItemPtr KSDocumentManager::docByID(const QString &id) const
+{
+    return m_rawData && !id.isEmpty() ? m_rawData->itemByID(id) : nullptr;
+}
+
+KSTreeItemPtr KSDocumentManager::docByIndexPath(const KSIndexPath &path) const
+{
+    return m_rawData && !path.isEmpty() ? m_rawData->itemByIndexPath(path) : nullptr;
+}
+
+bool KSDocumentManager::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination)
+{
+    return m_rawData && m_rawData->moveItemsAtPathsToPath(paths, destination);
+}
+
+KSDocumentInfoPtr KSDocumentManager::createNewDocAtPath(bool isGroup, const KSIndexPath &path)
+{
+    return createNewDocWithTitleWithIDAtPath(isGroup, {}, {}, path);
+}
+
+KSDocumentInfoPtr KSDocumentManager::createNewDocWithTitleAtPath(bool isGroup, const QString &title,
+                                                                 const KSIndexPath &path)
+{
+    return createNewDocWithTitleWithIDAtPath(isGroup, title, {}, path);
+}
+
+KSDocumentInfoPtr KSDocumentManager::createNewDocWithTitleWithIDAtPath(bool isGroup, const QString &title,
+                                                                       const QString &id, const KSIndexPath &path)
+{
+    const auto factory = documentFactory();
+    if (!m_rawData || path.isEmpty() || !factory)
+        return {};
+    const KSDocumentInfoPtr node = isGroup ? factory->createGroup() : factory->createDocument();
+    if (!node)
+        return {};
+    node->setIsGroup(isGroup);
+    node->setModified(true);
+    node->setNeedsReloading(false);
+    if (!id.isEmpty())
+        node->setID(id);
+    if (!m_rawData->addItemAtIndexPath(node, path))
+        return {};
+    // Only now, so that the title arrives as a change of an item already in the tree.
+    if (!title.isNull())
+        node->setTitle(title);
+    return node;
+}
+
+KSDocumentInfoPtr KSDocumentManager::createNewDocAtRelPath(bool isGroup, const QString &relPath)
+{
+    if (!m_rawData || relPath.isEmpty())
+        return {};
+    const std::optional<KSIndexPath> path = relPathToIndexPath(relPath);
+    if (!path)
+        return {};
+    const QString title = titleFromPath(relPath);
+    return createNewDocWithTitleAtPath(isGroup, title.isEmpty() ? QString() : title, *path);
+}
+
+KSTreeItemPtr KSDocumentManager::groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const
+{
+    if (!m_rawData)
+        return {};
+    const QString folderPart = relPath.section(u'/', 0, -2);
+    KSTreeItemPtr node = m_rawData;
+    for (const QString &component : folderPart.split(u'/', Qt::SkipEmptyParts)) {
+        const auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle>(node);
+        const KSTreeItemPtr child = titled ? titled->childGroupWithTitle(component) : nullptr;
+        if (!child || !child->isGroup())
+            return {};
+        const qsizetype index = node->indexOfChild(child.get());
+        if (index == KSNotFound)
+            return {};
+        if (indexPath)
+            *indexPath = indexPath->indexPathByAddingIndex(index);
+        node = child;
+    }
+    return node;
+}
+
+std::optional<KSIndexPath> KSDocumentManager::relPathToIndexPath(const QString &relPath) const
+{
+    KSIndexPath path;
+    if (!groupAtRelPath(relPath, &path))
+        return std::nullopt;
+    // A new node goes first in its folder.
+    return path.indexPathByAddingIndex(0);
+}
+
+QString KSDocumentManager::parentGroupIDFromRelPath(const QString &relPath) const
+{
+    const KSTreeItemPtr group = groupAtRelPath(relPath, nullptr);
+    return group ? group->ID() : QString();
+}
+
+bool KSDocumentManager::deleteDocsWithIDs(const QStringList &ids)
+{
+    if (!m_rawData)
+        return false;
+    if (ids.isEmpty())
+        return true;
+    if (m_delegate)
+        m_delegate->dmDocsWillBeDeleted(ids);
+    bool deleted = true;
+    for (const QString &id : ids)
+        deleted = deleteDocWithID(id) && deleted;
+    return deleted;
+}
+
+bool KSDocumentManager::deleteDocWithID(const QString &id)
+{
+    if (id.isEmpty() || !m_rawData)
+        return false;
+    const KSDocumentInfoPtr node = asDocInfo(m_rawData->itemByID(id));
+    if (!m_rawData->deleteItemWithID(id))
+        return false;
+    m_docInfoArch->deleteDocFiles(node);
+    return true;
+}
+
+// ---- import --------------------------------------------------------------------------------------
+
+bool KSDocumentManager::importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
+                                                                     const QString &groupID, qint64 index,
+                                                                     const QString &sourcePath)
+{
+    const auto factory = documentFactory();
+    if (title.isEmpty() || xml.isEmpty() || !factory)
+        return false;
+    const KSDocumentInfoPtr doc = factory->createDocument();
+    if (!doc)
+        return false;
+    doc->setTitle(title);
+    KSDocImportRequest request{doc, xml, groupID, index, sourcePath, {}};
+    const QString dropFolder = KSFileManager::documentsFolder();
+    if (!sourcePath.isEmpty() && sourcePath.startsWith(QDir::cleanPath(dropFolder) + u'/'))
+        request.sourceFolder = dropFolder;
+    if (!m_docInfoArch->importDoc(request))
+        return false;
+    if (!sourcePath.isEmpty())
+        m_importSources.insert(sourcePath);
+    return true;
+}
+
+void KSDocumentManager::docImported(const KSDocImportRequest &request)
+{
+    const KSDocumentInfoPtr &doc = request.doc;
+    if (!doc)
+        return;
+    doc->setModified(true);
+    doc->setNeedsReloading(false);
+    doc->fixIDsDeep(false);  // also drops an Evernote link
+    KSTreeItemPtr parent = request.groupID.isEmpty() ? nullptr : docByID(request.groupID);
+    if (!parent || !parent->isGroup())
+        parent = m_rawData;
+    const bool added = parent && (request.idx >= 0 ? parent->addChildAtIndex(doc, request.idx) : parent->addChild(doc));
+    if (!added) {
+        KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->title()));
+        m_importSources.remove(request.sourcePath);
+        return;
+    }
+    if (!request.sourcePath.isEmpty())
+        removeImportSourceOnceSaved(request);
+    if (m_delegate)
+        m_delegate->dmImportedDoc(doc->ID());
+}
+
+void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &request)
+{
+    // The pass writes on the file-processing thread, which takes the removal after it: the source
+    // goes only when the document's own file is there.
+    saveModifiedDocs();
+    // Only paths cross to the worker, never the live node.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), docPath = request.doc->path(),
+                                                     source = request.sourcePath, root = request.sourceFolder] {
+        const QString name = QFileInfo(source).fileName();
+        if (docPath.isEmpty() || !QFileInfo::exists(docPath)) {
+            KSLog::log(u"WARNING::Imported document not written, its source stays: %1"_s.arg(name));
+            return;
+        }
+        // A symbolic link is removed as a link.
+        if (!QFile::remove(source) && (QFileInfo::exists(source) || QFileInfo(source).isSymLink())) {
+            KSLog::log(u"ERROR::Unable to remove imported file \"%1\""_s.arg(name));
+            return;
+        }
+        KSLog::log(u"FILES::Removed imported file \"%1\""_s.arg(name));
+        removeEmptiedFolders(source, root);
+        performOnMainThread(self, [source](KSDocumentManager &store) { store.m_importSources.remove(source); });
+    });
+}
+
+bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
+                                                              bool deleteSource)
+{
+    const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (file.isEmpty())
+        return false;
+    const QString title = titleFromPath(file);
+    const std::optional<QString> text = readUTF8Text(file);
+    if (title.isEmpty() || !text || text->isEmpty())
+        return false;
+    QString groupID;
+    if (path.length() >= 2) {
+        if (const KSTreeItemPtr group = docByIndexPath(path.indexPathByRemovingLastIndex()))
+            groupID = group->ID();
+    }
+    const qint64 index = path.isEmpty() ? -1 : path.lastIndex();
+    return importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, index,
+                                                        deleteSource ? file : QString());
+}
+
+bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path)
+{
+    QFile file(url.isLocalFile() ? url.toLocalFile() : QString());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    const QString title = titleFromPath(file.fileName());
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(
+        createNewDocWithTitleAtPath(false, title.isEmpty() ? QString() : title, path));
+    if (!doc)
+        return false;
+    const QString id = doc->ID();
+    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
+        doc, data, [self = std::weak_ptr(m_self), id, name = QFileInfo(file).fileName()](const KSError &error) {
+            if (!error.isNull())
+                KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(name, error.localizedDescription));
+            if (const auto alive = self.lock(); alive && (*alive)->m_delegate)
+                (*alive)->m_delegate->dmImportedDoc(id);
+        });
+    return true;
+}
+
+void KSDocumentManager::importITFS()
+{
+    const QString dropFolder = QDir::cleanPath(KSFileManager::documentsFolder());
+    if (dropFolder.isEmpty() || QFileInfo(dropFolder).isSymLink())
+        return;
+    const KSFileInfoPtr info = KSFileManager::instance().fileInfoForPathWithExtRecursive(dropFolder, {u"lnd"_s}, 2);
+    if (!info || info->childItems().isEmpty())
+        return;
+    importItemWithFileInfo(info, dropFolder);
+}
+
+void KSDocumentManager::importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder)
+{
+    const QString path = QDir::cleanPath(info->path());
+    if (path != dropFolder && !path.startsWith(dropFolder + u'/'))
+        return;
+    const QFileInfo file(path);
+    if (file.isSymLink()) {
+        KSLog::log(u"FILES::Symbolic link in the drop folder left alone: %1"_s.arg(file.fileName()));
+        return;
+    }
+    const QString relPath = path.mid(dropFolder.size());
+    if (isLeftInDropFolder(relPath))
+        return;
+
+    if (info->isFolder()) {
+        if (path != dropFolder) {
+            // A folder becomes a node when it is empty (and goes at once) or holds a file not
+            // taken before; one left behind with what was not imported is not taken again.
+            const bool empty = info->childItems().isEmpty();
+            if (empty ? !QDir().rmdir(path) : !holdsNewDropFiles(info, dropFolder))
+                return;
+            if (!createNewDocAtRelPath(true, relPath) || empty)
+                return;
+        }
+        QList<KSFileInfoPtr> entries = info->childItems();
+        std::sort(entries.begin(), entries.end(),
+                  [](const KSFileInfoPtr &a, const KSFileInfoPtr &b) { return a->path() < b->path(); });
+        for (const KSFileInfoPtr &entry : std::as_const(entries))
+            importItemWithFileInfo(entry, dropFolder);
+        return;
+    }
+
+    if (m_importSources.contains(path))
+        return;  // taken before and not gone yet
+    m_importSources.insert(path);
+    const QString title = titleFromPath(relPath);
+    const std::optional<QString> text = readUTF8Text(path);
+    const QString groupID = parentGroupIDFromRelPath(relPath);
+    if (title.isEmpty() || !text || groupID.isEmpty()) {
+        KSLog::log(u"FILES::Drop folder file not imported: %1"_s.arg(file.fileName()));
+        return;
+    }
+    importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, -1, path);
+}
+
+bool KSDocumentManager::holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const
+{
+    const QList<KSFileInfoPtr> files = folder->allFiles();
+    return std::any_of(files.cbegin(), files.cend(), [&](const KSFileInfoPtr &file) {
+        const QString path = QDir::cleanPath(file->path());
+        return !m_importSources.contains(path) && !isLeftInDropFolder(path.mid(dropFolder.size()))
+            && !QFileInfo(path).isSymLink();
+    });
+}
+
+bool KSDocumentManager::handleOpenURL(const QUrl &url)
+{
+    if (!url.isValid() || url.path().isEmpty())
+        return false;
+    return importDocumentsToPath({url.toLocalFile()}, {});
+}
+
+bool KSDocumentManager::importDocumentsToPath(const QStringList &paths, const KSIndexPath &path)
+{
+    if (paths.isEmpty())
+        return true;
+    QStringList supported;
+    for (const QString &file : paths) {
+        if (isSupportedFileFormat(file))
+            supported << file;
+    }
+    if (supported.isEmpty() || copyFilesToDocumentsByPath(supported, path).isEmpty())
+        return false;
+    scanDocumentsFolder();
+    return true;
+}
+
+bool KSDocumentManager::isSupportedFileFormat(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    return !m_ftValidationBlock || m_ftValidationBlock(path);
+}
+
+QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &paths, const KSIndexPath &path)
+{
+    QString target = documentsFolder();
+    if (paths.isEmpty() || target.isEmpty())
+        return {};
+    if (path.length() >= 2) {
+        const KSDocumentInfoPtr group = asDocInfo(docByIndexPath(path.indexPathByRemovingLastIndex()));
+        if (group && group->isGroup() && !group->path().isEmpty())
+            target = group->path();
+    }
+    QStringList copied;
+    for (const QString &source : paths) {
+        if (!QFileInfo(source).isFile())
+            continue;
+        const QString copy = KSFileManager::availablePathFromPath(QDir(target).filePath(QFileInfo(source).fileName()));
+        if (!QFile::copy(source, copy))
+            continue;
+        KSLog::log(u"FILES::Imported file to path:\n\t%1"_s.arg(copy));
+        copied << copy;
+    }
+    return copied;
+}
+
 // ---- sync manager --------------------------------------------------------------------------------
 
 std::optional<bool> KSDocumentManager::shouldStartSyncing()
@@ -559,7 +1003,8 @@ std::optional<bool> KSDocumentManager::shouldStartSyncing()
 
 void KSDocumentManager::changesInDocumentFolder()
 {
-    scanDocumentsFolder();
+    if (KSRunLoop::isMainThread())
+        scanDocumentsFolder();
 }
 
 bool KSDocumentManager::canMergeConflictVersionsForItem(const QString &fileName)
@@ -585,6 +1030,139 @@ KSDocumentInfoPtr KSDocumentManager::loadDocumentOriginalNameBaseVersion(const Q
         return {};
     KSDocInfoArch arch;
     return arch.load(node, baseVersion, false).contains(node) ? node : nullptr;
+}
+
+std::optional<bool> KSDocumentManager::shouldRemoveFileService(const QString &path, const QString &)
+{
+    return path.isEmpty() || !(path.endsWith(kAppSettingsID) || path.endsWith(kStructName));
+}
+
+std::optional<bool> KSDocumentManager::fileSyncedService(const QString &path, const QString &serviceID)
+{
+    if (serviceID != u"iCloud"_s || path.isEmpty() || !QFileInfo::exists(path))
+        return true;
+    KSBaseVersionsContainer::instance().updateVersionFor(path);
+    bool modified = false;
+    KSDocInfoArch().fileVersionNumber(path, &modified);
+    if (!modified)
+        return true;
+    KSLog::log(u"SYNC::File was modified after stat uploading, so save changes, update base version (to uploaded), "
+               u"and then continue syncing: %1"_s.arg(QFileInfo(path).fileName()));
+    performOnMainThread(m_self, [path](KSDocumentManager &store) {
+        if (const KSDocumentInfoPtr node = store.docByPath(path))
+            node->setModified(true);
+        KSSyncManager::instance().sync();
+    });
+    return false;
+}
+
+// ---- sync data source ----------------------------------------------------------------------------
+
+void KSDocumentManager::updateItemModificationDate(const QVariantMap &info)
+{
+    const QString path = info.value(u"path"_s).toString();
+    const QDateTime date = info.value(u"date"_s).toDateTime();
+    if (path.isEmpty() || !date.isValid())
+        return;
+    if (const KSDocumentInfoPtr node = docByPath(path)) {
+        node->setModificationDate(date);
+        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->title()));
+    }
+}
+
+bool KSDocumentManager::saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
+{
+    const QString path = node ? node->path() : QString();
+    if (path.isEmpty())
+        return false;
+    if (path.endsWith(kStructName))
+        return KSFilesTree::saveStructFile(node, base, path);
+    return KSDocInfoArch().save(node, base, false).contains(node);
+}
+
+qint64 KSDocumentManager::itemVersionNumberIsModified(const QString &path, bool *isModified)
+{
+    return KSDocInfoArch().fileVersionNumber(path, isModified);
+}
+
+bool KSDocumentManager::incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString &path, qint64 *version,
+                                                                             bool update)
+{
+    qint64 next = version ? *version : -1;
+    if (!KSDocInfoArch().incrementVersionNumberToVersion(path, &next))
+        return false;
+    if (version)
+        *version = next;
+    if (update) {
+        const QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
+        performOnMainThread(m_self, [info](KSDocumentManager &store) { store.incrementVersionOfLoadedDoc(info); });
+    }
+    return true;
+}
+
+void KSDocumentManager::incrementVersionOfLoadedDoc(const QVariantMap &info)
+{
+    const QString path = info.value(u"path"_s).toString();
+    if (!KSRunLoop::isMainThread() || path.isEmpty() || !info.contains(u"version"_s))
+        return;
+    KSDocumentInfoPtr node;
+    if (path.endsWith(kStructName))
+        node = m_rawData;
+    else if (path.endsWith(kAppSettingsID))
+        node = m_appSettings;
+    else
+        node = docByPath(path);
+    if (!node)
+        return;
+    const qint64 version = info.value(u"version"_s).toLongLong();
+    const qint64 old = node->versionNumber();
+    node->setVersionNumber(version >= 0 ? version : old + 1);
+    KSLog::log(u"SYNC_EXT::Loaded doc %1 version incremented from: %2 to: %3"_s.arg(QFileInfo(path).fileName())
+                   .arg(old)
+                   .arg(node->versionNumber()));
+}
+
+QStringList KSDocumentManager::usedSandboxFiles()
+{
+    if (!KSRunLoop::isMainThread() || !m_rawData)
+        return {};
+    QStringList names{kStructName, kAppSettingsID};
+    for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
+        const QString path = doc->path();
+        if (doc != m_rawData && !doc->isGroup() && !path.isEmpty())
+            names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+bool KSDocumentManager::hasLocalData()
+{
+    return m_rawData && (m_rawData->totalChildsCount() > 0 || m_rawData->versionNumber() >= 0);
+}
+
+void KSDocumentManager::backupData()
+{
+    if (!KSRunLoop::isMainThread() || !m_rawData)
+        return;
+    const QString folder = QDir(KSFileManager::documentsFolder()).filePath(u"BackupData"_s);
+    const QFileInfo info(folder);
+    // A link is removed as a link; the folder with what is in it (links inside as links).
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(folder);
+    else if (info.isDir())
+        QDir(folder).removeRecursively();
+    if (!KSFileManager::createFolderAtPath(folder)) {
+        KSLog::log(u"ERROR::Unable to create backup folder \"%1\""_s.arg(folder));
+        return;
+    }
+    // The file-processing thread writes the pass before it copies, so the backup holds it.
+    saveModifiedDocs();
+    m_docInfoArch->mapDocFilesToFolder(m_rawData, folder);
+}
+
+KSTreeItemPtr KSDocumentManager::docsTreeToSyncWithEvernote()
+{
+    return KSRunLoop::isMainThread() ? m_data : nullptr;
 }
 
 // ---- change reports ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -80,6 +81,60 @@ public:
 
     // Any thread. <library>/AppDocuments unless set otherwise; created when missing.
     QString documentsFolder() override;
+    // Moves the store to another existing folder with read and write access (else nothing): the
+    // pending changes are written to the old one, then the model is dropped and the new one read.
+    void setDocumentsFolder(const QString &path);
+
+    // ---- documents and folders (main thread) ---------------------------------------------------
+    // Each none without a model or for an empty argument.
+    KSDocumentInfoPtr docByPath(const QString &path) const;
+    KSTreeItemPtr docByID(const QString &id) const;
+    KSTreeItemPtr docByIndexPath(const KSIndexPath &path) const;
+    bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
+
+    // A new folder or document inserted at the index path (the title arrives afterwards, as a
+    // change of an item in the tree); none without a model, a factory or a valid path.
+    KSDocumentInfoPtr createNewDocAtPath(bool isGroup, const KSIndexPath &path);
+    KSDocumentInfoPtr createNewDocWithTitleAtPath(bool isGroup, const QString &title, const KSIndexPath &path);
+    KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool isGroup, const QString &title, const QString &id,
+                                                        const KSIndexPath &path);
+    // For a path relative to the drop folder ("/A/B/doc.lnd"): first in the folder node that the
+    // path's folders name, titled after its last component.
+    KSDocumentInfoPtr createNewDocAtRelPath(bool isGroup, const QString &relPath);
+    // Where a node for the relative path goes (first in its folder), or none when a folder of
+    // the path has no folder node.
+    std::optional<KSIndexPath> relPathToIndexPath(const QString &relPath) const;
+    // The ID of the folder node that a node for the relative path goes into; null for none.
+    QString parentGroupIDFromRelPath(const QString &relPath) const;
+
+    // Removes the nodes from the model; their files go to the Trash in the background.
+    bool deleteDocsWithIDs(const QStringList &ids);
+    bool deleteDocWithID(const QString &id);
+
+    // Starts the import of a document text (either file form) with fresh IDs into the folder (the
+    // root for none), at the index (appended when below 0). sourcePath, when given, is removed
+    // once the document is in the tree and written, never before. True when handed over.
+    bool importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
+                                                       const QString &groupID, qint64 index,
+                                                       const QString &sourcePath = {});
+    // A document file, into the folder at the path without its last index, at its last index.
+    bool importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path, bool deleteSource);
+    // An OPML file as a new document at the index path, titled after the file until the head's
+    // title arrives; dmImportedDoc follows once its rows are in. False when the file cannot be read.
+    bool importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path);
+    // Imports the ".lnd" files and folders that the user put into the drop folder (the program's
+    // own documents folder, never "Inbox" or "BackupData"); runs after every load. Symbolic links
+    // are never followed. Each file goes once its document is written; what was not handed over
+    // stays.
+    void importITFS();
+
+    // Copies the files into the documents folder and scans it; false when none could be taken.
+    bool handleOpenURL(const QUrl &url);
+    bool importDocumentsToPath(const QStringList &paths, const KSIndexPath &path);
+    bool isSupportedFileFormat(const QString &path) const;
+    // The target paths copied, each under a free name in the folder of the folder node at the path
+    // without its last index (the documents folder otherwise).
+    QStringList copyFilesToDocumentsByPath(const QStringList &paths, const KSIndexPath &path);
 
     // ---- archive delegate ----------------------------------------------------------------------
     void docsTreeCreated(const KSDocumentInfoPtr &tree) override;
@@ -96,10 +151,32 @@ public:
     // ---- sync manager --------------------------------------------------------------------------
     std::optional<bool> shouldStartSyncing() override;
     void changesInDocumentFolder() override;
+    // Any thread: ".app.settings" and "struct" are never removed by a service.
+    std::optional<bool> shouldRemoveFileService(const QString &path, const QString &serviceID) override;
+    // A finished iCloud upload: its base copy becomes valid; a file changed again meanwhile is
+    // marked modified and a new cycle asked for (false).
+    std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
+
+    // ---- sync data source ----------------------------------------------------------------------
     bool canMergeConflictVersionsForItem(const QString &fileName) override;
+    void updateItemModificationDate(const QVariantMap &info) override;
     // Any thread: a new node read from the file (or the base version kept in it); name is the
     // file name the file stands for, when it is kept under another one.
-    KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name, bool baseVersion);
+    KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name,
+                                                          bool baseVersion) override;
+    bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override;
+    qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
+    bool incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString &path, qint64 *version,
+                                                               bool update) override;
+    // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
+    void incrementVersionOfLoadedDoc(const QVariantMap &info);
+    QStringList usedSandboxFiles() override;
+    bool hasLocalData() override;
+    // Saves first, then exports the tree into "BackupData" of the drop folder, replacing the last
+    // backup.
+    void backupData() override;
+    void forceLoadCleanSandboxData() override { m_loadCleanSandboxData = true; }
+    KSTreeItemPtr docsTreeToSyncWithEvernote() override;
 
     // ---- change reports of the model and the settings item, passed on to the delegate -----------
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -136,6 +213,13 @@ private:
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
     bool iCloudEnabled() const;
+    void importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder);
+    bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
+    KSTreeItemPtr groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const;
+    void removeImportSourceOnceSaved(const KSDocImportRequest &request);
+    // Runs the block on the main thread (later, from another thread) when the store still exists.
+    static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
+                                    std::function<void(KSDocumentManager &)> block);
     void armTimer(QTimer &timer);
 
     // The documents folder is read from every thread; it lives apart so that a hook installed
@@ -160,4 +244,8 @@ private:
     QTimer m_scanTimer;
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
+    // Source files of imports under way or landed and not yet removed, and drop-folder files that
+    // could not be imported: the drop folder takes each of them once only while it stays.
+    QSet<QString> m_importSources;
+    std::shared_ptr<KSDocumentManager *> m_self;  // Owned; queued work holds it weakly
 };

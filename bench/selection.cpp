@@ -1,0 +1,80 @@
+// Times what the outline does with a selection of every row of a flat outline of 10,000 and of
+// 100,000 rows: reducing it to its topmost rows, sorting and filtering its index paths, deleting
+// it as one batch or grouped by parent, deleting every row one by one, and moving 1% of the rows.
+// All but the move should grow about linearly: the ratio compares the two sizes.
+#include "model/KSTreeItem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+KSTreeItemPtr flatOutline(int rows, KSTreeItemList &children)
+{
+    const KSTreeItemPtr root = KSTreeItem::create();
+    root->setNeedsReloading(false);
+    root->setIsGroup(true);
+    children.clear();
+    children.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        const KSTreeItemPtr row = KSTreeItem::create();
+        row->setNeedsReloading(false);
+        children << row;
+    }
+    root->setChildItems(children);
+    return root;
+}
+
+// Milliseconds taken by step on a fresh outline of the given size.
+double timed(int rows, const std::function<void(const KSTreeItemPtr &, const KSTreeItemList &)> &step)
+{
+    KSTreeItemList children;
+    const KSTreeItemPtr root = flatOutline(rows, children);
+    QElapsedTimer timer;
+    timer.start();
+    step(root, children);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const struct {
+        const char *name;
+        std::function<void(const KSTreeItemPtr &, const KSTreeItemList &)> step;
+    } steps[] = {
+        {"topmost rows of the selection", [](auto &, auto &rows) { KSTreeItem::parentItemsFromItems(rows); }},
+        {"filter and sort its paths",
+         [](auto &, auto &rows) {
+             QList<KSIndexPath> paths;
+             for (qsizetype i = rows.size() - 1; i >= 0; --i)
+                 paths << KSIndexPath{i};
+             KSTreeItem::filterAndSortPaths(paths);
+         }},
+        {"delete it as one batch", [](auto &root, auto &rows) { root->deleteChildsArray(rows); }},
+        {"delete it grouped by parent",
+         [](auto &root, auto &rows) { root->deleteChildsArrayWithDifferentParents(rows, true); }},
+        {"delete every row one by one", [](auto &root, auto &) { root->deleteAllChilds(); }},
+        // Each moved row is found, taken out and put in by position in a list of every row, so
+        // this step grows with the square of the size.
+        {"move every 100th row to the end",
+         [](auto &root, auto &rows) {
+             QList<KSIndexPath> paths;
+             for (qsizetype i = 0; i < rows.size(); i += 100)
+                 paths << KSIndexPath{i};
+             root->moveItemsAtPathsToPath(paths, KSIndexPath{rows.size()});
+         }},
+    };
+    for (const auto &step : steps) {
+        const double small = timed(10000, step.step), large = timed(100000, step.step);
+        out << step.name << ": " << small << " ms at 10000 rows, " << large << " ms at 100000 rows, ratio "
+            << large / small << "\n";
+    }
+    return 0;
+}
