@@ -332,8 +332,10 @@ QByteArray KSArch::utf8DataFromFile(const QString &path)
     constexpr qsizetype kSlice = qsizetype(1) << 16;
     Utf8Check check;
     QVarLengthArray<QChar, 1> buffer(check.requiredSpace(kSlice + 4));
-    for (qsizetype offset = 0; offset < data.size() && !check.hasError(); offset += kSlice)
-        check.appendToBuffer(buffer.data(), QByteArrayView(data).sliced(offset, std::min(kSlice, data.size() - offset)));
+    for (qsizetype offset = 0; offset < data.size() && !check.hasError(); offset += kSlice) {
+        const qsizetype length = std::min(kSlice, data.size() - offset);
+        check.appendToBuffer(buffer.data(), QByteArrayView(data).sliced(offset, length));
+    }
     if (check.hasError())
         return {};
     data.chop(check.heldBytes());

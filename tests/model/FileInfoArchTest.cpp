@@ -259,7 +259,8 @@ TEST_F(FileInfoArchTest, LoadingReadsTheNodePartWhateverTheBaseVersionHolds)
     EXPECT_EQ(node->extension(), u"txt"_s);
 
     // The base version is passed over, yet a damage inside it still refuses the file.
-    TestFiles::write(path, "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>&bogus;</BaseVersion>\n</Document>\n");
+    TestFiles::write(path,
+                     "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>&bogus;</BaseVersion>\n</Document>\n");
     node->setNeedsReloading(true);
     EXPECT_FALSE(arch.loadObjectFromFile(&xml(), path));
     EXPECT_TRUE(node->needsReloading());
