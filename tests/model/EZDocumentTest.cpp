@@ -181,3 +181,39 @@ TEST(EZDocumentTest, FuzzCorpusReplaysCleanly)
         EXPECT_FALSE(again.hasParseError()) << qPrintable(name) << ": " << qPrintable(again.errorString());
     }
 }
+
+// Building only some of the root's children gives the full tree less the others, and fails where
+// the full reading fails: for every text of the corpus and for texts cut off inside a child that
+// is passed over.
+TEST(EZDocumentTest, AFilteredReadIsTheFullReadLessTheSkippedChildren)
+{
+    const auto keep = [](const QString &name) { return name.size() % 2 == 1; };
+    QList<QByteArray> texts = {
+        "<root>a<odd>1</odd>b<even><odd>2</odd></even>c<odd>3",
+        "<root>a<odd>1</odd>b<even><odd>2",
+        "<root><even>" + QByteArray("<n>").repeated(2100) + "</even><odd>4</odd></root>",
+        "<root><odd><even>5</even>x</odd><even>&bogus;</even><odd>6</odd></root>",
+        "<root><even/></root><odd/>",
+    };
+    const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/xml"));
+    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        texts << file.readAll();
+    }
+    for (const QByteArray &text : std::as_const(texts)) {
+        const EZDocument full = EZDocument::documentWithUTF8Data(text);
+        const EZDocument filtered = EZDocument::documentWithUTF8Data(text, keep);
+        EXPECT_EQ(filtered.errorString(), full.errorString()) << text.left(80).toStdString();
+        ASSERT_EQ(bool(filtered.rootElement()), bool(full.rootElement())) << text.left(80).toStdString();
+        EZElement *root = full.rootElement();
+        if (!root)
+            continue;
+        for (EZElement *child : root->childElements()) {
+            if (!keep(child->name()))
+                root->removeChild(child);
+        }
+        EXPECT_EQ(filtered.xml(), full.xml()) << text.left(80).toStdString();
+        EXPECT_EQ(filtered.rootElement()->value(), root->value()) << text.left(80).toStdString();
+    }
+}
