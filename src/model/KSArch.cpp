@@ -19,8 +19,6 @@
 #include <QThread>
 #include <QVarLengthArray>
 
-#include <optional>
-
 #include <limits>
 
 namespace {
@@ -120,6 +118,12 @@ qint64 versionNumberOf(const EZElement *root, bool *isModified = nullptr)
     return version;
 }
 
+bool loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root)
+{
+    const EZElement *base = root ? root->firstChildElementNamed(kBaseVersion) : nullptr;
+    return object && base && object->loadSelf(base);
+}
+
 QString readID(const QString &path)
 {
     bool propertiesKept = false;
@@ -213,12 +217,6 @@ bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QS
     return loadBaseObjectFromRoot(object, root.get());
 }
 
-bool KSArch::loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root)
-{
-    const EZElement *base = root ? root->firstChildElementNamed(kBaseVersion) : nullptr;
-    return object && base && object->loadSelf(base);
-}
-
 bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object,
                                                         KSSerializationProtocol *base, const QString &path,
                                                         const QString &rootElementName)
@@ -231,7 +229,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     if (version && !path.isEmpty() && QFileInfo::exists(path)) {
         // One reading of the file gives its version and, when no base was given, its own
         // "BaseVersion"; nothing else of it is built.
-        std::optional<std::unique_ptr<EZElement>> fileRoot;  // none when the lock was refused
+        FileRoot fileRoot;
         qint64 fileVersion = -1;
         if (const LockedRead lock(path); lock.locked()) {
             fileRoot = readVersionElements(path, !base);
@@ -251,7 +249,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
                 return false;
         }
         if (!base) {
-            LoadedBase loaded = loadBaseFor(object, path, fileRoot ? fileRoot->get() : nullptr, fileRoot.has_value());
+            LoadedBase loaded = loadBaseFor(object, path, fileRoot);
             loadedBase = std::move(loaded.object);
             baseFromStore = loaded.fromStore;
             base = loadedBase.get();
@@ -276,8 +274,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     return true;
 }
 
-KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path,
-                                       const EZElement *fileRoot, bool fileRead)
+KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot)
 {
     // Only document nodes have version counters, so only they come here.
     const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
@@ -300,7 +297,7 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
         }
     }
     std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-    if (fileRead ? loadBaseObjectFromRoot(base.get(), fileRoot) : loadBaseObjectFromXMLFile(base.get(), path))
+    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path))
         return {std::move(base), false};
     return {};
 }

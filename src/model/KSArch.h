@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class KSArchDelegate;
 class KSSerializationProtocol;
@@ -41,8 +42,6 @@ public:
     // Virtual so that an archive of another format can read texts in its own way.
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
-    // The same from a root element already read (null: false).
-    static bool loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root);
 
     // Writes the object into the file at path under a root element of that name, atomically.
     // An object with a version counter gets a "BaseVersion": the given base; else a valid copy of
@@ -93,11 +92,13 @@ private:
         std::unique_ptr<KSSerializationProtocol> object;
         bool fromStore = false;  // a copy of the base-version store, to be dropped after the write
     };
+    // What a save read of the file it replaces: its root with the elements it needed (null for a
+    // file without root); nothing when the file could not be taken for the read.
+    using FileRoot = std::optional<std::unique_ptr<EZElement>>;
     // The base for a save without a given one: a fresh object of the object's class read from a
-    // valid copy of the base-version store, or else from the file's own "BaseVersion": that of
-    // fileRoot when the file was read already (fileRead), else read now.
-    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const EZElement *fileRoot,
-                           bool fileRead);
+    // valid copy of the base-version store, or else from the file's own "BaseVersion", taken
+    // from fileRoot when the file was read already.
+    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
 };
