@@ -191,9 +191,18 @@ KSTreeItemXML::ValueClass KSTreeItemXML::valueClassNamed(const QString &classNam
 {
     if (className.isEmpty())
         return ValueClass::None;
+    // A file names few value classes, mostly one after another the same: the last one found is
+    // checked before the table.
+    thread_local QString lastName;  // a key of the table, which lives as long as the program
+    thread_local ValueClass lastClass = ValueClass::None;
+    if (className == lastName)
+        return lastClass;
     // The two tables share no name, so the cheaper one goes first.
-    if (const auto found = valueClasses().constFind(className); found != valueClasses().constEnd())
-        return *found;
+    if (const auto found = valueClasses().constFind(className); found != valueClasses().constEnd()) {
+        lastName = found.key();
+        lastClass = *found;
+        return lastClass;
+    }
     return KSTreeItemClassRegistry::instance().classNamed(className) ? ValueClass::TreeItem : ValueClass::None;
 }
 
