@@ -857,7 +857,7 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
         KSLog::log(u"WARNING::NewChild is already child of this item"_s);
         return false;
     }
-    if (child.get() == this || child->isParentForItem(this)) {
+    if (child.get() == this || child->isItemParentOfItem(this)) {
         KSLog::log(u"WARNING::NewChild is parent of self"_s);
         return false;
     }
@@ -957,7 +957,7 @@ bool KSTreeItem::addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAdd
 bool KSTreeItem::canAddChild(const KSTreeItemPtr &child) const
 {
     return child && isGroup() && !m_childsCollection.containsObject(*child) && child.get() != this
-        && !child->isParentForItem(this);
+        && !child->isItemParentOfItem(this);
 }
 
 bool KSTreeItem::deleteChildAtIndex(qsizetype index)

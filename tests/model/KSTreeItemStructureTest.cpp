@@ -77,6 +77,22 @@ TEST_F(StructureFixture, ANotifierThatTakesTheParentHearsWhichParentReported)
     EXPECT_EQ(withParent.lines, (QStringList{u"will 0 X in B"_s, u"did 0 X in B"_s}));
 }
 
+// The cycle check follows the receiver's ancestors, so it costs the depth of the tree rather than
+// a search of the whole subtree being added; a subtree that merely holds an item with the
+// receiver's ID is no cycle: it is taken, and the later holder of the ID gets a fresh one.
+TEST_F(StructureFixture, ASubtreeHoldingTheReceiversIDIsTakenAndRepairedNotRefused)
+{
+    const KSTreeItemPtr subtree = makeItem(u"X"_s);
+    subtree->setIsGroup(true);
+    const KSTreeItemPtr copyOfB = makeItem(u"B"_s);
+    subtree->addChild(copyOfB);
+    EXPECT_TRUE(item(u"B"_s)->canAddChild(subtree));
+    EXPECT_TRUE(item(u"B"_s)->addChild(subtree));
+    EXPECT_EQ(item(u"B"_s)->childWithId(u"X"_s), subtree);
+    EXPECT_NE(copyOfB->ID(), u"B"_s);
+    EXPECT_EQ(root->itemByID(u"B"_s)->childWithId(u"X"_s), subtree);
+}
+
 TEST_F(StructureFixture, RefusedAdditionsLogAndReportNothing)
 {
     LogRecorder log;
