@@ -73,6 +73,17 @@ bool isNamed(const QString &name, const QString &expected)
     return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
+// The last child element of that name; the item XML's reading lets a later element win.
+const EZElement *lastChildNamed(const EZElement &element, const QString &name)
+{
+    const EZElement *found = nullptr;
+    for (qsizetype i = 0; i < element.childCount(); ++i) {
+        if (isNamed(element.childAt(i)->name(), name))
+            found = element.childAt(i);
+    }
+    return found;
+}
+
 bool isNumber(const QVariant &value)
 {
     switch (value.metaType().id()) {
@@ -220,16 +231,23 @@ bool KSTreeItemXML::loadSelf(KSTreeItem &item, const EZElement *element)
 
 void KSTreeItemXML::loadItem(KSTreeItem &item, const EZElement &element)
 {
+    item.beginLoading();
+    loadContents(item, element, true);
+    item.endLoading();
+}
+
+void KSTreeItemXML::loadContents(KSTreeItem &item, const EZElement &element, bool readID)
+{
     const KSTreeItemClassInfo::KeyList &keys = item.classInfo().keys();
     qsizetype nextKey = 0;  // files list the keys in the class's order: try that one first
-    item.beginLoading();
     for (qsizetype i = 0; i < element.childCount(); ++i) {
         const EZElement *child = element.childAt(i);
         const QString &name = child->name();
         if (name.isEmpty())
             continue;
         if (isNamed(name, kID)) {
-            item.setID(child->value());
+            if (readID)
+                item.setID(child->value());
         } else if (isNamed(name, kChildItems)) {
             continue;  // the children's IDs are known from the children themselves
         } else if (isNamed(name, kChildItem)) {
@@ -244,7 +262,6 @@ void KSTreeItemXML::loadItem(KSTreeItem &item, const EZElement &element)
             loadValue(item, *key, *child);
         }
     }
-    item.endLoading();
     item.setNeedsReloading(false);
 }
 
@@ -321,6 +338,20 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
         return;
     }
     const KSTreeItemPtr child = childClass->createObject();
+    // A child in the item XML is attached while still empty and then filled in place: attaching
+    // walks nothing, and the parent's loading covers the child's whole subtree, so reading a tree
+    // visits each item a fixed number of times instead of once per level above it. It takes the
+    // ID its element ends with first (the last "ID" wins), so that the parent indexes it right.
+    if (!rulesFor(*childClass).load && item.isLoading() && item.isGroup()) {
+        if (const EZElement *id = lastChildNamed(*element, kID))
+            child->setID(id->value());
+        if (!item.fastEnumerator().containsObject(*child) && item.addChild(child)) {
+            loadContents(*child, *element, false);
+            return;
+        }
+    }
+    // Otherwise the child is read whole before it is attached, so that the warnings of a refused
+    // or renamed child come in the same order whichever form it has.
     loadSelf(*child, element);
     // A damaged file may repeat an ID among siblings; the child index would refuse the later
     // one, so it gets a fresh ID instead of being lost.

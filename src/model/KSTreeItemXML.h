@@ -72,6 +72,9 @@ public:
     static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
 
 private:
+    // The body of loadItem() for an item that is loading already; readID false leaves its ID as
+    // it is.
+    static void loadContents(KSTreeItem &item, const EZElement &element, bool readID);
     // Reads a key's value element and stores the value when it suits the key.
     static void loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element);
 

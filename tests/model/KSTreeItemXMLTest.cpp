@@ -3,6 +3,7 @@
 #include "model/KSTreeItemWithTitle.h"
 #include "model/KSTreeItemXML.h"
 
+#include "RecordingNotifier.h"
 #include "TestTreeItems.h"
 
 #include <QDir>
@@ -297,6 +298,50 @@ TEST_F(KSTreeItemXMLTest, ASiblingThatRepeatsAnIDIsKeptWithAFreshOne)
     EXPECT_EQ(first->note(), "first");
     EXPECT_NE(second->ID(), "D");
     EXPECT_EQ(second->note(), "second");
+}
+
+// A child is read in place under its loading parent: every level must come out settled, indexed
+// and in its parent's counters, without a report on the way.
+TEST_F(KSTreeItemXMLTest, ADeepTreeReadsBackSettledAndSilently)
+{
+    const KSTreeItemPtr tree = makeTree(u"R(A(A1(A11(A111) A12) A2) B(B1(B11 B12 B13)) C)"_s);
+    const EZDocument document = EZDocument::documentWithXMLData(written(*tree));
+    const KSTreeItemPtr again = KSTreeItem::create();
+    RecordingNotifier notifier;
+    again->setEventsNotifier(&notifier);
+    again->beginObservation();
+    ASSERT_TRUE(KSTreeItemXML::loadSelf(*again, document.rootElement()));
+
+    EXPECT_EQ(notifier.lines, QStringList());
+    EXPECT_EQ(shapeOf(again), shapeOf(tree));
+    EXPECT_TRUE(again->isEqual(*tree));
+    std::function<void(const KSTreeItemPtr &)> check = [&](const KSTreeItemPtr &item) {
+        SCOPED_TRACE(item->ID().toStdString());
+        EXPECT_FALSE(item->isLoading());
+        EXPECT_FALSE(item->needsReloading());
+        EXPECT_FALSE(item->modified());
+        EXPECT_EQ(item->observationCounter(), 1);
+        if (const KSTreeItemPtr parent = item->parent()) {
+            EXPECT_EQ(parent->fastEnumerator().objectByID(item->ID()), item);
+        }
+        for (const KSTreeItemPtr &child : item->fastEnumerator())
+            check(child);
+    };
+    check(again);
+}
+
+// Of several "ID" elements the last one names the child, also in its parent's index.
+TEST_F(KSTreeItemXMLTest, AChildIsIndexedUnderTheLastIDItsElementGives)
+{
+    const auto group = readValues("<isGroup className=\"NSNumber\">1</isGroup>"
+                                  "<ChildItem className=\"NoteItem\"><ID>early</ID><note className=\"NSString\">first</note><ID>late</ID></ChildItem>"
+                                  "<ChildItem className=\"NoteItem\"><note className=\"NSString\">second</note><ID>early</ID></ChildItem>");
+    EXPECT_EQ(shapeOf(group), "X(late early)");
+    const auto late = std::dynamic_pointer_cast<NoteItem>(group->fastEnumerator().objectByID(u"late"_s));
+    const auto early = std::dynamic_pointer_cast<NoteItem>(group->fastEnumerator().objectByID(u"early"_s));
+    ASSERT_TRUE(late && early);
+    EXPECT_EQ(late->note(), "first");
+    EXPECT_EQ(early->note(), "second");
 }
 
 TEST_F(KSTreeItemXMLTest, ClassRulesLimitChildrenAndReplaceTheFormEverywhere)
