@@ -1,7 +1,7 @@
 // Times the three-way merge of outlines of 10,000 and 100,000 rows, each side having changed 1%
 // of the rows (adds, deletes, moves and edits in equal shares). The cost should grow about
 // linearly: the last line gives the ratio of the two times.
-#include "model/KSTreeItemMerge.h"
+#include "model/merge/KSTreeItemMerge.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

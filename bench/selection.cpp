@@ -2,7 +2,7 @@
 // 100,000 rows: reducing it to its topmost rows, sorting and filtering its index paths, deleting
 // it as one batch or grouped by parent, deleting every row one by one, and moving 1% of the rows.
 // All but the move should grow about linearly: the ratio compares the two sizes.
-#include "model/KSTreeItem.h"
+#include "model/tree/KSTreeItem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 // of the document after one edit, next to their floors: a bare expat pass over the document's
 // bytes and a plain write + fsync of as many bytes. Also prints the resident memory per row of
 // the loaded document. Build it optimised (a Release build directory) for meaningful figures.
-#include "model/DMDocument.h"
-#include "model/DMDocumentInnerObject.h"
-#include "model/DMDocumentsFactory.h"
-#include "model/KSFileProcessingThread.h"
-#include "model/ThreadPlus.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocumentManager.h"
 
 #include <QCoreApplication>

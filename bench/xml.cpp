@@ -1,9 +1,9 @@
 // Element tree benchmark: writes a document-shaped file of 100,000 nested rows, then reads it
 // back into an element tree and compares that with a bare expat pass over the same bytes.
 // Build it optimised (a Release build directory) for meaningful figures.
-#include "model/EZDocument.h"
-#include "model/KSTreeItemWithTitle.h"
-#include "model/KSTreeItemXML.h"
+#include "model/xml/EZDocument.h"
+#include "model/tree/KSTreeItemWithTitle.h"
+#include "model/xml/KSTreeItemXML.h"
 
 #include <QElapsedTimer>
 #include <QFile>

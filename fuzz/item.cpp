@@ -3,10 +3,10 @@
 // must read back cleanly and settle: from the second round on, reading gives an equal item that
 // writes the very same text. (The first round may still change values: a titled item's setter,
 // for one, makes a trailing tab a space that the next round trims.)
-#include "model/EZDocument.h"
-#include "model/KSTreeItemClassRegistry.h"
-#include "model/KSTreeItemWithTitle.h"
-#include "model/KSTreeItemXML.h"
+#include "model/xml/EZDocument.h"
+#include "model/tree/KSTreeItemClassRegistry.h"
+#include "model/tree/KSTreeItemWithTitle.h"
+#include "model/xml/KSTreeItemXML.h"
 
 #include <cstdio>
 #include <cstdlib>

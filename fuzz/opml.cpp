@@ -1,8 +1,8 @@
 // Fuzz target of the OPML reader: any bytes must be read without a crash, and whatever rows they
 // give must write out as OPML that reads back cleanly and settles after one more round (line
 // breaks in values turn into blanks on the first, as attribute values are normalised).
-#include "model/DMDocumentInnerObjectOPML.h"
-#include "model/DMDocumentOPML.h"
+#include "model/document/DMDocumentInnerObjectOPML.h"
+#include "model/document/DMDocumentOPML.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // they give must write out a text that reads back cleanly and settles after one more round
 // (attribute whitespace and line ends are normalised by the first read). A read that builds only
 // some of the root's children must give the full tree less the others, with the same error.
-#include "model/EZDocument.h"
+#include "model/xml/EZDocument.h"
 
 #include <cstdio>
 #include <cstdlib>

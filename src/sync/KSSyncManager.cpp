@@ -5,7 +5,7 @@
 #include "KSSyncService.h"
 #include "KSSyncServiceFactory.h"
 
-#include "foundation/KSLog.h"
+#include "foundation/system/KSLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // elsewhere.
 #pragma once
 
-#include "model/KSDocumentInfo.h"
+#include "model/document/KSDocumentInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "KSSynchronizedItems.h"
 
-#include "foundation/KSFunctions.h"
-#include "foundation/KSLog.h"
-#include "foundation/KSPaths.h"
+#include "foundation/core/KSFunctions.h"
+#include "foundation/system/KSLog.h"
+#include "foundation/system/KSPaths.h"
 
 #include <QMutexLocker>
 

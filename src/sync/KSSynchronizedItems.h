@@ -16,9 +16,9 @@
 // Any thread may use it; one re-entrant lock guards the lists.
 #pragma once
 
-#include "model/KSArch.h"
-#include "model/KSSerializationProtocol.h"
-#include "model/KSSyncedItemsRegistry.h"
+#include "model/archive/KSArch.h"
+#include "model/xml/KSSerializationProtocol.h"
+#include "model/archive/KSSyncedItemsRegistry.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,7 +1,7 @@
 // A file path held in the file locker by another thread for as long as the object lives.
 #pragma once
 
-#include "model/KSFileLocker.h"
+#include "model/files/KSFileLocker.h"
 
 #include <QSemaphore>
 #include <QThread>

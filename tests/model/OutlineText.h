@@ -3,7 +3,7 @@
 // checked row, "[-]" for one with a checked row below it, "+" for an expanded row.
 #pragma once
 
-#include "model/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentInnerObject.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // the expected reports as a list of lines. Items are named by their IDs (tests give readable IDs).
 #pragma once
 
-#include "model/KSTreeItem.h"
+#include "model/tree/KSTreeItem.h"
 
 #include <QStringList>
 

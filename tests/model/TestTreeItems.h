@@ -1,9 +1,9 @@
 // Small tree-item classes and builders shared by the model tests.
 #pragma once
 
-#include "model/KSTreeItem.h"
+#include "model/tree/KSTreeItem.h"
 
-#include "foundation/KSLog.h"
+#include "foundation/system/KSLog.h"
 
 #include <QStringList>
 

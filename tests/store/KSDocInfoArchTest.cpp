@@ -1,10 +1,10 @@
 // The threaded archive on its own: what a load makes of "struct" and the folder, and the export
 // as a folder of ".lnd" files.
-#include "model/DMDocument.h"
-#include "model/DMDocumentInnerObject.h"
-#include "model/DMDocumentsFactory.h"
-#include "model/KSFileProcessingThread.h"
-#include "model/ThreadPlus.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSFilesTree.h"
 

@@ -3,9 +3,9 @@
 // had been saved, with the content of its last finished save (or of the save under way, when
 // that one had reached the disk).
 #include "RecordingStoreDelegate.h"
-#include "model/DMDocument.h"
-#include "model/DMDocumentsFactory.h"
-#include "model/EZDocument.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/xml/EZDocument.h"
 #include "model/store/KSDocumentManager.h"
 
 #include <QDir>

@@ -5,11 +5,11 @@
 //   "saving <n>"       every row of every document now holds n; a save pass starts
 //   "saved <n>"        that pass (and every one before it) has ended
 // Usage: lintavo_store_crash_child <first n>
-#include "model/DMDocument.h"
-#include "model/DMDocumentInnerObject.h"
-#include "model/DMDocumentsFactory.h"
-#include "model/KSFileProcessingThread.h"
-#include "model/ThreadPlus.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocumentManager.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
 
-#include "foundation/KSLog.h"
+#include "foundation/system/KSLog.h"
 
 #include <QRegularExpression>
 #include <QThread>

@@ -1,8 +1,8 @@
 #include "sync/KSSynchronizedItems.h"
 
-#include "foundation/KSLog.h"
-#include "foundation/KSPaths.h"
-#include "model/KSAtomicFile.h"
+#include "foundation/system/KSLog.h"
+#include "foundation/system/KSPaths.h"
+#include "model/archive/KSAtomicFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "foundation/controls/KSButtonCell.h"
 
-#include "foundation/ColorPlus.h"
+#include "foundation/design/ColorPlus.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // one or none (a click on the selected circle clears the selection).
 #pragma once
 
-#include "foundation/KSTypes.h"
+#include "foundation/core/KSTypes.h"
 #include "foundation/controls/KSColorCircleView.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "foundation/controls/KSCombobox.h"
 
-#include "foundation/ColorPlus.h"
-#include "foundation/FontMostUsed.h"
-#include "foundation/KSImageStore.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/FontMostUsed.h"
+#include "foundation/design/KSImageStore.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "foundation/controls/KSComboboxViewDesignSupported.h"
 
-#include "foundation/ColorPlus.h"
-#include "foundation/KSImageStore.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSImageStore.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 // The toolbar combobox view in the colours and images of the current design style.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "foundation/controls/KSComboboxToolbarView.h"
 
 class KSComboboxViewDesignSupported : public KSComboboxToolbarView, public KSDesignStyleSuportedProtocol

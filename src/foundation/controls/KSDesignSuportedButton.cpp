@@ -1,7 +1,7 @@
 #include "foundation/controls/KSDesignSuportedButton.h"
 
-#include "foundation/KSDesignStyleManager.h"
-#include "foundation/KSImageStore.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/design/KSImageStore.h"
 
 #include <QPainter>
 

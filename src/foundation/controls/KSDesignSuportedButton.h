@@ -2,7 +2,7 @@
 // design style, with a "_white" variant while highlighted.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QAbstractButton>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "foundation/controls/KSFlatButton.h"
 
-#include "foundation/FontMostUsed.h"
+#include "foundation/design/FontMostUsed.h"
 #include "foundation/controls/KSFlatButtonBackView.h"
 
 #include <QFontMetricsF>

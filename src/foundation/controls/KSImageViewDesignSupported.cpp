@@ -1,7 +1,7 @@
 #include "foundation/controls/KSImageViewDesignSupported.h"
 
-#include "foundation/KSDesignStyleManager.h"
-#include "foundation/KSImageStore.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/design/KSImageStore.h"
 
 KSImageViewDesignSupported::KSImageViewDesignSupported(QWidget *parent)
     : QLabel(parent)

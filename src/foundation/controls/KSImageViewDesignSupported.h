@@ -1,7 +1,7 @@
 // An image view that shows the named image in the variant of the current design style.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "foundation/controls/KSListViewController.h"
 
-#include "foundation/ColorPlus.h"
-#include "foundation/KSLog.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/system/KSLog.h"
 #include "foundation/controls/KSFontSizeCellProvider.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // click on a row reports its size. Its cells come from the installed KSFontSizeCellProvider.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "foundation/controls/LNMTableView.h"
 
 #include <QList>

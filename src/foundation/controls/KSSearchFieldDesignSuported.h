@@ -2,7 +2,7 @@
 // than 80 pixels.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QColor>
 #include <QLineEdit>

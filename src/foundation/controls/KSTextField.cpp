@@ -1,6 +1,6 @@
 #include "foundation/controls/KSTextField.h"
 
-#include "foundation/ColorPlus.h"
+#include "foundation/design/ColorPlus.h"
 
 #include <QApplication>
 #include <QPainter>

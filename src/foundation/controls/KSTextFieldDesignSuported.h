@@ -2,7 +2,7 @@
 // for each design style. An unset colour draws nothing.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QColor>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // A plain widget that takes part in design-style changes; subclasses restyle themselves.
 #pragma once
 
-#include "foundation/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
 #include "KSDocInfoArch.h"
 
 #include "KSFilesTree.h"
-#include "foundation/KSLog.h"
-#include "model/DocInfoArchFactory.h"
-#include "model/KSBaseVersionsContainer.h"
-#include "model/KSDocumentInfoXML.h"
-#include "model/KSFileLocker.h"
-#include "model/KSFileProcessingThread.h"
-#include "model/KSSyncedItemsRegistry.h"
-#include "model/ThreadPlus.h"
+#include "foundation/system/KSLog.h"
+#include "model/archive/DocInfoArchFactory.h"
+#include "model/archive/KSBaseVersionsContainer.h"
+#include "model/archive/KSDocumentInfoXML.h"
+#include "model/files/KSFileLocker.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/archive/KSSyncedItemsRegistry.h"
+#include "model/threads/ThreadPlus.h"
 #include "platform/KSRunLoop.h"
 
 #include <QDir>

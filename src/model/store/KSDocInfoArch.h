@@ -10,7 +10,7 @@
 #pragma once
 
 #include "KSDocInfoArchDelegate.h"
-#include "model/KSFileManager.h"
+#include "model/files/KSFileManager.h"
 
 #include <QMutex>
 

@@ -3,9 +3,9 @@
 // on the file-processing thread and are not touched there any more once they are handed over.
 #pragma once
 
-#include "model/KSArchDelegate.h"
-#include "model/KSDocumentInfo.h"
-#include "model/KSFileInfo.h"
+#include "model/archive/KSArchDelegate.h"
+#include "model/document/KSDocumentInfo.h"
+#include "model/files/KSFileInfo.h"
 
 #include <QList>
 #include <QString>

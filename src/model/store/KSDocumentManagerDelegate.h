@@ -3,7 +3,7 @@
 // optional: the defaults do nothing.
 #pragma once
 
-#include "model/KSTreeItemEventsNotifier.h"
+#include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <QStringList>
 

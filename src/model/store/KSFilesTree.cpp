@@ -1,9 +1,9 @@
 #include "KSFilesTree.h"
 
-#include "model/FileInfoArch.h"
-#include "model/KSDocumentInfoXML.h"
-#include "model/KSFileManager.h"
-#include "model/KSTreeItemClassRegistry.h"
+#include "model/archive/FileInfoArch.h"
+#include "model/archive/KSDocumentInfoXML.h"
+#include "model/files/KSFileManager.h"
+#include "model/tree/KSTreeItemClassRegistry.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 // through the same file envelope as every other store file.
 #pragma once
 
-#include "model/KSDocumentInfo.h"
+#include "model/document/KSDocumentInfo.h"
 
 class KSFilesTree : public KSDocumentInfo
 {

@@ -1,0 +1,86 @@
+#include "foundation/design/FontMostUsed.h"
+
+namespace FontMostUsed {
+
+namespace {
+
+constexpr int italicBit = 4;
+constexpr int boldBit = 8;
+
+QFont font(const QString &family, QFont::Weight weight, bool italic, double size)
+{
+    QFont result(family);
+    result.setPointSizeF(size);
+    result.setWeight(weight);
+    result.setItalic(italic);
+    return result;
+}
+
+const QString helveticaNeue = QStringLiteral("Helvetica Neue");
+
+}  // namespace
+
+QFont fontWithStyleSize(int styleBits, double size)
+{
+    const bool italic = styleBits & italicBit;
+    const bool bold = styleBits & boldBit;
+    if (italic && bold)
+        return helveticaNeueItalicBoldOfSize(size);
+    if (bold)
+        return helveticaNeueBoldOfSize(size);
+    if (italic)
+        return helveticaNeueItalicOfSize(size);
+    return helveticaNeueOfSize(size);
+}
+
+QFont helveticaNeueOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Normal, false, size);
+}
+
+QFont helveticaNeueRegularOfSize(double size)
+{
+    return helveticaNeueOfSize(size);
+}
+
+QFont helveticaNeueBoldOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Bold, false, size);
+}
+
+QFont helveticaNeueLightOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Light, false, size);
+}
+
+QFont helveticaNeueMediumOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Medium, false, size);
+}
+
+QFont helveticaNeueItalicOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Normal, true, size);
+}
+
+QFont helveticaNeueItalicBoldOfSize(double size)
+{
+    return font(helveticaNeue, QFont::Bold, true, size);
+}
+
+QFont fontWithFamilyNameFontStyleSize(const QString &family, int styleBits, double size)
+{
+    return font(family, styleBits & boldBit ? QFont::Bold : QFont::Normal, styleBits & italicBit, size);
+}
+
+QFont helveticaWithFontStyleSize(int styleBits, double size)
+{
+    return fontWithFamilyNameFontStyleSize(QStringLiteral("Helvetica"), styleBits, size);
+}
+
+QFont helveticaWithSize(double size)
+{
+    return helveticaWithFontStyleSize(0, size);
+}
+
+}  // namespace FontMostUsed

@@ -1,0 +1,410 @@
+#include "KSArch.h"
+
+#include "FileInfoV1Arch.h"
+#include "KSArchDelegate.h"
+#include "KSAtomicFile.h"
+#include "KSBaseVersionsContainer.h"
+#include "model/document/KSDocumentInfo.h"
+#include "KSDocumentInfoXML.h"
+#include "model/files/KSFileLocker.h"
+#include "model/xml/KSSerializationProtocol.h"
+
+#include "foundation/system/KSLog.h"
+#include "foundation/text/StringPlus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QThread>
+#include <QVarLengthArray>
+
+#include <limits>
+
+namespace {
+
+const QString kVersionAttribute = QStringLiteral("version");
+const QString kBaseVersion = QStringLiteral("BaseVersion");
+const QString kVersionNumber = QStringLiteral("VersionNumber");
+const QString kModified = QStringLiteral("Modified");
+const QString kProperties = QStringLiteral("Properties");
+
+bool isNamed(const QString &elementName, const QString &name)
+{
+    return elementName.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool isNamed(const EZElement *element, const QString &name)
+{
+    return isNamed(element->name(), name);
+}
+
+// A UTF-8 decoder that tells how many bytes at the end it holds back as an unfinished sequence.
+class Utf8Check : public QStringDecoder
+{
+public:
+    Utf8Check() : QStringDecoder(QStringDecoder::Utf8) {}
+    qsizetype heldBytes() const { return state.remainingChars; }
+};
+
+std::unique_ptr<EZElement> rootElementFromFile(const QString &path,
+                                               const EZXMLBuilder::RootChildFilter &keepRootChild = {})
+{
+    const QByteArray data = KSArch::utf8DataFromFile(path);
+    return data.isEmpty() ? nullptr : EZDocument::documentWithUTF8Data(data, keepRootChild).takeRootElement();
+}
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Holds a file of the locker for one read. The read is done now or not at all: a path held by
+// another thread is waited for on a worker thread (polling), while the main thread, which must
+// not block on a file that a background save or sync holds, gets nothing.
+class LockedRead
+{
+public:
+    explicit LockedRead(const QString &path) : m_path(path)
+    {
+        KSFileLocker &locker = KSFileLocker::instance();
+        if (isMainThread()) {
+            m_locked = locker.tryLockFile(path);
+        } else {
+            locker.lockFile(path);
+            m_locked = true;
+        }
+    }
+    ~LockedRead()
+    {
+        if (m_locked)
+            KSFileLocker::instance().unlockFile(m_path);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+};
+
+// The root of the file with only the children that the version read looks at and, withBase,
+// the first "BaseVersion" (the one a save takes as base); null as rootElementFromXMLFile.
+std::unique_ptr<EZElement> readVersionElements(const QString &path, bool withBase)
+{
+    bool baseKept = false;
+    return rootElementFromFile(path, [&](const QString &name) {
+        if (isNamed(name, kVersionNumber) || isNamed(name, kModified))
+            return true;
+        if (withBase && !baseKept && name == kBaseVersion)
+            return baseKept = true;
+        return false;
+    });
+}
+
+// The last root child "VersionNumber" in any case (-1 without one or without root), and the
+// last "Modified" into isModified.
+qint64 versionNumberOf(const EZElement *root, bool *isModified = nullptr)
+{
+    if (!root)
+        return -1;
+    qint64 version = -1;
+    for (const EZElement *child : root->childElements()) {
+        if (isNamed(child, kVersionNumber))
+            version = StringPlus::integerValue(child->value());
+        else if (isNamed(child, kModified) && isModified)
+            *isModified = FileInfoV1Arch::boolValue(child->value());
+    }
+    return version;
+}
+
+bool loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root)
+{
+    const EZElement *base = root ? root->firstChildElementNamed(kBaseVersion) : nullptr;
+    return object && base && object->loadSelf(base);
+}
+
+QString readID(const QString &path)
+{
+    bool propertiesKept = false;
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path, [&](const QString &name) {
+        return !propertiesKept && name == kProperties && (propertiesKept = true);
+    });
+    const EZElement *properties = root ? root->firstChildElementNamed(kProperties) : nullptr;
+    if (!properties)
+        return {};
+    const QList<EZElement *> ids = properties->childElements(QStringLiteral("ID"));
+    return ids.isEmpty() ? QString() : ids.last()->value();
+}
+
+bool rewriteVersion(const QString &path, qint64 *version)
+{
+    EZDocument document = KSArch::docFromXMLFile(path);
+    EZElement *root = document.rootElement();
+    // Written back, a text whose parse broke off would lose everything after the break.
+    if (!root || document.hasParseError())
+        return false;
+    qint64 current = -1;
+    for (EZElement *child : root->childElements()) {
+        if (isNamed(child, kVersionNumber))
+            current = StringPlus::integerValue(child->value());
+        if (isNamed(child, kVersionNumber) || isNamed(child, kModified))
+            root->removeChild(child);
+    }
+    // A file may claim any number; the largest one stays where it is.
+    qint64 newVersion = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
+    if (version && *version >= 0)
+        newVersion = *version;
+    else if (version)
+        *version = newVersion;
+    root->addChild(EZElement::elementWithNameAndValue(kVersionNumber, QString::number(newVersion)));
+    root->addChild(EZElement::elementWithNameAndValue(kModified, QStringLiteral("0")));
+    if (!KSArch::saveXMLDocToFile(document, path))
+        return false;
+    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2")
+                   .arg(QFileInfo(path).fileName())
+                   .arg(newVersion));
+    return true;
+}
+
+}  // namespace
+
+int KSArch::formatVersionNumber(const QString &xmlText)
+{
+    // Only the root's attribute is needed: no child is built.
+    const std::unique_ptr<EZElement> root =
+        xmlText.isEmpty()
+            ? nullptr
+            : EZDocument::documentWithUTF8Data(xmlText.toUtf8(), [](const QString &) { return false; })
+                  .takeRootElement();
+    const QString version = root ? root->valueForAttributeNamed(kVersionAttribute) : QString();
+    return version.isEmpty() ? -1 : int(StringPlus::integerValue(version));
+}
+
+bool KSArch::loadObjectFromFile(KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::loadBaseObjectFromFile(KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::saveObjectWithBaseToFile(KSSerializationProtocol *, KSSerializationProtocol *, const QString &)
+{
+    return false;
+}
+
+bool KSArch::loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path);
+    return object && root && object->loadSelf(root.get());
+}
+
+bool KSArch::loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText)
+{
+    const std::unique_ptr<EZElement> root = rootElementFromXMLString(xmlText);
+    return object && root && object->loadSelf(root.get());
+}
+
+bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+{
+    bool baseKept = false;
+    const std::unique_ptr<EZElement> root = rootElementFromFile(path, [&](const QString &name) {
+        return !baseKept && name == kBaseVersion && (baseKept = true);
+    });
+    return loadBaseObjectFromRoot(object, root.get());
+}
+
+bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object,
+                                                        KSSerializationProtocol *base, const QString &path,
+                                                        const QString &rootElementName)
+{
+    if (!object)
+        return false;
+    const std::optional<qint64> version = object->versionNumber();
+    std::unique_ptr<KSSerializationProtocol> loadedBase;  // a base read from a file
+    bool baseFromStore = false;
+    if (version && !path.isEmpty() && QFileInfo::exists(path)) {
+        // One reading of the file gives its version and, when no base was given, its own
+        // "BaseVersion"; nothing else of it is built.
+        FileRoot fileRoot;
+        qint64 fileVersion = -1;
+        if (const LockedRead lock(path); lock.locked()) {
+            fileRoot = readVersionElements(path, !base);
+            fileVersion = versionNumberOf(fileRoot->get());
+        }
+        if (*version < fileVersion) {
+            KSArchDelegate *resolver = delegate();
+            const std::optional<bool> resolved =
+                resolver ? resolver->resolveConflictBetweenLoadedAndSandbox(object, path) : std::nullopt;
+            if (!resolved) {
+                KSLog::log(QStringLiteral("WARNING::!!!Saving canceled because file version is greater then saving "
+                                          "object version: %1")
+                               .arg(path));
+                return false;
+            }
+            if (!*resolved)
+                return false;
+        }
+        if (!base) {
+            LoadedBase loaded = loadBaseFor(object, path, fileRoot);
+            loadedBase = std::move(loaded.object);
+            baseFromStore = loaded.fromStore;
+            base = loadedBase.get();
+        }
+    }
+    if (!base)
+        base = object;
+
+    EZDocument document = docWithRootElement(rootElementName);
+    EZElement *root = document.rootElement();
+    if (!root)
+        return false;
+    object->saveSelfRecursive(root, false);
+    if (version) {
+        EZElement *baseElement = root->addChild(EZElement::elementWithName(kBaseVersion));
+        base->saveSelfRecursive(baseElement, false);
+    }
+    if (!saveXMLDocToFile(document, path))
+        return false;
+    if (baseFromStore)
+        KSBaseVersionsContainer::instance().removeVersionFor(path);
+    return true;
+}
+
+KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot)
+{
+    // Only document nodes have version counters, so only they come here.
+    const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
+    if (!document)
+        return {};
+    const auto freshObject = [document] {
+        auto node = std::dynamic_pointer_cast<KSDocumentInfo>(document->node()->createObject());
+        node->setNeedsReloading(true);
+        return std::make_unique<KSDocumentInfoXML>(node);
+    };
+    const QString copy = KSBaseVersionsContainer::instance().versionFor(path);
+    if (!copy.isNull()) {
+        std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+        if (loadObjectFromFile(base.get(), copy)) {
+            KSLog::log(QStringLiteral("SAVE::Base version updated to %1 version for file (%2): %3")
+                           .arg(base->node()->versionNumber())
+                           .arg(document->node()->versionNumber())
+                           .arg(QFileInfo(path).fileName()));
+            return {std::move(base), true};
+        }
+    }
+    std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path))
+        return {std::move(base), false};
+    return {};
+}
+
+QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName)
+{
+    EZDocument document = docWithRootElement(rootElementName);
+    if (!object || !document.rootElement())
+        return {};
+    object->saveSelfRecursive(document.rootElement(), false);
+    const QString text = document.prettyXML();
+    return text.isEmpty() ? QString() : text;
+}
+
+std::unique_ptr<EZElement> KSArch::rootElementFromXMLFile(const QString &path)
+{
+    return rootElementFromFile(path);
+}
+
+QByteArray KSArch::utf8DataFromFile(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    // Checked in slices through a small buffer: the decoded text itself is not needed.
+    constexpr qsizetype kSlice = qsizetype(1) << 16;
+    Utf8Check check;
+    QVarLengthArray<QChar, 1> buffer(check.requiredSpace(kSlice + 4));
+    for (qsizetype offset = 0; offset < data.size() && !check.hasError(); offset += kSlice) {
+        const qsizetype length = std::min(kSlice, data.size() - offset);
+        check.appendToBuffer(buffer.data(), QByteArrayView(data).sliced(offset, length));
+    }
+    if (check.hasError())
+        return {};
+    data.chop(check.heldBytes());
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    return data;
+}
+
+std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlText)
+{
+    if (xmlText.isEmpty())
+        return nullptr;
+    return EZDocument::documentWithXMLString(xmlText).takeRootElement();
+}
+
+EZDocument KSArch::docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
+{
+    const QByteArray data = utf8DataFromFile(path);
+    return data.isEmpty() ? EZDocument() : EZDocument::documentWithUTF8Data(data, keepRootChild);
+}
+
+EZDocument KSArch::docWithRootElement(const QString &rootElementName)
+{
+    if (rootElementName.isEmpty())
+        return {};
+    std::unique_ptr<EZElement> root = EZElement::elementWithName(rootElementName);
+    root->addAttributeNamedWithValue(kVersionAttribute, QStringLiteral("2.0"));
+    return EZDocument(std::move(root));
+}
+
+bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
+{
+    if (path.isEmpty() || !document.rootElement())
+        return false;
+    const QByteArray data = document.prettyXMLData();
+    if (data.isEmpty())
+        return false;
+    KSAtomicFile file(path);
+    if (file.write(data))
+        return true;
+    KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    return false;
+}
+
+qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified)
+{
+    if (isModified)
+        *isModified = false;
+    if (path.isEmpty())
+        return -1;
+    const LockedRead lock(path);
+    return lock.locked() ? versionNumberOf(readVersionElements(path, false).get(), isModified) : -1;
+}
+
+QString KSArch::fileID(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const LockedRead lock(path);
+    return lock.locked() ? readID(path) : QString();
+}
+
+bool KSArch::incrementVersionNumberToVersion(const QString &path, qint64 *version)
+{
+    if (path.isEmpty())
+        return false;
+    // Never waits and never queues: a rewrite done after the caller was answered could stamp
+    // fresh local edits "Modified 0", and they would never be uploaded.
+    KSFileLocker &locker = KSFileLocker::instance();
+    if (!locker.tryLockFile(path))
+        return false;
+    const bool rewritten = rewriteVersion(path, version);
+    locker.unlockFile(path);
+    return rewritten;
+}

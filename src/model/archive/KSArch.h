@@ -1,0 +1,104 @@
+// The envelope of every file of the local store (and of the synced-items registry): a root
+// element with the attribute version="2.0", the object's own elements, and, for an object with a
+// version counter, a "BaseVersion" element holding the base of the next three-way merge. KSArch
+// writes and reads that envelope, picks the base version, refuses to overwrite a newer file, and
+// reads or rewrites a file's version under the file lock. It keeps no state but its delegate, so
+// one archive may serve several threads.
+#pragma once
+
+#include "model/xml/EZDocument.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class KSArchDelegate;
+class KSSerializationProtocol;
+
+class KSArch
+{
+public:
+    KSArch() = default;
+    virtual ~KSArch() = default;
+
+    KSArch(const KSArch &) = delete;
+    KSArch &operator=(const KSArch &) = delete;
+
+    // The integer part of the root's "version" attribute ("2.0" gives 2); -1 when the text has no
+    // root or the root has no or an empty "version".
+    static int formatVersionNumber(const QString &xmlText);
+
+    // The archive's own file operations; KSArch itself has none (false), subclasses do.
+    virtual bool loadObjectFromFile(KSSerializationProtocol *object, const QString &path);
+    virtual bool loadBaseObjectFromFile(KSSerializationProtocol *object, const QString &path);
+    virtual bool saveObjectWithBaseToFile(KSSerializationProtocol *object, KSSerializationProtocol *base,
+                                          const QString &path);
+
+    // Read the root element (or its first "BaseVersion" child) into the object with loadSelf().
+    // No file lock is taken: callers hold the file or guard it themselves.
+    bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
+    // Virtual so that an archive of another format can read texts in its own way.
+    virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
+    bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
+
+    // Writes the object into the file at path under a root element of that name, atomically.
+    // An object with a version counter gets a "BaseVersion": the given base; else a valid copy of
+    // the base-version store (dropped after the write); else the file's own "BaseVersion"; else
+    // the object itself. A counter below the file's is a conflict for the delegate to resolve;
+    // without one the save is cancelled with a warning.
+    bool saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object, KSSerializationProtocol *base,
+                                                    const QString &path, const QString &rootElementName);
+    // The envelope around the object's elements, without "BaseVersion"; null when empty.
+    QString saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName);
+
+    // Null for an empty path or text, a missing or unreadable file (also one that is not UTF-8),
+    // or a text without root.
+    static std::unique_ptr<EZElement> rootElementFromXMLFile(const QString &path);
+    static std::unique_ptr<EZElement> rootElementFromXMLString(const QString &xmlText);
+    // A file's bytes as its decoded text gives them back: without a leading byte-order mark and
+    // without a sequence that the end of the file cuts off; null when the file is missing or
+    // unreadable or is not UTF-8.
+    static QByteArray utf8DataFromFile(const QString &path);
+    // The parsed file (with a filter, only the root's children that it keeps); a document
+    // without root on the same failures.
+    static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
+    // A document whose root has that name and version="2.0"; without root for an empty name.
+    static EZDocument docWithRootElement(const QString &rootElementName);
+    // Writes the document's indented text atomically, creating missing folders; false without a
+    // root, with an empty path, or when the write fails (the previous file then stays).
+    static bool saveXMLDocToFile(const EZDocument &document, const QString &path);
+
+    // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
+    // Taken under the file lock. A path held by another thread is waited for only on a worker
+    // thread; the main thread gets -1 at once. Never reads later, after answering.
+    qint64 fileVersionNumberIsModified(const QString &path, bool *isModified = nullptr);
+    // The text of the last "ID" in the file's first "Properties"; null when there is none.
+    // Locked like the version read.
+    QString fileID(const QString &path);
+    // Stamps the file as agreed with the sync services: its root "VersionNumber" and "Modified"
+    // are replaced by the new version and "Modified" 0, appended behind "BaseVersion". The new
+    // version is *version when given and not negative, else the file's plus one (written back to
+    // a negative *version). A path held by another thread fails at once, with nothing queued.
+    bool incrementVersionNumberToVersion(const QString &path, qint64 *version = nullptr);
+
+    KSArchDelegate *delegate() const { return m_delegate.load(); }
+    void setDelegate(KSArchDelegate *delegate) { m_delegate.store(delegate); }
+
+private:
+    struct LoadedBase
+    {
+        std::unique_ptr<KSSerializationProtocol> object;
+        bool fromStore = false;  // a copy of the base-version store, to be dropped after the write
+    };
+    // What a save read of the file it replaces: its root with the elements it needed (null for a
+    // file without root); nothing when the file could not be taken for the read.
+    using FileRoot = std::optional<std::unique_ptr<EZElement>>;
+    // The base for a save without a given one: a fresh object of the object's class read from a
+    // valid copy of the base-version store, or else from the file's own "BaseVersion", taken
+    // from fileRoot when the file was read already.
+    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot);
+
+    std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
+};

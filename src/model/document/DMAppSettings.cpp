@@ -1,0 +1,82 @@
+#include "DMAppSettings.h"
+
+#include "model/tree/KSTreeItemPropertyKeyDefinition.h"
+
+#include "platform/KSUserDefaults.h"
+
+using namespace Qt::StringLiterals;
+
+#define DM_SETTINGS_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMAppSettings, function, Type, getter, setter, name)
+
+DM_SETTINGS_KEY(fontSizeKey, qint64, fontSize, setFontSize, "fontSize")
+DM_SETTINGS_KEY(showCheckBoxKey, bool, showCheckBox, setShowCheckBox, "showCheckBox")
+DM_SETTINGS_KEY(hideCheckedEnementsKey, bool, hideCheckedEnements, setHideCheckedEnements, "hideCheckedEnements")
+DM_SETTINGS_KEY(hideUncheckedEnementsKey, bool, hideUncheckedEnements, setHideUncheckedEnements,
+                "hideUncheckedEnements")
+DM_SETTINGS_KEY(resizebleLineForTextSizeKey, bool, resizebleLineForTextSize, setResizebleLineForTextSize,
+                "resizebleLineForTextSize")
+DM_SETTINGS_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
+                "showNotesOnlyForSelectedRow")
+DM_SETTINGS_KEY(showModificationDateKey, bool, showModificationDate, setShowModificationDate, "showModificationDate")
+DM_SETTINGS_KEY(numerationStyleKey, qint64, numerationStyle, setNumerationStyle, "numerationStyle")
+
+#undef DM_SETTINGS_KEY
+
+const KSTreeItemClassInfo &DMAppSettings::staticClassInfo()
+{
+    static const auto info = KSTreeItemClassInfo::forClass<DMAppSettings, KSDocumentInfo>(
+        u"DMAppSettings"_s,
+        {&fontSizeKey(), &showCheckBoxKey(), &hideCheckedEnementsKey(), &hideUncheckedEnementsKey(),
+         &resizebleLineForTextSizeKey(), &showNotesOnlyForSelectedRowKey(), &showModificationDateKey(),
+         &numerationStyleKey()});
+    return info;
+}
+
+const QStringList &DMAppSettings::fontSizeTitlesArray()
+{
+    static const QStringList titles = [] {
+        QStringList sizes;
+        for (qint64 size = minFontSize(); size <= maxFontSize(); ++size)
+            sizes << QString::number(size);
+        return sizes;
+    }();
+    return titles;
+}
+
+void DMAppSettings::setDefaultValues()
+{
+    KSDocumentInfo::setDefaultValues();
+    setFontSize(18);
+    setShowCheckBox(true);
+    setHideCheckedEnements(false);
+    setHideUncheckedEnements(false);
+    setResizebleLineForTextSize(false);
+    setShowNotesOnlyForSelectedRow(false);
+    setNumerationStyle(0);
+    setShowModificationDate(true);
+}
+
+namespace {
+
+const QString useiCloudKey = u"useiCloud"_s;
+
+} // namespace
+
+bool DMAppSettings::useiCloud() const
+{
+    const QVariant stored = KSUserDefaults::standardUserDefaults().objectForKey(useiCloudKey);
+    return !stored.isValid() || KSUserDefaults::standardUserDefaults().boolForKey(useiCloudKey);
+}
+
+void DMAppSettings::setUseiCloud(bool use)
+{
+    if (use == useiCloud())
+        return;
+    KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    defaults.setBool(use, useiCloudKey);
+    defaults.synchronize();
+    if (const auto notifier = eventsNotifier())
+        notifier->treeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), useiCloudKey, QVariant(!use),
+                                                                       QVariant(use));
+}

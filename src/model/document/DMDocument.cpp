@@ -1,0 +1,184 @@
+#include "DMDocument.h"
+
+#include "DMAppSettings.h"
+#include "model/tree/KSTreeItemPropertyKeyDefinition.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMutex clockMutex;
+DMDocument::Clock documentClock;
+
+} // namespace
+
+#define DM_DOCUMENT_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMDocument, function, Type, getter, setter, name)
+
+DM_DOCUMENT_KEY(contextKey, DMDocumentInnerObjectPtr, context, setContext, "context")
+DM_DOCUMENT_KEY(fontSizeKey, qint64, fontSize, setFontSize, "fontSize")
+DM_DOCUMENT_KEY(defaultFontStyleKey, LNFontStyleMask, defaultFontStyle, setDefaultFontStyle, "defaultFontStyle")
+DM_DOCUMENT_KEY(defaultColorKey, qint64, defaultColor, setDefaultColor, "defaultColor")
+DM_DOCUMENT_KEY(numerationStyleKey, qint64, numerationStyle, setNumerationStyle, "numerationStyle")
+DM_DOCUMENT_KEY(evernoteGUIDKey, QString, evernoteGUID, setEvernoteGUID, "evernoteGUID")
+DM_DOCUMENT_KEY(updatedInEvernoteKey, qint64, updatedInEvernote, setUpdatedInEvernote, "updatedInEvernote")
+DM_DOCUMENT_KEY(lastModificationTimeKey, double, lastModificationTime, setLastModificationTime, "lastModificationTime")
+DM_DOCUMENT_KEY(showCheckBoxKey, bool, showCheckBox, setShowCheckBox, "showCheckBox")
+DM_DOCUMENT_KEY(hideCheckedEnementsKey, bool, hideCheckedEnements, setHideCheckedEnements, "hideCheckedEnements")
+DM_DOCUMENT_KEY(hideUncheckedEnementsKey, bool, hideUncheckedEnements, setHideUncheckedEnements,
+                "hideUncheckedEnements")
+DM_DOCUMENT_KEY(resizebleLineForTextSizeKey, bool, resizebleLineForTextSize, setResizebleLineForTextSize,
+                "resizebleLineForTextSize")
+DM_DOCUMENT_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
+                "showNotesOnlyForSelectedRow")
+DM_DOCUMENT_KEY(readOnlyKey, bool, readOnly, setReadOnly, "readOnly")
+
+#undef DM_DOCUMENT_KEY
+
+const KSTreeItemClassInfo &DMDocument::staticClassInfo()
+{
+    // The display flags come last, in the order boolValuesKeysArray() names them.
+    static const auto info = KSTreeItemClassInfo::forClass<DMDocument, DMDocumentInfo>(
+        u"DMDocument"_s,
+        {&contextKey(), &fontSizeKey(), &defaultFontStyleKey(), &defaultColorKey(), &numerationStyleKey(),
+         &evernoteGUIDKey(), &updatedInEvernoteKey(), &lastModificationTimeKey(), &showCheckBoxKey(),
+         &hideCheckedEnementsKey(), &hideUncheckedEnementsKey(), &resizebleLineForTextSizeKey(),
+         &showNotesOnlyForSelectedRowKey(), &readOnlyKey()});
+    return info;
+}
+
+const QStringList &DMDocument::boolValuesKeysArray()
+{
+    static const QStringList keys{u"showCheckBox"_s,          u"hideCheckedEnements"_s,
+                                  u"hideUncheckedEnements"_s, u"resizebleLineForTextSize"_s,
+                                  u"showNotesOnlyForSelectedRow"_s, u"readOnly"_s};
+    return keys;
+}
+
+const QStringList &DMDocument::boolValuesKeysForDisplayArray()
+{
+    static const QStringList keys{u"showCheckBox"_s, u"resizebleLineForTextSize"_s, u"showNotesOnlyForSelectedRow"_s,
+                                  u"readOnly"_s};
+    return keys;
+}
+
+QString DMDocument::propertyDescriptionForKey(const QString &key)
+{
+    static const QHash<QString, const char *> labels{
+        {u"showCheckBox"_s, QT_TRANSLATE_NOOP("DMDocument", "Show checkboxes")},
+        {u"hideCheckedEnements"_s, QT_TRANSLATE_NOOP("DMDocument", "Hide checked rows")},
+        {u"hideUncheckedEnements"_s, QT_TRANSLATE_NOOP("DMDocument", "Hide unchecked rows")},
+        {u"resizebleLineForTextSize"_s, QT_TRANSLATE_NOOP("DMDocument", "Adjust row heights to fit text")},
+        {u"showNotesOnlyForSelectedRow"_s, QT_TRANSLATE_NOOP("DMDocument", "Show notes only for selected rows")},
+        {u"readOnly"_s, QT_TRANSLATE_NOOP("DMDocument", "Read-Only mode")},
+    };
+    const char *label = labels.value(key);
+    return label ? QCoreApplication::translate("DMDocument", label) : QString();
+}
+
+void DMDocument::setClock(Clock clock)
+{
+    QMutexLocker locker(&clockMutex);
+    documentClock = std::move(clock);
+}
+
+double DMDocument::now()
+{
+    {
+        QMutexLocker locker(&clockMutex);
+        if (documentClock)
+            return documentClock();
+    }
+    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+// ---- life ---------------------------------------------------------------------------------------
+
+void DMDocument::init()
+{
+    DMDocumentInfo::init();
+    m_undoManager = std::make_unique<KSUndoManager>();
+}
+
+DMDocument::~DMDocument() = default;
+
+void DMDocument::setDefaultValues()
+{
+    DMDocumentInfo::setDefaultValues();
+    setLastModificationTime(now());
+    setFontSize(18);
+}
+
+QString DMDocument::defaultTitle() const
+{
+    return QCoreApplication::translate("DMDocument", "Outline");
+}
+
+void DMDocument::setContext(const DMDocumentInnerObjectPtr &context)
+{
+    // Holding the row makes it report to this document; the old root stops reporting here.
+    changeValue(contextKey(), m_context, context);
+}
+
+void DMDocument::adoptContentFrom(KSDocumentInfo &loaded)
+{
+    auto *document = dynamic_cast<DMDocument *>(&loaded);
+    if (!document)
+        return;
+    const DMDocumentInnerObjectPtr root = document->context();
+    document->setContext(nullptr);
+    setContext(root);
+}
+
+void DMDocument::unloadContentDeep(bool deep)
+{
+    beginLoading();
+    DMDocumentInfo::unloadContentDeep(deep);
+    setContext(nullptr);
+    endLoading();
+}
+
+bool DMDocument::shouldCopyProperty(const QString &key) const
+{
+    if (key == contextKey().name && (skipContentCopying() || (copyContentOnlyForModified() && !modified())))
+        return false;
+    return DMDocumentInfo::shouldCopyProperty(key);
+}
+
+void DMDocument::fixIDsDeepWithProps(bool deep, bool withProps)
+{
+    DMDocumentInfo::fixIDsDeepWithProps(deep, withProps);
+    setEvernoteGUID({});
+    setUpdatedInEvernote(0);
+    setNeedToSyncWithEvernote(true);
+}
+
+QString DMDocument::password() const
+{
+    const QString stored = DMDocumentInfo::password();
+    return stored == u"emptyLockMarker"_s ? u""_s : stored;
+}
+
+void DMDocument::updateLastModifiactionDate()
+{
+    const double time = now();
+    if (time - m_lastModificationTime > 60)
+        setLastModificationTime(time);
+}
+
+void DMDocument::configureWithDefaultParams(const DMAppSettings &settings)
+{
+    beginLoading();
+    setFontSize(settings.fontSize());
+    setNumerationStyle(settings.numerationStyle());
+    setShowCheckBox(settings.showCheckBox());
+    setHideCheckedEnements(settings.hideCheckedEnements());
+    setHideUncheckedEnements(settings.hideUncheckedEnements());
+    setResizebleLineForTextSize(settings.resizebleLineForTextSize());
+    setShowNotesOnlyForSelectedRow(settings.showNotesOnlyForSelectedRow());
+    endLoading();
+}

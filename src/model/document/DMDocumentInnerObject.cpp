@@ -1,0 +1,381 @@
+#include "DMDocumentInnerObject.h"
+
+#include "DMDocument.h"
+#include "model/xml/EZElement.h"
+#include "model/archive/FileInfoV1Arch.h"
+#include "model/tree/KSTreeItemPropertyKeyDefinition.h"
+#include "model/xml/KSTreeItemXML.h"
+
+#include "foundation/system/KSLog.h"
+#include "foundation/text/StringPlus.h"
+
+using namespace Qt::StringLiterals;
+
+#define DM_ROW_KEY(function, Type, getter, setter, name) \
+    KS_DEFINE_PROPERTY_KEY(DMDocumentInnerObject, function, Type, getter, setter, name)
+
+DM_ROW_KEY(completionStateKey, DMCompletionState, completionState, setCompletionState, "completionState")
+DM_ROW_KEY(colorKey, qint64, color, setColor, "color")
+DM_ROW_KEY(fontStyleKey, LNFontStyleMask, fontStyle, setFontStyle, "fontStyle")
+DM_ROW_KEY(notesKey, QString, notes, setNotes, "notes")
+
+#undef DM_ROW_KEY
+
+const KSTreeItemClassInfo &DMDocumentInnerObject::staticClassInfo()
+{
+    static const auto info = KSTreeItemClassInfo::forClass<DMDocumentInnerObject, KSTreeItemWithTitle_EventsNotifier>(
+        u"DMDocumentInnerObject"_s, {&completionStateKey(), &colorKey(), &fontStyleKey(), &notesKey()});
+    // Rows hang under rows only, also when read from a file.
+    static const bool rulesSet = [] {
+        KSTreeItemXML::setRulesForClass(info, {nullptr, nullptr, &info});
+        return true;
+    }();
+    Q_UNUSED(rulesSet);
+    return info;
+}
+
+void DMDocumentInnerObject::setDefaultValues()
+{
+    KSTreeItemWithTitle_EventsNotifier::setDefaultValues();
+    setIsGroup(true);
+}
+
+DMDocumentInnerObjectPtr DMDocumentInnerObject::rootInnerObject()
+{
+    auto root = create<DMDocumentInnerObject>();
+    root->setIsGroup(true);
+    root->setTitle(u"Group"_s);
+    root->setNeedsReloading(false);
+    return root;
+}
+
+// ---- check state --------------------------------------------------------------------------------
+
+namespace {
+
+template<typename Visit>
+void forEachRow(const KSTreeItem &item, Visit visit)
+{
+    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
+        if (auto *row = dynamic_cast<DMDocumentInnerObject *>(child.get()))
+            visit(*row);
+    }
+}
+
+template<typename Test>
+bool anyRow(const KSTreeItem &item, Test test)
+{
+    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
+        auto *row = dynamic_cast<DMDocumentInnerObject *>(child.get());
+        if (row && test(*row))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DMCompletionState DMDocumentInnerObject::completionState() const
+{
+    if (totalChildsCount() == 0)
+        return m_completionState;
+    const bool someUnchecked =
+        anyRow(*this, [](const DMDocumentInnerObject &row) { return row.completionState() != DMCompletionStateChecked; });
+    return someUnchecked ? DMCompletionStateUnchecked : DMCompletionStateChecked;
+}
+
+void DMDocumentInnerObject::setCompletionState(DMCompletionState state)
+{
+    changeValue(completionStateKey(), m_completionState, state);
+    if (isLoading())
+        return;
+    // Inside the bracket the descendants only store the value.
+    beginLoading();
+    setValueForKeyDeepWithCurrent(QVariant(state), completionStateKey().name, true, false);
+    endLoading();
+}
+
+void DMDocumentInnerObject::setValueForKeyDeepWithCurrent(const QVariant &value, const QString &key, bool deep,
+                                                          bool current)
+{
+    if (current)
+        setValueForKey(value, key);
+    if (!deep)
+        return;
+    forEachRow(*this, [&](DMDocumentInnerObject &row) { row.setValueForKeyDeepWithCurrent(value, key, true, true); });
+}
+
+void DMDocumentInnerObject::checkAll()
+{
+    forEachRow(*this, [](DMDocumentInnerObject &row) { row.checkAll(); });
+    setCompletionState(DMCompletionStateChecked);
+}
+
+void DMDocumentInnerObject::uncheckAll()
+{
+    forEachRow(*this, [](DMDocumentInnerObject &row) { row.uncheckAll(); });
+    setCompletionState(DMCompletionStateUnchecked);
+}
+
+bool DMDocumentInnerObject::hasCheckedSubItems() const
+{
+    return completionState() == DMCompletionStateChecked
+        || anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canUncheckAll(); });
+}
+
+bool DMDocumentInnerObject::canCheckAllExeptRoot(bool exceptRoot) const
+{
+    if (!exceptRoot && completionState() != DMCompletionStateChecked)
+        return true;
+    return anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canCheckAllExeptRoot(false); });
+}
+
+// ---- style and colour ---------------------------------------------------------------------------
+
+LNFontStyleMask DMDocumentInnerObject::fontStyleDeepExeptRoot(bool deep, bool exceptRoot) const
+{
+    LNFontStyleMask style = m_fontStyle;
+    if (!deep)
+        return style;
+    if (exceptRoot && totalChildsCount() > 0)
+        style = 1023; // only the children count
+    forEachRow(*this, [&](const DMDocumentInnerObject &row) { style = (style & row.fontStyleDeep(true)) & 31; });
+    return style;
+}
+
+void DMDocumentInnerObject::enableFontStyleDeep(LNFontStyleMask bits, bool deep)
+{
+    if (bits == LNFontStyleClear) {
+        setFontStyle(0);
+        forEachRow(*this, [&](DMDocumentInnerObject &row) { row.disableFontStyleDeep(~LNFontStyleMask(0), deep); });
+        return;
+    }
+    setFontStyle(m_fontStyle | bits);
+    if (deep)
+        forEachRow(*this, [&](DMDocumentInnerObject &row) { row.enableFontStyleDeep(bits, true); });
+}
+
+void DMDocumentInnerObject::disableFontStyleDeep(LNFontStyleMask bits, bool deep)
+{
+    setFontStyle(m_fontStyle & ~bits);
+    if (deep)
+        forEachRow(*this, [&](DMDocumentInnerObject &row) { row.disableFontStyleDeep(bits, true); });
+}
+
+qint64 DMDocumentInnerObject::colorDeepExeptRoot(bool deep, bool exceptRoot) const
+{
+    if (!deep || totalChildsCount() == 0)
+        return m_color;
+    qint64 color = m_color;
+    if (exceptRoot) {
+        if (auto *first = dynamic_cast<DMDocumentInnerObject *>(totalChildAtIndex(0).get()))
+            color = first->m_color;
+    }
+    const bool differs = anyRow(*this, [&](const DMDocumentInnerObject &row) { return row.m_color != color; });
+    return differs ? 0 : color;
+}
+
+void DMDocumentInnerObject::setFontColorDeep(qint64 color, bool deep)
+{
+    setColor(color);
+    if (deep)
+        forEachRow(*this, [&](DMDocumentInnerObject &row) { row.setFontColorDeep(color, true); });
+}
+
+bool DMDocumentInnerObject::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
+{
+    setIsGroup(true);
+    return KSTreeItemWithTitle_EventsNotifier::addChildAtIndex(child, index);
+}
+
+// ---- place in the document ----------------------------------------------------------------------
+
+std::shared_ptr<DMDocument> DMDocumentInnerObject::document() const
+{
+    return std::dynamic_pointer_cast<DMDocument>(rootItem()->ownerObject());
+}
+
+DMDocumentInnerObjectPtr DMDocumentInnerObject::parentRow() const
+{
+    return std::dynamic_pointer_cast<DMDocumentInnerObject>(parent());
+}
+
+bool DMDocumentInnerObject::shouldDisplayItem() const
+{
+    const auto owner = document();
+    if (!owner)
+        return true;
+    const bool checked = completionState() == DMCompletionStateChecked;
+    if (owner->hideCheckedEnements() && checked)
+        return false;
+    if (owner->hideUncheckedEnements())
+        return checked;
+    return true;
+}
+
+void DMDocumentInnerObject::setModified(bool modified)
+{
+    KSTreeItemWithTitle_EventsNotifier::setModified(modified);
+    if (level() == 0) {
+        if (const KSTreeItemPtr owner = ownerObject())
+            owner->setModified(true);
+    }
+}
+
+// ---- rows of the previous major version --------------------------------------------------------
+
+bool DMDocumentInnerObject::loadSelfFromLN1(const EZElement *element)
+{
+    if (!element)
+        return false;
+    // A row takes two element levels ("ChildItems", "ChildItem") and one more for its fields.
+    if (FileInfoV1Arch::nestsDeeperThan(*element, 2 * FileInfoV1Arch::kMaxNestingDepth + 2)) {
+        KSLog::log(u"WARNING::Rows nested deeper than %1 levels were not pasted"_s.arg(FileInfoV1Arch::kMaxNestingDepth));
+        return false;
+    }
+    loadFromLN1(*element);
+    return true;
+}
+
+void DMDocumentInnerObject::loadFromLN1(const EZElement &element)
+{
+    beginLoading();
+    for (const EZElement *child : element.childElements()) {
+        const QString &name = child->name();
+        const QString value = child->value();
+        if (name.compare(u"Title"_s, Qt::CaseInsensitive) == 0) {
+            setTitle(value);
+            if (title() == u"(null)"_s)
+                setTitle(u""_s);
+        } else if (name.compare(u"ID"_s, Qt::CaseInsensitive) == 0) {
+            if (!value.isEmpty())
+                setID(value);
+        } else if (name.compare(u"Checked"_s, Qt::CaseInsensitive) == 0) {
+            setCompletionState(StringPlus::integerValue(value) == 2 ? DMCompletionStateChecked
+                                                                    : DMCompletionStateUnchecked);
+        } else if (name.compare(u"Expanded"_s, Qt::CaseInsensitive) == 0) {
+            setIsExpanded(FileInfoV1Arch::boolValue(value));
+        } else if (name.compare(u"ChildItems"_s, Qt::CaseInsensitive) == 0) {
+            deleteAllChilds();
+            for (const EZElement *item : child->childElements()) {
+                if (item->name().compare(u"ChildItem"_s, Qt::CaseInsensitive) != 0)
+                    continue;
+                auto row = create<DMDocumentInnerObject>();
+                row->setNeedsReloading(false);
+                row->setIsGroup(true);
+                row->loadFromLN1(*item);
+                FileInfoV1Arch::appendReadRow(*this, row);
+            }
+        }
+    }
+    endLoading();
+}
+
+// ---- changes reported from below ----------------------------------------------------------------
+
+void DMDocumentInnerObject::noteChangeBelow(bool changeDone)
+{
+    const KSTreeItemPtr owner = ownerObject();
+    if (changeDone) {
+        if (auto owningDocument = std::dynamic_pointer_cast<DMDocument>(owner))
+            owningDocument->updateLastModifiactionDate();
+    }
+    if (owner && level() == 0)
+        owner->setModified(true);
+}
+
+void DMDocumentInnerObject::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                           const KSTreeItemList &items)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemWillEventForItemsArray(item, event, items);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                          const KSTreeItemList &items)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemDidEventForItemsArray(item, event, items);
+    noteChangeBelow(true);
+}
+
+void DMDocumentInnerObject::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemWillEvent(item, event);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemDidEvent(item, event);
+    noteChangeBelow(true);
+}
+
+void DMDocumentInnerObject::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                          const QString &newID)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemIdWillUpdateFromNewID(item, oldID, newID);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                         const QString &newID)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemIdDidUpdateFromNewID(item, oldID, newID);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                          const QString &key, const QVariant &oldValue)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                 const QString &key,
+                                                                                 const QVariant &oldValue,
+                                                                                 const QVariant &newValue)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
+                                                                                             newValue);
+    noteChangeBelow(true);
+}
+
+void DMDocumentInnerObject::treeItemPropertyValueDidChangeWithArray(
+    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueDidChangeWithArray(item, changes);
+    noteChangeBelow(true);
+}
+
+void DMDocumentInnerObject::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                  const QString &key,
+                                                                                  const QVariant &oldValue)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                         const QString &key,
+                                                                                         const QVariant &oldValue,
+                                                                                         const QVariant &newValue)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key,
+                                                                                                     oldValue, newValue);
+    noteChangeBelow(true);
+}
+
+void DMDocumentInnerObject::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                                        unsigned event)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemWithParentWillEvent(item, parent, event);
+    noteChangeBelow(false);
+}
+
+void DMDocumentInnerObject::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                                       unsigned event)
+{
+    KSTreeItemWithTitle_EventsNotifier::treeItemWithParentDidEvent(item, parent, event);
+    noteChangeBelow(true);
+}

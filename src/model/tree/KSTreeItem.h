@@ -1,0 +1,437 @@
+// The node of every tree of the program (outline rows, documents and folders, the settings item):
+// an ID, an ordered child collection indexed by ID, a few flags, the class's persistent keys and
+// three nesting counters (loading, observation, batched changes) that hold for whole subtrees.
+//
+// Ownership: items live in std::shared_ptr. An item owns its children and the tree items held as
+// values of its persistent keys; parent, owner and notifier links are weak and read as none once
+// the other side is gone, so an item kept by an undo record or a copy is always safe to touch.
+// Creation is two-phase: make items with create<T>() (or a class info's createObject()), which
+// constructs and then runs the virtual init(), where a class's defaultId and setDefaultValues
+// apply. A subclass starts with KS_TREE_ITEM_CLASS, inherits the constructor, defines
+// staticClassInfo() with its own persistent keys and is listed in KSTreeItemClassRegistry.
+//
+// Persistent values: each key has one setter (the class's typed setter, reached by name through
+// setValueForKey()); it stores the value and, while the item observes itself, reports the change
+// (will before, did after) to the item's eventsNotifier. Nothing else writes a persistent value.
+// Adding a key (KSTreeItemWithTitle is the model): a typed member with a getter, a setter that
+// stores through changeValue(key, member, value), a static key description made with
+// KSTreeItemPropertyKey::make, and the key listed in the class's staticClassInfo().
+//
+// Reports: structural events, ID changes and property changes go to the eventsNotifier, which is
+// the parent for a child, the holder for a held tree and the tree's owner for a root; every item
+// relays its children's reports upwards unless it is loading or its notifications are off.
+#pragma once
+
+#include "KSExpandCollapseProtocol.h"
+#include "KSObjectWithIDsCollection.h"
+#include "KSTreeItemClassInfo.h"
+#include "KSTreeItemEventsNotifier.h"
+#include "foundation/collections/KSIndexPath.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+// A set of IDs for validating whole trees: std's string hashing is several times faster than
+// QSet's here, which matters when a row is added to an outline of 100,000 rows.
+struct KSIDHash
+{
+    size_t operator()(const QString &id) const noexcept
+    {
+        return std::hash<std::u16string_view>()(
+            std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
+    }
+};
+using KSIDSet = std::unordered_set<QString, KSIDHash>;
+
+#define KS_TREE_ITEM_CLASS                                                                                   \
+public:                                                                                                      \
+    static const KSTreeItemClassInfo &staticClassInfo();                                                     \
+    const KSTreeItemClassInfo &classInfo() const override { return staticClassInfo(); }                     \
+                                                                                                             \
+private:
+
+class KSTreeItem : public std::enable_shared_from_this<KSTreeItem>,
+                   public KSTreeItemEventsNotifier,
+                   public KSObjectWithIDsCollectionDelegate,
+                   public KSExpandCollapseProtocol
+{
+protected:
+    // Only create() can make one, so no item escapes its init().
+    class CreationKey
+    {
+        friend class KSTreeItem;
+        CreationKey() = default;
+    };
+
+public:
+    explicit KSTreeItem(CreationKey);
+    ~KSTreeItem() override;
+
+    template<typename T = KSTreeItem>
+    static std::shared_ptr<T> create()
+    {
+        std::shared_ptr<T> item = std::make_shared<T>(CreationKey());
+        static_cast<KSTreeItem &>(*item).init();
+        return item;
+    }
+    // A new item of this item's own class.
+    KSTreeItemPtr createObject() const { return classInfo().createObject(); }
+
+    static const KSTreeItemClassInfo &staticClassInfo();
+    virtual const KSTreeItemClassInfo &classInfo() const;
+    QString ksClassName() const { return classInfo().className(); }
+    const QStringList &propertyKeysToSyncArray() const { return classInfo().propertyKeysToSyncArray(); }
+
+    // ---- identity -------------------------------------------------------------------------------
+    const QString &ID() const { return m_ID; }
+    // Reports will/did to the notifier (unless loading) and re-keys the parent's index.
+    virtual void setID(const QString &newID);
+    void setupIDs();
+    // Every later holder (pre-order) of an ID already in seen gets a fresh one.
+    void fixDuplicatedIDs(KSIDSet &seen);
+    void validateIDs();
+    void validate(bool deep);
+    void fixIDsDeep(bool deep) { fixIDsDeepWithProps(deep, true); }
+    virtual void fixIDsDeepWithProps(bool deep, bool withProps);
+    bool isSameId(const KSTreeItem &other) const;
+    // The IDs' plain string order: negative, 0 or positive.
+    int compare(const KSTreeItem &other) const;
+
+    // ---- persistent values ----------------------------------------------------------------------
+    // Invalid (absent) for an absent value; logs "WARNING: valueForUndefinedKey:<key>" for a key
+    // the class does not have.
+    QVariant valueForKey(const QString &key) const;
+    // Through the key's setter; a key the class lacks or a value of the wrong kind is refused
+    // with a "WARNING::" line. Answers whether the value was taken.
+    bool setValueForKey(const QVariant &value, const QString &key);
+    std::optional<KSValueKind> valueKindForKey(const QString &key) const;
+    virtual bool shouldCopyProperty(const QString &key) const;
+    // Each child in order, then each present tree-typed value: what the counters travel through.
+    void forInAllChildsListWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const;
+
+    bool isGroup() const { return m_isGroup || !m_childsCollection.isEmpty(); }
+    void setIsGroup(bool isGroup);
+    bool isExpanded() const { return m_isExpanded; }
+    // Reports events 2 or 3 around the change; an unchanged value reports nothing.
+    virtual void setIsExpanded(bool expanded);
+
+    // ---- plain flags ----------------------------------------------------------------------------
+    bool isHidden() const { return m_isHidden; }
+    // The whole subtree takes the value; with deep false an unchanged value changes nothing.
+    void setIsHidden(bool hidden) { setIsHiddenDeep(hidden, true); }
+    void setIsHiddenDeep(bool hidden, bool deep);
+    bool hasHiddenItems() const;
+    bool modified() const { return m_modified; }
+    virtual void setModified(bool modified) { m_modified = modified; }
+    void setModifiedDeep(bool modified, bool deep);
+    bool needsReloading() const { return m_needsReloading; }
+    void setNeedsReloading(bool needsReloading) { m_needsReloading = needsReloading; }
+    void setNeedsReloadingDeep(bool needsReloading, bool deep);
+    bool sendChangesNotifications() const { return m_sendChangesNotifications; }
+    // On the item and every descendant (values of tree-typed keys keep theirs).
+    void setSendChangesNotifications(bool send);
+    const QStringList &childIdsArray() const { return m_childIdsArray; }
+    void setChildIdsArray(const QStringList &ids) { m_childIdsArray = ids; }
+    const QList<KSTreeItemPropertyChangesObject> &itemsPropertyChangesArray() const { return m_itemsPropertyChanges; }
+
+    // ---- counters (each applies to the whole subtree, tree-typed values included) ---------------
+    void beginLoading();
+    void endLoading();
+    bool isLoading() const { return m_loading > 0; }
+    bool willBeLoadingAfterOneEndLoading() const { return m_loading > 1; }
+    int loadingCounter() const { return m_loading; }
+    void setIsLoading(int loading);
+
+    void beginObservation();
+    void endObservation();
+    bool isObservable() const { return m_isObservable > 0; }
+    int observationCounter() const { return m_isObservable; }
+    void setIsObservable(int observable);
+    void addKVOObservers() { m_kvoObserversEnabler = true; }
+    void removeKVOObservers() { m_kvoObserversEnabler = false; }
+    bool kvoObserversEnabler() const { return m_kvoObserversEnabler; }
+
+    void beginMultipleChanges();
+    // Children and values end first, then the item delivers its queue when its counter is 0.
+    void endMultipleChanges();
+    bool isMultipleChangesEnabled() const { return m_multipleChanges != 0; }
+    qint64 multipleChangesCounter() const { return m_multipleChanges; }
+    void setIsMultipleChangesEnabled(qint64 multipleChanges);
+
+    // ---- copying and equality -------------------------------------------------------------------
+    // Same class, ID and persistent values, copies of all children; detached and fully visible.
+    KSTreeItemPtr copy() const;
+    // A new item of this class filled by copyFrom().
+    KSTreeItemPtr copyDeep(bool deep) const;
+    virtual void copyFrom(const KSTreeItem &source, bool deep);
+    bool isEqual(const KSTreeItem &other, bool withTreeItemProperties = true, bool idsComparision = true) const;
+    bool isPropertyEqual(const KSTreeItemPropertyKey &key, bool withTreeItemProperties, const KSTreeItem &other) const;
+
+    // ---- links ----------------------------------------------------------------------------------
+    KSTreeItemPtr parent() const { return m_parent.lock(); }
+    std::shared_ptr<KSTreeItemEventsNotifier> eventsNotifier() const { return m_eventsNotifier.lock(); }
+    void setEventsNotifier(KSTreeItemEventsNotifier *notifier);
+    // The field when set, else the parent's ownerObject.
+    KSTreeItemPtr ownerObject() const;
+    void setOwnerObject(const KSTreeItemPtr &owner) { m_ownerObject = owner; }
+
+    // ---- finding (positions are displayed ones unless named "total") ----------------------------
+    KSTreeItemPtr itemByID(const QString &id) const;
+    bool isParentForItem(const KSTreeItem *item) const;
+    KSTreeItemPtr childWithId(const QString &id, bool deep = false) const;
+    static KSTreeItemPtr itemFromArrayWithId(const KSTreeItemList &items, const QString &id);
+    qsizetype indexOfChildWithID(const QString &id) const;
+
+    qsizetype childsCount() const;
+    KSTreeItemPtr childAtIndex(qsizetype index) const;
+    qsizetype indexOfChild(const KSTreeItem *child) const;
+    KSIndexPath indexPath() const;
+    KSIndexPath indexPathWithoutHiddedItems() const { return indexPath(); }
+    KSTreeItemPtr itemByIndexPath(const KSIndexPath &path) const;
+    int visibleChildsCount(bool deep) const;
+    KSTreeItemList visibleChildItems() const;
+
+    KSTreeItemList childItems() const { return m_childsCollection.toArray(); }
+    const KSObjectWithIDsCollection &fastEnumerator() const { return m_childsCollection; }
+    KSTreeItemList saveEnumerator() const { return m_childsCollection.toArray(); }
+    qsizetype totalChildsCount() const { return m_childsCollection.count(); }
+    KSTreeItemPtr totalChildAtIndex(qsizetype index) const { return m_childsCollection.objectAtIndex(index); }
+    qsizetype totalIndexOfChild(const KSTreeItem &child) const { return m_childsCollection.indexOfObject(child); }
+    KSTreeItemPtr totalLastObject() const { return m_childsCollection.lastObject(); }
+    qsizetype maxChildsLevel() const;
+    void calculateChildIdsArray();
+    void addChildID(const QString &id);
+
+    qsizetype level() const;
+    KSTreeItemPtr rootItem() const;
+    KSTreeItemPtr mainItem() const { return rootItem(); }
+    // Like rootItem, but goes on from a tree held as a value into the tree of its holder.
+    KSTreeItemPtr topItem() const;
+    // The nearest of this item (unless exceptCurrent), its parents and then its holders that
+    // implements Interface.
+    template<typename Interface>
+    KSTreeItemPtr someOfTopItemsConformsToProtocol(bool exceptCurrent = false) const
+    {
+        return someOfTopItems([](const KSTreeItem &item) { return dynamic_cast<const Interface *>(&item) != nullptr; },
+                              exceptCurrent);
+    }
+    bool allParentsExpanded() const;
+
+    bool isAllItemsLoaded() const;
+    KSTreeItemList itemsToLoad() const;
+    KSTreeItemList modifiedItems() const;
+    bool hasModifiedItems() const;
+    QStringList modifiedItemsIDs() const;
+
+    virtual bool shouldDisplayItem() const { return true; }
+    KSTreeItemPtr previousItemForDisplay() const;
+    KSTreeItemPtr lastItemForDisplay() const;
+    virtual QString shortDescription() const;
+
+    // ---- structure (children are addressed by raw position unless stated) -----------------------
+    bool addChild(const KSTreeItemPtr &child) { return addChildAtIndex(child, totalChildsCount()); }
+    // Past the end appends. Refusals log a warning and answer false.
+    virtual bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index);
+    // Silent single additions inside one batch report; items[i] goes to raw position indexes[i].
+    void addChildsArrayAtIndexesArray(const KSTreeItemList &items, const QList<qsizetype> &indexes);
+    // Into the item at the path without its last index, at the last index.
+    bool addItemAtIndexPath(const KSTreeItemPtr &item, const KSIndexPath &path);
+    bool addItem(const KSTreeItemPtr &item) { return addItemCanAddToCollapsed(item, true); }
+    // First child when this item may take it, else the next sibling of this item.
+    bool addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAddToCollapsed);
+    bool canAddItem() const { return isGroup(); }
+    bool canAddChild(const KSTreeItemPtr &child) const;
+
+    // The member carrying the child's ID is the one detached.
+    virtual bool deleteChild(const KSTreeItemPtr &child);
+    // Displayed position.
+    bool deleteChildAtIndex(qsizetype index);
+    bool deleteFromParent();
+    bool deleteItem(const KSTreeItemPtr &item);
+    bool deleteItemWithID(const QString &id);
+    void deleteAllChilds();
+    // One batch report; removes the children found under the items' IDs, ignores the rest.
+    void deleteChildsArray(const KSTreeItemList &items);
+    void deleteChildsByIDSArray(const QStringList &ids);
+    void deleteChildsArrayWithDifferentParents(const KSTreeItemList &items, bool withDifferentParents);
+    // Deletes the visible children the predicate rejects, and descends into those it keeps.
+    void deleteAllNotSatisfyingItems(const std::function<bool(const KSTreeItemPtr &)> &predicate);
+
+    bool moveChildToIndex(const QString &childID, qsizetype index);
+    void sortChildsUsingComparator(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan);
+    // Moves the rows at the paths (from this root) in front of the row at destination.
+    bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
+    // Without paths lying under another path of the list, without repeats, sorted.
+    static QList<KSIndexPath> filterAndSortPaths(const QList<KSIndexPath> &paths);
+    static void moveItemToItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target);
+
+    // Outdent: the item becomes the next sibling of its parent.
+    virtual void moveUp();
+    // Indent: the item becomes the last child of its previous sibling.
+    virtual void moveDown() { moveDownUseShouldDisplayItemMethod(true); }
+    void moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem);
+    qsizetype minLevel() const { return 1; }
+    qsizetype maxLevel() const { return maxLevelUseShouldDisplayItemMethod(true); }
+    qsizetype maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const;
+    void applyLevel(qsizetype level);
+
+    // Replaces the child list; the same objects in the same order change nothing.
+    virtual void setChildItems(const KSTreeItemList &items);
+
+    static KSTreeItemList parentItemsFromItems(const KSTreeItemList &items);
+    bool hasParentInArray(const KSTreeItemList &items) const;
+    bool isItemParentOfItem(const KSTreeItem *item) const;
+
+    // ---- expansion, search filter and flattening ------------------------------------------------
+    using ShouldDisplay = std::function<bool(const KSTreeItem &)>;
+    void expandAll() override;
+    // Every item but a level-0 root.
+    void collapceAll() override;
+    bool canExpandAll() const override;
+    bool canCollapceAll() const override { return canCollapceAllExeptRoot(true); }
+    bool canCollapceAllExeptRoot(bool exceptRoot) const;
+    bool canExpandCollapseEmptyGroup() const override { return true; }
+    // Hides every titled item that neither contains the text nor has a titled descendant that does.
+    void setFilteredString(const QString &text);
+    bool containElementsWithString(const QString &text) const;
+    // True unless the item has a title that does not contain the text.
+    virtual bool containString(const QString &) const { return true; }
+    virtual bool isTitledItem() const { return false; }
+    // The rows shown below (and with includeSelf, including) this item, in display order:
+    // hidden items and items the predicate rejects are left out with their subtrees, collapsed
+    // items without their children unless searching. With deep false, one level only.
+    KSTreeItemList toArrayWithMainObject(bool includeSelf, bool search = false, const ShouldDisplay &shouldDisplay = {},
+                                         bool deep = true) const;
+    KSTreeItemList toArrayWithSearch(bool search = false, const ShouldDisplay &shouldDisplay = {}, bool deep = true) const
+    {
+        return toArrayWithMainObject(false, search, shouldDisplay, deep);
+    }
+    KSTreeItemList toArray() const { return toArrayWithSearch(); }
+    // Every item of the subtree, hidden ones included, parents first.
+    KSTreeItemList allElementsArrayWithRoot(bool includeSelf) const;
+    KSTreeItemList allElementsArray() const { return allElementsArrayWithRoot(true); }
+    qsizetype totalSubElementsCount() const;
+
+    // ---- reporting ------------------------------------------------------------------------------
+    void willEvent(unsigned event) { childWillEvent(shared_from_this(), event); }
+    void didEvent(unsigned event) { childDidEvent(shared_from_this(), event); }
+    void childWillEvent(const KSTreeItemPtr &item, unsigned event);
+    void childDidEvent(const KSTreeItemPtr &item, unsigned event);
+    bool shouldSendCallBackForItem(const KSTreeItemPtr &item) const;
+
+    // Relaying the reports of children and held values (every item is its children's notifier).
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+    bool implementsEventsWithParent() const override { return true; }
+    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override { return weak_from_this(); }
+
+protected:
+    // Second phase of creation: defaultId, then setDefaultValues. Overrides call the base first.
+    virtual void init();
+    virtual QString defaultId() const { return {}; }
+    virtual void setDefaultValues() {}
+
+    // The one store of a persistent value: the change is reported before and after while the
+    // item observes itself, and a tree-typed value is linked to this item as its holder.
+    template<typename T>
+    void changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue);
+
+    // Attaching and detaching a child; every add and remove goes through them.
+    void configureItemBeforeAdding(const KSTreeItemPtr &child);
+    void configureItemBeforeRemoving(const KSTreeItemPtr &child);
+    virtual void setParent(const KSTreeItemPtr &parent);
+    KSObjectWithIDsCollection &childsCollection() { return m_childsCollection; }
+
+    // Hooks around every change of the child collection, for subclasses.
+    virtual void itemChildsArrayWillBeModificatedWithType(int) {}
+    virtual void itemChildsArrayWasModificatedWithType(int) {}
+    void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type) override;
+    void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type) override;
+
+private:
+    void observedValueWillChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue);
+    void observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue, const QVariant &newValue);
+    void linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue);
+    void leaveBatchLevel();
+    // setupIDs, then fixDuplicatedIDs over the subtree.
+    void repairIDs();
+    qsizetype subtreeSize() const; // descendants, hidden ones included
+    // Whether the subtree is loaded and its IDs are present and unique, so that validating it
+    // would change nothing.
+    bool hasValidIDs() const;
+    bool collectUniqueIDs(KSIDSet &seen) const;
+    KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
+    // The gate of every relayed structural report.
+    bool admitEvent(const KSTreeItemPtr &item);
+    void forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event, bool did) const;
+    // The notifier that reports go on to; none when it is this item itself.
+    std::shared_ptr<KSTreeItemEventsNotifier> nextNotifier() const;
+    void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
+    qsizetype rawIndexOfChild(const KSTreeItem *child) const;
+    void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
+                    bool deep) const;
+
+    bool m_isGroup = false;
+    int m_loading = 0;
+    int m_isObservable = 0;
+    bool m_kvoObserversEnabler = false;
+    qint64 m_multipleChanges = 0;
+    bool m_isExpanded = true;
+    bool m_isHidden = false;
+    bool m_modified = false;
+    bool m_needsReloading = true;
+    bool m_sendChangesNotifications = true;
+    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
+    // within the tree).
+    int m_validationHeld = 0;
+    std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
+    std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
+    QString m_ID;
+    std::weak_ptr<KSTreeItem> m_parent;                         // Not owned.
+    QStringList m_childIdsArray;
+    KSObjectWithIDsCollection m_childsCollection;               // Owns the children.
+    QList<KSTreeItemPropertyChangesObject> m_itemsPropertyChanges;
+};
+
+template<typename T>
+void KSTreeItem::changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue)
+{
+    if (field == newValue)
+        return;
+    if (!m_kvoObserversEnabler) {
+        T oldValue = std::exchange(field, newValue);
+        if constexpr (KSIsSharedPtr<T>::value)
+            linkHeldValue(oldValue, field);
+        return;
+    }
+    // Reported as the key's getter answers, before and after the store.
+    const QVariant oldVariant = key.read(*this);
+    observedValueWillChange(key, oldVariant);
+    T oldValue = std::exchange(field, newValue);
+    if constexpr (KSIsSharedPtr<T>::value)
+        linkHeldValue(oldValue, field);
+    observedValueDidChange(key, oldVariant, key.read(*this));
+}

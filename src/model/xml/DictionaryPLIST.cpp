@@ -1,0 +1,66 @@
+#include "DictionaryPLIST.h"
+
+#include "KSPropertyList.h"
+#include "foundation/system/KSLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+std::optional<QVariantMap> dictionaryAtPath(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > KSPropertyList::kMaximumSize || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString error;
+    const std::optional<QVariant> value = KSPropertyList::propertyListWithData(file.read(KSPropertyList::kMaximumSize + 1), &error);
+    if (!value || value->typeId() != QMetaType::QVariantMap) {
+        KSLog::log(QStringLiteral("ERROR::Cannot read the property list %1: %2")
+                       .arg(QFileInfo(path).fileName(), value ? QStringLiteral("not a dictionary") : error));
+        return std::nullopt;
+    }
+    return value->toMap();
+}
+
+}  // namespace
+
+QString DictionaryPLIST::fileWithExtentionForName(const QString &name)
+{
+    return name + QStringLiteral(".plist");
+}
+
+QString DictionaryPLIST::plistFullPathWithPathFileName(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(fileWithExtentionForName(name));
+}
+
+bool DictionaryPLIST::saveToPLISTFileSavePath(const QVariantMap &dictionary, const QString &name, const QString &folder)
+{
+    QString error;
+    const QByteArray data = KSPropertyList::dataWithPropertyList(dictionary, &error);
+    if (data.isEmpty()) {
+        KSLog::log(QStringLiteral("ERROR::Cannot write the property list %1: %2").arg(name, error));
+        return false;
+    }
+    QSaveFile file(plistFullPathWithPathFileName(folder, name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        KSLog::log(QStringLiteral("ERROR::Cannot write the property list %1: %2").arg(name, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFileSavePath(const QString &name, const QString &folder)
+{
+    const QString path = plistFullPathWithPathFileName(folder, name);
+    if (!QFile::exists(path))
+        return std::nullopt;
+    return dictionaryAtPath(path);
+}
+
+std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(const QString &name)
+{
+    return dictionaryAtPath(QStringLiteral(":/") + fileWithExtentionForName(name));
+}

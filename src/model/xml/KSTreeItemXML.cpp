@@ -1,0 +1,363 @@
+#include "KSTreeItemXML.h"
+
+#include "EZElement.h"
+#include "model/tree/KSTreeItemClassRegistry.h"
+#include "foundation/core/KSFunctions.h"
+#include "foundation/system/KSLog.h"
+
+#include <QHash>
+#include <QReadWriteLock>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kClassName = u"className"_s;
+const QString kID = u"ID"_s;
+const QString kChildItems = u"ChildItems"_s;
+const QString kChildItem = u"ChildItem"_s;
+const QString kArrayItem = u"arrayItem"_s;
+
+// The closed table of value class names: the base names and the concrete class names that other
+// installations' platforms report for their values.
+const QHash<QString, KSTreeItemXML::ValueClass> &valueClasses()
+{
+    using V = KSTreeItemXML::ValueClass;
+    static const QHash<QString, V> classes = {
+        {u"NSArray"_s, V::List},          {u"NSMutableArray"_s, V::List},   {u"__NSArrayI"_s, V::List},
+        {u"__NSArrayM"_s, V::List},       {u"__NSArray0"_s, V::List},       {u"__NSSingleObjectArrayI"_s, V::List},
+        {u"__NSCFArray"_s, V::List},      {u"__NSFrozenArrayM"_s, V::List}, {u"NSCFArray"_s, V::List},
+        {u"NSNumber"_s, V::Number},       {u"__NSCFNumber"_s, V::Number},   {u"__NSCFBoolean"_s, V::Number},
+        {u"NSCFNumber"_s, V::Number},     {u"NSCFBoolean"_s, V::Number},    {u"NSDecimalNumber"_s, V::Number},
+        {u"NSString"_s, V::String},       {u"NSMutableString"_s, V::String}, {u"__NSCFString"_s, V::String},
+        {u"__NSCFConstantString"_s, V::String}, {u"NSTaggedPointerString"_s, V::String},
+        {u"NSCFString"_s, V::String},     {u"NSConstantString"_s, V::String}, {u"NSPathStore2"_s, V::String},
+        {u"__NSLocalizedString"_s, V::String}, {u"NSLocalizableString"_s, V::String},
+        {u"NSDate"_s, V::Date},           {u"__NSDate"_s, V::Date},         {u"__NSTaggedDate"_s, V::Date},
+        {u"NSCalendarDate"_s, V::Date},   {u"__NSCFDate"_s, V::Date},
+    };
+    return classes;
+}
+
+struct RulesTable
+{
+    QReadWriteLock lock;
+    QHash<const KSTreeItemClassInfo *, KSTreeItemXML::ClassRules> rules;
+};
+
+RulesTable &rulesTable()
+{
+    static RulesTable table;
+    return table;
+}
+
+// The rules of the class or of its nearest superclass that has some.
+KSTreeItemXML::ClassRules rulesFor(const KSTreeItemClassInfo &info)
+{
+    RulesTable &table = rulesTable();
+    QReadLocker locker(&table.lock);
+    if (table.rules.isEmpty())
+        return {};
+    for (const KSTreeItemClassInfo *c = &info; c; c = c->superclass()) {
+        const auto found = table.rules.constFind(c);
+        if (found != table.rules.constEnd())
+            return *found;
+    }
+    return {};
+}
+
+// Element names of the item XML are matched without regard to case; most names differ in length,
+// which settles it without the slower comparison.
+bool isNamed(const QString &name, const QString &expected)
+{
+    return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+// The last child element of that name; the item XML's reading lets a later element win.
+const EZElement *lastChildNamed(const EZElement &element, const QString &name)
+{
+    const EZElement *found = nullptr;
+    for (qsizetype i = 0; i < element.childCount(); ++i) {
+        if (isNamed(element.childAt(i)->name(), name))
+            found = element.childAt(i);
+    }
+    return found;
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isList(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList;
+}
+
+bool isTreeItem(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<KSTreeItemPtr>() && value.value<KSTreeItemPtr>();
+}
+
+}  // namespace
+
+KSTreeItemXML::KSTreeItemXML(KSTreeItemPtr item)
+    : m_item(std::move(item))
+{
+    Q_ASSERT(m_item);
+}
+
+void KSTreeItemXML::setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules)
+{
+    RulesTable &table = rulesTable();
+    QWriteLocker locker(&table.lock);
+    table.rules.insert(&info, rules);
+}
+
+bool KSTreeItemXML::canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child)
+{
+    const KSTreeItemClassInfo *allowed = rulesFor(parent).childClass;
+    return !allowed || child.inheritsFrom(*allowed);
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+void KSTreeItemXML::saveSelfRecursive(const KSTreeItem &item, EZElement *element, bool recursive)
+{
+    if (!element)
+        return;
+    const ClassRules rules = rulesFor(item.classInfo());
+    if (rules.save)
+        rules.save(item, *element, recursive);
+    else
+        saveItem(item, *element, recursive);
+}
+
+void KSTreeItemXML::saveItem(const KSTreeItem &item, EZElement &element, bool recursive)
+{
+    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+        if (!key->name.isEmpty())
+            saveValueForKeyToElement(key->read(item), key->name, &element);
+    }
+    element.addChild(EZElement::elementWithNameAndValue(kID, item.ID()));
+    element.addAttributeNamedWithValue(kClassName, item.ksClassName());
+
+    EZElement *ids = element.addChild(EZElement::elementWithName(kChildItems));
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        ids->addChild(EZElement::elementWithNameAndValue(kID, child->ID()));
+    if (!recursive)
+        return;
+    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
+        auto childElement = EZElement::elementWithNameAttributes(kChildItem, {{kClassName, child->ksClassName()}});
+        saveSelfRecursive(*child, childElement.get(), true);
+        element.addChild(std::move(childElement));
+    }
+}
+
+void KSTreeItemXML::saveValueForKeyToElement(const QVariant &value, const QString &key, EZElement *parent)
+{
+    if (!value.isValid() || key.isEmpty() || !parent)
+        return;
+    auto element = EZElement::elementWithName(key);
+    if (isTreeItem(value)) {
+        // A held tree is written whole, whether or not its holder is written recursively.
+        saveSelfRecursive(*value.value<KSTreeItemPtr>(), element.get(), true);
+    } else if (isList(value)) {
+        for (const QVariant &member : value.toList())
+            saveValueForKeyToElement(member, kArrayItem, element.get());
+    } else {
+        element->setValue(stringOrEmpty(stringFromPropertyValue(value)));
+    }
+    element->addAttributeNamedWithValue(kClassName, classNameOfValue(value));
+    parent->addChild(std::move(element));
+}
+
+QString KSTreeItemXML::classNameOfValue(const QVariant &value)
+{
+    if (isTreeItem(value))
+        return value.value<KSTreeItemPtr>()->ksClassName();
+    if (isList(value))
+        return u"NSArray"_s;
+    if (isNumber(value))
+        return u"NSNumber"_s;
+    switch (value.metaType().id()) {
+    case QMetaType::QString: return u"NSString"_s;
+    case QMetaType::QDateTime: return u"NSDate"_s;
+    case QMetaType::QByteArray: return u"NSData"_s;
+    default: return u"NSObject"_s;
+    }
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+KSTreeItemXML::ValueClass KSTreeItemXML::valueClassNamed(const QString &className)
+{
+    if (className.isEmpty())
+        return ValueClass::None;
+    // A file names few value classes, mostly one after another the same: the last one found is
+    // checked before the table.
+    thread_local QString lastName;  // a key of the table, which lives as long as the program
+    thread_local ValueClass lastClass = ValueClass::None;
+    if (className == lastName)
+        return lastClass;
+    // The two tables share no name, so the cheaper one goes first.
+    if (const auto found = valueClasses().constFind(className); found != valueClasses().constEnd()) {
+        lastName = found.key();
+        lastClass = *found;
+        return lastClass;
+    }
+    return KSTreeItemClassRegistry::instance().classNamed(className) ? ValueClass::TreeItem : ValueClass::None;
+}
+
+bool KSTreeItemXML::loadSelf(KSTreeItem &item, const EZElement *element)
+{
+    if (!element)
+        return false;
+    const ClassRules rules = rulesFor(item.classInfo());
+    if (rules.load)
+        rules.load(item, *element);
+    else
+        loadItem(item, *element);
+    return true;
+}
+
+void KSTreeItemXML::loadItem(KSTreeItem &item, const EZElement &element)
+{
+    item.beginLoading();
+    loadContents(item, element, true);
+    item.endLoading();
+}
+
+void KSTreeItemXML::loadContents(KSTreeItem &item, const EZElement &element, bool readID)
+{
+    const KSTreeItemClassInfo::KeyList &keys = item.classInfo().keys();
+    qsizetype nextKey = 0;  // files list the keys in the class's order: try that one first
+    for (qsizetype i = 0; i < element.childCount(); ++i) {
+        const EZElement *child = element.childAt(i);
+        const QString &name = child->name();
+        if (name.isEmpty())
+            continue;
+        if (isNamed(name, kID)) {
+            if (readID)
+                item.setID(child->value());
+        } else if (isNamed(name, kChildItems)) {
+            continue;  // the children's IDs are known from the children themselves
+        } else if (isNamed(name, kChildItem)) {
+            loadChild(item, child);
+        } else {
+            const KSTreeItemPropertyKey *key = nextKey < keys.size() && keys[nextKey]->name == name
+                ? keys[nextKey]
+                : item.classInfo().keyNamed(name);
+            if (!key)
+                continue;  // a key of a newer version
+            nextKey = keys.indexOf(key) + 1;
+            loadValue(item, *key, *child);
+        }
+    }
+    item.setNeedsReloading(false);
+}
+
+void KSTreeItemXML::loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element)
+{
+    const QVariant value = loadProperty(&element, &item);
+    if (!value.isValid())
+        return;
+    if (!key.accepts(value)) {
+        KSLog::log(u"WARNING::Skipped a value of class %1 for the key %2 of %3"_s.arg(
+            element.valueForAttributeNamed(kClassName), key.name, item.ksClassName()));
+        return;
+    }
+    key.write(item, value);
+}
+
+QVariant KSTreeItemXML::loadProperty(const EZElement *element, KSTreeItem *reader)
+{
+    if (!element)
+        return {};
+    const QString className = element->valueForAttributeNamed(kClassName);
+    switch (valueClassNamed(className)) {
+    case ValueClass::None:
+        return {};
+    case ValueClass::TreeItem: {
+        const KSTreeItemPtr value = KSTreeItemClassRegistry::instance().classNamed(className)->createObject();
+        loadSelf(*value, element);
+        if (reader)
+            value->setEventsNotifier(reader);
+        return QVariant::fromValue(value);
+    }
+    case ValueClass::List: {
+        const std::optional<QVariantList> list = loadArray(element, reader);
+        return list ? QVariant(*list) : QVariant();
+    }
+    case ValueClass::Number:
+        return propertyValueFromString(element->value(), QMetaType::fromType<double>());
+    case ValueClass::String:
+        return propertyValueFromString(element->value(), QMetaType::fromType<QString>());
+    case ValueClass::Date:
+        return propertyValueFromString(element->value(), QMetaType::fromType<QDateTime>());
+    }
+    return {};
+}
+
+std::optional<QVariantList> KSTreeItemXML::loadArray(const EZElement *element, KSTreeItem *reader)
+{
+    if (!element)
+        return std::nullopt;
+    QVariantList list;
+    for (qsizetype i = 0; i < element->childCount(); ++i) {
+        const EZElement *member = element->childAt(i);
+        if (member->name() != kArrayItem)
+            continue;
+        const QVariant value = loadProperty(member, reader);
+        if (value.isValid())
+            list.append(value);
+    }
+    return list;
+}
+
+void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
+{
+    const QString className = element ? element->valueForAttributeNamed(kClassName) : QString();
+    if (className.isEmpty())
+        return;
+    const KSTreeItemClassInfo *childClass = KSTreeItemClassRegistry::instance().classNamed(className);
+    if (!childClass) {
+        KSLog::log(u"WARNING::Skipped a child of unknown class %1 in %2"_s.arg(className, item.ksClassName()));
+        return;
+    }
+    if (!canHoldChildOfClass(item.classInfo(), *childClass)) {
+        KSLog::log(u"WARNING::Skipped a child of class %1 that %2 cannot hold"_s.arg(className, item.ksClassName()));
+        return;
+    }
+    const KSTreeItemPtr child = childClass->createObject();
+    // A child in the item XML is attached while still empty and then filled in place: attaching
+    // walks nothing, and the parent's loading covers the child's whole subtree, so reading a tree
+    // visits each item a fixed number of times instead of once per level above it. It takes the
+    // ID its element ends with first (the last "ID" wins), so that the parent indexes it right.
+    if (!rulesFor(*childClass).load && item.isLoading() && item.isGroup()) {
+        if (const EZElement *id = lastChildNamed(*element, kID))
+            child->setID(id->value());
+        if (!item.fastEnumerator().containsObject(*child) && item.addChild(child)) {
+            loadContents(*child, *element, false);
+            return;
+        }
+    }
+    // Otherwise the child is read whole before it is attached, so that the warnings of a refused
+    // or renamed child come in the same order whichever form it has.
+    loadSelf(*child, element);
+    // A damaged file may repeat an ID among siblings; the child index would refuse the later
+    // one, so it gets a fresh ID instead of being lost.
+    if (item.fastEnumerator().containsObject(*child)) {
+        KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(child->ID()));
+        child->setID(newUUIDString());
+    }
+    item.addChild(child);  // refuses, with its own warning, when the item is not a group
+}

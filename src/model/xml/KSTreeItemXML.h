@@ -1,0 +1,82 @@
+// The item XML: the one XML form of every tree item. One element per persistent key (in the
+// class's key order, each with the "className" of its value), then "ID", then "ChildItems" with
+// the children's IDs and, when written recursively, one "ChildItem" per child.
+//
+// Reading trusts nothing in the text: class names resolve only through the closed tables (the
+// tree-item class registry and the value class names below), each value must suit its key's
+// kind, and each child must suit its parent. Whatever does not fit is skipped, the rest is read.
+#pragma once
+
+#include "KSSerializationProtocol.h"
+#include "model/tree/KSTreeItem.h"
+
+#include <QVariant>
+
+#include <optional>
+
+class EZElement;
+
+class KSTreeItemXML : public KSSerializationProtocol
+{
+public:
+    // Serialisation of one item, for code that stores any KSSerializationProtocol.
+    explicit KSTreeItemXML(KSTreeItemPtr item);
+    bool loadSelf(const EZElement *element) override { return element && loadSelf(*m_item, element); }
+    void saveSelfRecursive(EZElement *element, bool recursive) const override
+    {
+        saveSelfRecursive(*m_item, element, recursive);
+    }
+
+    // Writing and reading an item the way its class does it: its own form where it has one
+    // (see ClassRules), the item XML otherwise. Values and children use the same dispatch.
+    static void saveSelfRecursive(const KSTreeItem &item, EZElement *element, bool recursive);
+    static bool loadSelf(KSTreeItem &item, const EZElement *element);
+
+    // The item XML itself, for classes whose own form wraps it.
+    static void saveItem(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void loadItem(KSTreeItem &item, const EZElement &element);
+
+    // One value element named key, appended to parent; nothing for an absent value, an empty
+    // key or no parent.
+    static void saveValueForKeyToElement(const QVariant &value, const QString &key, EZElement *parent);
+    // The value a value element holds, or an invalid QVariant. A tree item read here reports its
+    // changes to reader.
+    static QVariant loadProperty(const EZElement *element, KSTreeItem *reader = nullptr);
+    // The values of the "arrayItem" children in order; nothing without an element.
+    static std::optional<QVariantList> loadArray(const EZElement *element, KSTreeItem *reader = nullptr);
+    // Reads one "ChildItem" and appends it to item when it suits it.
+    static void loadChild(KSTreeItem &item, const EZElement *element);
+
+    // The class names written for values: "NSNumber", "NSString", "NSDate", "NSArray" (names every
+    // installation resolves), a tree item's own class name; "NSData" or "NSObject" otherwise.
+    static QString classNameOfValue(const QVariant &value);
+
+    // What a class name in a file stands for. Besides the base names, the concrete class names
+    // that other installations write for numbers, strings, dates and lists are known.
+    enum class ValueClass { None, TreeItem, List, Number, String, Date };
+    static ValueClass valueClassNamed(const QString &className);
+
+    // Per-class rules, inherited by subclasses unless they set their own. A class with a form of
+    // its own gives both functions; childClass limits the classes its children may be of.
+    using SaveForm = void (*)(const KSTreeItem &item, EZElement &element, bool recursive);
+    using LoadForm = void (*)(KSTreeItem &item, const EZElement &element);
+    struct ClassRules
+    {
+        SaveForm save = nullptr;
+        LoadForm load = nullptr;
+        const KSTreeItemClassInfo *childClass = nullptr;  // null: any tree-item class
+    };
+    // Set once per class at start-up, before any reading or writing.
+    static void setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules);
+    // Whether an item of the parent class may hold a child of the other class (its childClass).
+    static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
+
+private:
+    // The body of loadItem() for an item that is loading already; readID false leaves its ID as
+    // it is.
+    static void loadContents(KSTreeItem &item, const EZElement &element, bool readID);
+    // Reads a key's value element and stores the value when it suits the key.
+    static void loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element);
+
+    KSTreeItemPtr m_item;  // Owned (shared).
+};

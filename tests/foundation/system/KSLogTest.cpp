@@ -1,0 +1,56 @@
+#include "foundation/system/KSLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FilterCase
+{
+    const char *message;
+    bool passes;
+};
+
+}  // namespace
+
+TEST(KSLogTest, EveryMessagePassesByDefault)
+{
+    KSLog &log = KSLog::instance();
+    EXPECT_TRUE(log.allowAllTypes());
+    EXPECT_TRUE(log.isAllowedType(QStringLiteral("FILES::x")));
+}
+
+TEST(KSLogTest, AnAllowedExtCategoryLetsItsBaseCategoryThrough)
+{
+    KSLog &log = KSLog::instance();
+    log.setAllowAllTypes(false);
+    KSLog::setAllowedTypes({QStringLiteral("SYNC_EXT")});
+    const FilterCase cases[] = {
+        {"SYNC::pass", true},  {"SYNC_EXT::detail", true}, {"FILES::scan", false},
+        {"no category", true}, {"::empty category", true}, {"", true},
+    };
+    for (const FilterCase &c : cases)
+        EXPECT_EQ(log.isAllowedType(QString::fromUtf8(c.message)), c.passes) << c.message;
+}
+
+TEST(KSLogTest, AListInForceOverridesTheAllowAllFlag)
+{
+    KSLog &log = KSLog::instance();
+    log.setAllowAllTypes(true);
+    KSLog::setAllowedTypes({QStringLiteral("FILES")});
+    EXPECT_FALSE(log.allowAllTypes());
+    EXPECT_FALSE(log.isAllowedType(QStringLiteral("SYNC::x")));
+    EXPECT_FALSE(log.isAllowedType(QStringLiteral("FILES_EXT::x")));
+    EXPECT_TRUE(log.isAllowedType(QStringLiteral("FILES::x")));
+}
+
+TEST(KSLogTest, HeldBackMessagesNeverReachTheSink)
+{
+    QStringList seen;
+    KSLog::setSink([&](const QString &message) { seen << message; });
+    KSLog::instance().setAllowAllTypes(false);
+    KSLog::setAllowedTypes({QStringLiteral("LOAD")});
+    KSLog::log(QStringLiteral("LOAD::one"));
+    KSLog::log(QStringLiteral("SAVE::two"));
+    KSLog::setSink(nullptr);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("LOAD::one")});
+}

@@ -1,0 +1,324 @@
+#include "model/archive/FileInfoArch.h"
+#include "model/archive/KSAtomicFile.h"
+#include "model/archive/KSBaseVersionsContainer.h"
+#include "model/document/KSDocumentInfo.h"
+#include "model/archive/KSDocumentInfoXML.h"
+
+#include "sync/KSSynchronizedItems.h"
+
+#include "foundation/system/KSLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "FileHeldElsewhere.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The node part of a KSDocumentInfo titled `title`, as written at `depth` tabs.
+QByteArray nodePart(int depth, qint64 version, const char *title, const char *modified = "1")
+{
+    const QByteArray tabs(depth, '\t');
+    return tabs + "<VersionNumber>" + QByteArray::number(version) + "</VersionNumber>\n"
+         + tabs + "<Modified>" + modified + "</Modified>\n"
+         + tabs + "<Ext>(null)</Ext>\n"
+         + tabs + "<Properties className=\"KSDocumentInfo\">\n"
+         + tabs + "\t<isExpanded className=\"NSNumber\">1</isExpanded>\n"
+         + tabs + "\t<isGroup className=\"NSNumber\">0</isGroup>\n"
+         + tabs + "\t<title className=\"NSString\">" + title + "</title>\n"
+         + tabs + "\t<ID>D1</ID>\n"
+         + tabs + "\t<ChildItems />\n"
+         + tabs + "</Properties>\n";
+}
+
+class FileInfoArchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KSSynchronizedItems::instance();  // the base-version marks live there
+        KSLog::setSink([this](const QString &line) { log << line; });
+        node = KSTreeItem::create<KSDocumentInfo>();
+        node->setID(u"D1"_s);
+        node->setTitle(u"Plan"_s);
+        node->setModified(true);
+        node->setNeedsReloading(false);
+    }
+    void TearDown() override { KSLog::setSink(nullptr); }
+
+    bool save(KSSerializationProtocol *base = nullptr) { return arch.saveObjectWithBaseToFile(&xml(), base, path); }
+    KSDocumentInfoXML &xml()
+    {
+        if (!m_xml || m_xml->node() != node)
+            m_xml = std::make_unique<KSDocumentInfoXML>(node);
+        return *m_xml;
+    }
+    // Edits the node's title as a user would: the node becomes modified.
+    void edit(const QString &title)
+    {
+        node->setTitle(title);
+        node->setModified(true);
+    }
+
+    QTemporaryDir folder;
+    QString path = folder.filePath(u"D1"_s);
+    FileInfoArch arch;
+    KSDocumentInfoPtr node;
+    QStringList log;
+
+private:
+    std::unique_ptr<KSDocumentInfoXML> m_xml;
+};
+
+const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Document version=\"2.0\">\n";
+
+// A document file: the node part at the top, the base's node part in "BaseVersion".
+QByteArray documentFile(const QByteArray &node, const QByteArray &base)
+{
+    return kHeader + node + "\t<BaseVersion>\n" + base + "\t</BaseVersion>\n</Document>\n";
+}
+
+}  // namespace
+
+TEST_F(FileInfoArchTest, TheFirstSaveWritesTheNodeAsItsOwnBaseVersion)
+{
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                         "<Document version=\"2.0\">\n"
+                                         "\t<VersionNumber>-1</VersionNumber>\n"
+                                         "\t<Modified>1</Modified>\n"
+                                         "\t<Ext>(null)</Ext>\n"
+                                         "\t<Properties className=\"KSDocumentInfo\">\n"
+                                         "\t\t<isExpanded className=\"NSNumber\">1</isExpanded>\n"
+                                         "\t\t<isGroup className=\"NSNumber\">0</isGroup>\n"
+                                         "\t\t<title className=\"NSString\">Plan</title>\n"
+                                         "\t\t<ID>D1</ID>\n"
+                                         "\t\t<ChildItems />\n"
+                                         "\t</Properties>\n"
+                                         "\t<BaseVersion>\n"
+                                         "\t\t<VersionNumber>-1</VersionNumber>\n"
+                                         "\t\t<Modified>1</Modified>\n"
+                                         "\t\t<Ext>(null)</Ext>\n"
+                                         "\t\t<Properties className=\"KSDocumentInfo\">\n"
+                                         "\t\t\t<isExpanded className=\"NSNumber\">1</isExpanded>\n"
+                                         "\t\t\t<isGroup className=\"NSNumber\">0</isGroup>\n"
+                                         "\t\t\t<title className=\"NSString\">Plan</title>\n"
+                                         "\t\t\t<ID>D1</ID>\n"
+                                         "\t\t\t<ChildItems />\n"
+                                         "\t\t</Properties>\n"
+                                         "\t</BaseVersion>\n"
+                                         "</Document>\n");
+    EXPECT_FALSE(node->modified());
+    EXPECT_EQ(node->size(), quint64(QFileInfo(path).size()));
+    EXPECT_EQ(node->modificationDate(), QFileInfo(path).lastModified());
+}
+
+TEST_F(FileInfoArchTest, ASaveOverAFileKeepsTheFilesBaseVersion)
+{
+    ASSERT_TRUE(save());
+    edit(u"Plan B"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Plan B"), nodePart(2, -1, "Plan")));
+}
+
+TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOverwriteIt)
+{
+    ASSERT_TRUE(save());
+    qint64 version = -1;
+    ASSERT_TRUE(arch.incrementVersionNumberToVersion(path, &version));
+    EXPECT_EQ(version, 0);
+    const QByteArray stamped = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                               "<Document version=\"2.0\">\n"
+                               "\t<Ext>(null)</Ext>\n"
+                               "\t<Properties className=\"KSDocumentInfo\">\n"
+                               "\t\t<isExpanded className=\"NSNumber\">1</isExpanded>\n"
+                               "\t\t<isGroup className=\"NSNumber\">0</isGroup>\n"
+                               "\t\t<title className=\"NSString\">Plan</title>\n"
+                               "\t\t<ID>D1</ID>\n"
+                               "\t\t<ChildItems />\n"
+                               "\t</Properties>\n"
+                               "\t<BaseVersion>\n"
+                               + nodePart(2, -1, "Plan") +
+                               "\t</BaseVersion>\n"
+                               "\t<VersionNumber>0</VersionNumber>\n"
+                               "\t<Modified>0</Modified>\n"
+                               "</Document>\n";
+    EXPECT_EQ(TestFiles::contents(path), stamped);
+
+    edit(u"Local edit"_s);  // the node still says -1
+    EXPECT_FALSE(save());
+    EXPECT_EQ(TestFiles::contents(path), stamped);
+    EXPECT_TRUE(node->modified());
+    EXPECT_TRUE(log.contains("WARNING::!!!Saving canceled because file version is greater then saving object version: "
+                             + path));
+
+    node->setVersionNumber(0);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 0, "Local edit"), nodePart(2, -1, "Plan")));
+}
+
+TEST_F(FileInfoArchTest, AValidBaseCopyIsTheBaseVersionOnceAndIsThenDropped)
+{
+    KSBaseVersionsContainer &versions = KSBaseVersionsContainer::instance();
+    ASSERT_TRUE(save());
+    edit(u"Uploaded"_s);
+    ASSERT_TRUE(save());
+    versions.addVersion(path);  // handed to a sync service
+    versions.updateVersionFor(path);  // the upload finished
+    edit(u"After upload"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "After upload"), nodePart(2, -1, "Uploaded")));
+    EXPECT_TRUE(log.contains(u"SAVE::Base version updated to -1 version for file (-1): D1"_s));
+    EXPECT_TRUE(versions.versionFor(path).isNull());
+    EXPECT_FALSE(QFile::exists(versions.pathForBaseVersion(path)));
+
+    edit(u"Later"_s);  // from now on the file's own base version carries over
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "Uploaded")));
+}
+
+TEST_F(FileInfoArchTest, AnUnreadableBaseCopyLeavesTheFilesBaseVersionAndStays)
+{
+    KSBaseVersionsContainer &versions = KSBaseVersionsContainer::instance();
+    ASSERT_TRUE(save());
+    versions.addVersion(path);
+    versions.updateVersionFor(path);
+    TestFiles::write(versions.pathForBaseVersion(path), "damaged");
+    edit(u"Plan B"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Plan B"), nodePart(2, -1, "Plan")));
+    EXPECT_EQ(versions.versionFor(path), versions.pathForBaseVersion(path));
+}
+
+TEST_F(FileInfoArchTest, AGivenBaseWinsOverEverythingElse)
+{
+    ASSERT_TRUE(save());
+    auto base = std::dynamic_pointer_cast<KSDocumentInfo>(node->copy());
+    base->setTitle(u"Agreed"_s);
+    KSDocumentInfoXML baseXML(base);
+    edit(u"Mine"_s);
+    ASSERT_TRUE(save(&baseXML));
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Mine"), nodePart(2, -1, "Agreed")));
+}
+
+TEST_F(FileInfoArchTest, AFailedWriteLeavesTheOldFileAndTheNodeModified)
+{
+    ASSERT_TRUE(save());
+    const QByteArray saved = TestFiles::contents(path);
+    for (KSAtomicFile::Step step : {KSAtomicFile::Step::TemporaryFile, KSAtomicFile::Step::Write,
+                                    KSAtomicFile::Step::Flush, KSAtomicFile::Step::Rename}) {
+        edit(u"Unsaved"_s);
+        KSAtomicFile::setFailingStepForTesting(step);
+        EXPECT_FALSE(save()) << int(step);
+        EXPECT_EQ(TestFiles::contents(path), saved) << int(step);
+        EXPECT_TRUE(node->modified()) << int(step);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"D1"}) << int(step);
+    }
+    KSAtomicFile::setFailingStepForTesting(std::nullopt);
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(node->modified());
+}
+
+TEST_F(FileInfoArchTest, LoadingReadsOnlyANodeThatNeedsIt)
+{
+    ASSERT_TRUE(save());
+    auto loaded = KSTreeItem::create<KSDocumentInfo>();
+    KSDocumentInfoXML loadedXML(loaded);
+    loaded->setNeedsReloading(false);
+    EXPECT_TRUE(arch.loadObjectFromFile(&loadedXML, path));
+    EXPECT_NE(loaded->ID(), u"D1"_s);  // not read
+
+    loaded->setNeedsReloading(true);
+    EXPECT_TRUE(arch.loadObjectFromFile(&loadedXML, path));
+    EXPECT_EQ(loaded->ID(), u"D1"_s);
+    EXPECT_EQ(loaded->title(), u"Plan"_s);
+    EXPECT_FALSE(loaded->needsReloading());
+
+    auto base = KSTreeItem::create<KSDocumentInfo>();
+    KSDocumentInfoXML baseXML(base);
+    EXPECT_TRUE(arch.loadBaseObjectFromFile(&baseXML, path));
+    EXPECT_EQ(base->title(), u"Plan"_s);
+}
+
+TEST_F(FileInfoArchTest, LoadingReadsTheNodePartWhateverTheBaseVersionHolds)
+{
+    QByteArray part = nodePart(1, 4, "Mine");
+    part.replace("<Ext>(null)</Ext>", "<Ext>txt</Ext>").replace("Properties", "properties");
+    TestFiles::write(path, "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>\n" + nodePart(2, 2, "Base")
+                               + "\t</BaseVersion>\n</Document>\n");
+    node->setNeedsReloading(true);
+    EXPECT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_EQ(node->title(), u"Mine"_s);
+    EXPECT_EQ(node->versionNumber(), 4);
+    EXPECT_EQ(node->extension(), u"txt"_s);
+
+    // The base version is passed over, yet a damage inside it still refuses the file.
+    TestFiles::write(path,
+                     "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>&bogus;</BaseVersion>\n</Document>\n");
+    node->setNeedsReloading(true);
+    EXPECT_FALSE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_TRUE(node->needsReloading());
+}
+
+TEST_F(FileInfoArchTest, ADamagedFileMarksTheNodeForRewriting)
+{
+    TestFiles::write(path, "<Document version=\"2.0\"");
+    node->setModified(false);
+    node->setNeedsReloading(true);
+    EXPECT_FALSE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_TRUE(node->modified());
+    EXPECT_TRUE(node->needsReloading());
+
+    node->setModified(false);
+    EXPECT_FALSE(arch.loadObjectFromFile(&xml(), folder.filePath(u"missing"_s)));
+    EXPECT_FALSE(node->modified());
+}
+
+TEST_F(FileInfoArchTest, AFileCutOffPartWayLoadsNothingOfIt)
+{
+    ASSERT_TRUE(save());
+    QByteArray bytes = TestFiles::contents(path);
+    bytes.truncate(bytes.indexOf("<ID>"));  // the title is there, the rest is gone
+    TestFiles::write(path, bytes);
+
+    auto loaded = KSTreeItem::create<KSDocumentInfo>();
+    loaded->setTitle(u"Before"_s);
+    loaded->setModified(false);
+    loaded->setNeedsReloading(true);
+    KSDocumentInfoXML loadedXML(loaded);
+    EXPECT_FALSE(arch.loadObjectFromFile(&loadedXML, path));
+    EXPECT_EQ(loaded->title(), u"Before"_s);
+    EXPECT_TRUE(loaded->needsReloading());
+    EXPECT_TRUE(loaded->modified());
+}
+
+TEST_F(FileInfoArchTest, FoldersEmptyPathsAndFilesHeldElsewhereAreRefused)
+{
+    auto folderNode = KSTreeItem::create<KSDocumentInfo>();
+    folderNode->setIsGroup(true);
+    folderNode->setModified(true);
+    KSDocumentInfoXML folderXML(folderNode);
+    EXPECT_FALSE(arch.saveObjectWithBaseToFile(&folderXML, nullptr, path));
+    EXPECT_FALSE(arch.loadObjectFromFile(&folderXML, path));
+    EXPECT_FALSE(arch.loadBaseObjectFromFile(&folderXML, path));
+    EXPECT_FALSE(arch.saveObjectWithBaseToFile(&xml(), nullptr, QString()));
+    EXPECT_FALSE(arch.saveObjectWithBaseToFile(nullptr, nullptr, path));
+    EXPECT_FALSE(QFile::exists(path));
+
+    {
+        FileHeldElsewhere holder(path);
+        EXPECT_FALSE(save());
+        EXPECT_TRUE(node->modified());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    node->setModified(false);  // nothing to write: no file is touched
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(QFile::exists(path));
+}

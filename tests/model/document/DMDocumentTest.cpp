@@ -1,0 +1,395 @@
+#include "model/document/DMAppSettings.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMFolder.h"
+#include "model/xml/EZDocument.h"
+#include "model/xml/EZElement.h"
+#include "model/xml/KSPropertyList.h"
+#include "model/xml/KSTreeItemDictionaryForm.h"
+#include "model/xml/KSTreeItemXML.h"
+
+#include "RecordingNotifier.h"
+#include "TestTreeItems.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = DMDocumentInnerObjectPtr;
+
+Row row(const QString &id, DMCompletionState state = DMCompletionStateUnchecked)
+{
+    auto item = KSTreeItem::create<DMDocumentInnerObject>();
+    item->setID(id);
+    item->setTitle(id);
+    item->setNeedsReloading(false);
+    item->beginLoading(); // store the state without spreading it
+    item->setCompletionState(state);
+    item->endLoading();
+    return item;
+}
+
+Row withChildren(Row parent, std::initializer_list<Row> children)
+{
+    for (const Row &child : children)
+        parent->addChild(child);
+    return parent;
+}
+
+class DMDocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DMDocument::setClock([this] { return clock; });
+    }
+    void TearDown() override { DMDocument::setClock({}); }
+
+    std::shared_ptr<DMDocument> documentWith(const Row &root)
+    {
+        auto document = KSTreeItem::create<DMDocument>();
+        document->setID(u"Doc"_s);
+        document->setContext(root);
+        document->setModified(false);
+        document->beginObservation();
+        return document;
+    }
+
+    double clock = 1000;
+};
+
+TEST_F(DMDocumentTest, PersistentKeysInOrder)
+{
+    EXPECT_EQ(DMDocument::staticClassInfo().propertyKeysToSyncArray(),
+              (QStringList{u"isExpanded"_s, u"isGroup"_s, u"title"_s, u"password"_s, u"markColor"_s, u"note"_s,
+                           u"context"_s, u"fontSize"_s, u"defaultFontStyle"_s, u"defaultColor"_s,
+                           u"numerationStyle"_s, u"evernoteGUID"_s, u"updatedInEvernote"_s,
+                           u"lastModificationTime"_s, u"showCheckBox"_s, u"hideCheckedEnements"_s,
+                           u"hideUncheckedEnements"_s, u"resizebleLineForTextSize"_s,
+                           u"showNotesOnlyForSelectedRow"_s, u"readOnly"_s}));
+    EXPECT_EQ(DMDocumentInnerObject::staticClassInfo().propertyKeysToSyncArray(),
+              (QStringList{u"isExpanded"_s, u"isGroup"_s, u"title"_s, u"completionState"_s, u"color"_s,
+                           u"fontStyle"_s, u"notes"_s}));
+
+    auto document = KSTreeItem::create<DMDocument>();
+    EXPECT_EQ(document->fontSize(), 18);
+    EXPECT_EQ(document->lastModificationTime(), clock);
+    EXPECT_EQ(document->defaultTitle(), u"Outline"_s);
+    EXPECT_TRUE(document->undoManager());
+}
+
+TEST_F(DMDocumentTest, CheckStateIsDerivedFromLeaves)
+{
+    // A(B(C D) E): C unchecked makes B and A unchecked whatever they store.
+    auto c = row(u"C"_s), d = row(u"D"_s, DMCompletionStateChecked), e = row(u"E"_s, DMCompletionStateChecked);
+    auto b = withChildren(row(u"B"_s, DMCompletionStateChecked), {c, d});
+    auto a = withChildren(row(u"A"_s, DMCompletionStateChecked), {b, e});
+    EXPECT_EQ(b->completionState(), DMCompletionStateUnchecked);
+    EXPECT_EQ(a->completionState(), DMCompletionStateUnchecked);
+    EXPECT_TRUE(a->hasCheckedSubItems());
+    EXPECT_TRUE(a->canCheckAll());
+
+    c->setCompletionState(DMCompletionStateChecked);
+    EXPECT_EQ(a->completionState(), DMCompletionStateChecked);
+    EXPECT_FALSE(a->canCheckAll());
+
+    // A leaf: canCheckAll counts only rows below it.
+    auto leaf = row(u"L"_s);
+    EXPECT_FALSE(leaf->canCheckAll());
+    EXPECT_FALSE(leaf->canUncheckAll());
+    leaf->setCompletionState(DMCompletionStateChecked);
+    EXPECT_TRUE(leaf->canUncheckAll());
+}
+
+TEST_F(DMDocumentTest, SettingStateReachesSubtreeUnlessLoading)
+{
+    auto c = row(u"C"_s);
+    auto b = withChildren(row(u"B"_s), {c});
+    auto a = withChildren(row(u"A"_s), {b});
+
+    a->beginLoading();
+    a->setCompletionState(DMCompletionStateChecked);
+    a->endLoading();
+    EXPECT_EQ(c->completionState(), DMCompletionStateUnchecked);
+
+    a->setCompletionState(DMCompletionStateChecked);
+    EXPECT_EQ(c->completionState(), DMCompletionStateChecked);
+    EXPECT_EQ(b->valueForKey(u"completionState"_s).toLongLong(), DMCompletionStateChecked);
+
+    a->uncheckAll();
+    EXPECT_EQ(c->completionState(), DMCompletionStateUnchecked);
+    EXPECT_FALSE(a->hasCheckedSubItems());
+    a->checkAll();
+    EXPECT_EQ(a->completionState(), DMCompletionStateChecked);
+}
+
+TEST_F(DMDocumentTest, StylesAndColoursDeep)
+{
+    auto grandchild = row(u"G"_s);
+    auto bold = withChildren(row(u"B"_s), {grandchild});
+    auto boldItalic = row(u"I"_s);
+    auto parent = withChildren(row(u"P"_s), {bold, boldItalic});
+    bold->setFontStyle(LNFontStyleBold);
+    grandchild->setFontStyle(LNFontStyleBold | LNFontStyleUnderline);
+    boldItalic->setFontStyle(LNFontStyleBold | LNFontStyleItalic);
+    parent->setFontStyle(LNFontStyleStrikethrough);
+
+    EXPECT_EQ(parent->fontStyleDeepExeptRoot(true, true), LNFontStyleBold);
+    EXPECT_EQ(parent->fontStyleDeep(true), 0u);
+    auto leaf = row(u"L"_s);
+    leaf->setFontStyle(40);
+    EXPECT_EQ(leaf->fontStyleDeep(true), 40u); // a leaf answers its bits unmasked
+
+    parent->enableFontStyleDeep(LNFontStyleUnderline, true);
+    EXPECT_EQ(parent->fontStyleDeepExeptRoot(true, true), LNFontStyleBold | LNFontStyleUnderline);
+
+    // "Clear" without deep clears the row and its children, not the grandchildren.
+    parent->enableFontStyleDeep(LNFontStyleClear, false);
+    EXPECT_EQ(parent->fontStyle(), 0u);
+    EXPECT_EQ(bold->fontStyle(), 0u);
+    EXPECT_EQ(grandchild->fontStyle(), LNFontStyleBold | LNFontStyleUnderline);
+    parent->disableFontStyleDeep(LNFontStyleUnderline, true);
+    EXPECT_EQ(grandchild->fontStyle(), LNFontStyleBold);
+
+    parent->setFontColorDeep(3, true);
+    EXPECT_EQ(grandchild->color(), 3);
+    grandchild->setColor(5);
+    EXPECT_EQ(parent->colorDeep(true), 3); // only direct children count
+    boldItalic->setColor(4);
+    EXPECT_EQ(parent->colorDeep(true), 0);
+    EXPECT_EQ(parent->colorDeep(false), 3);
+}
+
+TEST_F(DMDocumentTest, ModificationTimeMovesAtMostOnceAMinute)
+{
+    auto child = row(u"R"_s);
+    auto document = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {child}));
+    const double created = document->lastModificationTime();
+
+    clock = created + 60;
+    child->setTitle(u"one"_s);
+    EXPECT_EQ(document->lastModificationTime(), created);
+    clock = created + 61;
+    child->setTitle(u"two"_s);
+    EXPECT_EQ(document->lastModificationTime(), created + 61);
+    clock = created + 90;
+    child->setNotes(u"three"_s);
+    EXPECT_EQ(document->lastModificationTime(), created + 61);
+}
+
+TEST_F(DMDocumentTest, ChangeInsideRowsMarksDocumentModified)
+{
+    auto grandchild = row(u"G"_s);
+    auto root = withChildren(DMDocumentInnerObject::rootInnerObject(), {withChildren(row(u"R"_s), {grandchild})});
+    auto document = documentWith(root);
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    folder->addChild(document);
+    folder->beginObservation();
+    folder->setModified(false);
+    document->setModified(false);
+    ASSERT_FALSE(document->modified());
+
+    grandchild->setColor(2);
+    EXPECT_TRUE(document->modified());
+    EXPECT_FALSE(folder->modified()); // rows do not mark the folder
+
+    document->setModified(false);
+    grandchild->addChild(row(u"New"_s));
+    EXPECT_TRUE(document->modified());
+
+    // The document's own settings mark the folder that holds it.
+    document->setShowCheckBox(true);
+    EXPECT_TRUE(folder->modified());
+}
+
+TEST_F(DMDocumentTest, RenamingDocumentMovesItsTimeAndMarksFolder)
+{
+    auto document = documentWith(DMDocumentInnerObject::rootInnerObject());
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    folder->addChild(document);
+    folder->beginObservation();
+    folder->setModified(false);
+    clock += 100;
+    document->setTitle(u"Renamed"_s);
+    EXPECT_TRUE(folder->modified());
+    EXPECT_EQ(document->lastModificationTime(), clock);
+}
+
+TEST_F(DMDocumentTest, ContextTakesOnlyRows)
+{
+    auto document = KSTreeItem::create<DMDocument>();
+    LogRecorder log;
+    EXPECT_FALSE(document->setValueForKey(QVariant::fromValue(KSTreeItemPtr(makeItem(u"X"_s))), u"context"_s));
+    EXPECT_FALSE(document->context());
+    EXPECT_FALSE(log.lines.isEmpty());
+
+    auto root = DMDocumentInnerObject::rootInnerObject();
+    EXPECT_TRUE(document->setValueForKey(QVariant::fromValue(KSTreeItemPtr(root)), u"context"_s));
+    EXPECT_EQ(document->context(), root);
+    EXPECT_EQ(root->document(), document);
+    EXPECT_TRUE(document->isContentLoaded());
+    document->unloadContentDeep(true);
+    EXPECT_FALSE(document->isContentLoaded());
+    EXPECT_FALSE(root->document());
+}
+
+TEST_F(DMDocumentTest, DisplayFilterFollowsHideFlags)
+{
+    auto checked = row(u"C"_s, DMCompletionStateChecked), unchecked = row(u"U"_s);
+    auto document = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {checked, unchecked}));
+    EXPECT_TRUE(checked->shouldDisplayItem());
+    document->setHideCheckedEnements(true);
+    EXPECT_FALSE(checked->shouldDisplayItem());
+    EXPECT_TRUE(unchecked->shouldDisplayItem());
+    document->setHideUncheckedEnements(true);
+    EXPECT_FALSE(checked->shouldDisplayItem());
+    EXPECT_FALSE(unchecked->shouldDisplayItem());
+}
+
+TEST_F(DMDocumentTest, PasswordMarkerAndLockState)
+{
+    auto document = KSTreeItem::create<DMDocument>();
+    EXPECT_TRUE(document->isUnLocked());
+    document->setPassword(u"emptyLockMarker"_s);
+    EXPECT_EQ(document->password(), u""_s);
+    EXPECT_FALSE(document->isSecure());
+
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    auto locked = makeItem<DMFolder>(u"Inner"_s);
+    folder->addChild(locked);
+    RecordingNotifier notifier;
+    locked->setPassword(u"1234"_s);
+    locked->setIsUnLocked(true);
+    EXPECT_TRUE(locked->isUnLocked());
+    locked->setEventsNotifier(&notifier);
+    locked->setIsUnLocked(true);
+    EXPECT_TRUE(notifier.lines.isEmpty());
+    folder->lockAllSubitems();
+    EXPECT_FALSE(locked->isUnLocked());
+    EXPECT_EQ(notifier.lines.size(), 2);
+}
+
+TEST_F(DMDocumentTest, CopiesLeaveOutContent)
+{
+    auto kept = documentWith(DMDocumentInnerObject::rootInnerObject());
+    auto changed = documentWith(DMDocumentInnerObject::rootInnerObject());
+    changed->setID(u"Changed"_s);
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    folder->addChild(kept);
+    folder->addChild(changed);
+    kept->setModified(false);
+    changed->setModified(true);
+
+    auto withoutContent = folder->copyDeepWithoutContent();
+    for (const KSTreeItemPtr &child : withoutContent->childItems())
+        EXPECT_FALSE(std::dynamic_pointer_cast<DMDocument>(child)->context());
+    EXPECT_TRUE(kept->context());
+    EXPECT_FALSE(folder->skipContentCopying());
+    EXPECT_FALSE(kept->skipContentCopying());
+
+    auto onlyModified = folder->copyDeepWithContentForModified();
+    EXPECT_FALSE(std::dynamic_pointer_cast<DMDocument>(onlyModified->childWithId(u"Doc"_s))->context());
+    EXPECT_TRUE(std::dynamic_pointer_cast<DMDocument>(onlyModified->childWithId(u"Changed"_s))->context());
+}
+
+TEST_F(DMDocumentTest, NewDocumentTakesAppSettings)
+{
+    auto settings = KSTreeItem::create<DMAppSettings>();
+    settings->setFontSize(22);
+    settings->setNumerationStyle(2);
+    settings->setHideCheckedEnements(true);
+    auto document = KSTreeItem::create<DMDocument>();
+    document->setReadOnly(true);
+    document->configureWithDefaultParams(*settings);
+    EXPECT_EQ(document->fontSize(), 22);
+    EXPECT_EQ(document->numerationStyle(), 2);
+    EXPECT_TRUE(document->showCheckBox());
+    EXPECT_FALSE(document->hideCheckedEnements());
+    EXPECT_TRUE(document->readOnly());
+}
+
+TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
+{
+    auto child = row(u"R"_s, DMCompletionStateChecked);
+    child->setNotes(u"note"_s);
+    auto document = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {child}));
+    document->setShowCheckBox(true);
+    EZElement element(u"Doc"_s);
+    KSTreeItemXML::saveSelfRecursive(*document, &element, true);
+
+    auto read = KSTreeItem::create<DMDocument>();
+    KSTreeItemXML::loadSelf(*read, &element);
+    ASSERT_TRUE(read->context());
+    EXPECT_TRUE(read->showCheckBox());
+    auto readRow = std::dynamic_pointer_cast<DMDocumentInnerObject>(read->context()->childWithId(u"R"_s));
+    ASSERT_TRUE(readRow);
+    EXPECT_EQ(readRow->notes(), u"note"_s);
+    EXPECT_EQ(readRow->completionState(), DMCompletionStateChecked);
+    EXPECT_EQ(readRow->document(), read);
+
+    // A row that a file calls no group still keeps its children.
+    QString text = element.prettyXML();
+    text.replace(u"<isGroup className=\"NSNumber\">1</isGroup>"_s, u"<isGroup className=\"NSNumber\">0</isGroup>"_s);
+    ASSERT_NE(text, element.prettyXML());
+    auto notGroup = KSTreeItem::create<DMDocument>();
+    KSTreeItemXML::loadSelf(*notGroup, EZDocument::documentWithXMLString(text).rootElement());
+    ASSERT_TRUE(notGroup->context());
+    EXPECT_EQ(notGroup->context()->totalChildsCount(), 1);
+
+    // A "context" of another class is left out with a warning.
+    text = element.prettyXML();
+    text.replace(u"<context className=\"DMDocumentInnerObject\""_s, u"<context className=\"DMFolder\""_s);
+    ASSERT_NE(text, element.prettyXML());
+    EZDocument hostile = EZDocument::documentWithXMLString(text);
+    auto guarded = KSTreeItem::create<DMDocument>();
+    LogRecorder log;
+    KSTreeItemXML::loadSelf(*guarded, hostile.rootElement());
+    EXPECT_FALSE(guarded->context());
+    EXPECT_FALSE(log.lines.isEmpty());
+}
+
+TEST_F(DMDocumentTest, RowsFromClipboardDataHoldOnlyRows)
+{
+    // Clipboard data is written by any program: an entry of another class among the children of
+    // a row is left out, as it is when read from a file.
+    auto entry = [](const QString &id, const QString &className, const QVariantList &children = {}) {
+        return QVariantMap{{u"id"_s, id}, {u"className"_s, className}, {u"children"_s, children}};
+    };
+    const QVariantMap pasted = entry(u"P"_s, u"DMDocumentInnerObject"_s,
+                                     {entry(u"A"_s, u"DMDocumentInnerObject"_s, {entry(u"F"_s, u"DMFolder"_s)}),
+                                      entry(u"K"_s, u"KSTreeItem"_s), entry(u"B"_s, u"DMDocumentInnerObject"_s)});
+    LogRecorder log;
+    const KSTreeItemPtr rows = KSTreeItemDictionaryForm::itemWithData(KSPropertyList::dataWithPropertyList(pasted));
+    ASSERT_TRUE(std::dynamic_pointer_cast<DMDocumentInnerObject>(rows));
+    EXPECT_EQ(shapeOf(rows), u"P(A B)"_s);
+    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 2);
+
+    auto target = row(u"T"_s);
+    ASSERT_TRUE(KSTreeItemDictionaryForm::configureWithNSData(*target, KSPropertyList::dataWithPropertyList(pasted)));
+    EXPECT_EQ(shapeOf(target), u"P(A B)"_s);
+}
+
+TEST_F(DMDocumentTest, PinTravelsInTheFileButNeverInTheLog)
+{
+    LogRecorder log;
+    auto document = documentWith(DMDocumentInnerObject::rootInnerObject());
+    auto folder = makeItem<DMFolder>(u"F"_s);
+    folder->addChild(document);
+    folder->beginObservation();
+    document->setPassword(u"4711"_s);
+    document->setIsUnLocked(true);
+    folder->lockAllSubitems();
+    EZElement element(u"Doc"_s);
+    KSTreeItemXML::saveSelfRecursive(*folder, &element, true);
+    EXPECT_TRUE(element.prettyXML().contains(u"<password className=\"NSString\">4711</password>"_s));
+
+    auto read = KSTreeItem::create<DMFolder>();
+    KSTreeItemXML::loadSelf(*read, &element);
+    auto readDocument = std::dynamic_pointer_cast<DMDocument>(read->childWithId(u"Doc"_s));
+    ASSERT_TRUE(readDocument);
+    EXPECT_EQ(readDocument->password(), u"4711"_s);
+    EXPECT_FALSE(readDocument->isUnLocked());
+    for (const QString &line : std::as_const(log.lines))
+        EXPECT_FALSE(line.contains(u"4711"_s)) << line.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "model/merge/ArrayMerge.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList letters(const char *text)
+{
+    QStringList list;
+    for (const char *c = text; *c; ++c)
+        list << QString(QLatin1Char(*c));
+    return list;
+}
+
+QString joined(const QStringList &list)
+{
+    return list.join(QString());
+}
+
+struct MergeCase
+{
+    const char *what;
+    const char *base, *current, *modified;
+    int option;
+    const char *expected;
+};
+
+// The merge written out step by step with linear scans, as plainly as it can be said; the fast
+// merge must give the same answer on lists without repeats.
+QStringList plainMerge(const QStringList &c, const QStringList &m, const QStringList &b, int option)
+{
+    if (b == m)
+        return c;
+    if (b == c)
+        return m;
+    if (m == c)
+        return c;
+    QStringList w;
+    for (const QString &e : b) {
+        if (c.contains(e) && m.contains(e))
+            w << e;
+    }
+    for (const QStringList *side : {&c, &m}) {
+        for (const QString &e : *side) {
+            if (!b.contains(e) && !w.contains(e))
+                w << e;
+        }
+    }
+    const QStringList *l = option == 0 ? &c : option == 1 ? &m : option == 2 ? &b : nullptr;
+    const QStringList *f = option == 0 ? &m : option == 1 ? &c : option == 2 ? &m : nullptr;
+    QStringList r;
+    if (l) {
+        for (const QString &g : *l) {
+            if (w.contains(g)) {
+                r << g;
+                w.removeAll(g);
+            }
+        }
+    }
+    while (!w.isEmpty()) {
+        const QString g = w.takeFirst();
+        const qsizetype a = f ? f->indexOf(g) : -1;
+        qsizetype at = r.size();
+        for (qsizetype d = 1; a >= 0; ++d) {
+            QString k;
+            if (a + d < f->size())
+                k = f->at(a + d);
+            else if (a == f->size() - 1 && d < f->size() - 1)
+                k = f->at(a - d);
+            else
+                break;
+            if (r.contains(k)) {
+                at = r.indexOf(k) + (a + d < f->size() ? 0 : 1);
+                break;
+            }
+        }
+        r.insert(at, g);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(ArrayMergeTest, MergesThreeWays)
+{
+    const MergeCase cases[] = {
+        {"worked example", "abcd", "bacx", "ayc", 0, "aycx"},
+        {"addition at the other list's end anchors on its predecessor", "ab", "ba", "abz", 0, "bza"},
+        {"the other list's first element is never an anchor", "a", "ax", "az", 0, "axz"},
+        {"equal lists", "abc", "abc", "abc", 0, "abc"},
+        {"only the other side changed", "abc", "abc", "cxba", 0, "cxba"},
+        {"only the local side changed", "abc", "cxb", "abc", 0, "cxb"},
+        {"added on both sides appears once, where the local list has it", "ab", "axb", "bxa", 0, "axb"},
+        {"deleted on one side and moved on the other", "abc", "ac", "cba", 0, "ac"},
+        {"addition whose successors were all deleted locally goes to the end", "abc", "ca", "acyb", 0, "cay"},
+        {"restoring the base order", "abc", "cbxa", "bayc", 2, "abycx"},
+        {"taking the other order", "abc", "cbxa", "bayc", 1, "bxayc"},
+        {"an unknown option keeps the base order less deletions", "abcd", "dcxa", "adcy", 7, "acdxy"},
+        {"an empty base makes everything an addition", "", "ab", "bza", 0, "zab"},
+        {"repeats count once", "aab", "abbc", "aabd", 0, "abdc"},
+    };
+    for (const MergeCase &c : cases) {
+        const QStringList merged = ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(
+            letters(c.current), letters(c.modified), letters(c.base), c.option);
+        EXPECT_EQ(joined(merged), QString::fromLatin1(c.expected)) << c.what;
+    }
+}
+
+TEST(ArrayMergeTest, AgreesWithTheStepByStepMergeOnRandomLists)
+{
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList pool;
+        for (int i = 0; i < 12; ++i)
+            pool << QString::number(i);
+        auto sample = [&random, &pool]() {
+            QStringList list = pool;
+            std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
+            return list.mid(0, random.bounded(pool.size() + 1));
+        };
+        const QStringList base = sample(), current = sample(), modified = sample();
+        const int option = int(random.bounded(4));
+        ASSERT_EQ(ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, modified, base, option),
+                  plainMerge(current, modified, base, option))
+            << "base " << joined(base).toStdString() << " current " << joined(current).toStdString()
+            << " modified " << joined(modified).toStdString() << " option " << option;
+    }
+}
+
+TEST(ArrayMergeTest, ListEqualityDoesNotCompareListsOfDifferentLengths)
+{
+    int calls = 0;
+    auto equal = [&calls](const QString &a, const QString &b) { ++calls; return a == b; };
+    EXPECT_FALSE(ArrayMerge::isArrayEqualToArray(letters("ab"), letters("abc"), equal));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(ArrayMerge::isArrayEqualToArray(QStringList(), QStringList(), equal));
+    EXPECT_FALSE(ArrayMerge::isArrayEqualToArray(letters("ab"), letters("ba"), equal));
+}

@@ -1,0 +1,97 @@
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/KSSyncThread.h"
+#include "model/threads/ThreadPlus.h"
+
+#include "foundation/core/ObjectPlus.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <numeric>
+
+namespace {
+
+struct Worker
+{
+    const char *name;
+    KSWorkerThread &(*instance)();
+};
+
+const Worker kWorkers[] = {
+    {"KSFileProcessingThread", [] () -> KSWorkerThread & { return KSFileProcessingThread::instance(); }},
+    {"KSSyncThread", [] () -> KSWorkerThread & { return KSSyncThread::instance(); }},
+};
+
+}  // namespace
+
+TEST(KSWorkerThreadTest, AWorkerRunsOnFirstUseAndHandlesItsWorkInOrderOnItsThread)
+{
+    for (const Worker &w : kWorkers) {
+        KSWorkerThread &worker = w.instance();
+        EXPECT_TRUE(worker.threadIsRun()) << w.name;
+        EXPECT_NE(worker.thread(), QThread::currentThread());
+        EXPECT_EQ(worker.thread()->objectName(), w.name);
+        EXPECT_EQ(&w.instance(), &worker) << "one worker of each kind";
+        EXPECT_EQ(worker.context()->thread(), worker.thread());
+
+        QMutex mutex;
+        QList<int> order;
+        std::atomic_bool elsewhere = false;
+        for (int i = 0; i < 50; ++i) {
+            // Half through the worker, half through the thread helpers: one queue either way.
+            auto block = [&, i] {
+                if (QThread::currentThread() != worker.thread())
+                    elsewhere = true;
+                QMutexLocker locker(&mutex);
+                order << i;
+            };
+            if (i % 2)
+                worker.performBlock(block);
+            else
+                ThreadPlus::performBlock(worker.thread(), block);
+        }
+        ThreadPlus::performBlockWaitUntilDone(worker.thread(), [] {}, true);
+        QList<int> expected(50);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(order, expected) << w.name;
+        EXPECT_FALSE(elsewhere);
+    }
+}
+
+TEST(KSWorkerThreadTest, ACompletionAddressedToAWorkerRunsOnThatWorker)
+{
+    KSWorkerThread &worker = KSSyncThread::instance();
+    std::atomic<QThread *> blockThread = nullptr, completionThread = nullptr;
+    worker.performBlock([&] {
+        ObjectPlus::performBlockOnMainThreadWithCompletionBlock([&] { blockThread = QThread::currentThread(); },
+                                                                [&] { completionThread = QThread::currentThread(); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
+    EXPECT_EQ(blockThread, QThread::currentThread());
+    EXPECT_EQ(completionThread, worker.thread());
+}
+
+TEST(KSWorkerThreadTest, PerformingOnTheCurrentThreadRunsAtOnceAndOnAnotherReturnsAtOnce)
+{
+    bool here = false;
+    ThreadPlus::performBlock(QThread::currentThread(), [&] { here = true; });
+    EXPECT_TRUE(here);
+
+    KSWorkerThread &worker = KSFileProcessingThread::instance();
+    QSemaphore release, done;
+    ThreadPlus::performBlock(worker.thread(), [&] {
+        release.acquire();  // the caller got control back before this ran
+        done.release();
+    });
+    release.release();
+    EXPECT_TRUE(done.tryAcquire(1, 5000));
+
+    std::atomic<QThread *> delayedOn = nullptr;
+    ThreadPlus::performBlockAfterDelay(worker.thread(), [&] { delayedOn = QThread::currentThread(); }, 0.01);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delayedOn != nullptr; }, 5000));
+    EXPECT_EQ(delayedOn, worker.thread());
+}
