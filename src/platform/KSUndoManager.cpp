@@ -1,9 +1,28 @@
 #include "KSUndoManager.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QtDebug>
 
 #include <utility>
+
+namespace {
+
+// The user command under way: how deeply commands are nested, and the top-level groups that
+// registrations opened meanwhile, to be closed when the outermost command ends.
+struct UserCommandState
+{
+    int depth = 0;
+    std::vector<std::pair<QPointer<KSUndoManager>, quint64>> openedGroups;
+};
+
+UserCommandState &userCommand()
+{
+    static UserCommandState state;
+    return state;
+}
+
+} // namespace
 
 KSUndoManager::KSUndoManager(QObject *parent)
     : QObject(parent)
@@ -19,10 +38,14 @@ void KSUndoManager::registerUndoWithTarget(const void *target, Action action)
     if (!m_isUndoing && !m_isRedoing)
         m_redoStack.clear();
     if (m_openGroups.empty()) {
-        // Grouping by event, as the platform does: whatever one turn of the event loop registers
-        // outside a command's group undoes as one step.
         beginUndoGrouping();
-        endUndoGroupingAtEndOfEventLoopTurn();
+        if (userCommand().depth > 0) {
+            userCommand().openedGroups.emplace_back(this, m_openGroups.back().serial);
+        } else {
+            // Grouping by event, as the platform does: whatever one turn of the event loop
+            // registers outside a command undoes as one step.
+            endUndoGroupingAtEndOfEventLoopTurn();
+        }
     }
     m_openGroups.back().steps.push_back(Step{target, std::move(action), {}, {}, 0});
 }
@@ -67,10 +90,41 @@ void KSUndoManager::endUndoGroupingAtEndOfEventLoopTurn()
     if (m_openGroups.empty())
         return;
     const quint64 serial = m_openGroups.back().serial;
-    QTimer::singleShot(0, this, [this, serial] {
-        if (!m_openGroups.empty() && m_openGroups.back().serial == serial)
-            endUndoGrouping();
-    });
+    QTimer::singleShot(0, this, [this, serial] { endGroupWithSerial(serial); });
+}
+
+// Ends the innermost group if it is still the one that was opened with `serial` (an undo or an
+// explicit end may have closed it before).
+void KSUndoManager::endGroupWithSerial(quint64 serial)
+{
+    if (!m_openGroups.empty() && m_openGroups.back().serial == serial)
+        endUndoGrouping();
+}
+
+void KSUndoManager::beginUserCommand()
+{
+    ++userCommand().depth;
+}
+
+void KSUndoManager::endUserCommand()
+{
+    UserCommandState &state = userCommand();
+    if (state.depth == 0) {
+        qWarning("KSUndoManager: endUserCommand without a matching begin");
+        return;
+    }
+    if (--state.depth > 0)
+        return;
+    const auto opened = std::exchange(state.openedGroups, {});
+    for (const auto &[manager, serial] : opened) {
+        if (manager)
+            manager->endGroupWithSerial(serial);
+    }
+}
+
+bool KSUndoManager::isInUserCommand()
+{
+    return userCommand().depth > 0;
 }
 
 void KSUndoManager::pushGroup(std::vector<Step> &stack, Step group)

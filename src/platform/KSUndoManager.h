@@ -4,7 +4,8 @@
 //
 // Group state machine:
 //   level 0  no group open. A registration here opens a top-level group that the end of the
-//            current event-loop turn closes (the platform's grouping by event).
+//            current user command closes when one is running (see UserCommandScope), else the
+//            end of the current event-loop turn (the platform's grouping by event).
 //   level 1  a top-level group is being built; endUndoGrouping() pushes it (when not empty)
 //            onto the undo stack, or onto the redo stack while undoing.
 //   level n  nested groups; an ended nested group becomes one step of the group around it.
@@ -58,6 +59,23 @@ public:
     int levelsOfUndo() const;
     void setLevelsOfUndo(int levels);
 
+    // A user command (a key, a menu choice, a click on a toolbar button) is one undo step on every
+    // manager it touches. While a command runs, a manager that receives a registration at level 0
+    // opens its top-level group and keeps it open until the outermost command ends, not merely
+    // until the end of the event-loop turn, so that a modal dialog's nested loop cannot split
+    // the command. Process-wide; main thread only.
+    static void beginUserCommand();
+    static void endUserCommand();
+    static bool isInUserCommand();
+    class UserCommandScope
+    {
+    public:
+        UserCommandScope() { beginUserCommand(); }
+        ~UserCommandScope() { endUserCommand(); }
+        UserCommandScope(const UserCommandScope &) = delete;
+        UserCommandScope &operator=(const UserCommandScope &) = delete;
+    };
+
     // Counted: registration is on again after as many enables as disables.
     void disableUndoRegistration();
     void enableUndoRegistration();
@@ -75,6 +93,7 @@ private:
     };
 
     void openGroup(const QString &name);
+    void endGroupWithSerial(quint64 serial);
     bool openTopLevelGroupHasSteps() const;
     void pushGroup(std::vector<Step> &stack, Step group);
     void dropOldestBeyondLimit(std::vector<Step> &stack) const;

@@ -273,3 +273,45 @@ TEST(KSUndoManagerTest, AGroupLeftOpenEndsWithTheEventLoopTurnUnlessEndedBefore)
     QCoreApplication::processEvents();
     EXPECT_EQ(undo.groupingLevel(), 1);
 }
+
+TEST(KSUndoManagerTest, AUserCommandIsOneStepOnEveryManagerEvenAcrossANestedEventLoop)
+{
+    KSUndoManager first;
+    KSUndoManager second;
+    Buffer a{first, {}};
+    Buffer b{second, {}};
+    {
+        KSUndoManager::UserCommandScope command;
+        EXPECT_TRUE(KSUndoManager::isInUserCommand());
+        a.insert(0, "x");
+        b.insert(0, "y");
+        // A modal dialog runs its own loop: the turns it ends must not close the command's group.
+        QCoreApplication::processEvents();
+        a.insert(1, "z");
+        {
+            KSUndoManager::UserCommandScope nested;
+            b.insert(1, "w");
+        }
+        EXPECT_EQ(first.groupingLevel(), 1);
+        EXPECT_EQ(second.groupingLevel(), 1);
+    }
+    EXPECT_FALSE(KSUndoManager::isInUserCommand());
+    EXPECT_EQ(first.groupingLevel(), 0);
+    EXPECT_EQ(second.groupingLevel(), 0);
+
+    first.undo();
+    second.undo();
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(b.text, "");
+    EXPECT_FALSE(first.canUndo());
+    EXPECT_FALSE(second.canUndo());
+}
+
+TEST(KSUndoManagerTest, AManagerDestroyedDuringACommandIsForgottenWhenTheCommandEnds)
+{
+    KSUndoManager::UserCommandScope command;
+    auto undo = std::make_unique<KSUndoManager>();
+    Buffer buffer{*undo, {}};
+    buffer.insert(0, "x");
+    undo.reset();
+}
