@@ -1,0 +1,143 @@
+#include "FakeHttpServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace {
+
+constexpr QByteArrayView kHeaderEnd = "\r\n\r\n";
+
+// The request once its head and its body (by Content-Length) have all arrived.
+std::optional<FakeHttpServer::Request> parsedRequest(const QByteArray &data)
+{
+    const qsizetype headEnd = data.indexOf(kHeaderEnd);
+    if (headEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = data.left(headEnd).split('\n');
+    qsizetype contentLength = 0;
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            contentLength = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    const qsizetype bodyStart = headEnd + kHeaderEnd.size();
+    if (data.size() - bodyStart < contentLength)
+        return std::nullopt;
+
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    const QUrl target = QUrl::fromEncoded(requestLine.value(1));
+    FakeHttpServer::Request request;
+    request.method = requestLine.value(0);
+    request.path = target.path();
+    request.query = QUrlQuery(target).queryItems(QUrl::FullyDecoded);
+    request.body = data.mid(bodyStart, contentLength);
+    return request;
+}
+
+}  // namespace
+
+QString FakeHttpServer::Request::value(const QString &name) const
+{
+    for (const auto &[itemName, itemValue] : query) {
+        if (itemName == name)
+            return itemValue;
+    }
+    return {};
+}
+
+QStringList FakeHttpServer::Request::names() const
+{
+    QStringList names;
+    for (const auto &item : query)
+        names << item.first;
+    return names;
+}
+
+FakeHttpServer::FakeHttpServer() : m_server(std::make_unique<QTcpServer>())
+{
+    QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            accept(socket);
+    });
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+FakeHttpServer::~FakeHttpServer() = default;
+
+bool FakeHttpServer::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 FakeHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QUrl FakeHttpServer::address() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void FakeHttpServer::setAnswer(const QString &path, const Answer &answer)
+{
+    m_answers.insert(path, {answer});
+}
+
+void FakeHttpServer::setAnswers(const QString &path, const QList<Answer> &answers)
+{
+    m_answers.insert(path, answers);
+}
+
+bool FakeHttpServer::waitForRequests(qsizetype count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+void FakeHttpServer::accept(QTcpSocket *socket)
+{
+    // The socket is the server's child until answered; its buffer lives as long as its connection.
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+        received->append(socket->readAll());
+        if (const std::optional<Request> request = parsedRequest(*received)) {
+            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+            m_requests << *request;
+            answer(socket, *request);
+        }
+    });
+}
+
+void FakeHttpServer::answer(QTcpSocket *socket, const Request &request)
+{
+    const Answer answer = nextAnswer(request.path);
+    switch (answer.kind) {
+    case Answer::Kind::Silence:
+        return;
+    case Answer::Kind::Drop:
+        socket->abort();
+        socket->deleteLater();
+        return;
+    case Answer::Kind::Reply:
+        break;
+    }
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n"
+        + "Content-Type: text/plain; charset=utf-8\r\n"
+        + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n"
+        + "Connection: close\r\n\r\n" + answer.body;
+    socket->write(reply);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+}
+
+FakeHttpServer::Answer FakeHttpServer::nextAnswer(const QString &path)
+{
+    auto script = m_answers.find(path);
+    if (script == m_answers.end() || script->isEmpty())
+        return Answer::reply({}, 404);
+    return script->size() > 1 ? script->takeFirst() : script->first();
+}

@@ -1,0 +1,77 @@
+// A loopback HTTP server for the tests of the program's web clients. It listens on 127.0.0.1 on a
+// free port from construction on, answers each request by the script of its path, and records
+// every request with its decoded query. Unscripted paths get 404 with an empty body. One request
+// per connection; the answers close the connection. Lives on the test's thread, whose event loop
+// must run (QTest::qWaitFor) for it to answer.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+class FakeHttpServer
+{
+public:
+    struct Answer
+    {
+        enum class Kind {
+            Reply,    // the status and the body
+            Silence,  // reads the request and never answers, leaving the connection open
+            Drop,     // reads the request and closes the connection without a word
+        };
+        Kind kind = Kind::Reply;
+        int status = 200;
+        QByteArray body;
+
+        static Answer reply(const QByteArray &body, int status = 200) { return {Kind::Reply, status, body}; }
+        static Answer silence() { return {Kind::Silence, 0, {}}; }
+        static Answer drop() { return {Kind::Drop, 0, {}}; }
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QString path;
+        QList<QPair<QString, QString>> query;  // fully decoded, in order
+        QByteArray body;
+
+        // The decoded value of the first query item of that name; null when there is none.
+        QString value(const QString &name) const;
+        QStringList names() const;
+    };
+
+    FakeHttpServer();
+    ~FakeHttpServer();
+
+    bool isListening() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>".
+    QUrl address() const;
+
+    // Every later request for the path gets this answer.
+    void setAnswer(const QString &path, const Answer &answer);
+    // The next requests for the path get these answers in turn; the last one then stays.
+    void setAnswers(const QString &path, const QList<Answer> &answers);
+
+    QList<Request> requests() const { return m_requests; }
+    // Runs the event loop until that many requests have come in; false on time-out.
+    bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
+
+private:
+    void accept(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+    Answer nextAnswer(const QString &path);
+
+    QHash<QString, QList<Answer>> m_answers;
+    QList<Request> m_requests;
+    // Declared last so that it goes first, with the connections whose handlers use the above.
+    std::unique_ptr<QTcpServer> m_server;
+};
