@@ -80,12 +80,6 @@ QString countryCode(const QLocale &locale)
     return locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory());
 }
 
-// The token's bytes as lower-case hexadecimal digits.
-QString deviceTokenText(const QByteArray &token)
-{
-    return QString::fromLatin1(token.toHex());
-}
-
 // Names the failure without the request's address, which the error texts of Qt carry.
 QString transportErrorName(QNetworkReply::NetworkError error)
 {
@@ -123,8 +117,9 @@ std::optional<QString> decodedUtf8(const QByteArray &body)
 
 KSUserTracker &KSUserTracker::instance()
 {
-    static KSUserTracker tracker;
-    return tracker;
+    // Lives as long as the process, so that its network manager never outlives the application.
+    static KSUserTracker *tracker = new KSUserTracker;
+    return *tracker;
 }
 
 KSUserTracker::KSUserTracker() : KSUserTracker(Environment{}) {}
@@ -160,7 +155,7 @@ QString KSUserTracker::lastUsedRequestURL() const
 
 QString KSUserTracker::deviceTokenRequestURL(const QByteArray &token) const
 {
-    const QString text = deviceTokenText(token);
+    const QString text = QString::fromLatin1(token.toHex());  // lower-case hexadecimal digits
     if (text.isEmpty())
         return {};
     return addParamToNameValue(installationRequest(kTrackEndpoint), QStringLiteral("tkn"), text);
