@@ -2,7 +2,8 @@
 // free port from construction on, answers each request by the script of its path, and records
 // every request with its decoded query. Unscripted paths get 404 with an empty body. One request
 // per connection; the answers close the connection. Lives on the test's thread, whose event loop
-// must run (QTest::qWaitFor) for it to answer.
+// must run (QTest::qWaitFor) for it to answer. A TLS mode needs only a QSslServer in place of the
+// QTcpServer: it hands out its connections the same way, after the handshake.
 #pragma once
 
 #include <QByteArray>
@@ -25,7 +26,8 @@ public:
         enum class Kind {
             Reply,    // the status and the body
             Silence,  // reads the request and never answers, leaving the connection open
-            Drop,     // reads the request and closes the connection without a word
+            Drop,     // reads the request and closes the connection without a word (Qt's network
+                      // stack may then send the request again)
         };
         Kind kind = Kind::Reply;
         int status = 200;
