@@ -317,8 +317,25 @@ QWidget *applicationDelegateWindow()
     return main == windows.end() ? nullptr : *main;
 }
 
+namespace {
+URLOpener &urlOpener()
+{
+    static URLOpener opener;
+    return opener;
+}
+} // namespace
+
+URLOpener setURLOpener(URLOpener opener)
+{
+    return std::exchange(urlOpener(), std::move(opener));
+}
+
 void openURLInWorkspace(const QUrl &url)
 {
+    if (const URLOpener &opener = urlOpener()) {
+        opener(url);
+        return;
+    }
     // The address itself stays out of the log: it may carry a token in its query.
     if (!QDesktopServices::openUrl(url))
         KSLog::log(QStringLiteral("KIT::Could not open a %1 address").arg(url.scheme()));

@@ -5,6 +5,8 @@
 // the interface conveniences (windows, alerts, screens, text measuring), which are main-thread only.
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QMetaType>
@@ -78,7 +80,12 @@ double randomUnitValue();
 
 // The program's main window, or nullptr when there is none.
 QWidget *applicationDelegateWindow();
+// Every web, mail and store address the program opens goes through here, so there is one place
+// that hands addresses to the desktop, and tests record them by setting their own opener.
 void openURLInWorkspace(const QUrl &url);
+using URLOpener = std::function<void(const QUrl &)>;
+// Replaces the opener (an empty function restores the desktop's); answers the previous one.
+URLOpener setURLOpener(URLOpener opener);
 
 // The store page of an application: the address in the "storePageAddress" setting followed by
 // "id" and the ID as one escaped path segment, with the query "mt=12". Invalid when the ID is

@@ -264,6 +264,13 @@ TEST(KSFunctionsTest, StorePageAddressEscapesTheIDAsOnePathSegment)
     EXPECT_EQ(appStorePageURLForID(QStringLiteral("1 /../x?y#z&q")).toString(QUrl::FullyEncoded),
               QStringLiteral("https://store.example/app/id1%20%2F..%2Fx%3Fy%23z%26q?mt=12"));
     EXPECT_FALSE(appStorePageURLForID(kEmpty).isValid());
+
+    QList<QUrl> opened;
+    setURLOpener([&opened](const QUrl &url) { opened.append(url); });
+    openAppStorePageForID(QStringLiteral("123"));
+    openAppStorePageForID(kEmpty);
+    setURLOpener({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://store.example/app/id123?mt=12"))});
 }
 
 TEST(KSFunctionsTest, AlertsShowTitleAndMessageAsPlainText)
