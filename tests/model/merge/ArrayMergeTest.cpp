@@ -82,6 +82,16 @@ QStringList plainMerge(const QStringList &c, const QStringList &m, const QString
     return r;
 }
 
+// Some of the numbers 0 .. poolSize - 1, each at most once, in random order.
+QStringList randomList(QRandomGenerator &random, int poolSize)
+{
+    QStringList list;
+    for (int i = 0; i < poolSize; ++i)
+        list << QString::number(i);
+    std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
+    return list.mid(0, random.bounded(poolSize + 1));
+}
+
 }  // namespace
 
 TEST(ArrayMergeTest, MergesThreeWays)
@@ -113,15 +123,8 @@ TEST(ArrayMergeTest, AgreesWithTheStepByStepMergeOnRandomLists)
 {
     QRandomGenerator random(20261214);
     for (int round = 0; round < 3000; ++round) {
-        QStringList pool;
-        for (int i = 0; i < 12; ++i)
-            pool << QString::number(i);
-        auto sample = [&random, &pool]() {
-            QStringList list = pool;
-            std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
-            return list.mid(0, random.bounded(pool.size() + 1));
-        };
-        const QStringList base = sample(), current = sample(), modified = sample();
+        const QStringList base = randomList(random, 12), current = randomList(random, 12),
+                          modified = randomList(random, 12);
         const int option = int(random.bounded(4));
         ASSERT_EQ(ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, modified, base, option),
                   plainMerge(current, modified, base, option))
@@ -163,15 +166,8 @@ TEST(ArrayMergeTest, PositionKeepingMergeKeepsThePlainMergesElementsInWeightOrde
 {
     QRandomGenerator random(20261215);
     for (int round = 0; round < 1000; ++round) {
-        QStringList pool;
-        for (int i = 0; i < 10; ++i)
-            pool << QString::number(i);
-        auto sample = [&random, &pool]() {
-            QStringList list = pool;
-            std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
-            return list.mid(0, random.bounded(pool.size() + 1));
-        };
-        const QStringList base = sample(), current = sample(), modified = sample();
+        const QStringList base = randomList(random, 10), current = randomList(random, 10),
+                          modified = randomList(random, 10);
         const QStringList plain = ArrayMerge::mergeWithBaseUpdated(current, base, modified);
         const QStringList weighted = ArrayMerge::mergeWithReorderSaveBase(current, base, modified);
         // Each element weighs its place in the list it came from: the current one when it holds
