@@ -49,7 +49,8 @@ endfunction()
 # process, so process-wide singletons start fresh in every test.
 function(lintavo_add_tests name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+  # Resources (.qrc) of a test folder are compiled into its test program.
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   if(NOT sources)
     return()
   endif()

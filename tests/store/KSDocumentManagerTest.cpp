@@ -371,6 +371,24 @@ TEST_F(StoreTest, AScanThatFindsStructHeldIsRetriedByTheRescanTimer)
     EXPECT_TRUE(store->rawData());
 }
 
+TEST_F(StoreTest, IsLoadingFromTheStartOfAScanUntilItsResultIsTakenIn)
+{
+    auto store = makeStore();
+    EXPECT_FALSE(store->isLoading());
+    store->scanDocumentsFolder();
+    EXPECT_TRUE(store->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) == 1; }, 5000));
+    EXPECT_FALSE(store->isLoading());
+    save(*store);
+
+    // A scan given up because "struct" is held ends the loading too.
+    auto lock = std::make_unique<FileHeldElsewhere>(KSDocInfoArch::structFilePath());
+    store->scanDocumentsFolder();
+    EXPECT_TRUE(store->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isLoading(); }, 5000));
+    EXPECT_EQ(delegate.count(u"end"_s), 1);
+}
+
 TEST_F(StoreTest, AFailedWriteOfStructIsRetriedSoNewDocumentsStayInTheTree)
 {
     QString docID;

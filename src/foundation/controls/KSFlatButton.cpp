@@ -11,11 +11,9 @@ KSFlatButton::KSFlatButton(QWidget *parent)
     : QAbstractButton(parent)
     , m_backColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f))
     , m_backView(new KSFlatButtonBackView(this))
-    , m_titleLabel(new QLabel(this))
+    , m_titleLabel(new KSFlatButtonField(this))
 {
     m_backView->setColor(m_backColor);
-    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setFont(FontMostUsed::helveticaNeueOfSize(15));
     // The title is always drawn white, whatever the back colour. Inside a button a label would

@@ -2,9 +2,10 @@
 // one is given) under a centred white title. Clicks anywhere on it press the button.
 #pragma once
 
+#include "foundation/controls/KSFlatButtonField.h"
+
 #include <QAbstractButton>
 #include <QColor>
-#include <QLabel>
 #include <QRect>
 
 class KSFlatButtonBackView;
@@ -33,7 +34,7 @@ public:
     bool selected() const { return m_selected; }
     void setSelected(bool selected);
 
-    QLabel *titleLabel() const { return m_titleLabel; }
+    KSFlatButtonField *titleLabel() const { return m_titleLabel; }
     KSFlatButtonBackView *backView() const { return m_backView; }
 
     QSize sizeHint() const override;
@@ -53,5 +54,5 @@ private:
     QColor m_borderColor;
     bool m_selected = false;
     KSFlatButtonBackView *m_backView = nullptr;  // Owned (child).
-    QLabel *m_titleLabel = nullptr;              // Owned (child).
+    KSFlatButtonField *m_titleLabel = nullptr;   // Owned (child).
 };

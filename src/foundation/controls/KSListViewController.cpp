@@ -6,11 +6,19 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
 
 KSFontSizeCellProvider *s_cellProvider = nullptr;
+
+QRegion roundedRegion(QSize size, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
 
 }  // namespace
 
@@ -103,6 +111,13 @@ void KSListViewController::showEvent(QShowEvent *event)
 {
     viewWillAppear();
     QWidget::showEvent(event);
+}
+
+void KSListViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The mask clips the table as well, which fills the picker.
+    setMask(roundedRegion(size(), cornerRadius));
 }
 
 void KSListViewController::updateRowSelection()

@@ -33,6 +33,7 @@ public:
     static constexpr int smallestFontSize = 12;
     static constexpr int rowCount = 15;
     static constexpr int rowHeight = 15;
+    static constexpr int cornerRadius = 5;
 
     // Set once at start-up by the application shell; not owned. Without one the list is empty.
     static void setFontSizeCellProvider(KSFontSizeCellProvider *provider);
@@ -56,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Rounds the corners of the picker and of its table (radius 5).
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void makeRows();

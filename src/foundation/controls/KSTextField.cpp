@@ -1,5 +1,6 @@
 #include "foundation/controls/KSTextField.h"
 
+#include "foundation/controls/KSTextFieldDelegate.h"
 #include "foundation/design/ColorPlus.h"
 
 #include <QApplication>
@@ -28,6 +29,20 @@ KSTextField::KSTextField(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setFontSize(14);
     configureWithSettings();
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_editingBegun) {
+            m_editingBegun = true;
+            if (m_delegate)
+                m_delegate->controlTextDidBeginEditing(this);
+        }
+        if (m_delegate)
+            m_delegate->controlTextDidChange(this);
+    });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        m_editingBegun = false;
+        if (m_delegate)
+            m_delegate->controlTextDidEndEditing(this);
+    });
 }
 
 QRectF KSTextField::textRectForBounds(const QRectF &bounds, qreal naturalHeight)

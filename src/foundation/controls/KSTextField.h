@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+class KSTextFieldDelegate;
+
 class KSTextField : public QLineEdit
 {
     Q_OBJECT
@@ -25,6 +27,9 @@ public:
     // White when editable, clear otherwise.
     void setEditable(bool editable);
 
+    KSTextFieldDelegate *delegate() const { return m_delegate; }
+    void setDelegate(KSTextFieldDelegate *delegate) { m_delegate = delegate; }  // Not owned.
+
 protected:
     // The text's place within the bounds; the secure field rounds differently.
     virtual QRectF textRect(const QRectF &bounds, qreal naturalHeight) const;
@@ -36,6 +41,8 @@ private:
     void configureWithSettings();
     void updateTextMargins();
 
+    KSTextFieldDelegate *m_delegate = nullptr;  // Not owned.
+    bool m_editingBegun = false;
     double m_fontSize = 14;
     QColor m_backgroundColor = Qt::white;
 };

@@ -1,5 +1,6 @@
 #include "BundleAppParametrs.h"
 
+#include "KSAppOptionsClass.h"
 #include "KSLog.h"
 
 #include <QCoreApplication>
@@ -88,4 +89,10 @@ QString BundleAppParametrs::fullVersionDescription()
         return QStringLiteral("%1: %2 (%3)").arg(version, versionString(), parts.at(1));
     KSLog::log(QStringLiteral("WARNING::Can't get build version"));
     return QStringLiteral("%1: %2").arg(version, versionString());
+}
+
+const KSAppOptionsClass *BundleAppParametrs::currentAppOptionsClass()
+{
+    const QString name = infoStringForKey(QStringLiteral("currentAppOptionsClass"));
+    return KSAppOptionsClass::classNamed(name.isEmpty() ? QStringLiteral("KSAppOptions") : name);
 }

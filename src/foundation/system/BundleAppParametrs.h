@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+struct KSAppOptionsClass;
+
 namespace BundleAppParametrs {
 
 QVariantMap infoDictionary();
@@ -27,5 +29,8 @@ QString buildString();
 QString appUrlScheme();
 // "Version: 1.2 (abc)" from the short version and "GitCommitIdentifier" ("<n>-<commit>").
 QString fullVersionDescription();
+// The option class that "currentAppOptionsClass" names, else the one named "KSAppOptions"; null
+// when the closed table of option classes (KSAppOptionsClass) has none of that name.
+const KSAppOptionsClass *currentAppOptionsClass();
 
 }  // namespace BundleAppParametrs

@@ -19,6 +19,22 @@ bool existsAt(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// The part of the path below the folder ("/a/b"; "" for the folder itself), or null when it does
+// not lie there. Both are compared with "." and ".." resolved, so no path climbs out.
+QString pathBelowFolder(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return {};
+    const QString cleanPath = QDir::cleanPath(path);
+    const QString cleanFolder = QDir::cleanPath(folder);
+    if (cleanPath == cleanFolder)
+        return QStringLiteral("");
+    const QString prefix = cleanFolder.endsWith(QLatin1Char('/')) ? cleanFolder : cleanFolder + QLatin1Char('/');
+    if (!cleanPath.startsWith(prefix))
+        return {};
+    return cleanPath.mid(prefix.size() - 1);
+}
+
 }  // namespace
 
 KSFileManager &KSFileManager::instance()
@@ -50,6 +66,71 @@ QString KSFileManager::tempItemPath()
         path = folder + QLatin1Char('/') + newUUIDString() + QStringLiteral(".tmp");
     } while (existsAt(path));
     return path;
+}
+
+QString KSFileManager::homeFolder()
+{
+    return QDir::homePath();
+}
+
+QString KSFileManager::tempPathForItemWithExt(const QString &path, const QString &ext)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    QString tempName = name;
+    if (!ext.isEmpty()) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        tempName = (dot > 0 ? name.left(dot) : name) + QLatin1Char('.') + ext;
+    }
+    return tempFolder() + QLatin1Char('/') + tempName;
+}
+
+bool KSFileManager::isItemInTemp(const QString &path)
+{
+    return !pathBelowFolder(path, tempFolder()).isNull();
+}
+
+bool KSFileManager::isItemInSandbox(const QString &path)
+{
+    return !pathBelowFolder(path, homeFolder()).isNull();
+}
+
+void KSFileManager::removeItemsInTemp(const QStringList &paths)
+{
+    const QString folder = tempFolder();
+    const QString canonicalFolder = QDir(folder).canonicalPath();
+    for (const QString &path : paths) {
+        const QString cleanPath = QDir::cleanPath(path);
+        if (pathBelowFolder(cleanPath, folder).isEmpty() || !existsAt(cleanPath))
+            continue;
+        // The entry's own folder must really be the temporary one or lie in it, so that a link
+        // among the folders on the way cannot lead the deletion elsewhere.
+        const QFileInfo info(cleanPath);
+        if (pathBelowFolder(info.dir().canonicalPath(), canonicalFolder).isNull())
+            continue;
+        if (info.isDir() && !info.isSymLink())
+            QDir(cleanPath).removeRecursively();
+        else
+            QFile::remove(cleanPath);
+    }
+}
+
+QString KSFileManager::relativeSandboxPathFromFull(const QString &path)
+{
+    return pathBelowFolder(path, homeFolder());
+}
+
+QString KSFileManager::relativeDocumentsPathFromFull(const QString &path)
+{
+    return pathBelowFolder(path, documentsFolder());
+}
+
+QString KSFileManager::fullDocumentsPathFromRelative(const QString &relativePath)
+{
+    if (relativePath.isNull())
+        return {};
+    return QDir::cleanPath(documentsFolder() + QLatin1Char('/') + relativePath);
 }
 
 bool KSFileManager::isFolder(const QString &path)

@@ -25,6 +25,27 @@ public:
     // nothing exists; nothing is created there.
     static QString tempItemPath();
 
+    // The user's home folder (there is no sandbox here, so both are the same).
+    static QString homeFolder();
+    static QString sandboxFolder() { return homeFolder(); }
+    // The temporary folder joined with the path's last component, its extension replaced by ext
+    // when ext is not empty; null for an empty path or last component.
+    static QString tempPathForItemWithExt(const QString &path, const QString &ext);
+    // Whether the path lies in the temporary folder, or in the home folder: the folder itself or
+    // anything below it, after "." and ".." are resolved (a mere common prefix of the texts, as
+    // "<temp>-old", does not count).
+    static bool isItemInTemp(const QString &path);
+    static bool isItemInSandbox(const QString &path);
+    // Deletes each path that lies in the temporary folder and exists; a symbolic link is removed
+    // itself, never what it points to.
+    static void removeItemsInTemp(const QStringList &paths);
+    // The part of the path below the home or the documents folder, beginning with "/" (empty for
+    // the folder itself); null when the path does not lie there.
+    static QString relativeSandboxPathFromFull(const QString &path);
+    static QString relativeDocumentsPathFromFull(const QString &path);
+    // The documents folder joined with the relative path; null for a null one.
+    static QString fullDocumentsPathFromRelative(const QString &relativePath);
+
     static bool isFolder(const QString &path);
     static bool hasRWAccess(const QString &path);
     // True when a folder is at the path afterwards; false for an empty path or a file there.

@@ -15,12 +15,18 @@
 // modified list (KSMergeOptionTakeVersion, the current one then placing its additions) or from the
 // base (KSMergeOptionRestoreBase); any other value keeps the base order less all deletions, then
 // the local additions, then the other side's.
+//
+// mergeWithReorderSaveBase keeps the same elements but orders them by their relative positions
+// (KSWeightObject) instead of placing the other side's additions next to their neighbours.
 #pragma once
 
 #include "KSMergeOption.h"
+#include "KSWeightObject.h"
 
 #include <QHash>
 #include <QList>
+
+#include <algorithm>
 
 namespace ArrayMerge {
 
@@ -71,6 +77,24 @@ template<typename T>
 QList<T> mergeWithBaseUpdated(const QList<T> &current, const QList<T> &base, const QList<T> &updated)
 {
     return mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, updated, base, KSMergeOptionKeepLocal);
+}
+
+// The position-keeping variant: the elements of mergeWithBaseUpdated, each weighted by its
+// relative position in the list it was taken from (the current list for every element it holds,
+// the updated list for the other side's additions), sorted by weight. Of two equal weights the
+// one that the plain merge puts first comes first.
+template<typename T>
+QList<T> mergeWithReorderSaveBase(const QList<T> &current, const QList<T> &base, const QList<T> &updated)
+{
+    using Weighted = KSWeightObject<T>;
+    // The plain merge keeps, of equal elements, the one of the current list, else the one of the
+    // updated list, and so their weights.
+    QList<Weighted> merged = mergeWithBaseUpdated(Weighted::weightObjectsArrayWithArray(current),
+                                                  Weighted::weightObjectsArrayWithArray(base),
+                                                  Weighted::weightObjectsArrayWithArray(updated));
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const Weighted &a, const Weighted &b) { return a.weight() < b.weight(); });
+    return Weighted::objectsArrayWithWeightObjectsArray(merged);
 }
 
 // Same length and the predicate holds position by position; it is not called when the lengths

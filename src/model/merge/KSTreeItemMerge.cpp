@@ -277,6 +277,17 @@ KSTreeItemPtr standInBase(const KSTreeItem &from)
     return standIn;
 }
 
+// The item merge of the base item's class: its own where it has one.
+bool mergeItem(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *local, int option)
+{
+    if (const auto *hooks = dynamic_cast<const KSTreeItemMergeHooks *>(&base))
+        return hooks->mergeWithTo(version, local, option);
+    if (!version || !local)
+        return false;
+    mergeValues(base, *version, *local, option);
+    return true;
+}
+
 QList<int> mergedChildren(const QList<int> &local, const QList<int> &base, const QList<int> &version)
 {
     return ArrayMerge::mergeWithBaseUpdated(local, base, version);
@@ -400,10 +411,7 @@ bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, c
         if (b && l && v) {
             // A class's own merge may stop at a conflict; the children are merged all the same,
             // so that the tree stays whole.
-            if (const auto *hooks = dynamic_cast<const KSTreeItemMergeHooks *>(b))
-                hooks->mergeWithTo(v, l, option);
-            else
-                mergeValues(*b, *v, *l, option);
+            mergeItem(*b, v, l, option);
             children = mergedChildren(localSide.childrenOf(number), baseSide.childrenOf(number),
                                       versionSide.childrenOf(number));
             merged.survivors[size_t(number)] = l->shared_from_this();
@@ -481,4 +489,64 @@ void KSTreeItemMerge::mergeCharField(char base, char other, char *local)
 {
     if (local && other != base)
         *local = other;
+}
+
+// ---- the older two-way operations -----------------------------------------------------------------
+
+bool KSTreeItemMerge::removeItemsRemovedInFrom(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
+{
+    if (!version || !target)
+        return false;
+    for (const KSTreeItemPtr &child : base.childItems()) {
+        if (!version->childWithId(child->ID()) && target->childWithId(child->ID()))
+            target->deleteItemWithID(child->ID());
+    }
+    return true;
+}
+
+bool KSTreeItemMerge::mergeChildsWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
+{
+    if (!version || !target)
+        return false;
+    for (const KSTreeItemPtr &child : base.childItems()) {
+        const KSTreeItemPtr versionChild = version->childWithId(child->ID());
+        const KSTreeItemPtr targetChild = target->childWithId(child->ID());
+        if (versionChild && targetChild && !mergeItem(*child, versionChild.get(), targetChild.get(), mergeOption))
+            return false;
+    }
+    return true;
+}
+
+bool KSTreeItemMerge::mergeChildsOrderWithTo(const KSTreeItem &, const KSTreeItem *version, KSTreeItem *target)
+{
+    if (!version || !target)
+        return false;
+    for (qsizetype index = 0; index < version->totalChildsCount(); ++index)
+        target->moveChildToIndex(version->totalChildAtIndex(index)->ID(), index);
+    return true;
+}
+
+bool KSTreeItemMerge::copyNewChildsFromTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
+{
+    if (!version || !target)
+        return false;
+    for (const KSTreeItemPtr &child : version->childItems()) {
+        if (base.itemByID(child->ID()) || target->itemByID(child->ID()))
+            continue;
+        const KSTreeItemPtr copy = child->copyDeep(true);
+        target->addChild(copy);
+        copy->setModified(child->modified());
+        KSLog::log(QStringLiteral("MERGING::New item \"%1\" added").arg(copy->shortDescription()));
+    }
+    return true;
+}
+
+QStringList KSTreeItemMerge::itemsArraytoIDsArray(const KSTreeItemList &items)
+{
+    QStringList ids;
+    for (const KSTreeItemPtr &item : items) {
+        if (item && !item->ID().isEmpty())
+            ids << item->ID();
+    }
+    return ids;
 }

@@ -58,6 +58,21 @@ bool mergeDateField(const QDateTime &base, const QDateTime &other, QDateTime *lo
 // No conflict test: other is taken whenever it differs from base.
 void mergeCharField(char base, char other, char *local);
 
+// The older two-way operations on direct children (base is the common ancestor item). Each answers
+// false, changing nothing, without a version or a target.
+// Deletes from target each of base's children that the version's children lack.
+bool removeItemsRemovedInFrom(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+// Merges each of base's children that both the version and target hold as children (the item
+// merge, a class's own where it has one); false at the first that fails.
+bool mergeChildsWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+// Moves target's children to the raw positions their IDs have among the version's children.
+bool mergeChildsOrderWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+// Appends to target a deep copy of each of the version's children whose ID neither base nor
+// target holds anywhere, keeping its modified mark; each is logged as "MERGING::New item ...".
+bool copyNewChildsFromTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+// The items' IDs in order; items without an ID are left out.
+QStringList itemsArraytoIDsArray(const KSTreeItemList &items);
+
 template<typename T>
 bool mergeComparableField(const T &base, const T &other, T *local)
 {

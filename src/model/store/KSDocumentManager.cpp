@@ -246,7 +246,11 @@ void KSDocumentManager::scanDocumentsFolder()
 {
     if (m_delegate)
         m_delegate->dmStartDocsReloading();
-    m_docInfoArch->findAndLoadDocsInFolder(documentsFolder(), m_ftValidationBlock, false, iCloudEnabled());
+    const QString folder = documentsFolder();
+    // The archive answers every scan of a folder, and none of no folder.
+    if (!folder.isEmpty())
+        ++m_loadsUnderWay;
+    m_docInfoArch->findAndLoadDocsInFolder(folder, m_ftValidationBlock, false, iCloudEnabled());
 }
 
 void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
@@ -288,6 +292,7 @@ void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
 {
     if (result)
         processLoadedDocs(*result);
+    m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
     if (m_delegate)
         m_delegate->dmEndDocsReloading();
     importITFS();
@@ -296,6 +301,7 @@ void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
 
 void KSDocumentManager::docsLoadSkipped()
 {
+    m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
     // Another thread held "struct": try again at the next rescan instead of never.
     armTimer(m_scanTimer);
 }

@@ -69,6 +69,8 @@ public:
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
+    // From the start of a scan until its result has been taken in (or the scan was skipped).
+    bool isLoading() const { return m_loadsUnderWay > 0; }
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
     // arms the next one; passes started otherwise leave the pending timer alone.
     void saveModifiedDocs();
@@ -244,6 +246,7 @@ private:
     QTimer m_scanTimer;
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
+    int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;

@@ -25,3 +25,15 @@ bool KSTreeItemClassInfo::inheritsFrom(const KSTreeItemClassInfo &other) const
     }
     return false;
 }
+
+void KSTreeItemClassInfo::forInPropertyList(
+    const std::function<void(const QString &name, const QString &attributes)> &callback) const
+{
+    static const QString kindNames[] = {
+        QStringLiteral("Bool"), QStringLiteral("Integer"), QStringLiteral("Double"), QStringLiteral("String"),
+        QStringLiteral("Date"), QStringLiteral("List"),    QStringLiteral("Data"),   QStringLiteral("TreeItem"),
+    };
+    const qsizetype inherited = m_superclass ? m_superclass->propertyKeysCount() : 0;
+    for (qsizetype i = inherited; i < m_keys.size(); ++i)
+        callback(m_keys.at(i)->name, kindNames[int(m_keys.at(i)->kind)]);
+}

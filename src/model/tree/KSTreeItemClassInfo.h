@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -71,6 +72,9 @@ public:
     const KeyList &treeItemKeys() const { return m_treeItemKeys; }
     // Null for a name that is not a persistent key of the class.
     const KSTreeItemPropertyKey *keyNamed(const QString &name) const { return m_keysByName.value(name); }
+    // Calls back with each persistent key that the class declares itself (its superclass's left
+    // out), in order, and the name of its value kind ("String", "TreeItem", ...) as attributes.
+    void forInPropertyList(const std::function<void(const QString &name, const QString &attributes)> &callback) const;
 
 private:
     QString m_className;

@@ -2,6 +2,7 @@
 
 #include "KSPropertyList.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/text/StringFilePathes.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,5 +63,32 @@ std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFileSavePath(cons
 
 std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(const QString &name)
 {
-    return dictionaryAtPath(QStringLiteral(":/") + fileWithExtentionForName(name));
+    const QString path = StringFilePathes::documentPathToFileAtBundle(fileWithExtentionForName(name));
+    if (path.isNull())
+        return std::nullopt;
+    return dictionaryAtPath(path);
+}
+
+std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleFileName(const QString &bundle, const QString &name)
+{
+    if (bundle.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return std::nullopt;
+    const QString path = plistFullPathWithPathFileName(bundle, name);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return dictionaryAtPath(path);
+}
+
+bool DictionaryPLIST::saveToPLISTFile(const QVariantMap &dictionary, const QString &name)
+{
+    KSLog::log(QStringLiteral("WARNING::Property list %1 saved to the documents folder; name a folder instead")
+                   .arg(name));
+    return saveToPLISTFileSavePath(dictionary, name, StringFilePathes::documentsDirectoryPath());
+}
+
+std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFile(const QString &name)
+{
+    KSLog::log(QStringLiteral("WARNING::Property list %1 read from the documents folder; name a folder instead")
+                   .arg(name));
+    return dictionaryWithPLISTFileSavePath(name, StringFilePathes::documentsDirectoryPath());
 }

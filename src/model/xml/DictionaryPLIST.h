@@ -17,7 +17,16 @@ QString plistFullPathWithPathFileName(const QString &folder, const QString &name
 bool saveToPLISTFileSavePath(const QVariantMap &dictionary, const QString &name, const QString &folder);
 // Nothing when the file is missing, unreadable or not a property list of a dictionary.
 std::optional<QVariantMap> dictionaryWithPLISTFileSavePath(const QString &name, const QString &folder);
-// The same for a file of the program's resources (":/<name>.plist").
+// The same for a file of the program's own resources (":/<name>.plist").
 std::optional<QVariantMap> dictionaryFromBundleWithPlistFIleName(const QString &name);
+// The same for a file of a bundle: a folder, or a folder of the program's resources (":/apps"),
+// that holds its resources directly. The name must be a plain name, so nothing outside the bundle
+// is read.
+std::optional<QVariantMap> dictionaryFromBundleFileName(const QString &bundle, const QString &name);
+
+// The forms with the documents folder as folder; each first logs a warning that recommends the
+// forms that name one.
+bool saveToPLISTFile(const QVariantMap &dictionary, const QString &name);
+std::optional<QVariantMap> dictionaryWithPLISTFile(const QString &name);
 
 }  // namespace DictionaryPLIST

@@ -7,8 +7,11 @@
 #include "KSTreeItemXML.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSPaths.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 #include <variant>
 
@@ -312,6 +315,58 @@ qint64 KSTreeItemDictionaryForm::dataVersionNumber(const QByteArray &data)
     return isNumber ? version : KSNotFound;
 }
 
+namespace {
+
+struct SaveDirectories
+{
+    QMutex mutex;
+    QHash<const KSTreeItemClassInfo *, int> byClass;  // Not owned: class infos live for the process.
+};
+
+SaveDirectories &saveDirectories()
+{
+    static SaveDirectories directories;
+    return directories;
+}
+
+}  // namespace
+
+int KSTreeItemDictionaryForm::saveSearchPathDirectory(const KSTreeItemClassInfo &info)
+{
+    SaveDirectories &directories = saveDirectories();
+    QMutexLocker locker(&directories.mutex);
+    for (const KSTreeItemClassInfo *klass = &info; klass; klass = klass->superclass()) {
+        const auto found = directories.byClass.constFind(klass);
+        if (found != directories.byClass.cend())
+            return *found;
+    }
+    return KSSaveSearchPathDocuments;
+}
+
+void KSTreeItemDictionaryForm::setSaveSearchPathDirectory(const KSTreeItemClassInfo &info, int directory)
+{
+    SaveDirectories &directories = saveDirectories();
+    QMutexLocker locker(&directories.mutex);
+    directories.byClass.insert(&info, directory);
+}
+
+QString KSTreeItemDictionaryForm::savePathForClass(const KSTreeItemClassInfo &info)
+{
+    switch (saveSearchPathDirectory(info)) {
+    case KSSaveSearchPathDocuments:
+        return KSFileManager::documentsFolder();
+    case KSSaveSearchPathCaches:
+        return KSPaths::cachesPath();
+    default:
+        return {};
+    }
+}
+
+QString KSTreeItemDictionaryForm::savePath(const KSTreeItem &item)
+{
+    return savePathForClass(item.rootItem()->classInfo());
+}
+
 bool KSTreeItemDictionaryForm::saveToFilePath(const KSTreeItem &item, const QString &name, const QString &folder)
 {
     return DictionaryPLIST::saveToPLISTFileSavePath(toDictionary(item), name, folder);
@@ -331,6 +386,38 @@ KSTreeItemPtr KSTreeItemDictionaryForm::itemWithFileNamePath(const QString &name
 bool KSTreeItemDictionaryForm::doesPlistWithFileNameExistPath(const QString &name, const QString &folder)
 {
     return QFile::exists(DictionaryPLIST::plistFullPathWithPathFileName(folder, name));
+}
+
+bool KSTreeItemDictionaryForm::saveToFile(const KSTreeItem &item, const QString &name)
+{
+    return saveToFilePath(item, name, savePathForClass(item.classInfo()));
+}
+
+void KSTreeItemDictionaryForm::configureWithFile(KSTreeItem &item, const QString &name)
+{
+    configureWithFilePath(item, name, savePathForClass(item.classInfo()));
+}
+
+KSTreeItemPtr KSTreeItemDictionaryForm::itemWithFileName(const QString &name, const KSTreeItemClassInfo &fallback)
+{
+    return itemWithFileNamePath(name, savePathForClass(fallback), fallback);
+}
+
+bool KSTreeItemDictionaryForm::doesPlistWithFileNameExist(const QString &name, const KSTreeItemClassInfo &info)
+{
+    return doesPlistWithFileNameExistPath(name, savePathForClass(info));
+}
+
+KSTreeItemPtr KSTreeItemDictionaryForm::itemWithMainBundleFileName(const QString &name,
+                                                                   const KSTreeItemClassInfo &fallback)
+{
+    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(name), fallback);
+}
+
+KSTreeItemPtr KSTreeItemDictionaryForm::itemWithBundleFileName(const QString &bundle, const QString &name,
+                                                               const KSTreeItemClassInfo &fallback)
+{
+    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleFileName(bundle, name), fallback);
 }
 
 QString KSTreeItemDictionaryForm::fileNameWithTypeSuffixVersion(int type, const QString &suffix, qint64 version)

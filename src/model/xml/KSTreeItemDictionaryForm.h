@@ -73,6 +73,18 @@ bool configureWithNSData(KSTreeItem &item, const QByteArray &data);
 // The "versionNumber" entry, or KSNotFound for empty data, foreign data or no such entry.
 qint64 dataVersionNumber(const QByteArray &data);
 
+// The kinds of folder a class keeps its property-list files in (the numbers other installations
+// use); every class keeps them in the documents folder unless it was given another kind, and
+// subclasses take their superclass's kind.
+enum KSSaveSearchPathDirectory { KSSaveSearchPathDocuments = 9, KSSaveSearchPathCaches = 13 };
+int saveSearchPathDirectory(const KSTreeItemClassInfo &info);
+// For the classes of the libraries above the model, once at start-up.
+void setSaveSearchPathDirectory(const KSTreeItemClassInfo &info, int directory);
+// The folder of the class's kind; null for a kind without one.
+QString savePathForClass(const KSTreeItemClassInfo &info);
+// The folder of the root item's class.
+QString savePath(const KSTreeItem &item);
+
 // "<name>.plist" in the folder.
 bool saveToFilePath(const KSTreeItem &item, const QString &name, const QString &folder);
 // Configures from the file's map, or from none when it is missing or unreadable.
@@ -80,6 +92,17 @@ void configureWithFilePath(KSTreeItem &item, const QString &name, const QString 
 KSTreeItemPtr itemWithFileNamePath(const QString &name, const QString &folder,
                                    const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
 bool doesPlistWithFileNameExistPath(const QString &name, const QString &folder);
+// The same in the folder of the item's, or the given, class.
+bool saveToFile(const KSTreeItem &item, const QString &name);
+void configureWithFile(KSTreeItem &item, const QString &name);
+KSTreeItemPtr itemWithFileName(const QString &name, const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
+bool doesPlistWithFileNameExist(const QString &name, const KSTreeItemClassInfo &info = KSTreeItem::staticClassInfo());
+// A tree from "<name>.plist" of the program's own resources, or of a bundle (a folder that holds
+// its resources directly); null when there is no such file or it is no dictionary form.
+KSTreeItemPtr itemWithMainBundleFileName(const QString &name,
+                                         const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
+KSTreeItemPtr itemWithBundleFileName(const QString &bundle, const QString &name,
+                                     const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
 
 // Versioned file names: type 0 "SANDBOX_ITEM", 1 "LAST_LOADED_ITEM", others empty; above the first
 // version the name goes on with "_v_", the version and the suffix. The files lie in the documents

@@ -132,3 +132,16 @@ TEST(KSListViewControllerTest, WithoutHoverSelectionMovingThePointerSelectsNothi
     hover(f.viewport(), f.rowCentre(5));
     EXPECT_EQ(f.selectedRow(), -1);
 }
+
+TEST(KSListViewControllerTest, ThePickerHasRoundedCorners)
+{
+    Fixture f;
+    const QRegion mask = f.list->mask();
+    const int w = f.list->width(), h = f.list->height();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+    for (const QPoint inside : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w / 2, h / 2), QPoint(5, 1)})
+        EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
+    f.list->resize(w + 30, h);
+    EXPECT_TRUE(f.list->mask().contains(QPoint(w + 10, h / 2)));
+}

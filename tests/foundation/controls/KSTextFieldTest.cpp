@@ -1,5 +1,6 @@
 #include "foundation/controls/KSSecureTextField.h"
 #include "foundation/controls/KSTextField.h"
+#include "foundation/controls/KSTextFieldDelegate.h"
 
 #include <QTest>
 
@@ -37,4 +38,37 @@ TEST(KSTextFieldTest, TypingReachesTheFieldAndTheSecureFieldHidesIt)
     EXPECT_EQ(secure.echoMode(), QLineEdit::Password);
     secure.setEditable(false);
     EXPECT_TRUE(secure.isReadOnly());
+}
+
+namespace {
+
+class RecordingFieldDelegate : public KSTextFieldDelegate
+{
+public:
+    void controlTextDidBeginEditing(KSTextField *) override { calls << QStringLiteral("begin"); }
+    void controlTextDidChange(KSTextField *control) override { calls << QStringLiteral("change ") + control->text(); }
+    void controlTextDidEndEditing(KSTextField *) override { calls << QStringLiteral("end"); }
+    QStringList calls;
+};
+
+}  // namespace
+
+TEST(KSTextFieldTest, TheDelegateHearsEditingBeginChangeAndEnd)
+{
+    KSTextField field;
+    RecordingFieldDelegate delegate;
+    field.setDelegate(&delegate);
+    field.resize(200, 30);
+    field.show();
+    field.setText(QStringLiteral("set in code"));  // not an edit
+    field.clear();
+    QTest::keyClicks(&field, QStringLiteral("ab"));
+    QTest::keyClick(&field, Qt::Key_Return);
+    QTest::keyClicks(&field, QStringLiteral("c"));
+    EXPECT_EQ(delegate.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("change a"),
+                                           QStringLiteral("change ab"), QStringLiteral("end"),
+                                           QStringLiteral("begin"), QStringLiteral("change abc")}));
+    field.setDelegate(nullptr);
+    QTest::keyClicks(&field, QStringLiteral("d"));
+    EXPECT_EQ(delegate.calls.size(), 6);
 }

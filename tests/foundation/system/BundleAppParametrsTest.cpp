@@ -1,4 +1,5 @@
 #include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSAppOptionsClass.h"
 
 #include <QCoreApplication>
 
@@ -29,4 +30,21 @@ TEST(BundleAppParametrsTest, TheUrlSchemeIsTheFirstOfTheFirstTypeOrNone)
     setInfoDictionary({{"CFBundleURLTypes",
                         QVariantList{QVariantMap{{"CFBundleURLSchemes", QVariantList{"lintavo", "other"}}}}}});
     EXPECT_EQ(appUrlScheme(), "lintavo");
+}
+
+TEST(BundleAppParametrsTest, TheOptionsClassIsLookedUpInTheClosedTable)
+{
+    // Unnamed, the class is "KSAppOptions", which no edition declares.
+    EXPECT_EQ(currentAppOptionsClass(), nullptr);
+    setInfoDictionary({{"currentAppOptionsClass", "LN2OSXDevAppSettings"}});
+    const KSAppOptionsClass *options = currentAppOptionsClass();
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->aboutView_NeedShowTitle());
+    EXPECT_EQ(options->superclass->className, "KSOSXDevAppSettings");
+    // KSOSXDevAppSettings declares nothing itself and answers what it inherits.
+    EXPECT_TRUE(options->superclass->methodNamesForClass_WithoutBaseMethodsClasses.isEmpty());
+    EXPECT_TRUE(options->superclass->aboutView_NeedShowTitle());
+    EXPECT_EQ(options->methodNamesForClass_WithoutBaseMethodsClasses, QStringList{"aboutView_NeedShowTitle"});
+    setInfoDictionary({{"currentAppOptionsClass", "QObject"}});
+    EXPECT_EQ(currentAppOptionsClass(), nullptr);
 }

@@ -241,3 +241,125 @@ TEST(KSFileManagerTest, FolderCreationFailureIsLogged)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("made"))).isDir());
     EXPECT_EQ(lines, QStringList{QStringLiteral("ERROR::Create folder failed")});
 }
+
+TEST(KSFileManagerTest, ClearingAFolderRemovesLinksAsLinks)
+{
+    // folder/ a  .hidden  sub/ b  sub/inner-link -> outside  folder-link -> outside
+    //         file-link -> outside/kept  dangling -> nowhere
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    for (const char *name : {"folder/a", "folder/.hidden", "folder/sub/b", "outside/kept"})
+        touch(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/sub/inner-link")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/folder-link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept"), folder + QStringLiteral("/file-link")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), folder + QStringLiteral("/dangling")));
+
+    FileManagerPlus::clearFolderAtPath(folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/kept")));
+}
+
+TEST(KSFileManagerTest, ModificationDateOfAFolderEntry)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("plan.lnd")));
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1'200'000'000);
+    ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, dir.filePath(QStringLiteral("plan.lnd"))));
+    EXPECT_EQ(FileManagerPlus::modifificationDateForFileAtPath(QStringLiteral("plan.lnd"), dir.path()), date);
+    EXPECT_FALSE(FileManagerPlus::modifificationDateForFileAtPath(QStringLiteral("none"), dir.path()).isValid());
+}
+
+TEST(KSFileManagerTest, TemporaryHomeAndRelativePaths)
+{
+    const QString temp = KSFileManager::tempFolder();
+    const QString home = KSFileManager::homeFolder();
+    const QString documents = KSFileManager::documentsFolder();
+    EXPECT_EQ(home, QDir::homePath());
+    EXPECT_EQ(KSFileManager::sandboxFolder(), home);
+
+    EXPECT_EQ(KSFileManager::tempPathForItemWithExt(QStringLiteral("/x/Plan.txt"), QStringLiteral("lnd")),
+              temp + QStringLiteral("/Plan.lnd"));
+    EXPECT_EQ(KSFileManager::tempPathForItemWithExt(QStringLiteral("/x/Plan.txt"), QString()),
+              temp + QStringLiteral("/Plan.txt"));
+    EXPECT_EQ(KSFileManager::tempPathForItemWithExt(QStringLiteral(".profile"), QStringLiteral("lnd")),
+              temp + QStringLiteral("/.profile.lnd"));
+    EXPECT_TRUE(KSFileManager::tempPathForItemWithExt(QString(), QStringLiteral("lnd")).isNull());
+    EXPECT_TRUE(KSFileManager::tempPathForItemWithExt(QStringLiteral("/x/.."), QStringLiteral("lnd")).isNull());
+
+    const struct
+    {
+        QString path;
+        bool inTemp;
+    } cases[] = {
+        {temp, true},
+        {temp + QStringLiteral("/a/b"), true},
+        {temp + QStringLiteral("-old/a"), false},
+        {temp + QStringLiteral("/../a"), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KSFileManager::isItemInTemp(c.path), c.inTemp) << c.path.toStdString();
+    EXPECT_TRUE(KSFileManager::isItemInSandbox(home + QStringLiteral("/notes")));
+    EXPECT_FALSE(KSFileManager::isItemInSandbox(QStringLiteral("/etc/passwd")));
+
+    EXPECT_EQ(KSFileManager::relativeDocumentsPathFromFull(documents + QStringLiteral("/A/b.lnd")),
+              QStringLiteral("/A/b.lnd"));
+    EXPECT_EQ(KSFileManager::relativeDocumentsPathFromFull(documents), QStringLiteral(""));
+    EXPECT_TRUE(KSFileManager::relativeDocumentsPathFromFull(QStringLiteral("/elsewhere/A")).isNull());
+    EXPECT_EQ(KSFileManager::relativeSandboxPathFromFull(home + QStringLiteral("/notes/a")), QStringLiteral("/notes/a"));
+    EXPECT_EQ(KSFileManager::fullDocumentsPathFromRelative(QStringLiteral("/A/b.lnd")),
+              documents + QStringLiteral("/A/b.lnd"));
+    EXPECT_TRUE(KSFileManager::fullDocumentsPathFromRelative(QString()).isNull());
+}
+
+TEST(KSFileManagerTest, RemovingItemsInTempStaysInTheTemporaryFolder)
+{
+    const QString temp = KSFileManager::tempFolder();
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    touch(outside + QStringLiteral("/kept"));
+    touch(temp + QStringLiteral("/file.tmp"));
+    touch(temp + QStringLiteral("/folder/inner"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept"), temp + QStringLiteral("/file-link")));
+    ASSERT_TRUE(QFile::link(outside, temp + QStringLiteral("/folder-link")));
+
+    KSFileManager::removeItemsInTemp({
+        temp + QStringLiteral("/file.tmp"),
+        temp + QStringLiteral("/folder"),
+        temp + QStringLiteral("/file-link"),
+        temp + QStringLiteral("/folder-link/kept"),     // through a link: not in the temporary folder
+        temp + QLatin1Char('/') + QDir(temp).relativeFilePath(outside + QStringLiteral("/kept")),  // climbs out
+        outside + QStringLiteral("/kept"),
+        temp,
+        QString(),
+    });
+    for (const char *gone : {"/file.tmp", "/folder", "/file-link"})
+        EXPECT_FALSE(QFileInfo(temp + QLatin1String(gone)).isSymLink() || QFileInfo::exists(temp + QLatin1String(gone)))
+            << gone;
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/kept")));
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+}
+
+TEST(KSFileManagerTest, PlistFilesInTheDocumentsFolderAndInBundles)
+{
+    QStringList lines;
+    KSLog::setSink([&lines](const QString &line) { lines << line; });
+    ASSERT_TRUE(DictionaryPLIST::saveToPLISTFile({{"name", "Plan"}}, QStringLiteral("apps")));
+    EXPECT_TRUE(QFileInfo::exists(KSFileManager::documentsFolder() + QStringLiteral("/apps.plist")));
+    EXPECT_EQ(DictionaryPLIST::dictionaryWithPLISTFile(QStringLiteral("apps")).value_or(QVariantMap()).value("name"),
+              "Plan");
+    KSLog::setSink(nullptr);
+    EXPECT_EQ(lines.filter(QStringLiteral("WARNING::")).size(), 2);
+
+    // A bundle is a folder holding its resources; names cannot leave it.
+    const QString bundle = KSFileManager::documentsFolder();
+    EXPECT_TRUE(DictionaryPLIST::dictionaryFromBundleFileName(bundle, QStringLiteral("apps")));
+    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(bundle + QStringLiteral("/sub"),
+                                                               QStringLiteral("../apps")));
+    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(bundle, QStringLiteral("none")));
+    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(QString(), QStringLiteral("apps")));
+}

@@ -82,6 +82,16 @@ QStringList plainMerge(const QStringList &c, const QStringList &m, const QString
     return r;
 }
 
+// Some of the numbers 0 .. poolSize - 1, each at most once, in random order.
+QStringList randomList(QRandomGenerator &random, int poolSize)
+{
+    QStringList list;
+    for (int i = 0; i < poolSize; ++i)
+        list << QString::number(i);
+    std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
+    return list.mid(0, random.bounded(poolSize + 1));
+}
+
 }  // namespace
 
 TEST(ArrayMergeTest, MergesThreeWays)
@@ -113,15 +123,8 @@ TEST(ArrayMergeTest, AgreesWithTheStepByStepMergeOnRandomLists)
 {
     QRandomGenerator random(20261214);
     for (int round = 0; round < 3000; ++round) {
-        QStringList pool;
-        for (int i = 0; i < 12; ++i)
-            pool << QString::number(i);
-        auto sample = [&random, &pool]() {
-            QStringList list = pool;
-            std::shuffle(list.begin(), list.end(), std::mt19937(random.generate()));
-            return list.mid(0, random.bounded(pool.size() + 1));
-        };
-        const QStringList base = sample(), current = sample(), modified = sample();
+        const QStringList base = randomList(random, 12), current = randomList(random, 12),
+                          modified = randomList(random, 12);
         const int option = int(random.bounded(4));
         ASSERT_EQ(ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, modified, base, option),
                   plainMerge(current, modified, base, option))
@@ -138,4 +141,59 @@ TEST(ArrayMergeTest, ListEqualityDoesNotCompareListsOfDifferentLengths)
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(ArrayMerge::isArrayEqualToArray(QStringList(), QStringList(), equal));
     EXPECT_FALSE(ArrayMerge::isArrayEqualToArray(letters("ab"), letters("ba"), equal));
+}
+
+TEST(ArrayMergeTest, PositionKeepingMergeOrdersByRelativePosition)
+{
+    const MergeCase cases[] = {
+        // a .4, y .5 (2 of 3 in the other list), c .6, x .8: the same as the plain merge.
+        {"worked example", "abcd", "bacx", "ayc", 0, "aycx"},
+        // b 1/3, a 2/3, z 3/4: z goes to the end where the plain merge puts it after b.
+        {"an addition at the other list's end", "ab", "ba", "abz", 0, "baz"},
+        // x and z both weigh 2/3: the plain merge's order decides.
+        {"equal weights", "a", "ax", "az", 0, "axz"},
+        {"only the other side changed", "abc", "abc", "cxba", 0, "cxba"},
+        {"only the local side changed", "abc", "cxb", "abc", 0, "cxb"},
+    };
+    for (const MergeCase &c : cases) {
+        const QStringList merged =
+            ArrayMerge::mergeWithReorderSaveBase(letters(c.current), letters(c.base), letters(c.modified));
+        EXPECT_EQ(joined(merged), QString::fromLatin1(c.expected)) << c.what;
+    }
+}
+
+TEST(ArrayMergeTest, PositionKeepingMergeKeepsThePlainMergesElementsInWeightOrder)
+{
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 1000; ++round) {
+        const QStringList base = randomList(random, 10), current = randomList(random, 10),
+                          modified = randomList(random, 10);
+        const QStringList plain = ArrayMerge::mergeWithBaseUpdated(current, base, modified);
+        const QStringList weighted = ArrayMerge::mergeWithReorderSaveBase(current, base, modified);
+        // Each element weighs its place in the list it came from: the current one when it holds
+        // the element (or the updated one when only the other side changed anything).
+        const QStringList &source = base == current && base != modified ? modified : current;
+        auto weight = [&](const QString &element) {
+            const QStringList &list = source.contains(element) ? source : modified;
+            return (list.indexOf(element) + 1.0) / (list.size() + 1.0);
+        };
+        QStringList plainSorted = plain, weightedSorted = weighted;
+        plainSorted.sort();
+        weightedSorted.sort();
+        ASSERT_EQ(weightedSorted, plainSorted) << "round " << round;
+        for (qsizetype i = 1; i < weighted.size(); ++i)
+            ASSERT_LE(weight(weighted.at(i - 1)), weight(weighted.at(i))) << "round " << round;
+    }
+}
+
+TEST(ArrayMergeTest, WeightObjectsCarryTheirRelativePositions)
+{
+    const QList<KSWeightObject<QString>> weighted = KSWeightObject<QString>::weightObjectsArrayWithArray(letters("abc"));
+    ASSERT_EQ(weighted.size(), 3);
+    EXPECT_DOUBLE_EQ(weighted.at(0).weight(), 0.25);
+    EXPECT_DOUBLE_EQ(weighted.at(2).weight(), 0.75);
+    EXPECT_EQ(weighted.at(1).description(), QStringLiteral("object = b, weight = 0.500000"));
+    EXPECT_EQ(weighted.at(2).compare(weighted.at(0)), ArrayPlus::OrderedDescending);
+    EXPECT_EQ(weighted.at(0).compare(weighted.at(0)), ArrayPlus::OrderedAscending);  // never the same
+    EXPECT_EQ(KSWeightObject<QString>::objectsArrayWithWeightObjectsArray(weighted), letters("abc"));
 }

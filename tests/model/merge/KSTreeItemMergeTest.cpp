@@ -418,3 +418,47 @@ TEST(KSTreeItemMergeTest, ClassesCanMergeMoreThanTheirValues)
     EXPECT_EQ(shapeOf(conflicting), u"R(A L V)"_s);
     EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList());
 }
+
+TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
+{
+    // Base R(A B C). The version deleted B, put C first, changed A's note and added D(E); the
+    // target changed C's note and added X.
+    const auto base = makeTree<NoteItem>(u"R(A B C)"_s);
+    noteItem(base, u"A"_s)->setNote(u"a"_s);
+    noteItem(base, u"C"_s)->setNote(u"c"_s);
+    const auto version = copyOf(base);
+    version->deleteItemWithID(u"B"_s);
+    version->moveChildToIndex(u"C"_s, 0);
+    noteItem(version, u"A"_s)->setNote(u"a2"_s);
+    version->addChild(makeTree<NoteItem>(u"D(E)"_s));
+    version->childWithId(u"D"_s)->setModified(true);
+    const auto target = copyOf(base);
+    noteItem(target, u"C"_s)->setNote(u"c local"_s);
+    target->addChild(makeItem<NoteItem>(u"X"_s));
+
+    EXPECT_TRUE(removeItemsRemovedInFrom(*base, version.get(), target.get()));
+    EXPECT_EQ(shapeOf(target), u"R(A C X)"_s);
+    EXPECT_TRUE(mergeChildsWithTo(*base, version.get(), target.get()));
+    EXPECT_EQ(noteOf(target, u"A"_s), u"a2"_s);
+    EXPECT_EQ(noteOf(target, u"C"_s), u"c local"_s);
+    EXPECT_TRUE(mergeChildsOrderWithTo(*base, version.get(), target.get()));
+    EXPECT_EQ(shapeOf(target), u"R(C A X)"_s);
+    LogRecorder log;
+    EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
+    EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
+    EXPECT_NE(target->childWithId(u"D"_s), version->childWithId(u"D"_s));  // a copy
+    EXPECT_TRUE(target->childWithId(u"D"_s)->modified());
+    EXPECT_EQ(log.lines, QStringList{u"MERGING::New item \"ID = D, level =   1\" added"_s});
+    // Nothing is copied twice.
+    EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
+    EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
+    EXPECT_TRUE(linksAreSound(target));
+
+    for (bool answer : {removeItemsRemovedInFrom(*base, nullptr, target.get()),
+                        mergeChildsWithTo(*base, version.get(), nullptr),
+                        mergeChildsOrderWithTo(*base, nullptr, target.get()),
+                        copyNewChildsFromTo(*base, version.get(), nullptr)})
+        EXPECT_FALSE(answer);
+    EXPECT_EQ(itemsArraytoIDsArray({target->childWithId(u"C"_s), nullptr, target->childWithId(u"X"_s)}),
+              (QStringList{u"C"_s, u"X"_s}));
+}

@@ -61,6 +61,12 @@ TEST(KSTreeItemCore, SubclassesAppendTheirKeysToTheBaseKeys)
     EXPECT_EQ(item->valueKindForKey(u"held"_s), KSValueKind::TreeItem);
     EXPECT_EQ(item->valueKindForKey(u"isGroup"_s), KSValueKind::Bool);
     EXPECT_EQ(item->valueKindForKey(u"nothing"_s), std::nullopt);
+
+    // The keys a class declares itself, with their kinds.
+    QStringList own;
+    NoteItem::staticClassInfo().forInPropertyList(
+        [&own](const QString &name, const QString &attributes) { own << name + u' ' + attributes; });
+    EXPECT_EQ(own, (QStringList{u"note String"_s, u"held TreeItem"_s}));
 }
 
 TEST(KSTreeItemCore, GenericAccessChecksKeysAndKinds)

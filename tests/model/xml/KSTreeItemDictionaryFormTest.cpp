@@ -2,6 +2,7 @@
 #include "model/xml/KSPropertyList.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
+#include "foundation/system/KSPaths.h"
 
 #include "RecordingNotifier.h"
 #include "TestTreeItems.h"
@@ -276,4 +277,44 @@ TEST_F(FormTest, ClassesCanKeepMoreThanTheirValuesAndFollowEachConfiguration)
     other->calls.clear();
     configureWithItem(*other, item.get());
     EXPECT_EQ(other->calls, (QStringList{u"will"_s, u"did 42"_s}));
+}
+
+TEST_F(FormTest, ClassesChooseTheFolderOfTheirPlistFiles)
+{
+    const auto root = sampleTree();
+    const KSTreeItemClassInfo &noteClass = NoteItem::staticClassInfo();
+    EXPECT_EQ(savePath(*root->itemByID(u"C"_s)), KSFileManager::documentsFolder());
+    ASSERT_TRUE(saveToFile(*root, u"tree"_s));
+    EXPECT_TRUE(doesPlistWithFileNameExist(u"tree"_s, noteClass));
+    EXPECT_TRUE(itemWithFileName(u"tree"_s, noteClass)->isEqual(*root));
+    const auto configured = makeItem<NoteItem>(u"Other"_s);
+    configureWithFile(*configured, u"tree"_s);
+    EXPECT_TRUE(configured->isEqual(*root));
+
+    // A class takes its superclass's folder unless it has one of its own.
+    setSaveSearchPathDirectory(KSTreeItem::staticClassInfo(), KSSaveSearchPathCaches);
+    EXPECT_EQ(savePath(*root), KSPaths::cachesPath());
+    EXPECT_FALSE(doesPlistWithFileNameExist(u"tree"_s, noteClass));
+    setSaveSearchPathDirectory(noteClass, KSSaveSearchPathDocuments);
+    EXPECT_EQ(savePathForClass(noteClass), KSFileManager::documentsFolder());
+    EXPECT_EQ(savePathForClass(KSTreeItem::staticClassInfo()), KSPaths::cachesPath());
+}
+
+TEST_F(FormTest, TreesFromTheProgramsResourcesAndFromBundles)
+{
+    // ":/bundled-tree.plist", compiled into this test program, holds R(A) of NoteItems.
+    const KSTreeItemPtr bundled = itemWithMainBundleFileName(u"bundled-tree"_s);
+    ASSERT_TRUE(bundled);
+    EXPECT_EQ(shapeOf(bundled), u"R(A)"_s);
+    EXPECT_EQ(std::static_pointer_cast<NoteItem>(bundled->itemByID(u"A"_s))->note(), u"from the resources"_s);
+    EXPECT_FALSE(itemWithMainBundleFileName(u"none"_s));
+    EXPECT_FALSE(itemWithMainBundleFileName(u"xml/bundled-tree"_s));
+
+    const auto root = sampleTree();
+    const QString bundle = KSFileManager::tempFolder() + u"/Apps.bundle"_s;
+    ASSERT_TRUE(KSFileManager::createFolderAtPath(bundle));
+    ASSERT_TRUE(saveToFilePath(*root, u"apps"_s, bundle));
+    EXPECT_TRUE(itemWithBundleFileName(bundle, u"apps"_s)->isEqual(*root));
+    EXPECT_FALSE(itemWithBundleFileName(bundle, u"none"_s));
+    EXPECT_FALSE(itemWithBundleFileName(bundle + u"/sub"_s, u"../apps"_s));
 }

@@ -1,0 +1,8 @@
+#include "foundation/controls/KSFlatButtonField.h"
+
+KSFlatButtonField::KSFlatButtonField(QWidget *parent)
+    : QLabel(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextFormat(Qt::PlainText);
+}
