@@ -2,10 +2,10 @@
 // for all of them that tests drive by hand.
 //
 // A scheduler serves one context object, usually the object that holds it as a member, and is
-// used on the context's thread. Its calls run on that thread and are dropped when the context or the scheduler is destroyed.
-// Under one key at most one call is pending: after() with a key that has a pending call replaces
-// that call, and the delay counts from the new request (debouncing: each request cancels the
-// pending one for the same item).
+// used on the context's thread. Its calls run on that thread and are dropped when the context or
+// the scheduler is destroyed. Under one key at most one call is pending: after() with a key that
+// has a pending call replaces that call, and the delay counts from the new request (debouncing:
+// each request cancels the pending one for the same item).
 //
 // A deferred call outlives the event that asked for it: capture IDs and QPointers, never items,
 // events or raw pointers that may be gone when it runs.

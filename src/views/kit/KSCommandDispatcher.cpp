@@ -122,7 +122,11 @@ QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item)
 
 bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
 {
-    QObject *responder = responderForMenuItem(item);
+    return validateMenuItemWithResponder(item, responderForMenuItem(item));
+}
+
+bool KSCommandDispatcher::validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder)
+{
     bool enabled = responder != nullptr;
     if (auto *validation = dynamic_cast<KSMenuItemValidation *>(responder))
         enabled = validation->validateMenuItem(item);
@@ -132,11 +136,8 @@ bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
 
 bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
 {
-    if (!validateMenuItem(item))
-        return false;
-    // Validation may have run code that moved the focus; ask again, as the platform does.
     QObject *responder = responderForMenuItem(item);
-    if (!responder)
+    if (!validateMenuItemWithResponder(item, responder))
         return false;
     KSUndoManager::UserCommandScope command;
     invokeResponder(responder, item);

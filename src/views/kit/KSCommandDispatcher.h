@@ -66,6 +66,7 @@ protected:
 
 private:
     explicit KSCommandDispatcher(QObject *parent);
+    bool validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder);
     void validateShownMenu();
     bool runKeyCommand(QKeyEvent *event);
 

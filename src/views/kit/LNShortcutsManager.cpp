@@ -8,6 +8,7 @@
 #include "views/kit/ShortcutMenuItem.h"
 
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -98,14 +99,21 @@ constexpr CommandEntry s_commands[] = {
 constexpr char AddNewRow[] = "Add new row";
 constexpr qint64 ReturnKey = 36;
 
-// Values that are no numbers give no shortcut. Negative flags keep bits that no modifier has, so
-// that they too give no key sequence.
-KSKeyCombo storedKeyCombo(const QVariant &code, const QVariant &flags)
+// The two stored values of a shortcut; nullopt when either is missing or no number (a hand-edited
+// file), which counts as nothing stored. Negative flags keep bits that no modifier has, so they
+// give no key sequence.
+std::optional<KSKeyCombo> storedKeyCombo(const QString &identifier)
 {
+    const KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    const QVariant storedCode = defaults.objectForKey(LNShortcutsManager::codeKeyForIdentifier(identifier));
+    const QVariant storedFlags = defaults.objectForKey(LNShortcutsManager::flagsKeyForIdentifier(identifier));
     bool codeIsNumber = false;
     bool flagsAreNumber = false;
-    const KSKeyCombo combo{quint64(flags.toLongLong(&flagsAreNumber)), code.toLongLong(&codeIsNumber)};
-    return codeIsNumber && flagsAreNumber ? combo : KSKeyCombo::none();
+    const qint64 code = storedCode.toLongLong(&codeIsNumber);
+    const qint64 flags = storedFlags.toLongLong(&flagsAreNumber);
+    if (!codeIsNumber || !flagsAreNumber)
+        return std::nullopt;
+    return KSKeyCombo{quint64(flags), code};
 }
 
 // Process-wide flags: one shortcut being applied, and setupShortcuts under way.
@@ -192,7 +200,8 @@ void LNShortcutsManager::setupShortcuts()
 void LNShortcutsManager::fixEnterShortcutForJapanese()
 {
     const QString identifier = QString::fromLatin1(AddNewRow);
-    if (KSLangSource::containJapaneOrChineseInputSources() && keyComboForIdentifier(identifier) == KSKeyCombo{0, ReturnKey})
+    const bool plainReturn = keyComboForIdentifier(identifier) == KSKeyCombo{0, ReturnKey};
+    if (plainReturn && KSLangSource::containJapaneOrChineseInputSources())
         setKeyComboForIdentifier(KSKeyCombo{Command, ReturnKey}, identifier);
 }
 
@@ -206,12 +215,7 @@ KSKeyCombo LNShortcutsManager::keyComboForIdentifier(const QString &identifier)
 {
     if (identifier.isEmpty())
         return KSKeyCombo::none();
-    const KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
-    const QVariant code = defaults.objectForKey(codeKeyForIdentifier(identifier));
-    const QVariant flags = defaults.objectForKey(flagsKeyForIdentifier(identifier));
-    if (code.isValid() && flags.isValid())
-        return storedKeyCombo(code, flags);
-    return defaultKeyComboForIdentifier(identifier);
+    return storedKeyCombo(identifier).value_or(defaultKeyComboForIdentifier(identifier));
 }
 
 KSKeyCombo LNShortcutsManager::defaultKeyComboForIdentifier(const QString &identifier)
@@ -236,17 +240,11 @@ void LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo combo, const QStrin
 
 void LNShortcutsManager::saveKeyComboForIdentifier(KSKeyCombo combo, const QString &identifier)
 {
-    if (identifier.isEmpty())
+    if (identifier.isEmpty() || storedKeyCombo(identifier) == combo)
         return;
     KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
-    const QString codeKey = codeKeyForIdentifier(identifier);
-    const QString flagsKey = flagsKeyForIdentifier(identifier);
-    const QVariant code = defaults.objectForKey(codeKey);
-    const QVariant flags = defaults.objectForKey(flagsKey);
-    if (code.isValid() && flags.isValid() && storedKeyCombo(code, flags) == combo)
-        return;
-    defaults.setInteger(combo.code, codeKey);
-    defaults.setInteger(qint64(combo.flags), flagsKey);
+    defaults.setInteger(combo.code, codeKeyForIdentifier(identifier));
+    defaults.setInteger(qint64(combo.flags), flagsKeyForIdentifier(identifier));
     defaults.synchronize();
 }
 

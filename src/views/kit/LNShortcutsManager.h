@@ -22,7 +22,8 @@
 class QWidget;
 class ShortcutMenuItem;
 
-inline constexpr char LNShortcutsManagerShortcutsDidLoadNotification[] = "LNShortcutsManagerShortcutsDidLoadNotification";
+inline constexpr char LNShortcutsManagerShortcutsDidLoadNotification[] =
+    "LNShortcutsManagerShortcutsDidLoadNotification";
 inline constexpr char LNShortcutsManagerShortcutsDidChangeNotification[] =
     "LNShortcutsManagerShortcutsDidChangeNotification";
 
@@ -55,7 +56,8 @@ public:
     // shortcut the user sets later is left alone.
     static void fixEnterShortcutForJapaneseOnce();
 
-    // The stored shortcut when both of its values are stored, else the default, else none.
+    // The stored shortcut when both of its values are stored (as numbers), else the default, else
+    // none.
     static KSKeyCombo keyComboForIdentifier(const QString &identifier);
     static KSKeyCombo defaultKeyComboForIdentifier(const QString &identifier);
     // Applies the shortcut to the command's menu item, stores it when it differs from what is

@@ -90,7 +90,8 @@ ShortcutMenuItem *MenuItemShortcut::menuItemForActionStringInMenu(const QString 
     if (responderMethod.isEmpty())
         return nullptr;
     const QByteArray method = responderMethod.toLatin1();
-    return ShortcutMenuItem::firstInMenu(menu, [&](ShortcutMenuItem *item) { return item->responderMethod() == method; });
+    return ShortcutMenuItem::firstInMenu(menu,
+                                         [&](ShortcutMenuItem *item) { return item->responderMethod() == method; });
 }
 
 QString MenuItemShortcut::toolTipTextForAction(const char *responderMethod)

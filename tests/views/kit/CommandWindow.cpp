@@ -82,7 +82,8 @@ ShortcutMenuItem *CommandWindow::addItem(QMenu *menu, const QString &identifier,
 
 ShortcutMenuItem *CommandWindow::item(const QString &identifier) const
 {
-    return ShortcutMenuItem::firstInMenu(menuBar, [&](ShortcutMenuItem *item) { return item->itemIdentifier() == identifier; });
+    return ShortcutMenuItem::firstInMenu(menuBar,
+                                         [&](ShortcutMenuItem *item) { return item->itemIdentifier() == identifier; });
 }
 
 void CommandWindow::focus(QWidget *widget)

@@ -29,7 +29,8 @@ struct NotificationCounter
     NotificationCounter()
     {
         auto &center = KSNotificationCenter::defaultCenter();
-        center.addObserver(this, LNShortcutsManagerShortcutsDidLoadNotification, [this](const KSNotification &) { ++loads; });
+        center.addObserver(this, LNShortcutsManagerShortcutsDidLoadNotification,
+                           [this](const KSNotification &) { ++loads; });
         center.addObserver(this, LNShortcutsManagerShortcutsDidChangeNotification,
                            [this](const KSNotification &) { ++changes; });
     }
@@ -114,7 +115,8 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
         {"no such command", KSKeyCombo::none()},
     };
     for (const auto &sample : samples)
-        EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier(sample.identifier), sample.combo) << sample.identifier;
+        EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier(sample.identifier), sample.combo)
+            << sample.identifier;
 
     QStringList expectedOrder;
     for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27})
@@ -206,8 +208,9 @@ TEST(LNShortcutsManagerTest, UnknownStoredKeysGiveNoShortcutAndClearingStoresNon
         LNShortcutsManager::setupShortcuts();
         EXPECT_TRUE(menu.shortcutOf("Sync").isEmpty()) << stored.code << " " << stored.flags;
     }
+    // A value that is no number counts as not stored.
     defaults().setObject(QStringLiteral("Return"), LNShortcutsManager::codeKeyForIdentifier("Sync"));
-    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Sync"), KSKeyCombo::none());
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Sync"), KSKeyCombo({Command, 1}));
 
     LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo::none(), "Edit note");
     EXPECT_TRUE(menu.shortcutOf("Edit note").isEmpty());
@@ -283,7 +286,8 @@ TEST(LNShortcutsManagerTest, AnItemSlotCannotReenterWhileAShortcutIsApplied)
 {
     MainMenu menu;
     ShortcutMenuItem *sync = LNShortcutsManager::menuItemForIdentifier("Sync");
-    QObject::connect(sync, &QAction::changed, [] { LNShortcutsManager::setKeyComboForIdentifier({Command, 0}, "Sync"); });
+    QObject::connect(sync, &QAction::changed,
+                     [] { LNShortcutsManager::setKeyComboForIdentifier({Command, 0}, "Sync"); });
     LNShortcutsManager::setKeyComboForIdentifier({Command | Shift, 1}, "Sync");
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Sync"), KSKeyCombo({Command | Shift, 1}));
     EXPECT_EQ(sync->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
