@@ -5,8 +5,12 @@
 
 namespace {
 
+std::optional<QStringList> s_pinnedInputSources;
+
 QString currentInputSourceID()
 {
+    if (s_pinnedInputSources)
+        return s_pinnedInputSources->value(0);
     // Only a GUI application has an input method; anything else types in the system's language.
     const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     return KSLangSource::inputSourceIDForLocale(gui ? QGuiApplication::inputMethod()->locale() : QLocale::system());
@@ -41,11 +45,20 @@ QString KSLangSource::inputSourceIDForLocale(const QLocale &locale)
     }
 }
 
+void KSLangSource::setInputSourcesForTesting(const std::optional<QStringList> &enabledIDs)
+{
+    s_pinnedInputSources = enabledIDs;
+}
+
 bool KSLangSource::containJapaneOrChineseInputSources()
 {
     QStringList enabled{currentInputSourceID()};
-    for (const QString &language : QLocale::system().uiLanguages())
-        enabled << inputSourceIDForLocale(QLocale(language));
+    if (s_pinnedInputSources) {
+        enabled = *s_pinnedInputSources;
+    } else {
+        for (const QString &language : QLocale::system().uiLanguages())
+            enabled << inputSourceIDForLocale(QLocale(language));
+    }
     const QStringList known = japanAndChinesInputSourceIDS();
     return std::any_of(enabled.cbegin(), enabled.cend(), [&](const QString &id) { return known.contains(id); });
 }

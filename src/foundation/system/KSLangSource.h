@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <optional>
+
 class KSLangSource
 {
 public:
@@ -17,4 +19,8 @@ public:
     static bool currentInputSourceISChineseOrJapane();
 
     static QString inputSourceIDForLocale(const QLocale &locale);
+
+    // Tests pin the input sources: the first of `enabledIDs` is the current one. std::nullopt
+    // reads the system's again.
+    static void setInputSourcesForTesting(const std::optional<QStringList> &enabledIDs);
 };

@@ -1,0 +1,229 @@
+#include "KSCommandDispatcher.h"
+
+#include "foundation/system/ResponderSelectorSearching.h"
+#include "platform/KSUndoManager.h"
+#include "views/kit/KSMenuFirstWidget.h"
+#include "views/kit/KSMenuItemValidation.h"
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QActionEvent>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QTimer>
+#include <QtDebug>
+
+namespace {
+
+bool isRecordingShortcut(const QWidget *focus)
+{
+    for (const QWidget *widget = focus; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<const QKeySequenceEdit *>(widget))
+            return true;
+    }
+    return false;
+}
+
+// The object a key goes to first: the focus widget, or the active window when nothing has the
+// focus. Qt hands the same override on to the parents while nobody accepts it; only this first
+// delivery counts.
+bool isKeyTarget(const QObject *watched)
+{
+    if (const QWidget *focus = QApplication::focusWidget())
+        return watched == focus;
+    return watched->isWidgetType() && static_cast<const QWidget *>(watched)->isWindow();
+}
+
+// Calls the responder's method with the item in the form the method takes.
+void invokeResponder(QObject *responder, ShortcutMenuItem *item)
+{
+    const QMetaObject *meta = responder->metaObject();
+    const QByteArray name = item->responderMethod();
+    ShortcutMenuItem *asItem = item;
+    QAction *asAction = item;
+    QObject *asObject = item;
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {  // the most derived class's first
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != name || method.methodType() == QMetaMethod::Signal)
+            continue;
+        if (method.parameterCount() == 0) {
+            method.invoke(responder, Qt::DirectConnection);
+            return;
+        }
+        if (method.parameterCount() != 1)
+            continue;
+        const QByteArray type = method.parameterTypes().constFirst();
+        if (type == "ShortcutMenuItem*") {
+            method.invoke(responder, Qt::DirectConnection, Q_ARG(ShortcutMenuItem *, asItem));
+            return;
+        }
+        if (type == "QAction*") {
+            method.invoke(responder, Qt::DirectConnection, Q_ARG(QAction *, asAction));
+            return;
+        }
+        if (type == "QObject*") {
+            method.invoke(responder, Qt::DirectConnection, Q_ARG(QObject *, asObject));
+            return;
+        }
+    }
+    qWarning("KSCommandDispatcher: %s declares %s without a form that takes a menu item", meta->className(),
+             name.constData());
+}
+
+}  // namespace
+
+KSCommandDispatcher &KSCommandDispatcher::instance()
+{
+    static QPointer<KSCommandDispatcher> s_instance;
+    if (!s_instance)
+        s_instance = new KSCommandDispatcher(QCoreApplication::instance());
+    return *s_instance;
+}
+
+KSCommandDispatcher::KSCommandDispatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (parent)
+        parent->installEventFilter(this);
+    else
+        qWarning("KSCommandDispatcher: no application object; keys will not reach commands");
+}
+
+void KSCommandDispatcher::setMainMenu(QWidget *menu)
+{
+    if (m_mainMenu)
+        m_mainMenu->removeEventFilter(this);
+    m_mainMenu = menu;
+    if (!menu)
+        return;
+    menu->installEventFilter(this);  // to watch menus added later
+    if (auto *asMenu = qobject_cast<QMenu *>(menu)) {
+        validateItemsWhenShown(asMenu);
+        return;
+    }
+    for (QAction *action : menu->actions()) {
+        if (QMenu *submenu = action->menu())
+            validateItemsWhenShown(submenu);
+    }
+}
+
+QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item) const
+{
+    const QByteArray method = item->responderMethod();
+    QObject *start = QApplication::focusWidget();
+    if (!start)
+        start = QApplication::activeWindow();
+    if (QObject *responder = ResponderSelectorSearching::upperResponderWithSelector(start, method.constData()))
+        return responder;
+    return ResponderSelectorSearching::upperResponderWithSelector(m_applicationResponder, method.constData());
+}
+
+bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
+{
+    return validateMenuItemWithResponder(item, responderForMenuItem(item));
+}
+
+bool KSCommandDispatcher::validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder)
+{
+    bool enabled = responder != nullptr;
+    if (auto *validation = dynamic_cast<KSMenuItemValidation *>(responder))
+        enabled = validation->validateMenuItem(item);
+    item->setEnabled(enabled);
+    return enabled;
+}
+
+bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
+{
+    QObject *responder = responderForMenuItem(item);
+    if (!validateMenuItemWithResponder(item, responder))
+        return false;
+    KSUndoManager::UserCommandScope command;
+    invokeResponder(responder, item);
+    return true;
+}
+
+ShortcutMenuItem *KSCommandDispatcher::menuItemForKeyCombo(KSKeyCombo combo) const
+{
+    return ShortcutMenuItem::firstInMenu(
+        m_mainMenu,
+        [combo](ShortcutMenuItem *item) {
+            const QKeySequence shortcut = item->shortcut();
+            return !shortcut.isEmpty() && KSKeyCombo::fromKeyCombination(shortcut[0]) == combo;
+        },
+        true);
+}
+
+void KSCommandDispatcher::validateItemsWhenShown(QMenu *menu)
+{
+    if (!menu)
+        return;
+    connect(menu, &QMenu::aboutToShow, this, &KSCommandDispatcher::validateShownMenu, Qt::UniqueConnection);
+    for (QAction *action : menu->actions()) {
+        if (QMenu *submenu = action->menu())
+            validateItemsWhenShown(submenu);
+    }
+}
+
+void KSCommandDispatcher::validateShownMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(sender());
+    if (!menu)
+        return;
+    for (QAction *action : menu->actions()) {
+        if (QMenu *submenu = action->menu())
+            validateItemsWhenShown(submenu);  // built since the menu was first watched
+        else if (auto *item = qobject_cast<ShortcutMenuItem *>(action))
+            validateMenuItem(item);
+    }
+}
+
+bool KSCommandDispatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        return isKeyTarget(watched) && runKeyCommand(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress:
+        if (m_consumedKey) {
+            const QKeyCombination consumed = *std::exchange(m_consumedKey, std::nullopt);
+            return static_cast<QKeyEvent *>(event)->keyCombination() == consumed;
+        }
+        return false;
+    case QEvent::ActionAdded:
+        if (watched == m_mainMenu) {
+            if (QMenu *submenu = static_cast<QActionEvent *>(event)->action()->menu())
+                validateItemsWhenShown(submenu);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool KSCommandDispatcher::runKeyCommand(QKeyEvent *event)
+{
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (isRecordingShortcut(focus))
+        return false;
+    const KSKeyCombo combo = KSKeyCombo::fromKeyCombination(event->keyCombination());
+    if (combo == KSKeyCombo::none())
+        return false;
+    if (const auto *menuFirst = dynamic_cast<const KSMenuFirstWidget *>(focus)) {
+        if (menuFirst->enableKeyCode().contains(combo.code))
+            return false;
+    } else if (!(combo.flags & KSKeyCombo::Command)) {
+        return false;
+    }
+    ShortcutMenuItem *item = menuItemForKeyCombo(combo);
+    if (!item || !performMenuItem(item))
+        return false;
+    // Accepting the override keeps Qt's own shortcuts out; the key press that follows at once is
+    // consumed here, so the widget never sees the key.
+    event->accept();
+    m_consumedKey = event->keyCombination();
+    QTimer::singleShot(0, this, [this] { m_consumedKey.reset(); });
+    return true;
+}

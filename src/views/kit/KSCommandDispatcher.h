@@ -1,0 +1,77 @@
+// The one way from a key or a menu click to a command.
+//
+// An application event filter sees each key as QEvent::ShortcutOverride before any widget does:
+//   1. Keys of a shortcut recorder, of an open menu or of a modal dialog stay there. A focused
+//      KSMenuFirstWidget keeps the keys of its enableKeyCode; any other focus widget offers only
+//      combinations with Command (Ctrl), so typing in a field or dialog is never taken.
+//   2. Otherwise the first shown ShortcutMenuItem of the main menu, depth first, whose shortcut
+//      is the key is validated on the spot (validateMenuItem below).
+//   3. Enabled, the command runs as one user command (one undo step on every undo manager it
+//      touches, across any modal dialog it opens) and the key is consumed. Disabled, or no item:
+//      the widget gets the key, so Right still moves the caret while a title is edited.
+// A click on an item, or trigger(), takes steps 2 and 3 for that item; menus of the main menu
+// validate their items when they are about to show.
+//
+// The responder of an item is the first object that declares the item's responder method, on
+// the way from the focus widget up its parents, then from the application responder registered
+// at start-up. The method is a slot or Q_INVOKABLE taking nothing or the item (as
+// ShortcutMenuItem*, QAction* or QObject*). A responder that is a KSMenuItemValidation validates
+// the item; any other enables it; an item without a responder is disabled.
+//
+// Main thread only.
+#pragma once
+
+#include "views/kit/KSKeyCombo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QKeyEvent;
+class QMenu;
+class ShortcutMenuItem;
+
+class KSCommandDispatcher : public QObject
+{
+    Q_OBJECT
+public:
+    // Made on first use, with its filter on the application; goes with the application object.
+    static KSCommandDispatcher &instance();
+
+    // The application's main menu (a QMenuBar, or a QMenu); not owned.
+    void setMainMenu(QWidget *menu);
+    QWidget *mainMenu() const { return m_mainMenu; }
+
+    // The end of every responder chain (the application delegate); not owned.
+    void setApplicationResponder(QObject *responder) { m_applicationResponder = responder; }
+    QObject *applicationResponder() const { return m_applicationResponder; }
+
+    QObject *responderForMenuItem(const ShortcutMenuItem *item) const;
+    // Sets the item's enabled state to its responder's answer, and answers it.
+    bool validateMenuItem(ShortcutMenuItem *item);
+    // Validates the item and, when enabled, carries it out as one user command; true when it ran.
+    bool performMenuItem(ShortcutMenuItem *item);
+
+    // The first shown ShortcutMenuItem of the main menu, depth first, whose shortcut is `combo`.
+    ShortcutMenuItem *menuItemForKeyCombo(KSKeyCombo combo) const;
+
+    // Has the menu, and the menus within it, validate their items whenever they are about to show
+    // (the main menu's own are watched from setMainMenu on).
+    void validateItemsWhenShown(QMenu *menu);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit KSCommandDispatcher(QObject *parent);
+    bool validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder);
+    void validateShownMenu();
+    bool runKeyCommand(QKeyEvent *event);
+
+    QPointer<QWidget> m_mainMenu;
+    QPointer<QObject> m_applicationResponder;
+    // The key whose command has run: its key press, which follows at once, is consumed.
+    std::optional<QKeyCombination> m_consumedKey;
+};

@@ -1,0 +1,13 @@
+// Told when the user records a new key combination in a shortcut row (none when cleared).
+#pragma once
+
+#include "views/kit/KSKeyCombo.h"
+
+class KSShortcutTableCellView;
+
+class KSShortcutTableCellViewDelegate
+{
+public:
+    virtual ~KSShortcutTableCellViewDelegate() = default;
+    virtual void shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell, KSKeyCombo combo) = 0;
+};

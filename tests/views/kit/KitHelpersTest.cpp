@@ -1,0 +1,80 @@
+#include "views/kit/FlipY.h"
+#include "views/kit/KSEditingFocusFilter.h"
+#include "views/kit/KSTextMeasurer.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFont>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+TEST(FlipYTest, FramesCountedUpFromTheBottomBecomeFramesCountedDownFromTheTop)
+{
+    const struct
+    {
+        QRectF frame;
+        qreal height;
+        QRectF flipped;
+    } cases[] = {
+        {{0, 0, 100, 30}, 400, {0, 370, 100, 30}},  // along the bottom edge
+        {{10, 370, 80, 30}, 400, {10, 0, 80, 30}},  // along the top edge
+        {{5, 30, 50, 340}, 400, {5, 30, 50, 340}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(flipY(c.frame, c.height), c.flipped);
+        EXPECT_EQ(flipY(flipY(c.frame, c.height), c.height), c.frame);
+    }
+}
+
+TEST(KSTextMeasurerTest, FontMeasurerAddsFourToTheLaidOutHeightAndWraps)
+{
+    const KSTextMeasurer &measurer = KSTextMeasurer::fontMeasurer();
+    QFont font;
+    font.setPixelSize(14);
+    const qreal oneLine = measurer.textHeightForWidth("word", font, 500);
+    EXPECT_GT(oneLine, 14 + 4 - 1);
+    EXPECT_LT(oneLine, 2 * 14 + 4);
+    const QString sentence = "several words that need more than one line at a narrow width";
+    EXPECT_GT(measurer.textHeightForWidth(sentence, font, 60), 2 * oneLine - 4);
+    EXPECT_EQ(measurer.textHeightForWidth(sentence, font, 2000), oneLine);
+}
+
+namespace {
+
+class FocusRecordingTextEdit : public QTextEdit
+{
+public:
+    QList<Qt::FocusReason> reasons;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        reasons << event->reason();
+        QTextEdit::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        reasons << event->reason();
+        QTextEdit::focusOutEvent(event);
+    }
+};
+
+}  // namespace
+
+TEST(KSEditingFocusFilterTest, PopupsAndWindowSwitchesDoNotReachRowTextViews)
+{
+    FocusRecordingTextEdit view;
+    KSEditingFocusFilter::install(&view);
+    KSEditingFocusFilter::install(&view);  // once is enough
+    for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
+        for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::MouseFocusReason,
+                                       Qt::TabFocusReason, Qt::OtherFocusReason}) {
+            QFocusEvent event(type, reason);
+            QApplication::sendEvent(&view, &event);
+        }
+    }
+    const QList<Qt::FocusReason> delivered{Qt::MouseFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason};
+    EXPECT_EQ(view.reasons, delivered + delivered);
+    EXPECT_EQ(view.findChildren<KSEditingFocusFilter *>().size(), 1);
+}

@@ -1,0 +1,115 @@
+#include "views/kit/MenuItemShortcut.h"
+
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/KSKeyCombo.h"
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint64 Shift = KSKeyCombo::Shift;
+constexpr quint64 Control = KSKeyCombo::Control;
+constexpr quint64 Option = KSKeyCombo::Option;
+constexpr quint64 Command = KSKeyCombo::Command;
+
+}  // namespace
+
+TEST(MenuItemShortcutTest, ShortcutStrings)
+{
+    const struct
+    {
+        quint64 mask;
+        QString keyEquivalent;
+        const char *text;
+    } cases[] = {
+        {Command | Shift, "o", "Cmd+Shift+O"},
+        {Option | Shift, "a", "Shift+Alt+A"},
+        {Command | Control | Option | Shift, "k", "Cmd+Ctrl+Shift+Alt+K"},
+        {Command, "O", "Cmd+Shift+O"},  // an upper-case key equivalent implies Shift
+        {0, " ", "Space"},
+        {Shift, " ", "Shift+Space"},
+        {0, "\r", "Enter"},
+        {0, "\b", "Delete"},
+        {Command | Control, QString(QChar(0xF700)), "Cmd+Ctrl+Up"},
+        {0, QString(QChar(0xF703)), "Right"},
+        {0, "\t", "Tab"},
+        {0, "\x1b", "Esc"},
+        {Command | Control, "+", "Cmd+Ctrl++"},
+        {Control, "", "Ctrl+"},
+        {0, "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MenuItemShortcut::shortcutStringForKeyEquivalent(c.mask, c.keyEquivalent), c.text) << c.text;
+}
+
+TEST(MenuItemShortcutTest, ItemsShowTheirShortcutInToolTips)
+{
+    ShortcutMenuItem manager("Show/Hide outline manager", "Show/Hide outline manager", "handleGlobalShortCut");
+    manager.setShortcut(KSKeyCombo{Command | Shift, 31}.keySequence());
+    EXPECT_EQ(MenuItemShortcut::keyEquivalent(&manager), "o");
+    EXPECT_EQ(MenuItemShortcut::keyEquivalentModifierMask(&manager), Command | Shift);
+    EXPECT_EQ(MenuItemShortcut::toolTipText(&manager), "Show/Hide outline manager (Cmd+Shift+O)");
+
+    QAction check("Check/Uncheck selected rows");
+    check.setShortcut(KSKeyCombo{0, 49}.keySequence());
+    EXPECT_EQ(MenuItemShortcut::shortcutString(&check), "Space");
+    check.setShortcut(KSKeyCombo{Shift, 36}.keySequence());
+    EXPECT_EQ(MenuItemShortcut::shortcutString(&check), "Shift+Enter");
+
+    // Without a shortcut the tool tip is the title alone, as the menu shows it.
+    QAction plain("Save && &Quit");
+    EXPECT_EQ(MenuItemShortcut::shortcutString(&plain), "");
+    EXPECT_EQ(MenuItemShortcut::toolTipText(&plain), "Save & Quit");
+}
+
+TEST(MenuItemShortcutTest, MainMenuSearchByResponderMethod)
+{
+    QMenuBar bar;
+    QMenu *edit = bar.addMenu("Edit");
+    QMenu *nested = edit->addMenu("Nested");
+    auto *copy = new ShortcutMenuItem("Copy", "Copy", "copy", nested);
+    copy->setShortcut(KSKeyCombo{Command, 8}.keySequence());
+    nested->addAction(copy);
+    edit->addAction(new ShortcutMenuItem("Copy again", "Copy", "copy", edit));
+    KSCommandDispatcher::instance().setMainMenu(&bar);
+
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction("copy"), copy);
+    EXPECT_EQ(MenuItemShortcut::menuItemForActionStringInMenu("copy", edit), copy);
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction("paste"), nullptr);
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("copy"), "Copy (Cmd+C)");
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("paste"), "");
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
+}
+
+TEST(KSKeyComboTest, KeysReadAsTheStoredCodes)
+{
+    const struct
+    {
+        QKeyCombination key;
+        KSKeyCombo combo;
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_B, {Command, 11}},
+        {Qt::META | Qt::ALT | Qt::Key_Return, {Control | Option, 36}},
+        {Qt::SHIFT | Qt::Key_Backtab, {Shift, 48}},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Exclam, {Command | Shift, 18}},  // Shift+1 on a US keyboard
+        {Qt::KeypadModifier | Qt::Key_Plus, {0, 69}},
+        {Qt::SHIFT | Qt::Key_Plus, {Shift, 24}},
+        {Qt::KeypadModifier | Qt::Key_Up, {0, 126}},  // keypad arrows are the arrows
+        {Qt::KeypadModifier | Qt::Key_5, {0, 87}},
+        {QKeyCombination(Qt::Key_Shift), KSKeyCombo::none()},
+        {QKeyCombination(Qt::Key_Eacute), KSKeyCombo::none()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KSKeyCombo::fromKeyCombination(c.key), c.combo) << QKeySequence(c.key).toString().toStdString();
+    }
+    EXPECT_EQ(KSKeyCombo({Command | Control, 69}).keySequence(),
+              QKeySequence(Qt::CTRL | Qt::META | Qt::KeypadModifier | Qt::Key_Plus));
+    EXPECT_TRUE(KSKeyCombo::none().keySequence().isEmpty());
+    EXPECT_EQ(KSKeyCombo::keyEquivalentForCode(49), " ");
+    EXPECT_EQ(KSKeyCombo::keyEquivalentForCode(0), "a");
+    EXPECT_EQ(KSKeyCombo::keyEquivalentForCode(-1), "");
+}
