@@ -29,7 +29,34 @@ struct KSSyncService::Anchor
         if (anchor->service)
             block(*anchor->service);
     }
+
+    // Sync thread. Later, not at once: the timer may be the one whose pass is running.
+    void dropTimer()
+    {
+        if (!timer)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        timer = nullptr;
+    }
 };
+
+namespace {
+
+int timerInterval(quint64 period, std::chrono::milliseconds unit)
+{
+    const quint64 unitMilliseconds = quint64(std::max<qint64>(1, unit.count()));
+    const quint64 limit = quint64(std::numeric_limits<int>::max()) / unitMilliseconds;
+    return int(std::min(period, limit) * unitMilliseconds);
+}
+
+void succeedAtOnce(const KSSyncService::CredentialsCompletion &completion)
+{
+    if (completion)
+        completion(KSError());
+}
+
+}  // namespace
 
 KSSyncService::Pass::Pass(std::shared_ptr<Anchor> anchor, bool requested)
     : m_anchor(std::move(anchor))
@@ -53,9 +80,8 @@ KSSyncService::KSSyncService(Setup setup)
     , m_mainContext(std::make_unique<QObject>())
 {
     m_anchor->service = this;
-    if (m_setup.timerDelay) {
+    if (m_setup.timerDelay)
         QTimer::singleShot(*m_setup.timerDelay, m_mainContext.get(), [this] { armTimer(); });
-    }
 }
 
 KSSyncService::~KSSyncService()
@@ -72,10 +98,7 @@ void KSSyncService::stopPasses()
         m_anchor->service = nullptr;
     }
     if (m_timerArmed) {
-        KSSyncThread::instance().performBlock([anchor = m_anchor] {
-            delete anchor->timer;
-            anchor->timer = nullptr;
-        });
+        KSSyncThread::instance().performBlock([anchor = m_anchor] { anchor->dropTimer(); });
     }
     m_mainContext.reset();
 }
@@ -179,26 +202,22 @@ void KSSyncService::hasDocsWithCompletion(HasDocsCompletion completion)
 
 void KSSyncService::linkWithCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
-    if (completion)
-        completion(KSError());
+    succeedAtOnce(completion);
 }
 
 void KSSyncService::signUpWithCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
-    if (completion)
-        completion(KSError());
+    succeedAtOnce(completion);
 }
 
 void KSSyncService::restoreCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
-    if (completion)
-        completion(KSError());
+    succeedAtOnce(completion);
 }
 
 void KSSyncService::changeCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
-    if (completion)
-        completion(KSError());
+    succeedAtOnce(completion);
 }
 
 QVariantMap KSSyncService::credentials() const
@@ -315,17 +334,14 @@ void KSSyncService::runPass(bool requested)
 void KSSyncService::armTimer()
 {
     m_timerArmed = true;
-    const std::chrono::milliseconds unit = m_setup.periodUnit;
-    KSSyncThread::instance().performBlock([anchor = m_anchor, unit] {
+    KSSyncThread::instance().performBlock([anchor = m_anchor, unit = m_setup.periodUnit] {
         Anchor::withService(anchor, [&](KSSyncService &service) {
-            delete anchor->timer;
-            anchor->timer = nullptr;
+            anchor->dropTimer();
             const quint64 period = service.syncPeriod();
             if (period == 0)
                 return;
-            const qint64 maxPeriod = std::numeric_limits<int>::max() / std::max<qint64>(1, unit.count());
             auto *timer = new QTimer(KSSyncThread::instance().context());
-            timer->setInterval(int(std::min<quint64>(period, quint64(maxPeriod)) * unit.count()));
+            timer->setInterval(timerInterval(period, unit));
             QObject::connect(timer, &QTimer::timeout, timer, [anchor, timer] {
                 Anchor::withService(anchor, [timer](KSSyncService &service) { service.sync(timer); });
             });
