@@ -3,6 +3,7 @@
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
+#include "sync/SyncServiceFactory.h"
 
 #include "SyncTestSupport.h"
 
@@ -583,4 +584,18 @@ TEST(KSSyncManagerSeamTest, AnObserverLeavesTheManagersItObservesWhenDestroyed)
     other.addDelegate(&lasting);
     other.removeDelegate(&lasting);
     EXPECT_TRUE(other.delegates().isEmpty());
+}
+
+TEST(KSSyncManagerSeamTest, TheProgramsFactoryRunsEvernoteThenICloudThenTheAccountService)
+{
+    EXPECT_EQ(SyncServiceFactory().syncOrder(), (QStringList{"Evernote", "iCloud", "AWS"}));
+    EXPECT_EQ(KSSyncServiceFactory().syncOrder(), (QStringList{"iCloud", "AWS"}));
+
+    // Services given to a factory are the ones it hands out from then on.
+    Journal journal;
+    ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
+    SyncServiceFactory factory;
+    factory.setServices({{"iCloud", &iCloud}});
+    EXPECT_EQ(factory.syncServices(), (KSSyncServiceFactory::Services{{"iCloud", &iCloud}}));
+    EXPECT_EQ(factory.syncServices(), factory.services());
 }

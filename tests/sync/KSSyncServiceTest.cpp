@@ -3,6 +3,7 @@
 #include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,6 +51,15 @@ private:
 class KSSyncServiceTest : public ::testing::Test
 {
 protected:
+    // A timer armed after `delay`, with `unit` standing for one second of the period.
+    KSSyncService::Setup timed(int delay, int unit)
+    {
+        KSSyncService::Setup setup = withoutTimer(&defaults);
+        setup.timerDelay = std::chrono::milliseconds(delay);
+        setup.periodUnit = std::chrono::milliseconds(unit);
+        return setup;
+    }
+
     QTemporaryDir folder;
     KSUserDefaults defaults{folder.filePath("defaults.ini")};
     Journal journal;
@@ -220,22 +230,23 @@ TEST_F(KSSyncServiceTest, StartsEndsAndRefusalsReachTheDelegateOnTheMainThread)
 
 TEST_F(KSSyncServiceTest, TheTimerRunsAFirstPassWhenArmedThenOneEveryPeriodOnTheSyncThread)
 {
-    KSSyncService::Setup setup = withoutTimer(&defaults);
-    setup.timerDelay = std::chrono::milliseconds(100);
-    setup.periodUnit = std::chrono::milliseconds(20);
+    QElapsedTimer sinceMade;
+    sinceMade.start();
     RecordingServiceDelegate delegate(&journal);
-    ScriptedService service(kID, &journal, setup);
+    ScriptedService service(kID, &journal, timed(300, 20));
     service.setSyncPeriod(1000);  // 20 s here: only the first pass comes soon
     service.setDelegate(&delegate);
     std::atomic_bool offTheSyncThread = false;
+    std::atomic<qint64> firstPassAfter = -1;
     service.work = [&](const KSSyncService::PassPtr &) {
         offTheSyncThread = offTheSyncThread || QThread::currentThread() != KSSyncThread::instance().thread();
+        if (firstPassAfter < 0)
+            firstPassAfter = sinceMade.elapsed();
     };
     const auto timerPasses = [&] { return journal.lines().count("work iCloud"); };
 
-    settle({}, 50);
-    EXPECT_EQ(timerPasses(), 0) << "armed before its delay";
     ASSERT_TRUE(settle([&] { return timerPasses() == 1; }));
+    EXPECT_GE(firstPassAfter, 300) << "armed before its delay";
     settle({}, 200);
     EXPECT_EQ(timerPasses(), 1);
     EXPECT_FALSE(journal.lines().contains("sync iCloud (asked)"));
@@ -249,12 +260,9 @@ TEST_F(KSSyncServiceTest, TheTimerRunsAFirstPassWhenArmedThenOneEveryPeriodOnThe
 
 TEST_F(KSSyncServiceTest, AServiceThatIsGoneHearsNothingMoreFromItsTimerOrItsPosts)
 {
-    KSSyncService::Setup setup = withoutTimer(&defaults);
-    setup.timerDelay = std::chrono::milliseconds(0);
-    setup.periodUnit = std::chrono::milliseconds(5);
     RecordingServiceDelegate delegate(&journal);
     {
-        ScriptedService service(kID, &journal, setup);
+        ScriptedService service(kID, &journal, timed(0, 5));
         service.setSyncPeriod(1);
         service.setDelegate(&delegate);
         ASSERT_TRUE(settle([&] { return journal.lines().count("work iCloud") >= 2; }));
