@@ -5,7 +5,9 @@
 #include "KSSyncService.h"
 #include "KSSyncServiceFactory.h"
 
+#include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/Reachability.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,6 +28,15 @@ bool acceptsEvent(const QString &serviceID)
     return isMainThread() && !serviceID.isEmpty();
 }
 
+// A missing service holds no documents.
+void askHasDocs(KSSyncService *service, KSSyncManager::HasDocsCompletion completion)
+{
+    if (service)
+        service->hasDocsWithCompletion(std::move(completion));
+    else
+        completion(false);
+}
+
 }  // namespace
 
 KSSyncManager &KSSyncManager::instance()
@@ -38,6 +49,8 @@ KSSyncManager::KSSyncManager() = default;
 
 KSSyncManager::~KSSyncManager()
 {
+    for (KSSyncManagerDelegate *observer : delegates())
+        observer->m_observedManagers.removeAll(this);
     for (KSSyncService *service : services()) {
         service->setDelegate(nullptr);
         service->setDataSource(nullptr);
@@ -47,14 +60,17 @@ KSSyncManager::~KSSyncManager()
 void KSSyncManager::addDelegate(KSSyncManagerDelegate *observer)
 {
     QMutexLocker locker(&m_mutex);
-    if (observer && !m_delegates.contains(observer))
+    if (observer && !m_delegates.contains(observer)) {
         m_delegates.append(observer);
+        observer->m_observedManagers.append(this);
+    }
 }
 
 void KSSyncManager::removeDelegate(KSSyncManagerDelegate *observer)
 {
     QMutexLocker locker(&m_mutex);
-    m_delegates.removeAll(observer);
+    if (observer && m_delegates.removeAll(observer))
+        observer->m_observedManagers.removeAll(this);
 }
 
 QList<KSSyncManagerDelegate *> KSSyncManager::delegates() const
@@ -63,14 +79,14 @@ QList<KSSyncManagerDelegate *> KSSyncManager::delegates() const
     return m_delegates;
 }
 
-template<typename Tell>
-void KSSyncManager::tellObservers(Tell tell)
+bool KSSyncManager::askObservers(const std::function<bool(KSSyncManagerDelegate *)> &ask)
 {
     // The lock is never held while an observer is called: it may remove itself or call back.
     for (KSSyncManagerDelegate *observer : delegates()) {
-        if (delegates().contains(observer))
-            tell(observer);
+        if (delegates().contains(observer) && !ask(observer))
+            return false;
     }
+    return true;
 }
 
 void KSSyncManager::setSyncServiceFactory(std::unique_ptr<KSSyncServiceFactory> factory)
@@ -119,13 +135,63 @@ KSSyncService *KSSyncManager::serviceByID(const QString &serviceID) const
     return services().value(serviceID);
 }
 
+void KSSyncManager::setICloudContainerIdentifier(const QString &identifier)
+{
+    if (KSSyncService *iCloud = serviceByID(KSSyncServiceIDs::ICloud))
+        iCloud->setContainerIdentifier(identifier);
+}
+
+QString KSSyncManager::iCloudContainerIdentifier() const
+{
+    const KSSyncService *iCloud = serviceByID(KSSyncServiceIDs::ICloud);
+    return iCloud ? iCloud->containerIdentifier() : QString();
+}
+
+bool KSSyncManager::isSyncAvailable() const
+{
+    const QMap<QString, KSSyncService *> all = services();
+    return std::any_of(all.cbegin(), all.cend(),
+                       [](const KSSyncService *service) { return service->enabled() && service->isAvailable(); });
+}
+
+bool KSSyncManager::handleOpenURL(const QUrl &url)
+{
+    bool accepted = false;
+    for (KSSyncService *service : services())
+        accepted = service->handleOpenURL(url) || accepted;
+    return accepted;
+}
+
+void KSSyncManager::hasDocsWithCompletion(HasDocsCompletion completion)
+{
+    if (!completion)
+        return;
+    KSSyncService *aws = serviceByID(KSSyncServiceIDs::AWS);
+    askHasDocs(serviceByID(KSSyncServiceIDs::ICloud), [aws, completion](bool hasDocs) {
+        if (hasDocs)
+            completion(true);
+        else
+            askHasDocs(aws, completion);
+    });
+}
+
+void KSSyncManager::hasDocsInServiceWithCompletion(const QString &serviceID, HasDocsCompletion completion)
+{
+    if (completion)
+        askHasDocs(instance().serviceByID(serviceID), std::move(completion));
+}
+
+void KSSyncManager::syncWithConnectionChecking()
+{
+    if (Reachability::internetAvailable())
+        instance().sync();
+    else
+        showAlertWithTitle(QCoreApplication::translate("KSSyncManager", "No internet connection."));
+}
+
 bool KSSyncManager::observersAllowSyncing()
 {
-    for (KSSyncManagerDelegate *observer : delegates()) {
-        if (observer->shouldStartSyncing() == false)
-            return false;
-    }
-    return true;
+    return askObservers([](KSSyncManagerDelegate *observer) { return observer->shouldStartSyncing() != false; });
 }
 
 void KSSyncManager::sync()
@@ -138,7 +204,14 @@ void KSSyncManager::sync()
     }
     for (const QString &serviceID : m_factory->syncOrder())
         addServiceToSyncQueue(serviceID);
-    startSyncNextService();
+    const NextStart start = startNext();
+    if (start != NextStart::NoService && start != NextStart::QueueEmpty)
+        return;
+    // Nothing runs and nothing will report an end (the head named no service, or the order none):
+    // the request has failed, and whoever waits for the end of the cycle (the quit) must hear it.
+    // A running cycle closes by itself.
+    if (!syncCycleStarted())
+        tellObservers([](KSSyncManagerDelegate *observer) { observer->syncFailed(); });
 }
 
 void KSSyncManager::addServiceToSyncQueue(const QString &serviceID)
@@ -155,25 +228,32 @@ void KSSyncManager::addServiceToSyncQueue(const QString &serviceID)
 
 bool KSSyncManager::startSyncNextService()
 {
+    return startNext() == NextStart::Started;
+}
+
+KSSyncManager::NextStart KSSyncManager::startNext()
+{
     QString serviceID;
     {
         QMutexLocker locker(&m_mutex);
-        if (!m_syncingServiceID.isEmpty() || m_syncQueue.isEmpty())
-            return false;
+        if (!m_syncingServiceID.isEmpty())
+            return NextStart::SlotHeld;
+        if (m_syncQueue.isEmpty())
+            return NextStart::QueueEmpty;
         serviceID = m_syncQueue.takeFirst();
     }
     KSSyncService *service = serviceByID(serviceID);
     if (!service)
-        return false;
+        return NextStart::NoService;
     // A "no" drops the head for this cycle; the store's sync() after its save queues it again.
     if (!observersAllowSyncing())
-        return false;
+        return NextStart::Objected;
     {
         QMutexLocker locker(&m_mutex);
         m_syncingServiceID = service->serviceID();
     }
     service->sync(nullptr);
-    return true;
+    return NextStart::Started;
 }
 
 QString KSSyncManager::syncingServiceID() const
@@ -314,20 +394,18 @@ bool KSSyncManager::shouldStartSync(const QString &serviceID)
 
 std::optional<bool> KSSyncManager::fileWillBeRemovedService(const QString &path, const QString &serviceID)
 {
-    for (KSSyncManagerDelegate *observer : delegates()) {
-        if (observer->shouldRemoveFileService(path, serviceID) == false)
-            return false;
-    }
-    return true;
+    return askObservers([&](KSSyncManagerDelegate *observer) {
+        return observer->shouldRemoveFileService(path, serviceID) != false;
+    });
 }
 
 std::optional<bool> KSSyncManager::fileSyncedService(const QString &path, const QString &serviceID)
 {
     KSLog::log(QStringLiteral("SYNC::File synced with %1 server: %2").arg(serviceID, QFileInfo(path).fileName()));
     bool allAgreed = true;
-    for (KSSyncManagerDelegate *observer : delegates()) {
+    tellObservers([&](KSSyncManagerDelegate *observer) {
         if (observer->fileSyncedService(path, serviceID) == false)
             allAgreed = false;
-    }
+    });
     return allAgreed;
 }

@@ -10,18 +10,28 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class KSSyncManagerDataSource;
 class KSSyncManagerDelegate;
 class KSSyncService;
 class KSSyncServiceFactory;
+class QUrl;
 
 class KSSyncManager : public KSSyncServiceDelegate
 {
 public:
+    using HasDocsCompletion = std::function<void(bool hasDocs)>;
+
     // Made on first use, on the main thread.
     static KSSyncManager &instance();
+    // A cycle of the program's manager when the internet can be reached; otherwise the alert
+    // "No internet connection." and nothing starts. The sync control and its shortcut call it.
+    static void syncWithConnectionChecking();
+    // Asks the program's manager's service of that ID whether it holds documents; an unknown ID
+    // answers false at once. The answer may come on the sync thread.
+    static void hasDocsInServiceWithCompletion(const QString &serviceID, HasDocsCompletion completion);
 
     KSSyncManager();
     ~KSSyncManager() override;
@@ -42,6 +52,18 @@ public:
 
     QMap<QString, KSSyncService *> services() const;
     KSSyncService *serviceByID(const QString &serviceID) const;
+
+    // Passed to the "iCloud" service, when there is one (read back from it).
+    void setICloudContainerIdentifier(const QString &identifier);
+    QString iCloudContainerIdentifier() const;
+
+    // True as soon as one service is both enabled and available.
+    bool isSyncAvailable() const;
+    // Offers the URL to every service, also after one took it; true when one did.
+    bool handleOpenURL(const QUrl &url);
+    // Whether the "iCloud" service holds documents, else whether the "AWS" service does; false
+    // without them. The answer may come on the sync thread: callers hop to the main thread.
+    void hasDocsWithCompletion(HasDocsCompletion completion);
 
     // Asks for a sync cycle: every service of the sync order joins the queue (once) and the head
     // starts when the slot is free. An observer's "no" to shouldStartSyncing() stops it.
@@ -74,10 +96,21 @@ public:
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
 
 private:
+    enum class NextStart { Started, SlotHeld, QueueEmpty, NoService, Objected };
+    NextStart startNext();
+
     bool observersAllowSyncing();
-    // Calls `tell` for each observer still in the list when its turn comes.
+    // Calls `ask` for each observer still in the list when its turn comes (an observer may
+    // remove others while it is told); stops at the first false and then returns false.
+    bool askObservers(const std::function<bool(KSSyncManagerDelegate *)> &ask);
     template<typename Tell>
-    void tellObservers(Tell tell);
+    void tellObservers(Tell tell)
+    {
+        askObservers([&](KSSyncManagerDelegate *observer) {
+            tell(observer);
+            return true;
+        });
+    }
     // Frees the slot and starts the next service; closes the cycle when none starts.
     void finishPass(bool failed);
 

@@ -2,16 +2,26 @@
 // questions answer nullopt ("not implemented"), which the manager tells apart from a yes or no.
 // The cycle, linking and folder-change events arrive on the main thread only; the two file
 // questions arrive on the thread of the service that asks.
+//
+// An observer leaves every manager it observes when it is destroyed. One that the sync thread may
+// ask (the file questions) removes itself first thing in its own destructor, before its members go.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
+class KSSyncManager;
+
 class KSSyncManagerDelegate
 {
 public:
-    virtual ~KSSyncManagerDelegate() = default;
+    KSSyncManagerDelegate() = default;
+    // A copy observes nothing until it is added.
+    KSSyncManagerDelegate(const KSSyncManagerDelegate &) {}
+    KSSyncManagerDelegate &operator=(const KSSyncManagerDelegate &) { return *this; }
+    virtual ~KSSyncManagerDelegate();
 
     // Asked before a cycle is queued and again before each service starts; false holds it back.
     virtual std::optional<bool> shouldStartSyncing() { return std::nullopt; }
@@ -35,4 +45,8 @@ public:
     {
         return std::nullopt;
     }
+
+private:
+    friend class KSSyncManager;
+    QList<KSSyncManager *> m_observedManagers;  // Not owned; kept by the managers (main thread).
 };

@@ -195,6 +195,12 @@ QStringList KSSynchronizedItems::synchronizedItemsForFolderForService(const QStr
     return keys;
 }
 
+QMap<QString, KSSynchronizedItems::ItemList> KSSynchronizedItems::syncedItems() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_syncedItems;
+}
+
 bool KSSynchronizedItems::modified() const
 {
     QMutexLocker locker(&m_mutex);

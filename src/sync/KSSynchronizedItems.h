@@ -60,6 +60,9 @@ public:
     // The keys whose parent path is exactly folderPath ("" gives the keys without a folder).
     QStringList synchronizedItemsForFolderForService(const QString &folderPath, const QString &service) const;
 
+    // A copy of every list (list name -> list).
+    QMap<QString, ItemList> syncedItems() const;
+
     bool modified() const;
     void setModified(bool modified);
 

@@ -3,9 +3,16 @@
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
+#include "sync/SyncServiceFactory.h"
+
+#include "SyncTestSupport.h"
 
 #include "foundation/system/KSLog.h"
+#include "foundation/system/Reachability.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -17,22 +24,24 @@ namespace {
 class RecordingService : public KSSyncService
 {
 public:
-    RecordingService(QString id, QStringList *journal) : m_id(std::move(id)), m_journal(journal) {}
+    RecordingService(const QString &id, QStringList *journal)
+        : KSSyncService(Setup{.timerDelay = std::nullopt})
+        , m_journal(journal)
+    {
+        setServiceID(id);
+    }
 
-    QString serviceID() const override { return m_id; }
-    bool enabled() const override { return true; }
     void sync(QObject *sender) override
     {
-        *m_journal << QStringLiteral("sync %1%2").arg(m_id, sender ? "" : " (asked)");
+        *m_journal << QStringLiteral("sync %1%2").arg(serviceID(), sender ? "" : " (asked)");
     }
     void setDataSource(KSSyncServiceDataSource *dataSource) override
     {
         KSSyncService::setDataSource(dataSource);
-        *m_journal << QStringLiteral("dataSource %1 %2").arg(m_id, dataSource ? "set" : "cleared");
+        *m_journal << QStringLiteral("dataSource %1 %2").arg(serviceID(), dataSource ? "set" : "cleared");
     }
 
 private:
-    QString m_id;
     QStringList *m_journal;
 };
 
@@ -382,4 +391,211 @@ TEST_F(KSSyncManagerTest, TheDataSourceAndDelegateFollowTheInstalledFactory)
     manager.setSyncServiceFactory(std::unique_ptr<KSSyncServiceFactory>(installed));  // the same one: no change
     EXPECT_EQ(manager.syncServiceFactory(), installed);
     EXPECT_EQ(journal, (QStringList{"dataSource iCloud set"}));
+}
+
+// ---- the seam the rest of the program uses -------------------------------------------------------
+
+namespace {
+
+struct ScriptedManager
+{
+    explicit ScriptedManager(const QStringList &ids)
+    {
+        for (const QString &id : ids)
+            services.push_back(std::make_unique<ScriptedService>(id, &journal));
+        QList<KSSyncService *> list;
+        for (const auto &service : services)
+            list << service.get();
+        manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(list));
+    }
+    ScriptedService &service(const QString &id) { return *static_cast<ScriptedService *>(manager.serviceByID(id)); }
+
+    Journal journal;
+    std::vector<std::unique_ptr<ScriptedService>> services;
+    KSSyncManager manager;
+};
+
+}  // namespace
+
+TEST(KSSyncManagerSeamTest, SyncIsAvailableWhenOneServiceIsBothEnabledAndAvailable)
+{
+    struct Case
+    {
+        QList<std::pair<bool, bool>> services;  // (enabled, available) of "A", "B"
+        bool expected;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{true, false}, {false, true}}, false},
+        {{{false, false}, {true, true}}, true},
+        {{{true, true}, {true, true}}, true},
+    };
+    for (const Case &c : cases) {
+        QStringList ids;
+        for (int i = 0; i < c.services.size(); ++i)
+            ids << QString(QChar('A' + i));
+        ScriptedManager scripted(ids);
+        for (int i = 0; i < c.services.size(); ++i) {
+            scripted.service(ids[i]).setEnabled(c.services[i].first);
+            scripted.service(ids[i]).available = c.services[i].second;
+        }
+        EXPECT_EQ(scripted.manager.isSyncAvailable(), c.expected) << c.services.size();
+    }
+    KSSyncManager withoutFactory;
+    EXPECT_FALSE(withoutFactory.isSyncAvailable());
+}
+
+TEST(KSSyncManagerSeamTest, AURLIsOfferedToEveryServiceAlsoAfterOneTookIt)
+{
+    ScriptedManager scripted({"AWS", "Evernote", "iCloud"});
+    const QUrl url("lintavo://callback?x=1");
+    EXPECT_FALSE(scripted.manager.handleOpenURL(url));
+    EXPECT_EQ(scripted.journal.lines().filter("url ").size(), 3);
+
+    scripted.journal.clear();
+    scripted.service("AWS").acceptsURLs = true;  // the first one asked
+    EXPECT_TRUE(scripted.manager.handleOpenURL(url));
+    EXPECT_EQ(scripted.journal.lines(), (QStringList{"url AWS lintavo://callback?x=1", "url Evernote lintavo://callback?x=1",
+                                                     "url iCloud lintavo://callback?x=1"}));
+}
+
+TEST(KSSyncManagerSeamTest, HasDocsAsksICloudThenTheAccountServiceOnlyOnNo)
+{
+    struct Case
+    {
+        bool iCloud;
+        bool aws;
+        bool expected;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {true, false, true, {"hasDocs iCloud"}},
+        {false, true, true, {"hasDocs iCloud", "hasDocs AWS"}},
+        {false, false, false, {"hasDocs iCloud", "hasDocs AWS"}},
+    };
+    for (const Case &c : cases) {
+        ScriptedManager scripted({"iCloud", "AWS", "Evernote"});
+        scripted.service("iCloud").hasDocs = c.iCloud;
+        scripted.service("AWS").hasDocs = c.aws;
+        std::optional<bool> answer;
+        scripted.manager.hasDocsWithCompletion([&](bool hasDocs) { answer = hasDocs; });
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(scripted.journal.lines(), c.asked);
+    }
+
+    KSSyncManager withoutServices;
+    std::optional<bool> answer;
+    withoutServices.hasDocsWithCompletion([&](bool hasDocs) { answer = hasDocs; });
+    EXPECT_EQ(answer, false);
+    withoutServices.hasDocsWithCompletion(nullptr);  // nothing to call
+}
+
+TEST(KSSyncManagerSeamTest, HasDocsInAServiceThatDoesNotExistAnswersNoAtOnce)
+{
+    std::optional<bool> answer;
+    KSSyncManager::hasDocsInServiceWithCompletion(QStringLiteral("Dropbox"), [&](bool hasDocs) { answer = hasDocs; });
+    EXPECT_EQ(answer, false);
+}
+
+TEST(KSSyncManagerSeamTest, TheContainerIdentifierReachesTheICloudService)
+{
+    ScriptedManager scripted({"iCloud", "AWS"});
+    scripted.manager.setICloudContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
+    EXPECT_EQ(scripted.service("iCloud").containerID, "iCloud.lintavo.docs");
+    EXPECT_EQ(scripted.service("AWS").containerID, "");
+    EXPECT_EQ(scripted.manager.iCloudContainerIdentifier(), "iCloud.lintavo.docs");
+
+    KSSyncManager withoutICloud;
+    withoutICloud.setICloudContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
+    EXPECT_EQ(withoutICloud.iCloudContainerIdentifier(), QString());
+}
+
+TEST(KSSyncManagerSeamTest, WithoutAConnectionTheSyncCommandShowsTheAlertAndStartsNothing)
+{
+    ScriptedManager scripted({"iCloud"});
+    KSSyncManager &program = KSSyncManager::instance();
+    program.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&scripted.service("iCloud")}));
+
+    Reachability::overrideInternetAvailable(false);
+    KSSyncManager::syncWithConnectionChecking();
+    QMessageBox *alert = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+            alert = box;
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "No internet connection.");
+    EXPECT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().value(0)->text(), "OK");
+    alert->close();
+    EXPECT_TRUE(scripted.journal.lines().isEmpty());
+    EXPECT_TRUE(program.syncQueue().isEmpty());
+
+    Reachability::overrideInternetAvailable(true);
+    KSSyncManager::syncWithConnectionChecking();
+    EXPECT_EQ(scripted.journal.lines().value(0), "sync iCloud (asked)");
+
+    Reachability::overrideInternetAvailable(std::nullopt);
+    EXPECT_TRUE(settle([&] { return program.syncingServiceID().isEmpty() && !program.syncCycleStarted(); }));
+    program.setSyncServiceFactory(nullptr);
+}
+
+TEST(KSSyncManagerSeamTest, ARequestThatStartsNoServiceFailsSoThatTheQuitEnds)
+{
+    // The program's order names a service that this factory lacks: nothing can run the head.
+    Journal journal;
+    ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
+    struct OrderWithAGap : ScriptedFactory
+    {
+        using ScriptedFactory::ScriptedFactory;
+        QStringList syncOrder() const override { return {"Evernote", "iCloud"}; }
+    };
+    KSSyncManager manager;
+    manager.setSyncServiceFactory(std::make_unique<OrderWithAGap>(QList<KSSyncService *>{&iCloud}));
+    QStringList heard;
+    RecordingObserver quit(QStringLiteral("quit"), &heard);
+    manager.addDelegate(&quit);
+
+    manager.sync();
+    EXPECT_EQ(heard.filter("quit: syncFailed").size(), 1);
+    EXPECT_EQ(manager.syncQueue(), QStringList{"iCloud"});  // waits for the next request
+}
+
+TEST(KSSyncManagerSeamTest, AnObserverLeavesTheManagersItObservesWhenDestroyed)
+{
+    KSSyncManager manager;
+    QStringList journal;
+    {
+        RecordingObserver passing(QStringLiteral("passing"), &journal);
+        manager.addDelegate(&passing);
+        ASSERT_EQ(manager.delegates().size(), 1);
+    }
+    EXPECT_TRUE(manager.delegates().isEmpty());
+    manager.sync();  // tells nobody
+    EXPECT_TRUE(journal.isEmpty());
+
+    // A manager that goes first leaves nothing behind in the observer.
+    RecordingObserver lasting(QStringLiteral("lasting"), &journal);
+    {
+        KSSyncManager shortLived;
+        shortLived.addDelegate(&lasting);
+    }
+    KSSyncManager other;
+    other.addDelegate(&lasting);
+    other.removeDelegate(&lasting);
+    EXPECT_TRUE(other.delegates().isEmpty());
+}
+
+TEST(KSSyncManagerSeamTest, TheProgramsFactoryRunsEvernoteThenICloudThenTheAccountService)
+{
+    EXPECT_EQ(SyncServiceFactory().syncOrder(), (QStringList{"Evernote", "iCloud", "AWS"}));
+    EXPECT_EQ(KSSyncServiceFactory().syncOrder(), (QStringList{"iCloud", "AWS"}));
+
+    // Services given to a factory are the ones it hands out from then on.
+    Journal journal;
+    ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
+    SyncServiceFactory factory;
+    factory.setServices({{"iCloud", &iCloud}});
+    EXPECT_EQ(factory.syncServices(), (KSSyncServiceFactory::Services{{"iCloud", &iCloud}}));
+    EXPECT_EQ(factory.syncServices(), factory.services());
 }

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 
+#include <atomic>
+
 namespace {
 
 // Loads a backend once per process; nullptr when none loads here.
@@ -166,8 +168,22 @@ void Reachability::stopNotifier()
     disconnect(m_notifier);
 }
 
+namespace {
+
+// -1: ask the system; 0 or 1: the forced answer.
+std::atomic_int s_forcedInternetAvailable = -1;
+
+}  // namespace
+
+void Reachability::overrideInternetAvailable(std::optional<bool> available)
+{
+    s_forcedInternetAvailable = available ? int(*available) : -1;
+}
+
 bool Reachability::internetAvailable()
 {
+    if (const int forced = s_forcedInternetAvailable; forced >= 0)
+        return forced == 1;
     const std::unique_ptr<Reachability> reachability = reachabilityForInternetConnection();
     return reachability && reachability->currentReachabilityStatus() != NotReachable;
 }

@@ -49,6 +49,9 @@ public:
                                                        bool localNetwork);
 
     static bool internetAvailable();
+    // Forces the answer of internetAvailable() (tests take the network away this way); nullopt
+    // asks the system again.
+    static void overrideInternetAvailable(std::optional<bool> available);
     // True when the internet can be reached (or that cannot be known); otherwise false, after
     // telling the user in a window-modal message on the active window when showMessage is set.
     static bool checkReachabilityWithMessage(bool showMessage);

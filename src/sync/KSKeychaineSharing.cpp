@@ -1,0 +1,58 @@
+#include "KSKeychaineSharing.h"
+
+#include "platform/KSSecretStore.h"
+
+namespace {
+
+using Status = KSSecretStore::Status;
+
+Status itemStatus(const QString &serviceName, const QString &accountName)
+{
+    return KSSecretStore::shared().readSecret(serviceName, accountName).status;
+}
+
+}  // namespace
+
+std::optional<QByteArray> KSKeychaineSharing::getItemWithServiceNameAccountName(const QString &serviceName,
+                                                                              const QString &accountName)
+{
+    KSSecretStore::Result item = KSSecretStore::shared().readSecret(serviceName, accountName);
+    if (!item.ok())
+        return std::nullopt;
+    return std::move(item.data);
+}
+
+bool KSKeychaineSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
+                                                                               const QString &accountName,
+                                                                               const QByteArray &data, quint64)
+{
+    if (itemStatus(serviceName, accountName) != Status::NotFound)
+        return false;
+    return KSSecretStore::shared().writeSecret(serviceName, accountName, data).ok();
+}
+
+bool KSKeychaineSharing::updateKeychainItemWithServiceNameAccountNameData(const QString &serviceName,
+                                                                          const QString &accountName,
+                                                                          const QByteArray &data)
+{
+    if (itemStatus(serviceName, accountName) != Status::Ok)
+        return false;
+    return KSSecretStore::shared().writeSecret(serviceName, accountName, data).ok();
+}
+
+bool KSKeychaineSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
+                                                                                const QString &accountName,
+                                                                                const QByteArray &data,
+                                                                                quint64 sacFlags)
+{
+    if (updateKeychainItemWithServiceNameAccountNameData(serviceName, accountName, data))
+        return true;
+    deleteKeychainItemWithServiceNameAccountName(serviceName, accountName);
+    return addKeychainItemWithServiceNameAccountNameDataSacFlags(serviceName, accountName, data, sacFlags);
+}
+
+bool KSKeychaineSharing::deleteKeychainItemWithServiceNameAccountName(const QString &serviceName,
+                                                                      const QString &accountName)
+{
+    return KSSecretStore::shared().deleteSecret(serviceName, accountName).status != Status::Failed;
+}

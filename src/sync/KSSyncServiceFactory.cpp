@@ -1,0 +1,30 @@
+#include "KSSyncServiceFactory.h"
+
+#include <QMutexLocker>
+
+KSSyncServiceFactory::Services KSSyncServiceFactory::syncServices()
+{
+    QMutexLocker locker(&m_mutex);
+    // Each service is the one instance that its class makes on first use; the cloud-folder and
+    // account services join here as they are built.
+    if (!m_services)
+        m_services = Services();
+    return *m_services;
+}
+
+QStringList KSSyncServiceFactory::syncOrder() const
+{
+    return {KSSyncServiceIDs::ICloud, KSSyncServiceIDs::AWS};
+}
+
+KSSyncServiceFactory::Services KSSyncServiceFactory::services() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_services.value_or(Services());
+}
+
+void KSSyncServiceFactory::setServices(const Services &services)
+{
+    QMutexLocker locker(&m_mutex);
+    m_services = services;
+}

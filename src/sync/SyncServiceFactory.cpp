@@ -1,0 +1,6 @@
+#include "SyncServiceFactory.h"
+
+QStringList SyncServiceFactory::syncOrder() const
+{
+    return {KSSyncServiceIDs::Evernote, KSSyncServiceIDs::ICloud, KSSyncServiceIDs::AWS};
+}

@@ -1,0 +1,157 @@
+// Fakes for the sync engine's tests: a journal that any thread may write, a service whose answers
+// and pass work the test scripts, and a wait that lets the sync thread and the main thread's
+// queue run until a condition holds.
+#pragma once
+
+#include "sync/KSSyncService.h"
+#include "sync/KSSyncServiceDelegate.h"
+#include "sync/KSSyncServiceFactory.h"
+
+#include "model/threads/KSSyncThread.h"
+#include "model/threads/ThreadPlus.h"
+#include "platform/KSUserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+
+// Lines of text in the order they were written, from any thread.
+class Journal
+{
+public:
+    void add(const QString &line)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_lines << line;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_lines;
+    }
+    void clear()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+// Lets the sync thread finish what it was sent and the main thread deliver what was posted to it,
+// until `done` holds or the time is up (without `done`: for the whole time); returns whether it
+// holds.
+inline bool settle(const std::function<bool()> &done = {}, int milliseconds = 5000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    do {
+        ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done && done())
+            return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+inline KSSyncService::Setup withoutTimer(KSUserDefaults *defaults = nullptr)
+{
+    KSSyncService::Setup setup;
+    setup.userDefaults = defaults;
+    setup.timerDelay = std::nullopt;
+    return setup;
+}
+
+// Settings of one's own, so that a flag stored by one test's service never reaches another's.
+struct ScratchDefaults
+{
+    QTemporaryDir folder;
+    KSUserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+
+    KSSyncService::Setup setupWithout(KSSyncService::Setup setup)
+    {
+        if (!setup.userDefaults)
+            setup.userDefaults = &defaults;
+        return setup;
+    }
+};
+
+// A service whose availability, answers and pass work the test sets. Its passes keep the base's
+// discipline on the sync thread; the journal gets "sync <ID>" (or "sync <ID> (asked)") for each
+// request and "work <ID>" for each pass that reached its work.
+class ScriptedService : private ScratchDefaults, public KSSyncService
+{
+public:
+    // Without settings in the setup, the service keeps its flag in settings of its own.
+    ScriptedService(const QString &id, Journal *journal, Setup setup = withoutTimer())
+        : KSSyncService(setupWithout(setup))
+        , m_journal(journal)
+    {
+        setServiceID(id);
+    }
+    ~ScriptedService() override { stopPasses(); }
+
+    std::atomic_bool available = true;
+    bool hasDocs = false;
+    bool acceptsURLs = false;
+    // The pass's work; by default it ends at once.
+    std::function<void(const PassPtr &)> work;
+    QString containerID;
+
+    void sync(QObject *sender) override
+    {
+        m_journal->add(QStringLiteral("sync %1%2").arg(serviceID(), sender ? "" : " (asked)"));
+        startPass(sender);
+    }
+    bool isAvailable() const override { return available; }
+    bool handleOpenURL(const QUrl &url) override
+    {
+        m_journal->add(QStringLiteral("url %1 %2").arg(serviceID(), url.toString()));
+        return acceptsURLs;
+    }
+    void hasDocsWithCompletion(HasDocsCompletion completion) override
+    {
+        m_journal->add(QStringLiteral("hasDocs %1").arg(serviceID()));
+        completion(hasDocs);
+    }
+    void setContainerIdentifier(const QString &identifier) override { containerID = identifier; }
+    QString containerIdentifier() const override { return containerID; }
+
+    using KSSyncService::armTimer;
+
+protected:
+    void performPass(const PassPtr &pass) override
+    {
+        m_journal->add(QStringLiteral("work %1").arg(serviceID()));
+        if (work)
+            work(pass);
+    }
+
+private:
+    Journal *m_journal;
+};
+
+// A factory of services that the test owns, in the order given.
+class ScriptedFactory : public KSSyncServiceFactory
+{
+public:
+    explicit ScriptedFactory(const QList<KSSyncService *> &services)
+    {
+        Services byID;
+        for (KSSyncService *service : services) {
+            byID.insert(service->serviceID(), service);
+            m_order << service->serviceID();
+        }
+        setServices(byID);
+    }
+    QStringList syncOrder() const override { return m_order; }
+
+private:
+    QStringList m_order;
+};
