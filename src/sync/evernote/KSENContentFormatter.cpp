@@ -18,17 +18,6 @@ bool isHorizontalSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-// A child's position among its shown siblings, as the row's own index path counts it; a hidden
-// row has none, and so gets no numbering.
-class ChildPositions
-{
-public:
-    qsizetype next(const KSTreeItem &child) { return child.isHidden() ? KSNotFound : m_shown++; }
-
-private:
-    qsizetype m_shown = 0;
-};
-
 }  // namespace
 
 QString KSENContentFormatter::formatNumerationShouldAddBlockForEvernote(const DMDocumentInnerObjectPtr &root,
@@ -40,16 +29,7 @@ QString KSENContentFormatter::formatNumerationShouldAddBlockForEvernote(const DM
         return {};
     QList<qsizetype> path = root->indexPath().indexes();
     QString out = QStringLiteral("<ul>\n");
-    ChildPositions positions;
-    for (const KSTreeItemPtr &child : root->fastEnumerator()) {
-        const qsizetype position = positions.next(*child);
-        const auto row = dynamic_cast<const DMDocumentInnerObject *>(child.get());
-        if (!row || (shouldAdd && !shouldAdd(*row)))
-            continue;
-        path.append(position);
-        appendItem(out, *row, path, style, forEvernote);
-        path.removeLast();
-    }
+    appendChildItems(out, *root, path, style, forEvernote, shouldAdd);
     out += u"</ul>";
     return out;
 }
@@ -169,14 +149,24 @@ void KSENContentFormatter::appendItem(QString &out, const DMDocumentInnerObject 
     if (row.totalChildsCount() == 0)
         return;
     out += u"<li style=\"list-style: none; display: inline\">\n<ul>\n";
-    ChildPositions positions;
-    for (const KSTreeItemPtr &child : row.fastEnumerator()) {
-        const qsizetype position = positions.next(*child);
-        if (const auto childRow = dynamic_cast<const DMDocumentInnerObject *>(child.get())) {
-            path.append(position);
-            appendItem(out, *childRow, path, style, forEvernote);
-            path.removeLast();
-        }
-    }
+    appendChildItems(out, row, path, style, forEvernote, {});
     out += u"</ul>\n</li>\n";
+}
+
+void KSENContentFormatter::appendChildItems(QString &out, const KSTreeItem &parent, QList<qsizetype> &path,
+                                            KSNumerationStyle style, bool forEvernote,
+                                            const ShouldAddBlock &shouldAdd) const
+{
+    // A child's position counts its shown siblings, as the row's own index path does; a hidden
+    // row has none, and so gets no numbering.
+    qsizetype shown = 0;
+    for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
+        const qsizetype position = child->isHidden() ? KSNotFound : shown++;
+        const auto row = dynamic_cast<const DMDocumentInnerObject *>(child.get());
+        if (!row || (shouldAdd && !shouldAdd(*row)))
+            continue;
+        path.append(position);
+        appendItem(out, *row, path, style, forEvernote);
+        path.removeLast();
+    }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class DMDocumentInnerObject;
+class KSTreeItem;
 using DMDocumentInnerObjectPtr = std::shared_ptr<DMDocumentInnerObject>;
 
 class KSENContentFormatter
@@ -40,8 +41,9 @@ public:
     QString buildContentForItemNumeration(const DMDocumentInnerObjectPtr &row, KSNumerationStyle style) const;
 
     // The text escaped for markup (characters XML does not allow dropped), with a space put
-    // before each line break that follows a visible character, so that the words stay apart
-    // when a reader folds the line breaks away; null for a null or empty text.
+    // before each line break that neither starts the text nor follows a horizontal space, so
+    // that the words stay apart when a reader folds the line breaks away; null for a null or
+    // empty text.
     static QString encodeEntities(const QString &text);
 
 private:
@@ -49,6 +51,9 @@ private:
     // along the walk: asking each row for its own would count its siblings again for every row.
     void appendItem(QString &out, const DMDocumentInnerObject &row, QList<qsizetype> &path, KSNumerationStyle style,
                     bool forEvernote) const;
+    // Appends the item of every child of `parent` that `shouldAdd` keeps (all without a filter).
+    void appendChildItems(QString &out, const KSTreeItem &parent, QList<qsizetype> &path, KSNumerationStyle style,
+                          bool forEvernote, const ShouldAddBlock &shouldAdd) const;
 
     bool m_showCheckboxes = true;
 };
