@@ -200,6 +200,16 @@ void write(XMLOutput &out, const EZElement &element, int depth, bool pretty)
     pretty ? out.literal(">\n") : out.literal(">");
 }
 
+// `text` escaped per `table`; null when nothing is left.
+QString encoded(const QString &text, const AsciiTable &table)
+{
+    if (text.isEmpty())
+        return {};
+    XMLOutput out(text.size() + 16);
+    out.text(text, table);
+    return out.size() == 0 ? QString() : QString::fromUtf8(out.take());
+}
+
 }  // namespace
 
 EZElement::EZElement(const QString &name)
@@ -364,11 +374,12 @@ QString EZElement::value() const
 
 QString EZElement::encodeEntities(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
-    XMLOutput out(text.size() + 16);
-    out.text(text, kTextTable);
-    return out.size() == 0 ? QString() : QString::fromUtf8(out.take());
+    return encoded(text, kTextTable);
+}
+
+QString EZElement::encodeAttributeValue(const QString &text)
+{
+    return encoded(text, kAttributeTable);
 }
 
 QByteArray EZElement::prettyXMLData(int depth) const

@@ -72,6 +72,9 @@ public:
     // `text` with & < > ' " escaped and characters that XML does not allow dropped; null for a
     // null or empty text.
     static QString encodeEntities(const QString &text);
+    // The same for an attribute value, whose tab, line feed and carriage return become character
+    // references, so that a reader does not fold them into spaces.
+    static QString encodeAttributeValue(const QString &text);
 
     // The first line of every indented text.
     static constexpr char kHeaderLine[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";

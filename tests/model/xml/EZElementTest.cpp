@@ -92,6 +92,8 @@ TEST(EZElementTest, EscapesTheFiveCharactersOnceAndReadsThemBack)
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("\t\n\r")), "\t\n\r");
     EXPECT_TRUE(EZElement::encodeEntities(QString()).isNull());
     EXPECT_TRUE(EZElement::encodeEntities(QLatin1String("")).isNull());
+    EXPECT_EQ(EZElement::encodeAttributeValue(QStringLiteral("a\"<&\t\n\r\x01" "b")), "a&quot;&lt;&amp;&#9;&#10;&#13;b");
+    EXPECT_TRUE(EZElement::encodeAttributeValue(QStringLiteral("\x01")).isNull());
 
     for (const QString &text : {QStringLiteral("Tom & Jerry < 3"), QStringLiteral("&lt; already"),
                                 QStringLiteral(R"(quote " and ' apostrophe)")}) {
