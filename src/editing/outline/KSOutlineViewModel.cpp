@@ -310,7 +310,7 @@ KSTreeItemPtr KSOutlineViewModel::_itemForPaste() const
     const KSTreeItemPtr root = taskTree();
     if (current != root)
         return current;
-    const KSTreeItemPtr last = root->lastItemForDisplay();
+    const KSTreeItemPtr last = root->lastItemForDisplay(displayTest());
     return last ? last : root;
 }
 
@@ -610,6 +610,8 @@ bool KSOutlineViewModel::shouldConsiderEvent(const KSTreeItemPtr &item, const KS
     if (!item || item->isLoading())
         return false;
     if (isSearch())
+        return true;
+    if (m_isChangingAllExpansion && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse))
         return true;
     // A child being added has no parent yet, a deleted one none any more: its parent is the one
     // that reports it.

@@ -17,6 +17,7 @@
 
 #include "KSUndoRedoProtocol.h"
 
+#include "model/tree/KSExpandCollapseProtocol.h"
 #include "model/tree/KSTreeItem.h"
 #include "model/tree/KSUndoReduHelperObject.h"
 #include "model/tree/KSUndoReduValueChangeHelperObject.h"
@@ -30,8 +31,27 @@
 class KSOutlineViewModelDataSource;
 class KSOutlineViewModelDelegate;
 class KSUndoManager;
+struct KSOutlineViewReorderHelperObject;
 
-class KSOutlineViewModel : public QObject, public KSTreeItemEventsNotifier, public KSUndoRedoProtocol
+// Where a new row goes relative to the current item (stored and compared as numbers).
+enum KSAddItemOption : int {
+    KSAddItemOptionSibling = 0, // right after it; appended to the top level when it is the root
+    KSAddItemOptionChild = 1,   // as its last child, expanding it (right after it when no group)
+    KSAddItemOptionAunt = 2,    // right after its parent; as a sibling when the parent is the root
+};
+
+// Where the top-most selected rows move (stored and compared as numbers).
+enum KSOutlineMoveDirection : int {
+    KSOutlineMoveDirectionUp = 0,             // before the row above, in that row's parent
+    KSOutlineMoveDirectionDown = 1,           // after the next row not deeper than them, or into it
+    KSOutlineMoveDirectionDecreaseIndent = 2, // each becomes the next sibling of its parent
+    KSOutlineMoveDirectionIncreaseIndent = 3, // each becomes the last child of the displayed sibling above
+};
+
+class KSOutlineViewModel : public QObject,
+                           public KSTreeItemEventsNotifier,
+                           public KSUndoRedoProtocol,
+                           public KSExpandCollapseProtocol
 {
     Q_OBJECT
 public:
@@ -157,6 +177,88 @@ public:
     void expandItem(const KSTreeItemPtr &item);
     void collapseItem(const KSTreeItemPtr &item);
 
+    // ---- adding rows (each answers the new row, or none when nothing was inserted) --------------
+    // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
+    // group and insideSelected (expanding it), else right after it; appended to the top level when
+    // nothing is current. addItem and addGroup ask _shouldAddItemIntoTheGroup for the flag.
+    KSTreeItemPtr addItem();
+    KSTreeItemPtr addGroup();
+    KSTreeItemPtr addItemInsideSelected(bool insideSelected);
+    KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
+    KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
+    KSTreeItemPtr addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected);
+    KSTreeItemPtr addChildItem() { return addItemWithOption(KSAddItemOptionChild); }
+    KSTreeItemPtr addAuntItem() { return addItemWithOption(KSAddItemOptionAunt); }
+    KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
+    KSTreeItemPtr addItemWithOption(const KSTreeItemPtr &item, KSAddItemOption option);
+    bool canAddItemWithOption(KSAddItemOption option) const;
+
+    // ---- deleting rows --------------------------------------------------------------------------
+    void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }
+    // The top-most selected rows, and the delegate told the first selected row; with nothing
+    // selected the focused row, or with deleteAllIfNothingSelected (the cut) every shown top-level
+    // row. Rows that a search or a filter hides go only inside a deleted row.
+    void removeSelectedShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected);
+    // The top-most items of the rows: one by one, animated, or for ten rows and more, or for every
+    // row, in one batch.
+    void removeItemsByIndexes(const QList<qsizetype> &rows);
+    void removeItemAtIndex(qsizetype row);
+    // Every deletion of a row goes through here (the documents list also deletes its files).
+    virtual void removeItem(const KSTreeItemPtr &item);
+
+    // ---- moving rows ----------------------------------------------------------------------------
+    // A move that is not possible changes nothing; a done one selects the moved rows. Each is one
+    // batch and one undo step.
+    bool canMoveSelectedItemsInDirection(KSOutlineMoveDirection direction) const;
+    void moveSelectedItemsInDirection(KSOutlineMoveDirection direction);
+    // A drop of dragged rows: refused into a row that is no group, onto a dragged row or into one.
+    bool canReorderUsingHelperObject(const KSOutlineViewReorderHelperObject &reorder) const;
+    // Moves reorder.targetIndex while it takes the dragged rows out.
+    void reorderUsingHelperObject(KSOutlineViewReorderHelperObject &reorder);
+
+    // Moves by row number and by index path (a drop of a flat list by row position). Paths count
+    // raw positions from the root; an empty path stands for none.
+    void moveElementsWithIDSToDestIndex(const QStringList &ids, qsizetype row);
+    // Refused (false) for empty arguments, nothing to move, or a destination inside a moved row.
+    bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
+    KSTreeItemPtr itemAtPath(const KSIndexPath &path) const;
+    KSTreeItemPtr itemAtPathInItem(const KSIndexPath &path, const KSTreeItemPtr &item) const;
+    bool insertItemAtPath(const KSTreeItemPtr &item, const KSIndexPath &path);
+    bool insertItemAtPathInItem(const KSTreeItemPtr &item, const KSIndexPath &path, const KSTreeItemPtr &container);
+    KSIndexPath pathForItem(const KSTreeItemPtr &item) const;
+    KSIndexPath pathForItemInItem(const KSTreeItemPtr &item, const KSTreeItemPtr &container) const;
+    KSIndexPath increaseLastPathComponentAtInPath(qsizetype increment, const KSIndexPath &path) const;
+    // The row's path; for the row after the last, the place after the last row.
+    KSIndexPath visibleIndexToPath(qsizetype row) const;
+    QList<qsizetype> filterTopVisibleIndexes(const QList<qsizetype> &rows) const;
+    QList<qsizetype> indexesForItemsID(const QStringList &ids) const; // KSNotFound for IDs of no row
+    // Where rows moved by offset rows land, at the given depth (path length - 1).
+    KSIndexPath pathForVisibleItemsWithVLevelOffsetKeepHLevel(const QList<qsizetype> &rows, qsizetype offset,
+                                                              qsizetype depth) const;
+    // Next to the row at to (the row above it when moving up): into it when it is an expanded
+    // group, else after it; then a full reload. Nothing into the row's own subtree.
+    void moveElementAtIndexToIndex(qsizetype from, qsizetype to);
+    qsizetype getPotentialLevelforMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const;
+
+    // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
+    void expandAll() override;
+    void collapceAll() override;
+    bool canExpandAll() const override;
+    bool canCollapceAll() const override;
+    bool canExpandCollapseEmptyGroup() const override;
+
+    // ---- search ---------------------------------------------------------------------------------
+    // Filters the tree by the text (an empty one ends the search) and reloads. Expansion is left
+    // as it is: rows inside collapsed parents show during a search, and are hidden again after it.
+    void setFilteredString(const QString &text);
+    void clearSearch();
+    qsizetype searchResultsCount() const { return m_searchResultsArray.size(); }
+    KSTreeItemPtr searchResultItemAtIndex(qsizetype position) const;
+    // The row of a result; KSNotFound for no such result.
+    qsizetype searchResultItemIndexInGlobalListAtIndex(qsizetype position) const;
+    // The place of a row among the results; KSNotFound when it is none.
+    qsizetype searchResultIndexInGlobalListAtIndex(qsizetype row) const;
+
     // ---- search state ---------------------------------------------------------------------------
     const QString &filteredString() const { return m_filteredString; }
     bool isSearch() const { return !m_filteredString.isEmpty(); }
@@ -215,6 +317,8 @@ protected:
     virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
     // Recomputes the rows and rebuilds the caches.
     virtual void _calculateTasksArray();
+    // What a move by index paths leaves in the place of each moved row while it moves.
+    virtual const KSTreeItemClassInfo &_placeholderClass() const { return KSTreeItem::staticClassInfo(); }
 
     // The standard steps of multipleUpdatesWithBlock, for subclasses that add to them.
     void standardWillUpdate();
@@ -225,6 +329,9 @@ protected:
     // search is on, which shows rows inside collapsed parents too.
     bool shouldConsiderEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &reporter, unsigned event) const;
     bool isUndoingOrRedoing() const;
+    // What this model displays: an item that is not hidden and passes _shoulDisplayItem. The
+    // tree's walks of indenting take it, so that they pick the sibling the user sees.
+    KSTreeItem::ShouldDisplay displayTest() const;
     // Registers action with the undo manager. The step keeps a guarded pointer to the model and
     // does nothing once the model is gone.
     void registerUndo(std::function<void(KSOutlineViewModel &)> action);
@@ -235,6 +342,9 @@ private:
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
     KSUndoReduHelperObject recordForChild(const KSTreeItemPtr &child) const;
     QList<KSUndoReduHelperObject> recordsForChildren(const KSTreeItemList &children) const;
+    void moveUpBeforeRowAbove(const KSTreeItemList &moved);
+    void moveDownPastNextRow(const KSTreeItemList &moved);
+    KSTreeItemPtr moveTargetForRows(qsizetype from, qsizetype to) const;
 
     KSOutlineViewModelDelegate *m_delegate = nullptr;     // Not owned.
     KSOutlineViewModelDataSource *m_dataSource = nullptr; // Not owned.
@@ -249,5 +359,8 @@ private:
     KSTreeItemList m_searchResultsArray;
 
     qsizetype m_isMultipleUpdates = 0;
+    // While expand-all or collapse-all runs: it also changes rows inside collapsed parents, whose
+    // changes must be undone with the rest.
+    bool m_isChangingAllExpansion = false;
     std::optional<QStringList> m_itemsForSelectIds;
 };
