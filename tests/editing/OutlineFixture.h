@@ -14,11 +14,14 @@
 
 #include "RecordingOutlineDelegate.h"
 
-#include "model/tree/KSTreeItemWithTitle.h"
+#include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
 #include "platform/KSUndoManager.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <limits>
 
@@ -147,7 +150,26 @@ inline QVariantMap dictionaryOf(const KSTreeItemPtr &root)
     return KSTreeItemDictionaryForm::toDictionary(*root);
 }
 
+// A new titled row whose ID is its title, as the fixtures make them.
+inline KSTreeItemPtr newRow(const QString &title)
+{
+    auto row = KSTreeItemWithTitle::itemWithTitle<KSTreeItemWithTitle_EventsNotifier>(title);
+    row->setID(title);
+    return row;
+}
+
 } // namespace OutlineFixture
+
+// A model whose display test rejects the items with the listed IDs, as the editor's filter of
+// checked or unchecked rows does.
+class FilteredOutlineModel : public KSOutlineViewModel
+{
+public:
+    QSet<QString> rejected;
+
+protected:
+    bool _shoulDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
+};
 
 template<typename Model = KSOutlineViewModel>
 struct TestOutline
@@ -189,3 +211,33 @@ struct TestOutline
         return ids;
     }
 };
+
+// Runs the command as one user command, then checks that it undoes as one step to the exact tree
+// (its dictionary form) with the given selection, and redoes to the exact tree after it, twice.
+template<typename Model>
+void expectOneUndoStep(TestOutline<Model> &t, const std::function<void()> &command,
+                       const QStringList &selectedAfterUndo)
+{
+    const QVariantMap before = OutlineFixture::dictionaryOf(t.root());
+    {
+        KSUndoManager::UserCommandScope userCommand;
+        command();
+    }
+    const QVariantMap after = OutlineFixture::dictionaryOf(t.root());
+    ASSERT_NE(before, after);
+    t.view.selectedRows.clear();
+
+    t.model.undo();
+    EXPECT_EQ(OutlineFixture::dictionaryOf(t.root()), before);
+    EXPECT_EQ(t.selectedIDs(), selectedAfterUndo);
+    EXPECT_FALSE(t.model.canUndo());
+    ASSERT_TRUE(t.model.canRedo());
+
+    t.model.redo();
+    EXPECT_EQ(OutlineFixture::dictionaryOf(t.root()), after);
+    EXPECT_FALSE(t.model.canRedo());
+    t.model.undo();
+    EXPECT_EQ(OutlineFixture::dictionaryOf(t.root()), before);
+    t.model.redo();
+    EXPECT_EQ(OutlineFixture::dictionaryOf(t.root()), after);
+}

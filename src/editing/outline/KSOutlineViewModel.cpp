@@ -36,15 +36,6 @@ private:
     qsizetype m_saved;
 };
 
-QStringList idsOf(const KSTreeItemList &items)
-{
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const KSTreeItemPtr &item : items)
-        ids << item->ID();
-    return ids;
-}
-
 void setTitleIfTitled(const KSTreeItemPtr &item, const QString &title)
 {
     if (const auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle>(item))
@@ -462,6 +453,15 @@ bool KSOutlineViewModel::canRedo() const
 {
     const KSUndoManager *manager = undoManager();
     return manager && manager->canRedo();
+}
+
+QStringList KSOutlineViewModel::idsOf(const KSTreeItemList &items)
+{
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const KSTreeItemPtr &item : items)
+        ids << item->ID();
+    return ids;
 }
 
 KSUndoReduHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &child) const

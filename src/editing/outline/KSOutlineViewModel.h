@@ -340,6 +340,7 @@ private:
     void rebuildCaches();
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
+    static QStringList idsOf(const KSTreeItemList &items);
     KSUndoReduHelperObject recordForChild(const KSTreeItemPtr &child) const;
     QList<KSUndoReduHelperObject> recordsForChildren(const KSTreeItemList &children) const;
     void moveUpBeforeRowAbove(const KSTreeItemList &moved);

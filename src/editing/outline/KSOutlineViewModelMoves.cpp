@@ -34,14 +34,6 @@ bool moveItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target, qsizetype 
     return false;
 }
 
-QStringList idsOf(const KSTreeItemList &items)
-{
-    QStringList ids;
-    for (const KSTreeItemPtr &item : items)
-        ids << item->ID();
-    return ids;
-}
-
 } // namespace
 
 KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const

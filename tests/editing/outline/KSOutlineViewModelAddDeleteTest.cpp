@@ -6,24 +6,12 @@
 #include "model/TestTreeItems.h"
 
 #include <QRegularExpression>
-#include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace OutlineFixture;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A model whose display test rejects the items with the listed IDs.
-class FilteredModel : public KSOutlineViewModel
-{
-public:
-    QSet<QString> rejected;
-
-protected:
-    bool _shoulDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
-};
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside), F 4.
 const QString kOutline = uR"(
@@ -136,16 +124,16 @@ TEST(KSOutlineViewModelAddDeleteTest, WhatADeleteTakes)
     struct Case
     {
         const char *name;
-        std::function<void(TestOutline<FilteredModel> &)> prepare; // a search or a filter
+        std::function<void(TestOutline<FilteredOutlineModel> &)> prepare; // a search or a filter
         QStringList selected;
         QString focused;
         bool deleteAll;
         QString tree;
         QStringList reported; // what the delegate hears about the deletion
     };
-    const auto none = [](TestOutline<FilteredModel> &) {};
-    const auto search = [](TestOutline<FilteredModel> &t) { t.model.setFilteredString("c"); };
-    const auto filter = [](TestOutline<FilteredModel> &t) {
+    const auto none = [](TestOutline<FilteredOutlineModel> &) {};
+    const auto search = [](TestOutline<FilteredOutlineModel> &t) { t.model.setFilteredString("c"); };
+    const auto filter = [](TestOutline<FilteredOutlineModel> &t) {
         t.model.rejected = {"F"};
         t.model.dataUpdated();
     };
@@ -168,7 +156,7 @@ TEST(KSOutlineViewModelAddDeleteTest, WhatADeleteTakes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline<FilteredModel> t(kOutline);
+        TestOutline<FilteredOutlineModel> t(kOutline);
         c.prepare(t);
         focus(t, c.selected, c.focused);
         if (c.focused == u"X")

@@ -3,8 +3,6 @@
 
 #include "OutlineFixture.h"
 
-#include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
-
 #include <gtest/gtest.h>
 
 using namespace OutlineFixture;
@@ -27,13 +25,6 @@ const QString kOutline = uR"(
     D -
       E
 )"_s;
-
-KSTreeItemPtr newRow(const QString &id)
-{
-    auto row = KSTreeItemWithTitle::itemWithTitle<KSTreeItemWithTitle_EventsNotifier>(id);
-    row->setID(id);
-    return row;
-}
 
 } // namespace
 

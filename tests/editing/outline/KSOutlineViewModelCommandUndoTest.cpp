@@ -54,22 +54,6 @@ TEST(KSOutlineViewModelCommandUndoTest, EachCommandUndoesAsOneStep)
         SCOPED_TRACE(c.name);
         TestOutline t(outline);
         t.select(c.selected);
-        const QVariantMap before = dictionaryOf(t.root());
-        {
-            KSUndoManager::UserCommandScope command;
-            c.command(t);
-        }
-        const QVariantMap after = dictionaryOf(t.root());
-        ASSERT_NE(before, after);
-        const QStringList selectedAfter = t.selectedIDs();
-
-        t.model.undo();
-        EXPECT_EQ(dictionaryOf(t.root()), before);
-        EXPECT_EQ(t.selectedIDs(), c.selected);
-        EXPECT_FALSE(t.model.canUndo());
-
-        t.model.redo();
-        EXPECT_EQ(dictionaryOf(t.root()), after);
-        EXPECT_FALSE(t.model.canRedo());
+        expectOneUndoStep(t, [&] { c.command(t); }, c.selected);
     }
 }

@@ -5,26 +5,10 @@
 
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 
-#include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace OutlineFixture;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A model whose display test rejects the items with the listed IDs.
-class FilteredModel : public KSOutlineViewModel
-{
-public:
-    QSet<QString> rejected;
-
-protected:
-    bool _shoulDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
-};
-
-} // namespace
 
 TEST(KSOutlineViewModelMovesTest, MovingTheSelection)
 {
@@ -72,7 +56,7 @@ TEST(KSOutlineViewModelMovesTest, MovingTheSelection)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline<FilteredModel> t(c.outline);
+        TestOutline<FilteredOutlineModel> t(c.outline);
         t.model.rejected = QSet<QString>(c.rejected.begin(), c.rejected.end());
         t.model.dataUpdated();
         t.select(c.selected);

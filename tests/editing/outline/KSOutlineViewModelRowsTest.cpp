@@ -4,24 +4,12 @@
 
 #include "model/TestTreeItems.h"
 
-#include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace OutlineFixture;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A model whose display test rejects the items with the listed IDs.
-class FilteredModel : public KSOutlineViewModel
-{
-public:
-    QSet<QString> rejected;
-
-protected:
-    bool _shoulDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
-};
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside), F 4, G 5, H 6.
 const QString kOutline = uR"(
@@ -67,7 +55,7 @@ TEST(KSOutlineViewModelRowsTest, RowsAreTheDisplayedItemsInsideExpandedParents)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline<FilteredModel> t(kOutline);
+        TestOutline<FilteredOutlineModel> t(kOutline);
         t.model.rejected = QSet<QString>(c.rejected.begin(), c.rejected.end());
         t.model.dataUpdated();
         EXPECT_EQ(t.rows(), c.rows);

@@ -3,8 +3,6 @@
 
 #include "OutlineFixture.h"
 
-#include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -25,13 +23,6 @@ const QString kOutline = uR"(
       E
     F
 )"_s;
-
-KSTreeItemPtr newRow(const QString &id)
-{
-    auto row = KSTreeItemWithTitle::itemWithTitle<KSTreeItemWithTitle_EventsNotifier>(id);
-    row->setID(id);
-    return row;
-}
 
 void rename(const KSTreeItemPtr &item, const QString &title)
 {
@@ -77,27 +68,7 @@ TEST(KSOutlineViewModelUndoTest, EveryChangeUndoesToTheExactTreeAndSelectionAndR
         SCOPED_TRACE(c.name);
         TestOutline t(kOutline);
         t.select(c.selected);
-        const QVariantMap before = dictionaryOf(t.root());
-        {
-            KSUndoManager::UserCommandScope command;
-            c.change(t);
-        }
-        const QVariantMap after = dictionaryOf(t.root());
-        ASSERT_NE(before, after);
-        t.view.selectedRows.clear();
-
-        t.model.undo();
-        EXPECT_EQ(dictionaryOf(t.root()), before);
-        EXPECT_EQ(t.selectedIDs(), c.selectedAfterUndo);
-        EXPECT_FALSE(t.model.canUndo());
-        ASSERT_TRUE(t.model.canRedo());
-
-        t.model.redo();
-        EXPECT_EQ(dictionaryOf(t.root()), after);
-        t.model.undo();
-        EXPECT_EQ(dictionaryOf(t.root()), before);
-        t.model.redo();
-        EXPECT_EQ(dictionaryOf(t.root()), after);
+        expectOneUndoStep(t, [&] { c.change(t); }, c.selectedAfterUndo);
     }
 }
 
