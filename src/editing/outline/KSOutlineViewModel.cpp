@@ -135,6 +135,11 @@ void KSOutlineViewModel::_calculateTasksArray()
     rebuildCaches();
 }
 
+KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
+{
+    return [this](const KSTreeItem &item) { return !item.isHidden() && _shoulDisplayItem(item); };
+}
+
 void KSOutlineViewModel::rebuildCaches()
 {
     m_cachedIndexesByIDDictionary.clear();

@@ -36,11 +36,6 @@ bool moveItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target, qsizetype 
 
 } // namespace
 
-KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
-{
-    return [this](const KSTreeItem &item) { return !item.isHidden() && _shoulDisplayItem(item); };
-}
-
 // ---- moving the selection ----------------------------------------------------------------------
 
 bool KSOutlineViewModel::canMoveSelectedItemsInDirection(KSOutlineMoveDirection direction) const
