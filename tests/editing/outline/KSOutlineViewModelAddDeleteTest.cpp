@@ -93,6 +93,18 @@ TEST(KSOutlineViewModelAddDeleteTest, AnAddThatDoesNotHappenAnswersNone)
     EXPECT_EQ(t.tree(), normalized(kOutline));
 }
 
+TEST(KSOutlineViewModelAddDeleteTest, InASearchANewRowGoesRightAfterTheCurrentOnePastHiddenSiblings)
+{
+    // The search hides "Yb" in front of "Xa": counted among the shown siblings only, "right after
+    // Xa" would be in front of it.
+    TestOutline t(u"Yb\nXa\nXc"_s);
+    t.model.setFilteredString("x");
+    focus(t, {"Xa"}, "Xa");
+    const KSTreeItemPtr added = t.model.addItemWithOption(KSAddItemOptionSibling);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(t.root()->totalIndexOfChild(*added), 2);
+}
+
 TEST(KSOutlineViewModelAddDeleteTest, WhichAddsArePossible)
 {
     struct Case
