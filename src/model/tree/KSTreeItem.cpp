@@ -798,7 +798,16 @@ QStringList KSTreeItem::modifiedItemsIDs() const
     return ids;
 }
 
-KSTreeItemPtr KSTreeItem::previousItemForDisplay() const
+namespace {
+
+bool displays(const KSTreeItem &item, const KSTreeItem::ShouldDisplay &shouldDisplay)
+{
+    return shouldDisplay ? shouldDisplay(item) : item.shouldDisplayItem();
+}
+
+} // namespace
+
+KSTreeItemPtr KSTreeItem::previousItemForDisplay(const ShouldDisplay &shouldDisplay) const
 {
     const KSTreeItemPtr parentItem = parent();
     if (!parentItem)
@@ -807,17 +816,17 @@ KSTreeItemPtr KSTreeItem::previousItemForDisplay() const
     const auto self = std::find_if(siblings.cbegin(), siblings.cend(),
                                    [this](const KSTreeItemPtr &sibling) { return sibling.get() == this; });
     for (auto it = std::make_reverse_iterator(self); it != siblings.crend(); ++it) {
-        if ((*it)->shouldDisplayItem())
+        if (displays(**it, shouldDisplay))
             return *it;
     }
     return {};
 }
 
-KSTreeItemPtr KSTreeItem::lastItemForDisplay() const
+KSTreeItemPtr KSTreeItem::lastItemForDisplay(const ShouldDisplay &shouldDisplay) const
 {
     const KSTreeItemList &children = m_childsCollection.toArrayUnsafe();
     const auto it = std::find_if(children.crbegin(), children.crend(),
-                                 [](const KSTreeItemPtr &child) { return child->shouldDisplayItem(); });
+                                 [&](const KSTreeItemPtr &child) { return displays(*child, shouldDisplay); });
     return it == children.crend() ? KSTreeItemPtr() : *it;
 }
 
@@ -1177,9 +1186,21 @@ void KSTreeItem::moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem)
     const qsizetype position = parentItem->rawIndexOfChild(this);
     if (position == 0 || position == KSNotFound)
         return;
-    const KSTreeItemPtr newParent =
-        useShouldDisplayItem ? previousItemForDisplay() : parentItem->totalChildAtIndex(position - 1);
-    if (!newParent || !newParent->isGroup())
+    moveDownInto(useShouldDisplayItem ? previousItemForDisplay() : parentItem->totalChildAtIndex(position - 1));
+}
+
+void KSTreeItem::moveDown(const ShouldDisplay &shouldDisplay)
+{
+    const KSTreeItemPtr parentItem = parent();
+    const qsizetype position = parentItem ? parentItem->rawIndexOfChild(this) : 0;
+    if (position != 0 && position != KSNotFound)
+        moveDownInto(previousItemForDisplay(shouldDisplay));
+}
+
+void KSTreeItem::moveDownInto(const KSTreeItemPtr &newParent)
+{
+    const KSTreeItemPtr parentItem = parent();
+    if (!parentItem || !newParent || !newParent->isGroup())
         return;
     const KSTreeItemPtr self = shared_from_this();
     if (!newParent->isExpanded())
@@ -1191,19 +1212,29 @@ void KSTreeItem::moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem)
 
 qsizetype KSTreeItem::maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const
 {
+    if (useShouldDisplayItem)
+        return maxLevel(ShouldDisplay());
     qsizetype deepest = level();
     const KSTreeItemPtr parentItem = parent();
-    if (!parentItem)
-        return deepest;
-    const qsizetype position = parentItem->rawIndexOfChild(this);
+    const qsizetype position = parentItem ? parentItem->rawIndexOfChild(this) : 0;
     if (position == 0 || position == KSNotFound)
         return deepest;
-    KSTreeItemPtr candidate =
-        useShouldDisplayItem ? previousItemForDisplay() : parentItem->totalChildAtIndex(position - 1);
-    while (candidate && candidate->isGroup()) {
+    for (KSTreeItemPtr candidate = parentItem->totalChildAtIndex(position - 1); candidate && candidate->isGroup();
+         candidate = candidate->totalLastObject())
         ++deepest;
-        candidate = useShouldDisplayItem ? candidate->lastItemForDisplay() : candidate->totalLastObject();
-    }
+    return deepest;
+}
+
+qsizetype KSTreeItem::maxLevel(const ShouldDisplay &shouldDisplay) const
+{
+    qsizetype deepest = level();
+    const KSTreeItemPtr parentItem = parent();
+    const qsizetype position = parentItem ? parentItem->rawIndexOfChild(this) : 0;
+    if (position == 0 || position == KSNotFound)
+        return deepest;
+    for (KSTreeItemPtr candidate = previousItemForDisplay(shouldDisplay); candidate && candidate->isGroup();
+         candidate = candidate->lastItemForDisplay(shouldDisplay))
+        ++deepest;
     return deepest;
 }
 

@@ -229,8 +229,13 @@ public:
     QStringList modifiedItemsIDs() const;
 
     virtual bool shouldDisplayItem() const { return true; }
-    KSTreeItemPtr previousItemForDisplay() const;
-    KSTreeItemPtr lastItemForDisplay() const;
+    using ShouldDisplay = std::function<bool(const KSTreeItem &)>;
+    // The displayed siblings and children: by the items' own shouldDisplayItem, or by a display
+    // test of the caller's (an outline model's, which also hides items in a search).
+    KSTreeItemPtr previousItemForDisplay() const { return previousItemForDisplay(ShouldDisplay()); }
+    KSTreeItemPtr previousItemForDisplay(const ShouldDisplay &shouldDisplay) const;
+    KSTreeItemPtr lastItemForDisplay() const { return lastItemForDisplay(ShouldDisplay()); }
+    KSTreeItemPtr lastItemForDisplay(const ShouldDisplay &shouldDisplay) const;
     virtual QString shortDescription() const;
 
     // ---- structure (children are addressed by raw position unless stated) -----------------------
@@ -272,11 +277,15 @@ public:
 
     // Outdent: the item becomes the next sibling of its parent.
     virtual void moveUp();
-    // Indent: the item becomes the last child of its previous sibling.
+    // Indent: the item becomes the last child of its previous displayed sibling, when that is a
+    // group (expanded first when needed).
     virtual void moveDown() { moveDownUseShouldDisplayItemMethod(true); }
+    virtual void moveDown(const ShouldDisplay &shouldDisplay);
     void moveDownUseShouldDisplayItemMethod(bool useShouldDisplayItem);
     qsizetype minLevel() const { return 1; }
+    // The deepest level that indenting could give the item.
     qsizetype maxLevel() const { return maxLevelUseShouldDisplayItemMethod(true); }
+    qsizetype maxLevel(const ShouldDisplay &shouldDisplay) const;
     qsizetype maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const;
     void applyLevel(qsizetype level);
 
@@ -288,7 +297,6 @@ public:
     bool isItemParentOfItem(const KSTreeItem *item) const;
 
     // ---- expansion, search filter and flattening ------------------------------------------------
-    using ShouldDisplay = std::function<bool(const KSTreeItem &)>;
     void expandAll() override;
     // Every item but a level-0 root.
     void collapceAll() override;
@@ -390,6 +398,7 @@ private:
     // The notifier that reports go on to; none when it is this item itself.
     std::shared_ptr<KSTreeItemEventsNotifier> nextNotifier() const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
+    void moveDownInto(const KSTreeItemPtr &newParent);
     qsizetype rawIndexOfChild(const KSTreeItem *child) const;
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
                     bool deep) const;

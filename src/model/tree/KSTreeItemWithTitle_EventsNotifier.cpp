@@ -112,6 +112,12 @@ void KSTreeItemWithTitle_EventsNotifier::moveDown()
     notifyAround(KSTreeItemNotifierEventTypeLevelChanged, [this] { KSTreeItemWithTitle::moveDown(); });
 }
 
+void KSTreeItemWithTitle_EventsNotifier::moveDown(const ShouldDisplay &shouldDisplay)
+{
+    notifyAround(KSTreeItemNotifierEventTypeLevelChanged,
+                 [&] { KSTreeItemWithTitle::moveDown(shouldDisplay); });
+}
+
 void KSTreeItemWithTitle_EventsNotifier::setChildItems(const KSTreeItemList &items)
 {
     KSTreeItemWithTitle::setChildItems(items);

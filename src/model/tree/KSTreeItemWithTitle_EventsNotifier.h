@@ -26,6 +26,7 @@ public:
     void setTitle(const QString &title) override;
     void moveUp() override;
     void moveDown() override;
+    void moveDown(const ShouldDisplay &shouldDisplay) override;
     void setChildItems(const KSTreeItemList &items) override;
 
     void treeItemNotifierItemWillEvent(const KSTreeItemPtr &item, int event) override;

@@ -225,6 +225,20 @@ TEST_F(StructureFixture, IndentAndOutdentStopAtTheEdges)
     EXPECT_TRUE(root->modified());
 }
 
+// An outline model indents by its own display test, which may reject siblings the items show.
+TEST_F(StructureFixture, IndentingByACallersDisplayTestPassesTheSiblingsItRejects)
+{
+    const KSTreeItemPtr tree = makeTree(u"R(P(X) Q(Z(W)) Y)"_s);
+    const KSTreeItem::ShouldDisplay notQ = [](const KSTreeItem &item) { return item.ID() != u"Q"_s; };
+    const KSTreeItemPtr y = tree->itemByID(u"Y"_s);
+    EXPECT_EQ(y->previousItemForDisplay(notQ), tree->itemByID(u"P"_s));
+    EXPECT_EQ(y->maxLevel(), 4);     // under Q, Z and W
+    EXPECT_EQ(y->maxLevel(notQ), 3); // under P and X
+    EXPECT_EQ(tree->lastItemForDisplay(notQ), y);
+    y->moveDown(notQ);
+    EXPECT_EQ(shapeOf(tree), u"R(P(X Y) Q(Z(W)))"_s);
+}
+
 // With a filter on, displayed and raw positions differ; moves land where the rows are shown.
 TEST_F(StructureFixture, MovesLandByRawPositionWhileRowsAreHidden)
 {

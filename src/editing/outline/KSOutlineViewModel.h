@@ -1,0 +1,367 @@
+// The base outline view model: shows a tree of items (the invisible root, `taskTree`) as a flat
+// list of visible rows and carries the editing commands with undo and batched view updates.
+// A row is addressed by its row number, by its item's ID, or by its parent's ID and its position
+// among the parent's visible children; KSNotFound (and any negative number) means no row.
+//
+// The model is the events notifier of its root: every change in the tree reaches it, registers
+// its inverse with the undo manager, recomputes the rows and goes on to the delegate (the outline
+// controller), animated or as one reload. A batch (multipleUpdatesWithBlock) holds the rows as
+// they were until its outermost level ends in a single reload and at most one selection.
+//
+// Subclasses (the editor's model, the documents list's) change the model only through the
+// protected hooks, whose names start with an underscore, and through the public virtuals
+// (itemClass, folderClass, defaultItem, defaultFolder, taskTree, undoManager, setTreeItem).
+// Main thread only. Tree reports re-enter the model from inside delegate calls, so no iterator
+// into the rows or the caches is kept across a delegate call.
+#pragma once
+
+#include "KSUndoRedoProtocol.h"
+
+#include "model/tree/KSExpandCollapseProtocol.h"
+#include "model/tree/KSTreeItem.h"
+#include "model/tree/KSUndoReduHelperObject.h"
+#include "model/tree/KSUndoReduValueChangeHelperObject.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class KSOutlineViewModelDataSource;
+class KSOutlineViewModelDelegate;
+class KSUndoManager;
+struct KSOutlineViewReorderHelperObject;
+
+// Where a new row goes relative to the current item (stored and compared as numbers).
+enum KSAddItemOption : int {
+    KSAddItemOptionSibling = 0, // right after it; appended to the top level when it is the root
+    KSAddItemOptionChild = 1,   // as its last child, expanding it (right after it when no group)
+    KSAddItemOptionAunt = 2,    // right after its parent; as a sibling when the parent is the root
+};
+
+// Where the top-most selected rows move (stored and compared as numbers).
+enum KSOutlineMoveDirection : int {
+    KSOutlineMoveDirectionUp = 0,             // before the row above, in that row's parent
+    KSOutlineMoveDirectionDown = 1,           // after the next row not deeper than them, or into it
+    KSOutlineMoveDirectionDecreaseIndent = 2, // each becomes the next sibling of its parent
+    KSOutlineMoveDirectionIncreaseIndent = 3, // each becomes the last child of the displayed sibling above
+};
+
+class KSOutlineViewModel : public QObject,
+                           public KSTreeItemEventsNotifier,
+                           public KSUndoRedoProtocol,
+                           public KSExpandCollapseProtocol
+{
+    Q_OBJECT
+public:
+    explicit KSOutlineViewModel(QObject *parent = nullptr);
+    explicit KSOutlineViewModel(KSOutlineViewModelDelegate *delegate, QObject *parent = nullptr);
+    ~KSOutlineViewModel() override;
+
+    // Not owned; whoever sets them clears them before going away.
+    KSOutlineViewModelDelegate *delegate() const { return m_delegate; }
+    void setDelegate(KSOutlineViewModelDelegate *delegate) { m_delegate = delegate; }
+    KSOutlineViewModelDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(KSOutlineViewModelDataSource *dataSource) { m_dataSource = dataSource; }
+
+    // ---- the tree -------------------------------------------------------------------------------
+    // The invisible root; its children are the top-level rows. The model's own root (ID "Root",
+    // an expanded group of folderClass, observed, reporting to the model) is made on first use.
+    virtual KSTreeItemPtr taskTree() const;
+    // Shows another tree and reloads. The tree's events notifier is left as it is: whoever passes
+    // a tree arranges that its changes reach the model.
+    virtual void setTreeItem(const KSTreeItemPtr &root);
+    // Where inverse actions go; none drops them. The model's own manager by default.
+    virtual KSUndoManager *undoManager() const;
+
+    virtual const KSTreeItemClassInfo &itemClass() const;
+    virtual const KSTreeItemClassInfo &folderClass() const;
+    // A new itemClass row titled "Default Item", not a group.
+    virtual KSTreeItemPtr defaultItem() const;
+    // A new folderClass row titled "Default Folder", a group.
+    virtual KSTreeItemPtr defaultFolder() const;
+
+    // ---- rows and reloads -----------------------------------------------------------------------
+    void dataUpdated() { dataUpdatedWithWillEvent(true); }
+    // A full reload: will-update (when sendWillEvent, or when the model may not send one of its
+    // own), the rows, the search results, did-update.
+    void dataUpdatedWithWillEvent(bool sendWillEvent);
+    qsizetype totalItemsCount() const { return m_tasksArrayFromTree.size(); }
+    KSTreeItemList allVisibleElementsArray() const { return m_tasksArrayFromTree; }
+
+    // ---- addressing by row ----------------------------------------------------------------------
+    // No row answers the root; a row past the end logs "WARNING:Out of range" and answers none.
+    KSTreeItemPtr itemAtIndex(qsizetype row) const;
+    // KSNotFound for none and for an item that is not a row (the root, an item inside a collapsed
+    // parent, an item of another tree).
+    qsizetype indexOfItem(const KSTreeItem *item) const;
+    qsizetype indexOfItem(const KSTreeItemPtr &item) const { return indexOfItem(item.get()); }
+    // The row's item with that ID; none when no row has it (the root is never found).
+    KSTreeItemPtr itemById(const QString &id) const;
+    // The rows of the IDs that are rows, in the order of the IDs.
+    QList<qsizetype> indexesArrayWithIDSArray(const QStringList &ids) const;
+    // The row items of the IDs, reduced to the top-most ones, in the order of the IDs.
+    KSTreeItemList rootItemsArrayForIDSArray(const QStringList &ids) const;
+
+    // ---- addressing by parent (a null ID stands for the root) -----------------------------------
+    // The visible children of a parent that is the root or a row; cached until the rows change.
+    // A parent that is no row, has no children, or is collapsed outside a search has none.
+    KSTreeItemList visibleChildItemsArrayForItemWithID(const QString &parentID) const;
+    // The row's position among its parent's visible children; KSNotFound for no row.
+    qsizetype indexOfChildInParentItemByID(const QString &id) const;
+    qsizetype numberOfChildsForItemWithID(const QString &parentID) const;
+    // None for a position that is not below the count.
+    KSTreeItemPtr visibleChildIdAtIndexForParentElementByID(qsizetype position, const QString &parentID) const;
+
+    // ---- selection (read from the data source on every call; rows past the end skipped) ---------
+    QList<qsizetype> selectedIndexesArray() const; // ascending, without repeats
+    KSTreeItemList selectedItemsArray() const;     // in row order
+    KSTreeItemList rootSelectedItems() const;      // the top-most of them, in row order
+    // The item that commands act on: the last top-most selected row, else the focused row, else
+    // the root (no focused row); none when the focused row is past the end.
+    KSTreeItemPtr _currentSelectedItem() const;
+    // The item after which pasted rows go: the current item when it is a row, else the root's
+    // last displayed child, else the root.
+    KSTreeItemPtr _itemForPaste() const;
+    // The items of the rows (by default the selected ones), reduced to the top-most ones and
+    // sorted by row, descending with invertSort.
+    KSTreeItemList parentSelectedItemsArray() const { return parentSelectedItemsArrayWithInvertSort(false); }
+    KSTreeItemList parentSelectedItemsArrayWithItemsIndexesArray(const QList<qsizetype> &rows) const
+    {
+        return parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(false, rows);
+    }
+    KSTreeItemList parentSelectedItemsArrayWithInvertSort(bool invertSort) const
+    {
+        return parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(invertSort, selectedIndexesArray());
+    }
+    KSTreeItemList parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(bool invertSort,
+                                                                               const QList<qsizetype> &rows) const;
+    // The smallest level among the selected rows' items; KSNotFound when nothing is selected.
+    qsizetype minimumLevelOfSelectedItems() const;
+    // The greatest selected row whose item has that level; KSNotFound when nothing is selected.
+    qsizetype indexOfLastSelectedItemWithLowestLevel() const;
+
+    // ---- batches --------------------------------------------------------------------------------
+    // Runs willUpdate, then block one batch level deeper, then didUpdate. Either may be empty.
+    void multipleUpdatesWithBlock(const std::function<void()> &block, const std::function<void()> &willUpdate,
+                                  const std::function<void()> &didUpdate);
+    // With the model's standard will and did steps: the outermost batch sends one will-update at
+    // its start and ends in one reload and at most one selection, the last one requested.
+    void multipleUpdatesWithBlock(const std::function<void()> &block);
+    qsizetype isMultipleUpdates() const { return m_isMultipleUpdates; }
+
+    // ---- selection by ID ------------------------------------------------------------------------
+    // Inside a batch only remembered (for its end); outside one the rows of the IDs are selected,
+    // IDs that are no row skipped with "WARNING::Tring to select unknown item.".
+    void selectItemsWithIDsArray(const QStringList &ids);
+    // Registers the restore of the current selection (by item IDs).
+    void registerUndoForSelection();
+    void restoreSelectionForParentItemsWithIDs(const QStringList &ids) { selectItemsWithIDsArray(ids); }
+
+    // ---- undo and redo --------------------------------------------------------------------------
+    // Each runs in one batch, so that every change it makes ends in one reload and one selection.
+    void undo() override;
+    void redo() override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+
+    // The inverse actions; each registers its own inverse when it runs.
+    void addItemWithHelperObject(KSUndoReduHelperObject record);
+    void removeItemWithHelperObject(KSUndoReduHelperObject record);
+    void addItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records);
+    void removeItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records);
+    void applyOldValueWithHelperObject(const KSUndoReduValueChangeHelperObject &record);
+    // Registers the opposite; changes the item only while undoing or redoing (otherwise the item
+    // has changed already and only its inverse is recorded).
+    void expandItem(const KSTreeItemPtr &item);
+    void collapseItem(const KSTreeItemPtr &item);
+
+    // ---- adding rows (each answers the new row, or none when nothing was inserted) --------------
+    // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
+    // group and insideSelected (expanding it), else right after it; appended to the top level when
+    // nothing is current. addItem and addGroup ask _shouldAddItemIntoTheGroup for the flag.
+    KSTreeItemPtr addItem();
+    KSTreeItemPtr addGroup();
+    KSTreeItemPtr addItemInsideSelected(bool insideSelected);
+    KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
+    KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
+    KSTreeItemPtr addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected);
+    KSTreeItemPtr addChildItem() { return addItemWithOption(KSAddItemOptionChild); }
+    KSTreeItemPtr addAuntItem() { return addItemWithOption(KSAddItemOptionAunt); }
+    KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
+    KSTreeItemPtr addItemWithOption(const KSTreeItemPtr &item, KSAddItemOption option);
+    bool canAddItemWithOption(KSAddItemOption option) const;
+
+    // ---- deleting rows --------------------------------------------------------------------------
+    void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }
+    // The top-most selected rows, and the delegate told the first selected row; with nothing
+    // selected the focused row, or with deleteAllIfNothingSelected (the cut) every shown top-level
+    // row. Rows that a search or a filter hides go only inside a deleted row.
+    void removeSelectedShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected);
+    // The top-most items of the rows: one by one, animated, or for ten rows and more, or for every
+    // row, in one batch.
+    void removeItemsByIndexes(const QList<qsizetype> &rows);
+    void removeItemAtIndex(qsizetype row);
+    // Every deletion of a row goes through here (the documents list also deletes its files).
+    virtual void removeItem(const KSTreeItemPtr &item);
+
+    // ---- moving rows ----------------------------------------------------------------------------
+    // A move that is not possible changes nothing; a done one selects the moved rows. Each is one
+    // batch and one undo step.
+    bool canMoveSelectedItemsInDirection(KSOutlineMoveDirection direction) const;
+    void moveSelectedItemsInDirection(KSOutlineMoveDirection direction);
+    // A drop of dragged rows: refused into a row that is no group, onto a dragged row or into one.
+    bool canReorderUsingHelperObject(const KSOutlineViewReorderHelperObject &reorder) const;
+    // Moves reorder.targetIndex while it takes the dragged rows out.
+    void reorderUsingHelperObject(KSOutlineViewReorderHelperObject &reorder);
+
+    // Moves by row number and by index path (a drop of a flat list by row position). Paths count
+    // raw positions from the root; an empty path stands for none.
+    void moveElementsWithIDSToDestIndex(const QStringList &ids, qsizetype row);
+    // Refused (false) for empty arguments, nothing to move, or a destination inside a moved row.
+    bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
+    KSTreeItemPtr itemAtPath(const KSIndexPath &path) const;
+    KSTreeItemPtr itemAtPathInItem(const KSIndexPath &path, const KSTreeItemPtr &item) const;
+    bool insertItemAtPath(const KSTreeItemPtr &item, const KSIndexPath &path);
+    bool insertItemAtPathInItem(const KSTreeItemPtr &item, const KSIndexPath &path, const KSTreeItemPtr &container);
+    KSIndexPath pathForItem(const KSTreeItemPtr &item) const;
+    KSIndexPath pathForItemInItem(const KSTreeItemPtr &item, const KSTreeItemPtr &container) const;
+    KSIndexPath increaseLastPathComponentAtInPath(qsizetype increment, const KSIndexPath &path) const;
+    // The row's path; for the row after the last, the place after the last row.
+    KSIndexPath visibleIndexToPath(qsizetype row) const;
+    QList<qsizetype> filterTopVisibleIndexes(const QList<qsizetype> &rows) const;
+    QList<qsizetype> indexesForItemsID(const QStringList &ids) const; // KSNotFound for IDs of no row
+    // Where rows moved by offset rows land, at the given depth (path length - 1).
+    KSIndexPath pathForVisibleItemsWithVLevelOffsetKeepHLevel(const QList<qsizetype> &rows, qsizetype offset,
+                                                              qsizetype depth) const;
+    // Next to the row at to (the row above it when moving up): into it when it is an expanded
+    // group, else after it; then a full reload. Nothing into the row's own subtree.
+    void moveElementAtIndexToIndex(qsizetype from, qsizetype to);
+    qsizetype getPotentialLevelforMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const;
+
+    // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
+    void expandAll() override;
+    void collapceAll() override;
+    bool canExpandAll() const override;
+    bool canCollapceAll() const override;
+    bool canExpandCollapseEmptyGroup() const override;
+
+    // ---- search ---------------------------------------------------------------------------------
+    // Filters the tree by the text (an empty one ends the search) and reloads. Expansion is left
+    // as it is: rows inside collapsed parents show during a search, and are hidden again after it.
+    void setFilteredString(const QString &text);
+    void clearSearch();
+    qsizetype searchResultsCount() const { return m_searchResultsArray.size(); }
+    KSTreeItemPtr searchResultItemAtIndex(qsizetype position) const;
+    // The row of a result; KSNotFound for no such result.
+    qsizetype searchResultItemIndexInGlobalListAtIndex(qsizetype position) const;
+    // The place of a row among the results; KSNotFound when it is none.
+    qsizetype searchResultIndexInGlobalListAtIndex(qsizetype row) const;
+
+    // ---- search state ---------------------------------------------------------------------------
+    const QString &filteredString() const { return m_filteredString; }
+    bool isSearch() const { return !m_filteredString.isEmpty(); }
+    // The rows that match the search text, in row order; empty outside a search.
+    const KSTreeItemList &searchResultsArray() const { return m_searchResultsArray; }
+    // Hides the items without a match (when the model hides them in a search), then rebuilds the
+    // result list.
+    void configureTreeWithFilteredString();
+    void updateSearchResultsArray();
+
+    // ---- the tree's reports ---------------------------------------------------------------------
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    // The forms that name the reporting parent, which a deleted child no longer knows.
+    bool implementsEventsWithParent() const override { return true; }
+    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+
+protected:
+    // ---- hooks ----------------------------------------------------------------------------------
+    virtual bool _shouldAddItemIntoTheGroup() const { return true; }
+    virtual bool _needHideItemsInSearch() const { return true; }
+    // Whether a reload may leave out its own will-update (the documents list sends its own).
+    virtual bool _canModelSendWillUpdate() const { return false; }
+    virtual bool _shouldUpdateAnimated() const { return m_isMultipleUpdates == 0; }
+    virtual bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const
+    {
+        Q_UNUSED(key)
+        return true;
+    }
+    // The display test of the rows: an item that fails it is no row, nor is anything below it.
+    virtual bool _shoulDisplayItem(const KSTreeItem &item) const
+    {
+        Q_UNUSED(item)
+        return true;
+    }
+    // Whether a row is a result of the search: its title contains the text, whatever the case.
+    virtual bool _isItemSearchResult(const KSTreeItem &item) const;
+    // Whether moved rows go into the item as its first children: it has children and is expanded.
+    virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
+    // Recomputes the rows and rebuilds the caches.
+    virtual void _calculateTasksArray();
+    // What a move by index paths leaves in the place of each moved row while it moves.
+    virtual const KSTreeItemClassInfo &_placeholderClass() const { return KSTreeItem::staticClassInfo(); }
+
+    // The standard steps of multipleUpdatesWithBlock, for subclasses that add to them.
+    void standardWillUpdate();
+    void standardDidUpdate();
+
+    // Whether a structural report concerns what the model shows: the item is not loading and lies
+    // inside expanded parents (for an added or deleted child, the parent that reports it), or a
+    // search is on, which shows rows inside collapsed parents too.
+    bool shouldConsiderEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &reporter, unsigned event) const;
+    bool isUndoingOrRedoing() const;
+    // What this model displays: an item that is not hidden and passes _shoulDisplayItem. The
+    // tree's walks of indenting take it, so that they pick the sibling the user sees.
+    KSTreeItem::ShouldDisplay displayTest() const;
+    // Registers action with the undo manager. The step keeps a guarded pointer to the model and
+    // does nothing once the model is gone.
+    void registerUndo(std::function<void(KSOutlineViewModel &)> action);
+
+private:
+    void rebuildCaches();
+    bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
+    KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
+    static QStringList idsOf(const KSTreeItemList &items);
+    KSUndoReduHelperObject recordForChild(const KSTreeItemPtr &child) const;
+    QList<KSUndoReduHelperObject> recordsForChildren(const KSTreeItemList &children) const;
+    void moveUpBeforeRowAbove(const KSTreeItemList &moved);
+    void moveDownPastNextRow(const KSTreeItemList &moved);
+    KSTreeItemPtr moveTargetForRows(qsizetype from, qsizetype to) const;
+
+    KSOutlineViewModelDelegate *m_delegate = nullptr;     // Not owned.
+    KSOutlineViewModelDataSource *m_dataSource = nullptr; // Not owned.
+    KSUndoManager *m_undoManager = nullptr;               // Owned (a child object).
+    mutable KSTreeItemPtr m_taskTree;                     // Owned; made on first use.
+
+    KSTreeItemList m_tasksArrayFromTree;
+    QHash<QString, qsizetype> m_cachedIndexesByIDDictionary;
+    mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParrentID;
+
+    QString m_filteredString;
+    KSTreeItemList m_searchResultsArray;
+
+    qsizetype m_isMultipleUpdates = 0;
+    // While expand-all or collapse-all runs: it also changes rows inside collapsed parents, whose
+    // changes must be undone with the rest.
+    bool m_isChangingAllExpansion = false;
+    std::optional<QStringList> m_itemsForSelectIds;
+};

@@ -1,0 +1,257 @@
+// The row commands of KSOutlineViewModel that add and delete rows, expand and collapse them all,
+// and search. They only change the tree: undo, the rows and the view follow from its reports.
+
+#include "KSOutlineViewModel.h"
+
+#include "KSOutlineViewModelDataSource.h"
+#include "KSOutlineViewModelDelegate.h"
+
+#include "foundation/system/KSLog.h"
+
+#include <QScopedValueRollback>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Right after anchor in its parent: at its raw position plus one, so that hidden siblings (a
+// search) never shift the new row away from the anchor.
+bool insertAfter(const KSTreeItemPtr &item, const KSTreeItem &anchor)
+{
+    const KSTreeItemPtr parent = anchor.parent();
+    return parent && parent->addChildAtIndex(item, parent->totalIndexOfChild(anchor) + 1);
+}
+
+} // namespace
+
+// ---- adding ------------------------------------------------------------------------------------
+// The tree refuses some insertions (into an item that is not a group, of an item into its own
+// subtree); those answer none, so that nobody goes on to edit a row that is not there.
+
+KSTreeItemPtr KSOutlineViewModel::addItem()
+{
+    return addItemInsideSelected(_shouldAddItemIntoTheGroup());
+}
+
+KSTreeItemPtr KSOutlineViewModel::addGroup()
+{
+    return addGroupInsideSelected(_shouldAddItemIntoTheGroup());
+}
+
+KSTreeItemPtr KSOutlineViewModel::addItemInsideSelected(bool insideSelected)
+{
+    return taskTree() ? addTreeItemInsideSelected(defaultItem(), insideSelected) : nullptr;
+}
+
+KSTreeItemPtr KSOutlineViewModel::addGroupInsideSelected(bool insideSelected)
+{
+    return taskTree() ? addTreeItemInsideSelected(defaultFolder(), insideSelected) : nullptr;
+}
+
+KSTreeItemPtr KSOutlineViewModel::addTreeItem(const KSTreeItemPtr &item)
+{
+    return addTreeItemInsideSelected(item, _shouldAddItemIntoTheGroup());
+}
+
+KSTreeItemPtr KSOutlineViewModel::addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected)
+{
+    const KSTreeItemPtr current = _currentSelectedItem();
+    if (!item || !current)
+        return nullptr;
+    if (insideSelected && !current->isExpanded())
+        current->setIsExpanded(true);
+    bool added = false;
+    if (insideSelected && current->isGroup())
+        added = current->addChild(item);
+    else if (current->parent())
+        added = insertAfter(item, *current);
+    else if (current->isGroup())
+        added = current->addChild(item);
+    return added ? item : nullptr;
+}
+
+KSTreeItemPtr KSOutlineViewModel::addItemWithOption(const KSTreeItemPtr &item, KSAddItemOption option)
+{
+    const KSTreeItemPtr current = _currentSelectedItem();
+    if (!item || !current)
+        return nullptr;
+    const auto addSibling = [&] { return current->parent() ? insertAfter(item, *current) : current->addChild(item); };
+    bool added = false;
+    switch (option) {
+    case KSAddItemOptionSibling:
+        added = addSibling();
+        break;
+    case KSAddItemOptionChild:
+        if (!current->isExpanded())
+            current->setIsExpanded(true);
+        added = current->isGroup() ? current->addChild(item) : insertAfter(item, *current);
+        break;
+    case KSAddItemOptionAunt: {
+        const KSTreeItemPtr parent = current->parent();
+        added = parent && parent != taskTree() && parent->parent() ? insertAfter(item, *parent) : addSibling();
+        break;
+    }
+    }
+    return added ? item : nullptr;
+}
+
+bool KSOutlineViewModel::canAddItemWithOption(KSAddItemOption option) const
+{
+    switch (option) {
+    case KSAddItemOptionSibling:
+        return true;
+    case KSAddItemOptionChild:
+        return m_dataSource && isRow(m_dataSource->outlineViewModelSelectedItemRowIndex(this));
+    case KSAddItemOptionAunt: {
+        const KSTreeItemPtr current = _currentSelectedItem();
+        return current && current->level() > 1;
+    }
+    }
+    return false;
+}
+
+// ---- deleting ----------------------------------------------------------------------------------
+
+void KSOutlineViewModel::removeSelectedShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected)
+{
+    const QList<qsizetype> rows = selectedIndexesArray();
+    if (!rows.isEmpty()) {
+        removeItemsByIndexes(rows);
+        if (m_delegate)
+            m_delegate->outlineViewModelDidDeleteSelectedItemsAtPosition(this, rows.first());
+        return;
+    }
+    const KSTreeItemPtr current = _currentSelectedItem();
+    if (!current)
+        return; // the focused row is past the end
+    if (current != taskTree()) {
+        removeItem(current);
+    } else if (deleteAllIfNothingSelected) {
+        // The rows the cut copied: the shown top-level rows. Rows that a search or a filter hides
+        // are not part of it and stay.
+        KSLog::log(u"KSTreeItem:: deleteAllChilds"_s);
+        const KSTreeItemList shown = visibleChildItemsArrayForItemWithID(QString());
+        multipleUpdatesWithBlock([&] {
+            for (const KSTreeItemPtr &row : shown)
+                removeItem(row);
+        });
+    }
+    if (m_delegate)
+        m_delegate->outlineViewModelDidDeleteSelectedItemsAtPosition(this, 0);
+}
+
+void KSOutlineViewModel::removeItemsByIndexes(const QList<qsizetype> &rows)
+{
+    if (rows.size() == 1) {
+        removeItemAtIndex(rows.first());
+        return;
+    }
+    QList<qsizetype> valid = rows;
+    valid.removeIf([this](qsizetype row) { return !isRow(row); });
+    std::sort(valid.begin(), valid.end());
+    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+    // Deepest first, then only the top-most: a row inside another listed row goes with it.
+    QList<std::pair<qsizetype, KSTreeItemPtr>> byDepth;
+    for (const KSTreeItemPtr &item : itemsOfRows(valid))
+        byDepth.append({item->level(), item});
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    KSTreeItemList items;
+    for (const auto &[level, item] : std::as_const(byDepth))
+        items << item;
+    const KSTreeItemList topMost = KSTreeItem::parentItemsFromItems(items);
+
+    const auto removeAll = [&] {
+        for (const KSTreeItemPtr &item : topMost)
+            removeItem(item);
+    };
+    // Few rows go one by one, each shown animated; many, or every row, in one batch and one reload.
+    if (valid.size() >= 10 || valid.size() == totalItemsCount())
+        multipleUpdatesWithBlock(removeAll);
+    else
+        removeAll();
+}
+
+void KSOutlineViewModel::removeItemAtIndex(qsizetype row)
+{
+    if (isRow(row))
+        removeItem(m_tasksArrayFromTree.at(row));
+}
+
+void KSOutlineViewModel::removeItem(const KSTreeItemPtr &item)
+{
+    if (item)
+        item->deleteFromParent();
+}
+
+// ---- expanding and collapsing ------------------------------------------------------------------
+
+void KSOutlineViewModel::expandAll()
+{
+    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
+    multipleUpdatesWithBlock([this] { taskTree()->expandAll(); });
+}
+
+void KSOutlineViewModel::collapceAll()
+{
+    // Rows inside parents that are collapsed already are collapsed too; their changes count.
+    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
+    multipleUpdatesWithBlock([this] { taskTree()->collapceAll(); });
+}
+
+bool KSOutlineViewModel::canExpandAll() const
+{
+    return totalItemsCount() > 0 && taskTree()->canExpandAll();
+}
+
+bool KSOutlineViewModel::canCollapceAll() const
+{
+    return totalItemsCount() > 0 && taskTree()->canCollapceAll();
+}
+
+bool KSOutlineViewModel::canExpandCollapseEmptyGroup() const
+{
+    return taskTree()->canExpandCollapseEmptyGroup();
+}
+
+// ---- search ------------------------------------------------------------------------------------
+
+void KSOutlineViewModel::setFilteredString(const QString &text)
+{
+    m_filteredString = text;
+    if (m_delegate)
+        m_delegate->outlineViewModelWillUpdate(this);
+    // Re-filtering changes hidden flags only; the tree reports nothing meanwhile.
+    const KSTreeItemPtr root = taskTree();
+    root->beginLoading();
+    configureTreeWithFilteredString();
+    _calculateTasksArray();
+    root->endLoading();
+    updateSearchResultsArray();
+    if (m_delegate)
+        m_delegate->outlineViewModelDidUpdate(this);
+}
+
+void KSOutlineViewModel::clearSearch()
+{
+    if (isSearch())
+        setFilteredString(QString());
+}
+
+KSTreeItemPtr KSOutlineViewModel::searchResultItemAtIndex(qsizetype position) const
+{
+    return position >= 0 && position < m_searchResultsArray.size() ? m_searchResultsArray.at(position) : nullptr;
+}
+
+qsizetype KSOutlineViewModel::searchResultItemIndexInGlobalListAtIndex(qsizetype position) const
+{
+    const KSTreeItemPtr item = searchResultItemAtIndex(position);
+    return item ? indexOfItem(item) : KSNotFound;
+}
+
+qsizetype KSOutlineViewModel::searchResultIndexInGlobalListAtIndex(qsizetype row) const
+{
+    if (!isRow(row))
+        return KSNotFound;
+    const qsizetype position = m_searchResultsArray.indexOf(m_tasksArrayFromTree.at(row));
+    return position < 0 ? KSNotFound : position;
+}

@@ -1,0 +1,118 @@
+// Expand-all and collapse-all with their availability, and the search: which rows it shows, its
+// results, how it stays current, and what is left when it ends.
+
+#include "OutlineFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace OutlineFixture;
+using namespace Qt::StringLiterals;
+
+TEST(KSOutlineViewModelExpandSearchTest, ExpandAllAndCollapseAll)
+{
+    TestOutline empty;
+    EXPECT_FALSE(empty.model.canExpandAll());
+    EXPECT_FALSE(empty.model.canCollapceAll());
+
+    TestOutline t(u"A -\n  B\n    C -\n      D\nE ."_s);
+    EXPECT_TRUE(t.model.canExpandAll());
+    EXPECT_TRUE(t.model.canCollapceAll());
+    EXPECT_TRUE(t.model.canExpandCollapseEmptyGroup());
+
+    t.model.expandAll();
+    EXPECT_EQ(t.tree(), "A\n  B\n    C\n      D\nE .\n");
+    EXPECT_EQ(t.rows(), "A\n  B\n    C\n      D\nE\n");
+    EXPECT_FALSE(t.model.canExpandAll());
+    // One batch: one will-update, one reload.
+    const QStringList lines = t.view.take();
+    EXPECT_EQ(lines.first(), "willUpdate");
+    EXPECT_EQ(lines.count("didUpdate"), 1);
+    EXPECT_EQ(lines.last(), "didUpdate");
+
+    t.model.collapceAll();
+    EXPECT_EQ(t.tree(), "A -\n  B -\n    C -\n      D -\nE - .\n");
+    EXPECT_EQ(t.rows(), "A\nE\n");
+    EXPECT_FALSE(t.model.canCollapceAll());
+    EXPECT_TRUE(t.model.canExpandAll());
+}
+
+TEST(KSOutlineViewModelExpandSearchTest, SearchShowsTheWayToEveryMatch)
+{
+    const QString outline = uR"(
+        Notes
+          Shopping
+            Milk
+        Work -
+          Report
+            Summary
+        Über uns
+          Straße
+        ΛΟΓΟΣ
+    )"_s;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString rows;
+        QString results;
+    };
+    const Case cases[] = {
+        {"a row found whatever the case", u"NOTE"_s, u"Notes\n"_s, u"Notes"_s},
+        {"a grandchild of a collapsed row, with its parent and grandparent", u"summ"_s,
+         u"Work\n  Report\n    Summary\n"_s, u"Summary"_s},
+        {"several results in row order", u"r"_s, u"Work\n  Report\n    Summary\nÜber uns\n  Straße\n"_s,
+         u"Work Report Summary Über uns Straße"_s},
+        {"German: umlaut", u"über"_s, u"Über uns\n"_s, u"Über uns"_s},
+        {"German: capital sharp s", u"STRAẞE"_s, u"Über uns\n  Straße\n"_s, u"Straße"_s},
+        {"Greek: final and medial sigma", u"λογος"_s, u"ΛΟΓΟΣ\n"_s, u"ΛΟΓΟΣ"_s},
+        {"a text of 256 characters", QString(256, u'm'), u""_s, u""_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestOutline t(outline);
+        const QString rows = t.rows();
+        t.model.setFilteredString(c.text);
+        EXPECT_TRUE(t.model.isSearch());
+        EXPECT_EQ(t.rows(), c.rows);
+        EXPECT_EQ(titles(t.model.searchResultsArray()), c.results);
+        EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "didUpdate"}));
+        t.model.clearSearch();
+        EXPECT_FALSE(t.model.isSearch());
+        EXPECT_EQ(t.rows(), rows); // the search never changed the expansion
+        EXPECT_EQ(t.model.searchResultsCount(), 0);
+    }
+}
+
+TEST(KSOutlineViewModelExpandSearchTest, ResultsByPositionAndByRow)
+{
+    // During the search for "e": Alpha 0, Beta 1 (result), Gamma 2, Delta 3 (result), Echo 4 (result).
+    TestOutline t(u"Alpha -\n  Beta\nGamma -\n  Delta\nEcho ."_s);
+    t.model.setFilteredString("e");
+    ASSERT_EQ(t.rows(), "Alpha\n  Beta\nGamma\n  Delta\nEcho\n");
+    EXPECT_EQ(t.model.searchResultsCount(), 3);
+    EXPECT_EQ(t.model.searchResultItemAtIndex(1), t.item("Delta"));
+    EXPECT_EQ(t.model.searchResultItemAtIndex(3), nullptr);
+    EXPECT_EQ(t.model.searchResultItemAtIndex(KSNotFound), nullptr);
+    EXPECT_EQ(t.model.searchResultItemIndexInGlobalListAtIndex(1), 3);
+    EXPECT_EQ(t.model.searchResultItemIndexInGlobalListAtIndex(3), KSNotFound);
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(4), 2);
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(2), KSNotFound); // Gamma is no result
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(9), KSNotFound);
+    // A collapsed parent shows its children during a search.
+    EXPECT_EQ(titles(t.model.visibleChildItemsArrayForItemWithID("Gamma")), "Delta");
+}
+
+TEST(KSOutlineViewModelExpandSearchTest, ARenamedRowIsFilteredAtOnce)
+{
+    TestOutline t(u"Notes\n  Milk\nWork"_s);
+    t.model.setFilteredString("o");
+    ASSERT_EQ(t.rows(), "Notes\nWork\n");
+    static_cast<KSTreeItemWithTitle &>(*t.item("Work")).setTitle("Job");
+    EXPECT_EQ(titles(t.model.searchResultsArray()), "Notes Job");
+    static_cast<KSTreeItemWithTitle &>(*t.item("Notes")).setTitle("List");
+    EXPECT_EQ(t.rows(), "Job\n");
+    EXPECT_EQ(titles(t.model.searchResultsArray()), "Job");
+    static_cast<KSTreeItemWithTitle &>(*t.item("Milk")).setTitle("Tofu");
+    EXPECT_EQ(t.rows(), "List\n  Tofu\nJob\n");
+    EXPECT_EQ(titles(t.model.searchResultsArray()), "Tofu Job");
+}
