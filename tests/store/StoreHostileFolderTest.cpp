@@ -5,12 +5,10 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "foundation/system/KSLog.h"
-#include "model/archive/KSAtomicFile.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
 #include "model/store/KSFilesTree.h"
 #include "model/threads/KSFileProcessingThread.h"
@@ -39,12 +37,16 @@ protected:
             QMutexLocker locker(&m_logMutex);
             m_log << line;
         });
-        // A fresh folder for every case of a table.
-        QDir(folder()).removeRecursively();
-        QDir().mkpath(folder());
+        emptyFolder();
     }
     void TearDown() override { KSLog::setSink(nullptr); }
 
+    // Also before every case of a table.
+    static void emptyFolder()
+    {
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
     static QString folder() { return QDir(KSFileManager::libraryFolder()).filePath(u"AppDocuments"_s); }
     static QString file(const QString &name) { return QDir(folder()).filePath(name); }
 
@@ -184,7 +186,7 @@ TEST_F(HostileFolderTest, ADamagedStructIsKeptAsideAndTheTreeRebuiltFromTheDocum
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        emptyFolder();
         const QStringList ids = savedDocuments({u"Work"_s, u"Plan"_s});
         // Beside them, files that read as documents but name themselves otherwise, and files that
         // do not read at all.
