@@ -4,7 +4,10 @@
 // that one had reached the disk).
 #include "RecordingStoreDelegate.h"
 #include "model/document/DMDocument.h"
+#include "model/archive/KSAtomicFile.h"
 #include "model/document/DMDocumentsFactory.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/xml/EZDocument.h"
 #include "model/store/KSDocumentManager.h"
 
@@ -75,9 +78,17 @@ ChildRun runAndKill(qint64 firstValue, int lifeMilliseconds)
     return run;
 }
 
+bool isTemporaryFile(const QString &name)
+{
+    return !KSAtomicFile::targetOfTemporaryFileName(name).isEmpty();
+}
+
+// The temporary file of a write that was killed may hold anything; every other file parses.
 void expectEveryFileParses(const QString &folder)
 {
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (isTemporaryFile(file.fileName()))
+            continue;
         QFile in(file.filePath());
         ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         const EZDocument document = EZDocument::documentWithXMLData(in.readAll());
@@ -110,6 +121,13 @@ TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         store->scanDocumentsFolder();
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) == 1; }, 5000));
+        // The load has removed what killed saves left; nothing of this store's is under way.
+        bool drained = false;
+        KSFileProcessingThread::instance().performBlock(
+            [&drained] { ThreadPlus::performBlockOnMainThread([&drained] { drained = true; }); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000));
+        for (const QString &name : QDir(store->documentsFolder()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(isTemporaryFile(name)) << "left after kill " << kills << ": " << name.toStdString();
         for (const QString &id : std::as_const(savedDocs)) {
             const auto doc = std::dynamic_pointer_cast<DMDocument>(store->rawData()->itemByID(id));
             ASSERT_TRUE(doc) << "lost after kill " << kills << ": " << id.toStdString();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <atomic>
@@ -35,6 +36,13 @@ QString systemError()
 KSAtomicFile::KSAtomicFile(QString path)
     : m_path(std::move(path))
 {
+}
+
+QString KSAtomicFile::targetOfTemporaryFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 void KSAtomicFile::setFailingStepForTesting(std::optional<Step> step)

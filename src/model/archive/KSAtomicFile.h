@@ -20,6 +20,11 @@ public:
     bool write(const QByteArray &data);
     QString errorString() const { return m_errorString; }
 
+    // The temporary file of a write is named ".<target's name>.XXXXXX" (six letters or digits)
+    // beside its target; a write killed before its rename leaves it there. The target's name
+    // when the file name has that form, else a null string.
+    static QString targetOfTemporaryFileName(const QString &fileName);
+
     // Makes every later write in the process fail at that step (nullopt: no failure).
     static void setFailingStepForTesting(std::optional<Step> step);
 

@@ -59,7 +59,9 @@ DMDocumentOPML::OPMLContent DMDocumentOPML::contentWithOPMLString(const QString 
     const EZDocument document = EZDocument::documentWithXMLString(text);
     if (document.hasParseError())
         content.error = opmlError(OPMLErrorDamaged, u"The OPML text is damaged (%1)."_s.arg(document.errorString()));
-    const EZElement *root = document.rootElement();
+    // A text that merely breaks off gives what parsed before the fault; one refused at the
+    // parser's limits gives nothing, not even a title that entity expansion blew up.
+    const EZElement *root = document.stoppedAtLimit() ? nullptr : document.rootElement();
     if (!root)
         return content;
 

@@ -11,6 +11,7 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 
+#include <QFileInfo>
 #include <QMutex>
 
 using namespace Qt::StringLiterals;
@@ -195,8 +196,13 @@ QString KSDocumentInfo::buildPath()
         return folder;
     // An ID that came from elsewhere must never steer the path out of the documents folder: such
     // a document is treated like one without an ID and named afresh.
-    if (!isUsableAsFileName(ID()))
+    if (!isUsableAsFileName(ID())) {
+        const QString unusable = ID();
         fixIDsDeepWithProps(false, false);
+        if (!unusable.isEmpty())
+            KSLog::log(u"WARNING::Document \"%1\" got the new ID %2: its ID \"%3\" cannot be a file name"_s.arg(
+                title(), ID(), unusable));
+    }
     if (!isUsableAsFileName(ID()))
         return {};
     return folder + u'/' + ID();
@@ -361,6 +367,9 @@ bool KSDocumentInfo::loadContent()
     KSFileLocker::instance().unlockFile(file);
     if (!read) {
         KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(title()));
+        if (QFileInfo::exists(file))
+            KSLog::log(u"WARNING::Document file %1 cannot be read: the document stays without content, the file as "
+                       u"it is"_s.arg(file));
         return false;
     }
     // Taking the content in reports it as a change; the marks stay as they were.

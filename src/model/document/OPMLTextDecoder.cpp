@@ -101,7 +101,8 @@ std::optional<OPMLTextDecoder::Text> OPMLTextDecoder::decode(QByteArrayView data
 
     // A declared encoding moves up behind UTF-8; an entry of the list keeps its own spelling.
     QByteArrayList order = encodings();
-    if (const QByteArray declared = declaredEncoding(data); !declared.isEmpty()) {
+    const QByteArray declared = declaredEncoding(data);
+    if (!declared.isEmpty()) {
         const auto isDeclared = [&](const QByteArray &name) { return name.compare(declared, Qt::CaseInsensitive) == 0; };
         if (!isDeclared(order.first())) {
             const auto listed = std::find_if(order.begin(), order.end(), isDeclared);
@@ -112,8 +113,13 @@ std::optional<OPMLTextDecoder::Text> OPMLTextDecoder::decode(QByteArrayView data
         }
     }
     for (const QByteArray &encoding : std::as_const(order)) {
-        if (std::optional<Text> text = decodeAs(data, encoding))
+        if (std::optional<Text> text = decodeAs(data, encoding)) {
+            // A guess may be wrong in a way nobody sees at once: the log says which encoding the
+            // text was read in when it was neither UTF-8 nor the one it declares.
+            if (encoding != order.first() && encoding.compare(declared, Qt::CaseInsensitive) != 0)
+                KSLog::log(u"WARNING::OPML text is not UTF-8; read as %1"_s.arg(QString::fromLatin1(text->encoding)));
             return text;
+        }
     }
     return std::nullopt;
 }

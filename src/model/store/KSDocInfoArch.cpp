@@ -3,6 +3,7 @@
 #include "KSFilesTree.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/DocInfoArchFactory.h"
+#include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +29,31 @@ const QString kAppSettingsFileName = u".app.settings"_s;
 void onFileThread(std::function<void()> block)
 {
     KSFileProcessingThread::instance().performBlock(std::move(block));
+}
+
+KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
+{
+    return std::dynamic_pointer_cast<KSDocumentInfo>(item);
+}
+
+// A document's file is named by its ID: not hidden and without an extension, which keeps the
+// temporary files of writes and the damaged copies of "struct" apart, and taken by the store's
+// filter when it has one.
+bool isDocumentFile(const QString &path, const KSFileManager::Validation &validation)
+{
+    const QString name = QFileInfo(path).fileName();
+    return KSDocumentInfo::isUsableAsFileName(name) && !name.startsWith(u'.') && !name.contains(u'.')
+        && name != kStructFileName && (!validation || validation(path));
+}
+
+QString indented(const QString &line)
+{
+    return u"\t"_s + line;
+}
+
+QString unreadableReason(const QString &path)
+{
+    return QFileInfo(path).size() == 0 ? u"empty"_s : u"damaged"_s;
 }
 
 }  // namespace
@@ -89,35 +118,43 @@ void KSDocInfoArch::findAndLoadDocsInThread(const LoadRequest &request)
     if (request.path.isEmpty())
         return;
     KSLog::log(u"FILES::Begin finding and loading docs in folder:\n\t%1"_s.arg(request.path));
-    bool structMissing = false;
-    const KSDocumentInfoPtr tree = loadDocsTree(request, &structMissing);
+    removeLeftoverTemporaryFiles(request);
+    bool structToWrite = false;
+    const KSDocumentInfoPtr tree = loadDocsTree(request, &structToWrite);
     if (!tree) {
-        KSLog::log(
-            u"FILES::Skipped finding and loading docs in folder (struct file locked):\n\t%1"_s.arg(request.path));
         tellDelegate([](KSDocInfoArchDelegate &delegate) { delegate.docsLoadSkipped(); });
         return;
     }
+    logFilesOutsideTree(tree, request);
     addAppSettings(tree);
     tellDelegate([tree](KSDocInfoArchDelegate &delegate) { delegate.docsTreeCreated(tree); }, true);
+    dropEmptyDocuments(tree, request);
     tree->setModifiedDeep(false, true);
-    // A folder known only from a scan has no "struct" yet: its root stays modified so that the
-    // next save pass writes one.
-    if (structMissing)
+    // A tree that is not in "struct" yet keeps its root modified, so that the next save pass
+    // writes one.
+    if (structToWrite)
         tree->setModified(true);
     loadInThread(tree, true);
     KSLog::log(u"FILES::End finding and loading docs"_s);
 }
 
-KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *structMissing)
+KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *structToWrite)
 {
+    const auto skipped = [&request] {
+        KSLog::log(
+            u"FILES::Skipped finding and loading docs in folder (struct file locked):\n\t%1"_s.arg(request.path));
+        return KSDocumentInfoPtr();
+    };
     const QString structPath = structFilePath();
     if (QFileInfo::exists(structPath)) {
         KSFileLocker &locker = KSFileLocker::instance();
         if (!locker.tryLockFile(structPath))
-            return {};
-        const KSDocumentInfoPtr tree = KSFilesTree::loadStructFile(structPath, false);
+            return skipped();
+        KSDocumentInfoPtr tree = KSFilesTree::loadStructFile(structPath, false);
         if (tree)
             updateLoadedTree(tree, request.iCloudEnabled);
+        else
+            tree = rebuildDamagedStruct(request, structToWrite);
         locker.unlockFile(structPath);
         return tree;
     }
@@ -127,10 +164,9 @@ KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *
     direct.recursive = false;
     const KSDocumentInfoPtr root = findDocs(direct);
     if (!root)
-        return {};
+        return skipped();
     root->deleteAllChilds();
-    root->setModified(true);
-    *structMissing = true;
+    *structToWrite = true;
     return root;
 }
 
@@ -138,11 +174,19 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
 {
     KSTreeItemList missing;
     for (const KSTreeItemPtr &child : node->childItems()) {
-        const auto doc = std::dynamic_pointer_cast<KSDocumentInfo>(child);
+        const auto doc = asDocInfo(child);
         if (!doc)
             continue;
         if (doc->isGroup()) {
             updateLoadedTree(doc, iCloudEnabled);
+            continue;
+        }
+        // No file in the documents folder can be the one of such an ID, and a path built for it
+        // would name another one.
+        if (!KSDocumentInfo::isUsableAsFileName(doc->ID())) {
+            KSLog::log(u"WARNING::%1 lists the document \"%2\" under the ID \"%3\", which cannot be a file name: "
+                       u"it is left out of the tree"_s.arg(structFilePath(), doc->title(), doc->ID()));
+            missing << child;
             continue;
         }
         const KSFileInfoPtr file =
@@ -157,6 +201,134 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
     }
     for (const KSTreeItemPtr &child : std::as_const(missing))
         node->deleteItem(child);
+}
+
+KSDocumentInfoPtr KSDocInfoArch::rebuildDamagedStruct(const LoadRequest &request, bool *structToWrite)
+{
+    const QString structPath = structFilePath();
+    // The damaged bytes are kept before anything replaces them; without a copy nothing is.
+    const QString keptPath = KSFileManager::availablePathFromPath(structPath + u".damaged"_s);
+    if (!QFile::copy(structPath, keptPath)) {
+        KSLog::log(u"ERROR::Damaged struct file %1 could not be copied aside: the documents folder is not loaded"_s.arg(
+            structPath));
+        return {};
+    }
+    const KSDocumentInfoPtr tree = treeFromDocumentFiles(request);
+    if (!tree)
+        return {};
+    KSLog::log(u"ERROR::Damaged struct file %1: the tree was rebuilt from %2 document file(s), and the damaged "
+               u"file kept as %3"_s.arg(structPath)
+                   .arg(tree->childsCount())
+                   .arg(QFileInfo(keptPath).fileName()));
+    // The new file is written now: a restart before the next save pass would otherwise meet the
+    // damaged one again. A version the damaged file still shows must not make it the newer one.
+    tree->setVersionNumber(std::max(tree->versionNumber(), fileVersionNumber(structPath, nullptr)));
+    const auto written = asDocInfo(tree->copyDeep(true));
+    if (KSFilesTree::saveStructFile(written, asDocInfo(tree->copyDeep(true)), structPath))
+        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(written->versionNumber()));
+    else
+        *structToWrite = true;
+    return tree;
+}
+
+KSDocumentInfoPtr KSDocInfoArch::treeFromDocumentFiles(const LoadRequest &request)
+{
+    LoadRequest direct = request;
+    direct.recursive = false;
+    const KSDocumentInfoPtr root = findDocs(direct);
+    if (!root)
+        return {};
+    KSTreeItemList documents;
+    for (const KSTreeItemPtr &child : root->childItems()) {
+        const KSDocumentInfoPtr doc = asDocInfo(child);
+        if (!doc || doc->isGroup() || !isDocumentFile(doc->path(), request.validation))
+            continue;
+        // A document skipped here would be missing from the new "struct" for good, so a file
+        // that another thread holds is waited for.
+        const QString path = doc->path();
+        KSFileLocker::instance().lockFile(path);
+        // The whole tree is validated when the load reads it; an unread file left here would only
+        // make its own validation complain.
+        const bool read = !loadWithoutValidation(doc, false, false).isEmpty();
+        KSFileLocker::instance().unlockFile(path);
+        if (!read) {
+            KSLog::log(u"WARNING::Document file %1 cannot be read (%2): it stays on disk, out of the tree"_s.arg(
+                path, unreadableReason(path)));
+            continue;
+        }
+        // Files are found by their names: a document whose file says otherwise takes the file's.
+        const QString name = QFileInfo(path).fileName();
+        if (doc->ID() != name) {
+            KSLog::log(u"WARNING::Document file %1 holds the ID \"%2\": the document takes the file's name as its ID"_s
+                           .arg(path, doc->ID()));
+            doc->setID(name);
+            doc->setPath(path);
+        }
+        documents << child;
+    }
+    std::sort(documents.begin(), documents.end(), [](const KSTreeItemPtr &a, const KSTreeItemPtr &b) {
+        return asDocInfo(a)->title().localeAwareCompare(asDocInfo(b)->title()) < 0;
+    });
+    root->beginLoading();
+    root->setChildItems(documents);
+    root->unloadContentDeep(true);
+    root->endLoading();
+    return root;
+}
+
+void KSDocInfoArch::removeLeftoverTemporaryFiles(const LoadRequest &request) const
+{
+    const QDir folder(request.path);
+    QStringList removed;
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        // Only the store's own files, and only what no write of this process can still be making.
+        const QString target = KSAtomicFile::targetOfTemporaryFileName(file.fileName());
+        if (target.isEmpty() || file.isSymLink() || file.lastModified() >= m_createdAt)
+            continue;
+        if (target != kStructFileName && target != kAppSettingsFileName
+            && !isDocumentFile(folder.filePath(target), request.validation))
+            continue;
+        if (QFile::remove(file.filePath()))
+            removed << file.fileName();
+    }
+    if (!removed.isEmpty()) {
+        const QString header = u"WARNING::Removed the temporary files of saves that never finished in %1:"_s;
+        KSLog::logArray(removed, indented, header.arg(request.path));
+    }
+}
+
+void KSDocInfoArch::dropEmptyDocuments(const KSDocumentInfoPtr &tree, const LoadRequest &request)
+{
+    for (const KSDocumentInfoPtr &doc : tree->allDocuments()) {
+        // A document the model holds the content of is read next, and keeps that content when
+        // its file cannot be read.
+        if (doc->needsReloading() || doc->isDownloading() || doc->size() != 0)
+            continue;
+        const QString path = doc->path();
+        const QFileInfo file(path);
+        if (!file.exists() || file.size() != 0 || !isDocumentFile(path, request.validation))
+            continue;
+        KSLog::log(u"WARNING::Document file %1 is empty: the document \"%2\" is left out of the tree, the file stays "
+                   u"on disk"_s.arg(path, doc->title()));
+        doc->deleteFromParent();
+    }
+}
+
+void KSDocInfoArch::logFilesOutsideTree(const KSDocumentInfoPtr &tree, const LoadRequest &request)
+{
+    QSet<QString> listed;
+    for (const KSDocumentInfoPtr &doc : tree->allDocuments())
+        listed.insert(QFileInfo(doc->path()).fileName());
+    const QDir folder(request.path);
+    QStringList outside;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!listed.contains(name) && isDocumentFile(folder.filePath(name), request.validation))
+            outside << name;
+    }
+    if (!outside.isEmpty()) {
+        const QString header = u"WARNING::Document files in %1 that are not in the tree stay on disk as they are:"_s;
+        KSLog::logArray(outside, indented, header.arg(request.path));
+    }
 }
 
 KSDocumentInfoPtr KSDocInfoArch::findDocs(const LoadRequest &request)
@@ -192,6 +364,13 @@ void KSDocInfoArch::loadInThread(const KSDocumentInfoPtr &tree, bool recursive)
     }
     KSDocsLoadResult result;
     result.loadedDocs = load(tree, false, recursive);
+    for (const KSDocumentInfoPtr &doc : tree->allDocuments()) {
+        // The file archive marks a document whose file does not parse; one that another thread
+        // holds is only skipped.
+        if (doc->needsReloading() && doc->modified())
+            KSLog::log(u"WARNING::Document file %1 cannot be read (%2): the document keeps what it had"_s.arg(
+                doc->path(), unreadableReason(doc->path())));
+    }
     result.docsToLoad = tree;
     result.baseDocs = std::dynamic_pointer_cast<KSDocumentInfo>(tree->copyDeep(true));
     tellDelegate([result](KSDocInfoArchDelegate &delegate) { delegate.docsLoaded(&result); });
@@ -235,7 +414,17 @@ bool KSDocInfoArch::loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool bas
         return false;
     const QString path = node->path();
     KSDocumentInfoXML xml(node);
-    return baseVersion ? arch->loadBaseObjectFromFile(&xml, path) : arch->loadObjectFromFile(&xml, path);
+    if (!(baseVersion ? arch->loadBaseObjectFromFile(&xml, path) : arch->loadObjectFromFile(&xml, path)))
+        return false;
+    // An ID that cannot name a file would send the node to another file, or to a fresh ID and
+    // no file at all: the node keeps the name of the file it was read from.
+    if (!KSDocumentInfo::isUsableAsFileName(node->ID())) {
+        KSLog::log(u"WARNING::Document file %1 holds the ID \"%2\", which cannot be a file name: the document keeps "
+                   u"the file's name as its ID"_s.arg(path, node->ID()));
+        node->setID(QFileInfo(path).fileName());
+        node->setPath(path);
+    }
+    return true;
 }
 
 // ---- save ----------------------------------------------------------------------------------------

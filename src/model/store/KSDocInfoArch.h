@@ -6,12 +6,14 @@
 //
 // The queued operations need the archive to be owned by a std::shared_ptr (the queued work keeps
 // it alive); the synchronous ones work on any instance. Every file is taken through the file
-// locker: reads and writes skip a file held by another thread, deletions wait for it.
+// locker: reads and writes skip a file held by another thread, deletions and the rebuild of a
+// damaged "struct" wait for it.
 #pragma once
 
 #include "KSDocInfoArchDelegate.h"
 #include "model/files/KSFileManager.h"
 
+#include <QDateTime>
 #include <QMutex>
 
 class KSDocInfoArch : public std::enable_shared_from_this<KSDocInfoArch>
@@ -65,9 +67,20 @@ private:
     };
 
     void findAndLoadDocsInThread(const LoadRequest &request);
-    KSDocumentInfoPtr loadDocsTree(const LoadRequest &request, bool *structMissing);
+    // None when "struct" is held by another thread, or damaged and cannot be kept aside.
+    // structToWrite: the tree is not in "struct" yet, the next save pass writes it.
+    KSDocumentInfoPtr loadDocsTree(const LoadRequest &request, bool *structToWrite);
     void updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudEnabled);
     KSDocumentInfoPtr findDocs(const LoadRequest &request);
+    // "struct" (held by this thread) gives no tree: it is copied aside, and the tree rebuilt from
+    // the document files that can be read is written in its place.
+    KSDocumentInfoPtr rebuildDamagedStruct(const LoadRequest &request, bool *structToWrite);
+    KSDocumentInfoPtr treeFromDocumentFiles(const LoadRequest &request);
+    void removeLeftoverTemporaryFiles(const LoadRequest &request) const;
+    // Takes the documents whose file is empty out of the tree, unless their content is to be read.
+    static void dropEmptyDocuments(const KSDocumentInfoPtr &tree, const LoadRequest &request);
+    // Names the document files of the folder that the tree does not hold, at every load.
+    static void logFilesOutsideTree(const KSDocumentInfoPtr &tree, const LoadRequest &request);
     void addAppSettings(const KSDocumentInfoPtr &tree);
     void loadInThread(const KSDocumentInfoPtr &tree, bool recursive);
     void saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive);
@@ -86,4 +99,7 @@ private:
 
     mutable QMutex m_delegateMutex;  // the worker reads the delegate; the main thread sets it
     KSDocInfoArchDelegate *m_delegate = nullptr;  // Not owned.
+    // The store makes its archive at start-up: a temporary file older than that belongs to no
+    // write of this process.
+    const QDateTime m_createdAt = QDateTime::currentDateTimeUtc();
 };

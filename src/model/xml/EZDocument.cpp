@@ -26,8 +26,10 @@ EZDocument EZDocument::parse(QByteArrayView data, const char *encoding,
 {
     EZXMLBuilder builder;
     EZDocument document;
-    if (!builder.parse(data, encoding, keepRootChild))
+    if (!builder.parse(data, encoding, keepRootChild)) {
         document.m_errorString = builder.errorString();
+        document.m_stoppedAtLimit = builder.stoppedAtLimit();
+    }
     document.m_rootElement = builder.takeRootElement();
     return document;
 }

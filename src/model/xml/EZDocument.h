@@ -32,6 +32,9 @@ public:
     // Whether the text read was damaged or beyond the parser's limits, and why.
     bool hasParseError() const { return !m_errorString.isEmpty(); }
     QString errorString() const { return m_errorString; }
+    // Whether the parse was refused at one of the parser's limits (nesting, entity declarations,
+    // entity expansion): the elements kept then hold what hostile input made of them.
+    bool stoppedAtLimit() const { return m_stoppedAtLimit; }
 
     // The root's indented form with the header line; null without a root.
     QString prettyXML() const;
@@ -45,4 +48,5 @@ private:
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;
+    bool m_stoppedAtLimit = false;
 };

@@ -226,8 +226,11 @@ bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootCh
     m_rootElement = std::move(parse.rootElement);
     if (ok) {
         m_errorString.clear();
+        m_stoppedAtLimit = false;
         return true;
     }
+    m_stoppedAtLimit =
+        !parse.limitError.isEmpty() || XML_GetErrorCode(parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
     const QString reason = !parse.limitError.isEmpty()
                                ? parse.limitError
                                : QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));

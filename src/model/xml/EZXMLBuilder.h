@@ -39,10 +39,14 @@ public:
     // The first element started (null when there was none), whether or not the parse succeeded.
     std::unique_ptr<EZElement> takeRootElement();
     QString errorString() const { return m_errorString; }
+    // Whether the last parse was stopped at one of the limits above (or expat's cap on entity
+    // expansion) rather than at a fault of the text: what it read then comes from hostile input.
+    bool stoppedAtLimit() const { return m_stoppedAtLimit; }
 
 private:
     struct Parse;
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;
+    bool m_stoppedAtLimit = false;
 };

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include "support/TestFiles.h"
 
@@ -48,4 +50,33 @@ TEST(KSAtomicFileTest, KeepsThePermissionsOfTheFileItReplaces)
     ASSERT_TRUE(KSAtomicFile(path).write("new"));
     const auto modeBits = [](QFile::Permissions p) { return p.toInt() & 0x7077; };  // owner, group, other
     EXPECT_EQ(modeBits(QFile::permissions(path)), modeBits(permissions));
+}
+
+TEST(KSAtomicFileTest, TellsItsOwnTemporaryFilesByName)
+{
+    // What a write leaves when it is killed before its rename.
+    QTemporaryDir root;
+    QTemporaryFile temporary(root.filePath(QStringLiteral(".6F9619FF-8B86-D011-B42D-00CF4FC964FF.XXXXXX")));
+    ASSERT_TRUE(temporary.open());
+    EXPECT_EQ(KSAtomicFile::targetOfTemporaryFileName(QFileInfo(temporary.fileName()).fileName()),
+              QStringLiteral("6F9619FF-8B86-D011-B42D-00CF4FC964FF"));
+
+    const struct
+    {
+        const char *name;
+        const char *target;  // null: not a temporary file of a write
+    } cases[] = {
+        {".struct.aBcDeF", "struct"},
+        {"..app.settings.Q1w2E3", ".app.settings"},
+        {"struct", nullptr},
+        {".struct", nullptr},
+        {".struct.abcde", nullptr},      // five characters
+        {".struct.abcdefg", nullptr},    // seven
+        {".struct.ab-def", nullptr},
+        {"notes.aBcDeF", nullptr},       // not hidden
+        {"..aBcDeF", nullptr},           // no target
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KSAtomicFile::targetOfTemporaryFileName(QString::fromLatin1(c.name)), QString::fromLatin1(c.target))
+            << c.name;
 }

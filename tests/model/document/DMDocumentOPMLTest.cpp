@@ -103,26 +103,35 @@ TEST(DMDocumentOPMLTest, HeadAndBody)
 
 TEST(DMDocumentOPMLTest, TextsThatAreNoSoundOutline)
 {
+    // Eight levels of ten: far beyond what the parser expands before it refuses the text.
+    QByteArray bomb = "<!DOCTYPE o [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char entity = 'b'; entity <= 'h'; ++entity) {
+        const QByteArray previous = "&" + QByteArray(1, char(entity - 1)) + ";";
+        bomb += "<!ENTITY " + QByteArray(1, entity) + " \"" + previous.repeated(10) + "\">";
+    }
+    bomb += "]>";
     const struct
     {
         const char *what;
         QByteArray bytes;
         qint64 error;
         QString rows;
+        std::optional<QString> title;
     } cases[] = {
-        {"no body", "<opml><head><title>T</title></head></opml>", DMDocumentOPML::OPMLErrorNoBody, u"(no body)"_s},
-        {"empty", "", DMDocumentOPML::OPMLErrorNotText, u"(no body)"_s},
-        {"not XML", "Just some words", DMDocumentOPML::OPMLErrorNotText, u"(no body)"_s},
+        {"no body", "<opml><head><title>T</title></head></opml>", DMDocumentOPML::OPMLErrorNoBody, u"(no body)"_s,
+         u"T"_s},
+        {"empty", "", DMDocumentOPML::OPMLErrorNotText, u"(no body)"_s, {}},
+        {"not XML", "Just some words", DMDocumentOPML::OPMLErrorNotText, u"(no body)"_s, {}},
         // What parsed before the fault is kept: the HTML entity is not XML.
-        {"cut off", "<opml><body><outline text=\"A\"/><outline text=\"B&nbsp;C\"/><outline text=\"D\"/></body></opml>",
-         DMDocumentOPML::OPMLErrorDamaged, u"A\n"_s},
-        {"entity bomb",
-         "<!DOCTYPE o [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-         "<o><body><outline text=\"&h;\"/></body></o>",
-         DMDocumentOPML::OPMLErrorDamaged, u""_s},
+        {"cut off",
+         "<opml><head><title>T</title></head><body><outline text=\"A\"/><outline text=\"B&nbsp;C\"/>"
+         "<outline text=\"D\"/></body></opml>",
+         DMDocumentOPML::OPMLErrorDamaged, u"A\n"_s, u"T"_s},
+        // A text refused at the parser's limits gives nothing it read: no rows, no title.
+        {"entity bomb in a row", bomb + "<o><body><outline text=\"A\"/><outline text=\"&h;\"/></body></o>",
+         DMDocumentOPML::OPMLErrorDamaged, u"(no body)"_s, {}},
+        {"entity bomb in the title", bomb + "<o><head><title>&h;</title></head><body><outline text=\"A\"/></body></o>",
+         DMDocumentOPML::OPMLErrorDamaged, u"(no body)"_s, {}},
     };
     for (const auto &c : cases) {
         const DMDocumentOPML::OPMLContent content = DMDocumentOPML::contentWithOPMLData(c.bytes);
@@ -130,6 +139,7 @@ TEST(DMDocumentOPMLTest, TextsThatAreNoSoundOutline)
         EXPECT_EQ(content.error.domain, u"OPML"_s) << c.what;
         EXPECT_FALSE(content.error.localizedDescription.isEmpty()) << c.what;
         EXPECT_EQ(contextText(content), c.rows) << c.what;
+        EXPECT_EQ(content.title, c.title) << c.what;
     }
 }
 

@@ -80,15 +80,18 @@ TEST_F(KSDocumentInfoTest, ChangingIdMovesEvernoteMarkAndPath)
     EXPECT_EQ(group->path(), u"/elsewhere"_s);
 }
 
-TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshId)
+TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
 {
     for (const QString &id : {u".."_s, u"."_s, u"../../etc/passwd"_s, u"a/b"_s, u"x\0y"_s}) {
-        auto doc = document(u"seed"_s);
+        auto doc = document(u"seed"_s, u"Plan"_s);
         doc->setID(id);
+        LogRecorder log;
         const QString path = doc->path();
         EXPECT_NE(doc->ID(), id);
         EXPECT_EQ(doc->ID().size(), 36);
         EXPECT_EQ(path, folder.path() + u'/' + doc->ID()) << id.toStdString();
+        EXPECT_EQ(log.lines, QStringList{u"WARNING::Document \"Plan\" got the new ID %1: its ID \"%2\" cannot be a "
+                                         u"file name"_s.arg(doc->ID(), id)});
     }
 }
 

@@ -125,6 +125,7 @@ TEST(EZDocumentTest, HostileEntitiesFailTheParseWithoutBeingFollowed)
         const char *name;
         QByteArray text;
         bool fails = true;  // false: the reference is skipped unread, which XML allows
+        bool atLimit = false;  // refused at one of the parser's limits, not for a fault of the text
     };
     QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 \"ha\">";
     for (int i = 1; i <= 12; ++i)
@@ -142,9 +143,10 @@ TEST(EZDocumentTest, HostileEntitiesFailTheParseWithoutBeingFollowed)
         {"external general entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>"},
         {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret + "\">%p;]><r>&q;</r>", false},
         {"external subset", "<!DOCTYPE r SYSTEM \"file://" + secret + "\"><r>&q;</r>", false},
-        {"billion laughs", laughs},
-        {"quadratic blow-up", quadratic},
-        {"too many declarations", declarations},
+        {"billion laughs", laughs, true, true},
+        {"quadratic blow-up", quadratic, true, true},
+        {"too many declarations", declarations, true, true},
+        {"not well-formed", "<r><a></r>"},
     };
     for (const Case &c : cases) {
         LogWatch log;
@@ -154,6 +156,7 @@ TEST(EZDocumentTest, HostileEntitiesFailTheParseWithoutBeingFollowed)
         EXPECT_LT(written.size(), 1 << 22) << c.name;
         EXPECT_EQ(document.hasParseError(), c.fails) << c.name;
         EXPECT_EQ(log.hasError(), c.fails) << c.name;
+        EXPECT_EQ(document.stoppedAtLimit(), c.atLimit) << c.name;
     }
 
     const EZDocument modest = EZDocument::documentWithXMLData("<!DOCTYPE r [<!ENTITY co \"Example &amp; Co\">]><r>&co;, &co;</r>");
