@@ -8,6 +8,7 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -95,19 +96,29 @@ KSTreeItemPtr DMDocumentInfo::copyDeepWithContentForModified()
 
 // ---- export -------------------------------------------------------------------------------------
 
-QString DMDocumentInfo::lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index)
-{
-    const QString fileName = index == 0 ? name + u".lnd"_s : u"%1 %2.lnd"_s.arg(name).arg(index);
-    return folder + u'/' + fileName;
-}
-
-QString DMDocumentInfo::folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index)
-{
-    const QString folderName = index == 0 ? name : u"%1 %2"_s.arg(name).arg(index);
-    return folder + u'/' + folderName;
-}
-
 namespace {
+
+// The longest file name most file systems take, in bytes.
+constexpr qsizetype kMaximumFileNameBytes = 255;
+
+// The name, cut at a character so that with its suffix (a number, an extension) it fits.
+QString fittedFileName(const QString &name, const QString &suffix)
+{
+    const qsizetype room = kMaximumFileNameBytes - suffix.toUtf8().size();
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < name.size()) {
+        const char16_t unit = name.at(end).unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+        // UTF-8 bytes of the character (a lone surrogate is written as U+FFFD).
+        const qsizetype width = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        end += pair ? 2 : 1;
+    }
+    return name.left(end) + suffix;
+}
 
 // The first path the naming function gives that nothing occupies yet.
 template<typename Naming>
@@ -120,15 +131,42 @@ QString firstFreePath(Naming naming)
     }
 }
 
+// Whether the path names an entry directly inside the folder, so that nothing is written elsewhere.
+bool liesDirectlyIn(const QString &path, const QString &folder)
+{
+    const QFileInfo entry(path);
+    const QString name = entry.fileName();
+    return !name.isEmpty() && name != u"."_s && name != u".."_s
+        && QDir::cleanPath(entry.absolutePath()) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
 } // namespace
 
+QString DMDocumentInfo::lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index)
+{
+    const QString suffix = index == 0 ? u".lnd"_s : u" %1.lnd"_s.arg(index);
+    return folder + u'/' + fittedFileName(name, suffix);
+}
+
+QString DMDocumentInfo::folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index)
+{
+    const QString suffix = index == 0 ? QString() : u" %1"_s.arg(index);
+    return folder + u'/' + fittedFileName(name, suffix);
+}
+
 // The title as a name inside the export folder. Titles arrive from other devices, so "." and ".."
-// must not lead out of that folder, and an untitled node is named like a new one.
+// must not lead out of that folder, control characters (NUL among them) have no place in a file
+// name, and an untitled node is named like a new one.
 QString DMDocumentInfo::exportName() const
 {
-    QString name = fileNameSafeString(title());
+    const auto safeName = [](const QString &text) {
+        QString name = fileNameSafeString(text);
+        name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        return name;
+    };
+    QString name = safeName(title());
     if (name.isEmpty())
-        name = fileNameSafeString(defaultTitle());
+        name = safeName(defaultTitle());
     if (name == u"."_s || name == u".."_s)
         name.fill(u'_');
     return name;
@@ -140,11 +178,12 @@ void DMDocumentInfo::saveToPath(const QString &folderPath)
     if (dynamic_cast<DMDocument *>(this)) {
         const QString target =
             firstFreePath([&](qsizetype n) { return lndFilePathWithPathFileNameIndex(folderPath, name, n); });
-        QFile::copy(path(), target); // a document that cannot be copied is left out
+        if (liesDirectlyIn(target, folderPath))
+            QFile::copy(path(), target); // a document that cannot be copied is left out
     } else if (dynamic_cast<DMFolder *>(this)) {
         const QString target =
             firstFreePath([&](qsizetype n) { return folderPathWithPathFolderNameIndex(folderPath, name, n); });
-        if (!KSFileManager::createFolderAtPath(target)) {
+        if (!liesDirectlyIn(target, folderPath) || !KSFileManager::createFolderAtPath(target)) {
             KSLog::log(u"ERROR::Create folder failed"_s);
             return;
         }

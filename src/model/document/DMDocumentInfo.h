@@ -39,6 +39,8 @@ public:
 
     // Writes the node into the folder: a document as a copy of its file "<title>.lnd", a folder
     // as a sub-folder "<title>" holding its children; names already taken get " 1", " 2", ...
+    // Names lose control characters and are cut to fit 255 bytes; nothing is written outside
+    // the folder.
     void saveToPath(const QString &folderPath);
     static QString lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index);
     static QString folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index);
