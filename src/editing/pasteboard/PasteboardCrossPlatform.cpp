@@ -1,0 +1,109 @@
+#include "PasteboardCrossPlatform.h"
+
+#include "platform/KSUserDefaults.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTypePrefixKey = u"pasteboardTypePrefix"_s;
+const QString kDefaultTypePrefix = u"application/x-lintavo-outline"_s;
+
+QClipboard *clipboard()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+} // namespace
+
+QString PasteboardCrossPlatform::typePrefix()
+{
+    const QString prefix = KSUserDefaults::standardUserDefaults().stringForKey(kTypePrefixKey);
+    return prefix.isEmpty() ? kDefaultTypePrefix : prefix;
+}
+
+QString PasteboardCrossPlatform::outlineItemsPboardType()
+{
+    return typePrefix() + u".LNOutlineItemsPboardType"_s;
+}
+
+QString PasteboardCrossPlatform::localReorderPboardType()
+{
+    return typePrefix() + u".LocalReorderPboardType"_s;
+}
+
+const QMimeData *PasteboardCrossPlatform::generalPasteboard()
+{
+    QClipboard *board = clipboard();
+    return board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+}
+
+void PasteboardCrossPlatform::setGeneralPasteboard(QMimeData *data)
+{
+    if (QClipboard *board = clipboard())
+        board->setMimeData(data, QClipboard::Clipboard);
+    else
+        delete data;
+}
+
+bool PasteboardCrossPlatform::hasItems(const QMimeData *pasteboard)
+{
+    return pasteboard && !pasteboard->formats().isEmpty();
+}
+
+QString PasteboardCrossPlatform::string(const QMimeData *pasteboard)
+{
+    return pasteboard && pasteboard->hasText() ? pasteboard->text() : QString();
+}
+
+void PasteboardCrossPlatform::setString(QMimeData &pasteboard, const QString &text)
+{
+    pasteboard.setText(text);
+    pasteboard.setData(QString::fromLatin1(kRichTextType), rtfDocumentWithString(text));
+}
+
+QByteArray PasteboardCrossPlatform::rtfDocumentWithString(const QString &text)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\fs24 ";
+    rtf.reserve(rtf.size() + text.size() + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\\':
+        case u'{':
+        case u'}':
+            rtf += '\\';
+            rtf += char(c);
+            break;
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i; // CR LF is one line break
+            Q_FALLTHROUGH();
+        case u'\n':
+        case 0x2029: // paragraph separator
+            rtf += "\\par\n";
+            break;
+        case 0x2028: // line separator
+            rtf += "\\line ";
+            break;
+        case u'\t':
+            rtf += "\\tab ";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                break; // other control characters have no place in a document's text
+            if (c < 0x80) {
+                rtf += char(c);
+            } else {
+                // A signed 16-bit number per UTF-16 unit, each with "?" for readers without Unicode.
+                rtf += "\\u" + QByteArray::number(qint16(c)) + '?';
+            }
+        }
+    }
+    rtf += '}';
+    return rtf;
+}
