@@ -15,6 +15,7 @@
 // into the rows or the caches is kept across a delegate call.
 #pragma once
 
+#include "KSOutlineViewCopyPasteProtocol.h"
 #include "KSUndoRedoProtocol.h"
 
 #include "model/tree/KSExpandCollapseProtocol.h"
@@ -31,6 +32,10 @@
 class KSOutlineViewModelDataSource;
 class KSOutlineViewModelDelegate;
 class KSUndoManager;
+class QMimeData;
+namespace OutlineItemsPasteboardForm {
+struct PastedItems;
+}
 struct KSOutlineViewReorderHelperObject;
 
 // Where a new row goes relative to the current item (stored and compared as numbers).
@@ -51,6 +56,7 @@ enum KSOutlineMoveDirection : int {
 class KSOutlineViewModel : public QObject,
                            public KSTreeItemEventsNotifier,
                            public KSUndoRedoProtocol,
+                           public KSOutlineViewCopyPasteProtocol,
                            public KSExpandCollapseProtocol
 {
     Q_OBJECT
@@ -206,6 +212,63 @@ public:
     // Every deletion of a row goes through here (the documents list also deletes its files).
     virtual void removeItem(const KSTreeItemPtr &item);
 
+    // The rows that removeSelectedShouldDeleteAllIfHasNoSelected deletes: the top-most selected
+    // rows; else the focused row; else, with deleteAllIfNothingSelected, every shown top-level row.
+    KSTreeItemList itemsToRemoveShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected) const;
+
+    // ---- copy, cut and paste (the general pasteboard) -------------------------------------------
+    // Copies with fresh IDs of the rows chosen for copying: the top-most selected rows in row
+    // order; else the focused row; else (and with all) the root's children. Only rows that the
+    // display test accepts, and inside them only the descendants it accepts.
+    KSTreeItemList itemsArrayForCopy() const { return itemsArrayForCopy(false); }
+    KSTreeItemList allItemsArrayForCopy() const { return itemsArrayForCopy(true); }
+    KSTreeItemList itemsArrayForCopy(bool all) const;
+    // Copies with fresh IDs of exactly the rows a cut deletes, each with its whole subtree, rows
+    // that a filter or a search hides included: what is cut comes back whole on paste.
+    KSTreeItemList itemsArrayForCut() const;
+    // The plain text of the copied rows; the base model has none.
+    virtual QString selectedElementsDescription() const { return QString(); }
+    virtual QString allElementsDescription() const { return QString(); }
+
+    // Writes the copied rows under _pasteboardType and their text as plain and rich text.
+    void copySelectedItems() override;
+    // Copies the rows it deletes, then deletes them (removeSelectedShouldDeleteAllIfHasNoSelected
+    // with true): one undo step.
+    void cutSelectedItems() override;
+    bool canCopy() const override { return totalItemsCount() > 0; }
+    bool canCut() const override { return totalItemsCount() > 0; }
+
+    // Pastes after _itemForPaste: the pasteboard's rows, or else its text as rows.
+    void paste() override;
+    // A paste while a title is edited: nothing when the title takes the text itself
+    // (shouldPasteLikeString); otherwise as paste, and an empty target row is replaced.
+    void pasteIntoTitle() override;
+    bool canPaste() const override;
+    // No usable rows on the pasteboard and no text of several lines.
+    bool shouldPasteLikeString() const;
+    bool shouldBreakEditingAfterPaste() const { return !shouldPasteLikeString(); }
+    bool bufferContainTreeItem() const;
+
+    void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target, bool needDeleteCurrentIfItIsEmpty);
+    // The items (new trees, which get fresh IDs) go right after target in its parent, in their
+    // order, as one insertion and one undo step, and are selected; into an empty outline (target
+    // the root) as its first rows. With needDeleteCurrentIfItIsEmpty, a target row without title
+    // and children is replaced by them. Nothing changes when _tryToPasteItemsArray refuses.
+    void pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items, const KSTreeItemPtr &target,
+                                                          bool needDeleteCurrentIfItIsEmpty);
+    void pasteItemsArrayNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items, bool needDeleteCurrentIfItIsEmpty);
+    // Each non-empty line of the text becomes a row after the current item, in order; with
+    // needDeleteCurrentIfItIsEmpty an empty current row takes the first line. The pasted rows are
+    // selected. An empty text logs "WARNING::Nothing to paste".
+    void pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text, bool needDeleteCurrentIfItIsEmpty);
+
+    // The text's lines: split at "\n", at U+2029 when that gives more parts, at "\r" when that gives
+    // at least as many; "\r\n" is one break. Empty lines stay. No lines for an empty text.
+    static QStringList stringsArrayFromString(const QString &text);
+    static QStringList stringsArrayFromPasteBoard(const QMimeData *pasteboard);
+    QStringList stringsArrayFromBuffer() const;
+    static bool hasPasteBoardMultilineText(const QMimeData *pasteboard);
+
     // ---- moving rows ----------------------------------------------------------------------------
     // A move that is not possible changes nothing; a done one selects the moved rows. Each is one
     // batch and one undo step.
@@ -317,6 +380,17 @@ protected:
     virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
     // Recomputes the rows and rebuilds the caches.
     virtual void _calculateTasksArray();
+    // Whether rows may be pasted: base calls block with true at once. The editor asks the user
+    // first when the display filter would hide them; block may run later, or with false.
+    virtual void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block);
+    // A row made by pasting text, and the row it was pasted after; base does nothing.
+    virtual void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent)
+    {
+        Q_UNUSED(newItem)
+        Q_UNUSED(parent)
+    }
+    // The type of copied rows on the pasteboard.
+    virtual QString _pasteboardType() const;
     // What a move by index paths leaves in the place of each moved row while it moves.
     virtual const KSTreeItemClassInfo &_placeholderClass() const { return KSTreeItem::staticClassInfo(); }
 
@@ -337,6 +411,11 @@ protected:
     void registerUndo(std::function<void(KSOutlineViewModel &)> action);
 
 private:
+    // The pasteboard's rows of the classes this model shows (itemClass, folderClass); none when
+    // there are none or all are refused.
+    std::optional<OutlineItemsPasteboardForm::PastedItems> pasteboardRows(const QMimeData *pasteboard) const;
+    void insertPastedItems(const KSTreeItemList &items, KSTreeItemPtr target, bool replaceEmptyTarget);
+    void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
     void rebuildCaches();
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;

@@ -130,7 +130,7 @@ void KSOutlineViewModel::removeSelectedShouldDeleteAllIfHasNoSelected(bool delet
         // The rows the cut copied: the shown top-level rows. Rows that a search or a filter hides
         // are not part of it and stay.
         KSLog::log(u"KSTreeItem:: deleteAllChilds"_s);
-        const KSTreeItemList shown = visibleChildItemsArrayForItemWithID(QString());
+        const KSTreeItemList shown = itemsToRemoveShouldDeleteAllIfHasNoSelected(true);
         multipleUpdatesWithBlock([&] {
             for (const KSTreeItemPtr &row : shown)
                 removeItem(row);
@@ -138,6 +138,19 @@ void KSOutlineViewModel::removeSelectedShouldDeleteAllIfHasNoSelected(bool delet
     }
     if (m_delegate)
         m_delegate->outlineViewModelDidDeleteSelectedItemsAtPosition(this, 0);
+}
+
+KSTreeItemList KSOutlineViewModel::itemsToRemoveShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected) const
+{
+    KSTreeItemList items = rootSelectedItems();
+    if (!items.isEmpty())
+        return items;
+    const KSTreeItemPtr current = _currentSelectedItem();
+    if (current && current != taskTree())
+        return {current};
+    if (current && deleteAllIfNothingSelected)
+        return visibleChildItemsArrayForItemWithID(QString());
+    return {};
 }
 
 void KSOutlineViewModel::removeItemsByIndexes(const QList<qsizetype> &rows)
