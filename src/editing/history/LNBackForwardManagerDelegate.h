@@ -1,0 +1,16 @@
+// What the history of opened documents asks of the editor pane that owns it.
+#pragma once
+
+#include <QString>
+
+class LNBackForwardManager;
+
+class LNBackForwardManagerDelegate
+{
+public:
+    virtual ~LNBackForwardManagerDelegate() = default;
+
+    // Open the document with the ID.
+    virtual void backForwardManagerSwitchToElementWithID(LNBackForwardManager *manager, const QString &id) = 0;
+    virtual bool backForwardManagerDoesElementWithIDExist(LNBackForwardManager *manager, const QString &id) = 0;
+};
