@@ -1,0 +1,104 @@
+// Fuzz target of the paste path: the bytes go on the clipboard as copied rows, as plain text and
+// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows). Nothing may
+// crash, and undoing each paste or drop must bring back the outline exactly (its dictionary form).
+// The clipboard is the offscreen platform's, inside this process; every folder the program could
+// touch is a temporary one.
+#include "editing/outline/KSOutlineViewModel.h"
+#include "editing/outline/KSOutlineViewModelDataSource.h"
+#include "editing/outline/KSOutlineViewReorderHelperObject.h"
+#include "editing/pasteboard/KSPasteboardWriter.h"
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
+#include "model/xml/KSTreeItemDictionaryForm.h"
+#include "platform/KSUndoManager.h"
+
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "%s\n", what);
+        std::abort();
+    }
+}
+
+// The second row selected and focused.
+class Selection : public KSOutlineViewModelDataSource
+{
+public:
+    qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override { return 1; }
+    QList<qsizetype> outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *) override { return {1}; }
+};
+
+KSTreeItemPtr row(const QString &title)
+{
+    auto item = KSTreeItemWithTitle::itemWithTitle<KSTreeItemWithTitle_EventsNotifier>(title);
+    item->setID(title);
+    return item;
+}
+
+void pasteOnce(const QByteArray &bytes, int way)
+{
+    Selection selection;
+    KSOutlineViewModel model;
+    model.setDataSource(&selection);
+    const KSTreeItemPtr a = row(QStringLiteral("A"));
+    a->addChild(row(QStringLiteral("B")));
+    model.taskTree()->addChild(a);
+    model.taskTree()->addChild(row(QStringLiteral("C")));
+    model.dataUpdated();
+    model.undoManager()->removeAllActions();
+    const QVariantMap before = KSTreeItemDictionaryForm::toDictionary(*model.taskTree());
+
+    auto *data = new QMimeData;
+    if (way == 0)
+        data->setData(PasteboardCrossPlatform::outlineItemsPboardType(), bytes);
+    else if (way == 1)
+        data->setText(QString::fromUtf8(bytes));
+    else
+        data->setData(PasteboardCrossPlatform::localReorderPboardType(), bytes);
+    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    {
+        KSUndoManager::UserCommandScope command;
+        if (way == 2) {
+            if (const auto ids = KSPasteboardWriter::propertyListFromMimeData(PasteboardCrossPlatform::generalPasteboard())) {
+                KSOutlineViewReorderHelperObject drop{*ids, QStringLiteral("A"), 1};
+                if (model.canReorderUsingHelperObject(drop))
+                    model.reorderUsingHelperObject(drop);
+            }
+        } else {
+            model.pasteIntoTitle();
+            model.paste();
+        }
+    }
+    if (model.canUndo())
+        model.undo();
+    require(KSTreeItemDictionaryForm::toDictionary(*model.taskTree()) == before, "undo does not restore the outline");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QTemporaryDir home;
+    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (int way = 0; way < 3; ++way)
+        pasteOnce(bytes, way);
+    return 0;
+}
