@@ -3,7 +3,6 @@
 
 #include "KSOutlineViewModel.h"
 
-#include "KSOutlineViewModelDataSource.h"
 #include "KSOutlineViewModelDelegate.h"
 
 #include "editing/pasteboard/OutlineItemsPasteboardForm.h"
@@ -28,13 +27,6 @@ bool isEmptyRow(const KSTreeItemPtr &item)
 {
     const KSTreeItemWithTitle *row = titled(item);
     return row && item->parent() && row->title().isEmpty() && item->totalChildsCount() == 0;
-}
-
-KSTreeItemPtr copyWithFreshIDs(const KSTreeItem &item)
-{
-    const KSTreeItemPtr copy = item.copy();
-    copy->fixIDsDeep(true);
-    return copy;
 }
 
 } // namespace
@@ -71,8 +63,10 @@ KSTreeItemList KSOutlineViewModel::itemsArrayForCopy(bool all) const
 KSTreeItemList KSOutlineViewModel::itemsArrayForCut() const
 {
     KSTreeItemList copies;
-    for (const KSTreeItemPtr &item : itemsToRemoveShouldDeleteAllIfHasNoSelected(true))
-        copies << copyWithFreshIDs(*item);
+    for (const KSTreeItemPtr &item : itemsToRemoveShouldDeleteAllIfHasNoSelected(true)) {
+        copies << item->copy();
+        copies.last()->fixIDsDeep(true);
+    }
     return copies;
 }
 
