@@ -32,5 +32,5 @@ bool LNNSTableView::validateMenuItem(QAction *item)
     const bool unlocked = !hitTestDataSource() || hitTestDataSource()->tableView_isUnlockedForDisplaying(this);
     if (!unlocked || numberOfRootChildren() == 0)
         return false;
-    return type == LNShortcutTypeSelectAll || selectedRow() >= 0;
+    return type == LNShortcutTypeSelectAll || (selectionModel() && selectionModel()->hasSelection());
 }
