@@ -1,0 +1,206 @@
+#include "KSNSTableCellView.h"
+
+#include "foundation/design/KSImageStore.h"
+#include "foundation/text/StringPlus.h"
+#include "model/tree/KSTreeItemWithTitle.h"
+#include "views/table/KSNSTableCellViewDelegate.h"
+#include "views/text/LNTextView.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+QPoint eventPosition(const QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<const QContextMenuEvent *>(event)->pos();
+    return static_cast<const QMouseEvent *>(event)->position().toPoint();
+}
+
+}  // namespace
+
+KSNSTableCellView::KSNSTableCellView(QWidget *parent)
+    : QWidget(parent)
+    , m_mainView(new QWidget(this))
+    , m_titleView(new LNTextView(m_mainView))
+{
+    // The title is read-only until editing starts, and then takes no focus by a click either:
+    // clicks on it select the row.
+    m_titleView->setReadOnly(true);
+    m_titleView->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_titleView->setFocusPolicy(Qt::NoFocus);
+    m_titleView->setTextViewDelegate(this);
+    m_titleView->viewport()->installEventFilter(this);
+    mainViewUpdateToLevel();
+}
+
+KSNSTableCellView::~KSNSTableCellView()
+{
+    // The title outlives this part of the cell by a moment; a focus change then must not reach
+    // a half-destroyed delegate.
+    m_titleView->setTextViewDelegate(nullptr);
+    m_titleView->viewport()->removeEventFilter(this);
+}
+
+void KSNSTableCellView::setLevel(qint64 level)
+{
+    m_level = level;
+    mainViewUpdateToLevel();
+}
+
+void KSNSTableCellView::mainViewUpdateToLevel()
+{
+    // A row has level 1 or more; a cell configured without an item is not indented.
+    const int indentation = levelOffset() * int(qMax<qint64>(m_level - 1, 0));
+    const int x = mainViewOffset() + indentation;
+    m_mainView->setGeometry(x, 0, qMax(width() - x, 0), height());
+    layoutTitleItem();
+    m_titleView->fitDocumentToWidth();
+}
+
+void KSNSTableCellView::layoutTitleItem()
+{
+    m_titleView->setGeometry(m_mainView->rect().marginsRemoved(titleEdgeInsets()));
+}
+
+void KSNSTableCellView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    mainViewUpdateToLevel();
+}
+
+void KSNSTableCellView::layoutForSize(const QSize &size)
+{
+    resize(size);  // a cell that is not shown gets no resize event
+    mainViewUpdateToLevel();
+}
+
+void KSNSTableCellView::paintInRect(QPainter *painter, const QRect &rect)
+{
+    layoutForSize(rect.size());
+    render(painter, rect.topLeft(), QRegion(), QWidget::DrawChildren);
+}
+
+void KSNSTableCellView::configureViewWithItem(const KSTreeItemWithTitle *item)
+{
+    setID(item ? item->ID() : QString());
+    setLevel(item ? item->level() : 0);
+    const QString title = item ? item->title() : QString();
+    if (m_titleView->toPlainText() != title) {
+        m_titleView->setPlainText(title);
+        m_titleView->moveCursor(QTextCursor::End);  // where editing goes on
+    }
+}
+
+void KSNSTableCellView::startEditingTitle()
+{
+    m_titleView->setReadOnly(false);  // editable and selectable
+    m_titleView->setFocusPolicy(Qt::StrongFocus);
+    m_titleView->setFocus(Qt::OtherFocusReason);
+}
+
+void KSNSTableCellView::breakEditing()
+{
+    setFocus(Qt::OtherFocusReason);
+    // In a window that is not active the focus moves without focus events: the edit still ends.
+    if (!m_titleView->isReadOnly())
+        textDidEndEditing(m_titleView);
+}
+
+bool KSNSTableCellView::isEditingTitle() const
+{
+    return window()->focusWidget() == m_titleView;
+}
+
+QString KSNSTableCellView::stringToSplitRow()
+{
+    const QString text = m_titleView->toPlainText();
+    const int caret = m_titleView->textCursor().selectionStart();
+    const QString tail = text.mid(caret);
+    m_titleView->setPlainText(StringPlus::validateStringForSpaces(text.left(caret)));
+    return tail;
+}
+
+QSize KSNSTableCellView::folderIconSizeWithOpenCloseFolderNoGroup(const QString &openFolder,
+                                                                 const QString &closeFolder, const QString &noGroup)
+{
+    QSizeF size;
+    for (const QString &name : {openFolder, closeFolder, noGroup}) {
+        const QSizeF image = KSImageStore::image(name).deviceIndependentSize();
+        size = size.expandedTo(image);
+    }
+    return size.toSize();
+}
+
+bool KSNSTableCellView::titleTakesClickAt(const QPoint &cellPoint) const
+{
+    const QRect titleFrame(m_titleView->mapTo(this, QPoint(0, 0)), m_titleView->size());
+    if (!titleFrame.contains(cellPoint))
+        return false;
+    if (!m_titleView->isReadOnly())
+        return true;
+    return m_titleView->isHyperlinkPoint(m_titleView->viewport()->mapFrom(this, cellPoint));
+}
+
+bool KSNSTableCellView::passesTitleClickOn(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_titlePassesClick = !titleTakesClickAt(m_titleView->viewport()->mapTo(this, eventPosition(event)));
+        return m_titlePassesClick;
+    case QEvent::MouseMove:
+        return m_titlePassesClick && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+    case QEvent::MouseButtonRelease:
+        return std::exchange(m_titlePassesClick, false);
+    case QEvent::ContextMenu:
+        return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse
+            && !titleTakesClickAt(m_titleView->viewport()->mapTo(this, eventPosition(event)));
+    default:
+        return false;
+    }
+}
+
+bool KSNSTableCellView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_titleView->viewport() || !passesTitleClickOn(event))
+        return QWidget::eventFilter(watched, event);
+    event->ignore();  // Qt hands an ignored mouse event on to the parents: the outline
+    return true;
+}
+
+void KSNSTableCellView::textViewdDidBecomeFirstResponder(LNTextView *textView)
+{
+    // Typing undo never reaches back before the start of an edit.
+    textView->document()->clearUndoRedoStacks();
+    if (textView == m_titleView && m_delegate)
+        m_delegate->tableCellViewDidStartEditing(this);
+}
+
+void KSNSTableCellView::textDidEndEditing(LNTextView *textView)
+{
+    if (textView != m_titleView || m_titleView->isReadOnly())
+        return;
+    // The title is read-only before the delegate hears of it, so that whatever the delegate does
+    // (reloading the row, breaking the edit again) finds the edit over.
+    const QString newTitle = m_titleView->toPlainText();
+    QTextCursor cursor = m_titleView->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_titleView->setTextCursor(cursor);
+    m_titleView->setReadOnly(true);
+    m_titleView->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_titleView->setFocusPolicy(Qt::NoFocus);
+    if (m_delegate)
+        m_delegate->tableCellViewDidEndEditingNewTitle(this, newTitle);
+}
+
+bool KSNSTableCellView::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
+{
+    if (textView != m_titleView || command != LNTextViewCommand::CancelOperation)
+        return false;
+    breakEditing();
+    return true;
+}

@@ -1,0 +1,100 @@
+// The outline table of every outline on screen: a QTreeView with one column, no header, no
+// branches and no indentation (cells indent themselves), that Qt never expands by a click or by
+// its own keys, never edits, selects many rows and scrolls by pixels, without type-select.
+//
+// Clicks:
+// - In the empty area below the last row, the hit-test data source decides: a click there either
+//   reaches the table as usual (it clears the selection) or is swallowed, optionally ending
+//   editing first.
+// - A double click cancels a pending second-click deselect of its row, then goes on as usual.
+// - Control-click (Meta+click, as Qt names the Control key of a Mac keyboard) and a right click
+//   ask the hit-test delegate for the row's context menu; nothing is asked below the last row.
+// - With deselectSingleRowBySecondClick, a single click on the only selected row deselects it
+//   0.2 s later, unless a double click comes first.
+//
+// Rows are visible row numbers, top to bottom, -1 for none. Main thread only.
+#pragma once
+
+#include "platform/KSScheduler.h"
+
+#include <QColor>
+#include <QTreeView>
+
+class KSNSTableViewHitTestDataSource;
+class KSNSTableViewHitTestDelegate;
+
+class KSNSTableView : public QTreeView
+{
+    Q_OBJECT
+public:
+    // The grid lines a table draws between its rows.
+    enum GridStyle {
+        GridNone = 0,
+        SolidVerticalGridLineMask = 1,
+        SolidHorizontalGridLineMask = 2,
+    };
+
+    explicit KSNSTableView(QWidget *parent = nullptr);
+
+    bool deselectSingleRowBySecondClick() const { return m_deselectSingleRowBySecondClick; }
+    void setDeselectSingleRowBySecondClick(bool on) { m_deselectSingleRowBySecondClick = on; }
+
+    // Not owned; the owner outlives the table or clears them.
+    KSNSTableViewHitTestDataSource *hitTestDataSource() const { return m_hitTestDataSource; }
+    void setHitTestDataSource(KSNSTableViewHitTestDataSource *dataSource) { m_hitTestDataSource = dataSource; }
+    KSNSTableViewHitTestDelegate *hitTestDelegate() const { return m_hitTestDelegate; }
+    void setHitTestDelegate(KSNSTableViewHitTestDelegate *delegate) { m_hitTestDelegate = delegate; }
+
+    // Grid lines are drawn with each row, so they never reach below the last row.
+    int gridStyleMask() const { return m_gridStyleMask; }
+    void setGridStyleMask(int mask);
+    QColor gridColor() const { return m_gridColor; }
+    void setGridColor(const QColor &color);
+
+    // Visible row numbers. The defaults walk the visible rows; a table whose owner knows the row
+    // of an index at once overrides both.
+    virtual int rowForIndex(const QModelIndex &index) const;
+    virtual QModelIndex indexForRow(int row) const;
+    int rowAtPoint(const QPoint &viewportPoint) const;
+    // The row under a mouse event of the viewport.
+    int clickedRowForEvent(const QMouseEvent *event) const;
+    // The row of the current index when it is selected, else the last selected row; -1 for none.
+    int selectedRow() const;
+    // The number of top-level rows.
+    int numberOfRootChildren() const;
+
+    // Asks the hit-test delegate for the context menu of the row under the event, if any.
+    void showContextMenuWithEvent(const QMouseEvent *event);
+    void deselectRowNumber(int row);
+
+    // Tells the hit-test delegate first.
+    void selectAll() override;
+
+public slots:
+    void deselectAll();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyboardSearch(const QString &search) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // Whether a click at the point is one the hit-test data source swallows (ending editing
+    // first when it says so).
+    bool swallowsClickAt(const QPoint &viewportPoint, bool endEditing);
+    static QString deselectKey(int row);
+
+    bool m_deselectSingleRowBySecondClick = false;
+    KSNSTableViewHitTestDataSource *m_hitTestDataSource = nullptr;
+    KSNSTableViewHitTestDelegate *m_hitTestDelegate = nullptr;
+    int m_gridStyleMask = GridNone;
+    QColor m_gridColor;
+    bool m_swallowingClick = false;  // the press was swallowed: so are its release and moves
+    KSScheduler m_scheduler{this};
+};

@@ -1,0 +1,16 @@
+// A row cell that takes part in design-style changes: it registers with the design-style
+// manager when made (which styles it at once) and leaves it when destroyed. Subclasses restyle
+// in applyDesignStyle; the base's does nothing.
+#pragma once
+
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "views/table/KSNSTableCellView.h"
+
+class KSTableCellViewDesignSupported : public KSNSTableCellView, public KSDesignStyleSuportedProtocol
+{
+    Q_OBJECT
+public:
+    explicit KSTableCellViewDesignSupported(QWidget *parent = nullptr);
+
+    void applyDesignStyle(KSDesignStyle style) override;
+};

@@ -1,0 +1,36 @@
+#include "LNNSTableView.h"
+
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+#include "views/table/KSNSTableViewHitTestDataSource.h"
+
+namespace {
+
+constexpr qint64 BackspaceKeyCode = 51;
+
+}  // namespace
+
+LNNSTableView::LNNSTableView(QWidget *parent)
+    : KSNSTableView(parent)
+{
+}
+
+QList<qint64> LNNSTableView::enableKeyCode() const
+{
+    return {BackspaceKeyCode};
+}
+
+bool LNNSTableView::validateMenuItem(QAction *item)
+{
+    const auto *shortcutItem = qobject_cast<const ShortcutMenuItem *>(item);
+    if (!shortcutItem)
+        return true;
+    const LNShortcutType type = LNShortcutsManager::shortcutTypeByIdentifier(shortcutItem->itemIdentifier());
+    if (type != LNShortcutTypeSelectAll && type != LNShortcutTypeDeselectAll)
+        return true;
+    // A table without a data source shows what it is given.
+    const bool unlocked = !hitTestDataSource() || hitTestDataSource()->tableView_isUnlockedForDisplaying(this);
+    if (!unlocked || numberOfRootChildren() == 0)
+        return false;
+    return type == LNShortcutTypeSelectAll || (selectionModel() && selectionModel()->hasSelection());
+}

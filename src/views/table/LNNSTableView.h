@@ -1,0 +1,20 @@
+// The outline table that the outline view makes. Its keys go to the commands' shortcuts first,
+// Backspace excepted (KSMenuFirstWidget), so user-defined shortcuts, plain keys included, win over
+// the table's own key actions. It validates "Select all" and "Deselect All": both need content
+// that may be shown and at least one row, and "Deselect All" a selected row too.
+#pragma once
+
+#include "views/kit/KSMenuFirstWidget.h"
+#include "views/kit/KSMenuItemValidation.h"
+#include "views/table/KSNSTableView.h"
+
+class LNNSTableView : public KSNSTableView, public KSMenuFirstWidget, public KSMenuItemValidation
+{
+    Q_OBJECT
+public:
+    explicit LNNSTableView(QWidget *parent = nullptr);
+
+    QList<qint64> enableKeyCode() const override;
+    // An item that is no ShortcutMenuItem, and every command but 36 and 37, is enabled.
+    bool validateMenuItem(QAction *item) override;
+};

@@ -1,0 +1,138 @@
+#include "LNTextView.h"
+
+#include "views/kit/KSEditingFocusFilter.h"
+#include "views/text/AdvancedPaste.h"
+#include "views/text/LNTextViewProtocol.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <optional>
+
+namespace {
+
+constexpr qint64 BackspaceKeyCode = 51;
+constexpr qint64 SpaceKeyCode = 49;
+
+std::optional<LNTextViewCommand> commandForKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        return LNTextViewCommand::CancelOperation;
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return LNTextViewCommand::InsertNewline;
+    return std::nullopt;
+}
+
+}  // namespace
+
+LNTextView::LNTextView(QWidget *parent)
+    : HyperlinkTextView(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    KSEditingFocusFilter::install(this);
+}
+
+QList<qint64> LNTextView::enableKeyCode() const
+{
+    return {BackspaceKeyCode, SpaceKeyCode};
+}
+
+void LNTextView::setPastesPlainTextOnly(bool plainTextOnly)
+{
+    m_pastesPlainTextOnly = plainTextOnly;
+    setAcceptRichText(!plainTextOnly);
+}
+
+QMenu *LNTextView::createContextMenu(const QPoint &position)
+{
+    QMenu *menu = createStandardContextMenu(documentPoint(position).toPoint());
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { AdvancedPaste::routePaste(this); });
+    }
+    return menu;
+}
+
+void LNTextView::focusInEvent(QFocusEvent *event)
+{
+    if (m_textViewDelegate)
+        m_textViewDelegate->textViewdDidBecomeFirstResponder(this);
+    HyperlinkTextView::focusInEvent(event);
+}
+
+void LNTextView::focusOutEvent(QFocusEvent *event)
+{
+    HyperlinkTextView::focusOutEvent(event);
+    if (m_textViewDelegate && !isReadOnly())
+        m_textViewDelegate->textDidEndEditing(this);
+}
+
+void LNTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_textViewDelegate) {
+        const std::optional<LNTextViewCommand> command = commandForKey(event);
+        if (command && m_textViewDelegate->textViewDoCommand(this, *command)) {
+            event->accept();
+            return;
+        }
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        AdvancedPaste::routePaste(this);
+        return;
+    }
+    HyperlinkTextView::keyPressEvent(event);
+}
+
+void LNTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        return;
+    }
+    HyperlinkTextView::mousePressEvent(event);
+}
+
+void LNTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();  // the primary selection is pasted on release
+        return;
+    }
+    HyperlinkTextView::mouseReleaseEvent(event);
+}
+
+void LNTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(event->pos());
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+bool LNTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (m_pastesPlainTextOnly)
+        return source->hasText();
+    return HyperlinkTextView::canInsertFromMimeData(source);
+}
+
+void LNTextView::insertFromMimeData(const QMimeData *source)
+{
+    if (!m_pastesPlainTextOnly) {
+        HyperlinkTextView::insertFromMimeData(source);
+        return;
+    }
+    if (!source->hasText())
+        return;
+    textCursor().insertText(source->text());
+    ensureCursorVisible();
+}

@@ -1,0 +1,174 @@
+#include "views/table/KSNSTableView.h"
+
+#include "TableFixtures.h"
+#include "platform/KSScheduler.h"
+#include "support/Screenshots.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/ShortcutMenuItem.h"
+#include "foundation/design/KSDesignStyleManager.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+TEST(KSNSTableViewTest, ASecondClickOnTheOnlySelectedRowDeselectsItUnlessADoubleClickFollows)
+{
+    KSManualClock clock;
+    TableWindow window;
+    window.table->setDeselectSingleRowBySecondClick(true);
+
+    window.click(window.rowCentre(1));
+    window.click(window.rowCentre(1));
+    clock.advance(199);
+    EXPECT_EQ(window.selectedRows(), QList<int>({1}));
+    clock.advance(1);
+    EXPECT_EQ(window.selectedRows(), QList<int>());
+
+    window.click(window.rowCentre(1));
+    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, window.rowCentre(1));
+    clock.advance(500);
+    EXPECT_EQ(window.selectedRows(), QList<int>({1}));
+
+    // A click on one of two selected rows selects it alone and deselects nothing later.
+    window.click(window.rowCentre(2), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(window.selectedRows(), QList<int>({1, 2}));
+    window.click(window.rowCentre(2));
+    clock.advance(500);
+    EXPECT_EQ(window.selectedRows(), QList<int>({2}));
+
+    // Only the editor's outline asks for it.
+    window.table->setDeselectSingleRowBySecondClick(false);
+    window.click(window.rowCentre(2));
+    clock.advance(500);
+    EXPECT_EQ(window.selectedRows(), QList<int>({2}));
+}
+
+TEST(KSNSTableViewTest, TheHitTestDataSourceDecidesWhatAClickBelowTheRowsDoes)
+{
+    const struct
+    {
+        const char *name;
+        bool breaksSelection;
+        bool breaksEditing;
+        QList<int> selectedAfter;
+        bool tableHasFocusAfter;
+    } cases[] = {
+        {"the editor: the click reaches the table", true, false, {}, true},
+        {"the folder tree: swallowed", false, false, {1}, false},
+        {"swallowed, ending editing", false, true, {1}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TableWindow window;
+        window.owner.breaksSelection = c.breaksSelection;
+        window.owner.breaksEditing = c.breaksEditing;
+        window.click(window.rowCentre(1));
+        window.lineEdit->setFocus();  // stands for a title being edited
+        window.click(window.belowTheRows());
+        EXPECT_EQ(window.selectedRows(), c.selectedAfter);
+        EXPECT_EQ(window.table->hasFocus(), c.tableHasFocusAfter);
+        EXPECT_EQ(window.lineEdit->hasFocus(), !c.tableHasFocusAfter);
+    }
+}
+
+TEST(KSNSTableViewTest, RightClickAndControlClickAskForTheRowsContextMenu)
+{
+    TableWindow window;
+    window.click(window.belowTheRows(), Qt::RightButton);  // no row: no menu
+    window.click(window.rowCentre(2), Qt::RightButton);
+    window.click(window.rowCentre(0), Qt::LeftButton, Qt::MetaModifier);
+    window.click(window.rowCentre(1), Qt::LeftButton, Qt::ControlModifier);  // Ctrl+click adds to the selection
+    EXPECT_EQ(window.owner.log, QStringList({"menu for row 2 (right)", "menu for row 0 (left)"}));
+    EXPECT_EQ(window.selectedRows(), QList<int>({0, 1}));
+}
+
+TEST(KSNSTableViewTest, QtsOwnExpandingAndTypeSelectAreOff)
+{
+    TableWindow window;
+    window.table->setFocus();
+    window.table->setCurrentIndex(window.table->indexForRow(0));
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Plus, Qt::Key_Asterisk})
+        QTest::keyClick(window.table, key);
+    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, window.rowCentre(0));
+    EXPECT_FALSE(window.table->isExpanded(window.table->indexForRow(0)));
+
+    QTest::keyClick(window.table, Qt::Key_Down);
+    QTest::keyClicks(window.table, QStringLiteral("Row 2"));
+    EXPECT_EQ(window.table->rowForIndex(window.table->currentIndex()), 1);
+
+    // The outline expands by code, and its rows number what is shown.
+    window.table->expand(window.table->indexForRow(0));
+    EXPECT_EQ(window.table->indexForRow(1).data().toString(), "Child");
+    EXPECT_EQ(window.table->rowForIndex(window.model.item(2)->index()), 3);
+    EXPECT_EQ(window.table->indexForRow(4), QModelIndex());
+}
+
+TEST(KSNSTableViewTest, SelectAllTellsTheDelegateFirst)
+{
+    TableWindow window;
+    window.table->selectAll();
+    EXPECT_EQ(window.owner.log, QStringList({"select all, 0 selected"}));
+    EXPECT_EQ(window.selectedRows(), QList<int>({0, 1, 2}));
+    window.table->deselectAll();
+    EXPECT_EQ(window.selectedRows(), QList<int>());
+}
+
+TEST(KSNSTableViewTest, SelectAllAndDeselectAllNeedRowsAnUnlockedOutlineAndForDeselectASelection)
+{
+    TableWindow window;
+    ShortcutMenuItem selectAll(QStringLiteral("Select all"), QStringLiteral("Select all"), "selectAll");
+    ShortcutMenuItem deselectAll(QStringLiteral("Deselect All"), QStringLiteral("Deselect All"), "deselectAll");
+    ShortcutMenuItem bold(QStringLiteral("Bold"), QStringLiteral("Bold"), "handleShortCut");
+    QAction plain(QStringLiteral("Plain"));
+    QStandardItemModel empty;
+
+    const struct
+    {
+        const char *name;
+        bool unlocked;
+        bool rows;
+        bool selection;
+        bool selectAllEnabled;
+        bool deselectAllEnabled;
+    } cases[] = {
+        {"rows and a selection", true, true, true, true, true},
+        {"nothing selected", true, true, false, true, false},
+        {"locked", false, true, true, false, false},
+        {"empty", true, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.owner.unlocked = c.unlocked;
+        window.table->setModel(c.rows ? static_cast<QAbstractItemModel *>(&window.model) : &empty);
+        window.table->clearSelection();
+        if (c.selection)
+            window.table->selectionModel()->select(window.table->indexForRow(1),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(window.table->validateMenuItem(&selectAll), c.selectAllEnabled);
+        EXPECT_EQ(window.table->validateMenuItem(&deselectAll), c.deselectAllEnabled);
+        EXPECT_TRUE(window.table->validateMenuItem(&bold));
+        EXPECT_TRUE(window.table->validateMenuItem(&plain));
+    }
+
+    // The dispatcher finds the focused table as the responder of both.
+    window.table->setFocus();
+    EXPECT_FALSE(KSCommandDispatcher::instance().validateMenuItem(&selectAll));  // the empty outline
+    window.table->setModel(&window.model);
+    EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(&selectAll));
+    EXPECT_EQ(window.selectedRows(), QList<int>({0, 1, 2}));
+    EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(&deselectAll));
+    EXPECT_EQ(window.selectedRows(), QList<int>());
+}
+
+TEST(KSNSTableViewTest, GridLinesStopAtTheLastRow)
+{
+    TableWindow window;
+    window.table->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
+    window.table->setGridColor(Qt::red);
+    const QImage image = window.table->viewport()->grab().toImage();
+    const int lastBottom = window.table->visualRect(window.table->indexForRow(2)).bottom();
+    EXPECT_EQ(image.pixelColor(100, lastBottom), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(100, window.table->visualRect(window.table->indexForRow(0)).bottom()), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(100, lastBottom + 30), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(100, lastBottom - 15), QColor(Qt::red));
+}
