@@ -1,8 +1,4 @@
-#include "sync/account/KSAWSStorage.h"
-#include "sync/account/StringMD5.h"
-
-#include "foundation/system/BundleAppParametrs.h"
-#include "platform/KSMemorySecretStore.h"
+#include "AccountTestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,29 +9,6 @@
 #include <thread>
 
 namespace {
-
-const QString kService = QStringLiteral("org.lintavo.Lintavo-ksawss");
-const QString kHash = StringMD5::MD5Digest("secret");
-
-// The memory store, whose writes can be made to fail as a Secret Service that went away does, and
-// whose reads can be made slow as the Secret Service's are.
-class SecretStore : public KSMemorySecretStore
-{
-public:
-    Result readSecret(const QString &service, const QString &key) override
-    {
-        Result result = KSMemorySecretStore::readSecret(service, key);
-        if (slowReads)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return result;
-    }
-    Result writeSecret(const QString &service, const QString &key, const QByteArray &data) override
-    {
-        return failWrites ? Result::failure() : KSMemorySecretStore::writeSecret(service, key, data);
-    }
-    std::atomic_bool failWrites = false;
-    std::atomic_bool slowReads = false;
-};
 
 class KSAWSStorageCredentialsTest : public ::testing::Test
 {
@@ -55,12 +28,12 @@ protected:
 
     void putItem(const QJsonObject &item)
     {
-        store.KSMemorySecretStore::writeSecret(kService, "Account", QJsonDocument(item).toJson());
+        store.KSMemorySecretStore::writeSecret(kCredentialsService, "Account", QJsonDocument(item).toJson());
     }
     // The item as the secret store holds it; nothing when there is none.
     std::optional<QJsonObject> item()
     {
-        const KSSecretStore::Result result = store.readSecret(kService, "Account");
+        const KSSecretStore::Result result = store.readSecret(kCredentialsService, "Account");
         if (!result.ok())
             return std::nullopt;
         return QJsonDocument::fromJson(result.data).object();
@@ -72,7 +45,7 @@ protected:
                 QDateTime(QDate(2024, 3, 2), QTime(8, 0), Qt::UTC), "account-17"};
     }
 
-    SecretStore store;
+    AccountSecretStore store;
     QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
 };
 
@@ -80,7 +53,7 @@ protected:
 
 TEST_F(KSAWSStorageCredentialsTest, TheItemIsAJsonObjectThatReadsBackWhole)
 {
-    EXPECT_EQ(makeStorage()->keychainServiceName(), kService);
+    EXPECT_EQ(makeStorage()->keychainServiceName(), kCredentialsService);
     EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt);
 
     ASSERT_TRUE(makeStorage()->setCurrnetCredentials(fullRecord()));
@@ -145,7 +118,7 @@ TEST_F(KSAWSStorageCredentialsTest, InvalidRecordsAndUnreadableItemsCountAsSigne
     EXPECT_EQ(item(), std::nullopt);
 
     for (const QByteArray &data : {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray()}) {
-        store.KSMemorySecretStore::writeSecret(kService, "Account", data);
+        store.KSMemorySecretStore::writeSecret(kCredentialsService, "Account", data);
         EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt) << data.constData();
     }
 }
