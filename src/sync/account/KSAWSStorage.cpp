@@ -104,6 +104,26 @@ void logUnavailable()
     logAWS(QStringLiteral("No account server address or access token is set; nothing is sent."));
 }
 
+// True when the internet cannot be reached; the completion then hears error 1.
+bool reportOffline(const KSAWSStorage::Completion &completion)
+{
+    if (Reachability::checkReachabilityWithMessage(false))
+        return false;
+    deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
+    return true;
+}
+
+// True when there is no address to send to (no usable server or token); the completion then
+// hears error 0.
+bool reportUnavailable(const QString &url, const KSAWSStorage::Completion &completion)
+{
+    if (!url.isEmpty())
+        return false;
+    logUnavailable();
+    deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoConnection));
+    return true;
+}
+
 // The query carries the password digests and the access token.
 QString addressForLog(const QString &url)
 {
@@ -198,15 +218,9 @@ void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo
         deliver(completion, KSAWSErrorWithCode(KSAWSErrorAlreadyLoggedIn));
         return;
     }
-    if (!Reachability::checkReachabilityWithMessage(false)) {
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
+    if (reportOffline(completion)
+        || reportUnavailable(requestBase(kLoginPath, KSServiceSettings::kAccountAccessTokenKey), completion))
         return;
-    }
-    if (!accountServerAddress()) {
-        logUnavailable();
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoConnection));
-        return;
-    }
     onMainThread([] { KSUserTracker::instance().performRequestsFromQueue(); });
 
     quint64 attempt = 0;
@@ -232,16 +246,9 @@ void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo
 void KSAWSStorage::registerWithUserInfoAndLoginWithCompletion(const KSAWSUserInfo &userInfo, bool andLogin,
                                                               Completion completion)
 {
-    if (!Reachability::checkReachabilityWithMessage(false)) {
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
-        return;
-    }
     const QString url = registerUrlWithUI(userInfo);
-    if (url.isEmpty()) {
-        logUnavailable();
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoConnection));
+    if (reportOffline(completion) || reportUnavailable(url, completion))
         return;
-    }
     logAWS(QStringLiteral("Register URL: ") + addressForLog(url));
     sendRequest(url, [self = shared_from_this(), userInfo, andLogin, completion](const auto &response) {
         // With a sign-in to follow, the sign-in's answer decides: an e-mail registered before
@@ -257,16 +264,9 @@ void KSAWSStorage::registerWithUserInfoAndLoginWithCompletion(const KSAWSUserInf
 
 void KSAWSStorage::restorePasswordToEmailWithCompletion(const QString &email, Completion completion)
 {
-    if (!Reachability::checkReachabilityWithMessage(false)) {
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
-        return;
-    }
     const QString url = restoreUrlWithEmail(email);
-    if (url.isEmpty()) {
-        logUnavailable();
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoConnection));
+    if (reportOffline(completion) || reportUnavailable(url, completion))
         return;
-    }
     logAWS(QStringLiteral("Restore URL: ") + addressForLog(url));
     sendRequest(url, [completion](const auto &response) { deliver(completion, processRestoreResponse(response)); });
 }
@@ -274,21 +274,16 @@ void KSAWSStorage::restorePasswordToEmailWithCompletion(const QString &email, Co
 void KSAWSStorage::changePasswordForUserToPasswordWithCompletion(const KSAWSUserInfo &userInfo,
                                                                  const QString &password, Completion completion)
 {
-    if (!Reachability::checkReachabilityWithMessage(false)) {
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
+    if (reportOffline(completion))
         return;
-    }
     if (!hasChangePasswordArguments(userInfo, password)) {
         if (completion)
             completion(KSAWSErrorWithCode(KSAWSErrorMissingParameters));
         return;
     }
     const QString url = urlToChangePasswordForUserToPassword(userInfo, password);
-    if (url.isEmpty()) {
-        logUnavailable();
-        deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoConnection));
+    if (reportUnavailable(url, completion))
         return;
-    }
     logAWS(QStringLiteral("Change password URL: ") + addressForLog(url));
     sendRequest(url, [self = shared_from_this(), userInfo, password, completion](const auto &response) {
         const KSError error = processChangePasswordResponse(response);
