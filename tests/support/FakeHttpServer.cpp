@@ -1,5 +1,9 @@
 #include "FakeHttpServer.h"
 
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -59,6 +63,31 @@ QStringList FakeHttpServer::Request::names() const
 
 FakeHttpServer::FakeHttpServer() : m_server(std::make_unique<QTcpServer>())
 {
+    listen();
+}
+
+FakeHttpServer::FakeHttpServer(const QString &certificateAndKeyFile) : m_tls(true)
+{
+    QFile file(certificateAndKeyFile);
+    const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QSslCertificate certificate(pem, QSsl::Pem);
+    const QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    m_server = std::move(server);
+    // A server without its certificate would fail every handshake for its own reasons.
+    if (certificate.isNull() || key.isNull())
+        qWarning("FakeHttpServer: no certificate and key in %s", qPrintable(certificateAndKeyFile));
+    else
+        listen();
+}
+
+void FakeHttpServer::listen()
+{
+    // A QSslServer hands out its connections after the handshake.
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             accept(socket);
@@ -80,7 +109,7 @@ quint16 FakeHttpServer::port() const
 
 QUrl FakeHttpServer::address() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? "https" : "http").arg(port()));
 }
 
 void FakeHttpServer::setAnswer(const QString &path, const Answer &answer)

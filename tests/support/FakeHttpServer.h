@@ -2,8 +2,9 @@
 // free port from construction on, answers each request by the script of its path, and records
 // every request with its decoded query. Unscripted paths get 404 with an empty body. One request
 // per connection; the answers close the connection. Lives on the test's thread, whose event loop
-// must run (QTest::qWaitFor) for it to answer. A TLS mode needs only a QSslServer in place of the
-// QTcpServer: it hands out its connections the same way, after the handshake.
+// must run (QTest::qWaitFor) for it to answer. In TLS mode it speaks HTTPS with a certificate
+// the test gives (a self-signed one, which clients must refuse); a connection whose handshake
+// fails is never handed out, so no request is recorded.
 #pragma once
 
 #include <QByteArray>
@@ -51,11 +52,13 @@ public:
     };
 
     FakeHttpServer();
+    // TLS mode, with the certificate and its private key from one PEM file.
+    explicit FakeHttpServer(const QString &certificateAndKeyFile);
     ~FakeHttpServer();
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:<port>".
+    // "http://127.0.0.1:<port>" ("https://" in TLS mode).
     QUrl address() const;
 
     // Every later request for the path gets this answer.
@@ -68,12 +71,14 @@ public:
     bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
 
 private:
+    void listen();
     void accept(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
     Answer nextAnswer(const QString &path);
 
     QHash<QString, QList<Answer>> m_answers;
     QList<Request> m_requests;
+    bool m_tls = false;
     // Declared last so that it goes first, with the connections whose handlers use the above.
     std::unique_ptr<QTcpServer> m_server;
 };

@@ -1,0 +1,68 @@
+#include "KSAWSErrorDomain.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const char *defaultText(KSAWSErrorCode code)
+{
+    switch (code) {
+    case KSAWSErrorNoConnection:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Unable to connect to auth server.");
+    case KSAWSErrorNoInternet:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain",
+                                 "No internet connection. Please check your internet connection and try again.");
+    case KSAWSErrorAlreadyRegistered:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "The email address you have entered is already registered.");
+    case KSAWSErrorRegistrationFailed:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Error during registration, registration failed.");
+    case KSAWSErrorAlreadyLoggedIn:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "You are already logged in.");
+    case KSAWSErrorNotLoggedIn:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "You are not logged in.");
+    case KSAWSErrorInvalidEmail:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Invalid Email.");
+    case KSAWSErrorInvalidPassword:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Invalid Password.");
+    case KSAWSErrorTokenRefreshFailed:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Unable to refresh access token.");
+    case KSAWSErrorLoginFailed:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Error during login, login failed.");
+    case KSAWSErrorNoSuchAccount:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain",
+                                 "No such account is registered. Please check your email address.");
+    case KSAWSErrorOperationFailed:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Unable to restore password. Please try again later.");
+    case KSAWSErrorMissingParameters:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain",
+                                 "Not all required params specified (email, old password, new password).");
+    case KSAWSErrorNoData:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "No data exists on the server side at the specified location.");
+    case KSAWSErrorNeedUpdate:
+        return QT_TRANSLATE_NOOP("KSAWSErrorDomain", "Need Update.");
+    case KSAWSErrorSyncService:
+    case KSAWSErrorReserved:
+        break;
+    }
+    return "";
+}
+
+}  // namespace
+
+KSError KSAWSErrorWithCode(KSAWSErrorCode code)
+{
+    return KSAWSErrorWithCode(code, defaultText(code));
+}
+
+KSError KSAWSErrorWithCode(KSAWSErrorCode code, const char *description)
+{
+    const QString text = description && *description
+        ? QCoreApplication::translate("KSAWSErrorDomain", description)
+        : QString();
+    return KSError(QString::fromLatin1(KSAWSErrorDomain), code, text);
+}
+
+bool isKSAWSError(const KSError &error, KSAWSErrorCode code)
+{
+    return error.code == code && error.domain == QLatin1String(KSAWSErrorDomain);
+}
