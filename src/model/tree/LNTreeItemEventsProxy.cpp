@@ -41,12 +41,13 @@ void LNTreeItemEventsProxy::outlinesArrayDidUpdate(const QStringList &ids)
         target->outlinesArrayDidUpdate(ids);
 }
 
-void LNTreeItemEventsProxy::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key,
+void LNTreeItemEventsProxy::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                            const QString &key,
                                                                                             const QVariant &oldValue,
                                                                                             const QVariant &newValue)
 {
     if (const auto target = editor())
-        target->treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(key, oldValue, newValue);
+        target->treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }
 
 KSTreeItemPtr LNTreeItemEventsProxy::taskTree() const

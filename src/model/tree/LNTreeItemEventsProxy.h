@@ -15,7 +15,10 @@ public:
     virtual void modelWillUpdateForItemsWithIDs(const QStringList &ids) = 0;
     virtual void modelDidUpdateForItemsWithIDs(const QStringList &ids) = 0;
     virtual void outlinesArrayDidUpdate(const QStringList &ids) = 0;
-    virtual void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key,
+    // A setting of a document changed; item is the document (or settings item) whose value it is, so
+    // the editor registers the undo only when that item is the document it shows.
+    virtual void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                 const QString &key,
                                                                                  const QVariant &oldValue,
                                                                                  const QVariant &newValue) = 0;
     virtual KSTreeItemPtr taskTree() const = 0;
@@ -35,7 +38,8 @@ public:
     void modelWillUpdateForItemsWithIDs(const QStringList &ids);
     void modelDidUpdateForItemsWithIDs(const QStringList &ids);
     void outlinesArrayDidUpdate(const QStringList &ids);
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key, const QVariant &oldValue,
+    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                         const QVariant &oldValue,
                                                                          const QVariant &newValue);
     KSTreeItemPtr taskTree() const;
     void setTaskTree(const KSTreeItemPtr &tree);

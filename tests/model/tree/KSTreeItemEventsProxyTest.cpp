@@ -19,10 +19,11 @@ public:
     void modelWillUpdateForItemsWithIDs(const QStringList &ids) override { lines << u"will update "_s + ids.join(u','); }
     void modelDidUpdateForItemsWithIDs(const QStringList &ids) override { lines << u"did update "_s + ids.join(u','); }
     void outlinesArrayDidUpdate(const QStringList &ids) override { lines << u"outlines "_s + ids.join(u','); }
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const QString &key, const QVariant &,
+    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                         const QVariant &,
                                                                          const QVariant &newValue) override
     {
-        lines << u"property %1 %2"_s.arg(key, newValue.toString());
+        lines << u"property %1 %2 of %3"_s.arg(key, newValue.toString(), item ? item->ID() : u"none"_s);
     }
     KSTreeItemPtr taskTree() const override { return shown; }
     void setTaskTree(const KSTreeItemPtr &tree) override { shown = tree; }
@@ -91,14 +92,14 @@ TEST(LNTreeItemEventsProxy, PassesEverythingOnToItsDelegate)
     proxy.modelWillUpdateForItemsWithIDs({u"D1"_s, u"D2"_s});
     proxy.modelDidUpdateForItemsWithIDs({u"D1"_s});
     proxy.outlinesArrayDidUpdate({u"D1"_s});
-    proxy.treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(u"title"_s, u"a"_s, u"b"_s);
+    proxy.treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(root, u"title"_s, u"a"_s, u"b"_s);
     proxy.modelUpdateFinished();
     proxy.modelUpdateFailed();
     proxy.setTaskTree(root);
 
     EXPECT_EQ(editor.tree.lines, (QStringList{u"will 0 X"_s, u"did 0 X"_s}));
     EXPECT_EQ(editor.lines, (QStringList{u"will update D1,D2"_s, u"did update D1"_s, u"outlines D1"_s,
-                                         u"property title b"_s, u"finished"_s, u"failed"_s}));
+                                         u"property title b of R"_s, u"finished"_s, u"failed"_s}));
     EXPECT_EQ(proxy.taskTree(), root);
 }
 
