@@ -280,7 +280,8 @@ bool KSCloudContainer::isPartialFile(const QString &fileName)
 {
     // Syncthing writes ".syncthing.<name>.tmp" (or "~syncthing~<name>.tmp") and renames it when
     // done; Nextcloud writes ".<name>.~<hex>".
-    if ((fileName.startsWith(u".syncthing."_s) || fileName.startsWith(u"~syncthing~"_s)) && fileName.endsWith(u".tmp"_s))
+    const bool syncthing = fileName.startsWith(u".syncthing."_s) || fileName.startsWith(u"~syncthing~"_s);
+    if (syncthing && fileName.endsWith(u".tmp"_s))
         return true;
     const qsizetype marker = fileName.lastIndexOf(u".~"_s);
     return fileName.startsWith(u'.') && marker > 1 && isHexDigits(QStringView(fileName).sliced(marker + 2));

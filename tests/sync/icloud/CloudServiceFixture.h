@@ -128,10 +128,16 @@ protected:
 
     void SetUp() override
     {
+        // The folders and the registry outlive a test: each starts from empty ones.
+        QDir(cloudRoot()).removeRecursively();
         QDir().mkpath(cloudRoot());
         scratch.defaults.setObject(cloudRoot(), KSCloudContainer::cloudFolderKey);
         store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{kHour, kHour});
         store->setFtValidationBlock(&isStoreFile);
+        QDir(localFolder()).removeRecursively();
+        QDir().mkpath(localFolder());
+        for (const QString &list : {QStringLiteral("iCloud"), KSiCloudService::waitForUploadTag})
+            registry().deleteAllItemsForService(list);
         service = makeService();
     }
     void TearDown() override
@@ -193,7 +199,8 @@ protected:
     static KSSynchronizedItems &registry() { return KSSynchronizedItems::instance(); }
     static QStringList listed(const QString &list)
     {
-        QStringList names = registry().synchronizedItemsForService(list).value_or(KSSynchronizedItems::ItemList()).keys();
+        const auto items = registry().synchronizedItemsForService(list);
+        QStringList names = items ? items->keys() : QStringList();
         names.sort();
         return names;
     }
@@ -212,7 +219,8 @@ protected:
         service->sync(nullptr);
         const auto ended = [this] {
             const QStringList lines = journal.lines();
-            return lines.contains(QStringLiteral("syncEnded iCloud")) || lines.contains(QStringLiteral("syncFailed iCloud"));
+            return lines.contains(QStringLiteral("syncEnded iCloud"))
+                || lines.contains(QStringLiteral("syncFailed iCloud"));
         };
         EXPECT_TRUE(settle(ended)) << journal.lines().join(u'\n').toStdString();
         drain();

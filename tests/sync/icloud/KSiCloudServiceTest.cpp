@@ -24,7 +24,8 @@ QStringList linesStartingWith(const QStringList &lines, const QStringList &prefi
 {
     QStringList kept;
     for (const QString &line : lines) {
-        if (std::any_of(prefixes.cbegin(), prefixes.cend(), [&](const QString &prefix) { return line.startsWith(prefix); }))
+        const auto starts = [&line](const QString &prefix) { return line.startsWith(prefix); };
+        if (std::any_of(prefixes.cbegin(), prefixes.cend(), starts))
             kept << line;
     }
     return kept;
@@ -210,7 +211,8 @@ TEST_F(KSiCloudServiceTest, DecidesPerNameFromTheTwoSidesAndTheRegistryList)
     EXPECT_EQ(lines.count(u"mergeFiles"_s), 1);
     EXPECT_EQ(lines.count(u"updateFilePresenters"_s), 1);
     // A file came into the documents folder: the store hears of it after the end of the pass.
-    EXPECT_GT(lines.indexOf(u"changesInDocumentFolder iCloud"_s), lines.indexOf(u"syncEnded iCloud"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_GT(lines.indexOf(u"changesInDocumentFolder iCloud"_s), lines.indexOf(u"syncEnded iCloud"_s))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(KSiCloudServiceTest, APassThatCannotRunReportsAFailureOnlyWhenTheManagerAskedForIt)
