@@ -248,9 +248,16 @@ TEST_F(KSiCloudServiceTest, APassThatCannotRunReportsAFailureOnlyWhenTheManagerA
         EXPECT_FALSE(service->isAvailable() && service->enabled() && service->dataSource());
         const QStringList timerPass = runTimerPass();
         EXPECT_FALSE(timerPass.contains(u"syncFailed iCloud"_s)) << timerPass.join(u'\n').toStdString();
+        // A file presenter's request is no request of the manager either: a failure it reported
+        // would free the slot of whichever service holds it.
+        journal.clear();
+        service->fpItemDidChange(QUrl::fromLocalFile(cloudFolder() + u"/struct"_s));
+        drain();
+        const QStringList presenterPass = journal.lines();
+        EXPECT_FALSE(presenterPass.contains(u"syncFailed iCloud"_s)) << presenterPass.join(u'\n').toStdString();
         const QStringList requested = runPass();
         EXPECT_TRUE(requested.contains(u"syncFailed iCloud"_s)) << requested.join(u'\n').toStdString();
-        for (const QStringList &lines : {timerPass, requested}) {
+        for (const QStringList &lines : {timerPass, presenterPass, requested}) {
             EXPECT_FALSE(lines.contains(u"syncStarted iCloud"_s));
             EXPECT_FALSE(lines.contains(u"forceSync"_s));
         }
