@@ -110,5 +110,9 @@ void KSCloudFolderChooser::applyDesignStyle(KSDesignStyle style)
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(dark ? 0xE6E6E6 : 0x333333));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, ColorPlus::colorWithHEX(dark ? 0x8A8A8A : 0x999999));
+    // The buttons follow the style too, or they glare on a dark pane.
+    palette.setColor(QPalette::Button, ColorPlus::colorWithHEX(dark ? 0x3C474F : 0xF4F4F4));
+    palette.setColor(QPalette::ButtonText, ColorPlus::colorWithHEX(dark ? 0xE6E6E6 : 0x333333));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, ColorPlus::colorWithHEX(dark ? 0x6F7A82 : 0xAAAAAA));
     setPalette(palette);
 }
