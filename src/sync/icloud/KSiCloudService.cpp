@@ -75,8 +75,10 @@ void KSiCloudService::setEnabled(bool enabled)
     if (enabled == this->enabled())
         return;
     KSSyncService::setEnabled(enabled);
+    // Switched on without a cloud folder, the pass must not report a failure either, which would
+    // free the sync slot of whichever service holds it.
     if (enabled)
-        sync(nullptr);
+        loadCloudDocumentsList(&m_ownRequests);
     else
         resetAccountToken();
 }
@@ -129,7 +131,7 @@ void KSiCloudService::fpItemDidChange(const QUrl &url)
     KSLog::log(u"SYNC::Item changed in cloud, start syncing: %1"_s.arg(fileName(url)));
     // Not a request of the manager: a pass that cannot run must not report a failure, which
     // would free the sync slot of whichever service holds it.
-    loadCloudDocumentsList(&m_presenterRequests);
+    loadCloudDocumentsList(&m_ownRequests);
 }
 
 void KSiCloudService::fpItemWillDeleted(const QUrl &)

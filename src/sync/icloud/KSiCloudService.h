@@ -67,7 +67,8 @@ public:
     void setSyncPeriod(quint64 seconds) override;
     // Any thread: a pass on the sync thread.
     void sync(QObject *sender) override;
-    // A change: on asks for a pass, off forgets the remembered cloud account.
+    // A change: on asks for a pass (silent when it cannot run: the manager did not ask), off forgets
+    // the remembered cloud account.
     void setEnabled(bool enabled) override;
     // Whether the cloud folder can be reached: the cached lookup on the main thread, a fresh one
     // elsewhere.
@@ -213,6 +214,7 @@ private:
     mutable QUrl m_cachedCloudURL;
     HasDocsCompletion m_hasDocsBlock;
 
-    // The sender of presenters' requests: not the manager's, so a pass that cannot run stays silent.
-    QObject m_presenterRequests;
+    // The sender of the service's own requests (switching on, file presenters): not the manager's,
+    // so a pass that cannot run stays silent.
+    QObject m_ownRequests;
 };

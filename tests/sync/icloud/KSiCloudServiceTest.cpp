@@ -298,6 +298,8 @@ TEST_F(KSiCloudServiceTest, TellsTheManagerWhenTheCloudFolderComesAndGoesBetween
         const QStringList events =
             linesStartingWith(journal.lines(), {u"serviceLinked"_s, u"serviceUnlinked"_s, u"serviceLinkFailed"_s});
         EXPECT_EQ(events, step.event.isEmpty() ? QStringList() : QStringList{step.event});
+        // Nor does switching on without a cloud folder report a failure: the manager did not ask.
+        EXPECT_FALSE(journal.lines().contains(u"syncFailed iCloud"_s));
     }
 }
 
