@@ -306,6 +306,16 @@ void KSSyncService::startPass(QObject *sender)
     });
 }
 
+void KSSyncService::performLaterOnSyncThread(std::function<void()> block)
+{
+    QMetaObject::invokeMethod(
+        KSSyncThread::instance().context(),
+        [anchor = m_anchor, block = std::move(block)] {
+            Anchor::withService(anchor, [&block](KSSyncService &) { block(); });
+        },
+        Qt::QueuedConnection);
+}
+
 bool KSSyncService::canRunPass() const
 {
     return enabled() && isAvailable();

@@ -144,6 +144,10 @@ protected:
     // Posts the event with the service ID to the delegate on the main thread, without waiting;
     // nothing without a delegate.
     void postToDelegate(void (KSSyncServiceDelegate::*event)(const QString &serviceID));
+    // Queues block on the sync thread behind what is queued there (never at once, also when called
+    // there), so that a pass can wait for an answer asynchronously. It runs under the same guard as
+    // a pass, and not at all once stopPasses() has run.
+    void performLaterOnSyncThread(std::function<void()> block);
 
 private:
     struct Anchor;

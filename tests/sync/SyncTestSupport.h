@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
@@ -134,6 +135,49 @@ protected:
     }
 
 private:
+    Journal *m_journal;
+};
+
+// The manager's side of the protocol, written down; the slot is granted unless the test says no.
+class RecordingServiceDelegate : public KSSyncServiceDelegate
+{
+public:
+    explicit RecordingServiceDelegate(Journal *journal) : m_journal(journal) {}
+
+    std::atomic_bool grantSlot = true;
+    // The answer to an upload report (none: the question goes unanswered); it is written down as
+    // "fileSynced <file name> <ID>".
+    std::optional<bool> fileSyncedAnswer;
+
+    void syncStarted(const QString &id) override { record("syncStarted", id); }
+    void syncEnded(const QString &id) override { record("syncEnded", id); }
+    void syncFailed(const QString &id) override { record("syncFailed", id); }
+    void serviceStartLinking(const QString &id) override { record("serviceStartLinking", id); }
+    void serviceLinkingCanceled(const QString &id) override { record("serviceLinkingCanceled", id); }
+    void serviceLinked(const QString &id) override { record("serviceLinked", id); }
+    void serviceLinkFailed(const QString &id) override { record("serviceLinkFailed", id); }
+    void serviceUnlinked(const QString &id) override { record("serviceUnlinked", id); }
+    void changesInDocumentFolder(const QString &id) override { record("changesInDocumentFolder", id); }
+    // Asked on the sync thread.
+    bool shouldStartSync(const QString &id) override
+    {
+        m_journal->add("shouldStartSync " + id);
+        return grantSlot;
+    }
+    std::optional<bool> fileSyncedService(const QString &path, const QString &id) override
+    {
+        m_journal->add(QStringLiteral("fileSynced %1 %2").arg(QFileInfo(path).fileName(), id));
+        return fileSyncedAnswer;
+    }
+
+private:
+    // Every event but the slot request and the file questions must arrive on the main thread.
+    void record(const char *event, const QString &id)
+    {
+        const bool onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        m_journal->add(QStringLiteral("%1 %2%3").arg(event, id, onMain ? "" : " (off the main thread)"));
+    }
+
     Journal *m_journal;
 };
 

@@ -1,0 +1,288 @@
+#include "KSCloudContainer.h"
+
+#include "model/document/KSDocumentInfo.h"
+#include "platform/KSUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+const QString KSCloudContainer::cloudFolderKey = u"cloudFolder"_s;
+
+namespace {
+
+struct ItemStat
+{
+    bool regular = false;  // a regular file, not a link to one
+    QDateTime modified;
+};
+
+std::optional<ItemStat> statItem(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    struct stat buffer;
+    if (::lstat(QFile::encodeName(path).constData(), &buffer) != 0)
+        return std::nullopt;
+    // Milliseconds, as the scan of the documents folder reads its dates, so that a pair copied
+    // with its date carried over compares equal.
+    const qint64 milliseconds = qint64(buffer.st_mtim.tv_sec) * 1000 + buffer.st_mtim.tv_nsec / 1000000;
+    return ItemStat{S_ISREG(buffer.st_mode), QDateTime::fromMSecsSinceEpoch(milliseconds)};
+}
+
+// The names in the folder, or nothing when it cannot be read to the end. A name that does not
+// survive the round trip through the file-name encoding could not be opened again by its path, so
+// it is left out.
+std::optional<QStringList> readFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QStringList names;
+    bool failed = false;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            failed = errno != 0;
+            break;
+        }
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) == raw)
+            names << name;
+    }
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return names;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+bool isDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "YYYY-MM-DD"
+bool isDashedDate(QStringView text)
+{
+    return text.size() == 10 && isDigits(text.sliced(0, 4)) && text[4] == u'-' && isDigits(text.sliced(5, 2))
+        && text[7] == u'-' && isDigits(text.sliced(8, 2));
+}
+
+// What follows a conflict marker's closing part: nothing, or the item's extension (one dot and a
+// name without dots).
+bool isExtension(QStringView rest)
+{
+    return rest.isEmpty() || (rest.size() > 1 && rest[0] == u'.' && !rest.sliced(1).contains(u'.'));
+}
+
+// "name.sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX.ext"
+QString syncConflictItemName(const QString &fileName)
+{
+    static const QString marker = u".sync-conflict-"_s;
+    const qsizetype at = fileName.lastIndexOf(marker);
+    if (at <= 0)
+        return {};
+    const QStringView tail = QStringView(fileName).sliced(at + marker.size());
+    if (tail.size() < 23 || !isDigits(tail.sliced(0, 8)) || tail[8] != u'-' || !isDigits(tail.sliced(9, 6))
+        || tail[15] != u'-')
+        return {};
+    const QStringView device = tail.sliced(16, 7);
+    if (!std::all_of(device.begin(), device.end(), [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'Z'); }))
+        return {};
+    const QStringView rest = tail.sliced(23);
+    return isExtension(rest) ? fileName.left(at) + rest.toString() : QString();
+}
+
+// "name (conflicted copy YYYY-MM-DD HHMMSS).ext"
+QString conflictedCopyItemName(const QString &fileName)
+{
+    static const QString marker = u" (conflicted copy "_s;
+    const qsizetype at = fileName.lastIndexOf(marker);
+    if (at <= 0)
+        return {};
+    const QStringView tail = QStringView(fileName).sliced(at + marker.size());
+    if (tail.size() < 18 || !isDashedDate(tail.sliced(0, 10)) || tail[10] != u' ' || !isDigits(tail.sliced(11, 6))
+        || tail[17] != u')')
+        return {};
+    const QStringView rest = tail.sliced(18);
+    return isExtension(rest) ? fileName.left(at) + rest.toString() : QString();
+}
+
+// "name (Someone's conflicted copy YYYY-MM-DD).ext"
+QString someonesConflictedCopyItemName(const QString &fileName)
+{
+    static const QString marker = u"'s conflicted copy "_s;
+    const qsizetype at = fileName.lastIndexOf(marker);
+    const qsizetype open = at > 0 ? fileName.lastIndexOf(u" ("_s, at) : -1;
+    if (open <= 0 || open + 2 >= at)
+        return {};
+    const QStringView tail = QStringView(fileName).sliced(at + marker.size());
+    if (tail.size() < 11 || !isDashedDate(tail.sliced(0, 10)) || tail[10] != u')')
+        return {};
+    const QStringView rest = tail.sliced(11);
+    return isExtension(rest) ? fileName.left(open) + rest.toString() : QString();
+}
+
+bool isHexDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+}  // namespace
+
+KSCloudContainer::KSCloudContainer(KSUserDefaults *defaults, Clock clock)
+    : m_defaults(defaults)
+    , m_clock(std::move(clock))
+{
+}
+
+KSUserDefaults &KSCloudContainer::defaults() const
+{
+    return m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
+}
+
+QDateTime KSCloudContainer::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString KSCloudContainer::cloudFolder() const
+{
+    const QString folder = defaults().stringForKey(cloudFolderKey);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    return QDir::cleanPath(folder);
+}
+
+QUrl KSCloudContainer::urlForUbiquityContainerIdentifier(const QString &identifier) const
+{
+    const QString folder = cloudFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !KSDocumentInfo::isUsableAsFileName(identifier))
+        return {};
+    return QUrl::fromLocalFile(joined(folder, identifier));
+}
+
+std::optional<QList<QUrl>> KSCloudContainer::queryItemsInFolder(const QString &folder) const
+{
+    const std::optional<QStringList> names = readFolder(folder);
+    if (!names)
+        return std::nullopt;
+    QList<QUrl> items;
+    items.reserve(names->size());
+    for (const QString &name : *names)
+        items << QUrl::fromLocalFile(joined(folder, name));
+    return items;
+}
+
+std::optional<bool> KSCloudContainer::isUbiquitousItem(const QUrl &url) const
+{
+    const QString path = url.toLocalFile();
+    const std::optional<ItemStat> stat = statItem(path);
+    if (!stat)
+        return std::nullopt;
+    const QString folder = cloudFolder();
+    const bool inFolder = !folder.isEmpty() && path.startsWith(joined(folder, {}));
+    const QString name = QFileInfo(path).fileName();
+    return stat->regular && inFolder && conflictedItemName(name).isEmpty() && !isPartialFile(name);
+}
+
+std::optional<KSCloudContainer::DownloadingStatus> KSCloudContainer::downloadingStatus(const QUrl &url) const
+{
+    const std::optional<ItemStat> stat = statItem(url.toLocalFile());
+    if (!stat || !stat->regular)
+        return std::nullopt;
+    // A date in the future (another computer's clock) is no sign of a write under way.
+    const qint64 age = stat->modified.msecsTo(now());
+    const bool beingWritten = age >= 0 && age < writeGuard.count();
+    return beingWritten ? DownloadingStatus::NotDownloaded : DownloadingStatus::Current;
+}
+
+std::optional<bool> KSCloudContainer::isUploaded(const QUrl &url) const
+{
+    return isUbiquitousItem(url);
+}
+
+bool KSCloudContainer::startDownloadingUbiquitousItem(const QUrl &url) const
+{
+    return isUbiquitousItem(url).value_or(false);
+}
+
+std::optional<KSCloudContainer::Version> KSCloudContainer::currentVersionOfItem(const QUrl &url) const
+{
+    const std::optional<ItemStat> stat = statItem(url.toLocalFile());
+    if (!stat || !stat->regular)
+        return std::nullopt;
+    return Version{url, stat->modified};
+}
+
+QList<KSCloudContainer::Version> KSCloudContainer::unresolvedConflictVersionsOfItem(const QUrl &url) const
+{
+    const QFileInfo item(url.toLocalFile());
+    if (item.fileName().isEmpty())
+        return {};
+    return unresolvedConflictVersionsInFolder(item.path()).value(item.fileName());
+}
+
+QHash<QString, QList<KSCloudContainer::Version>>
+KSCloudContainer::unresolvedConflictVersionsInFolder(const QString &folder) const
+{
+    QHash<QString, QList<Version>> versions;
+    for (const QString &name : readFolder(folder).value_or(QStringList())) {
+        const QString itemName = conflictedItemName(name);
+        if (itemName.isEmpty())
+            continue;
+        const QString path = joined(folder, name);
+        const std::optional<ItemStat> stat = statItem(path);
+        if (stat && stat->regular)
+            versions[itemName] << Version{QUrl::fromLocalFile(path), stat->modified};
+    }
+    for (QList<Version> &list : versions) {
+        std::sort(list.begin(), list.end(), [](const Version &a, const Version &b) {
+            return a.modificationDate != b.modificationDate ? a.modificationDate < b.modificationDate
+                                                            : a.url.path() < b.url.path();
+        });
+    }
+    return versions;
+}
+
+QString KSCloudContainer::conflictedItemName(const QString &fileName)
+{
+    for (const auto parse : {syncConflictItemName, conflictedCopyItemName, someonesConflictedCopyItemName}) {
+        const QString itemName = parse(fileName);
+        if (!itemName.isEmpty())
+            return itemName;
+    }
+    return {};
+}
+
+bool KSCloudContainer::isPartialFile(const QString &fileName)
+{
+    // Syncthing writes ".syncthing.<name>.tmp" (or "~syncthing~<name>.tmp") and renames it when
+    // done; Nextcloud writes ".<name>.~<hex>".
+    const bool syncthing = fileName.startsWith(u".syncthing."_s) || fileName.startsWith(u"~syncthing~"_s);
+    if (syncthing && fileName.endsWith(u".tmp"_s))
+        return true;
+    const qsizetype marker = fileName.lastIndexOf(u".~"_s);
+    return fileName.startsWith(u'.') && marker > 1 && isHexDigits(QStringView(fileName).sliced(marker + 2));
+}

@@ -1,0 +1,92 @@
+// The cloud documents of the platform, as this program has them: a cloud folder that a desktop sync
+// client (Nextcloud, Syncthing, Dropbox...) keeps in step across the user's computers, chosen in the
+// settings under "cloudFolder". Everything the cloud service asks of the platform goes through
+// here: the container lookup, the listing (the metadata query), the resource values of an item and
+// its file versions.
+//
+// The sync client does the transfers. A regular file in the folder counts as uploaded, and as
+// downloaded unless it was modified within the last two seconds: the client may still be writing
+// it in place, so a later pass takes it. Its conflict versions are the copies that sync clients
+// leave beside it:
+//   name.sync-conflict-YYYYMMDD-HHMMSS-XXXXXXX.ext
+//   name (conflicted copy YYYY-MM-DD HHMMSS).ext
+//   name (Someone's conflicted copy YYYY-MM-DD).ext
+// with the marker before the extension, as the clients put it (".app.settings" has the name
+// ".app" and the extension ".settings"). Conflict copies, the clients' partial files, links and
+// other kinds of file are never items of the folder.
+//
+// Apart from its settings and clock it keeps no state, so any thread may use it.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class KSUserDefaults;
+
+class KSCloudContainer
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // The settings key of the chosen folder.
+    static const QString cloudFolderKey;
+    // How long after its last modification a file counts as still being written.
+    static constexpr std::chrono::milliseconds writeGuard{2000};
+
+    enum class DownloadingStatus { NotDownloaded, Current };
+
+    // One version of an item: where its content can be read, and when it was written.
+    struct Version
+    {
+        QUrl url;
+        QDateTime modificationDate;
+    };
+
+    // defaults: the standard settings when null (not owned); clock: the current time when empty.
+    explicit KSCloudContainer(KSUserDefaults *defaults = nullptr, Clock clock = {});
+
+    // The chosen folder, as an absolute path without a trailing "/"; empty when none is chosen.
+    QString cloudFolder() const;
+    // "<cloud folder>/<identifier>"; empty when no folder is chosen, the folder is missing, or the
+    // identifier is not one plain file name. The container itself need not exist yet.
+    QUrl urlForUbiquityContainerIdentifier(const QString &identifier) const;
+
+    // The metadata query: every entry of the folder (files, folders and links alike, as the
+    // platform's query lists them); nothing when the folder cannot be read to the end, so that an
+    // unreadable folder is never taken for an empty one.
+    std::optional<QList<QUrl>> queryItemsInFolder(const QString &folder) const;
+
+    // Resource values; nothing when the item cannot be examined. Only regular files in the cloud
+    // folder that are neither conflict copies nor partial files are ubiquitous.
+    std::optional<bool> isUbiquitousItem(const QUrl &url) const;
+    std::optional<DownloadingStatus> downloadingStatus(const QUrl &url) const;
+    std::optional<bool> isUploaded(const QUrl &url) const;
+    // The client fetches on its own; true when the item is there to wait for.
+    bool startDownloadingUbiquitousItem(const QUrl &url) const;
+
+    // The item itself with its modification time; nothing for what is not a regular file.
+    std::optional<Version> currentVersionOfItem(const QUrl &url) const;
+    // The conflict copies beside the item, oldest first.
+    QList<Version> unresolvedConflictVersionsOfItem(const QUrl &url) const;
+    // The same for every item of the folder that has any, keyed by item name, from one reading.
+    QHash<QString, QList<Version>> unresolvedConflictVersionsInFolder(const QString &folder) const;
+
+    // The item name that a conflict copy stands for; empty for any other name.
+    static QString conflictedItemName(const QString &fileName);
+    // Whether the name is one of a sync client's files in transfer.
+    static bool isPartialFile(const QString &fileName);
+
+private:
+    QDateTime now() const;
+    KSUserDefaults &defaults() const;
+
+    KSUserDefaults *m_defaults;  // Not owned; null for the standard settings.
+    Clock m_clock;
+};

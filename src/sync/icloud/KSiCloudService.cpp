@@ -1,0 +1,636 @@
+#include "KSiCloudService.h"
+
+#include "sync/KSSyncServiceDataSource.h"
+#include "sync/KSSyncServiceDelegate.h"
+#include "sync/KSSyncServiceFactory.h"
+#include "sync/KSSynchronizedItems.h"
+
+#include "foundation/system/KSLog.h"
+#include "model/document/KSDocumentInfo.h"
+#include "model/files/KSFileManager.h"
+#include "model/threads/ThreadPlus.h"
+#include "platform/KSUserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+const QString KSiCloudService::waitForUploadTag = u"WAIT_FOR_UPLOAD"_s;
+const QString KSiCloudService::accountTokenKey = u"iCloudAccountToken"_s;
+
+namespace {
+
+QString fileName(const QUrl &url)
+{
+    return QFileInfo(url.toLocalFile()).fileName();
+}
+
+bool onMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+}  // namespace
+
+KSiCloudService::KSiCloudService(Setup setup, KSCloudContainer::Clock clock)
+    : KSSyncService(setup)
+    , m_defaults(setup.userDefaults)
+    , m_container(setup.userDefaults, std::move(clock))
+{
+    setServiceID(KSSyncServiceIDs::ICloud);
+    // Stored only: the timer is armed when the base's first delay is over.
+    KSSyncService::setSyncPeriod(30);
+}
+
+KSiCloudService::~KSiCloudService()
+{
+    stopPasses();
+}
+
+KSSynchronizedItems &KSiCloudService::registry() const
+{
+    return KSSynchronizedItems::instance();
+}
+
+// ---- the sync-service interface --------------------------------------------------------------------
+
+void KSiCloudService::setSyncPeriod(quint64 seconds)
+{
+    KSSyncService::setSyncPeriod(seconds);
+    armTimer();
+}
+
+void KSiCloudService::sync(QObject *sender)
+{
+    loadCloudDocumentsList(sender);
+}
+
+void KSiCloudService::setEnabled(bool enabled)
+{
+    if (enabled == this->enabled())
+        return;
+    KSSyncService::setEnabled(enabled);
+    // Switched on without a cloud folder, the pass must not report a failure either, which would
+    // free the sync slot of whichever service holds it.
+    if (enabled)
+        loadCloudDocumentsList(&m_ownRequests);
+    else
+        resetAccountToken();
+}
+
+bool KSiCloudService::isAvailable() const
+{
+    return !iCloudDocumentsURL(onMainThread()).isEmpty();
+}
+
+void KSiCloudService::hasDocsWithCompletion(HasDocsCompletion completion)
+{
+    if (!completion)
+        return;
+    if (!enabled() || !isAvailable()) {
+        completion(false);
+        return;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        m_hasDocsBlock = std::move(completion);
+    }
+    loadCloudDocumentsList(nullptr);
+}
+
+void KSiCloudService::setContainerIdentifier(const QString &identifier)
+{
+    QMutexLocker locker(&m_mutex);
+    m_containerIdentifier = identifier;
+}
+
+QString KSiCloudService::containerIdentifier() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_containerIdentifier;
+}
+
+void KSiCloudService::resetAccountToken()
+{
+    KSUserDefaults &defaults = m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(accountTokenKey);
+    defaults.synchronize();
+}
+
+// ---- file presenters -------------------------------------------------------------------------------
+
+void KSiCloudService::fpItemDidChange(const QUrl &url)
+{
+    if (url.isEmpty())
+        return;
+    KSLog::log(u"SYNC::Item changed in cloud, start syncing: %1"_s.arg(fileName(url)));
+    // Not a request of the manager: a pass that cannot run must not report a failure, which
+    // would free the sync slot of whichever service holds it.
+    loadCloudDocumentsList(&m_ownRequests);
+}
+
+void KSiCloudService::fpItemWillDeleted(const QUrl &)
+{
+}
+
+// ---- paths -----------------------------------------------------------------------------------------
+
+QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
+{
+    if (useCache) {
+        QMutexLocker locker(&m_mutex);
+        if (!m_cachedCloudURL.isEmpty())
+            return m_cachedCloudURL;
+    }
+    return lookUpDocumentsURL();
+}
+
+QUrl KSiCloudService::lookUpDocumentsURL() const
+{
+    QMutexLocker locker(&m_mutex);
+    m_cachedCloudURL.clear();
+    if (m_containerIdentifier.isEmpty())
+        return {};
+    const QUrl container = m_container.urlForUbiquityContainerIdentifier(m_containerIdentifier);
+    if (container.isEmpty())
+        return {};
+    const QString documents = QDir(container.toLocalFile()).filePath(u"Documents"_s);
+    if (!KSFileManager::createFolderAtPath(documents))
+        return {};
+    m_cachedCloudURL = QUrl::fromLocalFile(documents);
+    return m_cachedCloudURL;
+}
+
+QString KSiCloudService::fullCloudPathFromRelative(const QString &name) const
+{
+    if (!KSDocumentInfo::isUsableAsFileName(name))
+        return {};
+    const QString folder = iCloudDocumentsURL(true).toLocalFile();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+QString KSiCloudService::fullSandboxPathFromRelative(const QString &name) const
+{
+    if (!KSDocumentInfo::isUsableAsFileName(name))
+        return {};
+    KSSyncServiceDataSource *source = dataSource();
+    const QString folder = source ? source->documentsFolder() : QString();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+bool KSiCloudService::isFileInRoot(const QUrl &url) const
+{
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return false;
+    QString cloudFolder;
+    {
+        QMutexLocker locker(&m_mutex);
+        cloudFolder = m_cachedCloudURL.toLocalFile();
+    }
+    return cloudFolder == QDir::cleanPath(QFileInfo(path).path());
+}
+
+bool KSiCloudService::isDownloadingFiles() const
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    return !m_downloadingFiles.isEmpty();
+}
+
+QList<QUrl> KSiCloudService::cloudItemsURLs() const
+{
+    QMutexLocker locker(&m_lockCloudItemsURLs);
+    return m_cloudItemsURLs;
+}
+
+QList<QUrl> KSiCloudService::downloadingFiles() const
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    return m_downloadingFiles;
+}
+
+// ---- the start of a pass ---------------------------------------------------------------------------
+
+void KSiCloudService::loadCloudDocumentsList(QObject *sender)
+{
+    // The sender only tells a request of the manager (null) from others; it is never used.
+    performLaterOnSyncThread([this, sender] {
+        notifyAboutLoginStateChanges();
+        startPass(sender);
+    });
+}
+
+bool KSiCloudService::canRunPass() const
+{
+    // Without a data source a requested pass reports its failure too: the manager holds the sync
+    // slot until it hears the end of the pass it asked for.
+    return enabled() && isAvailable() && dataSource();
+}
+
+void KSiCloudService::performPass(const PassPtr &pass)
+{
+    forceSync();
+    // The query reads the cloud folder on the sync thread; its result arrives as a queued call,
+    // so a pass waits for it as it would for the platform's query.
+    const QString folder = iCloudDocumentsURL(false).toLocalFile();
+    performLaterOnSyncThread([this, folder, pass = PassPtr(pass)]() mutable {
+        queryDidFinishGathering(m_container.queryItemsInFolder(folder), endOfPassBlock(std::move(pass)));
+    });
+}
+
+KSiCloudService::EndOfPass KSiCloudService::endOfPassBlock(PassPtr pass)
+{
+    auto holder = std::make_shared<PassPtr>(std::move(pass));
+    return [this, holder] {
+        holder->reset();  // the end of the pass: syncEnded
+        if (m_sandboxContentChanged)
+            postToDelegate(&KSSyncServiceDelegate::changesInDocumentFolder);
+    };
+}
+
+void KSiCloudService::notifyAboutLoginStateChanges()
+{
+    const LoginState state{enabled(), isAvailable()};
+    if (!m_prevSyncState) {
+        m_prevSyncState = state;
+        return;
+    }
+    const LoginState previous = *m_prevSyncState;
+    if (state.enabled == previous.enabled && state.available == previous.available)
+        return;
+    m_prevSyncState = state;
+    if (state.enabled && state.available)
+        postToDelegate(&KSSyncServiceDelegate::serviceLinked);
+    else if (previous.enabled && previous.available)
+        postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
+    else if (state.enabled)
+        postToDelegate(&KSSyncServiceDelegate::serviceLinkFailed);
+}
+
+// ---- the query and its result ----------------------------------------------------------------------
+
+void KSiCloudService::queryDidFinishGathering(const Query &query, EndOfPass block)
+{
+    processQueryWithCompletionBlock(query, std::move(block));
+}
+
+void KSiCloudService::processQueryWithCompletionBlock(const Query &query, EndOfPass block)
+{
+    if (query && loadCloudItems(query) && startLoadingFiles()) {
+        buildIDsLists();
+        syncUsingDataWithCompletionBlock(needToChooseData(), std::move(block));
+        return;
+    }
+    block();
+}
+
+std::function<bool(const QString &)> KSiCloudService::fileFilter() const
+{
+    KSSyncServiceDataSource *source = dataSource();
+    std::function<bool(const QString &)> filter = source ? source->ftValidationBlock() : nullptr;
+    // Without the store's filter nothing is known to be the store's, so nothing takes part.
+    if (!filter)
+        return [](const QString &) { return false; };
+    return filter;
+}
+
+bool KSiCloudService::loadCloudItems(const Query &query)
+{
+    if (!query)
+        return false;
+    const auto filter = fileFilter();
+    qsizetype listed = 0;
+    {
+        QMutexLocker locker(&m_lockCloudItemsURLs);
+        m_cloudItemsURLs.clear();
+        for (const QUrl &url : *query) {
+            const QString path = url.toLocalFile();
+            if (!path.isEmpty() && !KSFileManager::isFolder(path) && filter(path)
+                && m_container.isUbiquitousItem(url).value_or(false))
+                m_cloudItemsURLs << url;
+        }
+        listed = m_cloudItemsURLs.size();
+    }
+    HasDocsCompletion hasDocs;
+    {
+        QMutexLocker locker(&m_mutex);
+        hasDocs = std::exchange(m_hasDocsBlock, nullptr);
+    }
+    if (!hasDocs)
+        return true;
+    ThreadPlus::performBlockOnMainThread([hasDocs, listed] { hasDocs(listed > 0); });
+    return false;
+}
+
+// ---- downloads and upload confirmations ------------------------------------------------------------
+
+bool KSiCloudService::startLoadingFiles()
+{
+    checkDownloadingFilesState();
+    bool answer = true;
+    QMutexLocker locker(&m_lockCloudItemsURLs);
+    for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
+        if (!notifyAboutUploaded(url))
+            answer = false;
+        if (!isFileDownloading(url) && downloadFileIfNotAvailable(url))
+            addToDownloadingFiles(url);
+    }
+    return answer;
+}
+
+void KSiCloudService::checkDownloadingFilesState()
+{
+    QMutexLocker downloading(&m_lockDownloadingFiles);
+    QMutexLocker listed(&m_lockCloudItemsURLs);
+    m_downloadingFiles.removeIf([this](const QUrl &url) { return isDownloadedLatestVersion(url); });
+}
+
+bool KSiCloudService::isDownloadedLatestVersion(const QUrl &url)
+{
+    if (url.toLocalFile().isEmpty())
+        return true;
+    // A pending file that is no longer listed stays pending.
+    const QUrl listed = cloudItemByPath(url.toLocalFile());
+    if (listed.isEmpty())
+        return false;
+    if (m_container.isUbiquitousItem(listed).value_or(false)) {
+        if (const auto status = m_container.downloadingStatus(listed))
+            return *status == KSCloudContainer::DownloadingStatus::Current;
+    }
+    return true;
+}
+
+QUrl KSiCloudService::cloudItemByPath(const QString &path)
+{
+    QMutexLocker locker(&m_lockCloudItemsURLs);
+    for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
+        if (url.toLocalFile() == path)
+            return url;
+    }
+    return {};
+}
+
+bool KSiCloudService::downloadFileIfNotAvailable(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !m_container.isUbiquitousItem(url).value_or(false))
+        return false;
+    const auto status = m_container.downloadingStatus(url);
+    if (!status || *status == KSCloudContainer::DownloadingStatus::Current)
+        return false;
+    m_container.startDownloadingUbiquitousItem(url);
+    KSLog::log(u"SYNC::Start downloading: %1"_s.arg(path));
+    return true;
+}
+
+bool KSiCloudService::isFileDownloading(const QUrl &url)
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    return m_downloadingFiles.contains(url);
+}
+
+void KSiCloudService::addToDownloadingFiles(const QUrl &url)
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    if (!m_downloadingFiles.contains(url))
+        m_downloadingFiles << url;
+}
+
+void KSiCloudService::clearListOfDownloadingFiles()
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    m_downloadingFiles.clear();
+}
+
+bool KSiCloudService::notifyAboutUploaded(const QUrl &url)
+{
+    const QString name = fileName(url);
+    if (name.isEmpty() || !registry().hasItemForService(name, waitForUploadTag)
+        || !m_container.isUploaded(url).value_or(false))
+        return true;
+    stopTrackingUploadedState(name);
+    KSSyncServiceDelegate *delegate = this->delegate();
+    if (!delegate)
+        return true;
+    // The store answers no when the local file changed again while it uploaded; it then starts a
+    // new cycle itself, and this pass ends before the lists.
+    return delegate->fileSyncedService(fullSandboxPathFromRelative(name), serviceID()).value_or(true);
+}
+
+void KSiCloudService::startTrackingUploadedState(const QString &name)
+{
+    if (!name.isEmpty())
+        registry().addItemForService(name, waitForUploadTag);
+}
+
+void KSiCloudService::stopTrackingUploadedState(const QString &name)
+{
+    if (!name.isEmpty())
+        registry().deleteItemForService(name, waitForUploadTag);
+}
+
+// ---- the lists and the syncing steps ---------------------------------------------------------------
+
+void KSiCloudService::buildIDsLists()
+{
+    m_cloudIDs.clear();
+    m_sandboxIDs.clear();
+
+    const QHash<QString, QList<KSCloudContainer::Version>> conflicts =
+        m_container.unresolvedConflictVersionsInFolder(iCloudDocumentsURL(true).toLocalFile());
+    {
+        QMutexLocker locker(&m_lockCloudItemsURLs);
+        for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
+            const QString name = fileName(url);
+            if (!isFileInRoot(url) || name.isEmpty())
+                continue;
+            Entry entry{url.toLocalFile(), {}, conflicts.contains(name)};
+            if (const auto version = m_container.currentVersionOfItem(url))
+                entry.md = version->modificationDate;
+            m_cloudIDs.insert(name, entry);
+        }
+    }
+
+    KSSyncServiceDataSource *source = dataSource();
+    const QString documents = source ? source->documentsFolder() : QString();
+    if (documents.isEmpty())
+        return;
+    const KSFileInfoPtr folder =
+        KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
+    if (!folder)
+        return;
+    for (const KSFileInfoPtr &child : folder->childItems()) {
+        const QString name = QFileInfo(child->path()).fileName();
+        if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
+            m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false});
+    }
+}
+
+void KSiCloudService::syncUsingDataWithCompletionBlock(int choice, EndOfPass block)
+{
+    switch (choice) {
+    case UseLocalData:
+        useLocalDataWithCompletionBlock(std::move(block));
+        return;
+    case UseServerData:
+        useServerDataWithCompletionBlock(std::move(block));
+        return;
+    case AskWhatDataToUse:
+        askWhatDataToUseWithCompletionBlock(std::move(block));
+        return;
+    default:
+        syncPrepearedContent();
+        block();
+    }
+}
+
+void KSiCloudService::syncPrepearedContent()
+{
+    storeSyncedItems();
+    removeDownloadingFilesFromContents();
+    mergeCloudDuplicates();
+    removeSyncedFilesFromContents();
+    lockAndRemoveLockedFilesFromContents();
+    m_sandboxContentChanged = false;
+    if (needToBeSynced())
+        continueSync();
+    registry().save();
+    unlockLockedFiles();
+}
+
+void KSiCloudService::storeSyncedItems()
+{
+    m_syncedItemsIDs.clear();
+    for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
+        if (m_cloudIDs.contains(it.key()))
+            m_syncedItemsIDs.insert(it.key());
+    }
+}
+
+void KSiCloudService::removeDownloadingFilesFromContents()
+{
+    QMutexLocker locker(&m_lockDownloadingFiles);
+    for (const QUrl &url : std::as_const(m_downloadingFiles)) {
+        if (!isFileInRoot(url))
+            continue;
+        const QString name = fileName(url);
+        m_cloudIDs.remove(name);
+        m_sandboxIDs.remove(name);
+    }
+}
+
+void KSiCloudService::removeSyncedFilesFromContents()
+{
+    for (auto it = m_sandboxIDs.begin(); it != m_sandboxIDs.end();) {
+        const auto cloud = m_cloudIDs.constFind(it.key());
+        // Two missing dates count as equal.
+        if (cloud != m_cloudIDs.cend() && !cloud->conflict && cloud->md == it->md) {
+            m_cloudIDs.erase(cloud);
+            it = m_sandboxIDs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool KSiCloudService::needToBeSynced() const
+{
+    return !m_cloudIDs.isEmpty() || !m_sandboxIDs.isEmpty();
+}
+
+QSet<QString> KSiCloudService::registeredNames() const
+{
+    QSet<QString> names;
+    if (const auto list = registry().synchronizedItemsForService(serviceID())) {
+        for (auto it = list->cbegin(); it != list->cend(); ++it)
+            names.insert(it.key());
+    }
+    return names;
+}
+
+void KSiCloudService::continueSync()
+{
+    copyNewItemsToSandbox();
+    removeDeletedItemsFromSandbox();
+    copyNewItemsToCloud();
+    removeDeletedItemsFromCloud();
+    updateSynchronizedItems();
+    mergeFiles();
+    updateFilePresenters();
+    m_cloudIDs.clear();
+    m_sandboxIDs.clear();
+    KSLog::log(u"SYNC::iCloud sycn finished"_s);
+}
+
+void KSiCloudService::copyNewItemsToSandbox()
+{
+    if (m_cloudIDs.isEmpty())
+        return;
+    const QSet<QString> registered = registeredNames();
+    for (auto it = m_cloudIDs.cbegin(); it != m_cloudIDs.cend(); ++it) {
+        const QString &name = it.key();
+        // A file with unresolved conflict versions waits until they are resolved.
+        if (m_sandboxIDs.contains(name) || registered.contains(name) || it->path.isEmpty() || it->conflict)
+            continue;
+        if (copyToSandboxItemWithIDAtPath(name, it->path))
+            m_sandboxIDs.insert(name, *it);
+    }
+}
+
+void KSiCloudService::removeDeletedItemsFromSandbox()
+{
+    if (m_sandboxIDs.isEmpty())
+        return;
+    const QSet<QString> registered = registeredNames();
+    for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
+        if (!m_cloudIDs.contains(it.key()) && registered.contains(it.key()))
+            deleteItemFormSandbox(it->path);
+    }
+}
+
+void KSiCloudService::copyNewItemsToCloud()
+{
+    if (m_sandboxIDs.isEmpty())
+        return;
+    const QSet<QString> registered = registeredNames();
+    for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
+        const QString &name = it.key();
+        if (m_cloudIDs.contains(name) || registered.contains(name) || it->path.isEmpty())
+            continue;
+        if (copyItemToCloudWithIDAtPath(name, it->path))
+            m_cloudIDs.insert(name, *it);
+    }
+}
+
+void KSiCloudService::removeDeletedItemsFromCloud()
+{
+    if (m_cloudIDs.isEmpty())
+        return;
+    const QSet<QString> registered = registeredNames();
+    for (auto it = m_cloudIDs.begin(); it != m_cloudIDs.end();) {
+        if (!m_sandboxIDs.contains(it.key()) && registered.contains(it.key()) && !it->path.isEmpty()
+            && deleteItemFromCloud(it->path)) {
+            it = m_cloudIDs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void KSiCloudService::updateSynchronizedItems()
+{
+    KSSynchronizedItems &items = registry();
+    items.deleteAllItemsForService(serviceID());
+    for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
+        if (m_cloudIDs.contains(it.key()))
+            items.addItemForService(it.key(), serviceID());
+    }
+    for (const QString &name : std::as_const(m_syncedItemsIDs))
+        items.addItemForService(name, serviceID());
+    items.save();
+}
