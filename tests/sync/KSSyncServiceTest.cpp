@@ -13,41 +13,6 @@ namespace {
 
 const QString kID = QStringLiteral("iCloud");
 
-// The manager's side of the protocol, written down; the slot is granted unless the test says no.
-class RecordingServiceDelegate : public KSSyncServiceDelegate
-{
-public:
-    explicit RecordingServiceDelegate(Journal *journal) : m_journal(journal) {}
-
-    std::atomic_bool grantSlot = true;
-
-    void syncStarted(const QString &id) override { record("syncStarted", id); }
-    void syncEnded(const QString &id) override { record("syncEnded", id); }
-    void syncFailed(const QString &id) override { record("syncFailed", id); }
-    void serviceStartLinking(const QString &id) override { record("serviceStartLinking", id); }
-    void serviceLinkingCanceled(const QString &id) override { record("serviceLinkingCanceled", id); }
-    void serviceLinked(const QString &id) override { record("serviceLinked", id); }
-    void serviceLinkFailed(const QString &id) override { record("serviceLinkFailed", id); }
-    void serviceUnlinked(const QString &id) override { record("serviceUnlinked", id); }
-    void changesInDocumentFolder(const QString &id) override { record("changesInDocumentFolder", id); }
-    // Asked on the sync thread.
-    bool shouldStartSync(const QString &id) override
-    {
-        m_journal->add("shouldStartSync " + id);
-        return grantSlot;
-    }
-
-private:
-    // Every event but the slot request must arrive on the main thread.
-    void record(const char *event, const QString &id)
-    {
-        const bool onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
-        m_journal->add(QStringLiteral("%1 %2%3").arg(event, id, onMain ? "" : " (off the main thread)"));
-    }
-
-    Journal *m_journal;
-};
-
 class KSSyncServiceTest : public ::testing::Test
 {
 protected:
