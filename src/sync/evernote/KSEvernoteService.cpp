@@ -289,6 +289,8 @@ void KSEvernoteService::syncFinished()
 
 void KSEvernoteService::storeUpdateCount(qint32 updateCount)
 {
+    if (!isLinked())
+        return;
     m_userDefaults->setInteger(updateCount, kUpdateCountKey);
     m_userDefaults->synchronize();
 }

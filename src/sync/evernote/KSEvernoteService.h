@@ -96,8 +96,6 @@ public:
     // document of a synced note is gone. False on other threads and without a tree.
     bool hasLocalChanges();
 
-    KSEvernoteSession &session() const { return *m_session; }
-
 protected:
     // Also needs the network: a pass that the manager asked for fails without it, a timer pass
     // ends without a word.
@@ -156,6 +154,7 @@ private:
     void syncSkippedWithMsg(const QString &text);
 
     void linkFinished(const KSError &error);
+    // Unless the account was unlinked meanwhile.
     void storeUpdateCount(qint32 updateCount);
 
     KSUserDefaults *m_userDefaults;                // Not owned.

@@ -400,22 +400,32 @@ TEST_F(KSEvernoteServiceTest, AFaultAtAnyRequestEndsThePassWhichTheNextPassRunsA
     }
 }
 
-TEST_F(KSEvernoteServiceTest, SigningOutDuringAPassFailsItOnTheNextWalk)
+TEST_F(KSEvernoteServiceTest, SigningOutDuringAPassFailsItOnTheNextWalkAndKeepsNoCount)
 {
     makeService();
-    signIn();
     syncedDocuments();
-    account->setRequestObserver([this](const QString &request) {
-        if (request == u"getSyncState" && service->isLinked())
-            service->unlink();
-    });
-    runPass();
-    settle([&] { return journal.lines().contains(u"serviceUnlinked Evernote"_s); });
-    EXPECT_EQ(journal.lines(), (QStringList{u"shouldStartSync Evernote"_s, u"syncStarted Evernote"_s,
-                                            u"serviceUnlinked Evernote"_s, u"syncEnded Evernote"_s}));
-    EXPECT_TRUE(log.lines().contains(u"ERROR::Evernote sync failed with error: Logged out from Evernote account during sync"_s));
-    EXPECT_EQ(account->requests(), QStringList{u"getSyncState"_s});
-    EXPECT_FALSE(storedUpdateCount());
+    // The request after which the user signs out: the check of a pass, or its end.
+    for (const int signOutAt : {1, 2}) {
+        signIn();
+        int requests = 0;
+        account->setRequestObserver([&](const QString &) {
+            if (++requests == signOutAt)
+                service->unlink();
+        });
+        account->clearRequests();
+        journal.clear();
+        log.clear();
+        runPass();
+        ASSERT_TRUE(settle([&] { return journal.lines().contains(u"serviceUnlinked Evernote"_s); }));
+        settle({}, 30);
+        EXPECT_EQ(journal.lines().mid(0, 2), (QStringList{u"shouldStartSync Evernote"_s, u"syncStarted Evernote"_s}));
+        EXPECT_EQ(journal.lines().size(), 4) << signOutAt;
+        EXPECT_EQ(account->requests().size(), signOutAt);
+        EXPECT_EQ(log.lines().contains(
+                      u"ERROR::Evernote sync failed with error: Logged out from Evernote account during sync"_s),
+                  signOutAt == 1);
+        EXPECT_FALSE(storedUpdateCount()) << signOutAt;
+    }
 }
 
 TEST_F(KSEvernoteServiceTest, ATimerPassRunsAtCreationAgainAfterTheDelayThenEveryPeriod)
