@@ -279,10 +279,14 @@ void KSEvernoteService::syncFinished()
     }
     store->getSyncState(
         [anchor = m_anchor](const std::optional<KSEvernoteSyncState> &state) {
-            if (state) {
+            if (!state)
+                return;
+            // On the sync thread, where unlink() does its work: a sign-out before or after is
+            // seen whole.
+            KSSyncThread::instance().performBlock([anchor, updateCount = state->updateCount] {
                 Anchor::withService(anchor,
-                                    [&](KSEvernoteService &service) { service.storeUpdateCount(state->updateCount); });
-            }
+                                    [&](KSEvernoteService &service) { service.storeUpdateCount(updateCount); });
+            });
         },
         [logFailure](const KSError &error) { logFailure(error.localizedDescription); });
 }

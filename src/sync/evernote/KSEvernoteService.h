@@ -154,7 +154,7 @@ private:
     void syncSkippedWithMsg(const QString &text);
 
     void linkFinished(const KSError &error);
-    // Unless the account was unlinked meanwhile.
+    // Sync thread: unless the account was unlinked meanwhile.
     void storeUpdateCount(qint32 updateCount);
 
     KSUserDefaults *m_userDefaults;                // Not owned.
