@@ -3,7 +3,6 @@
 // elsewhere.
 #pragma once
 
-#include "foundation/collections/KSIndexPath.h"
 #include "model/document/KSDocumentInfo.h"
 
 #include <QString>
@@ -58,11 +57,4 @@ public:
     virtual void forceLoadCleanSandboxData() {}
     // Main thread: the tree the user sees.
     virtual KSTreeItemPtr docsTreeToSyncWithEvernote() { return {}; }
-    // Main thread: a new folder or document (marked modified) inserted into that tree at the
-    // index path, with the ID and the title when given; none without a tree or a place there.
-    virtual KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool /*isGroup*/, const QString & /*title*/,
-                                                                const QString & /*id*/, const KSIndexPath & /*path*/)
-    {
-        return {};
-    }
 };
