@@ -1,5 +1,5 @@
-// The program's service factory: the base's services run after the Evernote service, in the order
-// "Evernote", "iCloud", "AWS".
+// The program's service factory: the Evernote service joins the base's services and runs first,
+// in the order "Evernote", "iCloud", "AWS".
 #pragma once
 
 #include "KSSyncServiceFactory.h"
@@ -7,5 +7,7 @@
 class SyncServiceFactory : public KSSyncServiceFactory
 {
 public:
+    // On every call a new copy of the base's services with the Evernote service added.
+    Services syncServices() override;
     QStringList syncOrder() const override;
 };

@@ -596,6 +596,6 @@ TEST(KSSyncManagerSeamTest, TheProgramsFactoryRunsEvernoteThenICloudThenTheAccou
     ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
     SyncServiceFactory factory;
     factory.setServices({{"iCloud", &iCloud}});
-    EXPECT_EQ(factory.syncServices(), (KSSyncServiceFactory::Services{{"iCloud", &iCloud}}));
-    EXPECT_EQ(factory.syncServices(), factory.services());
+    EXPECT_EQ(factory.syncServices().value("iCloud"), &iCloud);
+    EXPECT_EQ(factory.services(), (KSSyncServiceFactory::Services{{"iCloud", &iCloud}}));
 }

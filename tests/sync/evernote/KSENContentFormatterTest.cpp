@@ -1,5 +1,7 @@
 #include "sync/evernote/KSENContentFormatter.h"
 
+#include "evernote/KSMemoryEvernoteAccount.h"
+
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/xml/EZDocument.h"
 
@@ -351,6 +353,7 @@ TEST(KSENContentFormatterTest, HostileTextsAndIdsStayWellFormed)
     const EZDocument note = EZDocument::documentWithXMLData(noteEnvelope(enml));
     ASSERT_FALSE(note.hasParseError()) << note.errorString().toStdString() << '\n' << enml.toStdString();
     ASSERT_EQ(note.rootElement()->name(), u"en-note");
+    EXPECT_EQ(KSMemoryEvernoteAccount::enmlError(QString::fromUtf8(noteEnvelope(enml))), QString());
     const EZElement *list = note.rootElement()->firstChildElementNamed(u"ul"_s);
     ASSERT_TRUE(list);
     const EZElement *item = list->firstChildElementNamed(u"li"_s);
@@ -367,4 +370,6 @@ TEST(KSENContentFormatterTest, HostileTextsAndIdsStayWellFormed)
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0]->firstChildElementNamed(u"note"_s)->value(), u' ' + kept + u' ');
     EXPECT_EQ(page.rootElement()->firstChildElementNamed(u"li"_s)->valueForAttributeNamed(u"value"_s), keptID);
+    // The page's checkbox inputs are no ENML: only the ENML form may go into a note.
+    EXPECT_NE(KSMemoryEvernoteAccount::enmlError(QString::fromUtf8(noteEnvelope(html))), QString());
 }
