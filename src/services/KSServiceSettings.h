@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace KSServiceSettings {
 
 // "https://" and the maker's web host of the tracking and logout endpoints.
@@ -39,7 +41,19 @@ inline constexpr char kYoutubeAppLinkPrefixKey[] = "youtubeAppLinkPrefix";
 inline constexpr char kTermsOfUseAddressKey[] = "termsOfUseAddress";
 inline constexpr char kPrivacyPolicyAddressKey[] = "privacyPolicyAddress";
 
+// The maker's news feed: "https://" and the maker's web host, and the feed's own access token
+// "st". The shared news suite's name (the program's shared suite when it is not set), and the
+// seconds a feed request may take (60 when not set).
+inline constexpr char kNewsFeedAddressKey[] = "newsFeedAddress";
+inline constexpr char kNewsAccessTokenKey[] = "newsAccessToken";
+inline constexpr char kNewsSuiteNameKey[] = "newsSuiteName";
+inline constexpr char kNewsFeedTimeoutKey[] = "newsFeedTimeoutSeconds";
+
 // The value under the key in the standard user defaults; empty when not set.
 QString value(const char *key);
+
+// Whether a web service may be reached at the address: HTTPS with a host, or plain HTTP to a peer
+// on this machine (the tests' servers).
+bool isAcceptedServiceAddress(const QUrl &address);
 
 }  // namespace KSServiceSettings
