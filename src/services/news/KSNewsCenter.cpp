@@ -46,7 +46,15 @@ KSNewsCenterDelegate::~KSNewsCenterDelegate()
 
 KSNewsCenter &KSNewsCenter::instance()
 {
-    static KSNewsCenter *centre = new KSNewsCenter;
+    static KSNewsCenter *centre = [] {
+        auto *made = new KSNewsCenter;
+        // The centre is never destroyed; a save still on its way when the program quits lands first.
+        if (QCoreApplication *application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                             [made] { made->storage().waitForSaves(); });
+        }
+        return made;
+    }();
     return *centre;
 }
 

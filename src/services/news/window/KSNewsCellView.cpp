@@ -2,7 +2,6 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/ColorPlus.h"
-#include "foundation/design/FontMostUsed.h"
 #include "services/news/KSBaseNewsItem.h"
 #include "services/news/window/KSNewsCellGeometry.h"
 #include "services/news/window/KSNewsTextField.h"
@@ -17,17 +16,9 @@ namespace {
 
 const QColor kSelectedFieldColor = ColorPlus::colorWithHEX(0xEEF5FA);
 
-// The row's sizes are in points of its layout, so its fonts are sized in the same unit.
-QFont newsFont(int pixels)
-{
-    QFont font = FontMostUsed::helveticaNeueOfSize(pixels);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 QFont messageFont()
 {
-    return newsFont(16);
+    return KSNewsTextField::newsFont(16);
 }
 
 // The unread marker: a green dot.
@@ -77,11 +68,11 @@ KSNewsCellView::KSNewsCellView(QWidget *parent)
     m_readStateView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_actionsView->setDelegate(this);
 
-    m_newsTitleField->setFont(newsFont(16));
+    m_newsTitleField->setFont(KSNewsTextField::newsFont(16));
     m_newsTitleField->setTextColor(ColorPlus::colorWithHEX(0x474B4F));
     m_msgField->setFont(messageFont());
     m_msgField->setTextColor(ColorPlus::colorWithHEX(0x596168));
-    m_dateField->setFont(newsFont(14));
+    m_dateField->setFont(KSNewsTextField::newsFont(14));
     m_dateField->setTextColor(ColorPlus::colorWithHEX(0x8F8D8D));
     m_dateField->setTextAlignment(Qt::AlignRight);
     m_dateField->resize(m_dateField->width(), int(std::ceil(m_dateField->fittingHeight(100))));

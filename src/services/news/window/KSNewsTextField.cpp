@@ -1,5 +1,6 @@
 #include "services/news/window/KSNewsTextField.h"
 
+#include "foundation/design/FontMostUsed.h"
 #include "services/news/window/KSNewsCellGeometry.h"
 
 #include <QPainter>
@@ -33,6 +34,13 @@ void KSNewsTextField::setTextAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
     update();
+}
+
+QFont KSNewsTextField::newsFont(int size, bool light)
+{
+    QFont font = light ? FontMostUsed::helveticaNeueLightOfSize(size) : FontMostUsed::helveticaNeueOfSize(size);
+    font.setPixelSize(size);
+    return font;
 }
 
 qreal KSNewsTextField::fittingHeight(qreal width) const

@@ -24,6 +24,10 @@ public:
     // The height the text needs at the width.
     qreal fittingHeight(qreal width) const;
 
+    // The news window's typeface (Helvetica Neue, or what the system has nearest to it) at a size
+    // in the window's own points, the unit of all its layout.
+    static QFont newsFont(int size, bool light = false);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -2,7 +2,6 @@
 
 #include "foundation/controls/KSProgressIndicator.h"
 #include "foundation/design/ColorPlus.h"
-#include "foundation/design/FontMostUsed.h"
 #include "foundation/design/KSImageStore.h"
 #include "services/analytics/KSAnalitics.h"
 #include "services/contact/KSDaltrine.h"
@@ -11,6 +10,7 @@
 #include "services/news/NewsImages.h"
 #include "services/news/window/KSNewsCellGeometry.h"
 #include "services/news/window/KSNewsTableView.h"
+#include "services/news/window/KSNewsTextField.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -18,11 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QPointer>
-#include <QScrollBar>
 #include <QTimer>
-
-#include <cmath>
 
 namespace {
 
@@ -100,9 +96,7 @@ KSNewsWindowController::KSNewsWindowController(KSNewsCenter &centre)
 
     m_noNewsField->setTextFormat(Qt::PlainText);
     m_noNewsField->setAlignment(Qt::AlignCenter);
-    QFont labelFont = FontMostUsed::helveticaNeueOfSize(16);
-    labelFont.setPixelSize(16);
-    m_noNewsField->setFont(labelFont);
+    m_noNewsField->setFont(KSNewsTextField::newsFont(16));
     QPalette grey = m_noNewsField->palette();
     grey.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(0x8F8D8D));
     m_noNewsField->setPalette(grey);
@@ -303,9 +297,7 @@ void KSNewsWindowController::newsCenterDidLoadData(KSNewsCenter *)
 
 KSSubscribeButtonTitle KSNewsWindowController::subscribeTitleWithSelectedState(bool selected)
 {
-    QFont font = FontMostUsed::helveticaNeueLightOfSize(16);
-    font.setPixelSize(16);
-    return {QStringLiteral("  ") + tr("Subscribe to News & Offers"), font,
+    return {QStringLiteral("  ") + tr("Subscribe to News & Offers"), KSNewsTextField::newsFont(16, true),
             ColorPlus::colorWithHEX(selected ? 0x0F84B7 : 0x474B4F)};
 }
 
