@@ -32,6 +32,7 @@ void writeFile(const QByteArray &data)
 
 TEST(KSNewsCenterStorageTest, ABurstOfSavesLeavesTheLastList)
 {
+    QFile::remove(KSNewsCenterStorage::pathToData());
     KSNewsCenterStorage storage;
     EXPECT_EQ(load(storage), std::nullopt);
     EXPECT_TRUE(KSNewsCenterStorage::pathToData().endsWith("/NewsCenterData"));
