@@ -13,6 +13,7 @@
 #include <functional>
 
 class EZElement;
+class EZXMLSink;
 class KSDocumentFactory;
 class KSFileInfo;
 class KSDocumentInfo;
@@ -120,7 +121,7 @@ protected:
 private:
     // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
     // "Properties".
-    static void saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void writeNodePart(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
     static void loadNodePart(KSTreeItem &item, const EZElement &element);
     // Reads the node from the object part of its file.
     static bool readFromFile(KSDocumentInfo &node, const QString &filePath);

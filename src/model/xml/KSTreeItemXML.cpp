@@ -1,6 +1,7 @@
 #include "KSTreeItemXML.h"
 
 #include "EZElement.h"
+#include "EZXMLWriter.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
@@ -134,50 +135,80 @@ void KSTreeItemXML::saveSelfRecursive(const KSTreeItem &item, EZElement *element
 {
     if (!element)
         return;
+    EZElementSink sink(*element);
+    writeSelf(item, sink, recursive);
+}
+
+void KSTreeItemXML::writeSelf(const KSTreeItem &item, EZXMLSink &sink, bool recursive)
+{
     const ClassRules rules = rulesFor(item.classInfo());
-    if (rules.save)
-        rules.save(item, *element, recursive);
-    else
-        saveItem(item, *element, recursive);
+    if (rules.write) {
+        rules.write(item, sink, recursive);
+    } else if (rules.save) {
+        EZElement element(kChildItem);
+        rules.save(item, element, recursive);
+        sink.writeContentsOf(element);
+    } else {
+        writeItem(item, sink, recursive);
+    }
 }
 
 void KSTreeItemXML::saveItem(const KSTreeItem &item, EZElement &element, bool recursive)
 {
-    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
-        if (!key->name.isEmpty())
-            saveValueForKeyToElement(key->read(item), key->name, &element);
-    }
-    element.addChild(EZElement::elementWithNameAndValue(kID, item.ID()));
-    element.addAttributeNamedWithValue(kClassName, item.ksClassName());
+    EZElementSink sink(element);
+    writeItem(item, sink, recursive);
+}
 
-    EZElement *ids = element.addChild(EZElement::elementWithName(kChildItems));
+void KSTreeItemXML::writeItem(const KSTreeItem &item, EZXMLSink &sink, bool recursive)
+{
+    // The class name is the element's one attribute: set first, it stands where setting it last
+    // would put it.
+    sink.setAttribute(kClassName, item.ksClassName());
+    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+        if (key->name.isEmpty())
+            continue;
+        writeValueForKey(key->read(item), key->name, sink);
+    }
+    sink.writeTextElement(kID, item.ID());
+
+    sink.startElement(kChildItems);
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        ids->addChild(EZElement::elementWithNameAndValue(kID, child->ID()));
+        sink.writeTextElement(kID, child->ID());
+    sink.endElement();
     if (!recursive)
         return;
     for (const KSTreeItemPtr &child : item.fastEnumerator()) {
-        auto childElement = EZElement::elementWithNameAttributes(kChildItem, {{kClassName, child->ksClassName()}});
-        saveSelfRecursive(*child, childElement.get(), true);
-        element.addChild(std::move(childElement));
+        sink.startElement(kChildItem);
+        sink.setAttribute(kClassName, child->ksClassName());
+        writeSelf(*child, sink, true);
+        sink.endElement();
     }
 }
 
 void KSTreeItemXML::saveValueForKeyToElement(const QVariant &value, const QString &key, EZElement *parent)
 {
-    if (!value.isValid() || key.isEmpty() || !parent)
+    if (!parent)
         return;
-    auto element = EZElement::elementWithName(key);
+    EZElementSink sink(*parent);
+    writeValueForKey(value, key, sink);
+}
+
+void KSTreeItemXML::writeValueForKey(const QVariant &value, const QString &key, EZXMLSink &sink)
+{
+    if (!value.isValid() || key.isEmpty())
+        return;
+    sink.startElement(key);
+    sink.setAttribute(kClassName, classNameOfValue(value));
     if (isTreeItem(value)) {
         // A held tree is written whole, whether or not its holder is written recursively.
-        saveSelfRecursive(*value.value<KSTreeItemPtr>(), element.get(), true);
+        writeSelf(*value.value<KSTreeItemPtr>(), sink, true);
     } else if (isList(value)) {
         for (const QVariant &member : value.toList())
-            saveValueForKeyToElement(member, kArrayItem, element.get());
+            writeValueForKey(member, kArrayItem, sink);
     } else {
-        element->setValue(stringOrEmpty(stringFromPropertyValue(value)));
+        sink.setText(stringOrEmpty(stringFromPropertyValue(value)));
     }
-    element->addAttributeNamedWithValue(kClassName, classNameOfValue(value));
-    parent->addChild(std::move(element));
+    sink.endElement();
 }
 
 QString KSTreeItemXML::classNameOfValue(const QVariant &value)
