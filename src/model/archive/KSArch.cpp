@@ -7,6 +7,7 @@
 #include "model/document/KSDocumentInfo.h"
 #include "KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
+#include "model/xml/EZXMLWriter.h"
 #include "model/xml/KSSerializationProtocol.h"
 
 #include "foundation/system/KSLog.h"
@@ -224,8 +225,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     if (!object)
         return false;
     const std::optional<qint64> version = object->versionNumber();
-    std::unique_ptr<KSSerializationProtocol> loadedBase;  // a base read from a file
-    bool baseFromStore = false;
+    LoadedBase loadedBase;  // a base read from a file
     if (version && !path.isEmpty() && QFileInfo::exists(path)) {
         // One reading of the file gives its version and, when no base was given, its own
         // "BaseVersion"; nothing else of it is built.
@@ -249,27 +249,36 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
                 return false;
         }
         if (!base) {
-            LoadedBase loaded = loadBaseFor(object, path, fileRoot);
-            loadedBase = std::move(loaded.object);
-            baseFromStore = loaded.fromStore;
-            base = loadedBase.get();
+            loadedBase = loadBaseFor(object, path, fileRoot);
+            base = loadedBase.object.get();
         }
     }
     if (!base)
         base = object;
+    if (rootElementName.isEmpty())
+        return false;
 
-    EZDocument document = docWithRootElement(rootElementName);
-    EZElement *root = document.rootElement();
-    if (!root)
+    KSAtomicFile file(path);
+    if (!file.open()) {
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
         return false;
-    object->saveSelfRecursive(root, false);
-    if (version) {
-        EZElement *baseElement = root->addChild(EZElement::elementWithName(kBaseVersion));
-        base->saveSelfRecursive(baseElement, false);
     }
-    if (!saveXMLDocToFile(document, path))
+    EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
+    writer.writeHeader();
+    writer.startElement(rootElementName);
+    writer.setAttribute(kVersionAttribute, QStringLiteral("2.0"));
+    object->writeSelf(writer, false);
+    if (version) {
+        writer.startElement(kBaseVersion);
+        base->writeSelf(writer, false);
+        writer.endElement();
+    }
+    writer.endElement();
+    if (!writer.finish() || !file.commit()) {
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
         return false;
-    if (baseFromStore)
+    }
+    if (loadedBase.fromStore)
         KSBaseVersionsContainer::instance().removeVersionFor(path);
     return true;
 }
@@ -293,12 +302,18 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
                            .arg(base->node()->versionNumber())
                            .arg(document->node()->versionNumber())
                            .arg(QFileInfo(path).fileName()));
-            return {std::move(base), true};
+            LoadedBase loaded;
+            loaded.object = std::move(base);
+            loaded.fromStore = true;
+            return loaded;
         }
     }
     std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path))
-        return {std::move(base), false};
+    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path)) {
+        LoadedBase loaded;
+        loaded.object = std::move(base);
+        return loaded;
+    }
     return {};
 }
 
@@ -367,14 +382,17 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
 {
     if (path.isEmpty() || !document.rootElement())
         return false;
-    const QByteArray data = document.prettyXMLData();
-    if (data.isEmpty())
-        return false;
     KSAtomicFile file(path);
-    if (file.write(data))
-        return true;
-    KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
-    return false;
+    bool written = file.open();
+    if (written) {
+        EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
+        writer.writeHeader();
+        writer.writeElement(*document.rootElement());
+        written = writer.finish() && file.commit();
+    }
+    if (!written)
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    return written;
 }
 
 qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class KSAtomicFile
@@ -15,9 +17,18 @@ public:
     enum class Step { TemporaryFile, Write, Flush, Rename };
 
     explicit KSAtomicFile(QString path);
+    ~KSAtomicFile();
 
     // Creates the target's folder when missing, then replaces the target with the data.
     bool write(const QByteArray &data);
+
+    // The same in steps, for data made as it is written: open() makes the temporary file,
+    // append() adds to it, commit() syncs it and renames it over the target. After a failure the
+    // later steps fail too; a file left without commit() takes its temporary file away with it.
+    bool open();
+    bool append(QByteArrayView data);
+    bool commit();
+
     QString errorString() const { return m_errorString; }
 
     // The temporary file of a write is named ".<target's name>.XXXXXX" (six letters or digits)
@@ -32,5 +43,8 @@ private:
     bool fail(const QString &message);
 
     QString m_path;
+    QString m_folder;
     QString m_errorString;
+    struct Temporary;
+    std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
 };
