@@ -8,6 +8,7 @@
 #include "KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
 #include "model/xml/EZXMLWriter.h"
+#include "model/xml/KSTreeItemXML.h"
 #include "model/xml/KSSerializationProtocol.h"
 
 #include "foundation/system/KSLog.h"
@@ -361,6 +362,31 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
     if (xmlText.isEmpty())
         return nullptr;
     return EZDocument::documentWithXMLString(xmlText).takeRootElement();
+}
+
+EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    // The version read of the next save looks at every "VersionNumber" and "Modified" of the
+    // root: they are built too, and taken out again afterwards.
+    const auto keep = [&keepRootChild](const QString &name) {
+        return !keepRootChild || keepRootChild(name) || isNamed(name, kVersionNumber) || isNamed(name, kModified);
+    };
+    EZXMLBuilder builder;
+    const bool parsed = builder.parseFile(file.handle(), "UTF-8", keep, KSTreeItemXML::itemClaim());
+    EZDocument document = EZDocument::documentFromBuilder(builder, parsed);
+    EZElement *root = document.rootElement();
+    if (!parsed || !root)
+        return document;
+    if (keepRootChild) {
+        for (EZElement *child : root->childElements()) {
+            if (!keepRootChild(child->name()))
+                root->removeChild(child);
+        }
+    }
+    return document;
 }
 
 EZDocument KSArch::docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)

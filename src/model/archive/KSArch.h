@@ -61,6 +61,11 @@ public:
     // without a sequence that the end of the file cuts off; null when the file is missing or
     // unreadable or is not UTF-8.
     static QByteArray utf8DataFromFile(const QString &path);
+    // The file as a load of an object reads it: only the root's children that the filter keeps
+    // are built, and the tree items below them straight into items (KSTreeItemXML::itemClaim()).
+    // Read in slices, never whole. A document without root for a missing or empty file; one
+    // with a parse error for a damaged one (also one that is not UTF-8).
+    static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});

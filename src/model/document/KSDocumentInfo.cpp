@@ -387,7 +387,7 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    const EZDocument document = KSArch::docFromXMLFile(filePath, &readsRootChildNamed);
+    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;

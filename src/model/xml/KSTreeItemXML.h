@@ -7,6 +7,7 @@
 // kind, and each child must suit its parent. Whatever does not fit is skipped, the rest is read.
 #pragma once
 
+#include "EZXMLBuilder.h"
 #include "KSSerializationProtocol.h"
 #include "model/tree/KSTreeItem.h"
 
@@ -54,6 +55,12 @@ public:
     // Reads one "ChildItem" and appends it to item when it suits it.
     static void loadChild(KSTreeItem &item, const EZElement *element);
 
+    // For a builder's parse of the item XML: the elements that hold a tree item of a class
+    // without a form of its own (values and children) are built straight into items as the text
+    // is read, without elements in between, and the reading operations above take those items
+    // in their element's place, with the same result.
+    static EZXMLBuilder::Claim itemClaim();
+
     // The class names written for values: "NSNumber", "NSString", "NSDate", "NSArray" (names every
     // installation resolves), a tree item's own class name; "NSData" or "NSObject" otherwise.
     static QString classNameOfValue(const QVariant &value);
@@ -82,6 +89,8 @@ public:
     static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
 
 private:
+    class ItemReader;
+
     // The body of loadItem() for an item that is loading already; readID false leaves its ID as
     // it is.
     static void loadContents(KSTreeItem &item, const EZElement &element, bool readID);

@@ -1,7 +1,8 @@
-// The streaming writer against the element tree's written form over a large generated outline:
-// the same bytes.
+// The streaming writer against the element tree's written form, and the streaming reader of the
+// item XML against the element reader, over a large generated outline: same bytes, same items.
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/xml/EZDocument.h"
+#include "model/xml/EZXMLBuilder.h"
 #include "model/xml/EZXMLWriter.h"
 #include "model/xml/KSTreeItemXML.h"
 
@@ -104,9 +105,22 @@ QByteArray streamedBytes(const std::function<void(EZXMLSink &)> &write)
     return out;
 }
 
+// The item the element below the text's root stands for, read with or without the streaming
+// reader.
+KSTreeItemPtr readBack(const QByteArray &text, bool streaming)
+{
+    EZXMLBuilder builder;
+    const QByteArray wrapped = "<Root>" + text.sliced(text.indexOf("<E ")) + "</Root>";
+    if (!builder.parse(wrapped, nullptr, {}, streaming ? KSTreeItemXML::itemClaim() : EZXMLBuilder::Claim()))
+        return nullptr;
+    const std::unique_ptr<EZElement> root = builder.takeRootElement();
+    return root && root->childCount() == 1 ? KSTreeItemXML::loadProperty(root->childAt(0)).value<KSTreeItemPtr>()
+                                           : nullptr;
+}
+
 }  // namespace
 
-TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytes)
+TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytesAndReadsBackTheSameEitherWay)
 {
     const DMDocumentInnerObjectPtr outline = generatedOutline(5000, 50);
     const QByteArray expected = referenceBytes(*outline);
@@ -116,4 +130,11 @@ TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytes)
     EZElement element(u"E"_s);
     KSTreeItemXML::saveSelfRecursive(*outline, &element, true);
     EXPECT_EQ(element.prettyXMLData(), expected);
+
+    const KSTreeItemPtr streamed = readBack(expected, true);
+    const KSTreeItemPtr built = readBack(expected, false);
+    ASSERT_TRUE(streamed && built);
+    EXPECT_TRUE(streamed->isEqual(*built));
+    EXPECT_EQ(streamed->totalSubElementsCount(), outline->totalSubElementsCount());
+    EXPECT_EQ(referenceBytes(*streamed), referenceBytes(*built));
 }
