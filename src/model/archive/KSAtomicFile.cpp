@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +32,30 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+KSFileStamp stampOf(const struct stat &status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<KSFileStamp> KSFileStamp::ofDescriptor(int fd)
+{
+    struct stat status;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stampOf(status);
+}
+
+std::optional<KSFileStamp> KSFileStamp::ofPath(const QString &path)
+{
+    struct stat status;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stampOf(status);
+}
 
 struct KSAtomicFile::Temporary
 {
@@ -74,6 +98,7 @@ bool KSAtomicFile::write(const QByteArray &data)
 bool KSAtomicFile::open()
 {
     m_errorString.clear();
+    m_stamp.reset();
     if (m_path.isEmpty())
         return fail(QStringLiteral("No file name given"));
     const QFileInfo target(m_path);
@@ -126,6 +151,7 @@ bool KSAtomicFile::commit()
     if (failsAt(Step::Rename) || ::rename(from.constData(), to.constData()) != 0)
         return fail(QStringLiteral("Cannot replace %1: %2").arg(m_path, systemError()));
     temporary.setAutoRemove(false);  // it is the target now
+    m_stamp = KSFileStamp::ofDescriptor(temporary.handle());
     m_temporary.reset();
 
     // The new file is in place; syncing the folder only makes the rename durable, so a failure

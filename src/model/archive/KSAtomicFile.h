@@ -10,6 +10,22 @@
 #include <memory>
 #include <optional>
 
+// What tells one state of a file from another without reading it: the file itself (device and
+// inode; an atomic replacement makes a new one), its size and the times of its last change of
+// content and of state, to the nanosecond.
+struct KSFileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    static std::optional<KSFileStamp> ofDescriptor(int fd);
+    static std::optional<KSFileStamp> ofPath(const QString &path);
+    bool operator==(const KSFileStamp &) const = default;
+};
+
 class KSAtomicFile
 {
 public:
@@ -28,6 +44,8 @@ public:
     bool open();
     bool append(QByteArrayView data);
     bool commit();
+    // The target as commit() left it.
+    std::optional<KSFileStamp> stamp() const { return m_stamp; }
 
     QString errorString() const { return m_errorString; }
 
@@ -47,4 +65,5 @@ private:
     QString m_errorString;
     struct Temporary;
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
+    std::optional<KSFileStamp> m_stamp;
 };

@@ -15,8 +15,10 @@ namespace EZXML {
 
 // What the writer does with each ASCII character: copy it, drop it (control characters that XML
 // 1.0 forbids), write one of the five entities, or (in attribute values) a character reference
-// for the white space that a reader would otherwise normalise to a plain space.
-enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return };
+// for the white space that a reader would otherwise normalise to a plain space. A carriage
+// return in a text is copied and counted: a reader turns it into a line feed, so such a text does
+// not read back into the same bytes.
+enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return, CopyReturn };
 
 enum class Escaping { None, Text, Attribute };
 
@@ -37,6 +39,8 @@ struct AsciiTable
             action[int('\n')] = LineFeed;
             action[int('\r')] = Return;
         }
+        if (escaping == Escaping::Text)
+            action[int('\r')] = CopyReturn;
         if (escaping != Escaping::None) {
             action[int('&')] = Amp;
             action[int('<')] = Lt;
@@ -75,6 +79,8 @@ public:
     qint64 offset() const { return m_flushed + m_size; }
     qsizetype size() const { return m_size; }
     bool failed() const { return m_failed; }
+    // Carriage returns copied into texts so far.
+    qint64 carriageReturns() const { return m_carriageReturns; }
 
     // Hands the buffer on once it holds at least `threshold` bytes (all of it for 0).
     void flush(qsizetype threshold = 0)
@@ -152,6 +158,10 @@ private:
                 case Tab: out = put(out, "&#9;"); break;
                 case LineFeed: out = put(out, "&#10;"); break;
                 case Return: out = put(out, "&#13;"); break;
+                case CopyReturn:
+                    *out++ = '\r';
+                    ++m_carriageReturns;
+                    break;
                 }
             } else if (unit < 0x800) {
                 *out++ = char(0xC0 | (unit >> 6));
@@ -193,6 +203,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_size = 0;
     qint64 m_flushed = 0;
+    qint64 m_carriageReturns = 0;
     bool m_failed = false;
 };
 

@@ -80,6 +80,7 @@ struct EZXMLStreamWriter::Private
         QString name;
         bool startTagOpen = true;  // its attributes may still change
         bool hasText = false;
+        qint64 begin = 0;  // where its "<" stands
     };
 
     EZXML::Output out;
@@ -87,6 +88,7 @@ struct EZXMLStreamWriter::Private
     bool pretty;
     qsizetype chunkSize;
     std::vector<Open> open;
+    std::pair<qint64, qint64> lastRange{0, 0};
     QList<EZAttribute> attributes;  // of the innermost open element, until its start tag is written
 
     Private(EZXMLStreamWriter::Output output, int depth, bool pretty, qsizetype chunkSize)
@@ -128,6 +130,7 @@ struct EZXMLStreamWriter::Private
         Open &element = open.back();
         element.startTagOpen = false;
         indent(levelOfOpen());
+        element.begin = out.offset();
         out.literal("<");
         out.text(element.name, EZXML::kNameTable);
         for (const EZAttribute &attribute : std::as_const(attributes)) {
@@ -201,8 +204,42 @@ void EZXMLStreamWriter::endElement()
         d->out.text(element.name, EZXML::kNameTable);
         d->out.literal(">");
     }
+    d->lastRange = {element.begin, d->out.offset()};
     d->newLine();
     d->open.pop_back();
+}
+
+void EZXMLStreamWriter::beginRawElement()
+{
+    d->closeStartTag(true);
+    d->mayFlush();
+    d->indent(d->depth + int(d->open.size()));
+}
+
+void EZXMLStreamWriter::appendRaw(QByteArrayView bytes)
+{
+    d->out.literal(bytes.data(), bytes.size());
+    d->mayFlush();
+}
+
+void EZXMLStreamWriter::endRawElement()
+{
+    d->newLine();
+}
+
+qint64 EZXMLStreamWriter::offset() const
+{
+    return d->out.offset();
+}
+
+qint64 EZXMLStreamWriter::carriageReturns() const
+{
+    return d->out.carriageReturns();
+}
+
+std::pair<qint64, qint64> EZXMLStreamWriter::lastElementRange() const
+{
+    return d->lastRange;
 }
 
 bool EZXMLStreamWriter::finish()

@@ -7,10 +7,12 @@
 #include "EZElement.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class EZXMLSink
@@ -72,6 +74,19 @@ public:
     void setText(const QString &text) override;
     void endElement() override;
 
+    // A child of the open element given as its finished bytes (an element as a file holds it):
+    // begin puts the line's indentation, append the bytes (in as many pieces as wanted), end the
+    // line break.
+    void beginRawElement();
+    void appendRaw(QByteArrayView bytes);
+    void endRawElement();
+
+    // Bytes made so far, handed on or not.
+    qint64 offset() const;
+    // Carriage returns written in texts so far (a reader gives them back as line feeds).
+    qint64 carriageReturns() const;
+    // Where the element ended last stands among them: from its "<" to the ">" that closes it.
+    std::pair<qint64, qint64> lastElementRange() const;
     // Hands on what is left; false when the output refused a chunk.
     bool finish();
     // Everything written, when there is no output.
