@@ -345,6 +345,15 @@ void KSDocumentInfo::configureWithDictionaryEntries(const QVariantMap &dictionar
 
 // ---- content ------------------------------------------------------------------------------------
 
+void KSDocumentInfo::setContentCopyOf(const KSDocumentInfo &other)
+{
+    const QString contextKey = u"context"_s;
+    const KSTreeItemPtr content = other.valueForKey(contextKey).value<KSTreeItemPtr>();
+    beginLoading();
+    setValueForKey(QVariant::fromValue(content ? content->copyDeep(true) : KSTreeItemPtr()), contextKey);
+    endLoading();
+}
+
 void KSDocumentInfo::unloadContentDeep(bool deep)
 {
     if (!deep)

@@ -91,6 +91,9 @@ public:
     virtual bool loadContent();
     virtual void unloadContentDeep(bool deep);
     virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
+    // Takes a copy of the other node's content (without reporting it): the value of its key
+    // "context" copied as copyDeep copies it. Documents keep the copy frozen until it is needed.
+    virtual void setContentCopyOf(const KSDocumentInfo &other);
     virtual KSTreeItemPtr copyDeepWithoutContent() { return copyDeep(true); }
 
     // Builds the node and its subtree from scanned file information: a file's name is its

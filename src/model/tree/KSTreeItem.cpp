@@ -243,9 +243,19 @@ void KSTreeItem::forInAllChildsListWithProperties(const std::function<void(const
     for (const KSTreeItemPtr &child : m_childsCollection.toArray())
         callback(child);
     for (const KSTreeItemPropertyKey *key : classInfo().treeItemKeys()) {
-        if (const KSTreeItemPtr value = heldValue(*this, *key))
+        if (const KSTreeItemPtr value = builtHeldTree(*key))
             callback(value);
     }
+}
+
+KSTreeItemPtr KSTreeItem::builtHeldTree(const KSTreeItemPropertyKey &key) const
+{
+    return heldValue(*this, key);
+}
+
+std::shared_ptr<const KSTreeSnapshot> KSTreeItem::frozenHeldTree(const KSTreeItemPropertyKey &) const
+{
+    return nullptr;
 }
 
 void KSTreeItem::setIsGroup(bool isGroup)
@@ -478,6 +488,8 @@ void KSTreeItem::copyFrom(const KSTreeItem &source, bool deep)
     for (const KSTreeItemPropertyKey *key : classInfo().keys()) {
         if (!source.shouldCopyProperty(key->name))
             continue;
+        if (key->isTreeItem() && copyHeldTreeFrom(source, *key))
+            continue;
         QVariant value = sameClass ? key->read(source) : source.valueForKey(key->name);
         if (key->isTreeItem() && value.isValid())
             value = QVariant::fromValue(value.value<KSTreeItemPtr>()->copyDeep(true));
@@ -521,6 +533,10 @@ bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, b
 bool KSTreeItem::isPropertyEqual(const KSTreeItemPropertyKey &key, bool withTreeItemProperties,
                                  const KSTreeItem &other) const
 {
+    // Without tree values, a tree-typed key compares equal whether its trees are there or not:
+    // nothing of them needs to be read (or built).
+    if (key.isTreeItem() && !withTreeItemProperties)
+        return true;
     const QVariant a = key.read(*this);
     const QVariant b = key.read(other);
     if (!a.isValid() && !b.isValid())

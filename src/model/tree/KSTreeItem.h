@@ -36,6 +36,8 @@
 #include <string_view>
 #include <unordered_set>
 
+class KSTreeSnapshot;
+
 // A set of IDs for validating whole trees: std's string hashing is several times faster than
 // QSet's here, which matters when a row is added to an outline of 100,000 rows.
 struct KSIDHash
@@ -111,8 +113,15 @@ public:
     bool setValueForKey(const QVariant &value, const QString &key);
     std::optional<KSValueKind> valueKindForKey(const QString &key) const;
     virtual bool shouldCopyProperty(const QString &key) const;
-    // Each child in order, then each present tree-typed value: what the counters travel through.
+    // Each child in order, then each present tree-typed value that is built: what the counters
+    // travel through.
     void forInAllChildsListWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const;
+    // A class may keep a held tree frozen (a KSTreeSnapshot) until its getter is first asked for
+    // it. builtHeldTree answers the tree only when it is built (the counters pass a frozen one by:
+    // it takes its holder's counters when it is built); frozenHeldTree answers the frozen copy
+    // while the tree is not built, for writers that need no items.
+    virtual KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const;
+    virtual std::shared_ptr<const KSTreeSnapshot> frozenHeldTree(const KSTreeItemPropertyKey &key) const;
 
     bool isGroup() const { return m_isGroup || !m_childsCollection.isEmpty(); }
     void setIsGroup(bool isGroup);
@@ -357,6 +366,10 @@ public:
     std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override { return weak_from_this(); }
 
 protected:
+    // Asked by copyFrom() for each tree-typed key it copies, before it copies the source's tree:
+    // true when the class has taken the source's value itself (a frozen copy, say).
+    virtual bool copyHeldTreeFrom(const KSTreeItem &, const KSTreeItemPropertyKey &) { return false; }
+
     // Second phase of creation: defaultId, then setDefaultValues. Overrides call the base first.
     virtual void init();
     virtual QString defaultId() const { return {}; }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QReadWriteLock>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -502,7 +503,10 @@ void KSTreeItemXML::writeItem(const KSTreeItem &item, EZXMLSink &sink, bool recu
     for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
         if (key->name.isEmpty())
             continue;
-        writeValueForKey(key->read(item), key->name, sink);
+        if (const auto frozen = key->isTreeItem() ? item.frozenHeldTree(*key) : nullptr)
+            writeFrozenValue(*frozen, key->name, sink);
+        else
+            writeValueForKey(key->read(item), key->name, sink);
     }
     sink.writeTextElement(kID, item.ID());
 
@@ -544,6 +548,53 @@ void KSTreeItemXML::writeValueForKey(const QVariant &value, const QString &key, 
         sink.setText(stringOrEmpty(stringFromPropertyValue(value)));
     }
     sink.endElement();
+}
+
+void KSTreeItemXML::writeFrozenValue(const KSTreeSnapshot &tree, const QString &key, EZXMLSink &sink)
+{
+    // Written from the snapshot itself when its items write the plain item XML and copy all
+    // their values (what a thawed tree would write is then exactly what the snapshot holds).
+    const bool plain = tree.hasEveryValue()
+        && std::all_of(tree.classes().cbegin(), tree.classes().cend(), [](const KSTreeItemClassInfo *itemClass) {
+               const ClassRules rules = rulesFor(*itemClass);
+               return !rules.write && !rules.save;
+           });
+    if (!plain) {
+        writeValueForKey(QVariant::fromValue(tree.thaw()), key, sink);
+        return;
+    }
+    sink.startElement(key);
+    sink.setAttribute(kClassName, tree.root().classInfo().className());
+    writeFrozenItem(tree.root(), sink);
+    sink.endElement();
+}
+
+void KSTreeItemXML::writeFrozenItem(const KSTreeSnapshot::Item &item, EZXMLSink &sink)
+{
+    // writeItem() of the thawed item, written recursively.
+    sink.setAttribute(kClassName, item.classInfo().className());
+    item.forEachValue([&sink](const KSTreeItemPropertyKey &key, const KSTreeSnapshot::Value &value) {
+        if (key.name.isEmpty())
+            return;
+        if (value.tree)
+            writeFrozenValue(*value.tree, key.name, sink);
+        else
+            writeValueForKey(value.value, key.name, sink);
+    });
+    sink.writeTextElement(kID, item.ID());
+
+    sink.startElement(kChildItems);
+    KSTreeSnapshot::Item child = item.firstChild();
+    for (qsizetype i = 0; i < item.childCount(); ++i, child = child.nextSibling())
+        sink.writeTextElement(kID, child.ID());
+    sink.endElement();
+    child = item.firstChild();
+    for (qsizetype i = 0; i < item.childCount(); ++i, child = child.nextSibling()) {
+        sink.startElement(kChildItem);
+        sink.setAttribute(kClassName, child.classInfo().className());
+        writeFrozenItem(child, sink);
+        sink.endElement();
+    }
 }
 
 QString KSTreeItemXML::classNameOfValue(const QVariant &value)

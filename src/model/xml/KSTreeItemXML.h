@@ -10,6 +10,7 @@
 #include "EZXMLBuilder.h"
 #include "KSSerializationProtocol.h"
 #include "model/tree/KSTreeItem.h"
+#include "model/tree/KSTreeSnapshot.h"
 
 #include <QVariant>
 
@@ -90,6 +91,10 @@ public:
 
 private:
     class ItemReader;
+
+    // A held tree kept frozen, written as its tree would be.
+    static void writeFrozenValue(const KSTreeSnapshot &tree, const QString &key, EZXMLSink &sink);
+    static void writeFrozenItem(const KSTreeSnapshot::Item &item, EZXMLSink &sink);
 
     // The body of loadItem() for an item that is loading already; readID false leaves its ID as
     // it is.

@@ -1,6 +1,10 @@
 // The streaming writer against the element tree's written form, and the streaming reader of the
 // item XML against the element reader, over a large generated outline: same bytes, same items.
+#include "model/archive/KSDocumentInfoXML.h"
+#include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/tree/KSTreeSnapshot.h"
 #include "model/xml/EZDocument.h"
 #include "model/xml/EZXMLBuilder.h"
 #include "model/xml/EZXMLWriter.h"
@@ -131,10 +135,49 @@ TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytesAndReadsBackTheSameEith
     KSTreeItemXML::saveSelfRecursive(*outline, &element, true);
     EXPECT_EQ(element.prettyXMLData(), expected);
 
+    // A frozen copy writes what the tree writes, and so does the tree it thaws into.
+    const std::shared_ptr<const KSTreeSnapshot> frozen = KSTreeSnapshot::make(*outline);
+    EXPECT_EQ(frozen->count(), outline->allElementsArray().size());
+    const KSTreeItemPtr thawed = frozen->thaw();
+    EXPECT_TRUE(thawed->isEqual(*outline));
+    EXPECT_EQ(referenceBytes(*thawed), expected);
+
     const KSTreeItemPtr streamed = readBack(expected, true);
     const KSTreeItemPtr built = readBack(expected, false);
     ASSERT_TRUE(streamed && built);
     EXPECT_TRUE(streamed->isEqual(*built));
     EXPECT_EQ(streamed->totalSubElementsCount(), outline->totalSubElementsCount());
     EXPECT_EQ(referenceBytes(*streamed), referenceBytes(*built));
+}
+
+TEST(EZXMLWriterTest, ADocumentWithFrozenRowsWritesTheBytesOfItsBuiltRows)
+{
+    DMDocumentsFactory factory;
+    const auto document = std::dynamic_pointer_cast<DMDocument>(factory.createDocument());
+    ASSERT_TRUE(document);
+    document->setTitle(u"Frozen & <built>"_s);
+    const DMDocumentInnerObjectPtr outline = generatedOutline(2000, 7);
+    for (const KSTreeItemPtr &row : outline->childItems()) {
+        outline->deleteChild(row);
+        document->context()->addChild(row);
+    }
+    const auto written = [](const KSDocumentInfoPtr &node) {
+        EZElement element(u"E"_s);
+        KSDocumentInfoXML(node).saveSelfRecursive(&element, false);
+        QByteArray out(EZElement::kHeaderLine);
+        writeReference(out, element, 0);
+        return out;
+    };
+    const QByteArray expected = written(document);
+
+    // The save's copy keeps its rows frozen and writes them without building them.
+    const auto copy = std::dynamic_pointer_cast<DMDocument>(document->copyDeep(true));
+    ASSERT_TRUE(copy && copy->frozenHeldTree(DMDocument::contextKey()));
+    EXPECT_EQ(streamedBytes([&](EZXMLSink &sink) { KSDocumentInfoXML(copy).writeSelf(sink, false); }), expected);
+    EXPECT_TRUE(copy->frozenHeldTree(DMDocument::contextKey()));
+    // Asked for, the rows are built, equal to the ones copied.
+    ASSERT_TRUE(copy->context());
+    EXPECT_FALSE(copy->frozenHeldTree(DMDocument::contextKey()));
+    EXPECT_TRUE(copy->context()->isEqual(*document->context()));
+    EXPECT_EQ(written(copy), expected);
 }
