@@ -139,7 +139,12 @@ public:
     virtual void setModified(bool modified) { m_modified = modified; }
     void setModifiedDeep(bool modified, bool deep);
     bool needsReloading() const { return m_needsReloading; }
-    void setNeedsReloading(bool needsReloading) { m_needsReloading = needsReloading; }
+    void setNeedsReloading(bool needsReloading)
+    {
+        if (m_treeIndex && needsReloading != m_needsReloading)
+            noteReloadingChange(needsReloading);
+        m_needsReloading = needsReloading;
+    }
     void setNeedsReloadingDeep(bool needsReloading, bool deep);
     bool sendChangesNotifications() const { return m_sendChangesNotifications; }
     // On the item and every descendant (values of tree-typed keys keep theirs).
@@ -416,19 +421,31 @@ private:
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
                     bool deep) const;
 
-    bool m_isGroup = false;
+    // The IDs of a whole tree, owned by its root once a validation outside loading has needed it,
+    // and kept up to date from then on: it tells a validation that would repair nothing, so that
+    // adding to a large tree costs what is added.
+    class IDIndex;
+    IDIndex *m_treeIndex = nullptr;  // the index of the tree the item is in; owned by the root
+    void noteReloadingChange(bool needsReloading);
+    // The index of the tree whose root this item is, made when missing.
+    IDIndex &rootIndex();
+    // Moves the subtree's items from the index they are in to the given one (or to none).
+    void moveSubtreeToIndex(IDIndex *index);
+    void dropOwnIndex();
+
+    qint64 m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
+    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
+    // within the tree).
+    int m_validationHeld = 0;
+    bool m_isGroup = false;
     bool m_kvoObserversEnabler = false;
-    qint64 m_multipleChanges = 0;
     bool m_isExpanded = true;
     bool m_isHidden = false;
     bool m_modified = false;
     bool m_needsReloading = true;
     bool m_sendChangesNotifications = true;
-    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
-    // within the tree).
-    int m_validationHeld = 0;
     std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
     std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
     QString m_ID;
