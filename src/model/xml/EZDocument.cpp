@@ -25,8 +25,14 @@ EZDocument EZDocument::parse(QByteArrayView data, const char *encoding,
                              const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     EZXMLBuilder builder;
+    const bool parsed = builder.parse(data, encoding, keepRootChild);
+    return documentFromBuilder(builder, parsed);
+}
+
+EZDocument EZDocument::documentFromBuilder(EZXMLBuilder &builder, bool parsed)
+{
     EZDocument document;
-    if (!builder.parse(data, encoding, keepRootChild)) {
+    if (!parsed) {
         document.m_errorString = builder.errorString();
         document.m_stoppedAtLimit = builder.stoppedAtLimit();
     }

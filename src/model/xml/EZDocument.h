@@ -26,6 +26,9 @@ public:
     static EZDocument documentWithUTF8Data(QByteArrayView data,
                                            const EZXMLBuilder::RootChildFilter &keepRootChild = {});
 
+    // What a builder read: its root, and its error when the parse failed.
+    static EZDocument documentFromBuilder(EZXMLBuilder &builder, bool parsed);
+
     EZElement *rootElement() const { return m_rootElement.get(); }
     std::unique_ptr<EZElement> takeRootElement() { return std::move(m_rootElement); }
 
