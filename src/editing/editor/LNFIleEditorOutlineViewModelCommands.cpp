@@ -68,6 +68,9 @@ struct LNFIleEditorOutlineViewModel::RowsSnapshot
     };
     bool styles = false; // style bits and colours; else check states
     QHash<QString, Values> values;
+    // The root row of the document the values belong to, which need not be the one shown when
+    // the step runs.
+    std::weak_ptr<DMDocumentInnerObject> root;
 
     void take(const DMDocumentInnerObject &row)
     {
@@ -97,18 +100,21 @@ void LNFIleEditorOutlineViewModel::changeRowsWithExactUndo(const RowsSnapshot &s
         manager->enableUndoRegistration();
     if (snapshot.values.isEmpty())
         return;
-    registerUndo([snapshot](KSOutlineViewModel &model) {
+    RowsSnapshot rooted = snapshot;
+    rooted.root = rowOf(taskTree());
+    registerUndo([snapshot = std::move(rooted)](KSOutlineViewModel &model) {
         static_cast<LNFIleEditorOutlineViewModel &>(model).restoreRowsSnapshot(snapshot);
     });
 }
 
 void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snapshot)
 {
-    const RowPtr root = rowOf(taskTree());
+    const RowPtr root = snapshot.root.lock();
     if (!root)
         return;
     RowsSnapshot current;
     current.styles = snapshot.styles;
+    current.root = root;
     // One walk over the tree, whatever the size of the snapshot.
     root->beginLoading();
     forRowAndDescendants(root, [&](DMDocumentInnerObject &row) {
@@ -125,7 +131,7 @@ void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snaps
     registerUndo([current](KSOutlineViewModel &model) {
         static_cast<LNFIleEditorOutlineViewModel &>(model).restoreRowsSnapshot(current);
     });
-    if (isMultipleUpdates() == 0)
+    if (isMultipleUpdates() == 0 && root == taskTree())
         dataUpdated();
 }
 
@@ -467,7 +473,7 @@ void LNFIleEditorOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const
                                                                            bool needDeleteCurrentIfItIsEmpty)
 {
     const auto document = ownerDocument();
-    if (!document || !document->hideUncheckedEnements()) {
+    if (text.isEmpty() || !document || !document->hideUncheckedEnements()) {
         KSOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(text, needDeleteCurrentIfItIsEmpty);
         return;
     }

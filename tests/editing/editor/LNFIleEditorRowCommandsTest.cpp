@@ -9,6 +9,8 @@
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "platform/KSUserDefaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -411,4 +413,30 @@ TEST(LNFIleEditorRowCommandsTest, RowsOfThePreviousVersion)
     setPasteboard(u"application/x-old-rows"_s, good.toUtf8());
     EditorOutline t(u"A"_s);
     EXPECT_EQ(titles(t.model.itemsForPasteFromLN1()), u"Shop Call"_s);
+}
+
+// The fuzz target's seeds of the previous version's rows: only the good ones paste, and undo
+// brings the document back exactly.
+TEST(LNFIleEditorRowCommandsTest, PreviousVersionSeedsReplayCleanly)
+{
+    const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/pasteboard"));
+    const QStringList names = corpus.entryList({u"ln1-*"_s}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << qPrintable(corpus.path());
+    for (const QString &name : names) {
+        SCOPED_TRACE(qPrintable(name));
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EditorOutline t(u"A\nB"_s);
+        t.select({u"A"_s});
+        const QVariantMap before = t.dictionary();
+        setPasteboard(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), file.readAll());
+        {
+            KSUndoManager::UserCommandScope command;
+            t.model.paste();
+        }
+        EXPECT_EQ(t.dictionary() != before, name == u"ln1-rows.xml"_s);
+        if (t.model.canUndo())
+            t.model.undo();
+        EXPECT_EQ(t.dictionary(), before);
+    }
 }
