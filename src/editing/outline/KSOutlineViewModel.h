@@ -187,8 +187,9 @@ public:
     // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
     // group and insideSelected (expanding it), else right after it; appended to the top level when
     // nothing is current. addItem and addGroup ask _shouldAddItemIntoTheGroup for the flag.
-    KSTreeItemPtr addItem();
-    KSTreeItemPtr addGroup();
+    // Virtual: the documents list makes its rows through the document store.
+    virtual KSTreeItemPtr addItem();
+    virtual KSTreeItemPtr addGroup();
     KSTreeItemPtr addItemInsideSelected(bool insideSelected);
     KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
     KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
