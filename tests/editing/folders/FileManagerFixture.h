@@ -22,9 +22,43 @@
 
 #include <chrono>
 
+// Answers every tree report with nothing; the recorders below override the ones they write down.
+template<typename Base>
+class IgnoringTreeReports : public Base
+{
+public:
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
+    void treeItemWillEvent(const KSTreeItemPtr &, unsigned) override {}
+    void treeItemDidEvent(const KSTreeItemPtr &, unsigned) override {}
+    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
+    {
+    }
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &, const QVariant &,
+                                                              const QVariant &) override
+    {
+    }
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
+                                                 const QList<KSTreeItemPropertyChangesObject> &) override
+    {
+    }
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
+                                                               const QVariant &) override
+    {
+    }
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
+                                                                      const QVariant &, const QVariant &) override
+    {
+    }
+};
+
 // The folder tree's controller: the list's own messages, the reloads and selections, and the
 // view's current row, which the model asks for.
-class RecordingListDelegate : public LNFileManagerViewModelDelegate, public KSOutlineViewModelDataSource
+class RecordingListDelegate : public IgnoringTreeReports<LNFileManagerViewModelDelegate>,
+                              public KSOutlineViewModelDataSource
 {
 public:
     QStringList lines;
@@ -66,38 +100,11 @@ public:
             numbers << QString::number(row);
         lines << "select [" + numbers.join(',') + "]";
     }
-
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
-    void treeItemWillEvent(const KSTreeItemPtr &, unsigned) override {}
-    void treeItemDidEvent(const KSTreeItemPtr &, unsigned) override {}
-    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
-    {
-    }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &, const QVariant &,
-                                                              const QVariant &) override
-    {
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                 const QList<KSTreeItemPropertyChangesObject> &) override
-    {
-    }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
-    {
-    }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
-    {
-    }
 };
 
 // The editor's side of the events proxy: the rows' changes and the store's news it hears, and the
 // root row of the document it shows.
-class RecordingEditor : public LNTreeItemEventsProxyProtocol
+class RecordingEditor : public IgnoringTreeReports<LNTreeItemEventsProxyProtocol>
 {
 public:
     QStringList lines;
@@ -123,39 +130,19 @@ public:
         lines << "show " + (tree ? tree->ID() : QStringLiteral("nothing"));
     }
 
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &) override
     {
         lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
     }
-    void treeItemWillEvent(const KSTreeItemPtr &, unsigned) override {}
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override
     {
         lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
-    }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
-    {
     }
     void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
                                                               const QVariant &,
                                                               const QVariant &newValue) override
     {
         lines << QStringLiteral("row %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                 const QList<KSTreeItemPropertyChangesObject> &) override
-    {
-    }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
-    {
-    }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
-    {
     }
 };
 
