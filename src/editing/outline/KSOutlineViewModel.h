@@ -187,8 +187,10 @@ public:
     // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
     // group and insideSelected (expanding it), else right after it; appended to the top level when
     // nothing is current. addItem and addGroup ask _shouldAddItemIntoTheGroup for the flag.
+    // Virtual: the editor and the documents list make their rows their own way (the list through
+    // the document store).
     virtual KSTreeItemPtr addItem();
-    KSTreeItemPtr addGroup();
+    virtual KSTreeItemPtr addGroup();
     KSTreeItemPtr addItemInsideSelected(bool insideSelected);
     KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
     KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
