@@ -3,7 +3,9 @@
 // and times, each with the table's layout and one paint of the visible rows: opening, expand-all,
 // one title edit, one added row, one deleted row, and the undo of the deletion. Every run pairs
 // the two sizes, and the added and deleted rows with a full reload at 100,000 rows; the ratios
-// printed are medians of the per-run ratios. Build it optimised (a Release build directory).
+// printed are medians of the per-run ratios. The added and deleted rows are also timed on the
+// model alone, their floor: the model recomputes its rows before the view hears of the change.
+// Build it optimised (a Release build directory).
 #include "views/outline/OutlineBridge.h"
 
 #include "model/tree/KSTreeItemWithTitle.h"
@@ -85,9 +87,35 @@ struct Outline
     OutlineBridge bridge{model, *view};
 };
 
+// The same outline in the model alone, whose data source stands for the view's selection: what
+// an added or deleted row costs before any view hears of it.
+struct ModelOnly : KSOutlineViewModelDataSource
+{
+    explicit ModelOnly(int rows)
+    {
+        fillOutline(model, rows);
+        model.setDataSource(this);
+        model.dataUpdated();
+        model.expandAll();
+    }
+    qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override { return selected; }
+    QList<qsizetype> outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *) override { return {selected}; }
+    double timed(const std::function<void()> &step)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    KSOutlineViewModel model;
+    qsizetype selected = KSNotFound;
+};
+
 struct Figures
 {
     double open = 0, expandAll = 0, edit = 0, add = 0, remove = 0, undo = 0, reload = 0;
+    double modelAdd = 0, modelRemove = 0;
 };
 
 Figures measure(int rows)
@@ -113,6 +141,18 @@ Figures measure(int rows)
     });
     f.undo = outline.timed([&] { outline.model.undo(); });
     f.reload = outline.timed([&] { outline.model.dataUpdated(); });
+
+    ModelOnly alone(rows);
+    alone.selected = outline.middleRow();
+    f.modelAdd = alone.timed([&] {
+        KSUndoManager::UserCommandScope command;
+        alone.model.addItem();
+    });
+    alone.selected += 1;
+    f.modelRemove = alone.timed([&] {
+        KSUndoManager::UserCommandScope command;
+        alone.model.removeSelected();
+    });
     return f;
 }
 
@@ -123,7 +163,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QList<Figures> small, large;
-    QList<double> openRatios, expandRatios, addRatios, removeRatios;
+    QList<double> openRatios, expandRatios, addRatios, removeRatios, modelAddRatios, modelRemoveRatios;
     for (int run = 0; run < kRuns; ++run) {
         small << measure(10000);
         large << measure(100000);
@@ -131,6 +171,8 @@ int main(int argc, char **argv)
         expandRatios << large.last().expandAll / small.last().expandAll;
         addRatios << large.last().add / large.last().reload;
         removeRatios << large.last().remove / large.last().reload;
+        modelAddRatios << large.last().modelAdd / large.last().reload;
+        modelRemoveRatios << large.last().modelRemove / large.last().reload;
     }
     const auto column = [](const QList<Figures> &figures, double Figures::*field) {
         QList<double> values;
@@ -145,7 +187,8 @@ int main(int argc, char **argv)
     } steps[] = {{"opening", &Figures::open},       {"expand-all", &Figures::expandAll},
                  {"one title edit", &Figures::edit}, {"one added row", &Figures::add},
                  {"one deleted row", &Figures::remove}, {"undo of the deletion", &Figures::undo},
-                 {"full reload", &Figures::reload}};
+                 {"full reload", &Figures::reload}, {"  the model alone: add", &Figures::modelAdd},
+                 {"  the model alone: delete", &Figures::modelRemove}};
     std::printf("median of %d runs, each step with its layout and one paint\n", kRuns);
     for (const auto &step : steps)
         std::printf("%-22s %9.2f ms at 10000 rows %9.2f ms at 100000 rows\n", step.name, column(small, step.field),
@@ -154,5 +197,7 @@ int main(int argc, char **argv)
     std::printf("expand-all, 100000 over 10000 rows:      %.2f (goal <= 12)\n", median(expandRatios));
     std::printf("added row over full reload, 100000 rows:   %.3f (goal <= 0.2)\n", median(addRatios));
     std::printf("deleted row over full reload, 100000 rows: %.3f (goal <= 0.2)\n", median(removeRatios));
+    std::printf("  of which the model alone:               %.3f and %.3f\n", median(modelAddRatios),
+                median(modelRemoveRatios));
     return 0;
 }
