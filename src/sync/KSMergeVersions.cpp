@@ -1,0 +1,59 @@
+#include "KSMergeVersions.h"
+
+#include "KSSyncServiceDataSource.h"
+
+#include "foundation/system/KSLog.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUrl> &urls, KSDocumentInfoPtr base,
+                                const QString &fileName, QList<QUrl> *loaded)
+{
+    if (loaded)
+        loaded->clear();
+    if (urls.size() < 2)
+        return {};
+    QList<KSDocumentInfoPtr> versions;
+    for (const QUrl &url : urls) {
+        const KSDocumentInfoPtr version = source.loadDocumentOriginalNameBaseVersion(url, fileName, false);
+        if (!version)
+            continue;
+        KSLog::log(u"SYNC_EXT::Loaded conflict version of file (%1): %2"_s.arg(version->versionNumber())
+                       .arg(QFileInfo(url.toLocalFile()).fileName()));
+        if (base && base->versionNumber() > version->versionNumber()) {
+            KSLog::log(u"WARNING::Base version for merging is invalid, so merge without base version: %1"_s.arg(fileName));
+            base.reset();
+        }
+        versions << version;
+        if (loaded)
+            *loaded << url;
+    }
+    if (versions.isEmpty())
+        return {};
+
+    const bool mergeable = source.canMergeConflictVersionsForItem(fileName);
+    KSDocumentInfoPtr result = std::static_pointer_cast<KSDocumentInfo>(versions.first()->copyDeep(true));
+    qint64 version = versions.first()->versionNumber();
+    bool modified = false;
+    for (qsizetype i = 1; i < versions.size(); ++i) {
+        const KSDocumentInfoPtr &other = versions.at(i);
+        if (result->isEqual(*other, true)) {
+            version = std::max(version, other->versionNumber());
+        } else if (mergeable) {
+            KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*result, *other, base.get(), KSMergeOptionKeepLocal);
+            version = std::max(version, other->versionNumber());
+            modified = true;
+        } else {
+            modified = true;
+            if (other->versionNumber() > version) {
+                result = std::static_pointer_cast<KSDocumentInfo>(other->copyDeep(true));
+                version = other->versionNumber();
+            }
+        }
+    }
+    result->setVersionNumber(version);
+    result->setModified(modified);
+    return result;
+}
