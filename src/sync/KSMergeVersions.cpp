@@ -8,6 +8,36 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+void takeFileOf(KSDocumentInfo &first, KSDocumentInfo &other)
+{
+    if (other.ID() != first.ID())
+        other.setID(first.ID());
+    other.setPath(first.storedPath());
+    other.setSize(first.size());
+    other.setModificationDate(first.modificationDate());
+}
+
+}  // namespace
+
+KSDocumentInfoPtr commonBaseVersion(const QList<KSDocumentInfoPtr> &bases, const QString &fileName)
+{
+    KSDocumentInfoPtr base;
+    for (const KSDocumentInfoPtr &candidate : bases) {
+        if (candidate && (!base || candidate->versionNumber() < base->versionNumber()))
+            base = candidate;
+    }
+    for (const KSDocumentInfoPtr &candidate : bases) {
+        if (candidate && candidate != base && candidate->versionNumber() == base->versionNumber()
+            && !candidate->isEqual(*base, true, false)) {
+            KSLog::log(u"WARNING::Base versions of one number differ, so merge without base version: %1"_s.arg(fileName));
+            return {};
+        }
+    }
+    return base;
+}
+
 KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUrl> &urls, KSDocumentInfoPtr base,
                                 const QString &fileName, QList<QUrl> *loaded)
 {
@@ -26,6 +56,11 @@ KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUr
             KSLog::log(u"WARNING::Base version for merging is invalid, so merge without base version: %1"_s.arg(fileName));
             base.reset();
         }
+        // Every version stands for the same file: a copy kept under another name (read with that
+        // name as its ID) takes the first version's ID and file facts, which would otherwise
+        // differ on all three sides and stop the merge of its content.
+        if (!versions.isEmpty())
+            takeFileOf(*versions.first(), *version);
         versions << version;
         if (loaded)
             *loaded << url;
@@ -33,6 +68,8 @@ KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUr
     if (versions.isEmpty())
         return {};
 
+    if (base)
+        takeFileOf(*versions.first(), *base);
     const bool mergeable = source.canMergeConflictVersionsForItem(fileName);
     KSDocumentInfoPtr result = std::static_pointer_cast<KSDocumentInfo>(versions.first()->copyDeep(true));
     qint64 version = versions.first()->versionNumber();

@@ -15,5 +15,11 @@ class KSSyncServiceDataSource;
 // version with the highest number wins whole, the earlier on equal numbers. The result carries the
 // highest version number merged and is marked modified when any version differed; none when no
 // version could be loaded. loaded, when given, receives the URLs that took part.
+// The base for merging versions whose stored base versions are given (none for a version whose base
+// could not be loaded), in order: the one with the smallest version number, the first on equal
+// numbers. Bases with equal numbers that differ leave the ancestor unknown: none, so that the merge
+// keeps whatever either side holds rather than take a row one side never had for a deletion.
+KSDocumentInfoPtr commonBaseVersion(const QList<KSDocumentInfoPtr> &bases, const QString &fileName);
+
 KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUrl> &urls, KSDocumentInfoPtr base,
                                 const QString &fileName, QList<QUrl> *loaded = nullptr);

@@ -210,19 +210,20 @@ bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL)
     for (const KSCloudContainer::Version &copy : copies)
         versions << copy.url;
 
-    KSDocumentInfoPtr base;
+    QList<KSDocumentInfoPtr> bases;
     for (const QUrl &url : std::as_const(versions)) {
-        const KSDocumentInfoPtr loaded = source->loadDocumentOriginalNameBaseVersion(url, name, true);
-        if (!loaded)
-            continue;
-        KSLog::log(u"SYNC_EXT::Available base version for cloud/cloud conflict (%1): %2"_s.arg(loaded->versionNumber())
-                       .arg(name));
-        if (!base || loaded->versionNumber() < base->versionNumber())
-            base = loaded;
+        bases << source->loadDocumentOriginalNameBaseVersion(url, name, true);
+        if (bases.last())
+            KSLog::log(u"SYNC_EXT::Available base version for cloud/cloud conflict (%1): %2"_s
+                           .arg(bases.last()->versionNumber())
+                           .arg(name));
     }
-    if (!base)
+    if (std::none_of(bases.cbegin(), bases.cend(), [](const KSDocumentInfoPtr &base) { return bool(base); }))
         return false;
-    KSLog::log(u"SYNC_EXT::Loaded base version for cloud/cloud conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
+    const KSDocumentInfoPtr base = commonBaseVersion(bases, name);
+    if (base)
+        KSLog::log(u"SYNC_EXT::Loaded base version for cloud/cloud conflict (%1): %2"_s.arg(base->versionNumber())
+                       .arg(name));
     QList<QUrl> loaded;
     const KSDocumentInfoPtr merged = mergeVersions(*source, versions, base, name, &loaded);
     if (!merged)
@@ -271,9 +272,10 @@ bool KSiCloudService::resolveSandboxCloudConflictToCloud(const ConflictEntry &en
     const KSDocumentInfoPtr cloudBase = source->loadDocumentOriginalNameBaseVersion(entry.at(0), {}, true);
     if (!localBase || !cloudBase)
         return false;
-    const KSDocumentInfoPtr base = localBase->versionNumber() < cloudBase->versionNumber() ? localBase : cloudBase;
     const QString name = nameOf(entry.at(0));
-    KSLog::log(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
+    const KSDocumentInfoPtr base = commonBaseVersion({cloudBase, localBase}, name);
+    if (base)
+        KSLog::log(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
     const KSDocumentInfoPtr merged = mergeVersions(*source, entry, base, name);
     if (!merged || !cloudFileUnchanged(cloudPath) || !saveVersionWithBaseToFile(merged, merged, cloudPath))
         return false;
