@@ -13,9 +13,12 @@
 // the syncing steps: a name on one side only is new when it is not listed there, and was deleted
 // on the other side when it is.
 //
-// The file operations, the handling of changed and conflicting files and the check for a changed
-// cloud account are the subclass's (the pure virtual steps below); this class decides which of
-// them a pass runs, with which names.
+// Its file layer (KSiCloudServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
+// every write into either folder is atomic, a cloud file that the client changed during the pass
+// waits for the next one, conflict copies and duplicates go only once merged, a local file with
+// changes not sent is never deleted, and a new or emptied cloud folder counts as a new account.
+// A file presenter per cloud file asks for a pass when something else changes it. The steps are
+// virtual so that tests can write down a pass's decisions instead.
 #pragma once
 
 #include "FilePresenter.h"
@@ -286,7 +289,6 @@ private:
 
     // The file layer's state (sync thread): the pass's local locks, what sortChangedFiles()
     // found, and the presenters of the cloud files.
-    QString cloudPathOf(const QString &name) const;
     // Whether the cloud file still has the size and time of the listing (or of the pass's own
     // last write to it).
     bool cloudFileUnchanged(const QString &cloudPath) const;

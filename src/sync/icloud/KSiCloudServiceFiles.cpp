@@ -37,11 +37,6 @@ bool existsAt(const QString &path)
 
 }  // namespace
 
-QString KSiCloudService::cloudPathOf(const QString &name) const
-{
-    return fullCloudPathFromRelative(name);
-}
-
 bool KSiCloudService::cloudFileUnchanged(const QString &cloudPath) const
 {
     const auto entry = m_cloudIDs.constFind(nameOf(cloudPath));
@@ -91,7 +86,7 @@ bool KSiCloudService::writeCopy(const QString &source, const QString &target)
 
 void KSiCloudService::forceSync()
 {
-    const QString path = cloudPathOf(u".force"_s);
+    const QString path = fullCloudPathFromRelative(u".force"_s);
     if (path.isEmpty())
         return;
     CloudFileAccess access(path, nullptr);
@@ -104,7 +99,7 @@ void KSiCloudService::forceSync()
 bool KSiCloudService::copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath)
 {
     KSSyncServiceDataSource *source = dataSource();
-    const QString cloudPath = cloudPathOf(name);
+    const QString cloudPath = fullCloudPathFromRelative(name);
     if (!source || name.isEmpty() || localPath.isEmpty() || cloudPath.isEmpty())
         return false;
     CloudFileAccess access(cloudPath, nullptr);
