@@ -91,16 +91,16 @@ KSAboutTitleView::KSAboutTitleView(QWidget *parent)
     , m_copyrightLabel(makeLabel(this, u"copyrightLabel"_s))
     , m_versionLabel(makeLabel(this, u"versionLabel"_s))
 {
-    m_appNameLabel->setFont(scaledFont(font(), 1.35, true));
-    m_copyrightLabel->setFont(scaledFont(font(), 0.8, false));
-    m_versionLabel->setFont(scaledFont(font(), 0.8, false));
+    m_appNameLabel->setFont(scaledFont(font(), 1.25, true));
+    m_copyrightLabel->setFont(scaledFont(font(), 0.75, false));
+    m_versionLabel->setFont(scaledFont(font(), 0.75, false));
     setTextColor(m_versionLabel, ColorPlus::colorWithHEX(0x8A8A8A));
     m_appNameLabel->setText(BundleAppParametrs::appName());
     m_versionLabel->setText(BundleAppParametrs::fullVersionDescription());
     m_copyrightLabel->setText(KSDaltrine::copyrightString());
-    m_appNameLabel->setGeometry(16, 6, 300, 24);
-    m_versionLabel->setGeometry(16, 28, 300, 14);
-    m_copyrightLabel->setGeometry(16, 41, 320, 24);
+    m_appNameLabel->setGeometry(16, 5, 300, 22);
+    m_versionLabel->setGeometry(16, 26, 300, 13);
+    m_copyrightLabel->setGeometry(16, 39, 320, 26);
     m_copyrightLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/system/Reachability.h"
 #include "services/KSModalPresenter.h"
 #include "services/contact/KSDaltrine.h"
+#include "services/contact/KSSupportData.h"
 #include "services/subscription/KSSubscription.h"
 #include "services/subscription/SubscriptionWindowController.h"
 #include "services/tracker/KSUserTracker.h"
@@ -205,7 +206,7 @@ TEST_F(KSSubscriptionTest, ThePrivacyNoticeEscapesItsWordsAndLinksThePolicy)
 
 TEST_F(KSSubscriptionTest, ScreenshotsOfBothForms)
 {
-    NewsTest::setSetting(KSServiceSettings::kPrivacyPolicyAddressKey, "https://example.com/privacy");
+    KSSupportData::setPrivacyPolicy("https://example.com/privacy");
     for (bool subscribed : {false, true}) {
         SubscriptionWindowController form(subscribed);
         form.show();
