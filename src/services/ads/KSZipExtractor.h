@@ -35,7 +35,7 @@ Result extractArchive(const QString &zipPath, const QString &destination, const 
 // The entry's name as text: UTF-8 with flag bit 11 set, else code page 437.
 QString decodedEntryName(const QByteArray &rawName, bool utf8Flag);
 // The name's components ("." left out) when it may be written inside the destination; nothing
-// for an absolute name, one with "\\", a drive prefix or a ".." component.
+// for an absolute name, one with a backslash, a drive prefix or a ".." component.
 std::optional<QStringList> safeEntryComponents(const QString &name);
 
 }  // namespace KSZipExtractor

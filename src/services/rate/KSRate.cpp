@@ -114,7 +114,10 @@ KSRate::KSRate(Environment environment)
 
 KSRate::~KSRate()
 {
-    delete m_window.data();
+    // The shared prompt goes at the end of the process, after the application: its window is
+    // then left to the system.
+    if (QCoreApplication::instance())
+        delete m_window.data();
 }
 
 QDateTime KSRate::now() const

@@ -8,6 +8,7 @@
 #include "services/subscription/SubscriptionWindowController.h"
 #include "services/tracker/KSUserTracker.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -33,7 +34,10 @@ KSSubscription &KSSubscription::instance()
 
 KSSubscription::~KSSubscription()
 {
-    delete m_windowController.data();
+    // The shared offer goes at the end of the process, after the application: its form is then
+    // left to the system.
+    if (QCoreApplication::instance())
+        delete m_windowController.data();
 }
 
 bool KSSubscription::needToOfferSubscription() const
