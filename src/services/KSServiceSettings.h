@@ -49,6 +49,15 @@ inline constexpr char kNewsAccessTokenKey[] = "newsAccessToken";
 inline constexpr char kNewsSuiteNameKey[] = "newsSuiteName";
 inline constexpr char kNewsFeedTimeoutKey[] = "newsFeedTimeoutSeconds";
 
+// The store page address that every store link starts with ("https://" and the store's web host
+// with the path of app pages, "/app/"; appStorePageURLForID of the foundation reads it), and the
+// program's own identifier in that store. The rating prompt opens nothing when either is empty.
+inline constexpr char kStorePageAddressKey[] = "storePageAddress";
+inline constexpr char kStoreIdentifierKey[] = "storeIdentifier";
+// "https://" and the maker's web host that offers the promoted-apps package ("/ads/mac/version",
+// "/ads/mac/package"). Empty: the server is never asked.
+inline constexpr char kPromotedAppsAddressKey[] = "promotedAppsAddress";
+
 // The value under the key in the standard user defaults; empty when not set.
 QString value(const char *key);
 

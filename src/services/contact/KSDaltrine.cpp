@@ -5,6 +5,8 @@
 #include "foundation/system/KSLog.h"
 #include "services/KSServiceSettings.h"
 #include "services/contact/KSService.h"
+#include "services/rate/KSRate.h"
+#include "services/subscription/KSSubscription.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -76,7 +78,7 @@ QString KSDaltrine::shortCopyrightString()
 
 void KSDaltrine::subscribe()
 {
-    KSLog::log(QStringLiteral("WARNING::The newsletter form is not available yet"));
+    KSSubscription::instance().askWithCheckShowAsSheet(false, false);
 }
 
 void KSDaltrine::support()
@@ -91,12 +93,17 @@ void KSDaltrine::supportWithCustomAppName(const QString &name)
 
 void KSDaltrine::support_WhyIDontLikeThisApp()
 {
-    const QString name = BundleAppParametrs::appName();
-    const QString subject =
-        tr("Feedback: %1 %2 (%3)").arg(name, BundleAppParametrs::versionString(), operatingSystemName());
+    feedbackMailWithAppName(BundleAppParametrs::appName());
+}
+
+void KSDaltrine::feedbackMailWithAppName(const QString &nameInBody)
+{
+    const QString subject = tr("Feedback: %1 %2 (%3)")
+                                .arg(BundleAppParametrs::appName(), BundleAppParametrs::versionString(),
+                                     operatingSystemName());
     const QString body = tr("We'd love to know how we can make \"%1\" better. Please take a moment to contact our "
                             "support team and make your experience with \"%1\" a happy one!")
-                             .arg(name);
+                             .arg(nameInBody);
     sendEmailWithMailAddressSubjectBody({}, supportEmail(), subject, body);
 }
 
@@ -113,7 +120,7 @@ void KSDaltrine::sendEmailWithMailAddressSubjectBody(const QString &, const QStr
 
 void KSDaltrine::optionalRateFromWindow(QWidget *)
 {
-    KSLog::log(QStringLiteral("WARNING::The rating page is not available yet"));
+    KSRate::rateAppButtonHandler();
 }
 
 QUrl KSDaltrine::mailURLWithAddressSubjectBody(const QString &address, const QString &subject, const QString &body)

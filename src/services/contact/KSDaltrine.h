@@ -26,17 +26,21 @@ public:
     static QString copyrightString();
     static QString shortCopyrightString();
 
-    // The newsletter form. Until the newsletter offer exists it only says so in the log.
+    // The newsletter form at once, application-modal, whether or not it was offered before (the
+    // thank-you form for a subscriber); without internet the user is told so instead.
     static void subscribe();
     // The support mail for the application's name, and for another name.
     static void support();
     static void supportWithCustomAppName(const QString &name);
     static void support_WhyIDontLikeThisApp();
+    // The feedback mail: "Feedback: <application> <version> (<system>)", with the name given here
+    // in its body.
+    static void feedbackMailWithAppName(const QString &nameInBody);
     // Opens a new message with the address, subject and body in the user's mail program (through
     // the program's URL opener). The first text is not used. Nothing happens without an address.
     static void sendEmailWithMailAddressSubjectBody(const QString &unused, const QString &address,
                                                     const QString &subject, const QString &body);
-    // The rating page. Until the rating prompt exists it only says so in the log.
+    // The rating question of the rating prompt (the window is not used).
     static void optionalRateFromWindow(QWidget *window);
 
     // The "mailto:" link of a message: address, subject and body percent-encoded one by one, so

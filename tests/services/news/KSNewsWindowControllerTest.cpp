@@ -8,10 +8,13 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/Reachability.h"
+#include "services/KSModalPresenter.h"
 #include "services/news/window/KSNewsCellGeometry.h"
 #include "services/news/window/KSNewsTableView.h"
 #include "services/news/window/KSNewsTextField.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -190,8 +193,9 @@ TEST_F(KSNewsWindowControllerTest, TheSubscribeButtonShowsItsPressAndOffersTheNe
     KSNewsWindowController *window = open(*centre);
     ASSERT_NE(window, nullptr);
     analytics.take();
-    QStringList log;
-    KSLog::setSink([&log](const QString &line) { log << line; });
+    QStringList forms;
+    Reachability::overrideInternetAvailable(true);
+    KSModalPresenter::setRunner([&forms](QDialog &form) { forms << form.objectName(); });
     KSSubscribeButton *button = window->subscribeButton();
     QLabel *icon = window->subscribeIcon();
     // The icon ends 5 points past the start of the centred title.
@@ -206,7 +210,9 @@ TEST_F(KSNewsWindowControllerTest, TheSubscribeButtonShowsItsPressAndOffersTheNe
     EXPECT_TRUE(analytics.events().isEmpty());  // on a later turn
     ASSERT_TRUE(QTest::qWaitFor([&] { return !analytics.events().isEmpty(); }, 2000));
     EXPECT_EQ(analytics.take(), QStringList{"NewsCenter | Action=Subscribe"});
-    EXPECT_TRUE(log.contains("WARNING::The newsletter form is not available yet"));
+    EXPECT_EQ(forms, QStringList{"SubscriptionWindowController"});
+    KSModalPresenter::setRunner(nullptr);
+    Reachability::overrideInternetAvailable(std::nullopt);
 
     // A press that ends outside the button only restores the icon.
     clickAt(window, middle, QTest::MousePress);
