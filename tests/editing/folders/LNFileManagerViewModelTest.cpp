@@ -3,6 +3,7 @@
 // editor or the list's own history, loads that touch the open document, the iCloud switch, the
 // notifications it posts and observes, and the import of OPML files.
 #include "FileManagerFixture.h"
+#include "editor/EditorFixture.h"
 #include "sync/SyncTestSupport.h"
 
 #include "model/document/DMAppSettings.h"
@@ -256,6 +257,28 @@ TEST_F(FileManagerTest, RowChangesGoToTheEditorAndDocumentChangesToTheListsHisto
     doc->context()->addChild(added);
     EXPECT_TRUE(editor.take().contains("row did 0 Added"));
     EXPECT_FALSE(model->itemById(u"Added"_s));
+}
+
+// The whole way over the real store: a row renamed in the shown document becomes a step of that
+// document's history through the list and the editor's model, and none of the list's.
+TEST_F(FileManagerTest, ARowChangeInTheShownDocumentIsUndoneThroughTheEditorsModel)
+{
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
+    const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
+    LNFIleEditorOutlineViewModel editorModel;  // the proxy's delegate from now on: the last one made
+    RecordingEditorDelegate editorView;
+    editorView.attach(editorModel);
+    editorModel.setTreeItem(doc->context());
+    doc->undoManager()->removeAllActions();
+
+    {
+        KSUndoManager::UserCommandScope command;
+        row->setTitle(u"Renamed row"_s);
+    }
+    EXPECT_FALSE(model->canUndo());
+    ASSERT_TRUE(doc->undoManager()->canUndo());
+    doc->undoManager()->undo();
+    EXPECT_EQ(row->title(), u"Row"_s);
 }
 
 TEST_F(FileManagerTest, ShowingModificationDatesIsASettingThatRedrawsTheRows)
