@@ -16,6 +16,13 @@ EZDocument EZDocument::documentWithUTF8Data(QByteArrayView data, const EZXMLBuil
     return parse(data, "UTF-8", keepRootChild);
 }
 
+EZDocument EZDocument::documentWithXMLStringOptions(const QString &text, const EZXMLBuilder::Options &options)
+{
+    EZXMLBuilder builder;
+    const bool ok = builder.parse(text.toUtf8(), "UTF-8", options);
+    return fromBuilder(builder, ok);
+}
+
 EZDocument EZDocument::documentWithXMLData(QByteArrayView data)
 {
     return parse(data, nullptr);
@@ -25,8 +32,14 @@ EZDocument EZDocument::parse(QByteArrayView data, const char *encoding,
                              const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     EZXMLBuilder builder;
+    const bool ok = builder.parse(data, encoding, keepRootChild);
+    return fromBuilder(builder, ok);
+}
+
+EZDocument EZDocument::fromBuilder(EZXMLBuilder &builder, bool ok)
+{
     EZDocument document;
-    if (!builder.parse(data, encoding, keepRootChild)) {
+    if (!ok) {
         document.m_errorString = builder.errorString();
         document.m_stoppedAtLimit = builder.stoppedAtLimit();
     }

@@ -25,6 +25,8 @@ public:
     // is), building only the root's children that the filter keeps (all without one).
     static EZDocument documentWithUTF8Data(QByteArrayView data,
                                            const EZXMLBuilder::RootChildFilter &keepRootChild = {});
+    // A text read with the reader's options (markup from elsewhere: mixed content, entities).
+    static EZDocument documentWithXMLStringOptions(const QString &text, const EZXMLBuilder::Options &options);
 
     EZElement *rootElement() const { return m_rootElement.get(); }
     std::unique_ptr<EZElement> takeRootElement() { return std::move(m_rootElement); }
@@ -45,6 +47,7 @@ public:
 private:
     static EZDocument parse(QByteArrayView data, const char *encoding,
                             const EZXMLBuilder::RootChildFilter &keepRootChild = {});
+    static EZDocument fromBuilder(EZXMLBuilder &builder, bool ok);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;

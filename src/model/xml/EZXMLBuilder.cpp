@@ -59,6 +59,7 @@ struct EZXMLBuilder::Parse
     std::unique_ptr<EZElement> rootElement;
     EZElement *openElement = nullptr;  // Not owned: the element whose content is being read.
     const RootChildFilter *keepRootChild = nullptr;  // Not owned; null keeps everything.
+    const Options *options = nullptr;                // Not owned; null for our own files.
     int depth = 0;    // elements open, built or not
     int skipped = 0;  // of those, the ones inside a root child that is not built
     int entityDeclarations = 0;
@@ -66,16 +67,32 @@ struct EZXMLBuilder::Parse
     // line, per entity, around child elements); the element gets it in one piece when it ends,
     // and the buffers keep their capacity from one element to the next.
     std::vector<std::string> openTexts;
+    // With mixed content kept: where the text of each open element not yet given as a run starts.
+    std::vector<size_t> runStarts;
     QString limitError;
     StringPool names;
     StringPool texts;
 
-    Parse(const char *encoding, const RootChildFilter *keepRootChild)
+    Parse(const char *encoding, const RootChildFilter *keepRootChild, const Options *options = nullptr)
         : parser(XML_ParserCreate(encoding))
         , keepRootChild(keepRootChild)
+        , options(options)
     {
     }
     ~Parse() { XML_ParserFree(parser); }
+
+    bool keepsMixedContent() const { return options && options->keepMixedContent; }
+
+    // The text of the element at `level` since its last run, as a run before its next child.
+    void giveTextRun(EZElement *element, size_t level)
+    {
+        const std::string &text = openTexts[level];
+        size_t &start = runStarts[level];
+        if (text.size() > start)
+            element->addTextRun(element->childCount(),
+                                QString::fromUtf8(text.data() + start, qsizetype(text.size() - start)));
+        start = text.size();
+    }
 
     void giveText(EZElement *element, std::string &text)
     {
@@ -104,8 +121,11 @@ struct EZXMLBuilder::Parse
     void giveOpenTexts()
     {
         EZElement *element = openElement;
-        for (int level = depth - skipped - 1; element && level >= 0; --level, element = element->parent())
+        for (int level = depth - skipped - 1; element && level >= 0; --level, element = element->parent()) {
+            if (keepsMixedContent())
+                giveTextRun(element, size_t(level));
             giveText(element, openTexts[size_t(level)]);
+        }
     }
 
     void stop(const QString &reason)
@@ -130,8 +150,15 @@ struct EZXMLBuilder::Parse
             ++self.skipped;
             return;
         }
-        if (size_t(self.depth) == self.openTexts.size())
+        if (size_t(self.depth) == self.openTexts.size()) {
             self.openTexts.emplace_back();
+            self.runStarts.emplace_back();
+        }
+        if (self.keepsMixedContent()) {
+            if (self.openElement)
+                self.giveTextRun(self.openElement, size_t(self.depth - 1));
+            self.runStarts[size_t(self.depth)] = 0;
+        }
         ++self.depth;
         auto element = std::make_unique<EZElement>(self.names.intern(name));
         for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
@@ -159,6 +186,8 @@ struct EZXMLBuilder::Parse
             --self.depth;
         } else if (self.openElement) {
             --self.depth;
+            if (self.keepsMixedContent())
+                self.giveTextRun(self.openElement, size_t(self.depth));
             self.giveText(self.openElement, self.openTexts[size_t(self.depth)]);
             self.openElement = self.openElement->parent();
         }
@@ -169,6 +198,16 @@ struct EZXMLBuilder::Parse
         auto &self = *static_cast<Parse *>(userData);
         if (self.depth > 0 && self.skipped == 0)  // text outside every element or skipped is dropped
             self.openTexts[size_t(self.depth - 1)].append(text, size_t(length));
+    }
+
+    static void XMLCALL skippedEntity(void *userData, const XML_Char *name, int isParameterEntity)
+    {
+        auto &self = *static_cast<Parse *>(userData);
+        if (isParameterEntity || self.depth == 0 || self.skipped > 0)
+            return;
+        const QString text = self.options->undeclaredEntity(QString::fromUtf8(name));
+        if (!text.isEmpty())
+            self.openTexts[size_t(self.depth - 1)].append(text.toStdString());
     }
 
     static void XMLCALL entityDeclaration(void *userData, const XML_Char *, int, const XML_Char *, int,
@@ -194,6 +233,22 @@ EZXMLBuilder::~EZXMLBuilder() = default;
 bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootChildFilter &keepRootChild)
 {
     Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr);
+    return run(parse, data);
+}
+
+bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const Options &options)
+{
+    Parse parse(encoding, nullptr, &options);
+    if (parse.parser && options.undeclaredEntity) {
+        // As if the text named an external DTD: its entities are then skipped, not errors.
+        XML_UseForeignDTD(parse.parser, XML_TRUE);
+        XML_SetSkippedEntityHandler(parse.parser, &Parse::skippedEntity);
+    }
+    return run(parse, data);
+}
+
+bool EZXMLBuilder::run(Parse &parse, QByteArrayView data)
+{
     if (!parse.parser) {
         m_errorString = QStringLiteral("out of memory");
         KSLog::log(QStringLiteral("ERROR::Unable to read XML: %1").arg(m_errorString));

@@ -28,6 +28,18 @@ public:
     // the rest of the text, so the parse fails where it would have failed anyway.
     using RootChildFilter = std::function<bool(const QString &name)>;
 
+    // What a reader of markup (rather than of our own files) asks for.
+    struct Options
+    {
+        // Keep where the text stands among the child elements (EZElement::textRuns()).
+        bool keepMixedContent = false;
+        // The text of an entity that only an external DTD declares (which is never read), by
+        // its name; an empty answer drops the reference. With a resolver, a reference to an
+        // undeclared entity is no error even in a text without a document type declaration.
+        // References inside attribute values are dropped.
+        std::function<QString(const QString &name)> undeclaredEntity;
+    };
+
     EZXMLBuilder();
     ~EZXMLBuilder();
 
@@ -35,6 +47,7 @@ public:
     // (null: take the declaration or byte-order mark, UTF-8 when there is none). True when the
     // text was well-formed and within the limits. Without a filter every element is built.
     bool parse(QByteArrayView data, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {});
+    bool parse(QByteArrayView data, const char *encoding, const Options &options);
 
     // The first element started (null when there was none), whether or not the parse succeeded.
     std::unique_ptr<EZElement> takeRootElement();
@@ -45,6 +58,7 @@ public:
 
 private:
     struct Parse;
+    bool run(Parse &parse, QByteArrayView data);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;
