@@ -1,7 +1,10 @@
 // Times what the outline does with a selection of every row of a flat outline of 10,000 and of
 // 100,000 rows: reducing it to its topmost rows, sorting and filtering its index paths, deleting
 // it as one batch or grouped by parent, deleting every row one by one, and moving 1% of the rows.
-// All but the move should grow about linearly: the ratio compares the two sizes.
+// All but the move should grow about linearly: the ratio compares the two sizes. Then it builds
+// flat outlines of 10,000, 100,000 and 400,000 rows by adding rows one at a time at the end, as
+// the editor adds them, which should grow linearly too.
+#include "model/document/DMDocumentInnerObject.h"
 #include "model/tree/KSTreeItem.h"
 
 #include <QCoreApplication>
@@ -36,6 +39,20 @@ double timed(int rows, const std::function<void(const KSTreeItemPtr &, const KST
     QElapsedTimer timer;
     timer.start();
     step(root, children);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds to build an outline of that many rows, one row added at a time.
+double buildOutline(int rows)
+{
+    const DMDocumentInnerObjectPtr root = DMDocumentInnerObject::rootInnerObject();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rows; ++i) {
+        const auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(QStringLiteral("Row %1").arg(i));
+        root->addChild(row);
+    }
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -76,5 +93,13 @@ int main(int argc, char *argv[])
         out << step.name << ": " << small << " ms at 10000 rows, " << large << " ms at 100000 rows, ratio "
             << large / small << "\n";
     }
+    QList<double> builds;
+    for (const int rows : {10000, 100000, 400000}) {
+        builds << buildOutline(rows);
+        out << "building an outline by adding " << rows << " rows one at a time: " << builds.last() << " ms, "
+            << builds.last() * 1000 / rows << " us a row\n";
+    }
+    out << "  ratios 100000 / 10000: " << builds[1] / builds[0] << " (goal 15), 400000 / 100000: "
+        << builds[2] / builds[1] << "\n";
     return 0;
 }

@@ -1,16 +1,21 @@
-// Document store benchmark: makes a documents folder holding one outline of 100,000 rows, then
-// times a cold load of the folder through the store (scan, then opening the document) and a save
-// of the document after one edit, next to their floors: a bare expat pass over the document's
-// bytes and a plain write + fsync of as many bytes. Also prints the resident memory per row of
-// the loaded document. Build it optimised (a Release build directory) for meaningful figures.
+// Document store benchmark: for outlines of 10,000, 100,000 and 400,000 rows (or the row counts
+// given as arguments) it makes a documents folder holding the outline, then, in one loop, pairs
+//   - a cold load through the store (scan of the folder, then opening the document) with its
+//     floor, expat fed the same file in 64 KiB slices from disk, and
+//   - a save of the document after one edit with its floor, a temporary file written with the
+//     same bytes, fsync'd and renamed into place,
+// and prints the median of the per-pair ratios, the medians of the times, the time per row, the
+// part of the save done on the main thread and the resident memory per loaded row.
+// Build it optimised (a Release build directory) for meaningful figures.
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
+#include "model/store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
-#include "model/store/KSDocumentManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,9 +31,8 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kFanOut = 10;
-constexpr int kRuns = 5;
+constexpr int kMaxLevel = 5;
 
 class Waiter : public KSDocumentManagerDelegate
 {
@@ -56,7 +60,7 @@ struct Store
     {
         const int loads = waiter.loads;
         store->scanDocumentsFolder();
-        if (!QTest::qWaitFor([&] { return waiter.loads > loads; }, 60000))
+        if (!QTest::qWaitFor([&] { return waiter.loads > loads; }, 600000))
             std::fprintf(stderr, "the load did not end\n");
     }
     // One pass, and every pass queued before it, written and reported.
@@ -71,7 +75,7 @@ struct Store
         bool done = false;
         KSFileProcessingThread::instance().performBlock(
             [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
+        if (!QTest::qWaitFor([&done] { return done; }, 600000))
             std::fprintf(stderr, "the file-processing thread did not finish\n");
     }
 };
@@ -88,7 +92,7 @@ void addRows(const KSTreeItemPtr &parent, int level, int &rowsLeft)
         added << row;
     }
     for (const KSTreeItemPtr &row : std::as_const(added)) {
-        if (rowsLeft > 0 && level < 5)
+        if (rowsLeft > 0 && level < kMaxLevel)
             addRows(row, level + 1, rowsLeft);
     }
 }
@@ -110,10 +114,16 @@ long residentKilobytes()
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.value(values.size() / 2);
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-double expatPass(const QByteArray &bytes)
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The load's floor: the file read from disk in 64 KiB slices, each fed to expat.
+double expatPass(const QString &path)
 {
     QElapsedTimer timer;
     timer.start();
@@ -121,20 +131,102 @@ double expatPass(const QByteArray &bytes)
     XML_SetElementHandler(
         parser, [](void *, const XML_Char *, const XML_Char **) {}, [](void *, const XML_Char *) {});
     XML_SetCharacterDataHandler(parser, [](void *, const XML_Char *, int) {});
-    XML_Parse(parser, bytes.constData(), int(bytes.size()), 1);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    while (ok) {
+        void *buffer = XML_GetBuffer(parser, 1 << 16);
+        const ssize_t length = buffer ? ::read(fd, buffer, 1 << 16) : -1;
+        ok = length >= 0 && XML_ParseBuffer(parser, int(length), length == 0) == XML_STATUS_OK;
+        if (length == 0)
+            break;
+    }
+    if (!ok)
+        std::fprintf(stderr, "expat failed on %s\n", qPrintable(path));
+    if (fd >= 0)
+        ::close(fd);
     XML_ParserFree(parser);
-    return timer.nsecsElapsed() / 1e6;
+    return milliseconds(timer);
 }
 
-double plainWrite(const QString &path, const QByteArray &bytes)
+// The save's floor: a temporary file with the same bytes, fsync'd and renamed into place.
+double plainWrite(const QString &folder, const QByteArray &bytes)
 {
+    const QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.floor.tmp"));
+    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/floor"));
     QElapsedTimer timer;
     timer.start();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0
+        || ::rename(temporary.constData(), target.constData()) != 0)
         std::fprintf(stderr, "plain write failed\n");
     ::close(fd);
-    return timer.nsecsElapsed() / 1e6;
+    return milliseconds(timer);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes a document of the given number of rows in the documents folder; its ID and path.
+std::pair<QString, QString> makeDocument(int rows)
+{
+    Store setup;
+    setup.load();
+    auto doc = std::dynamic_pointer_cast<DMDocument>(setup.store->documentFactory()->createDocument());
+    doc->setTitle(QStringLiteral("Outline of %1 rows").arg(rows));
+    int rowsLeft = rows;
+    addRows(doc->context(), 0, rowsLeft);
+    doc->setModified(true);
+    setup.store->rawData()->addChild(doc);
+    setup.store->rawData()->setModified(true);
+    setup.save();
+    return {doc->ID(), doc->path()};
+}
+
+void measure(int rows, int runs)
+{
+    const auto [docID, docPath] = makeDocument(rows);
+    const QString folder = QFileInfo(docPath).absolutePath();
+    std::printf("\n%d rows, a file of %.1f MB, %d pairs\n", rows, double(QFileInfo(docPath).size()) / 1e6, runs);
+
+    QList<double> loads, parses, loadRatios, saves, writes, saveRatios, copies, residents;
+    for (int run = 0; run < runs; ++run) {
+        const long before = residentKilobytes();
+        Store cold;
+        QElapsedTimer timer;
+        timer.start();
+        cold.load();
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(cold.store->rawData()->itemByID(docID));
+        if (!doc || !doc->loadContent()) {
+            std::fprintf(stderr, "the document did not load\n");
+            return;
+        }
+        loads << milliseconds(timer);
+        residents << double(residentKilobytes() - before) * 1024.0 / rows;
+        parses << expatPass(docPath);
+        loadRatios << loads.last() / parses.last();
+
+        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
+            ->setTitle(QStringLiteral("Edited %1").arg(run));
+        timer.restart();
+        cold.store->saveModifiedDocs();
+        copies << milliseconds(timer);
+        Store::drain();
+        saves << milliseconds(timer);
+        writes << plainWrite(folder, fileBytes(docPath));
+        saveRatios << saves.last() / writes.last();
+    }
+    const double perRow = 1e3 / rows;  // milliseconds to microseconds per row
+    std::printf("  load through the store  %9.1f ms (%5.2f us a row)   expat in 64 KiB slices %8.1f ms   "
+                "ratio %5.2f (goal 3)\n",
+                median(loads), median(loads) * perRow, median(parses), median(loadRatios));
+    std::printf("  save after one edit     %9.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
+                "ratio %5.2f (goal 3)\n",
+                median(saves), median(saves) * perRow, median(writes), median(saveRatios));
+    std::printf("  of the save, the part on the main thread: %.1f ms (goal 50 at 100,000 rows)\n", median(copies));
+    std::printf("  resident memory per loaded row: %.0f bytes (goal 1 KB)\n", median(residents));
 }
 
 }  // namespace
@@ -145,63 +237,12 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
 
-    QString docID;
-    QString docPath;
-    {
-        Store setup;
-        setup.load();
-        auto doc = std::dynamic_pointer_cast<DMDocument>(setup.store->documentFactory()->createDocument());
-        doc->setTitle(QStringLiteral("Large outline"));
-        int rowsLeft = kRows;
-        addRows(doc->context(), 0, rowsLeft);
-        doc->setModified(true);
-        setup.store->rawData()->addChild(doc);
-        setup.store->rawData()->setModified(true);
-        setup.save();
-        docID = doc->ID();
-        docPath = doc->path();
-    }
-    QFile file(docPath);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    std::printf("document: %d rows, %.1f MB\n", kRows, bytes.size() / 1e6);
-
-    QList<double> loads, scans, saves, copies, parses, writes;
-    long rowKilobytes = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const long before = residentKilobytes();
-        Store cold;
-        QElapsedTimer timer;
-        timer.start();
-        cold.load();
-        scans << timer.nsecsElapsed() / 1e6;
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(cold.store->rawData()->itemByID(docID));
-        if (!doc || !doc->loadContent()) {
-            std::fprintf(stderr, "the document did not load\n");
-            return 1;
-        }
-        loads << timer.nsecsElapsed() / 1e6;
-        rowKilobytes = residentKilobytes() - before;
-
-        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
-            ->setTitle(QStringLiteral("Edited %1").arg(run));
-        timer.restart();
-        cold.store->saveModifiedDocs();
-        copies << timer.nsecsElapsed() / 1e6;
-        Store::drain();
-        saves << timer.nsecsElapsed() / 1e6;
-
-        parses << expatPass(bytes);
-        writes << plainWrite(home.filePath(QStringLiteral("plain")), bytes);
-    }
-    const double load = median(loads), save = median(saves), parse = median(parses), write = median(writes);
-    std::printf("cold load through the store: %8.1f ms   bare expat pass: %7.1f ms   ratio %.2f (goal 3)\n", load,
-                parse, load / parse);
-    std::printf("save of the document:        %8.1f ms   write + fsync:   %7.1f ms   ratio %.2f (goal 2)\n", save,
-                write, save / write);
-    std::printf("  of the load, the scan of the folder (\"struct\"): %.1f ms; of the save, the copy on the main "
-                "thread: %.1f ms\n",
-                median(scans), median(copies));
-    std::printf("resident memory per row: %.0f bytes\n", rowKilobytes * 1024.0 / kRows);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 400000};
+    for (const int rows : std::as_const(sizes))
+        measure(rows, rows <= 10000 ? 9 : rows <= 100000 ? 5 : 3);
     return 0;
 }

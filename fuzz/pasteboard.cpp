@@ -1,13 +1,16 @@
 // Fuzz target of the paste path: the bytes go on the clipboard as copied rows, as plain text and
-// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows). Nothing may
-// crash, and undoing each paste or drop must bring back the outline exactly (its dictionary form).
+// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows); and as rows
+// of the previous major version, which the editor pastes into a document. Nothing may crash, and
+// undoing each paste or drop must bring back the outline exactly (its dictionary form).
 // The clipboard is the offscreen platform's, inside this process; every folder the program could
 // touch is a temporary one.
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "model/document/DMDocument.h"
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
 #include "platform/KSUndoManager.h"
@@ -83,6 +86,37 @@ void pasteOnce(const QByteArray &bytes, int way)
     require(KSTreeItemDictionaryForm::toDictionary(*model.taskTree()) == before, "undo does not restore the outline");
 }
 
+// The editor on a document whose rows report straight to it, pasting the previous version's rows.
+void pastePreviousVersionRows(const QByteArray &bytes)
+{
+    Selection selection;
+    LNFIleEditorOutlineViewModel model;
+    model.setDataSource(&selection);
+    auto document = KSTreeItem::create<DMDocument>();
+    auto root = DMDocumentInnerObject::rootInnerObject();
+    for (const char *title : {"A", "B"}) {
+        auto item = KSTreeItem::create<DMDocumentInnerObject>();
+        item->setTitle(QString::fromLatin1(title));
+        root->addChild(item);
+    }
+    document->setContext(root);
+    root->setEventsNotifier(static_cast<KSOutlineViewModel *>(&model));
+    root->beginObservation();
+    model.setTreeItem(root);
+    const QVariantMap before = KSTreeItemDictionaryForm::toDictionary(*root);
+
+    auto *data = new QMimeData;
+    data->setData(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), bytes);
+    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    {
+        KSUndoManager::UserCommandScope command;
+        model.paste();
+    }
+    if (model.canUndo())
+        model.undo();
+    require(KSTreeItemDictionaryForm::toDictionary(*root) == before, "undo does not restore the document");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -100,5 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     for (int way = 0; way < 3; ++way)
         pasteOnce(bytes, way);
+    pastePreviousVersionRows(bytes);
     return 0;
 }

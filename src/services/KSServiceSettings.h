@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace KSServiceSettings {
 
 // "https://" and the maker's web host of the tracking and logout endpoints.
@@ -17,7 +19,50 @@ inline constexpr char kAccountAccessTokenKey[] = "accountAccessToken";
 inline constexpr char kAnalyticsApplicationIdentifierKey[] = "analyticsApplicationIdentifier";
 inline constexpr char kAnalyticsIdentityPoolIdentifierKey[] = "analyticsIdentityPoolIdentifier";
 
+// The maker's addresses and links. An empty one opens nothing.
+inline constexpr char kSupportEmailKey[] = "supportEmailAddress";
+inline constexpr char kNewsletterEmailKey[] = "newsletterEmailAddress";
+// A web link, opened as it stands.
+inline constexpr char kWebsiteAddressKey[] = "websiteAddress";
+// The maker's page on each outside service: the Facebook page's number, the Twitter account's
+// name and the YouTube channel's path (a user path), each put right after the service's address.
+inline constexpr char kFacebookPageIdentifierKey[] = "facebookPageIdentifier";
+inline constexpr char kTwitterAccountNameKey[] = "twitterAccountName";
+inline constexpr char kYoutubeChannelPathKey[] = "youtubeChannelPath";
+// Each outside service's site address, with a trailing "/", and the link prefix in the service's
+// own URL scheme (kept for completeness: no installed service application is ever detected).
+inline constexpr char kFacebookWebAddressKey[] = "facebookWebAddress";
+inline constexpr char kTwitterWebAddressKey[] = "twitterWebAddress";
+inline constexpr char kYoutubeWebAddressKey[] = "youtubeWebAddress";
+inline constexpr char kFacebookAppLinkPrefixKey[] = "facebookAppLinkPrefix";
+inline constexpr char kTwitterAppLinkPrefixKey[] = "twitterAppLinkPrefix";
+inline constexpr char kYoutubeAppLinkPrefixKey[] = "youtubeAppLinkPrefix";
+// The web pages of the maker's terms of use and privacy policy.
+inline constexpr char kTermsOfUseAddressKey[] = "termsOfUseAddress";
+inline constexpr char kPrivacyPolicyAddressKey[] = "privacyPolicyAddress";
+
+// The maker's news feed: "https://" and the maker's web host, and the feed's own access token
+// "st". The shared news suite's name (the program's shared suite when it is not set), and the
+// seconds a feed request may take (60 when not set).
+inline constexpr char kNewsFeedAddressKey[] = "newsFeedAddress";
+inline constexpr char kNewsAccessTokenKey[] = "newsAccessToken";
+inline constexpr char kNewsSuiteNameKey[] = "newsSuiteName";
+inline constexpr char kNewsFeedTimeoutKey[] = "newsFeedTimeoutSeconds";
+
+// The store page address that every store link starts with ("https://" and the store's web host
+// with the path of app pages, "/app/"; appStorePageURLForID of the foundation reads it), and the
+// program's own identifier in that store. The rating prompt opens nothing when either is empty.
+inline constexpr char kStorePageAddressKey[] = "storePageAddress";
+inline constexpr char kStoreIdentifierKey[] = "storeIdentifier";
+// "https://" and the maker's web host that offers the promoted-apps package ("/ads/mac/version",
+// "/ads/mac/package"). Empty: the server is never asked.
+inline constexpr char kPromotedAppsAddressKey[] = "promotedAppsAddress";
+
 // The value under the key in the standard user defaults; empty when not set.
 QString value(const char *key);
+
+// Whether a web service may be reached at the address: HTTPS with a host, or plain HTTP to a peer
+// on this machine (the tests' servers).
+bool isAcceptedServiceAddress(const QUrl &address);
 
 }  // namespace KSServiceSettings

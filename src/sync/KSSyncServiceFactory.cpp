@@ -1,14 +1,16 @@
 #include "KSSyncServiceFactory.h"
 
+#include "icloud/KSiCloudService.h"
+
 #include <QMutexLocker>
 
 KSSyncServiceFactory::Services KSSyncServiceFactory::syncServices()
 {
     QMutexLocker locker(&m_mutex);
-    // Each service is the one instance that its class makes on first use; the cloud-folder and
-    // account services join here as they are built.
+    // Each service is the one instance that its class makes on first use; the account service
+    // joins here as it is built.
     if (!m_services)
-        m_services = Services();
+        m_services = Services{{KSSyncServiceIDs::ICloud, &KSiCloudService::instance()}};
     return *m_services;
 }
 

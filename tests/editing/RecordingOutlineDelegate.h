@@ -19,7 +19,9 @@
 
 #include <functional>
 
-class RecordingOutlineDelegate : public KSOutlineViewModelDelegate, public KSOutlineViewModelDataSource
+// Delegate is the delegate interface to record (the editor's adds its own messages to it).
+template<typename Delegate = KSOutlineViewModelDelegate>
+class RecordingOutlineDelegateFor : public Delegate, public KSOutlineViewModelDataSource
 {
 public:
     // The view's state that the model asks about. A selection request of the model becomes the
@@ -121,8 +123,9 @@ public:
     void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
                                                               const QVariant &oldValue, const QVariant &newValue) override
     {
+        // A command's single report for many rows names no row.
         log(QStringLiteral("property did %1.%2 %3 -> %4")
-                .arg(item->ID(), key, RecordingNotifier::text(oldValue), RecordingNotifier::text(newValue)));
+                .arg(item ? item->ID() : QStringLiteral("nil"), key, RecordingNotifier::text(oldValue), RecordingNotifier::text(newValue)));
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override
@@ -150,7 +153,7 @@ public:
         return QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
     }
 
-private:
+protected:
     void log(const QString &line)
     {
         lines << line;
@@ -158,3 +161,5 @@ private:
             onCall(line);
     }
 };
+
+using RecordingOutlineDelegate = RecordingOutlineDelegateFor<>;

@@ -322,6 +322,49 @@ TEST_F(StoreTest, ASaveOverANewerFileKeepsBothSidesAndTheFilesValuesWhereBothCha
     EXPECT_FALSE(doc->modified());
 }
 
+// The save takes its copy when it starts: rows edited, added and deleted on the main thread
+// while the file-processing thread writes never reach that file, and the next pass writes them.
+TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
+{
+    QStringList titles;
+    for (int i = 0; i < 5000; ++i)
+        titles << u"row %1"_s.arg(i);
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Busy"_s, titles);
+    save(*store);
+
+    setRowTitle(doc, 0, u"saved"_s);
+    titles[0] = u"saved"_s;
+    const auto fileTitles = [&] {
+        const auto written = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        return written ? rowTitles(written) : QStringList();
+    };
+    bool written = false;
+    store->saveModifiedDocs();
+    KSFileProcessingThread::instance().performBlock([&written] { written = true; });
+    // Edits until the write is done (and at least a few hundred).
+    int edits = 0;
+    for (; edits < 300 || !written; ++edits) {
+        setRowTitle(doc, edits % 1000, u"edited %1"_s.arg(edits));
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(u"added %1"_s.arg(edits));
+        doc->context()->addChildAtIndex(row, 1);
+        doc->context()->deleteChild(doc->context()->childAtIndex(2));
+        if (edits % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    drain();
+    EXPECT_EQ(fileTitles(), titles);
+
+    const QStringList edited = rowTitles(doc);
+    ASSERT_NE(edited, titles);
+    EXPECT_TRUE(doc->modified());
+    save(*store);
+    EXPECT_EQ(fileTitles(), edited);
+}
+
 TEST_F(StoreTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNextPass)
 {
     auto store = makeStore();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -23,10 +24,14 @@ std::optional<FakeHttpServer::Request> parsedRequest(const QByteArray &data)
         return std::nullopt;
     const QList<QByteArray> lines = data.left(headEnd).split('\n');
     qsizetype contentLength = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
     for (const QByteArray &line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
-            contentLength = line.mid(colon + 1).trimmed().toLongLong();
+        if (colon <= 0)
+            continue;
+        headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        if (headers.last().first.toLower() == "content-length")
+            contentLength = headers.last().second.toLongLong();
     }
     const qsizetype bodyStart = headEnd + kHeaderEnd.size();
     if (data.size() - bodyStart < contentLength)
@@ -39,6 +44,8 @@ std::optional<FakeHttpServer::Request> parsedRequest(const QByteArray &data)
     request.path = target.path();
     request.query = QUrlQuery(target).queryItems(QUrl::FullyDecoded);
     request.body = data.mid(bodyStart, contentLength);
+    request.target = requestLine.value(1);
+    request.headers = headers;
     return request;
 }
 
@@ -49,6 +56,15 @@ QString FakeHttpServer::Request::value(const QString &name) const
     for (const auto &[itemName, itemValue] : query) {
         if (itemName == name)
             return itemValue;
+    }
+    return {};
+}
+
+QByteArray FakeHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[headerName, headerValue] : headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+            return headerValue;
     }
     return {};
 }
@@ -143,7 +159,7 @@ void FakeHttpServer::accept(QTcpSocket *socket)
 
 void FakeHttpServer::answer(QTcpSocket *socket, const Request &request)
 {
-    const Answer answer = nextAnswer(request.path);
+    const Answer answer = nextAnswer(request);
     switch (answer.kind) {
     case Answer::Kind::Silence:
         return;
@@ -154,19 +170,34 @@ void FakeHttpServer::answer(QTcpSocket *socket, const Request &request)
     case Answer::Kind::Reply:
         break;
     }
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n"
-        + "Content-Type: text/plain; charset=utf-8\r\n"
-        + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n"
-        + "Connection: close\r\n\r\n" + answer.body;
+    const auto hasHeader = [&](const QByteArray &name) {
+        return std::any_of(answer.headers.begin(), answer.headers.end(),
+                           [&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " Scripted\r\n";
+    for (const auto &[name, value] : answer.headers)
+        reply += name + ": " + value + "\r\n";
+    if (!hasHeader("Content-Type"))
+        reply += "Content-Type: text/plain; charset=utf-8\r\n";
+    if (!hasHeader("Content-Length"))
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    reply += "Connection: close\r\n\r\n";
+    if (request.method != "HEAD")
+        reply += answer.body;
     socket->write(reply);
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
 }
 
-FakeHttpServer::Answer FakeHttpServer::nextAnswer(const QString &path)
+FakeHttpServer::Answer FakeHttpServer::nextAnswer(const Request &request)
 {
-    auto script = m_answers.find(path);
-    if (script == m_answers.end() || script->isEmpty())
+    auto script = m_answers.find(request.path);
+    if (script == m_answers.end() || script->isEmpty()) {
+        if (m_handler) {
+            if (std::optional<Answer> answer = m_handler(request))
+                return *answer;
+        }
         return Answer::reply({}, 404);
+    }
     return script->size() > 1 ? script->takeFirst() : script->first();
 }

@@ -1,6 +1,8 @@
 // A loopback HTTP server for the tests of the program's web clients. It listens on 127.0.0.1 on a
 // free port from construction on, answers each request by the script of its path, and records
-// every request with its decoded query. Unscripted paths get 404 with an empty body. One request
+// every request with its decoded query and its headers. Paths without a script go to the handler,
+// when one is set (a fake service built on this server); the rest get 404 with an empty body.
+// Answers to HEAD carry no body. One request
 // per connection; the answers close the connection. Lives on the test's thread, whose event loop
 // must run (QTest::qWaitFor) for it to answer. In TLS mode it speaks HTTPS with a certificate
 // the test gives (a self-signed one, which clients must refuse); a connection whose handshake
@@ -14,7 +16,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -33,6 +37,8 @@ public:
         Kind kind = Kind::Reply;
         int status = 200;
         QByteArray body;
+        // Sent as given; Content-Type and Content-Length are added when missing.
+        QList<QPair<QByteArray, QByteArray>> headers;
 
         static Answer reply(const QByteArray &body, int status = 200) { return {Kind::Reply, status, body}; }
         static Answer silence() { return {Kind::Silence, 0, {}}; }
@@ -45,6 +51,11 @@ public:
         QString path;
         QList<QPair<QString, QString>> query;  // fully decoded, in order
         QByteArray body;
+        QByteArray target;                             // the request line's target as sent
+        QList<QPair<QByteArray, QByteArray>> headers;  // as sent, in order
+
+        // The value of the first header of that name (any case); null when there is none.
+        QByteArray header(const QByteArray &name) const;
 
         // The decoded value of the first query item of that name; null when there is none.
         QString value(const QString &name) const;
@@ -65,6 +76,9 @@ public:
     void setAnswer(const QString &path, const Answer &answer);
     // The next requests for the path get these answers in turn; the last one then stays.
     void setAnswers(const QString &path, const QList<Answer> &answers);
+    // Answers the requests of paths without a script; nothing gives 404.
+    using Handler = std::function<std::optional<Answer>(const Request &request)>;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     QList<Request> requests() const { return m_requests; }
     // Runs the event loop until that many requests have come in; false on time-out.
@@ -74,9 +88,10 @@ private:
     void listen();
     void accept(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
-    Answer nextAnswer(const QString &path);
+    Answer nextAnswer(const Request &request);
 
     QHash<QString, QList<Answer>> m_answers;
+    Handler m_handler;
     QList<Request> m_requests;
     bool m_tls = false;
     // Declared last so that it goes first, with the connections whose handlers use the above.

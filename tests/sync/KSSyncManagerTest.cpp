@@ -490,6 +490,38 @@ TEST(KSSyncManagerSeamTest, HasDocsAsksICloudThenTheAccountServiceOnlyOnNo)
     withoutServices.hasDocsWithCompletion(nullptr);  // nothing to call
 }
 
+TEST(KSSyncManagerSeamTest, HasDocsMayAnswerOnTheSyncThread)
+{
+    // The iCloud service answers from its pass: the account service is then asked there too, and
+    // the completion runs on the sync thread.
+    struct AnswersFromItsPass : ScriptedService
+    {
+        using ScriptedService::ScriptedService;
+        void hasDocsWithCompletion(HasDocsCompletion completion) override
+        {
+            KSSyncThread::instance().performBlock(
+                [this, completion] { ScriptedService::hasDocsWithCompletion(completion); });
+        }
+    };
+    Journal journal;
+    AnswersFromItsPass iCloud(QStringLiteral("iCloud"), &journal);
+    ScriptedService aws(QStringLiteral("AWS"), &journal);
+    aws.hasDocs = true;
+    KSSyncManager manager;
+    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&iCloud, &aws}));
+
+    std::atomic<QThread *> answeredOn = nullptr;
+    std::atomic_bool answer = false;
+    manager.hasDocsWithCompletion([&](bool hasDocs) {
+        answer = hasDocs;
+        answeredOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(settle([&] { return answeredOn != nullptr; }));
+    EXPECT_EQ(answeredOn, KSSyncThread::instance().thread());
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(journal.lines(), (QStringList{"hasDocs iCloud", "hasDocs AWS"}));
+}
+
 TEST(KSSyncManagerSeamTest, HasDocsInAServiceThatDoesNotExistAnswersNoAtOnce)
 {
     std::optional<bool> answer;

@@ -760,11 +760,11 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(co
                                                                               const QVariant &oldValue,
                                                                               const QVariant &newValue)
 {
-    if (!item)
-        return;
+    // A report with no row (a command's single report for many rows) registers a step that writes
+    // nothing back, and the delegate still hears it.
     // A renamed row is filtered and marked like the others at once; inside a batch the rows wait
     // for its end, which filters again.
-    if (key == kTitleKey && isSearch() && m_isMultipleUpdates == 0) {
+    if (item && key == kTitleKey && isSearch() && m_isMultipleUpdates == 0) {
         configureTreeWithFilteredString();
         dataUpdated();
     }

@@ -187,20 +187,22 @@ public:
     // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
     // group and insideSelected (expanding it), else right after it; appended to the top level when
     // nothing is current. addItem and addGroup ask _shouldAddItemIntoTheGroup for the flag.
-    KSTreeItemPtr addItem();
-    KSTreeItemPtr addGroup();
+    // Virtual: the editor and the documents list make their rows their own way (the list through
+    // the document store).
+    virtual KSTreeItemPtr addItem();
+    virtual KSTreeItemPtr addGroup();
     KSTreeItemPtr addItemInsideSelected(bool insideSelected);
     KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
     KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
     KSTreeItemPtr addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected);
     KSTreeItemPtr addChildItem() { return addItemWithOption(KSAddItemOptionChild); }
     KSTreeItemPtr addAuntItem() { return addItemWithOption(KSAddItemOptionAunt); }
-    KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
+    virtual KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
     KSTreeItemPtr addItemWithOption(const KSTreeItemPtr &item, KSAddItemOption option);
     bool canAddItemWithOption(KSAddItemOption option) const;
 
     // ---- deleting rows --------------------------------------------------------------------------
-    void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }
+    virtual void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }
     // The top-most selected rows, and the delegate told the first selected row; with nothing
     // selected the focused row, or with deleteAllIfNothingSelected (the cut) every shown top-level
     // row. Rows that a search or a filter hides go only inside a deleted row.
@@ -249,7 +251,7 @@ public:
     bool shouldBreakEditingAfterPaste() const { return !shouldPasteLikeString(); }
     bool bufferContainTreeItem() const;
 
-    void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target, bool needDeleteCurrentIfItIsEmpty);
+    virtual void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target, bool needDeleteCurrentIfItIsEmpty);
     // The items (new trees, which get fresh IDs) go right after target in its parent, in their
     // order, as one insertion and one undo step, and are selected; into an empty outline (target
     // the root) as its first rows. With needDeleteCurrentIfItIsEmpty, a target row without title
@@ -260,7 +262,7 @@ public:
     // Each non-empty line of the text becomes a row after the current item, in order; with
     // needDeleteCurrentIfItIsEmpty an empty current row takes the first line. The pasted rows are
     // selected. An empty text logs "WARNING::Nothing to paste".
-    void pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text, bool needDeleteCurrentIfItIsEmpty);
+    virtual void pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text, bool needDeleteCurrentIfItIsEmpty);
 
     // The text's lines: split at "\n", at U+2029 when that gives more parts, at "\r" when that gives
     // at least as many; "\r\n" is one break. Empty lines stay. No lines for an empty text.
@@ -393,6 +395,8 @@ protected:
     virtual QString _pasteboardType() const;
     // What a move by index paths leaves in the place of each moved row while it moves.
     virtual const KSTreeItemClassInfo &_placeholderClass() const { return KSTreeItem::staticClassInfo(); }
+    // Whether itemAtPath goes on below the item: base only below titled rows that report changes.
+    virtual bool _canDescendIntoItemAtPath(const KSTreeItem &item) const;
 
     // The standard steps of multipleUpdatesWithBlock, for subclasses that add to them.
     void standardWillUpdate();

@@ -326,9 +326,14 @@ KSTreeItemPtr KSOutlineViewModel::itemAtPathInItem(const KSIndexPath &path, cons
     const KSTreeItemPtr child = item->totalChildAtIndex(position);
     if (path.length() == 1)
         return child;
-    if (!std::dynamic_pointer_cast<KSTreeItemWithTitle_EventsNotifier>(child))
+    if (!_canDescendIntoItemAtPath(*child))
         return nullptr;
     return itemAtPathInItem(path.indexPathByRemovingFirstIndex(), child);
+}
+
+bool KSOutlineViewModel::_canDescendIntoItemAtPath(const KSTreeItem &item) const
+{
+    return dynamic_cast<const KSTreeItemWithTitle_EventsNotifier *>(&item) != nullptr;
 }
 
 bool KSOutlineViewModel::insertItemAtPath(const KSTreeItemPtr &item, const KSIndexPath &path)

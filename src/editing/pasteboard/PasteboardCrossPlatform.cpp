@@ -12,6 +12,7 @@ namespace {
 
 const QString kTypePrefixKey = u"pasteboardTypePrefix"_s;
 const QString kDefaultTypePrefix = u"application/x-lintavo-outline"_s;
+const QString kLN1TypeKey = u"LN1OutlineItemsPboardType"_s;
 
 QClipboard *clipboard()
 {
@@ -34,6 +35,12 @@ QString PasteboardCrossPlatform::outlineItemsPboardType()
 QString PasteboardCrossPlatform::localReorderPboardType()
 {
     return typePrefix() + u".LocalReorderPboardType"_s;
+}
+
+QString PasteboardCrossPlatform::ln1OutlineItemsPboardType()
+{
+    const QString type = KSUserDefaults::standardUserDefaults().stringForKey(kLN1TypeKey);
+    return type.isEmpty() ? typePrefix() + u".LN1OutlineItemsPboardType"_s : type;
 }
 
 const QMimeData *PasteboardCrossPlatform::generalPasteboard()

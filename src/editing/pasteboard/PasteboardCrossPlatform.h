@@ -20,6 +20,9 @@ QString typePrefix();
 QString outlineItemsPboardType();
 // Row IDs dragged inside an outline: the prefix and ".LocalReorderPboardType".
 QString localReorderPboardType();
+// Rows copied by the previous major version (read, never written): the setting
+// "LN1OutlineItemsPboardType", else the prefix and ".LN1OutlineItemsPboardType".
+QString ln1OutlineItemsPboardType();
 
 // The system clipboard's contents; null when there are none.
 const QMimeData *generalPasteboard();

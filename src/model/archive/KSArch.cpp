@@ -7,6 +7,8 @@
 #include "model/document/KSDocumentInfo.h"
 #include "KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
+#include "model/xml/EZXMLWriter.h"
+#include "model/xml/KSTreeItemXML.h"
 #include "model/xml/KSSerializationProtocol.h"
 
 #include "foundation/system/KSLog.h"
@@ -15,11 +17,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QThread>
 #include <QVarLengthArray>
 
 #include <limits>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +35,101 @@ const QString kBaseVersion = QStringLiteral("BaseVersion");
 const QString kVersionNumber = QStringLiteral("VersionNumber");
 const QString kModified = QStringLiteral("Modified");
 const QString kProperties = QStringLiteral("Properties");
+
+}  // namespace
+
+// What this process knows of a versioned file from its own last write or read of it: the file's
+// stamp then, its version, and whether it holds a base version (and where, when this process
+// wrote it). A file whose stamp differs has been replaced or changed since and is read again.
+struct KSArch::FileRecord
+{
+    // None: the file holds no base version. Bytes: this process wrote it, and its bytes read
+    // back into a base that writes them again. Unknown: it is read from the file when needed.
+    enum class Base { None, Bytes, Unknown };
+
+    KSFileStamp stamp;
+    qint64 version = -1;
+    Base base = Base::Unknown;
+    qint64 baseOffset = 0;  // of the "BaseVersion" element's "<"
+    qint64 baseLength = 0;  // up to its closing ">"
+};
+
+// The base version as a file holds it, copied into the next file of the same path as it stands.
+struct KSArch::BaseBytes
+{
+    QFile file;
+    qint64 offset;
+    qint64 length;
+
+    // Open only when the file is still the one of the stamp and holds the range.
+    BaseBytes(const QString &path, const KSFileStamp &stamp, qint64 offset, qint64 length)
+        : file(path)
+        , offset(offset)
+        , length(length)
+    {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return;
+        const std::optional<KSFileStamp> opened = KSFileStamp::ofDescriptor(file.handle());
+        if (!opened || *opened != stamp || offset < 0 || length <= 0 || offset + length > opened->size)
+            file.close();
+    }
+
+    bool isOpen() const { return file.isOpen(); }
+
+    bool copyTo(EZXMLStreamWriter &writer)
+    {
+        constexpr qint64 kChunk = qint64(1) << 20;
+        QByteArray buffer(int(std::min(kChunk, length)), Qt::Uninitialized);
+        for (qint64 done = 0; done < length;) {
+            const qint64 wanted = std::min(kChunk, length - done);
+            const ssize_t got = ::pread(file.handle(), buffer.data(), size_t(wanted), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            writer.appendRaw(QByteArrayView(buffer.constData(), got));
+            done += got;
+        }
+        return true;
+    }
+};
+
+class KSArch::FileRecords
+{
+public:
+    void remember(const QString &path, const FileRecord &record)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_records.insert(path, record);
+    }
+
+    // The record of the file when it is still the file the record was made of.
+    std::optional<FileRecord> recall(const QString &path)
+    {
+        const std::optional<KSFileStamp> stamp = KSFileStamp::ofPath(path);
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_records.constFind(path);
+        if (found == m_records.constEnd())
+            return std::nullopt;
+        if (!stamp || *stamp != found->stamp) {
+            m_records.erase(found);
+            return std::nullopt;
+        }
+        return *found;
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, FileRecord> m_records;
+};
+
+KSArch::FileRecords &KSArch::fileRecords()
+{
+    static FileRecords records;
+    return records;
+}
+
+namespace {
 
 bool isNamed(const QString &elementName, const QString &name)
 {
@@ -224,14 +326,19 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     if (!object)
         return false;
     const std::optional<qint64> version = object->versionNumber();
-    std::unique_ptr<KSSerializationProtocol> loadedBase;  // a base read from a file
-    bool baseFromStore = false;
+    LoadedBase loadedBase;  // a base read from a file, or the file's own to copy
     if (version && !path.isEmpty() && QFileInfo::exists(path)) {
-        // One reading of the file gives its version and, when no base was given, its own
-        // "BaseVersion"; nothing else of it is built.
+        // The version, and when no base was given the file's own "BaseVersion", come from what
+        // this process knows of the file; otherwise from one reading of it, which builds
+        // nothing else.
+        std::optional<FileRecord> known = fileRecords().recall(path);
+        if (known && !base && known->base == FileRecord::Base::Unknown)
+            known.reset();  // its base version is to be read: version and base in one reading
         FileRoot fileRoot;
         qint64 fileVersion = -1;
-        if (const LockedRead lock(path); lock.locked()) {
+        if (known) {
+            fileVersion = known->version;
+        } else if (const LockedRead lock(path); lock.locked()) {
             fileRoot = readVersionElements(path, !base);
             fileVersion = versionNumberOf(fileRoot->get());
         }
@@ -249,32 +356,61 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
                 return false;
         }
         if (!base) {
-            LoadedBase loaded = loadBaseFor(object, path, fileRoot);
-            loadedBase = std::move(loaded.object);
-            baseFromStore = loaded.fromStore;
-            base = loadedBase.get();
+            loadedBase = loadBaseFor(object, path, fileRoot, known);
+            base = loadedBase.object.get();
         }
     }
-    if (!base)
+    if (!base && !loadedBase.bytes)
         base = object;
+    if (rootElementName.isEmpty())
+        return false;
 
-    EZDocument document = docWithRootElement(rootElementName);
-    EZElement *root = document.rootElement();
-    if (!root)
+    KSAtomicFile file(path);
+    if (!file.open()) {
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
         return false;
-    object->saveSelfRecursive(root, false);
-    if (version) {
-        EZElement *baseElement = root->addChild(EZElement::elementWithName(kBaseVersion));
-        base->saveSelfRecursive(baseElement, false);
     }
-    if (!saveXMLDocToFile(document, path))
+    EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
+    writer.writeHeader();
+    writer.startElement(rootElementName);
+    writer.setAttribute(kVersionAttribute, QStringLiteral("2.0"));
+    object->writeSelf(writer, false);
+    std::pair<qint64, qint64> baseRange{0, 0};
+    bool baseReadsBack = true;  // whether reading the base version back and writing it gives its bytes
+    if (version) {
+        if (loadedBase.bytes) {
+            writer.beginRawElement();
+            baseRange.first = writer.offset();
+            if (!loadedBase.bytes->copyTo(writer))
+                return false;  // the old file changed under us: nothing is replaced
+            baseRange.second = writer.offset();
+            writer.endRawElement();
+        } else {
+            const qint64 carriageReturns = writer.carriageReturns();
+            writer.startElement(kBaseVersion);
+            base->writeSelf(writer, false);
+            writer.endElement();
+            baseRange = writer.lastElementRange();
+            baseReadsBack = writer.carriageReturns() == carriageReturns;
+        }
+    }
+    writer.endElement();
+    if (!writer.finish() || !file.commit()) {
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
         return false;
-    if (baseFromStore)
+    }
+    if (version && file.stamp() && dynamic_cast<const KSDocumentInfoXML *>(object)) {
+        fileRecords().remember(path, {*file.stamp(), object->versionNumber().value_or(-1),
+                                      baseReadsBack ? FileRecord::Base::Bytes : FileRecord::Base::Unknown,
+                                      baseRange.first, baseRange.second - baseRange.first});
+    }
+    if (loadedBase.fromStore)
         KSBaseVersionsContainer::instance().removeVersionFor(path);
     return true;
 }
 
-KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot)
+KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,
+                                       const std::optional<FileRecord> &known)
 {
     // Only document nodes have version counters, so only they come here.
     const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
@@ -293,12 +429,30 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
                            .arg(base->node()->versionNumber())
                            .arg(document->node()->versionNumber())
                            .arg(QFileInfo(path).fileName()));
-            return {std::move(base), true};
+            LoadedBase loaded;
+            loaded.object = std::move(base);
+            loaded.fromStore = true;
+            return loaded;
+        }
+    }
+    if (known && known->base == FileRecord::Base::None)
+        return {};
+    if (known && known->base == FileRecord::Base::Bytes) {
+        // The file's base version as it stands: the object it would give is written in the same
+        // bytes.
+        auto bytes = std::make_unique<BaseBytes>(path, known->stamp, known->baseOffset, known->baseLength);
+        if (bytes->isOpen()) {
+            LoadedBase loaded;
+            loaded.bytes = std::move(bytes);
+            return loaded;
         }
     }
     std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path))
-        return {std::move(base), false};
+    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path)) {
+        LoadedBase loaded;
+        loaded.object = std::move(base);
+        return loaded;
+    }
     return {};
 }
 
@@ -348,6 +502,42 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
     return EZDocument::documentWithXMLString(xmlText).takeRootElement();
 }
 
+EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    const std::optional<KSFileStamp> stamp = KSFileStamp::ofDescriptor(file.handle());
+    // The version read of the next save looks at every "VersionNumber" and "Modified" of the
+    // root: they are built too, and taken out again afterwards.
+    bool hasBase = false;
+    const auto keep = [&keepRootChild, &hasBase](const QString &name) {
+        hasBase = hasBase || name == kBaseVersion;
+        return !keepRootChild || keepRootChild(name) || isNamed(name, kVersionNumber) || isNamed(name, kModified);
+    };
+    EZXMLBuilder builder;
+    const bool parsed = builder.parseFile(file.handle(), "UTF-8", keep, KSTreeItemXML::itemClaim());
+    EZDocument document = EZDocument::documentFromBuilder(builder, parsed);
+    EZElement *root = document.rootElement();
+    if (!parsed || !root)
+        return document;
+    // A file this process wrote keeps its record: its base version's bytes are the ones the base
+    // gives when read back. Of another writer's file only the version and whether it holds a base
+    // version are known: its base is written the way this program writes it, so it is read when
+    // a save needs it.
+    if (stamp && stamp == KSFileStamp::ofDescriptor(file.handle()) && !fileRecords().recall(path)) {
+        fileRecords().remember(path, {*stamp, versionNumberOf(root), hasBase ? FileRecord::Base::Unknown
+                                                                             : FileRecord::Base::None});
+    }
+    if (keepRootChild) {
+        for (EZElement *child : root->childElements()) {
+            if (!keepRootChild(child->name()))
+                root->removeChild(child);
+        }
+    }
+    return document;
+}
+
 EZDocument KSArch::docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     const QByteArray data = utf8DataFromFile(path);
@@ -367,14 +557,17 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
 {
     if (path.isEmpty() || !document.rootElement())
         return false;
-    const QByteArray data = document.prettyXMLData();
-    if (data.isEmpty())
-        return false;
     KSAtomicFile file(path);
-    if (file.write(data))
-        return true;
-    KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
-    return false;
+    bool written = file.open();
+    if (written) {
+        EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
+        writer.writeHeader();
+        writer.writeElement(*document.rootElement());
+        written = writer.finish() && file.commit();
+    }
+    if (!written)
+        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    return written;
 }
 
 qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified)

@@ -61,6 +61,12 @@ public:
     // without a sequence that the end of the file cuts off; null when the file is missing or
     // unreadable or is not UTF-8.
     static QByteArray utf8DataFromFile(const QString &path);
+    // The file as a load of an object reads it: only the root's children that the filter keeps
+    // are built, and the tree items below them straight into items (KSTreeItemXML::itemClaim()).
+    // Read in slices, never whole. A document without root for a missing or empty file; one
+    // with a parse error for a damaged one (also one that is not UTF-8). The file's version, and
+    // whether it holds a base version, are remembered for the next save of it.
+    static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
@@ -87,18 +93,25 @@ public:
     void setDelegate(KSArchDelegate *delegate) { m_delegate.store(delegate); }
 
 private:
+    struct FileRecord;
+    struct BaseBytes;
+    class FileRecords;
+    static FileRecords &fileRecords();
     struct LoadedBase
     {
         std::unique_ptr<KSSerializationProtocol> object;
         bool fromStore = false;  // a copy of the base-version store, to be dropped after the write
+        std::unique_ptr<BaseBytes> bytes;  // or the file's own, copied as it stands
     };
     // What a save read of the file it replaces: its root with the elements it needed (null for a
     // file without root); nothing when the file could not be taken for the read.
     using FileRoot = std::optional<std::unique_ptr<EZElement>>;
     // The base for a save without a given one: a fresh object of the object's class read from a
-    // valid copy of the base-version store, or else from the file's own "BaseVersion", taken
-    // from fileRoot when the file was read already.
-    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot);
+    // valid copy of the base-version store, or else the file's own "BaseVersion": its bytes when
+    // this process wrote the file (known), otherwise read from fileRoot when the file was read
+    // already, or from the file.
+    LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,
+                           const std::optional<FileRecord> &known);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,12 +32,44 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+KSFileStamp stampOf(const struct stat &status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<KSFileStamp> KSFileStamp::ofDescriptor(int fd)
+{
+    struct stat status;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stampOf(status);
+}
+
+std::optional<KSFileStamp> KSFileStamp::ofPath(const QString &path)
+{
+    struct stat status;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stampOf(status);
+}
+
+struct KSAtomicFile::Temporary
+{
+    QTemporaryFile file;
+
+    explicit Temporary(const QString &pattern) : file(pattern) {}
+};
 
 KSAtomicFile::KSAtomicFile(QString path)
     : m_path(std::move(path))
 {
 }
+
+KSAtomicFile::~KSAtomicFile() = default;
 
 QString KSAtomicFile::targetOfTemporaryFileName(const QString &fileName)
 {
@@ -53,28 +86,63 @@ void KSAtomicFile::setFailingStepForTesting(std::optional<Step> step)
 bool KSAtomicFile::fail(const QString &message)
 {
     m_errorString = message;
+    m_temporary.reset();  // removes the temporary file
     return false;
 }
 
 bool KSAtomicFile::write(const QByteArray &data)
 {
+    return open() && append(data) && commit();
+}
+
+bool KSAtomicFile::open()
+{
     m_errorString.clear();
+    m_stamp.reset();
     if (m_path.isEmpty())
         return fail(QStringLiteral("No file name given"));
     const QFileInfo target(m_path);
-    const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Cannot create the folder %1").arg(folder));
+    m_folder = target.absolutePath();
+    if (!QDir().mkpath(m_folder))
+        return fail(QStringLiteral("Cannot create the folder %1").arg(m_folder));
 
     // Beside the target, so that the rename stays within one file system.
-    QTemporaryFile temporary(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    m_temporary = std::make_unique<Temporary>(m_folder + QStringLiteral("/.") + target.fileName()
+                                              + QStringLiteral(".XXXXXX"));
+    QTemporaryFile &temporary = m_temporary->file;
     if (failsAt(Step::TemporaryFile) || !temporary.open())
-        return fail(QStringLiteral("Cannot create a temporary file in %1: %2").arg(folder, temporary.errorString()));
+        return fail(QStringLiteral("Cannot create a temporary file in %1: %2").arg(m_folder, temporary.errorString()));
     if (target.exists())
         temporary.setPermissions(QFile::permissions(m_path));
+    return true;
+}
 
-    if (failsAt(Step::Write) || temporary.write(data) != data.size())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(temporary.fileName(), temporary.errorString()));
+bool KSAtomicFile::append(QByteArrayView data)
+{
+    if (!m_temporary)
+        return false;
+    const int fd = m_temporary->file.handle();
+    const char *next = data.data();
+    qsizetype left = data.size();
+    while (left > 0 && !failsAt(Step::Write)) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        next += written;
+        left -= written;
+    }
+    if (left > 0 || failsAt(Step::Write))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(m_temporary->file.fileName(), systemError()));
+    return true;
+}
+
+bool KSAtomicFile::commit()
+{
+    if (!m_temporary)
+        return false;
+    QTemporaryFile &temporary = m_temporary->file;
     if (failsAt(Step::Flush) || !temporary.flush() || ::fsync(temporary.handle()) != 0)
         return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
 
@@ -83,10 +151,12 @@ bool KSAtomicFile::write(const QByteArray &data)
     if (failsAt(Step::Rename) || ::rename(from.constData(), to.constData()) != 0)
         return fail(QStringLiteral("Cannot replace %1: %2").arg(m_path, systemError()));
     temporary.setAutoRemove(false);  // it is the target now
+    m_stamp = KSFileStamp::ofDescriptor(temporary.handle());
+    m_temporary.reset();
 
     // The new file is in place; syncing the folder only makes the rename durable, so a failure
     // here does not undo the write.
-    const int folderHandle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderHandle = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderHandle >= 0) {
         ::fsync(folderHandle);
         ::close(folderHandle);

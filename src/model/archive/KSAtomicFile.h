@@ -4,9 +4,27 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+// What tells one state of a file from another without reading it: the file itself (device and
+// inode; an atomic replacement makes a new one), its size and the times of its last change of
+// content and of state, to the nanosecond.
+struct KSFileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    static std::optional<KSFileStamp> ofDescriptor(int fd);
+    static std::optional<KSFileStamp> ofPath(const QString &path);
+    bool operator==(const KSFileStamp &) const = default;
+};
 
 class KSAtomicFile
 {
@@ -15,9 +33,20 @@ public:
     enum class Step { TemporaryFile, Write, Flush, Rename };
 
     explicit KSAtomicFile(QString path);
+    ~KSAtomicFile();
 
     // Creates the target's folder when missing, then replaces the target with the data.
     bool write(const QByteArray &data);
+
+    // The same in steps, for data made as it is written: open() makes the temporary file,
+    // append() adds to it, commit() syncs it and renames it over the target. After a failure the
+    // later steps fail too; a file left without commit() takes its temporary file away with it.
+    bool open();
+    bool append(QByteArrayView data);
+    bool commit();
+    // The target as commit() left it.
+    std::optional<KSFileStamp> stamp() const { return m_stamp; }
+
     QString errorString() const { return m_errorString; }
 
     // The temporary file of a write is named ".<target's name>.XXXXXX" (six letters or digits)
@@ -32,5 +61,9 @@ private:
     bool fail(const QString &message);
 
     QString m_path;
+    QString m_folder;
     QString m_errorString;
+    struct Temporary;
+    std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
+    std::optional<KSFileStamp> m_stamp;
 };

@@ -2,6 +2,7 @@
 
 #include "DMAppSettings.h"
 #include "model/tree/KSTreeItemPropertyKeyDefinition.h"
+#include "model/tree/KSTreeSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -120,8 +121,55 @@ QString DMDocument::defaultTitle() const
 
 void DMDocument::setContext(const DMDocumentInnerObjectPtr &context)
 {
+    // Frozen rows are the content as much as built ones: outside loading, where the change is
+    // reported with the old value, they are built first.
+    if (m_frozenContext && !isLoading())
+        thawContext();
+    m_frozenContext.reset();
     // Holding the row makes it report to this document; the old root stops reporting here.
     changeValue(contextKey(), m_context, context);
+}
+
+DMDocumentInnerObjectPtr DMDocument::thawContext() const
+{
+    auto *self = const_cast<DMDocument *>(this);
+    const std::shared_ptr<const KSTreeSnapshot> frozen = std::exchange(self->m_frozenContext, nullptr);
+    const auto rows = std::dynamic_pointer_cast<DMDocumentInnerObject>(frozen ? frozen->thaw() : nullptr);
+    self->beginLoading();
+    self->changeValue(contextKey(), self->m_context, rows);
+    self->endLoading();
+    return m_context;
+}
+
+bool DMDocument::copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemPropertyKey &key)
+{
+    const auto *document = dynamic_cast<const DMDocument *>(&source);
+    if (&key != &contextKey() || !document)
+        return false;
+    // A copy of the rows as they are now, which costs a small part of building them.
+    std::shared_ptr<const KSTreeSnapshot> frozen =
+        document->m_context ? KSTreeSnapshot::make(*document->m_context) : document->m_frozenContext;
+    beginLoading();
+    setContext(nullptr);
+    endLoading();
+    m_frozenContext = std::move(frozen);
+    return true;
+}
+
+void DMDocument::setContentCopyOf(const KSDocumentInfo &other)
+{
+    if (!copyHeldTreeFrom(other, contextKey()))
+        DMDocumentInfo::setContentCopyOf(other);
+}
+
+KSTreeItemPtr DMDocument::builtHeldTree(const KSTreeItemPropertyKey &key) const
+{
+    return &key == &contextKey() ? m_context : DMDocumentInfo::builtHeldTree(key);
+}
+
+std::shared_ptr<const KSTreeSnapshot> DMDocument::frozenHeldTree(const KSTreeItemPropertyKey &key) const
+{
+    return &key == &contextKey() && !m_context ? m_frozenContext : DMDocumentInfo::frozenHeldTree(key);
 }
 
 void DMDocument::adoptContentFrom(KSDocumentInfo &loaded)

@@ -43,10 +43,15 @@ public:
     QString defaultTitle() const override;
 
     // The root row; none while the content is not loaded. A new root reports its changes here.
-    DMDocumentInnerObjectPtr context() const { return m_context; }
+    // Copies of a document (the save's, the store's base) keep their rows frozen until this is
+    // first asked for.
+    DMDocumentInnerObjectPtr context() const { return m_context || !m_frozenContext ? m_context : thawContext(); }
     void setContext(const DMDocumentInnerObjectPtr &context);
-    bool isContentLoaded() const override { return m_context != nullptr; }
+    bool isContentLoaded() const override { return m_context || m_frozenContext; }
     void unloadContentDeep(bool deep) override;
+    void setContentCopyOf(const KSDocumentInfo &other) override;
+    KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const override;
+    std::shared_ptr<const KSTreeSnapshot> frozenHeldTree(const KSTreeItemPropertyKey &key) const override;
     bool shouldCopyProperty(const QString &key) const override;
     void fixIDsDeepWithProps(bool deep, bool withProps) override;
 
@@ -115,9 +120,14 @@ protected:
     void init() override;
     void adoptContentFrom(KSDocumentInfo &loaded) override;
     void setDefaultValues() override;
+    bool copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemPropertyKey &key) override;
 
 private:
+    // Builds the frozen rows, as a change that reports nothing.
+    DMDocumentInnerObjectPtr thawContext() const;
+
     DMDocumentInnerObjectPtr m_context; // Owned: the root row of the content.
+    std::shared_ptr<const KSTreeSnapshot> m_frozenContext; // The rows while they are not built.
     qint64 m_fontSize = 18;
     LNFontStyleMask m_defaultFontStyle = 0;
     qint64 m_defaultColor = 0;

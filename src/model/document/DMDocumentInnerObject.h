@@ -35,6 +35,8 @@ public:
 
     // A row with children is checked exactly when all of them are; a leaf answers what it stores.
     DMCompletionState completionState() const;
+    // The state as stored, which a row with children does not read: what undo must write back.
+    DMCompletionState storedCompletionState() const { return m_completionState; }
     // Stores the state; outside loading the whole subtree takes it too.
     void setCompletionState(DMCompletionState state);
     // Sets the value on this row (with current) and, with deep, on the whole subtree below.

@@ -1,6 +1,7 @@
 #include "KSDocumentInfo.h"
 
 #include "model/xml/EZElement.h"
+#include "model/xml/EZXMLWriter.h"
 #include "model/archive/KSArch.h"
 #include "KSDocumentFactory.h"
 #include "model/files/KSFileLocker.h"
@@ -30,7 +31,8 @@ const KSTreeItemClassInfo &KSDocumentInfo::staticClassInfo()
     // Every node and its subclasses write the node part around their item XML. Set here, because
     // the XML code asks an item for its class before it looks for the rules.
     static const bool rulesSet = [] {
-        KSTreeItemXML::setRulesForClass(info, {&KSDocumentInfo::saveNodePart, &KSDocumentInfo::loadNodePart, &info});
+        KSTreeItemXML::setRulesForClass(info, {nullptr, &KSDocumentInfo::loadNodePart, &info,
+                                               &KSDocumentInfo::writeNodePart});
         return true;
     }();
     Q_UNUSED(rulesSet);
@@ -47,15 +49,15 @@ const QString propertiesElement = u"Properties"_s;
 
 } // namespace
 
-void KSDocumentInfo::saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive)
+void KSDocumentInfo::writeNodePart(const KSTreeItem &item, EZXMLSink &sink, bool recursive)
 {
     const auto &node = static_cast<const KSDocumentInfo &>(item);
-    element.addChild(EZElement::elementWithNameAndValue(versionNumberElement, QString::number(node.m_versionNumber)));
-    element.addChild(EZElement::elementWithNameAndValue(u"Modified"_s, u"1"_s));
-    element.addChild(EZElement::elementWithNameAndValue(extElement, node.extension()));
-    auto properties = EZElement::elementWithName(propertiesElement);
-    KSTreeItemXML::saveItem(item, *properties, recursive);
-    element.addChild(std::move(properties));
+    sink.writeTextElement(versionNumberElement, QString::number(node.m_versionNumber));
+    sink.writeTextElement(u"Modified"_s, u"1"_s);
+    sink.writeTextElement(extElement, node.extension());
+    sink.startElement(propertiesElement);
+    KSTreeItemXML::writeItem(item, sink, recursive);
+    sink.endElement();
 }
 
 // What loadNodePart() reads, name for name.
@@ -343,6 +345,15 @@ void KSDocumentInfo::configureWithDictionaryEntries(const QVariantMap &dictionar
 
 // ---- content ------------------------------------------------------------------------------------
 
+void KSDocumentInfo::setContentCopyOf(const KSDocumentInfo &other)
+{
+    const QString contextKey = u"context"_s;
+    const KSTreeItemPtr content = other.valueForKey(contextKey).value<KSTreeItemPtr>();
+    beginLoading();
+    setValueForKey(QVariant::fromValue(content ? content->copyDeep(true) : KSTreeItemPtr()), contextKey);
+    endLoading();
+}
+
 void KSDocumentInfo::unloadContentDeep(bool deep)
 {
     if (!deep)
@@ -385,7 +396,7 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    const EZDocument document = KSArch::docFromXMLFile(filePath, &readsRootChildNamed);
+    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;

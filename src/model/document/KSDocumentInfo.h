@@ -13,6 +13,7 @@
 #include <functional>
 
 class EZElement;
+class EZXMLSink;
 class KSDocumentFactory;
 class KSFileInfo;
 class KSDocumentInfo;
@@ -90,6 +91,9 @@ public:
     virtual bool loadContent();
     virtual void unloadContentDeep(bool deep);
     virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
+    // Takes a copy of the other node's content (without reporting it): the value of its key
+    // "context" copied as copyDeep copies it. Documents keep the copy frozen until it is needed.
+    virtual void setContentCopyOf(const KSDocumentInfo &other);
     virtual KSTreeItemPtr copyDeepWithoutContent() { return copyDeep(true); }
 
     // Builds the node and its subtree from scanned file information: a file's name is its
@@ -120,7 +124,7 @@ protected:
 private:
     // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
     // "Properties".
-    static void saveNodePart(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void writeNodePart(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
     static void loadNodePart(KSTreeItem &item, const EZElement &element);
     // Reads the node from the object part of its file.
     static bool readFromFile(KSDocumentInfo &node, const QString &filePath);

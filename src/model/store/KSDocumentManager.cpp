@@ -544,10 +544,8 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
     const KSDocumentInfoPtr base = asDocInfo(m_baseData->itemByID(doc->ID()));
     if (!base || base->isContentLoaded())
         return;
-    const KSTreeItemPtr content = doc->valueForKey(kContextKey).value<KSTreeItemPtr>();
-    base->beginLoading();
-    base->setValueForKey(QVariant::fromValue(content ? content->copyDeep(true) : KSTreeItemPtr()), kContextKey);
-    base->endLoading();
+    // Kept frozen (compact, sharing the model's strings) until a merge needs it.
+    base->setContentCopyOf(*doc);
     base->setVersionNumber(doc->versionNumber());
     KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->title()));
     KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->title()));

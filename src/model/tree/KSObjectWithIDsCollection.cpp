@@ -18,27 +18,47 @@ void KSObjectWithIDsCollectionDelegate::objectWithIDsCollectionWasModifiedWithTy
 KSObjectWithIDsCollection::KSObjectWithIDsCollection(qsizetype capacity)
 {
     m_array.reserve(capacity);
-    m_dictionary.reserve(capacity);
 }
 
 KSObjectWithIDsCollection::KSObjectWithIDsCollection(const ItemList &array)
-    : m_array(array)
 {
-    m_dictionary.reserve(array.size());
-    for (const Item &object : array)
+    m_array.reserve(array.size());
+    for (const Item &object : array) {
         enter(object);
+        m_array.append(object);
+    }
+}
+
+void KSObjectWithIDsCollection::makeIndex()
+{
+    if (m_indexed)
+        return;
+    // Until now the IDs were unique, so each member is its ID's entry.
+    m_dictionary.reserve(m_array.size());
+    for (const Item &member : std::as_const(m_array))
+        m_dictionary.insert(member->ID(), member);
+    m_indexed = true;
+}
+
+KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const QString &id) const
+{
+    for (const Item &member : m_array) {
+        if (member->ID() == id)
+            return member;
+    }
+    return {};
 }
 
 bool KSObjectWithIDsCollection::containsObject(const KSTreeItem &object) const
 {
-    return m_dictionary.contains(object.ID());
+    return m_indexed ? m_dictionary.contains(object.ID()) : memberWithID(object.ID()) != nullptr;
 }
 
 KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::objectByID(const QString &id) const
 {
     if (id.isNull())
         return {};
-    return m_dictionary.value(id);
+    return m_indexed ? m_dictionary.value(id) : memberWithID(id);
 }
 
 qsizetype KSObjectWithIDsCollection::indexOfObject(const KSTreeItem &object) const
@@ -53,16 +73,16 @@ qsizetype KSObjectWithIDsCollection::indexOfObject(const KSTreeItem &object) con
 void KSObjectWithIDsCollection::addObject(const Item &object)
 {
     willChange(ObjectsAdded);
-    m_array.append(object);
     enter(object);
+    m_array.append(object);
     didChange(ObjectsAdded);
 }
 
 void KSObjectWithIDsCollection::insertObjectAtIndex(const Item &object, qsizetype index)
 {
     willChange(ObjectsAdded);
-    m_array.insert(index, object);
     enter(object);
+    m_array.insert(index, object);
     didChange(ObjectsAdded);
 }
 
@@ -80,7 +100,7 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
     willChange(ObjectRemoved);
     // Only members carrying the object's ID can equal it; the indexed one leaves exactly when it
     // equals the object, and a member that stays keeps its entry.
-    const Item indexed = m_dictionary.value(id);
+    const Item indexed = m_indexed ? m_dictionary.value(id) : memberWithID(id);
     const bool indexedLeaves = indexed && indexed->isEqual(object);
     if (!m_mayHoldDuplicateIDs) {
         // The indexed member is the only one with this ID: no scan of the list for equals.
@@ -117,7 +137,7 @@ void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
         // removes them all: deleting a large selection stays linear.
         std::unordered_set<const KSTreeItem *> leaving;
         for (const Item &object : objects) {
-            if (const Item member = m_dictionary.take(object->ID()))
+            if (const Item member = m_indexed ? m_dictionary.take(object->ID()) : memberWithID(object->ID()))
                 leaving.insert(member.get());
         }
         if (!leaving.empty())
@@ -137,7 +157,8 @@ void KSObjectWithIDsCollection::removeAllObjects()
 {
     willChange(AllObjectsRemoved);
     const ItemList released = std::exchange(m_array, {}); // released after the did call
-    m_dictionary.clear();
+    m_dictionary = {};
+    m_indexed = false;
     m_mayHoldDuplicateIDs = false;
     didChange(AllObjectsRemoved);
 }
@@ -148,8 +169,8 @@ void KSObjectWithIDsCollection::setItemsArrayStorage(const ItemList &objects)
         removeAllObjects();
     willChange(StorageReplaced);
     for (const Item &object : objects) {
-        m_array.append(object);
         enter(object);
+        m_array.append(object);
     }
     didChange(StorageReplaced);
 }
@@ -167,6 +188,16 @@ bool KSObjectWithIDsCollection::moveObjectFromIndexToIndex(qsizetype from, qsize
 void KSObjectWithIDsCollection::changeIDForItemWithIDToID(const QString &oldID, const QString &newID,
                                                           const KSTreeItem *member)
 {
+    if (!m_indexed) {
+        // A member about to carry the new ID itself is found under it without an index, unless
+        // another member carries that ID already; a member re-keyed under an ID it does not
+        // carry needs the index.
+        if (!memberWithID(oldID))
+            return;
+        if (member && !memberWithID(newID))
+            return;
+        makeIndex();
+    }
     Item object = m_dictionary.value(oldID);
     if (!object)
         return;
@@ -199,6 +230,11 @@ void KSObjectWithIDsCollection::didChange(int type)
 
 void KSObjectWithIDsCollection::enter(const Item &object)
 {
+    // Called before the object joins the list.
+    if (!m_indexed && (m_array.size() + 1 >= kIndexedFrom || memberWithID(object->ID())))
+        makeIndex();
+    if (!m_indexed)
+        return;
     // The same object entered twice also sits twice in the list: removals must look for both.
     Item &entry = m_dictionary[object->ID()];
     if (entry)
@@ -208,6 +244,8 @@ void KSObjectWithIDsCollection::enter(const Item &object)
 
 void KSObjectWithIDsCollection::dropIndexEntry(const QString &id, const KSTreeItem *leaving)
 {
+    if (!m_indexed)
+        return;  // unindexed lists hold no duplicates: the entry goes with its member
     m_dictionary.remove(id);
     if (!m_mayHoldDuplicateIDs)
         return;

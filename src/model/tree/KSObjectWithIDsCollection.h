@@ -92,6 +92,13 @@ public:
 private:
     void willChange(int type);
     void didChange(int type);
+    // Small lists keep no index (most items have few children, and an index per item would take
+    // more memory than the items): a member is found by a look along the list. The index is made
+    // once the list grows past kIndexedFrom members or two members share an ID.
+    static constexpr qsizetype kIndexedFrom = 16;
+    void makeIndex();
+    // The member carrying the ID, found along an unindexed list (where IDs are unique).
+    Item memberWithID(const QString &id) const;
     void enter(const Item &object);
     // Drops the index entry of id; when another member still carries id it takes the entry, so
     // a member is always reachable by its ID. leaving is the member being re-keyed, if any.
@@ -100,7 +107,8 @@ private:
 
     KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
     ItemList m_array;
-    QHash<QString, Item> m_dictionary;
+    QHash<QString, Item> m_dictionary;  // only once m_indexed
+    bool m_indexed = false;
     // Set once two members have shared an ID; until the collection is emptied, index repairs
     // scan the list. Trees seldom get there (validation renews duplicates).
     bool m_mayHoldDuplicateIDs = false;

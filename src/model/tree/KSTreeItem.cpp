@@ -8,6 +8,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,184 @@ bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVaria
 
 } // namespace
 
+// ---- the tree's ID index -----------------------------------------------------------------------
+
+class KSTreeItem::IDIndex
+{
+public:
+    explicit IDIndex(KSTreeItem &root) : m_root(&root) {}
+
+    KSTreeItem *root() const { return m_root; }
+    // Nothing in the tree that a validation would repair: every item loaded, with an ID of its
+    // own.
+    bool isClean() const { return m_later.empty() && m_withoutID == 0 && m_notLoaded == 0; }
+    // The item with the ID when exactly one item of the tree has it; *several tells the others.
+    KSTreeItem *holder(const QString &id, bool *several) const
+    {
+        KSTreeItem *const *slot = id.isEmpty() ? nullptr : find(id);
+        *several = slot && m_later.count(id) != 0;
+        return slot ? *slot : nullptr;
+    }
+
+    void add(KSTreeItem &item)
+    {
+        if (item.m_needsReloading)
+            ++m_notLoaded;
+        enter(item);
+    }
+    void remove(KSTreeItem &item)
+    {
+        if (item.m_needsReloading)
+            --m_notLoaded;
+        leave(item, item.m_ID);
+    }
+    // The item holds its new ID already.
+    void rekey(KSTreeItem &item, const QString &oldID)
+    {
+        leave(item, oldID);
+        enter(item);
+    }
+    void reloadingChanged(bool needsReloading) { m_notLoaded += needsReloading ? 1 : -1; }
+
+private:
+    // A slot that held an item and was emptied: the search for an ID goes on past it.
+    static KSTreeItem *tombstone() { return reinterpret_cast<KSTreeItem *>(quintptr(1)); }
+
+    KSTreeItem *const *find(const QString &id) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = KSIDHash()(id) & mask;; i = (i + 1) & mask) {
+            KSTreeItem *const &slot = m_slots[i];
+            if (!slot)
+                return nullptr;
+            if (slot != tombstone() && slot->m_ID == id)
+                return &slot;
+        }
+    }
+
+    void enter(KSTreeItem &item)
+    {
+        if (item.m_ID.isEmpty()) {
+            ++m_withoutID;
+            return;
+        }
+        if (find(item.m_ID)) {
+            m_later.emplace(item.m_ID, &item);
+            return;
+        }
+        if ((m_used + 1) * 2 > m_slots.size())
+            rehash();
+        place(&item);
+        ++m_count;
+        ++m_used;
+    }
+
+    void leave(KSTreeItem &item, const QString &id)
+    {
+        if (id.isEmpty()) {
+            --m_withoutID;
+            return;
+        }
+        KSTreeItem *const *slot = find(id);
+        if (slot && *slot == &item) {
+            // Another holder of the ID, if any, takes its place.
+            const auto later = m_later.find(id);
+            if (later != m_later.end()) {
+                const_cast<KSTreeItem *&>(*slot) = later->second;
+                m_later.erase(later);
+            } else {
+                const_cast<KSTreeItem *&>(*slot) = tombstone();
+                --m_count;
+            }
+            return;
+        }
+        const auto [first, last] = m_later.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &item) {
+                m_later.erase(it);
+                return;
+            }
+        }
+    }
+
+    void place(KSTreeItem *item)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = KSIDHash()(item->m_ID) & mask;
+        while (m_slots[i] && m_slots[i] != tombstone())
+            i = (i + 1) & mask;
+        m_slots[i] = item;
+    }
+
+    void rehash()
+    {
+        std::vector<KSTreeItem *> old = std::exchange(m_slots, {});
+        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 4)), nullptr);
+        for (KSTreeItem *item : old) {
+            if (item && item != tombstone())
+                place(item);
+        }
+        m_used = m_count;
+    }
+
+    KSTreeItem *m_root;
+    std::vector<KSTreeItem *> m_slots;  // open addressing by ID; the first holder of each ID
+    size_t m_count = 0;                 // items in the slots
+    size_t m_used = 0;                  // slots that are not empty (items and tombstones)
+    std::unordered_multimap<QString, KSTreeItem *, KSIDHash> m_later;  // the other holders of IDs
+    qsizetype m_withoutID = 0;
+    qsizetype m_notLoaded = 0;
+};
+
+void KSTreeItem::noteReloadingChange(bool needsReloading)
+{
+    m_treeIndex->reloadingChanged(needsReloading);
+}
+
+KSTreeItem::IDIndex &KSTreeItem::rootIndex()
+{
+    if (!m_treeIndex) {
+        auto *index = new IDIndex(*this);
+        moveSubtreeToIndex(index);
+    }
+    return *m_treeIndex;
+}
+
+void KSTreeItem::moveSubtreeToIndex(IDIndex *index)
+{
+    // A subtree is in one index or in none, so one look at its root tells.
+    if (m_treeIndex == index)
+        return;
+    if (m_treeIndex && m_treeIndex->root() == this) {
+        dropOwnIndex();  // a root that joins another tree
+        if (!index)
+            return;
+    }
+    if (m_treeIndex)
+        m_treeIndex->remove(*this);
+    m_treeIndex = index;
+    if (index)
+        index->add(*this);
+    for (const KSTreeItemPtr &child : m_childsCollection)
+        child->moveSubtreeToIndex(index);
+}
+
+void KSTreeItem::dropOwnIndex()
+{
+    IDIndex *index = m_treeIndex;
+    const std::function<void(KSTreeItem &)> leave = [&](KSTreeItem &item) {
+        item.m_treeIndex = nullptr;
+        for (const KSTreeItemPtr &child : item.m_childsCollection) {
+            if (child->m_treeIndex == index)
+                leave(*child);
+        }
+    };
+    leave(*this);
+    delete index;
+}
+
 // ---- creation ----------------------------------------------------------------------------------
 
 KSTreeItem::KSTreeItem(CreationKey)
@@ -54,6 +234,12 @@ KSTreeItem::KSTreeItem(CreationKey)
 
 KSTreeItem::~KSTreeItem()
 {
+    if (m_treeIndex) {
+        if (m_treeIndex->root() == this)
+            dropOwnIndex();
+        else
+            m_treeIndex->remove(*this);
+    }
     // The children outlive us only where someone else holds them; their parent link has expired.
     m_childsCollection.setDelegate(nullptr);
 }
@@ -92,6 +278,8 @@ void KSTreeItem::setID(const QString &newID)
     if (const KSTreeItemPtr parentItem = parent())
         parentItem->m_childsCollection.changeIDForItemWithIDToID(oldID, newID, this);
     m_ID = newID;
+    if (m_treeIndex)
+        m_treeIndex->rekey(*this, oldID);
     if (notifier)
         notifier->treeItemIdDidUpdateFromNewID(shared_from_this(), oldID, newID);
 }
@@ -150,6 +338,8 @@ void KSTreeItem::repairIDs()
 
 bool KSTreeItem::hasValidIDs() const
 {
+    if (m_treeIndex && m_treeIndex->isClean())
+        return true;
     if (!isAllItemsLoaded())
         return false;
     KSIDSet seen;
@@ -175,7 +365,11 @@ qsizetype KSTreeItem::subtreeSize() const
 
 void KSTreeItem::validate(bool deep)
 {
-    if (isLoading() || rootItem()->m_validationHeld > 0)
+    if (isLoading())
+        return;
+    const KSTreeItemPtr root = rootItem();
+    // Nothing anywhere in the tree to repair: the walks below would change nothing.
+    if (root->m_validationHeld > 0 || root->rootIndex().isClean())
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
@@ -243,9 +437,19 @@ void KSTreeItem::forInAllChildsListWithProperties(const std::function<void(const
     for (const KSTreeItemPtr &child : m_childsCollection.toArray())
         callback(child);
     for (const KSTreeItemPropertyKey *key : classInfo().treeItemKeys()) {
-        if (const KSTreeItemPtr value = heldValue(*this, *key))
+        if (const KSTreeItemPtr value = builtHeldTree(*key))
             callback(value);
     }
+}
+
+KSTreeItemPtr KSTreeItem::builtHeldTree(const KSTreeItemPropertyKey &key) const
+{
+    return heldValue(*this, key);
+}
+
+std::shared_ptr<const KSTreeSnapshot> KSTreeItem::frozenHeldTree(const KSTreeItemPropertyKey &) const
+{
+    return nullptr;
 }
 
 void KSTreeItem::setIsGroup(bool isGroup)
@@ -326,7 +530,7 @@ void KSTreeItem::setModifiedDeep(bool modified, bool deep)
 
 void KSTreeItem::setNeedsReloadingDeep(bool needsReloading, bool deep)
 {
-    m_needsReloading = needsReloading;
+    setNeedsReloading(needsReloading);
     if (deep) {
         for (const KSTreeItemPtr &child : m_childsCollection)
             child->setNeedsReloadingDeep(needsReloading, true);
@@ -451,7 +655,7 @@ KSTreeItemPtr KSTreeItem::copy() const
         key->write(*item, value);
     }
     item->setID(m_ID);
-    item->m_needsReloading = false;
+    item->setNeedsReloading(false);
     for (const KSTreeItemPtr &child : m_childsCollection) {
         // A class may make default children in setDefaultValues; those take the source's content.
         if (const KSTreeItemPtr existing = item->childWithId(child->ID()))
@@ -478,13 +682,15 @@ void KSTreeItem::copyFrom(const KSTreeItem &source, bool deep)
     for (const KSTreeItemPropertyKey *key : classInfo().keys()) {
         if (!source.shouldCopyProperty(key->name))
             continue;
+        if (key->isTreeItem() && copyHeldTreeFrom(source, *key))
+            continue;
         QVariant value = sameClass ? key->read(source) : source.valueForKey(key->name);
         if (key->isTreeItem() && value.isValid())
             value = QVariant::fromValue(value.value<KSTreeItemPtr>()->copyDeep(true));
         setValueForKey(value, key->name);
     }
     setID(source.m_ID);
-    m_needsReloading = source.m_needsReloading;
+    setNeedsReloading(source.m_needsReloading);
     m_isHidden = source.m_isHidden;
     if (deep) {
         KSTreeItemList children;
@@ -521,6 +727,10 @@ bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, b
 bool KSTreeItem::isPropertyEqual(const KSTreeItemPropertyKey &key, bool withTreeItemProperties,
                                  const KSTreeItem &other) const
 {
+    // Without tree values, a tree-typed key compares equal whether its trees are there or not:
+    // nothing of them needs to be read (or built).
+    if (key.isTreeItem() && !withTreeItemProperties)
+        return true;
     const QVariant a = key.read(*this);
     const QVariant b = key.read(other);
     if (!a.isValid() && !b.isValid())
@@ -559,6 +769,21 @@ KSTreeItemPtr KSTreeItem::itemByID(const QString &id) const
 {
     if (id.isEmpty())
         return {};
+    if (m_treeIndex) {
+        // The one holder of the ID in the tree, when it lies in this subtree; with several
+        // holders the walk below finds the first.
+        bool several = false;
+        KSTreeItem *holder = m_treeIndex->holder(id, &several);
+        if (!holder)
+            return {};
+        if (!several) {
+            for (KSTreeItemPtr item = holder->shared_from_this(); item; item = item->parent()) {
+                if (item.get() == this)
+                    return holder->shared_from_this();
+            }
+            return {};
+        }
+    }
     if (m_ID == id)
         return std::const_pointer_cast<KSTreeItem>(shared_from_this());
     for (const KSTreeItemPtr &child : m_childsCollection) {
@@ -845,6 +1070,7 @@ void KSTreeItem::configureItemBeforeAdding(const KSTreeItemPtr &child)
     child->setIsObservable(m_isObservable);
     child->setIsMultipleChangesEnabled(m_multipleChanges);
     child->setEventsNotifier(this);
+    child->moveSubtreeToIndex(m_treeIndex);
 }
 
 void KSTreeItem::configureItemBeforeRemoving(const KSTreeItemPtr &child)
@@ -852,6 +1078,7 @@ void KSTreeItem::configureItemBeforeRemoving(const KSTreeItemPtr &child)
     child->setEventsNotifier(nullptr);
     child->setParent(nullptr);
     child->setIsLoading(0);
+    child->moveSubtreeToIndex(nullptr);
 }
 
 bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)

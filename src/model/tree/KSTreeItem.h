@@ -36,6 +36,8 @@
 #include <string_view>
 #include <unordered_set>
 
+class KSTreeSnapshot;
+
 // A set of IDs for validating whole trees: std's string hashing is several times faster than
 // QSet's here, which matters when a row is added to an outline of 100,000 rows.
 struct KSIDHash
@@ -111,8 +113,15 @@ public:
     bool setValueForKey(const QVariant &value, const QString &key);
     std::optional<KSValueKind> valueKindForKey(const QString &key) const;
     virtual bool shouldCopyProperty(const QString &key) const;
-    // Each child in order, then each present tree-typed value: what the counters travel through.
+    // Each child in order, then each present tree-typed value that is built: what the counters
+    // travel through.
     void forInAllChildsListWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const;
+    // A class may keep a held tree frozen (a KSTreeSnapshot) until its getter is first asked for
+    // it. builtHeldTree answers the tree only when it is built (the counters pass a frozen one by:
+    // it takes its holder's counters when it is built); frozenHeldTree answers the frozen copy
+    // while the tree is not built, for writers that need no items.
+    virtual KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const;
+    virtual std::shared_ptr<const KSTreeSnapshot> frozenHeldTree(const KSTreeItemPropertyKey &key) const;
 
     bool isGroup() const { return m_isGroup || !m_childsCollection.isEmpty(); }
     void setIsGroup(bool isGroup);
@@ -130,7 +139,12 @@ public:
     virtual void setModified(bool modified) { m_modified = modified; }
     void setModifiedDeep(bool modified, bool deep);
     bool needsReloading() const { return m_needsReloading; }
-    void setNeedsReloading(bool needsReloading) { m_needsReloading = needsReloading; }
+    void setNeedsReloading(bool needsReloading)
+    {
+        if (m_treeIndex && needsReloading != m_needsReloading)
+            noteReloadingChange(needsReloading);
+        m_needsReloading = needsReloading;
+    }
     void setNeedsReloadingDeep(bool needsReloading, bool deep);
     bool sendChangesNotifications() const { return m_sendChangesNotifications; }
     // On the item and every descendant (values of tree-typed keys keep theirs).
@@ -357,6 +371,10 @@ public:
     std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override { return weak_from_this(); }
 
 protected:
+    // Asked by copyFrom() for each tree-typed key it copies, before it copies the source's tree:
+    // true when the class has taken the source's value itself (a frozen copy, say).
+    virtual bool copyHeldTreeFrom(const KSTreeItem &, const KSTreeItemPropertyKey &) { return false; }
+
     // Second phase of creation: defaultId, then setDefaultValues. Overrides call the base first.
     virtual void init();
     virtual QString defaultId() const { return {}; }
@@ -403,19 +421,31 @@ private:
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,
                     bool deep) const;
 
-    bool m_isGroup = false;
+    // The IDs of a whole tree, owned by its root once a validation outside loading has needed it,
+    // and kept up to date from then on: it tells a validation that would repair nothing, so that
+    // adding to a large tree costs what is added.
+    class IDIndex;
+    IDIndex *m_treeIndex = nullptr;  // the index of the tree the item is in; owned by the root
+    void noteReloadingChange(bool needsReloading);
+    // The index of the tree whose root this item is, made when missing.
+    IDIndex &rootIndex();
+    // Moves the subtree's items from the index they are in to the given one (or to none).
+    void moveSubtreeToIndex(IDIndex *index);
+    void dropOwnIndex();
+
+    qint64 m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
+    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
+    // within the tree).
+    int m_validationHeld = 0;
+    bool m_isGroup = false;
     bool m_kvoObserversEnabler = false;
-    qint64 m_multipleChanges = 0;
     bool m_isExpanded = true;
     bool m_isHidden = false;
     bool m_modified = false;
     bool m_needsReloading = true;
     bool m_sendChangesNotifications = true;
-    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
-    // within the tree).
-    int m_validationHeld = 0;
     std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
     std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
     QString m_ID;

@@ -20,7 +20,7 @@ EZDocument EZDocument::documentWithXMLStringOptions(const QString &text, const E
 {
     EZXMLBuilder builder;
     const bool ok = builder.parse(text.toUtf8(), "UTF-8", options);
-    return fromBuilder(builder, ok);
+    return documentFromBuilder(builder, ok);
 }
 
 EZDocument EZDocument::documentWithXMLData(QByteArrayView data)
@@ -32,14 +32,14 @@ EZDocument EZDocument::parse(QByteArrayView data, const char *encoding,
                              const EZXMLBuilder::RootChildFilter &keepRootChild)
 {
     EZXMLBuilder builder;
-    const bool ok = builder.parse(data, encoding, keepRootChild);
-    return fromBuilder(builder, ok);
+    const bool parsed = builder.parse(data, encoding, keepRootChild);
+    return documentFromBuilder(builder, parsed);
 }
 
-EZDocument EZDocument::fromBuilder(EZXMLBuilder &builder, bool ok)
+EZDocument EZDocument::documentFromBuilder(EZXMLBuilder &builder, bool parsed)
 {
     EZDocument document;
-    if (!ok) {
+    if (!parsed) {
         document.m_errorString = builder.errorString();
         document.m_stoppedAtLimit = builder.stoppedAtLimit();
     }

@@ -28,6 +28,9 @@ public:
     // A text read with the reader's options (markup from elsewhere: mixed content, entities).
     static EZDocument documentWithXMLStringOptions(const QString &text, const EZXMLBuilder::Options &options);
 
+    // What a builder read: its root, and its error when the parse failed.
+    static EZDocument documentFromBuilder(EZXMLBuilder &builder, bool parsed);
+
     EZElement *rootElement() const { return m_rootElement.get(); }
     std::unique_ptr<EZElement> takeRootElement() { return std::move(m_rootElement); }
 
@@ -47,7 +50,6 @@ public:
 private:
     static EZDocument parse(QByteArrayView data, const char *encoding,
                             const EZXMLBuilder::RootChildFilter &keepRootChild = {});
-    static EZDocument fromBuilder(EZXMLBuilder &builder, bool ok);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;

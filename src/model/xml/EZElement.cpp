@@ -1,211 +1,17 @@
 #include "EZElement.h"
 
+#include "EZXMLOutput.h"
+#include "EZXMLWriter.h"
 #include "foundation/core/KSFunctions.h"
-
-#include <cstring>
 
 namespace {
 
-// What the writer does with each ASCII character: copy it, drop it (control characters that XML
-// 1.0 forbids), write one of the five entities, or (in attribute values) a character reference
-// for the white space that a reader would otherwise normalise to a plain space.
-enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return };
-
-enum class Escaping { None, Text, Attribute };
-
-struct AsciiTable
-{
-    AsciiAction action[128];
-
-    constexpr explicit AsciiTable(Escaping escaping)
-        : action{}
-    {
-        for (int c = 0; c < 0x20; ++c)
-            action[c] = (c == '\t' || c == '\n' || c == '\r') ? Copy : Drop;
-        for (int c = 0x20; c < 0x80; ++c)
-            action[c] = Copy;
-        if (escaping == Escaping::Attribute) {
-            // A line break in an OPML note would come back as a space.
-            action[int('\t')] = Tab;
-            action[int('\n')] = LineFeed;
-            action[int('\r')] = Return;
-        }
-        if (escaping != Escaping::None) {
-            action[int('&')] = Amp;
-            action[int('<')] = Lt;
-            action[int('>')] = Gt;
-            action[int('\'')] = Apos;
-            action[int('"')] = Quot;
-        }
-    }
-};
-
-constexpr AsciiTable kTextTable(Escaping::Text);
-constexpr AsciiTable kAttributeTable(Escaping::Attribute);
-constexpr AsciiTable kNameTable(Escaping::None);
-
-// UTF-8 output into one growing buffer. Each write reserves its worst case once and then fills
-// raw memory: at hundreds of megabytes per second a bounds check per byte shows.
-class XMLOutput
-{
-public:
-    explicit XMLOutput(qsizetype capacity) { m_buffer.resize(capacity); }
-
-    QByteArray take()
-    {
-        m_buffer.resize(m_size);
-        return std::move(m_buffer);
-    }
-
-    qsizetype size() const { return m_size; }
-
-    void literal(const char *text, qsizetype length)
-    {
-        std::memcpy(reserve(length), text, size_t(length));
-        m_size += length;
-    }
-    template<qsizetype N>
-    void literal(const char (&text)[N]) { literal(text, N - 1); }
-
-    void tabs(int count)
-    {
-        if (count <= 0)
-            return;
-        std::memset(reserve(count), '\t', size_t(count));
-        m_size += count;
-    }
-
-    // UTF-16 to UTF-8, dropping what XML 1.0 forbids (C0 controls other than tab, line feed and
-    // carriage return; U+FFFE, U+FFFF; lone surrogates) and escaping per `table`.
-    void text(QStringView text, const AsciiTable &table)
-    {
-        // In slices, so that a long note does not reserve six times its size at once.
-        constexpr qsizetype kSlice = 1 << 16;
-        while (text.size() > kSlice) {
-            qsizetype length = kSlice;
-            if (QChar::isHighSurrogate(text[length - 1].unicode()))
-                ++length;  // keep a surrogate pair together
-            slice(text.first(length), table);
-            text = text.sliced(length);
-        }
-        slice(text, table);
-    }
-
-    // An escaped text or attribute value; "(null)" where nothing would be written.
-    void value(const QString &value, const AsciiTable &table = kTextTable)
-    {
-        const qsizetype before = m_size;
-        text(value, table);
-        if (m_size == before)
-            literal("(null)");
-    }
-
-private:
-    void slice(QStringView text, const AsciiTable &table)
-    {
-        const qsizetype length = text.size();
-        const char16_t *source = text.utf16();
-        char *out = reserve(length * 6);  // "&quot;" is the longest form of one unit
-        char *const start = out;
-        for (qsizetype i = 0; i < length; ++i) {
-            const char16_t unit = source[i];
-            if (unit < 0x80) {
-                switch (table.action[unit]) {
-                case Copy: *out++ = char(unit); break;
-                case Drop: break;
-                case Amp: out = put(out, "&amp;"); break;
-                case Lt: out = put(out, "&lt;"); break;
-                case Gt: out = put(out, "&gt;"); break;
-                case Apos: out = put(out, "&apos;"); break;
-                case Quot: out = put(out, "&quot;"); break;
-                case Tab: out = put(out, "&#9;"); break;
-                case LineFeed: out = put(out, "&#10;"); break;
-                case Return: out = put(out, "&#13;"); break;
-                }
-            } else if (unit < 0x800) {
-                *out++ = char(0xC0 | (unit >> 6));
-                *out++ = char(0x80 | (unit & 0x3F));
-            } else if (QChar::isHighSurrogate(unit)) {
-                if (i + 1 < length && QChar::isLowSurrogate(source[i + 1])) {
-                    const char32_t code = QChar::surrogateToUcs4(unit, source[++i]);
-                    *out++ = char(0xF0 | (code >> 18));
-                    *out++ = char(0x80 | ((code >> 12) & 0x3F));
-                    *out++ = char(0x80 | ((code >> 6) & 0x3F));
-                    *out++ = char(0x80 | (code & 0x3F));
-                }
-            } else if (QChar::isLowSurrogate(unit) || unit >= 0xFFFE) {
-                // dropped
-            } else {
-                *out++ = char(0xE0 | (unit >> 12));
-                *out++ = char(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = char(0x80 | (unit & 0x3F));
-            }
-        }
-        m_size += out - start;
-    }
-
-    template<qsizetype N>
-    static char *put(char *out, const char (&text)[N])
-    {
-        std::memcpy(out, text, N - 1);
-        return out + N - 1;
-    }
-
-    char *reserve(qsizetype length)
-    {
-        if (m_buffer.size() - m_size < length)
-            m_buffer.resize(std::max(m_buffer.size() * 2, m_size + length));
-        return m_buffer.data() + m_size;
-    }
-
-    QByteArray m_buffer;
-    qsizetype m_size = 0;
-};
-
-void write(XMLOutput &out, const EZElement &element, int depth, bool pretty)
-{
-    if (pretty)
-        out.tabs(depth);
-    out.literal("<");
-    out.text(element.name(), kNameTable);
-    for (const EZAttribute &attribute : element.atributes()) {
-        out.literal(" ");
-        out.text(attribute.name, kNameTable);
-        out.literal("=\"");
-        out.value(attribute.value, kAttributeTable);
-        out.literal("\"");
-    }
-    if (element.childCount() > 0) {
-        pretty ? out.literal(">\n") : out.literal(">");
-        // Writing is bound by fetching elements scattered over the heap, not by the output:
-        // ask for the children before they are needed.
-        for (qsizetype i = 0; i < std::min<qsizetype>(element.childCount(), 16); ++i) {
-            const char *child = reinterpret_cast<const char *>(element.childAt(i));
-            __builtin_prefetch(child);
-            __builtin_prefetch(child + sizeof(EZElement) - 1);
-        }
-        for (qsizetype i = 0; i < element.childCount(); ++i)
-            write(out, *element.childAt(i), depth + 1, pretty);
-        if (pretty)
-            out.tabs(depth);
-    } else if (element.hasValue()) {
-        out.literal(">");
-        out.value(element.value());
-    } else {
-        pretty ? out.literal(" />\n") : out.literal("/>");
-        return;
-    }
-    out.literal("</");
-    out.text(element.name(), kNameTable);
-    pretty ? out.literal(">\n") : out.literal(">");
-}
-
 // `text` escaped per `table`; null when nothing is left.
-QString encoded(const QString &text, const AsciiTable &table)
+QString encoded(const QString &text, const EZXML::AsciiTable &table)
 {
     if (text.isEmpty())
         return {};
-    XMLOutput out(text.size() + 16);
+    EZXML::Output out(text.size() + 16);
     out.text(text, table);
     return out.size() == 0 ? QString() : QString::fromUtf8(out.take());
 }
@@ -380,21 +186,21 @@ QString EZElement::value() const
 
 QString EZElement::encodeEntities(const QString &text)
 {
-    return encoded(text, kTextTable);
+    return encoded(text, EZXML::kTextTable);
 }
 
 QString EZElement::encodeAttributeValue(const QString &text)
 {
-    return encoded(text, kAttributeTable);
+    return encoded(text, EZXML::kAttributeTable);
 }
 
 QByteArray EZElement::prettyXMLData(int depth) const
 {
-    XMLOutput out(4096);
+    EZXMLStreamWriter writer({}, depth);
     if (depth == 0)
-        out.literal(kHeaderLine);
-    write(out, *this, depth, true);
-    return out.take();
+        writer.writeHeader();
+    writer.writeElement(*this);
+    return writer.takeBytes();
 }
 
 QString EZElement::prettyXML(int depth) const
@@ -404,7 +210,7 @@ QString EZElement::prettyXML(int depth) const
 
 QString EZElement::xml() const
 {
-    XMLOutput out(1024);
-    write(out, *this, 0, false);
-    return QString::fromUtf8(out.take());
+    EZXMLStreamWriter writer({}, 0, false);
+    writer.writeElement(*this);
+    return QString::fromUtf8(writer.takeBytes());
 }

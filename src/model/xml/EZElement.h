@@ -25,7 +25,8 @@ class EZElement
 {
 public:
     explicit EZElement(const QString &name);
-    ~EZElement();
+    // Readers of a form may put elements of their own kind into a tree (see EZXMLBuilder).
+    virtual ~EZElement();
 
     EZElement(const EZElement &) = delete;
     EZElement &operator=(const EZElement &) = delete;

@@ -9,10 +9,15 @@
 #endif
 #include <expat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -53,33 +58,72 @@ constexpr unsigned long long kAmplificationThreshold = 1 << 20;
 
 }  // namespace
 
-struct EZXMLBuilder::Parse
+QString EZXMLBuilder::Attributes::value(std::string_view name) const
 {
+    for (const char *const *pair = m_pairs; pair && *pair; pair += 2) {
+        if (name == pair[0])
+            return m_strings.text(pair[1]);
+    }
+    return {};
+}
+
+QList<EZAttribute> EZXMLBuilder::Attributes::all() const
+{
+    QList<EZAttribute> attributes;
+    for (const char *const *pair = m_pairs; pair && *pair; pair += 2)
+        attributes.append({m_strings.text(pair[0]), m_strings.text(pair[1])});
+    return attributes;
+}
+
+struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
+{
+    // What became of each open element.
+    enum class Mode : quint8 {
+        Built,           // an element of the tree
+        Skipped,         // inside a root child that the filter leaves out
+        Claimed,         // the element a reader claimed
+        Taken,           // an element inside it that the reader took
+        BuiltForReader,  // an element inside it that is built for the reader
+    };
+
     XML_Parser parser = nullptr;
     std::unique_ptr<EZElement> rootElement;
-    EZElement *openElement = nullptr;  // Not owned: the element whose content is being read.
     const RootChildFilter *keepRootChild = nullptr;  // Not owned; null keeps everything.
+    const Claim *claim = nullptr;                    // Not owned; null claims nothing.
     const Options *options = nullptr;                // Not owned; null for our own files.
-    int depth = 0;    // elements open, built or not
-    int skipped = 0;  // of those, the ones inside a root child that is not built
-    int entityDeclarations = 0;
-    // Character data of each open element, outermost first. expat hands it over in pieces (per
-    // line, per entity, around child elements); the element gets it in one piece when it ends,
-    // and the buffers keep their capacity from one element to the next.
+    std::vector<Mode> modes;                         // one per open element
+    // The open elements that are built, outermost first, with the character data of each. expat
+    // hands text over in pieces (per line, per entity, around child elements); the element gets
+    // it in one piece when it ends, and the buffers keep their capacity from one element to the
+    // next.
+    std::vector<EZElement *> built;
     std::vector<std::string> openTexts;
-    // With mixed content kept: where the text of each open element not yet given as a run starts.
+    // With mixed content kept: where the text of each built element not yet given as a run starts.
     std::vector<size_t> runStarts;
+    std::unique_ptr<SubtreeReader> reader;      // of the claim under way
+    EZElement *claimParent = nullptr;           // Not owned: where the claimed element goes
+    std::unique_ptr<EZElement> elementForReader;  // an element built for the reader, until it ends
+    int entityDeclarations = 0;
     QString limitError;
+    QString readError;
     StringPool names;
     StringPool texts;
 
-    Parse(const char *encoding, const RootChildFilter *keepRootChild, const Options *options = nullptr)
+    Parse(const char *encoding, const RootChildFilter *keepRootChild, const Claim *claim,
+          const Options *options = nullptr)
         : parser(XML_ParserCreate(encoding))
         , keepRootChild(keepRootChild)
+        , claim(claim)
         , options(options)
     {
     }
-    ~Parse() { XML_ParserFree(parser); }
+    ~Parse() override { XML_ParserFree(parser); }
+
+    QString text(std::string_view utf8) override
+    {
+        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8)
+                                                     : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
 
     bool keepsMixedContent() const { return options && options->keepMixedContent; }
 
@@ -120,11 +164,10 @@ struct EZXMLBuilder::Parse
     // After a parse that broke off: the elements still open keep the text gathered so far.
     void giveOpenTexts()
     {
-        EZElement *element = openElement;
-        for (int level = depth - skipped - 1; element && level >= 0; --level, element = element->parent()) {
+        for (size_t level = 0; level < built.size(); ++level) {
             if (keepsMixedContent())
-                giveTextRun(element, size_t(level));
-            giveText(element, openTexts[size_t(level)]);
+                giveTextRun(built[level], level);
+            giveText(built[level], openTexts[level]);
         }
     }
 
@@ -134,80 +177,160 @@ struct EZXMLBuilder::Parse
         XML_StopParser(parser, XML_FALSE);
     }
 
+    // A new element with the tag's name and attributes, open for its contents.
+    std::unique_ptr<EZElement> openElement(const XML_Char *name, const XML_Char **attributes)
+    {
+        auto element = std::make_unique<EZElement>(names.intern(name));
+        for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
+            const std::string_view value(attribute[1]);
+            element->addAttribute({names.intern(attribute[0]),
+                                   value.size() <= kSharedAttributeLength
+                                       ? texts.intern(value)
+                                       : QString::fromUtf8(value.data(), qsizetype(value.size()))});
+        }
+        if (built.size() == openTexts.size()) {
+            openTexts.emplace_back();
+            runStarts.emplace_back();
+        }
+        runStarts[built.size()] = 0;
+        built.push_back(element.get());
+        return element;
+    }
+
+    void closeElement()
+    {
+        if (keepsMixedContent())
+            giveTextRun(built.back(), built.size() - 1);
+        giveText(built.back(), openTexts[built.size() - 1]);
+        built.pop_back();
+    }
+
     static void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.depth >= kMaxDepth) {
+        if (self.modes.size() >= size_t(kMaxDepth)) {
             self.stop(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth));
             return;
         }
-        if (self.rootElement && !self.openElement)
+        if (self.rootElement && self.modes.empty())
             return;  // a second root: expat reports it, nothing to keep
-        // Only root children are skipped, so while nothing is skipped `depth` counts built
-        // elements alone.
-        if (self.skipped > 0 || (self.depth == 1 && !self.keeps(name))) {
-            ++self.depth;
-            ++self.skipped;
+        const size_t depth = self.modes.size();
+        const Mode parent = depth == 0 ? Mode::Built : self.modes.back();
+        switch (parent) {
+        case Mode::Skipped:
+            self.modes.push_back(Mode::Skipped);
+            return;
+        case Mode::Claimed:
+        case Mode::Taken:
+            if (self.reader->startElement(self.names.intern(name), Attributes(attributes, self))) {
+                self.modes.push_back(Mode::Taken);
+            } else {
+                self.elementForReader = self.openElement(name, attributes);
+                self.modes.push_back(Mode::BuiltForReader);
+            }
+            return;
+        case Mode::BuiltForReader: {
+            EZElement *open = self.built.back();
+            if (self.keepsMixedContent())
+                self.giveTextRun(open, self.built.size() - 1);
+            std::unique_ptr<EZElement> element = self.openElement(name, attributes);
+            element->setParent(open);
+            open->addChild(std::move(element));
+            self.modes.push_back(Mode::BuiltForReader);
             return;
         }
-        if (size_t(self.depth) == self.openTexts.size()) {
-            self.openTexts.emplace_back();
-            self.runStarts.emplace_back();
+        case Mode::Built:
+            break;
         }
-        if (self.keepsMixedContent()) {
-            if (self.openElement)
-                self.giveTextRun(self.openElement, size_t(self.depth - 1));
-            self.runStarts[size_t(self.depth)] = 0;
+        // Only root children are skipped.
+        if (depth == 1 && !self.keeps(name)) {
+            self.modes.push_back(Mode::Skipped);
+            return;
         }
-        ++self.depth;
-        auto element = std::make_unique<EZElement>(self.names.intern(name));
-        for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
-            const std::string_view value(attribute[1]);
-            element->addAttribute({self.names.intern(attribute[0]),
-                                   value.size() <= kSharedAttributeLength
-                                       ? self.texts.intern(value)
-                                       : QString::fromUtf8(value.data(), qsizetype(value.size()))});
+        if (depth >= 1 && self.keepsMixedContent())
+            self.giveTextRun(self.built.back(), self.built.size() - 1);
+        if (depth >= 1 && self.claim) {
+            if ((self.reader = (*self.claim)(self.names.intern(name), Attributes(attributes, self), self))) {
+                self.claimParent = self.built.back();
+                self.modes.push_back(Mode::Claimed);
+                return;
+            }
         }
-        EZElement *started = element.get();
+        std::unique_ptr<EZElement> element = self.openElement(name, attributes);
         if (!self.rootElement) {
             self.rootElement = std::move(element);
         } else {
-            started->setParent(self.openElement);
-            self.openElement->addChild(std::move(element));
+            EZElement *open = self.built[self.built.size() - 2];
+            element->setParent(open);
+            open->addChild(std::move(element));
         }
-        self.openElement = started;
+        self.modes.push_back(Mode::Built);
     }
 
     static void XMLCALL endElement(void *userData, const XML_Char *)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.skipped > 0) {
-            --self.skipped;
-            --self.depth;
-        } else if (self.openElement) {
-            --self.depth;
-            if (self.keepsMixedContent())
-                self.giveTextRun(self.openElement, size_t(self.depth));
-            self.giveText(self.openElement, self.openTexts[size_t(self.depth)]);
-            self.openElement = self.openElement->parent();
+        if (self.modes.empty())
+            return;
+        const Mode mode = self.modes.back();
+        self.modes.pop_back();
+        switch (mode) {
+        case Mode::Skipped:
+            break;
+        case Mode::Built:
+            self.closeElement();
+            break;
+        case Mode::BuiltForReader:
+            self.closeElement();
+            if (self.modes.back() != Mode::BuiltForReader)
+                self.reader->element(std::move(self.elementForReader));
+            break;
+        case Mode::Taken:
+            self.reader->endElement();
+            break;
+        case Mode::Claimed:
+            if (std::unique_ptr<EZElement> element = std::exchange(self.reader, nullptr)->finish()) {
+                element->setParent(self.claimParent);
+                self.claimParent->addChild(std::move(element));
+            }
+            break;
         }
     }
 
     static void XMLCALL characterData(void *userData, const XML_Char *text, int length)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.depth > 0 && self.skipped == 0)  // text outside every element or skipped is dropped
-            self.openTexts[size_t(self.depth - 1)].append(text, size_t(length));
+        if (self.modes.empty())
+            return;  // text outside every element is dropped
+        switch (self.modes.back()) {
+        case Mode::Built:
+        case Mode::BuiltForReader:
+            self.openTexts[self.built.size() - 1].append(text, size_t(length));
+            break;
+        case Mode::Claimed:
+        case Mode::Taken:
+            self.reader->characters(std::string_view(text, size_t(length)));
+            break;
+        case Mode::Skipped:
+            break;
+        }
     }
 
     static void XMLCALL skippedEntity(void *userData, const XML_Char *name, int isParameterEntity)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (isParameterEntity || self.depth == 0 || self.skipped > 0)
+        if (isParameterEntity || self.modes.empty() || self.modes.back() == Mode::Skipped)
             return;
         const QString text = self.options->undeclaredEntity(QString::fromUtf8(name));
-        if (!text.isEmpty())
-            self.openTexts[size_t(self.depth - 1)].append(text.toStdString());
+        if (text.isEmpty())
+            return;
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
+        // Where the character data of the innermost open element goes.
+        if (self.modes.back() == Mode::Built || self.modes.back() == Mode::BuiltForReader)
+            self.openTexts[self.built.size() - 1].append(bytes);
+        else
+            self.reader->characters(bytes);
     }
 
     static void XMLCALL entityDeclaration(void *userData, const XML_Char *, int, const XML_Char *, int,
@@ -225,47 +348,48 @@ struct EZXMLBuilder::Parse
     {
         return XML_STATUS_ERROR;
     }
+
+    void setUp()
+    {
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &Parse::startElement, &Parse::endElement);
+        XML_SetCharacterDataHandler(parser, &Parse::characterData);
+        XML_SetEntityDeclHandler(parser, &Parse::entityDeclaration);
+        XML_SetExternalEntityRefHandler(parser, &Parse::refuseExternalEntity);
+        XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxAmplification);
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
+        if (options && options->undeclaredEntity) {
+            // As if the text named an external DTD: its entities are then skipped, not errors.
+            XML_UseForeignDTD(parser, XML_TRUE);
+            XML_SetSkippedEntityHandler(parser, &Parse::skippedEntity);
+        }
+        // No default handler is set: with one, expat would pass internal entity references
+        // through unexpanded instead of expanding them under the amplification limit above.
+    }
 };
 
 EZXMLBuilder::EZXMLBuilder() = default;
 EZXMLBuilder::~EZXMLBuilder() = default;
 
-bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootChildFilter &keepRootChild)
+bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootChildFilter &keepRootChild,
+                         const Claim &claim)
 {
-    Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr);
+    Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
     return run(parse, data);
 }
 
 bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const Options &options)
 {
-    Parse parse(encoding, nullptr, &options);
-    if (parse.parser && options.undeclaredEntity) {
-        // As if the text named an external DTD: its entities are then skipped, not errors.
-        XML_UseForeignDTD(parse.parser, XML_TRUE);
-        XML_SetSkippedEntityHandler(parse.parser, &Parse::skippedEntity);
-    }
+    Parse parse(encoding, nullptr, nullptr, &options);
     return run(parse, data);
 }
 
 bool EZXMLBuilder::run(Parse &parse, QByteArrayView data)
 {
-    if (!parse.parser) {
-        m_errorString = QStringLiteral("out of memory");
-        KSLog::log(QStringLiteral("ERROR::Unable to read XML: %1").arg(m_errorString));
-        return false;
-    }
-    XML_Parser parser = parse.parser;
-    XML_SetUserData(parser, &parse);
-    XML_SetElementHandler(parser, &Parse::startElement, &Parse::endElement);
-    XML_SetCharacterDataHandler(parser, &Parse::characterData);
-    XML_SetEntityDeclHandler(parser, &Parse::entityDeclaration);
-    XML_SetExternalEntityRefHandler(parser, &Parse::refuseExternalEntity);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxAmplification);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
-    // No default handler is set: with one, expat would pass internal entity references through
-    // unexpanded instead of expanding them under the amplification limit above.
-
+    if (!parse.parser)
+        return finishParse(parse, false);
+    parse.setUp();
     // XML_Parse takes an int length: feed very large texts in slices.
     constexpr qsizetype kSlice = qsizetype(1) << 30;
     bool ok = true;
@@ -273,22 +397,67 @@ bool EZXMLBuilder::run(Parse &parse, QByteArrayView data)
     do {
         const qsizetype length = std::min(kSlice, data.size() - offset);
         const bool isFinal = offset + length == data.size();
-        ok = XML_Parse(parser, data.data() + offset, int(length), isFinal) == XML_STATUS_OK;
+        ok = XML_Parse(parse.parser, data.data() + offset, int(length), isFinal) == XML_STATUS_OK;
         offset += length;
     } while (ok && offset < data.size());
-    parse.giveOpenTexts();
+    return finishParse(parse, ok);
+}
 
+bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim)
+{
+    Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    if (!parse.parser)
+        return finishParse(parse, false);
+    parse.setUp();
+    constexpr int kSlice = 1 << 16;
+    bool ok = true;
+    for (qint64 total = 0;;) {
+        void *buffer = XML_GetBuffer(parse.parser, kSlice);
+        if (!buffer)
+            return finishParse(parse, false);
+        ssize_t length = -1;
+        do {
+            length = ::read(fd, buffer, kSlice);
+        } while (length < 0 && errno == EINTR);
+        if (length < 0) {
+            parse.readError = QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+            return finishParse(parse, false);
+        }
+        if (length == 0 && total == 0) {
+            m_rootElement.reset();
+            m_errorString.clear();
+            m_stoppedAtLimit = false;
+            return true;  // an empty file holds nothing, not a damaged text
+        }
+        total += length;
+        ok = XML_ParseBuffer(parse.parser, int(length), length == 0) == XML_STATUS_OK;
+        if (!ok || length == 0)
+            break;
+    }
+    return finishParse(parse, ok);
+}
+
+bool EZXMLBuilder::finishParse(Parse &parse, bool ok)
+{
+    if (!parse.parser) {
+        m_errorString = QStringLiteral("out of memory");
+        KSLog::log(QStringLiteral("ERROR::Unable to read XML: %1").arg(m_errorString));
+        return false;
+    }
+    parse.giveOpenTexts();
+    parse.reader.reset();
     m_rootElement = std::move(parse.rootElement);
     if (ok) {
         m_errorString.clear();
         m_stoppedAtLimit = false;
         return true;
     }
-    m_stoppedAtLimit =
-        !parse.limitError.isEmpty() || XML_GetErrorCode(parser) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
-    const QString reason = !parse.limitError.isEmpty()
-                               ? parse.limitError
-                               : QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));
+    const XML_Parser parser = parse.parser;
+    const XML_Error code = XML_GetErrorCode(parser);
+    m_stoppedAtLimit = !parse.limitError.isEmpty() || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
+    const QString reason = !parse.readError.isEmpty()    ? parse.readError
+                           : !parse.limitError.isEmpty() ? parse.limitError
+                                                         : QString::fromUtf8(XML_ErrorString(code));
     m_errorString = QStringLiteral("%1 at line %2, column %3")
                         .arg(reason)
                         .arg(XML_GetCurrentLineNumber(parser))

@@ -5,6 +5,10 @@
 // Hostile input is bounded: no external entity or external DTD is ever read, entity expansion is
 // capped (declarations and amplification), and so is nesting depth. Input beyond a limit fails
 // the parse like any other error, with an "ERROR::" log line.
+//
+// A reader of a form may claim subtrees: the elements inside a claimed element go to it instead of
+// into the tree (it may still have some of them built as elements), and what it makes of them
+// stands in the tree in the claimed element's place.
 #pragma once
 
 #include "EZElement.h"
@@ -13,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class EZXMLBuilder
 {
@@ -40,14 +45,65 @@ public:
         std::function<QString(const QString &name)> undeclaredEntity;
     };
 
+
+    // Texts made into strings, the short ones (which repeat all over a file) shared.
+    class Strings
+    {
+    public:
+        virtual ~Strings() = default;
+        virtual QString text(std::string_view utf8) = 0;
+    };
+
+    // The attributes of a start tag, as UTF-8 pairs.
+    class Attributes
+    {
+    public:
+        Attributes(const char *const *pairs, Strings &strings) : m_pairs(pairs), m_strings(strings) {}
+        // The value of the attribute of that name; null when there is none.
+        QString value(std::string_view name) const;
+        // Every attribute, in the order of the tag.
+        QList<EZAttribute> all() const;
+
+    private:
+        const char *const *m_pairs;
+        Strings &m_strings;
+    };
+
+    // Takes the contents of one claimed element.
+    class SubtreeReader
+    {
+    public:
+        virtual ~SubtreeReader() = default;
+        // An element inside the claimed one (or inside one taken before): true takes it, and its
+        // contents come here too; false has it built as an element and given to element() when
+        // it ends.
+        virtual bool startElement(const QString &name, const Attributes &attributes) = 0;
+        // Text of the claimed element or of the innermost element taken, in pieces.
+        virtual void characters(std::string_view text) = 0;
+        // The innermost element taken ends.
+        virtual void endElement() = 0;
+        virtual void element(std::unique_ptr<EZElement> element) = 0;
+        // The claimed element ends: what stands in the tree for it.
+        virtual std::unique_ptr<EZElement> finish() = 0;
+    };
+    // Asked for every element below the root that would be built: a reader that claims it, or
+    // none to build it. The strings serve the reader for as long as the parse lasts.
+    using Claim = std::function<std::unique_ptr<SubtreeReader>(const QString &name, const Attributes &attributes,
+                                                               Strings &strings)>;
+
     EZXMLBuilder();
     ~EZXMLBuilder();
 
     // Parses the UTF-8 bytes of one whole text. `encoding` overrides the text's own declaration
     // (null: take the declaration or byte-order mark, UTF-8 when there is none). True when the
     // text was well-formed and within the limits. Without a filter every element is built.
-    bool parse(QByteArrayView data, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {});
+    bool parse(QByteArrayView data, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
+               const Claim &claim = {});
     bool parse(QByteArrayView data, const char *encoding, const Options &options);
+    // The same for a file, read from its start in slices of 64 KiB; nothing of it is kept but
+    // what is built. An empty file gives no root and no error.
+    bool parseFile(int fd, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
+                   const Claim &claim = {});
 
     // The first element started (null when there was none), whether or not the parse succeeded.
     std::unique_ptr<EZElement> takeRootElement();
@@ -59,6 +115,7 @@ public:
 private:
     struct Parse;
     bool run(Parse &parse, QByteArrayView data);
+    bool finishParse(Parse &parse, bool ok);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     QString m_errorString;

@@ -1,12 +1,17 @@
 #include "KSTreeItemXML.h"
 
 #include "EZElement.h"
+#include "EZXMLWriter.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 
 #include <QHash>
 #include <QReadWriteLock>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -107,7 +112,339 @@ bool isTreeItem(const QVariant &value)
     return value.metaType() == QMetaType::fromType<KSTreeItemPtr>() && value.value<KSTreeItemPtr>();
 }
 
+// An element whose item was built while the text was read (see itemClaim()): it keeps the
+// element's name and attributes, and the item stands for its contents.
+class PrebuiltItemElement final : public EZElement
+{
+public:
+    PrebuiltItemElement(const QString &name, const QList<EZAttribute> &attributes, KSTreeItemPtr item)
+        : EZElement(name)
+        , item(std::move(item))
+    {
+        addAttributes(attributes);
+    }
+
+    const KSTreeItemPtr item;
+};
+
+KSTreeItemPtr prebuiltItem(const EZElement *element)
+{
+    const auto *prebuilt = dynamic_cast<const PrebuiltItemElement *>(element);
+    return prebuilt ? prebuilt->item : nullptr;
+}
+
+// The text an element of that text gives (EZElement::value()).
+QString elementValue(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String("(null)") ? QLatin1String("") : text;
+}
+
 }  // namespace
+
+// Builds the item of a claimed element while the text is read, in the order and with the
+// outcome of loadProperty() and loadChild() reading its element: every element inside it is
+// taken as that reading would take it (values, the ID, children and their items), and only what
+// has a form of its own (lists, classes with their own reading) is built as an element and read
+// as one when it ends.
+class KSTreeItemXML::ItemReader : public EZXMLBuilder::SubtreeReader
+{
+public:
+    ItemReader(QString name, QList<EZAttribute> attributes, const KSTreeItemClassInfo &itemClass,
+               EZXMLBuilder::Strings &strings)
+        : m_name(std::move(name))
+        , m_attributes(std::move(attributes))
+        , m_strings(strings)
+    {
+        // As loadSelf() reads an item of a class without a form of its own: loadItem().
+        Frame root;
+        root.kind = Kind::Item;
+        root.role = Role::Root;
+        root.item = itemClass.createObject();
+        root.item->beginLoading();
+        m_frames.push_back(std::move(root));
+    }
+
+    bool startElement(const QString &name, const EZXMLBuilder::Attributes &attributes) override
+    {
+        Frame &top = m_frames.back();
+        switch (top.kind) {
+        case Kind::Skip:
+        case Kind::Text:
+            // Elements inside a value's text give nothing (its text is its own pieces only).
+            pushSkip();
+            return true;
+        case Kind::Item:
+            break;
+        }
+        if (name.isEmpty()) {
+            pushSkip();
+        } else if (isNamed(name, kID)) {
+            pushText(Kind::Text, nullptr, ValueClass::None, {});
+            m_frames.back().isID = true;
+        } else if (isNamed(name, kChildItems)) {
+            pushSkip();  // the children's IDs are known from the children themselves
+        } else if (isNamed(name, kChildItem)) {
+            return startChild(top, attributes);
+        } else {
+            return startValue(top, name, attributes);
+        }
+        return true;
+    }
+
+    void characters(std::string_view text) override
+    {
+        Frame &top = m_frames.back();
+        if (top.kind == Kind::Text)
+            top.text.append(text);
+    }
+
+    void endElement() override
+    {
+        Frame frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        switch (frame.kind) {
+        case Kind::Skip:
+            if (frame.skipDepth > 1) {
+                --frame.skipDepth;
+                m_frames.push_back(std::move(frame));
+            }
+            break;
+        case Kind::Text:
+            endText(frame);
+            break;
+        case Kind::Item:
+            endItem(frame);
+            break;
+        }
+    }
+
+    void element(std::unique_ptr<EZElement> element) override
+    {
+        Frame &top = m_frames.back();
+        KSTreeItem &item = *top.item;
+        if (top.pendingKey)
+            loadValue(item, *top.pendingKey, *element);
+        else
+            loadChild(item, element.get());
+        top.pendingKey = nullptr;
+    }
+
+    std::unique_ptr<EZElement> finish() override
+    {
+        Frame &root = m_frames.front();
+        root.item->setNeedsReloading(false);
+        root.item->endLoading();
+        return std::make_unique<PrebuiltItemElement>(m_name, m_attributes, root.item);
+    }
+
+private:
+    enum class Kind { Item, Text, Skip };
+    enum class Role {
+        Root,        // the claimed element's item
+        Value,       // a tree item held as the value of the enclosing item's key
+        AttachedChild,  // a child attached empty and filled in place
+        Child,       // a child read whole, then attached
+    };
+
+    struct Frame
+    {
+        Kind kind = Kind::Skip;
+        int skipDepth = 1;
+        // Items:
+        Role role = Role::Root;
+        KSTreeItemPtr item;
+        qsizetype nextKey = 0;  // files list the keys in the class's order: that one is tried first
+        const KSTreeItemPropertyKey *pendingKey = nullptr;  // of an element being built for this item
+        // Texts, and values held by the enclosing item:
+        const KSTreeItemPropertyKey *key = nullptr;
+        QString className;
+        bool isID = false;
+        ValueClass valueClass = ValueClass::None;
+        std::string text;
+    };
+
+    void pushSkip()
+    {
+        Frame frame;
+        frame.kind = Kind::Skip;
+        m_frames.push_back(std::move(frame));
+    }
+
+    void pushText(Kind kind, const KSTreeItemPropertyKey *key, ValueClass valueClass, const QString &className)
+    {
+        Frame frame;
+        frame.kind = kind;
+        frame.key = key;
+        frame.valueClass = valueClass;
+        frame.className = className;
+        m_frames.push_back(std::move(frame));
+    }
+
+    // loadChild(): the same refusals, then the child filled in place when it can be attached
+    // empty (it takes its ID when its "ID" ends), else read whole and attached when it ends.
+    bool startChild(Frame &parent, const EZXMLBuilder::Attributes &attributes)
+    {
+        KSTreeItem &item = *parent.item;
+        const QString className = attributes.value("className");
+        if (className.isEmpty()) {
+            pushSkip();
+            return true;
+        }
+        const KSTreeItemClassInfo *childClass = KSTreeItemClassRegistry::instance().classNamed(className);
+        if (!childClass || !canHoldChildOfClass(item.classInfo(), *childClass) || rulesFor(*childClass).load) {
+            parent.pendingKey = nullptr;
+            return false;  // loadChild() reads the element, warnings and all
+        }
+        Frame frame;
+        frame.kind = Kind::Item;
+        frame.item = childClass->createObject();
+        frame.className = className;
+        if (item.isLoading() && item.isGroup() && item.addChild(frame.item)) {
+            frame.role = Role::AttachedChild;
+        } else {
+            frame.role = Role::Child;
+            frame.item->beginLoading();
+        }
+        m_frames.push_back(std::move(frame));
+        return true;
+    }
+
+    // loadContents() on a key's element: loadValue() with what loadProperty() gives.
+    bool startValue(Frame &parent, const QString &name, const EZXMLBuilder::Attributes &attributes)
+    {
+        const KSTreeItemClassInfo::KeyList &keys = parent.item->classInfo().keys();
+        const KSTreeItemPropertyKey *key = parent.nextKey < keys.size() && keys[parent.nextKey]->name == name
+            ? keys[parent.nextKey]
+            : parent.item->classInfo().keyNamed(name);
+        if (!key) {
+            pushSkip();  // a key of a newer version
+            return true;
+        }
+        parent.nextKey = keys.indexOf(key) + 1;
+        const QString className = attributes.value("className");
+        const ValueClass valueClass = valueClassNamed(className);
+        switch (valueClass) {
+        case ValueClass::None:
+            pushSkip();
+            return true;
+        case ValueClass::List:
+            parent.pendingKey = key;
+            return false;
+        case ValueClass::TreeItem: {
+            const KSTreeItemClassInfo *itemClass = KSTreeItemClassRegistry::instance().classNamed(className);
+            if (rulesFor(*itemClass).load) {
+                parent.pendingKey = key;
+                return false;
+            }
+            Frame frame;
+            frame.kind = Kind::Item;
+            frame.role = Role::Value;
+            frame.key = key;
+            frame.className = className;
+            frame.item = itemClass->createObject();
+            frame.item->beginLoading();
+            m_frames.push_back(std::move(frame));
+            return true;
+        }
+        case ValueClass::Number:
+        case ValueClass::String:
+        case ValueClass::Date:
+            pushText(Kind::Text, key, valueClass, className);
+            return true;
+        }
+        return true;
+    }
+
+    void endText(Frame &frame)
+    {
+        Frame &owner = m_frames.back();
+        KSTreeItem &item = *owner.item;
+        const QString text = elementValue(
+            frame.text.size() <= 16 ? m_strings.text(frame.text)
+                                    : QString::fromUtf8(frame.text.data(), qsizetype(frame.text.size())));
+        if (frame.isID) {
+            if (owner.role == Role::AttachedChild) {
+                // loadChild() gives a child that repeats a sibling's ID a fresh one.
+                const KSTreeItemPtr parent = item.parent();
+                const KSTreeItemPtr sibling = parent ? parent->fastEnumerator().objectByID(text) : nullptr;
+                if (sibling && sibling.get() != &item) {
+                    KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(text));
+                    item.setID(newUUIDString());
+                    return;
+                }
+            }
+            item.setID(text);
+            return;
+        }
+        static const QMetaType types[] = {QMetaType(), QMetaType(), QMetaType(), QMetaType::fromType<double>(),
+                                          QMetaType::fromType<QString>(), QMetaType::fromType<QDateTime>()};
+        setValue(item, *frame.key, propertyValueFromString(text, types[int(frame.valueClass)]), frame.className);
+    }
+
+    void endItem(Frame &frame)
+    {
+        KSTreeItem &item = *frame.item;
+        item.setNeedsReloading(false);
+        switch (frame.role) {
+        case Role::Root:
+            break;
+        case Role::AttachedChild:
+            break;
+        case Role::Child: {
+            item.endLoading();
+            KSTreeItem &parent = *m_frames.back().item;
+            // A damaged file may repeat an ID among siblings; the child index would refuse the
+            // later one, so it gets a fresh ID instead of being lost.
+            if (parent.fastEnumerator().containsObject(item)) {
+                KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(item.ID()));
+                item.setID(newUUIDString());
+            }
+            parent.addChild(frame.item);  // refuses, with its own warning, when the parent is not a group
+            break;
+        }
+        case Role::Value: {
+            item.endLoading();
+            KSTreeItem &holder = *m_frames.back().item;
+            item.setEventsNotifier(&holder);
+            setValue(holder, *frame.key, QVariant::fromValue(frame.item), frame.className);
+            break;
+        }
+        }
+    }
+
+    // loadValue() with a value read.
+    static void setValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const QVariant &value,
+                         const QString &className)
+    {
+        if (!value.isValid())
+            return;
+        if (!key.accepts(value)) {
+            KSLog::log(u"WARNING::Skipped a value of class %1 for the key %2 of %3"_s.arg(className, key.name,
+                                                                                         item.ksClassName()));
+            return;
+        }
+        key.write(item, value);
+    }
+
+    QString m_name;
+    QList<EZAttribute> m_attributes;
+    EZXMLBuilder::Strings &m_strings;
+    std::vector<Frame> m_frames;  // the root's item first
+};
+
+EZXMLBuilder::Claim KSTreeItemXML::itemClaim()
+{
+    return [](const QString &name, const EZXMLBuilder::Attributes &attributes,
+              EZXMLBuilder::Strings &strings) -> std::unique_ptr<EZXMLBuilder::SubtreeReader> {
+        const QString className = attributes.value("className");
+        if (className.isEmpty() || valueClassNamed(className) != ValueClass::TreeItem)
+            return nullptr;
+        const KSTreeItemClassInfo *itemClass = KSTreeItemClassRegistry::instance().classNamed(className);
+        if (!itemClass || rulesFor(*itemClass).load)
+            return nullptr;
+        return std::make_unique<ItemReader>(name, attributes.all(), *itemClass, strings);
+    };
+}
 
 KSTreeItemXML::KSTreeItemXML(KSTreeItemPtr item)
     : m_item(std::move(item))
@@ -134,50 +471,130 @@ void KSTreeItemXML::saveSelfRecursive(const KSTreeItem &item, EZElement *element
 {
     if (!element)
         return;
+    EZElementSink sink(*element);
+    writeSelf(item, sink, recursive);
+}
+
+void KSTreeItemXML::writeSelf(const KSTreeItem &item, EZXMLSink &sink, bool recursive)
+{
     const ClassRules rules = rulesFor(item.classInfo());
-    if (rules.save)
-        rules.save(item, *element, recursive);
-    else
-        saveItem(item, *element, recursive);
+    if (rules.write) {
+        rules.write(item, sink, recursive);
+    } else if (rules.save) {
+        EZElement element(kChildItem);
+        rules.save(item, element, recursive);
+        sink.writeContentsOf(element);
+    } else {
+        writeItem(item, sink, recursive);
+    }
 }
 
 void KSTreeItemXML::saveItem(const KSTreeItem &item, EZElement &element, bool recursive)
 {
-    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
-        if (!key->name.isEmpty())
-            saveValueForKeyToElement(key->read(item), key->name, &element);
-    }
-    element.addChild(EZElement::elementWithNameAndValue(kID, item.ID()));
-    element.addAttributeNamedWithValue(kClassName, item.ksClassName());
+    EZElementSink sink(element);
+    writeItem(item, sink, recursive);
+}
 
-    EZElement *ids = element.addChild(EZElement::elementWithName(kChildItems));
+void KSTreeItemXML::writeItem(const KSTreeItem &item, EZXMLSink &sink, bool recursive)
+{
+    // The class name is the element's one attribute: set first, it stands where setting it last
+    // would put it.
+    sink.setAttribute(kClassName, item.ksClassName());
+    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+        if (key->name.isEmpty())
+            continue;
+        if (const auto frozen = key->isTreeItem() ? item.frozenHeldTree(*key) : nullptr)
+            writeFrozenValue(*frozen, key->name, sink);
+        else
+            writeValueForKey(key->read(item), key->name, sink);
+    }
+    sink.writeTextElement(kID, item.ID());
+
+    sink.startElement(kChildItems);
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        ids->addChild(EZElement::elementWithNameAndValue(kID, child->ID()));
+        sink.writeTextElement(kID, child->ID());
+    sink.endElement();
     if (!recursive)
         return;
     for (const KSTreeItemPtr &child : item.fastEnumerator()) {
-        auto childElement = EZElement::elementWithNameAttributes(kChildItem, {{kClassName, child->ksClassName()}});
-        saveSelfRecursive(*child, childElement.get(), true);
-        element.addChild(std::move(childElement));
+        sink.startElement(kChildItem);
+        sink.setAttribute(kClassName, child->ksClassName());
+        writeSelf(*child, sink, true);
+        sink.endElement();
     }
 }
 
 void KSTreeItemXML::saveValueForKeyToElement(const QVariant &value, const QString &key, EZElement *parent)
 {
-    if (!value.isValid() || key.isEmpty() || !parent)
+    if (!parent)
         return;
-    auto element = EZElement::elementWithName(key);
+    EZElementSink sink(*parent);
+    writeValueForKey(value, key, sink);
+}
+
+void KSTreeItemXML::writeValueForKey(const QVariant &value, const QString &key, EZXMLSink &sink)
+{
+    if (!value.isValid() || key.isEmpty())
+        return;
+    sink.startElement(key);
+    sink.setAttribute(kClassName, classNameOfValue(value));
     if (isTreeItem(value)) {
         // A held tree is written whole, whether or not its holder is written recursively.
-        saveSelfRecursive(*value.value<KSTreeItemPtr>(), element.get(), true);
+        writeSelf(*value.value<KSTreeItemPtr>(), sink, true);
     } else if (isList(value)) {
         for (const QVariant &member : value.toList())
-            saveValueForKeyToElement(member, kArrayItem, element.get());
+            writeValueForKey(member, kArrayItem, sink);
     } else {
-        element->setValue(stringOrEmpty(stringFromPropertyValue(value)));
+        sink.setText(stringOrEmpty(stringFromPropertyValue(value)));
     }
-    element->addAttributeNamedWithValue(kClassName, classNameOfValue(value));
-    parent->addChild(std::move(element));
+    sink.endElement();
+}
+
+void KSTreeItemXML::writeFrozenValue(const KSTreeSnapshot &tree, const QString &key, EZXMLSink &sink)
+{
+    // Written from the snapshot itself when its items write the plain item XML and copy all
+    // their values (what a thawed tree would write is then exactly what the snapshot holds).
+    const bool plain = tree.hasEveryValue()
+        && std::all_of(tree.classes().cbegin(), tree.classes().cend(), [](const KSTreeItemClassInfo *itemClass) {
+               const ClassRules rules = rulesFor(*itemClass);
+               return !rules.write && !rules.save;
+           });
+    if (!plain) {
+        writeValueForKey(QVariant::fromValue(tree.thaw()), key, sink);
+        return;
+    }
+    sink.startElement(key);
+    sink.setAttribute(kClassName, tree.root().classInfo().className());
+    writeFrozenItem(tree.root(), sink);
+    sink.endElement();
+}
+
+void KSTreeItemXML::writeFrozenItem(const KSTreeSnapshot::Item &item, EZXMLSink &sink)
+{
+    // writeItem() of the thawed item, written recursively.
+    sink.setAttribute(kClassName, item.classInfo().className());
+    item.forEachValue([&sink](const KSTreeItemPropertyKey &key, const KSTreeSnapshot::Value &value) {
+        if (key.name.isEmpty())
+            return;
+        if (value.tree)
+            writeFrozenValue(*value.tree, key.name, sink);
+        else
+            writeValueForKey(value.value, key.name, sink);
+    });
+    sink.writeTextElement(kID, item.ID());
+
+    sink.startElement(kChildItems);
+    KSTreeSnapshot::Item child = item.firstChild();
+    for (qsizetype i = 0; i < item.childCount(); ++i, child = child.nextSibling())
+        sink.writeTextElement(kID, child.ID());
+    sink.endElement();
+    child = item.firstChild();
+    for (qsizetype i = 0; i < item.childCount(); ++i, child = child.nextSibling()) {
+        sink.startElement(kChildItem);
+        sink.setAttribute(kClassName, child.classInfo().className());
+        writeFrozenItem(child, sink);
+        sink.endElement();
+    }
 }
 
 QString KSTreeItemXML::classNameOfValue(const QVariant &value)
@@ -287,8 +704,11 @@ QVariant KSTreeItemXML::loadProperty(const EZElement *element, KSTreeItem *reade
     case ValueClass::None:
         return {};
     case ValueClass::TreeItem: {
-        const KSTreeItemPtr value = KSTreeItemClassRegistry::instance().classNamed(className)->createObject();
-        loadSelf(*value, element);
+        KSTreeItemPtr value = prebuiltItem(element);
+        if (!value) {
+            value = KSTreeItemClassRegistry::instance().classNamed(className)->createObject();
+            loadSelf(*value, element);
+        }
         if (reader)
             value->setEventsNotifier(reader);
         return QVariant::fromValue(value);
@@ -335,6 +755,17 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
     }
     if (!canHoldChildOfClass(item.classInfo(), *childClass)) {
         KSLog::log(u"WARNING::Skipped a child of class %1 that %2 cannot hold"_s.arg(className, item.ksClassName()));
+        return;
+    }
+    if (const KSTreeItemPtr child = prebuiltItem(element)) {
+        // Read already, with the ID its element ends with: attached as below.
+        if (item.isLoading() && item.isGroup() && !item.fastEnumerator().containsObject(*child) && item.addChild(child))
+            return;
+        if (item.fastEnumerator().containsObject(*child)) {
+            KSLog::log(u"WARNING::Gave a fresh ID to a child that repeats its sibling's ID %1"_s.arg(child->ID()));
+            child->setID(newUUIDString());
+        }
+        item.addChild(child);
         return;
     }
     const KSTreeItemPtr child = childClass->createObject();

@@ -7,14 +7,17 @@
 // kind, and each child must suit its parent. Whatever does not fit is skipped, the rest is read.
 #pragma once
 
+#include "EZXMLBuilder.h"
 #include "KSSerializationProtocol.h"
 #include "model/tree/KSTreeItem.h"
+#include "model/tree/KSTreeSnapshot.h"
 
 #include <QVariant>
 
 #include <optional>
 
 class EZElement;
+class EZXMLSink;
 
 class KSTreeItemXML : public KSSerializationProtocol
 {
@@ -26,19 +29,25 @@ public:
     {
         saveSelfRecursive(*m_item, element, recursive);
     }
+    void writeSelf(EZXMLSink &sink, bool recursive) const override { writeSelf(*m_item, sink, recursive); }
 
     // Writing and reading an item the way its class does it: its own form where it has one
     // (see ClassRules), the item XML otherwise. Values and children use the same dispatch.
     static void saveSelfRecursive(const KSTreeItem &item, EZElement *element, bool recursive);
     static bool loadSelf(KSTreeItem &item, const EZElement *element);
 
+    // The same into the element open in a sink (which may write straight to bytes).
+    static void writeSelf(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
+
     // The item XML itself, for classes whose own form wraps it.
     static void saveItem(const KSTreeItem &item, EZElement &element, bool recursive);
+    static void writeItem(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
     static void loadItem(KSTreeItem &item, const EZElement &element);
 
     // One value element named key, appended to parent; nothing for an absent value, an empty
     // key or no parent.
     static void saveValueForKeyToElement(const QVariant &value, const QString &key, EZElement *parent);
+    static void writeValueForKey(const QVariant &value, const QString &key, EZXMLSink &sink);
     // The value a value element holds, or an invalid QVariant. A tree item read here reports its
     // changes to reader.
     static QVariant loadProperty(const EZElement *element, KSTreeItem *reader = nullptr);
@@ -46,6 +55,12 @@ public:
     static std::optional<QVariantList> loadArray(const EZElement *element, KSTreeItem *reader = nullptr);
     // Reads one "ChildItem" and appends it to item when it suits it.
     static void loadChild(KSTreeItem &item, const EZElement *element);
+
+    // For a builder's parse of the item XML: the elements that hold a tree item of a class
+    // without a form of its own (values and children) are built straight into items as the text
+    // is read, without elements in between, and the reading operations above take those items
+    // in their element's place, with the same result.
+    static EZXMLBuilder::Claim itemClaim();
 
     // The class names written for values: "NSNumber", "NSString", "NSDate", "NSArray" (names every
     // installation resolves), a tree item's own class name; "NSData" or "NSObject" otherwise.
@@ -57,14 +72,17 @@ public:
     static ValueClass valueClassNamed(const QString &className);
 
     // Per-class rules, inherited by subclasses unless they set their own. A class with a form of
-    // its own gives both functions; childClass limits the classes its children may be of.
+    // its own gives a writing function (write, or save for an element tree) and load;
+    // childClass limits the classes its children may be of.
     using SaveForm = void (*)(const KSTreeItem &item, EZElement &element, bool recursive);
     using LoadForm = void (*)(KSTreeItem &item, const EZElement &element);
+    using WriteForm = void (*)(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
     struct ClassRules
     {
         SaveForm save = nullptr;
         LoadForm load = nullptr;
         const KSTreeItemClassInfo *childClass = nullptr;  // null: any tree-item class
+        WriteForm write = nullptr;  // wins over save
     };
     // Set once per class at start-up, before any reading or writing.
     static void setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules);
@@ -72,6 +90,12 @@ public:
     static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
 
 private:
+    class ItemReader;
+
+    // A held tree kept frozen, written as its tree would be.
+    static void writeFrozenValue(const KSTreeSnapshot &tree, const QString &key, EZXMLSink &sink);
+    static void writeFrozenItem(const KSTreeSnapshot::Item &item, EZXMLSink &sink);
+
     // The body of loadItem() for an item that is loading already; readID false leaves its ID as
     // it is.
     static void loadContents(KSTreeItem &item, const EZElement &element, bool readID);

@@ -7,7 +7,6 @@
 #include "services/DeviceIdentifier.h"
 #include "services/KSServiceSettings.h"
 
-#include <QHostAddress>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -55,24 +54,12 @@ QString endpointPath(const QString &endpoint)
     return {};
 }
 
-// The tracker speaks HTTPS; plain HTTP is let through only to a peer on this machine.
-bool isAcceptedAddress(const QUrl &address)
-{
-    if (!address.isValid() || address.host().isEmpty())
-        return false;
-    if (address.scheme() == QLatin1String("https"))
-        return true;
-    const QString host = address.host();
-    return address.scheme() == QLatin1String("http")
-        && (host == QLatin1String("localhost") || QHostAddress(host).isLoopback());
-}
-
 // The tracker's address when its settings are given and acceptable; invalid otherwise.
 QUrl configuredAddress()
 {
     const QUrl address(KSServiceSettings::value(KSServiceSettings::kUserTrackerAddressKey), QUrl::StrictMode);
     const bool hasToken = !KSServiceSettings::value(KSServiceSettings::kAccountAccessTokenKey).isEmpty();
-    return hasToken && isAcceptedAddress(address) ? address : QUrl();
+    return hasToken && KSServiceSettings::isAcceptedServiceAddress(address) ? address : QUrl();
 }
 
 QString countryCode(const QLocale &locale)

@@ -66,3 +66,36 @@ bool isKSAWSError(const KSError &error, KSAWSErrorCode code)
 {
     return error.code == code && error.domain == QLatin1String(KSAWSErrorDomain);
 }
+
+KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
+{
+    const char *text = "";
+    switch (code) {
+    case KSAWSClientErrorNoAnswer:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The server of the online storage could not be reached.");
+        break;
+    case KSAWSClientErrorTimedOut:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The server of the online storage did not answer in time.");
+        break;
+    case KSAWSClientErrorMalformedAnswer:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage could not be read.");
+        break;
+    case KSAWSClientErrorIncompleteListing:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The online storage's list of files is incomplete.");
+        break;
+    case KSAWSClientErrorNoAddress:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The address of the online storage cannot be used.");
+        break;
+    case KSAWSClientErrorLocalFile:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The local file could not be read or written.");
+        break;
+    }
+    return KSError(QString::fromLatin1(KSAWSClientErrorDomain), code,
+                   QCoreApplication::translate("KSAWSClientErrorDomain", text));
+}
+
+KSError KSAWSClientServerError(int status, const QString &text)
+{
+    return KSError(QString::fromLatin1(KSAWSClientErrorDomain), status,
+                   text.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : text);
+}

@@ -38,3 +38,21 @@ KSError KSAWSErrorWithCode(KSAWSErrorCode code);
 KSError KSAWSErrorWithCode(KSAWSErrorCode code, const char *description);
 
 bool isKSAWSError(const KSError &error, KSAWSErrorCode code);
+
+// The failures of the object-store and identity clients (passed on unchanged by the storage). A
+// server's refusal carries its HTTP status as the code and the code and message of its error
+// document as the text; the client's own failures have the negative codes below.
+inline constexpr char KSAWSClientErrorDomain[] = "KSAWSClientErrorDomain";
+
+enum KSAWSClientErrorCode : int {
+    KSAWSClientErrorNoAnswer = -1,           // no connection, a dropped one, a refused certificate
+    KSAWSClientErrorTimedOut = -2,           // no answer within the transfer time-out
+    KSAWSClientErrorMalformedAnswer = -3,    // an answer that cannot be read
+    KSAWSClientErrorIncompleteListing = -4,  // a listing that says it goes on but cannot be followed
+    KSAWSClientErrorNoAddress = -5,          // the endpoint setting cannot be used
+    KSAWSClientErrorLocalFile = -6,          // the local file could not be read or written
+};
+
+KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code);
+// A server's refusal: its status and the text it gave (the status alone when none).
+KSError KSAWSClientServerError(int status, const QString &text);

@@ -6,6 +6,7 @@
 #include "KSAWSErrorDomain.h"
 #include "KSAWSSettings.h"
 #include "KSAWSUserInfo.h"
+#include "KSCognitoCredentialsProvider.h"
 #include "KSNetworkThread.h"
 
 #include "foundation/system/BundleAppParametrs.h"
@@ -19,7 +20,6 @@
 #include "services/KSServiceSettings.h"
 #include "services/tracker/KSUserTracker.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -71,28 +71,11 @@ void endLogin(KSAWSStorage::Completion completion, const KSError &error)
     });
 }
 
-// The account server's address without a trailing "/"; nothing when none is set or it may not
-// be used: the server is spoken to over HTTPS, plain HTTP only to a server on this machine.
-std::optional<QString> accountServerAddress()
-{
-    const QUrl address(KSServiceSettings::value(KSAWSSettings::kAccountServerAddressKey), QUrl::StrictMode);
-    if (!address.isValid() || address.host().isEmpty() || address.hasQuery() || address.hasFragment())
-        return std::nullopt;
-    const QString host = address.host();
-    const bool local = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
-    if (address.scheme() != QLatin1String("https") && !(address.scheme() == QLatin1String("http") && local))
-        return std::nullopt;
-    QString text = address.toString(QUrl::FullyEncoded);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
-}
-
 // The server, the path and the access token: the start of every request address. Empty when the
 // server or the token is missing.
 QString requestBase(const QString &path, const char *accessTokenKey)
 {
-    const std::optional<QString> server = accountServerAddress();
+    const std::optional<QString> server = KSAWSSettings::serviceAddress(KSAWSSettings::kAccountServerAddressKey);
     const QString token = KSServiceSettings::value(accessTokenKey);
     if (!server || token.isEmpty())
         return {};
@@ -182,8 +165,11 @@ std::shared_ptr<KSAWSStorage> KSAWSStorage::create(const QString &productID, con
                                                    const QString &providerName, const QString &bucket,
                                                    const QString &keychainGroup, Environment environment)
 {
-    return std::shared_ptr<KSAWSStorage>(
+    std::shared_ptr<KSAWSStorage> storage(
         new KSAWSStorage(productID, identityPoolId, providerName, bucket, keychainGroup, std::move(environment)));
+    storage->makeCredentialsProvider();
+    storage->updateCredentialsProvider();
+    return storage;
 }
 
 KSAWSStorage::KSAWSStorage(const QString &productID, const QString &identityPoolId, const QString &providerName,
@@ -238,9 +224,10 @@ void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo
         callLoginCompletionBlock(credentialsStoreError(), attempt);
         return;
     }
-    // The object store's identity provider asks for the identity once it follows the new
-    // credentials; until there is one, the sign-in asks itself, in the same order.
-    refreshIdentityIdAndToken({});
+    // The credentials provider's refresh asks this storage for the identity and token, and the
+    // token update that it starts (the new credentials have none) ends the sign-in.
+    updateCredentialsProvider();
+    m_credentialsProvider->refresh();
 }
 
 void KSAWSStorage::registerWithUserInfoAndLoginWithCompletion(const KSAWSUserInfo &userInfo, bool andLogin,
@@ -312,6 +299,7 @@ void KSAWSStorage::logout()
         cancelled = std::exchange(m_loginCompletion, std::nullopt);
         writeCredentialsLocked(std::nullopt);
     }
+    updateCredentialsProvider();
     if (!accountId.isEmpty())
         onMainThread([accountId] { KSUserTracker::instance().trackLogoutFromAccount(accountId); });
     logAWS(QStringLiteral("Logged out"));

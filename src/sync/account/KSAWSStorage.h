@@ -18,6 +18,12 @@
 // item and the pending sign-in together: a read never caches a record that a write has already
 // replaced, a sign-in ends once, and a token answer is stored only for the credentials it was
 // asked for.
+//
+// The object-store side (KSAWSStorageObjectStore.cpp): each user's files are objects under the key
+// prefix of the user's identity ID, in the bucket of the settings, reached with temporary
+// credentials of the identity pool for the identity and its sign-in token. Every result of a file
+// operation is delivered on the callbacks thread; argument and sign-in errors too, but always
+// after the call has returned.
 #pragma once
 
 #include "DAIdentityProviderDelegate.h"
@@ -28,6 +34,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QTimeZone>
@@ -37,7 +44,11 @@
 #include <memory>
 #include <optional>
 
+class DeveloperAuthenticatedIdentityProvider;
 class KSAWSUserInfo;
+class KSCognitoCredentialsProvider;
+class KSS3Client;
+class KSThreadExecutor;
 class QThread;
 
 // What the storage reads of its surroundings; tests give their own.
@@ -47,6 +58,10 @@ struct KSAWSStorageEnvironment
     QTimeZone timeZone = QTimeZone::systemTimeZone();
     QLocale locale;
     int transferTimeoutMs = 30000;
+    // The object store's and the identity service's requests; every pass ends within it.
+    int objectStoreTransferTimeoutMs = 60000;
+    // Keys per page of a listing; 0: the store's own page size.
+    int objectStorePageSize = 0;
 };
 
 class KSAWSStorage : public DAIdentityProviderDelegate, public std::enable_shared_from_this<KSAWSStorage>
@@ -56,6 +71,22 @@ public:
     using Completion = std::function<void(const KSError &error)>;
 
     using Environment = KSAWSStorageEnvironment;
+
+    // The object's last change, in whole seconds; invalid when the store gave none.
+    using DateCompletion = std::function<void(const KSError &error, const QDateTime &modificationDate)>;
+    // What a download found out: the object's last change ("modificationDate") and, for the byte
+    // variants, the bytes ("data").
+    struct DownloadInfo
+    {
+        QDateTime modificationDate;
+        QByteArray data;
+    };
+    // The information is given only on success and when the store named the object's last change.
+    using DownloadCompletion = std::function<void(const KSError &error, const std::optional<DownloadInfo> &info)>;
+    using NoChangesBlock = std::function<void()>;
+    // File name -> the object's last change ("md"), in whole seconds.
+    using FileListing = QMap<QString, QDateTime>;
+    using ListingCompletion = std::function<void(const KSError &error, const std::optional<FileListing> &listing)>;
 
     // Keeps the settings (each may be empty). Requests in flight keep the storage alive, so it is
     // always owned through a shared pointer.
@@ -108,6 +139,43 @@ public:
     // out. The block runs on the calling thread when the token is current, else on the network
     // thread. Its outcome also ends a sign-in in progress.
     void refreshIdentityIdAndToken(IdentityBlock block) override;
+
+    // --- The per-user object store; any thread, results on the callbacks thread ---
+
+    // Uploads the local file as the object of the file name.
+    void uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion);
+    void fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion);
+    // Downloads the object into the local path (replaced only when the object came: never on a
+    // failure or when nothing changed). With a date, an object not changed since then calls only
+    // the no-changes block. A missing object is error 13.
+    void downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(const QString &fileName, const QString &path,
+                                                                     const std::optional<QDateTime> &date,
+                                                                     DownloadCompletion completion,
+                                                                     NoChangesBlock noChangesBlock);
+    void downloadFileToWithCompletion(const QString &fileName, const QString &path, DownloadCompletion completion);
+    void deleteFileWithCompletion(const QString &fileName, Completion completion);
+    // The files directly in the user's folder ("/" or "") or in a folder under it; sub-folders and
+    // keys ending in "/" are not listed. Every page is read; a listing that cannot be completed is
+    // an error.
+    void filesInFolderWithCompletion(const QString &folder, ListingCompletion completion);
+    // The same through a temporary file of the program's private temporary folder.
+    void uploadDataAtKeyWithCompletion(const QByteArray &data, const QString &fileName, Completion completion);
+    void downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(const QString &fileName,
+                                                                       const std::optional<QDateTime> &date,
+                                                                       DownloadCompletion completion,
+                                                                       NoChangesBlock noChangesBlock);
+    void downloadDataAtKeyWithCompletion(const QString &fileName, DownloadCompletion completion);
+
+    // The identity behind the object store's credentials.
+    KSCognitoCredentialsProvider &credentialsProvider() const { return *m_credentialsProvider; }
+    // Points the identity provider at the stored identity and e-mail, or at no identity when
+    // signed out; credentials of another identity are forgotten.
+    void updateCredentialsProvider();
+    // The executor of the callbacks thread.
+    KSThreadExecutor executor() const;
+    // An identity ID becomes a key prefix only when it is not empty and holds no "/" and no
+    // control character; any other counts as no identity.
+    static bool isUsableIdentityId(const QString &identityId);
 
     // --- The credential store ---
 
@@ -163,6 +231,14 @@ private:
     // network thread.
     void sendRequest(const QString &url, std::function<void(const std::optional<QByteArray> &response)> answered);
 
+    void makeCredentialsProvider();
+    // The object store's client by the settings of the moment.
+    KSS3Client objectStoreClient() const;
+    // The user's key prefix ("<identity ID>/"); nothing without a usable identity.
+    std::optional<QString> userKeyPrefix();
+    // Re-points the identity after the stored e-mail was converted, and fetches a token for it.
+    void identityDidConvert();
+
     // The credential store; the caller holds m_mutex.
     std::optional<KSAWSCredentials> readCredentialsLocked();
     bool writeCredentialsLocked(const std::optional<KSAWSCredentials> &credentials);
@@ -178,6 +254,7 @@ private:
     const Environment m_environment;
     QString m_wayToDistribute;
     std::atomic<QThread *> m_callbacksThread = nullptr;  // Not owned.
+    std::shared_ptr<KSCognitoCredentialsProvider> m_credentialsProvider;  // Made by create().
 
     QMutex m_mutex;
     std::optional<KSAWSCredentials> m_credentialsCache;  // Guarded by m_mutex.

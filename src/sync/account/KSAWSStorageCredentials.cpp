@@ -101,6 +101,7 @@ std::optional<KSAWSCredentials> KSAWSStorage::readCredentialsLocked()
         credentials.tokenExpiration = m_environment.now().addSecs(-kConvertedTokenAgeSeconds);
         if (!writeCredentialsLocked(credentials))
             return std::nullopt;
+        identityDidConvert();
     }
     if (!credentials.isValid())
         return std::nullopt;

@@ -1,21 +1,27 @@
 #include "KSCloudContainer.h"
 
+#include "model/archive/KSAtomicFile.h"
 #include "model/document/KSDocumentInfo.h"
+#include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 const QString KSCloudContainer::cloudFolderKey = u"cloudFolder"_s;
+const QString KSCloudContainer::identityFileName = u".lintavo-account"_s;
 
 namespace {
 
@@ -23,6 +29,7 @@ struct ItemStat
 {
     bool regular = false;  // a regular file, not a link to one
     QDateTime modified;
+    qint64 size = -1;
 };
 
 std::optional<ItemStat> statItem(const QString &path)
@@ -35,7 +42,7 @@ std::optional<ItemStat> statItem(const QString &path)
     // Milliseconds, as the scan of the documents folder reads its dates, so that a pair copied
     // with its date carried over compares equal.
     const qint64 milliseconds = qint64(buffer.st_mtim.tv_sec) * 1000 + buffer.st_mtim.tv_nsec / 1000000;
-    return ItemStat{S_ISREG(buffer.st_mode), QDateTime::fromMSecsSinceEpoch(milliseconds)};
+    return ItemStat{S_ISREG(buffer.st_mode), QDateTime::fromMSecsSinceEpoch(milliseconds), qint64(buffer.st_size)};
 }
 
 // The names in the folder, or nothing when it cannot be read to the end. A name that does not
@@ -149,6 +156,33 @@ bool isHexDigits(QStringView text)
     });
 }
 
+
+// The ID an identity file holds; empty when it holds none.
+QByteArray readIdentity(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray id = file.read(256).trimmed();
+    const QUuid uuid = QUuid::fromString(QString::fromLatin1(id));
+    return uuid.isNull() ? QByteArray() : uuid.toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+// Writes a new ID to path unless a file is there already (another computer's, brought by the
+// client meanwhile): the ID goes to a hidden temporary file that is linked to the path, which fails
+// when the path exists. False when nothing was written.
+bool createIdentity(const QString &path)
+{
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.path() + u'/' + target.fileName() + u".XXXXXX"_s);
+    if (!temporary.open())
+        return false;
+    const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    if (temporary.write(id + '\n') != id.size() + 1 || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+        return false;
+    return ::link(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
 }  // namespace
 
 KSCloudContainer::KSCloudContainer(KSUserDefaults *defaults, Clock clock)
@@ -233,7 +267,7 @@ std::optional<KSCloudContainer::Version> KSCloudContainer::currentVersionOfItem(
     const std::optional<ItemStat> stat = statItem(url.toLocalFile());
     if (!stat || !stat->regular)
         return std::nullopt;
-    return Version{url, stat->modified};
+    return Version{url, stat->modified, stat->size};
 }
 
 QList<KSCloudContainer::Version> KSCloudContainer::unresolvedConflictVersionsOfItem(const QUrl &url) const
@@ -255,7 +289,7 @@ KSCloudContainer::unresolvedConflictVersionsInFolder(const QString &folder) cons
         const QString path = joined(folder, name);
         const std::optional<ItemStat> stat = statItem(path);
         if (stat && stat->regular)
-            versions[itemName] << Version{QUrl::fromLocalFile(path), stat->modified};
+            versions[itemName] << Version{QUrl::fromLocalFile(path), stat->modified, stat->size};
     }
     for (QList<Version> &list : versions) {
         std::sort(list.begin(), list.end(), [](const Version &a, const Version &b) {
@@ -264,6 +298,40 @@ KSCloudContainer::unresolvedConflictVersionsInFolder(const QString &folder) cons
         });
     }
     return versions;
+}
+
+QByteArray KSCloudContainer::ubiquityIdentityToken() const
+{
+    const QString folder = cloudFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return {};
+    const QString path = joined(folder, identityFileName);
+    if (!QFileInfo::exists(path))
+        createIdentity(path);
+
+    QByteArray smallest = readIdentity(path);
+    const QByteArray current = smallest;
+    QStringList readCopies;
+    for (const Version &copy : unresolvedConflictVersionsInFolder(folder).value(identityFileName)) {
+        const QByteArray id = readIdentity(copy.url.toLocalFile());
+        if (id.isEmpty())
+            continue;
+        readCopies << copy.url.toLocalFile();
+        if (smallest.isEmpty() || id < smallest)
+            smallest = id;
+    }
+    if (smallest.isEmpty()) {
+        // A damaged file names no account: a new one makes this an account change, which asks
+        // before anything is deleted.
+        smallest = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+        KSLog::log(u"WARNING::Unreadable cloud account ID replaced: %1"_s.arg(path));
+    }
+    if (smallest != current && !KSAtomicFile(path).write(smallest + '\n'))
+        return {};
+    // The copies go only once the winner is in the file.
+    for (const QString &copy : std::as_const(readCopies))
+        QFile::remove(copy);
+    return smallest;
 }
 
 QString KSCloudContainer::conflictedItemName(const QString &fileName)

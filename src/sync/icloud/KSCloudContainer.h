@@ -47,7 +47,11 @@ public:
     {
         QUrl url;
         QDateTime modificationDate;
+        qint64 size = -1;
     };
+
+    // The file in the chosen folder that names the cloud account: an upper-case UUID.
+    static const QString identityFileName;
 
     // defaults: the standard settings when null (not owned); clock: the current time when empty.
     explicit KSCloudContainer(KSUserDefaults *defaults = nullptr, Clock clock = {});
@@ -77,6 +81,12 @@ public:
     QList<Version> unresolvedConflictVersionsOfItem(const QUrl &url) const;
     // The same for every item of the folder that has any, keyed by item name, from one reading.
     QHash<QString, QList<Version>> unresolvedConflictVersionsInFolder(const QString &folder) const;
+
+    // The identity of the cloud account: the ID in the chosen folder's identity file. A folder
+    // without one gets a new one (never written over one that is there); when two computers made
+    // one at once and the client left conflict copies, the smallest ID wins and the copies go.
+    // Empty when no folder is chosen or the ID can be neither read nor written.
+    QByteArray ubiquityIdentityToken() const;
 
     // The item name that a conflict copy stands for; empty for any other name.
     static QString conflictedItemName(const QString &fileName);

@@ -41,6 +41,7 @@ KSiCloudService::KSiCloudService(Setup setup, KSCloudContainer::Clock clock)
     : KSSyncService(setup)
     , m_defaults(setup.userDefaults)
     , m_container(setup.userDefaults, std::move(clock))
+    , m_presenterRegistry(std::make_unique<FilePresenterRegistry>())
 {
     setServiceID(KSSyncServiceIDs::ICloud);
     // Stored only: the timer is armed when the base's first delay is over.
@@ -50,11 +51,22 @@ KSiCloudService::KSiCloudService(Setup setup, KSCloudContainer::Clock clock)
 KSiCloudService::~KSiCloudService()
 {
     stopPasses();
+    // No presenter reports to the service once it is going.
+    for (const FilePresenterPtr &presenter : std::as_const(m_filePresenters))
+        presenter->setDelegate(nullptr);
+    m_presenterRegistry.reset();
+}
+
+KSiCloudService &KSiCloudService::instance()
+{
+    // Never destroyed: its passes and presenters may run until the process ends.
+    static KSiCloudService *const service = new KSiCloudService();
+    return *service;
 }
 
 KSSynchronizedItems &KSiCloudService::registry() const
 {
-    return KSSynchronizedItems::instance();
+    return m_registry ? *m_registry : KSSynchronizedItems::instance();
 }
 
 // ---- the sync-service interface --------------------------------------------------------------------
@@ -113,13 +125,6 @@ QString KSiCloudService::containerIdentifier() const
 {
     QMutexLocker locker(&m_mutex);
     return m_containerIdentifier;
-}
-
-void KSiCloudService::resetAccountToken()
-{
-    KSUserDefaults &defaults = m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
-    defaults.removeObjectForKey(accountTokenKey);
-    defaults.synchronize();
 }
 
 // ---- file presenters -------------------------------------------------------------------------------
@@ -450,8 +455,10 @@ void KSiCloudService::buildIDsLists()
             if (!isFileInRoot(url) || name.isEmpty())
                 continue;
             Entry entry{url.toLocalFile(), {}, conflicts.contains(name)};
-            if (const auto version = m_container.currentVersionOfItem(url))
+            if (const auto version = m_container.currentVersionOfItem(url)) {
                 entry.md = version->modificationDate;
+                entry.size = version->size;
+            }
             m_cloudIDs.insert(name, entry);
         }
     }
@@ -561,6 +568,7 @@ void KSiCloudService::continueSync()
     removeDeletedItemsFromCloud();
     updateSynchronizedItems();
     mergeFiles();
+    recordCloudDates();
     updateFilePresenters();
     m_cloudIDs.clear();
     m_sandboxIDs.clear();
@@ -572,10 +580,13 @@ void KSiCloudService::copyNewItemsToSandbox()
     if (m_cloudIDs.isEmpty())
         return;
     const QSet<QString> registered = registeredNames();
-    for (auto it = m_cloudIDs.cbegin(); it != m_cloudIDs.cend(); ++it) {
+    for (auto it = m_cloudIDs.begin(); it != m_cloudIDs.end(); ++it) {
         const QString &name = it.key();
-        // A file with unresolved conflict versions waits until they are resolved.
-        if (m_sandboxIDs.contains(name) || registered.contains(name) || it->path.isEmpty() || it->conflict)
+        if (m_sandboxIDs.contains(name) || registered.contains(name) || it->path.isEmpty())
+            continue;
+        // A file with conflict copies comes over once they are merged into it; one whose copies
+        // cannot be merged yet waits.
+        if (it->conflict && !resolveNewCloudFileConflict(*it))
             continue;
         if (copyToSandboxItemWithIDAtPath(name, it->path))
             m_sandboxIDs.insert(name, *it);
@@ -613,13 +624,39 @@ void KSiCloudService::removeDeletedItemsFromCloud()
         return;
     const QSet<QString> registered = registeredNames();
     for (auto it = m_cloudIDs.begin(); it != m_cloudIDs.end();) {
-        if (!m_sandboxIDs.contains(it.key()) && registered.contains(it.key()) && !it->path.isEmpty()
-            && deleteItemFromCloud(it->path)) {
+        if (m_sandboxIDs.contains(it.key()) || !registered.contains(it.key()) || it->path.isEmpty()) {
+            ++it;
+        } else if (changedSinceLastPass(it.key(), *it)) {
+            // Changed elsewhere since this computer last had it: the change is not thrown away
+            // with the local deletion. Forgotten by the registry, it comes back as a new file.
+            registry().deleteItemForService(it.key(), serviceID());
+            KSLog::log(u"SYNC::File deleted here was changed in iCloud, kept: %1"_s.arg(it.key()));
+            ++it;
+        } else if (deleteItemFromCloud(it->path)) {
             it = m_cloudIDs.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool KSiCloudService::changedSinceLastPass(const QString &name, const Entry &cloud) const
+{
+    if (cloud.conflict)
+        return true;
+    const QDateTime known = registry().modificationDateOfItemForService(name, serviceID());
+    return known.isValid() && known != cloud.md;
+}
+
+void KSiCloudService::recordCloudDates()
+{
+    KSSynchronizedItems &items = registry();
+    const QSet<QString> names = registeredNames();
+    for (const QString &name : names) {
+        const auto version = m_container.currentVersionOfItem(QUrl::fromLocalFile(fullCloudPathFromRelative(name)));
+        items.addItemModificationDateForService(name, version ? version->modificationDate : QDateTime(), serviceID());
+    }
+    items.save();
 }
 
 void KSiCloudService::updateSynchronizedItems()

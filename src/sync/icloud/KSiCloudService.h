@@ -13,23 +13,30 @@
 // the syncing steps: a name on one side only is new when it is not listed there, and was deleted
 // on the other side when it is.
 //
-// The file operations, the handling of changed and conflicting files and the check for a changed
-// cloud account are the subclass's (the pure virtual steps below); this class decides which of
-// them a pass runs, with which names.
+// Its file layer (KSiCloudServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
+// every write into either folder is atomic, a cloud file that the client changed during the pass
+// waits for the next one, conflict copies and duplicates go only once merged, a local file with
+// changes not sent is never deleted, and a new or emptied cloud folder counts as a new account.
+// A file presenter per cloud file asks for a pass when something else changes it. The steps are
+// virtual so that tests can write down a pass's decisions instead.
 #pragma once
 
-#include "FilePresenterDelegate.h"
+#include "FilePresenter.h"
 #include "KSCloudContainer.h"
 
 #include "sync/KSSyncService.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QUrl>
 
+class KSDataChoicePrompt;
+class KSDocumentInfo;
+using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 class KSSynchronizedItems;
 
 class KSiCloudService : public KSSyncService, public FilePresenterDelegate
@@ -42,6 +49,7 @@ public:
         QString path;
         QDateTime md;
         bool conflict = false;
+        qint64 size = -1;  // of a cloud file; -1 when unknown
     };
     using Entries = QMap<QString, Entry>;  // file name -> entry
 
@@ -59,6 +67,16 @@ public:
     // current time when empty (tests set their own).
     explicit KSiCloudService(Setup setup = {}, KSCloudContainer::Clock clock = {});
     ~KSiCloudService() override;
+
+    // The program's service, made on first use (on the main thread).
+    static KSiCloudService &instance();
+
+    // The question after a change of account when both sides hold documents; the message box
+    // when none is set. Not owned.
+    void setDataChoicePrompt(KSDataChoicePrompt *prompt);
+    // The synced-items registry; the process-wide one when none is set (a test's second device
+    // has its own). Not owned; set before the first pass.
+    void setRegistry(KSSynchronizedItems *registry) { m_registry = registry; }
 
     const KSCloudContainer &container() const { return m_container; }
 
@@ -146,31 +164,86 @@ protected:
     void copyNewItemsToCloud();
     void removeDeletedItemsFromCloud();
     void updateSynchronizedItems();
+    // Whether the cloud file changed since the pass that last found it in step: its time differs
+    // from the one the registry keeps, or it has conflict copies.
+    bool changedSinceLastPass(const QString &name, const Entry &cloud) const;
+    // Keeps with every name of the registry list its cloud file's time, once the pass's writes
+    // are done.
+    void recordCloudDates();
 
-    // ---- the file layer: copies, deletions, locks, presenters, changed files, the account check ------
+    // ---- file operations (sync thread, inside a pass) -------------------------------------------------
+    // Every write into either folder replaces its target atomically (a hidden temporary file
+    // renamed over it), so a failed copy leaves the target as it was and the sync client never
+    // sees half a file. A cloud file is replaced or deleted only while its size and time are those
+    // of the listing: one that the client changed meanwhile waits for the next pass.
+
     // Creates the marker ".force" in the cloud folder when absent, deletes it when present.
-    virtual void forceSync() = 0;
-    // A new local file to the cloud folder, and a new cloud file to the documents folder; true when
-    // the copy was made.
-    virtual bool copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath) = 0;
-    virtual bool copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath) = 0;
+    virtual void forceSync();
+    // A new local file to the cloud folder (with a base copy and its version raised), and a new
+    // cloud file to the documents folder; true when the copy was made. Neither replaces a file.
+    virtual bool copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath);
+    virtual bool copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath);
+    // A changed local file over its cloud file; version: the number to give it, none for one up.
+    bool copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &localURL, const QUrl &cloudURL,
+                                                   const qint64 *version = nullptr);
+    // The cloud file over the local file; the caller coordinates.
+    bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
     // True when the cloud file is gone afterwards.
-    virtual bool deleteItemFromCloud(const QString &cloudPath) = 0;
-    // Asks the delegate first; a refusal drops the name from the registry list.
-    virtual void deleteItemFormSandbox(const QString &localPath) = 0;
+    virtual bool deleteItemFromCloud(const QString &cloudPath);
+    // Asks the delegate first. A refusal, or a file with changes not yet sent, keeps the file and
+    // drops the name from the registry list, so that the pass sends it again.
+    virtual void deleteItemFormSandbox(const QString &localPath);
+    void deleteAllCloudItems();
+    void deleteAllSandboxItems();
+    // The source file's modification date onto the target; with update the store's loaded
+    // document takes it too.
+    void copyModificationDateFromTo(const QString &source, const QString &target, bool updateLoadedDocs);
+    // The file's version number (-1 for none) and whether it holds changes not yet sent.
+    qint64 itemVersionNumberIsModified(const QUrl &url, bool *isModified = nullptr);
+
+    // ---- local file locks and file presenters --------------------------------------------------------
     // Holds the local files of the remaining names; names held by another thread leave both lists.
-    virtual void lockAndRemoveLockedFilesFromContents() = 0;
-    virtual void unlockLockedFiles() = 0;
-    virtual void updateFilePresenters() = 0;
-    // Merges numbered duplicates into their main cloud file; they leave the cloud list.
-    virtual void mergeCloudDuplicates() = 0;
+    virtual void lockAndRemoveLockedFilesFromContents();
+    virtual void unlockLockedFiles();
+    FilePresenterPtr filePresenterByURL(const QUrl &url) const;
+    // One presenter for every listed cloud file, none for files that are gone.
+    virtual void updateFilePresenters();
+
+    // ---- changed files, conflicts and duplicates -------------------------------------------------------
+    using ConflictEntry = QList<QUrl>;  // the cloud file, then the local file when it takes part
+    // Merges numbered duplicates ("name 2") into their main cloud file; they leave the cloud list.
+    virtual void mergeCloudDuplicates();
+    QHash<QString, QStringList> duplicates() const;
+    QString mainItemIDFromDuplicateID(const QString &name) const;
     // Sends on the pairs whose files differ, and resolves conflicts.
-    virtual void mergeFiles() = 0;
+    virtual void mergeFiles();
+    void sortChangedFiles();
+    void copyNewVersionsToCloud();
+    void copyNewVersionsToSandbox();
+    void resolveConflicts();
+    void resolveConflict(const ConflictEntry &entry);
+    bool resolveCloudConflict(const QUrl &cloudURL);
+    // The same for a cloud file without a local copy, coordinated; true when no copy is left.
+    bool resolveNewCloudFileConflict(Entry &cloud);
+    bool resolveSandboxCloudConflictToCloud(const ConflictEntry &entry);
+    // Writes the document to path with that base and raises its version number by one.
+    bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                                   const QString &path);
+    // Deletes those of the conflict copies that the merge loaded and that are unchanged since.
+    void markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies);
+
+    // ---- account change and data choice ----------------------------------------------------------------
+    QByteArray loadAccountToken() const;
+    void saveAccountToken();
+    bool iCloudAccountChanged();
     // After the lists are built: whether the cloud account changed, and which data then survives.
-    virtual int needToChooseData() = 0;
-    virtual void useLocalDataWithCompletionBlock(EndOfPass block) = 0;
-    virtual void useServerDataWithCompletionBlock(EndOfPass block) = 0;
-    virtual void askWhatDataToUseWithCompletionBlock(EndOfPass block) = 0;
+    virtual int needToChooseData();
+    bool isiCloudAndSandboxDataAreEqual() const;
+    virtual void useLocalDataWithCompletionBlock(EndOfPass block);
+    virtual void useServerDataWithCompletionBlock(EndOfPass block);
+    virtual void askWhatDataToUseWithCompletionBlock(EndOfPass block);
+    // Raises the local file's version number 10 above its own and the cloud copy's.
+    void transferVersionNumberFromCloudToSandbox(const QString &name);
 
     // ---- state of the pass (sync thread) -----------------------------------------------------------
     KSSynchronizedItems &registry() const;
@@ -213,6 +286,28 @@ private:
     QString m_containerIdentifier;
     mutable QUrl m_cachedCloudURL;
     HasDocsCompletion m_hasDocsBlock;
+
+    // The file layer's state (sync thread): the pass's local locks, what sortChangedFiles()
+    // found, and the presenters of the cloud files.
+    // Whether the cloud file still has the size and time of the listing (or of the pass's own
+    // last write to it).
+    bool cloudFileUnchanged(const QString &cloudPath) const;
+    void noteOwnCloudWrite(const QString &cloudPath);
+    bool writeCopy(const QString &source, const QString &target);
+    // The local file's bytes to the cloud file, and both raised to the version (one up for none).
+    bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version);
+    KSUserDefaults &userDefaults() const;
+
+    QSet<QString> m_lockedFiles;
+    QSet<QString> m_cantLockFiles;
+    QStringList m_newVersionInCloud;
+    QStringList m_newVersionInSandbox;
+    QList<ConflictEntry> m_versionConflict;
+    QList<FilePresenterPtr> m_filePresenters;
+    std::unique_ptr<FilePresenterRegistry> m_presenterRegistry;
+    KSDataChoicePrompt *m_prompt = nullptr;  // Not owned; guarded by m_mutex.
+    KSSynchronizedItems *m_registry = nullptr;  // Not owned.
+    QByteArray m_currentToken;               // the account's identity, as this pass read it
 
     // The sender of the service's own requests (switching on, file presenters): not the manager's,
     // so a pass that cannot run stays silent.

@@ -81,7 +81,14 @@ void KSNSTableCellView::layoutForSize(const QSize &size)
 void KSNSTableCellView::paintInRect(QPainter *painter, const QRect &rect)
 {
     layoutForSize(rect.size());
-    render(painter, rect.topLeft(), QRegion(), QWidget::DrawChildren);
+    // Rendered onto the painter of a widget that is not at its window's origin, the cell would
+    // land where the rectangle lies in the window instead: an image in between keeps it in place.
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QPixmap image(rect.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(rect.topLeft(), image);
 }
 
 void KSNSTableCellView::configureViewWithItem(const KSTreeItemWithTitle *item)

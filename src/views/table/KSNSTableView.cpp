@@ -204,8 +204,10 @@ void KSNSTableView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    m_scheduler.cancel(deselectKey(clickedRowForEvent(event)));
+    const int row = clickedRowForEvent(event);
+    m_scheduler.cancel(deselectKey(row));
     QTreeView::mouseDoubleClickEvent(event);
+    emit rowDoubleClicked(row);
 }
 
 void KSNSTableView::contextMenuEvent(QContextMenuEvent *event)

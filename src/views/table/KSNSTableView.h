@@ -73,6 +73,11 @@ public:
 public slots:
     void deselectAll();
 
+signals:
+    // A double click that the table keeps (not swallowed below the rows): the clicked row, -1
+    // below the last row.
+    void rowDoubleClicked(int row);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

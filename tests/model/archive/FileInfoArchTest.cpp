@@ -127,6 +127,28 @@ TEST_F(FileInfoArchTest, ASaveOverAFileKeepsTheFilesBaseVersion)
     EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Plan B"), nodePart(2, -1, "Plan")));
 }
 
+// The base version comes from the file a save replaces, also when this process wrote that file
+// and knows its bytes: a file another writer put in its place is read, and a base whose text a
+// reader changes (a carriage return comes back as a line feed) is written as read back.
+TEST_F(FileInfoArchTest, TheBaseVersionIsTheOneTheReplacedFileGives)
+{
+    ASSERT_TRUE(save());
+    TestFiles::write(path, documentFile(nodePart(1, -1, "Theirs"), nodePart(2, -1, "Elsewhere")));
+    edit(u"Mine"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Mine"), nodePart(2, -1, "Elsewhere")));
+    edit(u"Again"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Again"), nodePart(2, -1, "Elsewhere")));
+
+    QFile::remove(path);
+    edit(u"one\r\ntwo"_s);
+    ASSERT_TRUE(save());
+    edit(u"Later"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "one\ntwo")));
+}
+
 TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOverwriteIt)
 {
     ASSERT_TRUE(save());

@@ -1,4 +1,5 @@
 #include "model/xml/EZDocument.h"
+#include "model/xml/EZXMLBuilder.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "model/xml/KSTreeItemXML.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -409,5 +411,39 @@ TEST_F(KSTreeItemXMLTest, FuzzCorpusReplaysCleanly)
         ASSERT_TRUE(again) << qPrintable(name);
         EXPECT_TRUE(again->isEqual(*item)) << qPrintable(name);
         EXPECT_EQ(written(*again), text) << qPrintable(name);
+    }
+}
+
+// The same texts read while they are parsed (the item built without elements in between) give
+// the items the element reader gives, and a text that fails fails either way.
+TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes)
+{
+    const auto readAsValue = [](const QByteArray &text, bool streaming, bool *parsed) -> KSTreeItemPtr {
+        EZXMLBuilder builder;
+        *parsed = builder.parse("<Root>" + text + "</Root>", nullptr, {},
+                                streaming ? KSTreeItemXML::itemClaim() : EZXMLBuilder::Claim());
+        const std::unique_ptr<EZElement> root = builder.takeRootElement();
+        const EZElement *element = root ? root->firstChildElement() : nullptr;
+        return element ? KSTreeItemXML::loadProperty(element).value<KSTreeItemPtr>() : nullptr;
+    };
+    const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/item"));
+    for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        const QByteArray text = file.readAll();
+        bool parsedStreaming = false;
+        bool parsedBuilt = false;
+        const KSTreeItemPtr streamed = readAsValue(text, true, &parsedStreaming);
+        const KSTreeItemPtr built = readAsValue(text, false, &parsedBuilt);
+        ASSERT_EQ(parsedStreaming, parsedBuilt) << qPrintable(name);
+        if (!parsedBuilt)
+            continue;  // a text that breaks off is never taken in
+        ASSERT_TRUE(streamed && built) << qPrintable(name);
+        // Repeated IDs are replaced by fresh ones, which differ from one reading to the next.
+        const auto withoutFreshIDs = [](const KSTreeItem &item) {
+            static const QRegularExpression uuid(u"[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"_s);
+            return QString::fromUtf8(written(item)).replace(uuid, u"fresh"_s);
+        };
+        EXPECT_EQ(withoutFreshIDs(*streamed), withoutFreshIDs(*built)) << qPrintable(name);
     }
 }

@@ -149,7 +149,7 @@ protected:
         }
     }
 
-    QStringList secrets() const
+    virtual QStringList secrets() const
     {
         return {kAccessToken, kChangePasswordToken, kHash, StringMD5::MD5Digest(kNewPassword), kOpenIdToken,
                 "open-id-token-2", "?st=", "hash="};

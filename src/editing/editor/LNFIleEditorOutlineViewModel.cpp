@@ -1,0 +1,460 @@
+#include "LNFIleEditorOutlineViewModel.h"
+
+#include "LNFIleEditorOutlineViewModelDelegate.h"
+#include "ViewableContentFormatter.h"
+
+#include "model/document/DMDocument.h"
+#include "model/document/KSNumeration.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCompletionStateKey = u"completionState"_s;
+
+// The document settings whose changes the user can undo in the editor.
+bool isUndoableDocumentSetting(const QString &key)
+{
+    static const QStringList keys{u"numerationStyle"_s,  u"defaultFontStyle"_s, u"defaultColor"_s,
+                                  u"hideCheckedEnements"_s, u"fontSize"_s,        u"showCheckBox"_s,
+                                  u"hideUncheckedEnements"_s};
+    return keys.contains(key);
+}
+
+} // namespace
+
+LNFIleEditorOutlineViewModel::LNFIleEditorOutlineViewModel(QObject *parent) : KSOutlineViewModel(parent)
+{
+    LNTreeItemEventsProxy::instance().setDelegate(this);
+}
+
+LNFIleEditorOutlineViewModel::~LNFIleEditorOutlineViewModel()
+{
+    // The proxy holds its delegate weakly; a newer editor may have taken its place already.
+    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
+    const KSTreeItemEventsNotifier *asProxyDelegate = static_cast<LNTreeItemEventsProxyProtocol *>(this);
+    if (proxy.delegate().get() == asProxyDelegate)
+        proxy.setDelegate(nullptr);
+}
+
+LNFIleEditorOutlineViewModelDelegate *LNFIleEditorOutlineViewModel::delegate() const
+{
+    return dynamic_cast<LNFIleEditorOutlineViewModelDelegate *>(KSOutlineViewModel::delegate());
+}
+
+// ---- the shown document ------------------------------------------------------------------------
+
+void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
+{
+    if (root != taskTree()) {
+        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+            editorDelegate->fileEditorOutlineViewModelNeedCancellSelection(this);
+    }
+    KSOutlineViewModel::setTreeItem(root);
+}
+
+std::shared_ptr<DMDocument> LNFIleEditorOutlineViewModel::ownerDocument() const
+{
+    const KSTreeItemPtr root = taskTree();
+    return root ? std::dynamic_pointer_cast<DMDocument>(root->ownerObject()) : nullptr;
+}
+
+qint64 LNFIleEditorOutlineViewModel::numerationStyle() const
+{
+    const auto document = ownerDocument();
+    return document ? document->numerationStyle() : KSNumerationStyleNone;
+}
+
+KSUndoManager *LNFIleEditorOutlineViewModel::undoManager() const
+{
+    const auto document = ownerDocument();
+    return document ? document->undoManager() : nullptr;
+}
+
+const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::itemClass() const
+{
+    return DMDocumentInnerObject::staticClassInfo();
+}
+
+const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::folderClass() const
+{
+    return DMDocumentInnerObject::staticClassInfo();
+}
+
+KSTreeItemPtr LNFIleEditorOutlineViewModel::defaultItem() const
+{
+    const KSTreeItemPtr item = KSOutlineViewModel::defaultItem();
+    item->setIsGroup(true);
+    if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
+        row->setTitle(QString());
+        if (const auto document = ownerDocument()) {
+            row->setColor(document->defaultColor());
+            row->setFontStyle(document->defaultFontStyle());
+        }
+    }
+    return item;
+}
+
+// ---- display filter and numbering --------------------------------------------------------------
+
+bool LNFIleEditorOutlineViewModel::hideChecked() const
+{
+    LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate();
+    return editorDelegate && editorDelegate->outlineViewModelShouldHideChecked(this).value_or(false);
+}
+
+bool LNFIleEditorOutlineViewModel::hideUnchecked() const
+{
+    LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate();
+    return editorDelegate && editorDelegate->outlineViewModelShouldHideUnchecked(this).value_or(false);
+}
+
+bool LNFIleEditorOutlineViewModel::_shoulDisplayItem(const KSTreeItem &item) const
+{
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
+    if (!row)
+        return true;
+    if (hideChecked() && row->completionState() == DMCompletionStateChecked)
+        return false;
+    // An unchecked parent stays while some row below it is checked.
+    return !(hideUnchecked() && !row->hasCheckedSubItems());
+}
+
+bool LNFIleEditorOutlineViewModel::_shouldUpdateAnimated() const
+{
+    // Rows that come and go with the filter cannot be animated one by one.
+    return KSOutlineViewModel::_shouldUpdateAnimated() && !isFiltering();
+}
+
+bool LNFIleEditorOutlineViewModel::_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const
+{
+    if (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name)
+        return false;
+    return KSOutlineViewModel::_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(key);
+}
+
+bool LNFIleEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
+{
+    if (KSOutlineViewModel::_isItemSearchResult(item))
+        return true;
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
+    return row && !row->notes().isEmpty() && row->notes().contains(filteredString(), Qt::CaseInsensitive);
+}
+
+void LNFIleEditorOutlineViewModel::_calculateTasksArray()
+{
+    KSOutlineViewModel::_calculateTasksArray();
+    m_cachingNumberingStringByIdDictionary = QHash<QString, QString>();
+    const KSNumerationStyle style = numerationStyle();
+    const KSTreeItemPtr root = taskTree();
+    if (style == KSNumerationStyleNone || !root)
+        return; // every row's text is "" and needs no cache
+    m_cachingNumberingStringByIdDictionary.reserve(totalItemsCount() + 1);
+    // One walk for the positions among displayed siblings, then one lookup per visible row.
+    const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
+        *root, [this](const KSTreeItem &item) { return _shoulDisplayItem(item); });
+    for (const KSTreeItemPtr &row : allVisibleElementsArray()) {
+        m_cachingNumberingStringByIdDictionary.insert(
+            row->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(paths.value(row->ID()), style));
+    }
+}
+
+QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPtr &item) const
+{
+    const KSNumerationStyle style = numerationStyle();
+    if (!item || style == KSNumerationStyleNone)
+        return u""_s;
+    const auto cached = m_cachingNumberingStringByIdDictionary.constFind(item->ID());
+    if (cached != m_cachingNumberingStringByIdDictionary.constEnd())
+        return *cached;
+    QString text;
+    const auto document = ownerDocument();
+    if (document && (document->hideCheckedEnements() || document->hideUncheckedEnements())) {
+        // Positions among the displayed siblings at every level, as the visible rows are numbered:
+        // a parent after a hidden sibling must not number its rows from its raw position.
+        QList<qsizetype> indexes;
+        for (const KSTreeItem *row = item.get(); const KSTreeItemPtr parent = row->parent(); row = parent.get()) {
+            qsizetype position = 0;
+            for (const KSTreeItemPtr &sibling : parent->fastEnumerator()) {
+                if (sibling.get() == row)
+                    break;
+                if (_shoulDisplayItem(*sibling))
+                    ++position;
+            }
+            indexes.prepend(position);
+        }
+        text = KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(indexes), style);
+    } else {
+        text = KSNumeration::numeringStringWithNumerationStyle(*item, style);
+    }
+    m_cachingNumberingStringByIdDictionary.insert(item->ID(), text);
+    return text;
+}
+
+// ---- selection flags ---------------------------------------------------------------------------
+
+namespace {
+
+DMDocumentInnerObject *rowOf(const KSTreeItemPtr &item)
+{
+    return dynamic_cast<DMDocumentInnerObject *>(item.get());
+}
+
+void setSelectedBelow(const KSTreeItem &item, bool selected)
+{
+    for (const KSTreeItemPtr &child : item.allElementsArrayWithRoot(false)) {
+        if (DMDocumentInnerObject *row = rowOf(child))
+            row->setSelected(selected);
+    }
+}
+
+} // namespace
+
+QList<qsizetype> LNFIleEditorOutlineViewModel::visibleSelectedItemIndexes() const
+{
+    QList<qsizetype> rows;
+    const KSTreeItemList visible = allVisibleElementsArray();
+    for (qsizetype row = 0; row < visible.size(); ++row) {
+        const DMDocumentInnerObject *item = rowOf(visible.at(row));
+        if (item && item->selected())
+            rows << row;
+    }
+    return rows;
+}
+
+void LNFIleEditorOutlineViewModel::deselectAllItems()
+{
+    if (const KSTreeItemPtr root = taskTree())
+        setSelectedBelow(*root, false);
+}
+
+void LNFIleEditorOutlineViewModel::deselectITem(const KSTreeItemPtr &item)
+{
+    if (item)
+        setSelectedBelow(*item, false);
+}
+
+void LNFIleEditorOutlineViewModel::selectVisibleItemAtIndex(qsizetype position)
+{
+    if (position >= 0 && position < totalItemsCount())
+        selectItem(itemAtIndex(position));
+}
+
+void LNFIleEditorOutlineViewModel::selectItem(const KSTreeItemPtr &item)
+{
+    if (DMDocumentInnerObject *row = rowOf(item))
+        row->setSelected(true);
+}
+
+QList<qsizetype> LNFIleEditorOutlineViewModel::sortIndexes(const QList<qsizetype> &indexes)
+{
+    QList<qsizetype> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// ---- text of rows ------------------------------------------------------------------------------
+
+QString LNFIleEditorOutlineViewModel::selectedElementsDescription() const
+{
+    return descriptionForItemsArray(itemsArrayForCopy());
+}
+
+QString LNFIleEditorOutlineViewModel::allElementsDescription() const
+{
+    return descriptionForItemsArray(allItemsArrayForCopy());
+}
+
+QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const KSTreeItemList &items) const
+{
+    const auto document = ownerDocument();
+    ViewableContentFormatter formatter;
+    formatter.setShowCheckboxes(document && document->showCheckBox());
+    const KSNumerationStyle style = numerationStyle();
+    // The rows are detached copies: each top-most row numbers as a row without a parent ("") and
+    // its sub-rows from it.
+    const QString text = formatter.contentFromItemsNumerationStringForItemBlock(
+        KSTreeItem::parentItemsFromItems(items), [style](const DMDocumentInnerObject &row) {
+            return KSNumeration::numeringStringWithNumerationStyle(row, style);
+        });
+    return text.isNull() ? u""_s : text;
+}
+
+// ---- undo of document settings -----------------------------------------------------------------
+
+void LNFIleEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObject &helper)
+{
+    if (helper.object)
+        helper.object->setValueForKey(helper.oldValue, helper.key);
+}
+
+// ---- news of the documents list ----------------------------------------------------------------
+
+void LNFIleEditorOutlineViewModel::modelUpdateFinished()
+{
+    if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+        editorDelegate->fileEditorOutlineViewModelDidFinishSync(this);
+}
+
+void LNFIleEditorOutlineViewModel::modelUpdateFailed()
+{
+    modelUpdateFinished();
+}
+
+void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringList &ids)
+{
+    const auto document = ownerDocument();
+    if (!document)
+        return;
+    for (const QString &id : ids) {
+        if (id == document->ID() && KSOutlineViewModel::delegate())
+            KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
+    }
+}
+
+void LNFIleEditorOutlineViewModel::modelDidUpdateForItemsWithIDs(const QStringList &ids)
+{
+    const auto document = ownerDocument();
+    if (!document)
+        return;
+    for (const QString &id : ids) {
+        if (id != document->ID())
+            continue;
+        dataUpdated();
+        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+            editorDelegate->fileEditorOutlineViewModelDidFinishSync(this);
+    }
+}
+
+void LNFIleEditorOutlineViewModel::outlinesArrayDidUpdate(const QStringList &ids)
+{
+    const auto document = ownerDocument();
+    if (!document)
+        return;
+    for (const QString &id : ids) {
+        if (id == document->ID())
+            dataUpdated();
+    }
+}
+
+void LNFIleEditorOutlineViewModel::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
+{
+    Q_UNUSED(newValue)
+    // The documents list reports the settings of every document and of the settings item; only
+    // the shown document's belong to this undo history.
+    const auto document = ownerDocument();
+    if (!item || item != document || !isUndoableDocumentSetting(key))
+        return;
+    const KSKVOUndoHelperObject helper{item, key, oldValue};
+    registerUndo([helper](KSOutlineViewModel &model) {
+        static_cast<LNFIleEditorOutlineViewModel &>(model).undoWithHelperObject(helper);
+    });
+}
+
+// ---- the tree's reports ------------------------------------------------------------------------
+// Both bases receive tree reports: the model's own root reports to it as an outline model, and the
+// documents list's relay reaches it as the proxy's delegate. Both are handled as the base does.
+
+void LNFIleEditorOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                                  const KSTreeItemList &items)
+{
+    KSOutlineViewModel::treeItemWillEventForItemsArray(item, event, items);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                                 const KSTreeItemList &items)
+{
+    KSOutlineViewModel::treeItemDidEventForItemsArray(item, event, items);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewModel::treeItemWillEvent(item, event);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewModel::treeItemDidEvent(item, event);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                                               unsigned event)
+{
+    KSOutlineViewModel::treeItemWithParentWillEvent(item, parent, event);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                                              unsigned event)
+{
+    KSOutlineViewModel::treeItemWithParentDidEvent(item, parent, event);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
+{
+    KSOutlineViewModel::treeItemActionFailedWithError(item, error);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                                 const QString &newID)
+{
+    KSOutlineViewModel::treeItemIdWillUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                                const QString &newID)
+{
+    KSOutlineViewModel::treeItemIdDidUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                 const QString &key,
+                                                                                 const QVariant &oldValue)
+{
+    KSOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering()
+        && KSOutlineViewModel::delegate())
+        KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                        const QString &key,
+                                                                                        const QVariant &oldValue,
+                                                                                        const QVariant &newValue)
+{
+    KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    // A row just checked or unchecked shows up or goes away at once; inside a batch its end does it.
+    if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering())
+        dataUpdatedWithWillEvent(false);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemPropertyValueDidChangeWithArray(
+    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
+{
+    KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(item, changes);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                         const QString &key,
+                                                                                         const QVariant &oldValue)
+{
+    KSOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNFIleEditorOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
+{
+    KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+}
+
+// ---- index paths -------------------------------------------------------------------------------
+
+const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::_placeholderClass() const
+{
+    return DMDocumentInnerObject::staticClassInfo();
+}
+
+bool LNFIleEditorOutlineViewModel::_canDescendIntoItemAtPath(const KSTreeItem &) const
+{
+    return true;
+}

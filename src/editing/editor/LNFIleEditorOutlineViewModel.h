@@ -1,0 +1,208 @@
+// The outline model of the document open in the editor: its tree is the root row of one DMDocument
+// and its rows are DMDocumentInnerObject items. On top of the base model it hides checked or
+// unchecked rows on its delegate's word, numbers the rows in the document's style (cached per
+// reload), searches notes too without hiding rows, registers every undo step on the document's own
+// undo manager, and is the receiving end of LNTreeItemEventsProxy: the documents list passes the
+// changes inside documents, loads and sync passes through it. The row commands (check, style,
+// colour, extract, the editor's additions to adding and pasting) are in
+// LNFIleEditorOutlineViewModelCommands.cpp.
+//
+// The model makes itself the proxy's delegate when created (the last one made wins) and takes
+// that back when destroyed. With no document shown it shows the base's own empty root, and has
+// no owner document and no undo manager. Main thread only.
+#pragma once
+
+#include "editing/outline/KSOutlineViewModel.h"
+
+#include "model/tree/KSKVOUndoHelperObject.h"
+#include "model/tree/LNTreeItemEventsProxy.h"
+
+#include <QHash>
+
+class DMDocument;
+class DMDocumentInnerObject;
+class LNFIleEditorOutlineViewModelDelegate;
+
+class LNFIleEditorOutlineViewModel : public KSOutlineViewModel, public LNTreeItemEventsProxyProtocol
+{
+    Q_OBJECT
+public:
+    explicit LNFIleEditorOutlineViewModel(QObject *parent = nullptr);
+    ~LNFIleEditorOutlineViewModel() override;
+
+    // The base's delegate when it is an editor delegate (set it with setDelegate).
+    LNFIleEditorOutlineViewModelDelegate *delegate() const;
+
+    // ---- the shown document ---------------------------------------------------------------------
+    // Tells the delegate to cancel its selection when the tree is another object than the shown
+    // one, then shows it. None empties the editor.
+    void setTreeItem(const KSTreeItemPtr &root) override;
+    KSTreeItemPtr taskTree() const override { return KSOutlineViewModel::taskTree(); }
+    void setTaskTree(const KSTreeItemPtr &tree) override { setTreeItem(tree); }
+    // The document whose root row is shown; none when no document is.
+    std::shared_ptr<DMDocument> ownerDocument() const;
+    // The document's numbering style; 0 without a document.
+    qint64 numerationStyle() const;
+    // The document's undo manager: every change of its rows and settings is undone there.
+    KSUndoManager *undoManager() const override;
+
+    const KSTreeItemClassInfo &itemClass() const override;
+    const KSTreeItemClassInfo &folderClass() const override;
+    // A group row with an empty title, in the document's default colour and style.
+    KSTreeItemPtr defaultItem() const override;
+    KSTreeItemPtr defaultFolder() const override { return defaultItem(); }
+
+    // ---- display filter and numbering -----------------------------------------------------------
+    bool hideChecked() const;
+    bool hideUnchecked() const;
+    // The row's numbering text in the document's style: cached for the visible rows at each
+    // reload, computed and cached on first request for others (rows inside collapsed rows, which
+    // printing and export ask for). "" for none.
+    QString numerationStringForItem(const KSTreeItemPtr &item) const;
+
+    // ---- selection flags (the controller keeps them in step with the view's selection) ---------
+    // The visible rows whose flag is set, ascending.
+    QList<qsizetype> visibleSelectedItemIndexes() const;
+    // Every row below the root, visible or not.
+    void deselectAllItems();
+    // Every row below the given one.
+    void deselectITem(const KSTreeItemPtr &item);
+    // Nothing for a position that is not a visible row.
+    void selectVisibleItemAtIndex(qsizetype position);
+    void selectItem(const KSTreeItemPtr &item);
+    static QList<qsizetype> sortIndexes(const QList<qsizetype> &indexes);
+
+    // ---- text of rows ---------------------------------------------------------------------------
+    QString selectedElementsDescription() const override;
+    QString allElementsDescription() const override;
+    // The plain text of the rows, reduced to the top-most ones, numbered in the document's style,
+    // with check marks when the document shows check boxes.
+    QString descriptionForItemsArray(const KSTreeItemList &items) const;
+
+    // ---- row commands (LNFIleEditorOutlineViewModelCommands.cpp) --------------------------------
+    // Toggles one visible row: checked becomes unchecked, anything else checked. Not a batch.
+    void checkUncheckItemWithId(const QString &id);
+    // The top-most selected rows: all unchecked when all are checked, else all checked. The
+    // delegate hears one report with no row ("completionState", 0 -> 0) at the end.
+    void checkUncheckSelectedItems();
+    bool canCheckSelected() const;
+    void checkAll();
+    void uncheckAll();
+    bool canCheckAll() const;
+    bool canUncheckAll() const;
+
+    // Style bits and colours act on the selected rows, else on the current row, else on the
+    // document's defaults for new rows. LNFontStyleClear (16) clears a row's bits and its direct
+    // children's.
+    quint64 fontStyleForSelectedItems() const;
+    void enableFontStyleForSelectedItems(quint64 bits);
+    void disableFontStyleForSelectedItems(quint64 bits);
+    void clearFontStyle();
+    bool canClearStyle() const;
+    qint64 colorForSelectedItems() const;
+    void setFontColorForSelectedItems(qint64 color);
+
+    bool canExtractToNewOutlineSelected() const;
+    // Deletes the selected rows and hands copies of their whole subtrees, with new IDs, to the
+    // delegate for a new outline.
+    void extractToNewOutlineSelected();
+
+    // The base's add, then the style of the new row from its parent; addItem also moves the
+    // document's modification time.
+    KSTreeItemPtr addItem() override;
+    using KSOutlineViewModel::addItemWithOption;
+    KSTreeItemPtr addItemWithOption(KSAddItemOption option) override;
+    // A new row takes its parent's style and colour when all its siblings share them.
+    void configureFontForNewItem(const KSTreeItemPtr &item);
+    void removeSelected() override;
+
+    // The previous major version's rows first, then the base's paste.
+    void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
+                                                 bool needDeleteCurrentIfItIsEmpty) override;
+    // Rows under LN1OutlineItemsPboardType with new IDs; none when there are none, or when the
+    // text is damaged, beyond the parser's limits or not of that form (no partial tree).
+    KSTreeItemList itemsForPasteFromLN1() const;
+    // While unchecked rows are hidden, the delegate is asked first.
+    void pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text, bool needDeleteCurrentIfItIsEmpty) override;
+
+    // ---- undo of document settings --------------------------------------------------------------
+    // Writes the old value back; the document reports the change, which registers the redo.
+    void undoWithHelperObject(const KSKVOUndoHelperObject &helper);
+
+    // ---- LNTreeItemEventsProxyProtocol: news of the documents list about documents --------------
+    void modelUpdateFinished() override;
+    void modelUpdateFailed() override;
+    void modelWillUpdateForItemsWithIDs(const QStringList &ids) override;
+    void modelDidUpdateForItemsWithIDs(const QStringList &ids) override;
+    void outlinesArrayDidUpdate(const QStringList &ids) override;
+    // Registers the undo of a document setting when item is the shown document.
+    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                         const QVariant &oldValue,
+                                                                         const QVariant &newValue) override;
+
+    // ---- the tree's reports: the base's handling, whether they come from the proxy or not -------
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    bool implementsEventsWithParent() const override { return true; }
+    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    // With checked or unchecked rows hidden, a check change outside a batch reloads the rows, so
+    // that a row shows up or goes away at once.
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+
+    // Stored values of rows by ID, taken before a command whose changes cascade where no per-row
+    // report is registered (check states set inside loading brackets, style bits cleared on
+    // children), so that its undo writes back exactly what was stored.
+    struct RowsSnapshot;
+
+protected:
+    bool _shouldAddItemIntoTheGroup() const override { return false; }
+    bool _needHideItemsInSearch() const override { return false; }
+    bool _shouldUpdateAnimated() const override;
+    bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const override;
+    bool _shoulDisplayItem(const KSTreeItem &item) const override;
+    bool _isItemSearchResult(const KSTreeItem &item) const override;
+    void _calculateTasksArray() override;
+    void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block) override;
+    void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent) override;
+    const KSTreeItemClassInfo &_placeholderClass() const override;
+    bool _canDescendIntoItemAtPath(const KSTreeItem &item) const override;
+
+private:
+    bool isFiltering() const { return hideChecked() || hideUnchecked(); }
+    // Asks the delegate whether rows the filter would hide may be pasted; yes without a delegate.
+    void askToShowAll(const std::function<void(bool)> &block);
+    // The rows style and colour commands act on: the selected rows, else the current row.
+    QList<std::shared_ptr<DMDocumentInnerObject>> styleRows() const;
+    void setAllChecked(bool checked);
+    // One batch whose end tells the delegate that styles changed: changeRows when there are style
+    // rows, else changeDefaults on the document. With exactUndo, the rows' styles and colours (and
+    // their direct children's) are restored by one undo step.
+    void changeStyle(bool exactUndo, const std::function<void()> &changeRows,
+                     const std::function<void(DMDocument &)> &changeDefaults);
+    void changeStyleOfRows(bool exactUndo, const std::function<void(DMDocumentInnerObject &)> &changeRow,
+                           const std::function<void(DMDocument &)> &changeDefaults);
+    // Runs change with per-row undo registration off, then registers the restore of snapshot.
+    void changeRowsWithExactUndo(const RowsSnapshot &snapshot, const std::function<void()> &change);
+    // The inverse: writes the values back silently, marks the document modified, reloads the rows
+    // and registers its own inverse.
+    void restoreRowsSnapshot(const RowsSnapshot &snapshot);
+
+    // Row ID -> numbering text. Replaced at each recomputation of the rows.
+    mutable QHash<QString, QString> m_cachingNumberingStringByIdDictionary;
+};

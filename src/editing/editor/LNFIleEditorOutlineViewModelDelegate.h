@@ -1,0 +1,42 @@
+// What the editor's outline model tells its controller beyond what every outline model does: the
+// end of a load or sync pass, a change of the shown document, style commands, extracted rows,
+// and the questions of the check filter and of pastes that the filter would hide.
+#pragma once
+
+#include "editing/outline/KSOutlineViewModelDelegate.h"
+
+#include <functional>
+#include <optional>
+
+class LNFIleEditorOutlineViewModel;
+
+class LNFIleEditorOutlineViewModelDelegate : public KSOutlineViewModelDelegate
+{
+public:
+    // A load or sync pass that concerned the open document has ended, or any sync pass has ended
+    // or failed.
+    virtual void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *model) = 0;
+    // Another tree is about to replace the shown one.
+    virtual void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *model) = 0;
+    // Rows about to be pasted would be hidden by the filter: ask the user, and call completion
+    // with true to go on (it may be called later, or with false).
+    virtual void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+        LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) = 0;
+    // A style or colour command has finished.
+    virtual void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *model) = 0;
+    // The user extracted rows (copies with new IDs) to a new outline, which is to be opened.
+    virtual void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *model,
+                                                                const KSTreeItemList &items) = 0;
+
+    // Optional. Whether checked, or unchecked, rows are hidden; no answer means they are not.
+    virtual std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *model)
+    {
+        Q_UNUSED(model)
+        return std::nullopt;
+    }
+    virtual std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *model)
+    {
+        Q_UNUSED(model)
+        return std::nullopt;
+    }
+};

@@ -1,0 +1,608 @@
+#include "LNFileManagerViewModel.h"
+
+#include "LNFileManagerViewModelDelegate.h"
+
+#include "editing/outline/KSOutlineViewModelDataSource.h"
+#include "foundation/system/KSLog.h"
+#include "model/document/DMAppSettings.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentOPML.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/document/DMFolder.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/tree/LNTreeItemEventsProxy.h"
+#include "platform/KSNotificationCenter.h"
+#include "platform/KSRunLoop.h"
+#include "platform/KSUndoManager.h"
+#include "sync/KSSyncManager.h"
+#include "sync/KSSyncService.h"
+#include "sync/KSSyncServiceFactory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+const QString LNFileManagerViewModel::DidFinishLoadingNotification =
+    u"LNFileManagerViewModelDidFinishLoadingNotification"_s;
+const QString LNFileManagerViewModel::ServiceStateChangedNotification = u"LNServiceStateChangedNotification"_s;
+const QString LNFileManagerViewModel::DidExportDocumentNotification =
+    u"LNFileManagerViewModelDidExportDocumentNotification"_s;
+const QString LNFileManagerViewModel::DocumentIDKey = u"documentID"_s;
+
+namespace {
+
+const QString kShowModificationDateKey = u"showModificationDate"_s;
+constexpr int kSelectImportedDelayMilliseconds = 100;
+constexpr qsizetype kDocumentFileNameLength = 36;
+
+KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
+{
+    return std::dynamic_pointer_cast<KSDocumentInfo>(item);
+}
+
+// Folders, documents and the settings item are the list's own rows; anything else the store
+// reports is a row inside a document.
+bool isListItem(const KSTreeItemPtr &item)
+{
+    return dynamic_cast<const KSDocumentInfo *>(item.get()) != nullptr;
+}
+
+void assertMainThread()
+{
+    Q_ASSERT_X(KSRunLoop::isMainThread(), "LNFileManagerViewModel", "called off the main thread");
+}
+
+}  // namespace
+
+LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, QObject *parent)
+    : LNFileManagerViewModel(delegate, KSDocumentManager::instance(), parent)
+{
+}
+
+LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, KSDocumentManager &store,
+                                               QObject *parent)
+    : KSOutlineViewModel(delegate, parent)
+    , m_store(store)
+{
+    m_store.setDocumentFactory(documentFactory());
+    m_store.setDelegate(this);
+    m_store.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
+    KSSyncManager::instance().addDelegate(this);
+    KSNotificationCenter::defaultCenter().addObserver(
+        static_cast<const void *>(this), DidExportDocumentNotification,
+        [this](const KSNotification &notification) { documentDidExport(notification); });
+
+    m_selectImportedTimer.setSingleShot(true);
+    m_selectImportedTimer.setInterval(kSelectImportedDelayMilliseconds);
+    connect(&m_selectImportedTimer, &QTimer::timeout, this, [this] {
+        if (KSOutlineViewModelDelegate *target = this->delegate())
+            target->outlineViewModelSouldSelectItemsWithIndexes({0});
+    });
+}
+
+LNFileManagerViewModel::~LNFileManagerViewModel()
+{
+    if (m_store.delegate() == this)
+        m_store.setDelegate(nullptr);
+    KSSyncManager::instance().removeDelegate(this);
+    KSNotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+}
+
+std::shared_ptr<KSDocumentFactory> LNFileManagerViewModel::documentFactory()
+{
+    static const std::shared_ptr<KSDocumentFactory> factory = std::make_shared<DMDocumentsFactory>();
+    return factory;
+}
+
+bool LNFileManagerViewModel::isStoreFile(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (name.isEmpty())
+        return false;
+    if (name == u".app.settings"_s || name == u"struct"_s)
+        return true;
+    return name.size() == kDocumentFileNameLength && !name.contains(u'.');
+}
+
+LNFileManagerViewModelDelegate *LNFileManagerViewModel::fileManagerDelegate() const
+{
+    return dynamic_cast<LNFileManagerViewModelDelegate *>(delegate());
+}
+
+LNTreeItemEventsProxy &LNFileManagerViewModel::eventsProxy() const
+{
+    return LNTreeItemEventsProxy::instance();
+}
+
+bool LNFileManagerViewModel::showModificationDate() const
+{
+    const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings());
+    return settings ? settings->showModificationDate() : true;
+}
+
+// ---- the tree ----------------------------------------------------------------------------------
+
+KSTreeItemPtr LNFileManagerViewModel::taskTree() const
+{
+    const KSTreeItemPtr data = m_store.data();
+    return data ? data : KSOutlineViewModel::taskTree();
+}
+
+const KSTreeItemClassInfo &LNFileManagerViewModel::itemClass() const
+{
+    return DMDocument::staticClassInfo();
+}
+
+const KSTreeItemClassInfo &LNFileManagerViewModel::folderClass() const
+{
+    return DMFolder::staticClassInfo();
+}
+
+bool LNFileManagerViewModel::_shouldReorderIntoItem(const KSTreeItem &item) const
+{
+    return item.isGroup() && item.isExpanded();
+}
+
+// ---- new rows ----------------------------------------------------------------------------------
+
+KSIndexPath LNFileManagerViewModel::newRowPath() const
+{
+    // The root when there is no current row.
+    const KSTreeItemPtr current = itemAtIndex(selectedIndex_manager());
+    if (!current || current == taskTree())
+        return {0};
+    // Into a folder as its first child, whether it is expanded or not; otherwise right after the
+    // row in its parent.
+    const KSIndexPath path = current->indexPath();
+    if (current->isGroup())
+        return path.indexPathByAddingIndex(0);
+    return path.indexPathByRemovingLastIndex().indexPathByAddingIndex(path.lastIndex() + 1);
+}
+
+KSTreeItemPtr LNFileManagerViewModel::withDocumentDefaults(const KSDocumentInfoPtr &node) const
+{
+    const auto document = std::dynamic_pointer_cast<DMDocument>(node);
+    if (!document)
+        return {};
+    if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings()))
+        document->configureWithDefaultParams(*settings);
+    return document;
+}
+
+KSTreeItemPtr LNFileManagerViewModel::addItem()
+{
+    return withDocumentDefaults(createNewDoc(false));
+}
+
+KSTreeItemPtr LNFileManagerViewModel::addItemAtIndexPath(const KSIndexPath &path)
+{
+    return withDocumentDefaults(createNewDocAtPath(false, path));
+}
+
+KSTreeItemPtr LNFileManagerViewModel::addGroup()
+{
+    return createNewDoc(true);
+}
+
+KSDocumentInfoPtr LNFileManagerViewModel::createNewDoc(bool isGroup)
+{
+    return createNewDocAtPath(isGroup, newRowPath());
+}
+
+KSDocumentInfoPtr LNFileManagerViewModel::createNewDocAtPath(bool isGroup, const KSIndexPath &path)
+{
+    return m_store.createNewDocAtPath(isGroup, path);
+}
+
+// ---- delete, duplicate, selection --------------------------------------------------------------
+
+void LNFileManagerViewModel::removeItem(const KSTreeItemPtr &row)
+{
+    // A copy: the argument may be an element of the rows, which the store's deletion recomputes.
+    const KSTreeItemPtr item = row;
+    if (const KSDocumentInfoPtr node = asDocInfo(item); node && item->parent()) {
+        // The undo of the deletion keeps the node: with its content read now, it brings the
+        // documents back whole, not as empty nodes whose files are gone.
+        node->loadContent();
+        m_store.deleteDocsWithIDs({node->ID()});
+    }
+    KSOutlineViewModel::removeItem(item);
+}
+
+qsizetype LNFileManagerViewModel::selectedIndex_manager() const
+{
+    const qsizetype row = dataSource() ? dataSource()->outlineViewModelSelectedItemRowIndex(this) : KSNotFound;
+    return row >= 0 && row < totalItemsCount() ? row : KSNotFound;
+}
+
+bool LNFileManagerViewModel::canDuplicate() const
+{
+    const qsizetype row = selectedIndex_manager();
+    return row != KSNotFound && !itemAtIndex(row)->isGroup();
+}
+
+void LNFileManagerViewModel::duplicateSelected()
+{
+    if (canDuplicate())
+        duplicateItemAtIndex(selectedIndex_manager());
+}
+
+void LNFileManagerViewModel::duplicateItemAtIndex(qsizetype row)
+{
+    if (row < 0 || row >= totalItemsCount())
+        return;
+    const auto source = std::dynamic_pointer_cast<DMDocumentInfo>(itemAtIndex(row));
+    const KSTreeItemPtr parent = source ? source->parent() : nullptr;
+    if (!source || !parent || source->isGroup() || !source->loadContent())
+        return;
+    const auto copy = std::dynamic_pointer_cast<DMDocumentInfo>(source->copyDeep(true));
+    if (!copy)
+        return;
+    copy->setTitle(u"%1 %2"_s.arg(source->title(), QCoreApplication::translate("LNFileManagerViewModel", "(copy)")));
+    copy->fixIDsDeepWithProps(true, true);
+    if (const auto document = std::dynamic_pointer_cast<DMDocument>(copy))
+        document->setEvernoteGUID({});
+    // After the source's raw position: rows that the list does not show count too.
+    parent->addChildAtIndex(copy, parent->totalIndexOfChild(*source) + 1);
+    copy->rebuildPathDeep(true);
+    copy->setModifiedDeep(true, true);
+}
+
+void LNFileManagerViewModel::markReinsertedForSaving(const KSTreeItemPtr &item)
+{
+    const KSDocumentInfoPtr node = asDocInfo(item);
+    if (!node || !isUndoingOrRedoing())
+        return;
+    node->rebuildPathDeep(true);
+    node->setModifiedDeep(true, true);
+}
+
+// ---- import ------------------------------------------------------------------------------------
+
+void LNFileManagerViewModel::addDocumentAndConfigureWithOPML(const QUrl &url)
+{
+    if (!m_store.data()) {
+        m_documentForLoadURL = url;
+        return;
+    }
+    // Taken at once: a load that ends while the rows are read must not start the import again.
+    m_documentForLoadURL.clear();
+    const auto document = std::dynamic_pointer_cast<DMDocument>(addItemAtIndexPath({0}));
+    if (!document)
+        return;
+
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = path.isEmpty() ? u"not a local file"_s : file.errorString();
+        KSLog::log(u"ERROR:: reading file at %1\n%2"_s.arg(path.isEmpty() ? url.fileName() : path, reason));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
+        target->fileManagerWillLoadDocument();
+    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
+        document, data, [self = QPointer(this), document, path](const KSError &error) {
+            if (self)
+                self->finishOPMLImport(document, path, error);
+        });
+}
+
+void LNFileManagerViewModel::finishOPMLImport(const std::shared_ptr<DMDocument> &document, const QString &sourcePath,
+                                              const KSError &error)
+{
+    assertMainThread();
+    LNFileManagerViewModelDelegate *target = fileManagerDelegate();
+    // The user may have deleted the new document meanwhile.
+    if (target && m_store.docByID(document->ID()) == document)
+        target->outlineViewModelProposeToOpenDocument(this, document);
+    eventsProxy().modelUpdateFinished();
+    dataUpdated();
+    if (target)
+        target->fileManagerDidLoadDocument();
+    m_selectImportedTimer.start();
+
+    // The source goes only when its outline is in the document whole; otherwise it stays for
+    // the user to try again.
+    if (!error.isNull()) {
+        KSLog::log(u"ERROR::OPML file kept, it could not be read whole: %1\n%2"_s.arg(sourcePath,
+                                                                                       error.localizedDescription));
+        return;
+    }
+    if (!QFile::remove(sourcePath) && QFile::exists(sourcePath))
+        KSLog::log(u"ERROR::Unable to remove imported file %1"_s.arg(sourcePath));
+}
+
+void LNFileManagerViewModel::documentDidExport(const KSNotification &notification)
+{
+    const QVariant id = notification.userInfo.value(DocumentIDKey);
+    if (id.typeId() != QMetaType::QString)
+        return;
+    const auto document = std::dynamic_pointer_cast<DMDocument>(itemById(id.toString()));
+    LNFileManagerViewModelDelegate *target = fileManagerDelegate();
+    if (document && target)
+        target->outlineViewModelProposeToOpenDocument(this, document);
+}
+
+// ---- the store's news --------------------------------------------------------------------------
+
+void LNFileManagerViewModel::dmStartDocsReloading()
+{
+    assertMainThread();
+    if (std::exchange(m_firstLoadStarted, true))
+        return;
+    if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
+        target->outlineViewModelWillLoadDocuments(this);
+}
+
+void LNFileManagerViewModel::dmEndDocsReloading()
+{
+    assertMainThread();
+    // One model lives as long as the process, so its first load is the process's.
+    if (!std::exchange(m_firstLoadEnded, true)) {
+        if (LNFileManagerViewModelDelegate *target = fileManagerDelegate()) {
+            target->outlineViewModelDidFinishFirstLoading(this);
+            target->outlineViewModelDidFinishLoadDocuments(this);
+        }
+        KSNotificationCenter::defaultCenter().postNotification(DidFinishLoadingNotification);
+    }
+    if (!m_documentForLoadURL.isEmpty())
+        addDocumentAndConfigureWithOPML(QUrl(m_documentForLoadURL));  // a copy: the import clears the field
+}
+
+void LNFileManagerViewModel::dmNewDataWillLoad(const QStringList &docIDs)
+{
+    assertMainThread();
+    eventsProxy().modelWillUpdateForItemsWithIDs(docIDs);
+    if (KSOutlineViewModelDelegate *target = delegate())
+        target->outlineViewModelWillUpdate(this);
+}
+
+void LNFileManagerViewModel::dmNewDataDidLoad(const QStringList &docIDs)
+{
+    assertMainThread();
+    LNTreeItemEventsProxy &proxy = eventsProxy();
+    proxy.modelDidUpdateForItemsWithIDs(docIDs);
+
+    const KSTreeItemPtr data = m_store.data();
+    if (const KSTreeItemPtr shown = proxy.taskTree()) {
+        bool stillThere = false;
+        if (data) {
+            for (const KSTreeItemPtr &item : data->allElementsArray()) {
+                const auto document = std::dynamic_pointer_cast<DMDocument>(item);
+                if (document && document->context() && document->context()->ID() == shown->ID()) {
+                    stillThere = true;
+                    break;
+                }
+            }
+        }
+        if (stillThere)
+            proxy.outlinesArrayDidUpdate(docIDs);
+        else
+            proxy.setTaskTree(nullptr);
+    }
+
+    // Whether the editor shows one of them or not: an inverse recorded before the load would
+    // write old values over the content the load brought.
+    for (const QString &id : docIDs) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id));
+        if (document && document->undoManager())
+            document->undoManager()->removeAllActions();
+    }
+}
+
+void LNFileManagerViewModel::dmDocsTreeChanged()
+{
+    assertMainThread();
+    dataUpdatedWithWillEvent(false);
+}
+
+void LNFileManagerViewModel::dmAppSettingsChanged()
+{
+    assertMainThread();
+    const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings());
+    if (!settings)
+        return;
+    if (KSSyncService *iCloud = KSSyncManager::instance().serviceByID(KSSyncServiceIDs::ICloud))
+        iCloud->setEnabled(settings->useiCloud());
+    postServiceStateChanged();
+}
+
+void LNFileManagerViewModel::dmImportedDoc(const QString &docID)
+{
+    assertMainThread();
+    if (docID.isEmpty())
+        return;
+    const auto document = std::dynamic_pointer_cast<DMDocument>(itemById(docID));
+    LNFileManagerViewModelDelegate *target = fileManagerDelegate();
+    if (!document || !target)
+        return;
+    target->outlineViewModelProposeToOpenDocument(this, document);
+    target->outlineViewModelSouldSelectItemsWithIndexes({indexOfItem(document)});
+}
+
+// ---- the sync manager's news -------------------------------------------------------------------
+
+void LNFileManagerViewModel::syncStarted()
+{
+    assertMainThread();
+    if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
+        target->outlineViewModelDidStartSync(this);
+}
+
+void LNFileManagerViewModel::syncEnded()
+{
+    assertMainThread();
+    if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
+        target->outlineViewModelDidFinishSync(this);
+    eventsProxy().modelUpdateFinished();
+}
+
+void LNFileManagerViewModel::syncFailed()
+{
+    assertMainThread();
+    if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
+        target->outlineViewModelDidFinishSync(this);
+    eventsProxy().modelUpdateFailed();
+}
+
+void LNFileManagerViewModel::syncServiceLinked(const QString &)
+{
+    assertMainThread();
+    postServiceStateChanged();
+}
+
+void LNFileManagerViewModel::syncServiceLinkFailed(const QString &)
+{
+    assertMainThread();
+    postServiceStateChanged();
+}
+
+void LNFileManagerViewModel::syncServiceUnlinked(const QString &)
+{
+    assertMainThread();
+    postServiceStateChanged();
+}
+
+void LNFileManagerViewModel::postServiceStateChanged()
+{
+    KSNotificationCenter::defaultCenter().postNotification(ServiceStateChangedNotification);
+}
+
+// ---- the store's tree reports ------------------------------------------------------------------
+
+void LNFileManagerViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                            const KSTreeItemList &items)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemWillEventForItemsArray(item, event, items);
+    else
+        eventsProxy().treeItemWillEventForItemsArray(item, event, items);
+}
+
+void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                           const KSTreeItemList &items)
+{
+    if (!isListItem(item)) {
+        eventsProxy().treeItemDidEventForItemsArray(item, event, items);
+        return;
+    }
+    if (event == KSTreeItemEventTypeAdd) {
+        for (const KSTreeItemPtr &added : items)
+            markReinsertedForSaving(added);
+    }
+    KSOutlineViewModel::treeItemDidEventForItemsArray(item, event, items);
+}
+
+void LNFileManagerViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemWillEvent(item, event);
+    else
+        eventsProxy().treeItemWillEvent(item, event);
+}
+
+void LNFileManagerViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    if (!isListItem(item)) {
+        eventsProxy().treeItemDidEvent(item, event);
+        return;
+    }
+    if (event == KSTreeItemEventTypeAdd)
+        markReinsertedForSaving(item);
+    KSOutlineViewModel::treeItemDidEvent(item, event);
+}
+
+void LNFileManagerViewModel::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemActionFailedWithError(item, error);
+    else
+        eventsProxy().treeItemActionFailedWithError(item, error);
+}
+
+void LNFileManagerViewModel::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                           const QString &newID)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemIdWillUpdateFromNewID(item, oldID, newID);
+    else
+        eventsProxy().treeItemIdWillUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFileManagerViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                          const QString &newID)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemIdDidUpdateFromNewID(item, oldID, newID);
+    else
+        eventsProxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFileManagerViewModel::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                           const QString &key, const QVariant &oldValue)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    else
+        eventsProxy().treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNFileManagerViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                  const QString &key,
+                                                                                  const QVariant &oldValue,
+                                                                                  const QVariant &newValue)
+{
+    if (!isListItem(item)) {
+        eventsProxy().treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        return;
+    }
+    // The modification time follows the edits inside a document: it is no change of the user's to
+    // undo in the list.
+    KSUndoManager *undo = key == DMDocument::lastModificationTimeKey().name ? undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
+    KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    if (undo)
+        undo->enableUndoRegistration();
+    // The editor makes a document's settings undoable when the item is the document it shows.
+    eventsProxy().treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    if (key == kShowModificationDateKey) {
+        if (KSOutlineViewModelDelegate *target = delegate())
+            target->outlineViewModelDidUpdate(this);
+    }
+}
+
+void LNFileManagerViewModel::treeItemPropertyValueDidChangeWithArray(
+    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(item, changes);
+    else
+        eventsProxy().treeItemPropertyValueDidChangeWithArray(item, changes);
+}
+
+void LNFileManagerViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                   const QString &key,
+                                                                                   const QVariant &oldValue)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    else
+        eventsProxy().treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNFileManagerViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                          const QString &key,
+                                                                                          const QVariant &oldValue,
+                                                                                          const QVariant &newValue)
+{
+    if (isListItem(item))
+        KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    else
+        eventsProxy().treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+}

@@ -1,0 +1,168 @@
+// The outline model of the folder and document tree in the manager pane. Its tree is not its own:
+// it shows the document store's tree, whose rows are folders and documents, and it is the hub
+// between the store, the sync manager and the panes:
+//   - it wires the store when it is made (document factory, delegate, file filter) and joins the
+//     sync manager's observers; its destructor undoes both;
+//   - it creates documents and folders through the store, duplicates documents and deletes rows
+//     together with their files;
+//   - it turns the store's and the sync manager's news into calls on its delegate and into
+//     notifications by name (KSNotificationCenter);
+//   - it routes the changes that the store reports for rows inside documents to the editor's
+//     model through LNTreeItemEventsProxy, and keeps the changes of folders, documents and the
+//     settings item for its own rows and its own undo history.
+// One instance per process (the manager pane's), on the main thread.
+#pragma once
+
+#include "LNDuplicateProtocol.h"
+
+#include "editing/outline/KSOutlineViewModel.h"
+#include "model/document/KSDocumentInfo.h"
+#include "model/store/KSDocumentManagerDelegate.h"
+#include "sync/KSSyncManagerDelegate.h"
+
+#include <QTimer>
+#include <QUrl>
+
+class DMDocument;
+class KSDocumentFactory;
+class KSDocumentManager;
+class LNFileManagerViewModelDelegate;
+class LNTreeItemEventsProxy;
+struct KSNotification;
+
+class LNFileManagerViewModel : public KSOutlineViewModel,
+                               public KSDocumentManagerDelegate,
+                               public KSSyncManagerDelegate,
+                               public LNDuplicateProtocol
+{
+    Q_OBJECT
+public:
+    // Posted once per process when the store's first load has ended; no sender.
+    static const QString DidFinishLoadingNotification;
+    // Posted when a sync service was linked, failed to link or was unlinked, and when the synced
+    // settings changed; no sender.
+    static const QString ServiceStateChangedNotification;
+    // Observed: an outline file became a new document elsewhere; its ID is the userInfo's
+    // DocumentIDKey (a string).
+    static const QString DidExportDocumentNotification;
+    static const QString DocumentIDKey;
+
+    // Wires the store (the program's unless given) and joins the program's sync manager.
+    explicit LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, QObject *parent = nullptr);
+    LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, KSDocumentManager &store,
+                           QObject *parent = nullptr);
+    ~LNFileManagerViewModel() override;
+
+    // Made once per process, on the first request; the store makes its nodes with it.
+    static std::shared_ptr<KSDocumentFactory> documentFactory();
+    // The files of the documents folder that belong to the store: a document's file (a name of
+    // exactly 36 characters without an extension), ".app.settings" and "struct".
+    static bool isStoreFile(const QString &path);
+
+    // The delegate given at creation when it is a list delegate; none otherwise.
+    LNFileManagerViewModelDelegate *fileManagerDelegate() const;
+    KSDocumentManager &store() const { return m_store; }
+    LNTreeItemEventsProxy &eventsProxy() const;
+
+    // Whether document rows show their modification date (the synced settings').
+    bool showModificationDate() const;
+
+    // ---- the tree -------------------------------------------------------------------------------
+    // The store's tree; an empty root of the model's own until the store has one.
+    KSTreeItemPtr taskTree() const override;
+    const KSTreeItemClassInfo &itemClass() const override;
+    const KSTreeItemClassInfo &folderClass() const override;
+
+    // ---- new rows -------------------------------------------------------------------------------
+    // A new document with the settings' defaults for new documents, placed after the current row
+    // (first inside it when it is a folder); none when the store could not make one.
+    KSTreeItemPtr addItem() override;
+    KSTreeItemPtr addItemAtIndexPath(const KSIndexPath &path);
+    // A new folder, placed like a new document; it gets no title and no document defaults.
+    KSTreeItemPtr addGroup() override;
+    KSDocumentInfoPtr createNewDoc(bool isGroup);
+    KSDocumentInfoPtr createNewDocAtPath(bool isGroup, const KSIndexPath &path);
+
+    // ---- delete, duplicate, selection -----------------------------------------------------------
+    // The store deletes the node and its files; the content is read first, so that undoing the
+    // deletion brings the documents back whole.
+    void removeItem(const KSTreeItemPtr &item) override;
+    // The data source's current row; KSNotFound when there is none.
+    qsizetype selectedIndex_manager() const;
+    bool canDuplicate() const override;
+    void duplicateSelected() override;
+    // A copy of the document at the row, right after it: titled "<title> (copy)", with new IDs for
+    // it and all its rows, no Evernote link, marked modified for the next save. Folders and
+    // documents whose content cannot be read are not duplicated.
+    void duplicateItemAtIndex(qsizetype row);
+
+    // ---- import ---------------------------------------------------------------------------------
+    // Imports an OPML file as a new document at the top of the tree; until the store has its tree
+    // the file waits for the end of the first load. The source file is removed only when it was
+    // read and taken in without error.
+    void addDocumentAndConfigureWithOPML(const QUrl &url);
+    QUrl documentForLoadURL() const { return m_documentForLoadURL; }
+
+    // ---- the store's news (main thread) ---------------------------------------------------------
+    void dmStartDocsReloading() override;
+    void dmEndDocsReloading() override;
+    void dmNewDataWillLoad(const QStringList &docIDs) override;
+    void dmNewDataDidLoad(const QStringList &docIDs) override;
+    void dmDocsTreeChanged() override;
+    void dmAppSettingsChanged() override;
+    void dmImportedDoc(const QString &docID) override;
+
+    // ---- the sync manager's news (main thread) --------------------------------------------------
+    void syncStarted() override;
+    void syncEnded() override;
+    void syncFailed() override;
+    void syncServiceLinked(const QString &serviceID) override;
+    void syncServiceLinkFailed(const QString &serviceID) override;
+    void syncServiceUnlinked(const QString &serviceID) override;
+
+    // ---- the store's tree reports: a folder's, a document's or the settings item's stay here,
+    // a row's inside a document go on to the editor through the events proxy ---------------------
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+
+protected:
+    // A reload sends will-update only when asked to.
+    bool _canModelSendWillUpdate() const override { return true; }
+    // Rows moved down past an expanded folder go into it, also when it is empty.
+    bool _shouldReorderIntoItem(const KSTreeItem &item) const override;
+
+private:
+    // Where a new document or folder goes (see addItem).
+    KSIndexPath newRowPath() const;
+    // A new document with the settings' defaults for new documents; none for anything else.
+    KSTreeItemPtr withDocumentDefaults(const KSDocumentInfoPtr &node) const;
+    void documentDidExport(const KSNotification &notification);
+    void finishOPMLImport(const std::shared_ptr<DMDocument> &document, const QString &sourcePath,
+                          const KSError &error);
+    // Re-inserted by undo or redo: the files were deleted with the node, so the node and its
+    // subtree are written again by the next save.
+    void markReinsertedForSaving(const KSTreeItemPtr &item);
+    void postServiceStateChanged();
+
+    KSDocumentManager &m_store;
+    QUrl m_documentForLoadURL;
+    QTimer m_selectImportedTimer;  // the selection of the imported document, a moment later
+    bool m_firstLoadStarted = false;
+    bool m_firstLoadEnded = false;
+};

@@ -1,0 +1,30 @@
+// What the documents list model tells its controller (the folder tree's) beyond what every outline
+// model does: syncing, the first load of the documents folder, and documents it proposes to open.
+#pragma once
+
+#include "LNFileManagerLoadOPMLProtocol.h"
+
+#include "editing/outline/KSOutlineViewModelDelegate.h"
+
+#include <memory>
+
+class DMDocument;
+class LNFileManagerViewModel;
+
+class LNFileManagerViewModelDelegate : public KSOutlineViewModelDelegate, public LNFileManagerLoadOPMLProtocol
+{
+public:
+    // A sync cycle started; it ended or failed.
+    virtual void outlineViewModelDidStartSync(LNFileManagerViewModel *model) = 0;
+    virtual void outlineViewModelDidFinishSync(LNFileManagerViewModel *model) = 0;
+    // The store's first load has ended (once per process).
+    virtual void outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *model) = 0;
+    // The document should be opened in the editor (after an import).
+    virtual void outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *model,
+                                                       const std::shared_ptr<DMDocument> &document) = 0;
+
+    // Optional. The store's first load starts (once per process).
+    virtual void outlineViewModelWillLoadDocuments(LNFileManagerViewModel *model) { Q_UNUSED(model) }
+    // Optional. Right after outlineViewModelDidFinishFirstLoading.
+    virtual void outlineViewModelDidFinishLoadDocuments(LNFileManagerViewModel *model) { Q_UNUSED(model) }
+};

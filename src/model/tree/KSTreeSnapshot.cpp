@@ -1,0 +1,192 @@
+#include "KSTreeSnapshot.h"
+
+#include "KSTreeItem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The tag byte in front of each value. Numbers keep the type the key's getter gave them, so that
+// a value read back is the one that was read.
+enum Tag : quint8 { NotCopied, Absent, False, True, LongLong, ULongLong, Double, String, Other, Tree };
+
+void putNumber(std::vector<quint8> &bytes, quint64 number)
+{
+    while (number >= 0x80) {
+        bytes.push_back(quint8(number | 0x80));
+        number >>= 7;
+    }
+    bytes.push_back(quint8(number));
+}
+
+quint64 takeNumber(const std::vector<quint8> &bytes, qsizetype &position)
+{
+    quint64 number = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 byte = bytes[size_t(position++)];
+        number |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return number;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root)
+{
+    auto snapshot = std::make_shared<KSTreeSnapshot>();
+    snapshot->add(root);
+    snapshot->m_records.shrink_to_fit();
+    snapshot->m_bytes.shrink_to_fit();
+    snapshot->m_strings.shrink_to_fit();
+    return snapshot;
+}
+
+void KSTreeSnapshot::add(const KSTreeItem &item)
+{
+    const size_t index = m_records.size();
+    if (index == 0 || m_records.back().itemClass != &item.classInfo()) {
+        if (std::find(m_classes.cbegin(), m_classes.cend(), &item.classInfo()) == m_classes.cend())
+            m_classes.push_back(&item.classInfo());
+    }
+    const quint8 flags = (item.needsReloading() ? NeedsReloading : 0) | (item.isHidden() ? Hidden : 0)
+        | (item.modified() ? Modified : 0);
+    m_records.push_back({&item.classInfo(), item.ID(), 0, quint32(item.totalChildsCount()), quint32(m_bytes.size()),
+                         flags});
+    // As copyFrom() reads the source: the keys it is asked to copy, through their getters.
+    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+        if (item.shouldCopyProperty(key->name)) {
+            addValue(key->read(item), item, *key);
+        } else {
+            m_bytes.push_back(NotCopied);
+            m_hasEveryValue = false;
+        }
+    }
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        add(*child);
+    m_records[index].subtreeSize = quint32(m_records.size() - index);
+}
+
+void KSTreeSnapshot::addValue(const QVariant &value, const KSTreeItem &, const KSTreeItemPropertyKey &key)
+{
+    if (!value.isValid()) {
+        m_bytes.push_back(Absent);
+        return;
+    }
+    if (key.isTreeItem()) {
+        if (const KSTreeItemPtr tree = value.value<KSTreeItemPtr>()) {
+            m_bytes.push_back(Tree);
+            putNumber(m_bytes, m_trees.size());
+            m_trees.push_back(make(*tree));
+            return;
+        }
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        m_bytes.push_back(value.toBool() ? True : False);
+        return;
+    case QMetaType::LongLong: {
+        const qint64 number = value.toLongLong();
+        m_bytes.push_back(LongLong);
+        putNumber(m_bytes, (quint64(number) << 1) ^ quint64(number >> 63));
+        return;
+    }
+    case QMetaType::ULongLong:
+        m_bytes.push_back(ULongLong);
+        putNumber(m_bytes, value.toULongLong());
+        return;
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        m_bytes.push_back(Double);
+        quint8 raw[sizeof number];
+        std::memcpy(raw, &number, sizeof number);
+        m_bytes.insert(m_bytes.end(), raw, raw + sizeof raw);
+        return;
+    }
+    case QMetaType::QString:
+        m_bytes.push_back(String);
+        putNumber(m_bytes, m_strings.size());
+        m_strings.push_back(value.toString());
+        return;
+    default:
+        m_bytes.push_back(Other);
+        putNumber(m_bytes, m_others.size());
+        m_others.push_back(value);
+        return;
+    }
+}
+
+bool KSTreeSnapshot::readValue(qsizetype &position, Value *value) const
+{
+    value->tree.reset();
+    switch (Tag(m_bytes[size_t(position++)])) {
+    case NotCopied:
+        return false;
+    case Absent:
+        value->value = QVariant();
+        return true;
+    case False:
+    case True:
+        value->value = QVariant(m_bytes[size_t(position - 1)] == True);
+        return true;
+    case LongLong: {
+        const quint64 zigzag = takeNumber(m_bytes, position);
+        value->value = QVariant(qlonglong(qint64(zigzag >> 1) ^ -qint64(zigzag & 1)));
+        return true;
+    }
+    case ULongLong:
+        value->value = QVariant(qulonglong(takeNumber(m_bytes, position)));
+        return true;
+    case Double: {
+        double number;
+        std::memcpy(&number, &m_bytes[size_t(position)], sizeof number);
+        position += qsizetype(sizeof number);
+        value->value = QVariant(number);
+        return true;
+    }
+    case String:
+        value->value = QVariant(m_strings[size_t(takeNumber(m_bytes, position))]);
+        return true;
+    case Other:
+        value->value = m_others[size_t(takeNumber(m_bytes, position))];
+        return true;
+    case Tree:
+        value->tree = m_trees[size_t(takeNumber(m_bytes, position))];
+        value->value = QVariant();
+        return true;
+    }
+    return false;
+}
+
+KSTreeItemPtr KSTreeSnapshot::thaw() const
+{
+    qsizetype index = 0;
+    return m_records.empty() ? nullptr : thawItem(index);
+}
+
+// As copyDeep(true) makes the copy: a new item of the class filled by copyFrom().
+KSTreeItemPtr KSTreeSnapshot::thawItem(qsizetype &index) const
+{
+    const Record &record = m_records[size_t(index++)];
+    const KSTreeItemPtr item = record.itemClass->createObject();
+    item->beginLoading();
+    qsizetype position = record.valuesAt;
+    Value value;
+    for (const KSTreeItemPropertyKey *key : record.itemClass->keys()) {
+        if (!readValue(position, &value))
+            continue;
+        item->setValueForKey(value.tree ? QVariant::fromValue(value.tree->thaw()) : value.value, key->name);
+    }
+    item->setID(record.id);
+    item->setNeedsReloading(record.flags & NeedsReloading);
+    item->setIsHiddenDeep(record.flags & Hidden, false);
+    KSTreeItemList children;
+    children.reserve(record.childCount);
+    for (quint32 i = 0; i < record.childCount; ++i)
+        children << thawItem(index);
+    item->setChildItems(children);
+    item->setModified(record.flags & Modified);
+    item->endLoading();
+    return item;
+}

@@ -1,0 +1,109 @@
+// A frozen copy of a tree: what copyDeep(true) of its root copies (each item's class, persistent
+// values, ID, needs-reloading, hidden and modified flags, and children), kept compactly in one
+// pass over the tree, sharing the tree's strings. Making one makes no items, so it costs a small
+// part of a deep copy and holds a small part of its memory; thaw() makes the items when they are
+// needed. It never changes once made, so threads may share it.
+//
+// For trees whose classes copy themselves with KSTreeItem::copyFrom() (outline rows and other
+// plain items), not for document nodes, whose copies carry more.
+#pragma once
+
+#include "KSTreeItemClassInfo.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class KSTreeSnapshot
+{
+    struct Record
+    {
+        const KSTreeItemClassInfo *itemClass;
+        QString id;
+        quint32 subtreeSize;  // the item and its descendants
+        quint32 childCount;
+        quint32 valuesAt;     // in m_bytes
+        quint8 flags;
+    };
+
+public:
+    static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root);
+
+    // A new tree equal to copyDeep(true) of the root when the snapshot was made.
+    KSTreeItemPtr thaw() const;
+    // Items in it.
+    qsizetype count() const { return qsizetype(m_records.size()); }
+
+    // Reading it without thawing it (for writers): an item of the snapshot.
+    class Item
+    {
+    public:
+        const KSTreeItemClassInfo &classInfo() const { return *record().itemClass; }
+        const QString &ID() const { return record().id; }
+        qsizetype childCount() const { return record().childCount; }
+        // The first child; the next sibling of a child.
+        Item firstChild() const { return {m_snapshot, m_index + 1}; }
+        Item nextSibling() const { return {m_snapshot, m_index + record().subtreeSize}; }
+        // Calls back with each persistent key of the class in order, and the value copyFrom()
+        // gives it: invalid for an absent one, a held tree as its own snapshot. Keys that
+        // copyFrom() leaves alone are not called back for.
+        template<typename Visit>
+        void forEachValue(Visit visit) const;
+
+    private:
+        friend class KSTreeSnapshot;
+        Item(const KSTreeSnapshot *snapshot, qsizetype index) : m_snapshot(snapshot), m_index(index) {}
+        const Record &record() const;
+
+        const KSTreeSnapshot *m_snapshot;
+        qsizetype m_index;
+    };
+    Item root() const { return {this, 0}; }
+    // Whether every key of every item was copied (copyFrom() leaves some keys of some classes
+    // alone, which a copy then holds at its class's defaults).
+    bool hasEveryValue() const { return m_hasEveryValue; }
+    // The classes of its items (not of its held trees), each once.
+    const std::vector<const KSTreeItemClassInfo *> &classes() const { return m_classes; }
+
+    // One value of an item.
+    struct Value
+    {
+        QVariant value;                                // an absent one is invalid
+        std::shared_ptr<const KSTreeSnapshot> tree;    // for a held tree
+    };
+
+private:
+    enum Flag : quint8 { NeedsReloading = 1, Hidden = 2, Modified = 4 };
+
+    void add(const KSTreeItem &item);
+    void addValue(const QVariant &value, const KSTreeItem &item, const KSTreeItemPropertyKey &key);
+    // Decodes the value at position, moving past it; false for a key that was not copied.
+    bool readValue(qsizetype &position, Value *value) const;
+    KSTreeItemPtr thawItem(qsizetype &index) const;
+
+    std::vector<Record> m_records;  // pre-order
+    std::vector<quint8> m_bytes;    // each item's values, one tag byte and a payload each
+    std::vector<QString> m_strings;
+    std::vector<QVariant> m_others;
+    std::vector<std::shared_ptr<const KSTreeSnapshot>> m_trees;
+    std::vector<const KSTreeItemClassInfo *> m_classes;
+    bool m_hasEveryValue = true;
+};
+
+inline const KSTreeSnapshot::Record &KSTreeSnapshot::Item::record() const
+{
+    return m_snapshot->m_records[size_t(m_index)];
+}
+
+template<typename Visit>
+void KSTreeSnapshot::Item::forEachValue(Visit visit) const
+{
+    qsizetype position = record().valuesAt;
+    Value value;
+    for (const KSTreeItemPropertyKey *key : classInfo().keys()) {
+        if (m_snapshot->readValue(position, &value))
+            visit(*key, value);
+    }
+}

@@ -1,0 +1,250 @@
+#include "services/about/KSAboutRowViews.h"
+
+#include "foundation/core/KSFunctions.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSImageStore.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "services/analytics/KSAnalitics.h"
+#include "services/contact/KSDaltrine.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kTextColor = ColorPlus::colorWithHEX(0x505050);
+const QColor kBandColor = ColorPlus::colorWithHEX(0xF3F3F3);
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QFont scaledFont(const QFont &base, qreal factor, bool bold)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+// --- Separator and base ---
+
+KSAboutSeparatorBaseView::KSAboutSeparatorBaseView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void KSAboutSeparatorBaseView::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(event->rect(), ColorPlus::colorWithHEX(0xC1C1C1));
+}
+
+KSAboutBaseView::KSAboutBaseView(QWidget *parent)
+    : QWidget(parent)
+    , m_separator(new KSAboutSeparatorBaseView(this))
+{
+    m_separator->setObjectName(u"separator"_s);
+}
+
+void KSAboutBaseView::setDataSource(KSAboutBaseViewDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+    updateContent();
+}
+
+void KSAboutBaseView::fillBackground(const QColor &color)
+{
+    QPainter(this).fillRect(rect(), color);
+}
+
+void KSAboutBaseView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_separator->setGeometry(0, QWidget::height() - 1, width(), 1);
+    m_separator->raise();
+}
+
+QLabel *KSAboutBaseView::makeLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(label, kTextColor);
+    return label;
+}
+
+// --- Title ---
+
+KSAboutTitleView::KSAboutTitleView(QWidget *parent)
+    : KSAboutBaseView(parent)
+    , m_appNameLabel(makeLabel(this, u"appNameLabel"_s))
+    , m_copyrightLabel(makeLabel(this, u"copyrightLabel"_s))
+    , m_versionLabel(makeLabel(this, u"versionLabel"_s))
+{
+    m_appNameLabel->setFont(scaledFont(font(), 1.25, true));
+    m_copyrightLabel->setFont(scaledFont(font(), 0.75, false));
+    m_versionLabel->setFont(scaledFont(font(), 0.75, false));
+    setTextColor(m_versionLabel, ColorPlus::colorWithHEX(0x8A8A8A));
+    m_appNameLabel->setText(BundleAppParametrs::appName());
+    m_versionLabel->setText(BundleAppParametrs::fullVersionDescription());
+    m_copyrightLabel->setText(KSDaltrine::copyrightString());
+    m_appNameLabel->setGeometry(16, 5, 300, 22);
+    m_versionLabel->setGeometry(16, 26, 300, 13);
+    m_copyrightLabel->setGeometry(16, 39, 320, 26);
+    m_copyrightLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void KSAboutTitleView::paintEvent(QPaintEvent *)
+{
+    fillBackground(kBandColor);
+}
+
+// --- Action ---
+
+KSAboutActionView::KSAboutActionView(QWidget *parent)
+    : KSAboutBaseView(parent)
+    , m_imageView(new QLabel(this))
+    , m_title(makeLabel(this, u"title"_s))
+{
+    m_imageView->setObjectName(u"imageView"_s);
+    m_imageView->setGeometry(16, 7, 20, 20);
+    m_imageView->setAlignment(Qt::AlignCenter);
+    m_title->setGeometry(48, 0, 280, KSAboutActionView::height() - 1);
+}
+
+void KSAboutActionView::updateContent()
+{
+    auto *source = dynamic_cast<KSAboutActionViewDataSource *>(dataSource());
+    if (!source)
+        return;
+    const QString imageName = source->imageNameForActionView(this);
+    if (!imageName.isNull())
+        m_imageView->setPixmap(KSImageStore::image(imageName));
+    m_title->setText(source->titleForActionView(this));
+    setTextColor(m_title, kTextColor);
+}
+
+// --- Header ---
+
+KSAboutHeaderView::KSAboutHeaderView(QWidget *parent)
+    : KSAboutBaseView(parent)
+    , m_titleTextField(makeLabel(this, u"titleTextField"_s))
+{
+    m_titleTextField->setFont(scaledFont(font(), 0.9, true));
+    m_titleTextField->setGeometry(16, 0, 300, KSAboutHeaderView::height() - 1);
+}
+
+void KSAboutHeaderView::updateContent()
+{
+    if (auto *source = dynamic_cast<KSAboutHeaderViewDataSource *>(dataSource()))
+        m_titleTextField->setText(source->titleForAboutHeaderView(this));
+    setTextColor(m_titleTextField, kTextColor);
+}
+
+void KSAboutHeaderView::paintEvent(QPaintEvent *)
+{
+    fillBackground(kBandColor);
+}
+
+// --- Follow us ---
+
+KSFollowUsView::KSFollowUsView(QWidget *parent)
+    : KSAboutBaseView(parent)
+{
+    static const char *const names[] = {"facebook", "twitter", "youtube"};
+    for (int type = 0; type < 3; ++type) {
+        auto *button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(names[type]));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIcon(KSImageStore::image(QString::fromLatin1(names[type])));
+        button->setIconSize(QSize(32, 32));
+        button->setGeometry(16 + type * 48, 12, 36, 36);
+        m_buttons[type] = button;
+    }
+    connect(m_buttons[0], &QPushButton::clicked, this, &KSFollowUsView::faceBookButonPressed);
+    connect(m_buttons[1], &QPushButton::clicked, this, &KSFollowUsView::twitterButtonPressed);
+    connect(m_buttons[2], &QPushButton::clicked, this, &KSFollowUsView::youtubeButtonPressed);
+}
+
+namespace {
+
+void sendFollowEvent(const QString &label)
+{
+    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
+}
+
+}  // namespace
+
+void KSFollowUsView::faceBookButonPressed()
+{
+    openServiceWithType(0);
+    sendFollowEvent(u"Facebook"_s);
+}
+
+void KSFollowUsView::twitterButtonPressed()
+{
+    openServiceWithType(1);
+    sendFollowEvent(u"Twitter"_s);
+}
+
+void KSFollowUsView::youtubeButtonPressed()
+{
+    openServiceWithType(2);
+    sendFollowEvent(u"Youtube"_s);
+}
+
+void KSFollowUsView::openServiceWithType(int type)
+{
+    const QUrl url = KSDaltrine::urlWithType(type);
+    if (url.isValid())
+        openURLInWorkspace(url);
+}
+
+// --- App ---
+
+KSAboutAppView::KSAboutAppView(QWidget *parent)
+    : KSAboutBaseView(parent)
+    , m_appIcon(new QLabel(this))
+    , m_appTitle(makeLabel(this, u"appTitle"_s))
+    , m_appDescription(makeLabel(this, u"appDescription"_s))
+{
+    m_appIcon->setObjectName(u"appIcon"_s);
+    m_appIcon->setScaledContents(true);
+    m_appTitle->setFont(scaledFont(font(), 1.0, true));
+    m_appDescription->setFont(scaledFont(font(), 0.85, false));
+    setTextColor(m_appDescription, ColorPlus::colorWithHEX(0x7A7A7A));
+    m_appDescription->setWordWrap(true);
+    m_appDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void KSAboutAppView::updateContent()
+{
+    auto *source = dynamic_cast<KSAboutAppViewDataSource *>(dataSource());
+    if (!source)
+        return;
+    const QImage image = source->imageForAppView(this);
+    if (!image.isNull())
+        m_appIcon->setPixmap(QPixmap::fromImage(image));
+    m_appTitle->setText(source->titleForAppView(this));
+    m_appDescription->setText(source->descriptionForAppView(this));
+}
+
+void KSAboutAppView::resizeEvent(QResizeEvent *event)
+{
+    KSAboutBaseView::resizeEvent(event);
+    // Whole pixels already: the text stays where it is drawn sharp.
+    m_appIcon->setGeometry(16, 8, 44, 44);
+    m_appTitle->setGeometry(72, 9, width() - 88, 18);
+    m_appDescription->setGeometry(72, 28, width() - 88, 28);
+}

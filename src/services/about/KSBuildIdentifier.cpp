@@ -1,0 +1,6 @@
+#include "services/about/KSBuildIdentifier.h"
+
+QString compiledGitCommitIdentifier()
+{
+    return QStringLiteral(GitCommitIdentifier);
+}

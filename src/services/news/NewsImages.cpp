@@ -1,0 +1,14 @@
+#include "services/news/NewsImages.h"
+
+// The resources are compiled into a static library: naming their initialiser keeps them in every
+// program that uses the news.
+static void initialiseNewsImageResources()
+{
+    Q_INIT_RESOURCE(NewsImages);
+}
+
+void ensureNewsImagesLoaded()
+{
+    static const bool loaded = (initialiseNewsImageResources(), true);
+    Q_UNUSED(loaded);
+}

@@ -1,0 +1,327 @@
+#include "services/rate/KSRate.h"
+
+#include "foundation/core/KSFunctions.h"
+#include "foundation/system/AlertBlocks.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/Reachability.h"
+#include "platform/KSUserDefaults.h"
+#include "services/KSModalPresenter.h"
+#include "services/KSServiceSettings.h"
+#include "services/analytics/KSAnalitics.h"
+#include "services/contact/KSDaltrine.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFirstStartKey = u"FSD"_s;
+const QString kWasAskedKey = u"WA"_s;
+const QString kWasRatedKey = u"WR"_s;
+const QString kAppVersionKey = u"AppVer"_s;
+const QString kPointsKey = u"rate points"_s;
+const QString kPointKey = u"rate point"_s;
+constexpr double kSecondsPerDay = 86400;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KSRate", text);
+}
+
+KSUserDefaults &defaults()
+{
+    return KSUserDefaults::standardUserDefaults();
+}
+
+double secondsSince1970(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+}  // namespace
+
+// --- The window ---
+
+KSRateWindow::KSRateWindow(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_titleField(new QLabel(this))
+    , m_descriptionField(new QLabel(this))
+    , m_rateButton(new QPushButton(this))
+    , m_remindButton(new QPushButton(this))
+{
+    setObjectName(u"KSRateWindow"_s);
+    m_titleField->setObjectName(u"titleField"_s);
+    m_descriptionField->setObjectName(u"descriptionField"_s);
+    m_rateButton->setObjectName(u"rateButton"_s);
+    m_remindButton->setObjectName(u"remindButton"_s);
+    for (QLabel *label : {m_titleField, m_descriptionField}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+    }
+    QFont titleFont = m_titleField->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    m_titleField->setFont(titleFont);
+    // The rate button is the default one: Return rates, as the highlighted button promises.
+    m_remindButton->setAutoDefault(false);
+    m_rateButton->setDefault(true);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_remindButton);
+    buttons->addWidget(m_rateButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+    layout->addWidget(m_titleField);
+    layout->addWidget(m_descriptionField);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    setFixedWidth(380);
+}
+
+// --- The prompt ---
+
+KSRate &KSRate::instance()
+{
+    static KSRate shared;
+    return shared;
+}
+
+KSRate::KSRate()
+    : KSRate(Environment())
+{
+}
+
+KSRate::KSRate(Environment environment)
+    : m_environment(std::move(environment))
+{
+    if (!m_environment.now)
+        m_environment.now = &QDateTime::currentDateTimeUtc;
+    if (!m_environment.random32)
+        m_environment.random32 = [] { return QRandomGenerator::global()->generate(); };
+    initialize();
+}
+
+KSRate::~KSRate()
+{
+    // The shared prompt goes at the end of the process, after the application: its window is
+    // then left to the system.
+    if (QCoreApplication::instance())
+        delete m_window.data();
+}
+
+QDateTime KSRate::now() const
+{
+    return m_environment.now();
+}
+
+void KSRate::initialize()
+{
+    const QString bundleName = BundleAppParametrs::appName();
+    m_messageTitle = tr("Love using %1?").arg(bundleName);
+    m_message = tr("Please take a moment to rate it.\nThanks for your support!");
+    m_rateButtonLabel = tr("Rate");
+    m_remindButtonLabel = tr("No, Thanks");
+    setAppName(bundleName);
+    m_daysUntilPrompt = 1;
+    m_remindPeriod = 9;
+    updateMessageTtitle();
+    if (defaults().doubleForKey(kFirstStartKey) == 0 || isNewVersion()) {
+        defaults().setDouble(secondsSince1970(now()), kFirstStartKey);
+        defaults().synchronize();
+    }
+    m_askForNewVersions = false;
+}
+
+void KSRate::setAppName(const QString &name)
+{
+    m_appName = name;
+    updateMessageTtitle();
+}
+
+void KSRate::updateMessageTtitle()
+{
+    m_messageTitle = tr("Love using %1?").arg(m_appName.isEmpty() ? BundleAppParametrs::appName() : m_appName);
+}
+
+quint64 KSRate::pointsCount() const
+{
+    const QVariant count = defaults().objectForKey(kPointsKey);
+    return count.isValid() ? quint64(std::max<qint64>(0, count.toLongLong())) : 1;
+}
+
+void KSRate::setPointsCount(quint64 count)
+{
+    if (count == pointsCount())
+        return;
+    defaults().setInteger(qint64(count), kPointsKey);
+    defaults().synchronize();
+    generateUsedPoint();
+}
+
+quint64 KSRate::usedPoint()
+{
+    if (!defaults().objectForKey(kPointKey).isValid())
+        generateUsedPoint();
+    return quint64(std::max<qint64>(0, defaults().integerForKey(kPointKey)));
+}
+
+void KSRate::generateUsedPoint()
+{
+    const quint64 count = pointsCount();
+    const double random = double(m_environment.random32()) / 4294967296.0;
+    const quint64 point = count == 0 ? 0 : std::min<quint64>(quint64(double(count) * random), count - 1);
+    defaults().setInteger(qint64(point), kPointKey);
+    defaults().synchronize();
+}
+
+bool KSRate::isNewVersion() const
+{
+    const QString stored = defaults().stringForKey(kAppVersionKey);
+    const QString current = BundleAppParametrs::versionString();
+    return !stored.isEmpty() && !current.isEmpty() && stored != current;
+}
+
+bool KSRate::offerToRateAtPoint(quint64 point)
+{
+    if (point != usedPoint())
+        return false;
+    const bool wasRated = defaults().boolForKey(kWasRatedKey);
+    const bool wasAsked = defaults().boolForKey(kWasAskedKey);
+    const bool newVersion = isNewVersion();
+    if (wasRated && !(newVersion && m_askForNewVersions))
+        return false;
+    const bool asked = newVersion ? false : wasAsked;
+    defaults().setBool(asked, kWasAskedKey);
+    defaults().setBool(false, kWasRatedKey);
+    defaults().setObject(BundleAppParametrs::versionString(), kAppVersionKey);
+    defaults().synchronize();
+
+    const double nowSeconds = secondsSince1970(now());
+    const double firstStart = defaults().doubleForKey(kFirstStartKey);
+    if (newVersion || firstStart == 0) {
+        defaults().setDouble(nowSeconds, kFirstStartKey);
+        defaults().synchronize();
+        return false;
+    }
+    if (!Reachability::internetAvailable())
+        return false;
+    const double elapsed = nowSeconds - firstStart;
+    const bool due = elapsed > double(m_remindPeriod) * kSecondsPerDay
+        || (!asked && elapsed > double(m_daysUntilPrompt) * kSecondsPerDay);
+    if (!due)
+        return false;
+    askToRate();
+    defaults().setDouble(nowSeconds, kFirstStartKey);
+    defaults().setBool(true, kWasAskedKey);
+    defaults().synchronize();
+    return true;
+}
+
+QUrl KSRate::ratingsURL() const
+{
+    return m_appStoreID.isEmpty() ? QUrl() : appStorePageURLForID(m_appStoreID);
+}
+
+void KSRate::openRatingsPageInAppStore()
+{
+    const QUrl url = ratingsURL();
+    if (!url.isValid())
+        return;
+    defaults().setBool(true, kWasRatedKey);
+    defaults().synchronize();
+    openURLInWorkspace(url);
+}
+
+KSRateWindow *KSRate::window()
+{
+    if (!m_window) {
+        m_window = new KSRateWindow;
+        m_window->titleField()->setText(m_messageTitle);
+        m_window->descriptionField()->setText(m_message);
+        m_window->rateButton()->setText(m_rateButtonLabel);
+        m_window->remindButton()->setText(m_remindButtonLabel);
+        QObject::connect(m_window->rateButton(), &QPushButton::clicked, m_window, [this] { rightButtonSelector(); });
+        QObject::connect(m_window->remindButton(), &QPushButton::clicked, m_window, [this] { leftButtonSelector(); });
+    }
+    return m_window;
+}
+
+void KSRate::askToRate()
+{
+    KSRateWindow *prompt = window();
+    prompt->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = prompt->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        prompt->move(frame.topLeft());
+    }
+    KSModalPresenter::runModal(*prompt);
+    sendEvent(u"ask_to_rate"_s, pointLabel());
+}
+
+void KSRate::hideRateWindow()
+{
+    if (m_window)
+        m_window->done(QDialog::Accepted);
+}
+
+void KSRate::leftButtonSelector()
+{
+    hideRateWindow();
+    sendEvent(u"remind later"_s, pointLabel());
+}
+
+void KSRate::rightButtonSelector()
+{
+    openRatingsPageInAppStore();
+    hideRateWindow();
+    sendEvent(u"rated"_s, pointLabel());
+}
+
+QString KSRate::pointLabel()
+{
+    return u"point: %1"_s.arg(usedPoint());
+}
+
+void KSRate::sendEvent(const QString &action, const QString &label)
+{
+    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"rate_us"_s, action, label);
+}
+
+void KSRate::rateAppButtonHandler()
+{
+    AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        nullptr, QString(), tr("Enjoy using %1?").arg(instance().appName()), QString(),
+        AlertBlocks::AlertStyle::Informational, tr("Not Really"), {tr("Yes, I like it")},
+        [](int) {
+            instance().openRatingsPageInAppStore();
+            instance().sendEvent(u"rated"_s, u"about"_s);
+        },
+        [] {
+            KSDaltrine::feedbackMailWithAppName(instance().appName());
+            instance().sendEvent(u"support"_s, u"about"_s);
+        });
+}
+
+void setupRateUs()
+{
+    KSRate &rate = KSRate::instance();
+    rate.setAskForNewVersions(true);
+    rate.setDaysUntilPrompt(1);
+    rate.setRemindPeriod(9);
+    rate.setPointsCount(1);
+    rate.setAppName(u"Lintavo"_s);
+    rate.setAppStoreID(KSServiceSettings::value(KSServiceSettings::kStoreIdentifierKey));
+    rate.window()->setWindowTitle(QString());
+}

@@ -1,0 +1,376 @@
+// KSAWSStorage: the per-user object store (the identity wiring and the file operations).
+
+#include "KSAWSStorage.h"
+
+#include "DeveloperAuthenticatedIdentityProvider.h"
+#include "KSAWSErrorDomain.h"
+#include "KSAWSSettings.h"
+#include "KSCognitoCredentialsProvider.h"
+#include "KSNetworkThread.h"
+#include "KSS3Client.h"
+#include "KSThreadExecutor.h"
+
+#include "foundation/system/KSLog.h"
+#include "foundation/system/KSPaths.h"
+#include "model/archive/KSAtomicFile.h"
+#include "platform/KSRunLoop.h"
+#include "services/KSServiceSettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+namespace {
+
+// The region when neither the settings nor the identity pool name one.
+const QString kDefaultRegion = QStringLiteral("us-east-1");
+
+void logAWS(const QString &message)
+{
+    KSLog::log(QStringLiteral("AWS::") + message);
+}
+
+KSError invalidParameters()
+{
+    return KSAWSErrorWithCode(KSAWSErrorMissingParameters, KSAWSInvalidOperationParametersText);
+}
+
+// The region named by an identity pool ID ("us-east-1:<UUID>").
+QString poolRegion(const QString &identityPoolId)
+{
+    const qsizetype colon = identityPoolId.indexOf(QLatin1Char(':'));
+    return colon > 0 ? identityPoolId.left(colon) : kDefaultRegion;
+}
+
+QString dateText(const QDateTime &date)
+{
+    return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QStringLiteral("(none)");
+}
+
+}  // namespace
+
+// --- Identity wiring ---
+
+void KSAWSStorage::makeCredentialsProvider()
+{
+    auto identityProvider = std::make_shared<DeveloperAuthenticatedIdentityProvider>(
+        poolRegion(m_identityPoolId), QString(), m_identityPoolId, QMap<QString, QString>(), m_providerName);
+    identityProvider->setDelegate(std::weak_ptr<KSAWSStorage>(shared_from_this()));
+    KSCognitoCredentialsProvider::Configuration configuration;
+    configuration.now = m_environment.now;
+    configuration.transferTimeoutMs = m_environment.objectStoreTransferTimeoutMs;
+    m_credentialsProvider = std::make_shared<KSCognitoCredentialsProvider>(std::move(identityProvider), configuration);
+}
+
+void KSAWSStorage::updateCredentialsProvider()
+{
+    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    DeveloperAuthenticatedIdentityProvider &identityProvider = m_credentialsProvider->identityProvider();
+    const QString identityId = credentials && !credentials->email.isEmpty() && isUsableIdentityId(credentials->identityId)
+        ? credentials->identityId
+        : QString();
+    if (identityProvider.identityId() != identityId) {
+        m_credentialsProvider->clearCredentials();
+        identityProvider.setToken({});
+    }
+    identityProvider.setIdentityId(identityId);
+    identityProvider.setLogins(identityId.isEmpty() ? QMap<QString, QString>()
+                                                    : QMap<QString, QString>{{m_providerName, credentials->email}});
+}
+
+void KSAWSStorage::identityDidConvert()
+{
+    // The caller holds the credentials' lock: the work waits for the network thread's next turn.
+    KSRunLoop::perform(KSNetworkThread::instance().thread(), [weak = weak_from_this()] {
+        if (const std::shared_ptr<KSAWSStorage> self = weak.lock()) {
+            self->updateCredentialsProvider();
+            self->m_credentialsProvider->refresh();
+        }
+    });
+}
+
+KSThreadExecutor KSAWSStorage::executor() const
+{
+    return KSThreadExecutor::threadExecutorWithThread(callbacksThread());
+}
+
+bool KSAWSStorage::isUsableIdentityId(const QString &identityId)
+{
+    if (identityId.isEmpty())
+        return false;
+    return std::none_of(identityId.begin(), identityId.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c.category() == QChar::Other_Control;
+    });
+}
+
+std::optional<QString> KSAWSStorage::userKeyPrefix()
+{
+    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    if (!credentials || !isUsableIdentityId(credentials->identityId))
+        return std::nullopt;
+    return credentials->identityId + QLatin1Char('/');
+}
+
+KSS3Client KSAWSStorage::objectStoreClient() const
+{
+    KSS3Client::Configuration configuration;
+    configuration.endpoint = KSServiceSettings::value(KSAWSSettings::kObjectStoreEndpointKey).isEmpty()
+        ? std::optional<QString>(QString())
+        : KSAWSSettings::serviceAddress(KSAWSSettings::kObjectStoreEndpointKey);
+    const QString region = KSServiceSettings::value(KSAWSSettings::kObjectStoreRegionKey);
+    configuration.region = region.isEmpty() ? poolRegion(m_identityPoolId) : region;
+    configuration.bucket = m_bucket;
+    configuration.now = m_environment.now;
+    configuration.transferTimeoutMs = m_environment.objectStoreTransferTimeoutMs;
+    configuration.pageSize = m_environment.objectStorePageSize;
+    return KSS3Client(configuration, m_credentialsProvider);
+}
+
+// --- File operations ---
+
+void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion)
+{
+    const KSThreadExecutor callbacks = executor();
+    const auto fail = [&](const QString &message, const KSError &error) {
+        logAWS(message);
+        if (completion)
+            callbacks.enqueue([completion, error] { completion(error); });
+    };
+    if (path.isEmpty() || !QFileInfo(path).isFile() || fileName.isEmpty()) {
+        fail(QStringLiteral("Invalid upload operation parameters, upload failed."), invalidParameters());
+        return;
+    }
+    const std::optional<QString> prefix = isLoggedIn() ? userKeyPrefix() : std::nullopt;
+    if (!prefix) {
+        fail(QStringLiteral("You are not logged in, upload failed."), KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
+        return;
+    }
+    // Read once, so that the bytes sent are the bytes hashed into the signature.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Error during file uploading: ") + file.errorString(),
+             KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile));
+        return;
+    }
+    const QByteArray body = file.readAll();
+    logAWS(QStringLiteral("Begin file uploading: ") + fileName);
+    objectStoreClient().putObject(*prefix + fileName, body, [callbacks, fileName, completion](const auto &response) {
+        if (response.error)
+            logAWS(QStringLiteral("Error during file uploading: ") + response.error.localizedDescription);
+        else
+            logAWS(QStringLiteral("The file \"%1\" uploaded successfully.").arg(fileName));
+        if (completion)
+            callbacks.execute([completion, error = response.error] { completion(error); });
+    });
+}
+
+void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion)
+{
+    const KSThreadExecutor callbacks = executor();
+    if (!completion || fileName.isEmpty()) {
+        logAWS(QStringLiteral("Invalid modification date operation parameters."));
+        if (completion)
+            callbacks.enqueue([completion] { completion(invalidParameters(), {}); });
+        return;
+    }
+    const std::optional<QString> prefix = userKeyPrefix();
+    if (!prefix) {
+        logAWS(QStringLiteral("You are not logged in, modification date request failed."));
+        callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), {}); });
+        return;
+    }
+    objectStoreClient().headObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
+        if (response.error)
+            logAWS(QStringLiteral("Error during modification date request: ") + response.error.localizedDescription);
+        else
+            logAWS(QStringLiteral("The file \"%1\" modification date received.").arg(fileName));
+        callbacks.execute([completion, response] {
+            completion(response.error, response.error ? QDateTime() : response.lastModified);
+        });
+    });
+}
+
+void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+    const QString &fileName, const QString &path, const std::optional<QDateTime> &date, DownloadCompletion completion,
+    NoChangesBlock noChangesBlock)
+{
+    const KSThreadExecutor callbacks = executor();
+    const auto fail = [&](const QString &message, const KSError &error) {
+        logAWS(message);
+        if (completion)
+            callbacks.enqueue([completion, error] { completion(error, std::nullopt); });
+    };
+    if (fileName.isEmpty() || path.isEmpty()) {
+        fail(QStringLiteral("Invalid download operation parameters, download failed."), invalidParameters());
+        return;
+    }
+    const std::optional<QString> prefix = isLoggedIn() ? userKeyPrefix() : std::nullopt;
+    if (!prefix) {
+        fail(QStringLiteral("You are not logged in, download failed."), KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
+        return;
+    }
+    logAWS(QStringLiteral("Begin file downloading: ") + fileName);
+    objectStoreClient().getObject(*prefix + fileName, date, [=](const KSS3Client::Response &response) {
+        if (!response.error && response.status == 304) {
+            logAWS(QStringLiteral("The file \"%1\" wasn't changed on the server side, so downloading canceled.")
+                       .arg(fileName));
+            if (noChangesBlock)
+                callbacks.execute(noChangesBlock);
+            return;
+        }
+        KSError error = response.error;
+        // The destination is replaced only now, in one step: a failed transfer leaves it as it was.
+        KSAtomicFile destination(path);
+        if (!error && !destination.write(response.body))
+            error = KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile);
+        if (error) {
+            logAWS(QStringLiteral("Error during file downloading: ") + error.localizedDescription);
+            if (response.serverCode == QLatin1String("NoSuchKey"))
+                error = KSAWSErrorWithCode(KSAWSErrorNoData);
+        } else {
+            logAWS(QStringLiteral("The file \"%1\" downloaded successfully (md: %2).")
+                       .arg(fileName, dateText(response.lastModified)));
+        }
+        std::optional<DownloadInfo> info;
+        if (!error && response.lastModified.isValid())
+            info = DownloadInfo{response.lastModified, {}};
+        if (completion)
+            callbacks.execute([completion, error, info] { completion(error, info); });
+    });
+}
+
+void KSAWSStorage::downloadFileToWithCompletion(const QString &fileName, const QString &path,
+                                                DownloadCompletion completion)
+{
+    downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(fileName, path, std::nullopt, std::move(completion),
+                                                                 {});
+}
+
+void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion completion)
+{
+    const KSThreadExecutor callbacks = executor();
+    const auto fail = [&](const QString &message, const KSError &error) {
+        logAWS(message);
+        if (completion)
+            callbacks.enqueue([completion, error] { completion(error); });
+    };
+    if (fileName.isEmpty()) {
+        fail(QStringLiteral("Invalid delete file operation parameters."), invalidParameters());
+        return;
+    }
+    const std::optional<QString> prefix = userKeyPrefix();
+    if (!prefix) {
+        fail(QStringLiteral("You are not logged in, deleting failed."), KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
+        return;
+    }
+    objectStoreClient().deleteObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
+        if (response.error)
+            logAWS(QStringLiteral("Error during file deleting: ") + response.error.localizedDescription);
+        else
+            logAWS(QStringLiteral("The file \"%1\" deleted successfully.").arg(fileName));
+        if (completion)
+            callbacks.execute([completion, error = response.error] { completion(error); });
+    });
+}
+
+void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCompletion completion)
+{
+    const KSThreadExecutor callbacks = executor();
+    // A null folder is none given; "" and "/" are the user's folder itself.
+    if (folder.isNull() || !completion) {
+        logAWS(QStringLiteral("Invalid search files operation parameters."));
+        if (completion)
+            callbacks.enqueue([completion] { completion(invalidParameters(), std::nullopt); });
+        return;
+    }
+    std::optional<QString> prefix = userKeyPrefix();
+    if (!prefix) {
+        logAWS(QStringLiteral("You are not logged in, listing failed."));
+        callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), std::nullopt); });
+        return;
+    }
+    // A sub-folder is listed by its own prefix, which ends with "/" like the user's.
+    QString subFolder = folder;
+    while (subFolder.startsWith(QLatin1Char('/')))
+        subFolder.remove(0, 1);
+    if (!subFolder.isEmpty() && !subFolder.endsWith(QLatin1Char('/')))
+        subFolder += QLatin1Char('/');
+    *prefix += subFolder;
+
+    objectStoreClient().listObjects(*prefix, [callbacks, completion](const KSError &error, const auto &objects) {
+        if (error) {
+            logAWS(QStringLiteral("Failed to get list of files on the server side: ") + error.localizedDescription);
+            callbacks.execute([completion, error] { completion(error, std::nullopt); });
+            return;
+        }
+        FileListing listing;
+        for (const KSS3Client::ListedObject &object : objects) {
+            if (object.key.isEmpty() || !object.lastModified.isValid())
+                continue;
+            const QString name = object.key.mid(object.key.lastIndexOf(QLatin1Char('/')) + 1);
+            if (!name.isEmpty())
+                listing.insert(name, object.lastModified);
+        }
+        logAWS(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
+        callbacks.execute([completion, listing] { completion({}, listing); });
+    });
+}
+
+// --- Byte variants ---
+
+void KSAWSStorage::uploadDataAtKeyWithCompletion(const QByteArray &data, const QString &fileName,
+                                                 Completion completion)
+{
+    auto file = std::make_shared<QTemporaryFile>(KSPaths::temporaryPath() + QStringLiteral("/upload-XXXXXX"));
+    if (!file->open() || file->write(data) != data.size() || !file->flush()) {
+        logAWS(QStringLiteral("Error during file uploading: ") + file->errorString());
+        if (completion)
+            executor().enqueue([completion] { completion(KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile)); });
+        return;
+    }
+    // The temporary file goes when the last copy of the completion does.
+    uploadFileToWithCompletion(file->fileName(), fileName, [file, completion](const KSError &error) {
+        if (completion)
+            completion(error);
+    });
+}
+
+void KSAWSStorage::downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(
+    const QString &fileName, const std::optional<QDateTime> &date, DownloadCompletion completion,
+    NoChangesBlock noChangesBlock)
+{
+    auto file = std::make_shared<QTemporaryFile>(KSPaths::temporaryPath() + QStringLiteral("/download-XXXXXX"));
+    if (!file->open()) {
+        logAWS(QStringLiteral("Error during file downloading: ") + file->errorString());
+        if (completion) {
+            executor().enqueue(
+                [completion] { completion(KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile), std::nullopt); });
+        }
+        return;
+    }
+    file->close();  // only its name is taken; the download replaces the file
+    downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+        fileName, file->fileName(), date,
+        [file, completion](const KSError &error, std::optional<DownloadInfo> info) {
+            if (!completion)
+                return;
+            // The bytes come with or without a known date.
+            QFile downloaded(file->fileName());
+            if (!error && downloaded.open(QIODevice::ReadOnly)) {
+                info = info.value_or(DownloadInfo());
+                info->data = downloaded.readAll();
+            }
+            completion(error, info);
+        },
+        [file, noChangesBlock] {
+            if (noChangesBlock)
+                noChangesBlock();
+        });
+}
+
+void KSAWSStorage::downloadDataAtKeyWithCompletion(const QString &fileName, DownloadCompletion completion)
+{
+    downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(fileName, std::nullopt, std::move(completion), {});
+}

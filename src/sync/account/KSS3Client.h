@@ -1,0 +1,91 @@
+// The object store's REST client: PutObject, HeadObject, GetObject (conditional on a date),
+// DeleteObject and ListObjectsV2, signed with Signature Version 4 by the temporary credentials of
+// the identity pool and sent from the network thread, on which every completion runs. Server dates
+// are cut to whole seconds as they come in, so that a listing and the headers of one object agree.
+// A listing follows every page; one that cannot be completed is an error, never a part.
+#pragma once
+
+#include "foundation/core/KSError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KSCognitoCredentialsProvider;
+
+class KSS3Client
+{
+public:
+    struct Configuration
+    {
+        // Empty: the AWS hosts, the bucket in the host name; else path-style at that address.
+        // Nothing when the setting cannot be used: every call then fails without a request.
+        std::optional<QString> endpoint = QString();
+        QString region;
+        QString bucket;
+        std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
+        int transferTimeoutMs = 60000;
+        int pageSize = 0;  // keys per listing page; 0: the store's default
+    };
+
+    struct Response
+    {
+        KSError error;       // null for 2xx and 304
+        int status = 0;      // 0 when no answer came
+        QString serverCode;  // the Code of the store's error document ("NoSuchKey")
+        QDateTime lastModified;
+        QByteArray body;
+    };
+    using ResponseCompletion = std::function<void(const Response &response)>;
+
+    struct ListedObject
+    {
+        QString key;
+        QDateTime lastModified;  // whole seconds; invalid when the listing gave none
+    };
+    using ListCompletion = std::function<void(const KSError &error, const QList<ListedObject> &objects)>;
+
+    // One page of a listing as the store wrote it.
+    struct ListPage
+    {
+        QList<ListedObject> objects;
+        bool truncated = false;
+        QString nextContinuationToken;
+    };
+
+    KSS3Client(Configuration configuration, std::shared_ptr<KSCognitoCredentialsProvider> credentialsProvider);
+
+    // Any thread; completions on the network thread. Keys are the objects' full keys.
+    void putObject(const QString &key, const QByteArray &body, ResponseCompletion completion);
+    void headObject(const QString &key, ResponseCompletion completion);
+    // Status 304 when the object has not changed since the date.
+    void getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince,
+                   ResponseCompletion completion);
+    void deleteObject(const QString &key, ResponseCompletion completion);
+    // Every object directly under the prefix (the delimiter is "/"), over all pages.
+    void listObjects(const QString &prefix, ListCompletion completion);
+
+    // "Sun, 06 Nov 1994 08:49:37 GMT", in the C locale.
+    static QByteArray httpDate(const QDateTime &time);
+    // A date of that form (time zone GMT), cut to whole seconds; invalid when it is none.
+    static QDateTime dateFromHttpDate(const QByteArray &text);
+    // A listing's ISO 8601 date ("2009-10-12T17:50:30.123Z"), cut to whole seconds.
+    static QDateTime dateFromListing(const QString &text);
+    // Nothing when the page is not a ListBucketResult document.
+    static std::optional<ListPage> readListPage(const QByteArray &xml);
+
+private:
+    struct Call;
+
+    void send(Call call, ResponseCompletion completion);
+    void listPage(const QString &prefix, const QString &continuationToken, QList<ListedObject> listed,
+                  ListCompletion completion);
+
+    const Configuration m_configuration;
+    const std::shared_ptr<KSCognitoCredentialsProvider> m_credentialsProvider;
+};

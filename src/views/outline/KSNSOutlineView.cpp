@@ -1,0 +1,1130 @@
+#include "KSNSOutlineView.h"
+
+#include "editing/outline/KSOutlineViewReorderHelperObject.h"
+#include "editing/pasteboard/KSPasteboardWriter.h"
+#include "foundation/system/WindowFirstResponder.h"
+#include "model/tree/KSTreeItemWithTitle.h"
+#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineRowDelegate.h"
+#include "views/outline/KSOutlineTableView.h"
+#include "views/outline/KSOutlineViewDelegate.h"
+#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSRowViewDesignSuported.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int MinimumContainerWidth = 50;
+constexpr int ColumnMinimumWidth = 180;
+constexpr int EditStartDelay = 200;      // a row's title is edited this long after it is chosen
+constexpr int EditResumeDelay = 600;     // and resumed this long after a reload
+constexpr int ExpansionDelay = 100;      // an expanded item opens in the table this long after
+// Marks the drags that an outline's own table starts, so that a drop knows them from a drag of
+// another outline carrying the same type.
+const char DragSourceType[] = "application/x-lintavo-outline-drag-source";
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+const QString EditKey = QStringLiteral("start editing");
+const QString ResumeKey = QStringLiteral("resume editing");
+
+}  // namespace
+
+KSNSOutlineView::KSNSOutlineView(QWidget *parent)
+    : QWidget(parent)
+    , m_dragSourceToken(QUuid::createUuid().toString())
+{
+    tableContainer();
+    connect(table(), &KSNSTableView::rowDoubleClicked, this, &KSNSOutlineView::doubleAction);
+}
+
+KSNSOutlineView::~KSNSOutlineView()
+{
+    scrollBug_removeObserver();
+    // The cells and the table go with the widget tree; nothing of theirs may call back now.
+    if (m_liveCell)
+        m_liveCell->setDelegate(nullptr);
+    if (m_table) {
+        m_table->setHitTestDataSource(nullptr);
+        m_table->setHitTestDelegate(nullptr);
+    }
+}
+
+KSOutlineTableView *KSNSOutlineView::table()
+{
+    if (m_table)
+        return m_table;
+    m_table = new KSOutlineTableView(this);
+    m_table->setGeometry(0, 0, qMax(width(), MinimumContainerWidth), height());
+    m_table->header()->setMinimumSectionSize(ColumnMinimumWidth);
+    m_table->header()->setStretchLastSection(true);
+    m_table->setHitTestDataSource(this);
+    m_table->setHitTestDelegate(this);
+    m_table->setUniformRowHeights(true);
+    m_table->setItemDelegate(new KSOutlineRowDelegate(this));
+    m_table->setDragEnabled(true);
+    m_table->setAcceptDrops(true);
+    m_table->viewport()->setAcceptDrops(true);
+    m_table->setDragDropMode(QAbstractItemView::DragDrop);
+    m_table->setDefaultDropAction(Qt::MoveAction);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_model = new KSOutlineItemModel(this, this);
+    m_table->setModel(m_model);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &KSNSOutlineView::outlineViewSelectionDidChange);
+    m_table->show();
+    return m_table;
+}
+
+KSOutlineItemModel *KSNSOutlineView::itemModel()
+{
+    table();
+    return m_model;
+}
+
+KSNSTableView *KSNSOutlineView::tableView()
+{
+    return table();
+}
+
+QAbstractScrollArea *KSNSOutlineView::tableContainer()
+{
+    return table();
+}
+
+KSNSTableCellView *KSNSOutlineView::editingCell() const
+{
+    return m_editingCell;
+}
+
+bool KSNSOutlineView::isTitleEditing() const
+{
+    return m_editingCell != nullptr;
+}
+
+void KSNSOutlineView::setIsActive(bool active)
+{
+    m_isActive = active;
+    if (m_liveCell)
+        m_liveCell->setIsActive(active);
+    table()->viewport()->update();
+}
+
+// ---- container and scrollers ---------------------------------------------------------------------
+
+void KSNSOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    table()->setGeometry(0, 0, qMax(width(), MinimumContainerWidth), height());
+}
+
+void KSNSOutlineView::setVerticalScroller(QScrollBar *scroller)
+{
+    table()->setVerticalScrollBar(scroller);
+}
+
+void KSNSOutlineView::setHorizontallScroller(QScrollBar *scroller)
+{
+    table()->setHorizontalScrollBar(scroller);
+}
+
+void KSNSOutlineView::scrollerStyleDidChange(int scrollerStyle)
+{
+    const Qt::ScrollBarPolicy policy = scrollerStyle == 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    table()->setVerticalScrollBarPolicy(policy);
+    table()->setHorizontalScrollBarPolicy(policy);
+}
+
+void KSNSOutlineView::setTableViewBackgroundColor(const QColor &color)
+{
+    QPalette palette = table()->viewport()->palette();
+    palette.setColor(QPalette::Base, color);
+    table()->viewport()->setPalette(palette);
+}
+
+void KSNSOutlineView::scrollBug_addObserver()
+{
+    if (std::exchange(m_observesContainerFrame, true))
+        return;
+    table()->installEventFilter(this);
+}
+
+void KSNSOutlineView::scrollBug_removeObserver()
+{
+    if (!std::exchange(m_observesContainerFrame, false) || !m_table)
+        return;
+    m_table->removeEventFilter(this);
+}
+
+bool KSNSOutlineView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        drawBlackRectangle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KSNSOutlineView::drawBlackRectangle()
+{
+    // The corner between the two scrollers is the only part of the container that neither the
+    // rows nor a scroller paint.
+    QWidget *corner = table()->cornerWidget();
+    if (!corner) {
+        corner = new QWidget;
+        corner->setAutoFillBackground(true);
+        table()->setCornerWidget(corner);
+    }
+    QPalette palette = corner->palette();
+    palette.setColor(QPalette::Window, m_backColor);
+    corner->setPalette(palette);
+}
+
+// ---- rows by item ID -----------------------------------------------------------------------------
+
+qsizetype KSNSOutlineView::rowOfIndex(const QModelIndex &index) const
+{
+    const QString id = KSOutlineItemModel::idForIndex(index);
+    if (id.isEmpty() || !m_dataSource)
+        return KSNotFound;
+    const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(id);
+    return isRow(row) ? row : KSNotFound;
+}
+
+QModelIndex KSNSOutlineView::indexOfRow(qsizetype row) const
+{
+    if (!isRow(row) || !m_dataSource || !m_model)
+        return {};
+    const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row);
+    return item ? m_model->indexForID(item->ID()) : QModelIndex();
+}
+
+qsizetype KSNSOutlineView::outlineModelNumberOfChildren(const QString &parentID)
+{
+    return m_dataSource ? m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, parentID) : 0;
+}
+
+QString KSNSOutlineView::outlineModelChildID(qsizetype position, const QString &parentID)
+{
+    const KSTreeItemPtr child =
+        m_dataSource ? m_dataSource->outlineViewChildAtIndexForItemByID(this, position, parentID) : nullptr;
+    return child ? child->ID() : QString();
+}
+
+bool KSNSOutlineView::outlineModelIsItemExpandable(const QString &id)
+{
+    return outlineViewIsItemExpandable(id);
+}
+
+bool KSNSOutlineView::outlineModelShouldLoadChildren(const QString &id)
+{
+    if (shouldExpandAll())
+        return true;
+    const KSTreeItemPtr item = m_dataSource ? m_dataSource->outlineViewItemById(id) : nullptr;
+    return item && item->isExpanded();
+}
+
+int KSNSOutlineView::outlineModelHeightOfItem(const QString &id)
+{
+    return tableViewHeightOfRow(m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound);
+}
+
+bool KSNSOutlineView::outlineViewIsItemExpandable(const QString &id)
+{
+    const KSTreeItemPtr item = m_dataSource && !id.isEmpty() ? m_dataSource->outlineViewItemById(id) : nullptr;
+    return item && item->isGroup();
+}
+
+int KSNSOutlineView::tableViewHeightOfRow(qsizetype row)
+{
+    Q_UNUSED(row)
+    return paintCell()->defaultHeight();
+}
+
+int KSNSOutlineView::heightOfIndex(const QModelIndex &index)
+{
+    return itemModel()->heightForIndex(index);
+}
+
+// ---- cells and painting --------------------------------------------------------------------------
+
+KSNSTableCellView *KSNSOutlineView::defaultCellClass() const
+{
+    return new KSNSTableCellView;
+}
+
+KSRowViewDesignSuported *KSNSOutlineView::defaultRowView() const
+{
+    return new KSRowViewDesignSuported;
+}
+
+KSNSTableCellView *KSNSOutlineView::paintCell()
+{
+    if (!m_paintCell) {
+        m_paintCell = defaultCellClass();
+        m_paintCell->setParent(this);
+        m_paintCell->hide();
+        configurateKSNSTableCellView(m_paintCell);
+    }
+    return m_paintCell;
+}
+
+void KSNSOutlineView::configureCell(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+{
+    configurateKSNSTableCellViewWithItem(cell, item);
+    cell->setIsActive(m_isActive);
+    cell->configureViewWithItem(dynamic_cast<const KSTreeItemWithTitle *>(item.get()));
+}
+
+void KSNSOutlineView::paintRow(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected)
+{
+    const QRect row(0, rect.y(), table()->viewport()->width(), rect.height());
+    if (!m_rowView) {
+        m_rowView = defaultRowView();
+        m_rowView->setParent(this);
+        m_rowView->hide();
+    }
+    m_rowView->setIsActive(m_isActive);
+    m_rowView->setSelected(selected);
+    m_rowView->drawRowInRect(painter, row);
+    const QString id = KSOutlineItemModel::idForIndex(index);
+    if (m_liveCell && m_liveCell->isVisible() && m_liveCell->ID() == id)
+        return;  // the live cell shows this row
+    KSNSTableCellView *cell = paintCell();
+    configureCell(cell, m_dataSource ? m_dataSource->outlineViewItemById(id) : nullptr);
+    cell->paintInRect(painter, row);
+}
+
+KSNSTableCellView *KSNSOutlineView::liveCellForRow(qsizetype row)
+{
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid())
+        return nullptr;
+    const QString id = KSOutlineItemModel::idForIndex(index);
+    if (m_liveCell && m_editingCell && m_liveCell->ID() != id)
+        m_liveCell->breakEditing();  // one live cell: the row it edits lets go first
+    if (!m_liveCell) {
+        m_liveCell = defaultCellClass();
+        m_liveCell->setParent(table()->viewport());
+        configurateKSNSTableCellView(m_liveCell);
+    }
+    configureCell(m_liveCell, m_dataSource->outlineViewItemById(id));
+    m_liveCell->show();
+    placeLiveCell();
+    return m_liveCell;
+}
+
+void KSNSOutlineView::placeLiveCell()
+{
+    if (!m_liveCell || m_liveCell->isHidden() || !m_table)
+        return;
+    const QModelIndex index = m_model->indexForID(m_liveCell->ID());
+    const QRect rect = index.isValid() ? m_table->visualRect(index) : QRect();
+    if (!rect.isValid()) {
+        hideLiveCell();
+        return;
+    }
+    m_liveCell->setGeometry(0, rect.y(), m_table->viewport()->width(), rect.height());
+}
+
+void KSNSOutlineView::hideLiveCell()
+{
+    if (!m_liveCell || m_liveCell->isHidden())
+        return;
+    if (m_liveCell->isAncestorOf(QApplication::focusWidget()) || m_liveCell->hasFocus())
+        table()->setFocus(Qt::OtherFocusReason);
+    m_liveCell->hide();
+    table()->viewport()->update();
+}
+
+// ---- reloads -------------------------------------------------------------------------------------
+
+void KSNSOutlineView::prepareForReloadData()
+{
+    if (m_alreadyPrepare)
+        return;
+    m_alreadyPrepare = true;
+    m_saveSelectedArray.clear();
+    if (m_dataSource) {
+        for (const qsizetype row : currentSellectedRowsArray()) {
+            if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
+                m_saveSelectedArray << item->ID();
+        }
+    }
+    if (m_editingCell && m_editingCell->isEditingTitle()) {
+        m_editingItemID = m_editingCell->ID();
+        breakEditingCell();
+    } else if (m_editingCell) {
+        breakEditingCell();
+    }
+}
+
+void KSNSOutlineView::reloadData()
+{
+    if (m_reloadingTable) {
+        m_alreadyPrepare = false;
+        return;
+    }
+    m_reloadingTable = true;
+    KSOutlineTableView *table = this->table();
+    const bool tableHadFocus = WindowFirstResponder::isFirsresponderView(window(), table);
+    // The reset drops every row: an edit still open would end on a row that is gone.
+    if (m_editingCell)
+        m_editingCell->breakEditing();
+    hideLiveCell();
+    // The table keeps its selection through a reload, by item, as far as the items still show.
+    QStringList keptIDs;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        keptIDs << KSOutlineItemModel::idForIndex(index);
+    const QString currentID = KSOutlineItemModel::idForIndex(table->currentIndex());
+    table->setUniformRowHeights(_hasUniformRowHeights());
+    itemModel()->reload();
+    if (tableHadFocus)
+        table->setFocus(Qt::OtherFocusReason);
+    m_reloadingTable = false;
+    restoreExpandedState();
+    const QModelIndex current = m_model->indexForID(currentID);
+    if (current.isValid())
+        table->setCurrentIndexWithoutScrolling(current, QItemSelectionModel::NoUpdate);
+    restoreSelection(keptIDs);
+    if (!m_editingItemID.isEmpty()) {
+        const QString id = m_editingItemID;
+        m_scheduler.after(ResumeKey, EditResumeDelay, [this, id] { restoreEditingForItemWithID(id); });
+    }
+}
+
+void KSNSOutlineView::restoreSelection(const QStringList &keptIDs)
+{
+    QList<qsizetype> rows;
+    if (m_dataSource) {
+        for (const QStringList &ids : {keptIDs, m_saveSelectedArray}) {
+            for (const QString &id : ids)
+                rows << m_dataSource->outlineViewIndexOfItemByID(id);
+        }
+    }
+    selectRowWithIndexes(rows);
+    m_saveSelectedArray.clear();
+    m_alreadyPrepare = false;
+}
+
+void KSNSOutlineView::restoreEditingForItemWithID(const QString &id)
+{
+    const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
+    if (isRow(row))
+        startCellEditingWithIndexPathNewItem(KSIndexPath{row}, false);
+    m_editingItemID.clear();
+}
+
+void KSNSOutlineView::reloadRow(qsizetype row)
+{
+    reloadRowWithItem(row, m_dataSource ? m_dataSource->outlineViewItemAtIndex(row) : nullptr);
+}
+
+void KSNSOutlineView::reloadRowByItemID(const QString &id)
+{
+    refreshRowsByItemIDs({id});
+}
+
+void KSNSOutlineView::reloadRowWithItem(qsizetype row, const KSTreeItemPtr &item)
+{
+    if (!isRow(row) || !item)
+        return;
+    refreshLiveCell(item);
+    itemModel()->refreshIDs({item->ID()});
+}
+
+void KSNSOutlineView::refreshLiveCell(const KSTreeItemPtr &item)
+{
+    if (!item || !m_liveCell || !m_liveCell->isVisible() || m_liveCell->ID() != item->ID())
+        return;
+    m_liveCell->setIsReloading(true);
+    configureCell(m_liveCell, item);
+    m_liveCell->layoutForSize(m_liveCell->size());
+    m_liveCell->setIsReloading(false);
+}
+
+void KSNSOutlineView::refreshRowsByItemIDs(const QStringList &ids)
+{
+    if (!m_dataSource)
+        return;
+    QStringList shown;
+    for (const QString &id : ids) {
+        if (!isRow(m_dataSource->outlineViewIndexOfItemByID(id)))
+            continue;
+        if (m_liveCell && m_liveCell->ID() == id)
+            refreshLiveCell(m_dataSource->outlineViewItemById(id));
+        shown << id;
+    }
+    itemModel()->refreshIDs(shown);
+}
+
+// ---- selection -----------------------------------------------------------------------------------
+
+void KSNSOutlineView::selectRowAtIndexPath(const KSIndexPath &indexPath)
+{
+    const qsizetype row = indexPath.row();
+    if (!isRow(row)) {
+        clearSelection();
+        return;
+    }
+    if (row == table()->selectedRow())
+        return;
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid()) {
+        clearSelection();
+        return;
+    }
+    table()->setCurrentIndexWithoutScrolling(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void KSNSOutlineView::selectRowWithItemID(const QString &id)
+{
+    const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
+    if (isRow(row))
+        selectRowAtIndexPath(KSIndexPath{row});
+}
+
+void KSNSOutlineView::selectRowWithIndexes(const QList<qsizetype> &rows)
+{
+    QItemSelection selection;
+    for (const qsizetype row : rows) {
+        const QModelIndex index = indexOfRow(row);
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    if (!selection.isEmpty())
+        table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void KSNSOutlineView::clearSelection()
+{
+    table()->selectionModel()->clearSelection();
+}
+
+qsizetype KSNSOutlineView::currentSellectedRowIndex() const
+{
+    const int row = m_table ? m_table->selectedRow() : -1;
+    return row < 0 ? KSNotFound : row;
+}
+
+QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
+{
+    QList<qsizetype> rows;
+    if (!m_table)
+        return rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedRows()) {
+        const qsizetype row = rowOfIndex(index);
+        if (row != KSNotFound)
+            rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+qsizetype KSNSOutlineView::countOfSelectedRows() const
+{
+    return m_table ? m_table->selectionModel()->selectedRows().size() : 0;
+}
+
+KSIndexPath KSNSOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
+{
+    const qsizetype count = m_dataSource ? m_dataSource->outlineViewTotalItemsCount(this) : 0;
+    if (count <= 0)
+        return {};
+    const int row = table()->selectedRow();
+    if (row < 0)
+        return {};
+    qsizetype next = forward ? row + 1 : row - 1;
+    if (next < 0)
+        next = count - 1;
+    else if (next >= count)
+        next = 0;
+    return KSIndexPath{next};
+}
+
+KSIndexPath KSNSOutlineView::indexPathForNextPotentialSelectionCell()
+{
+    return indexPathForPotentialSelectionCellWithIncrement(true);
+}
+
+KSIndexPath KSNSOutlineView::indexPathForPreviousPotentialSelectionCell()
+{
+    return indexPathForPotentialSelectionCellWithIncrement(false);
+}
+
+void KSNSOutlineView::moveSelectionToNextPotentialSelectionCell()
+{
+    const KSIndexPath path = indexPathForNextPotentialSelectionCell();
+    if (path.isEmpty())
+        return;
+    selectRowAtIndexPath(path);
+    scrollRowToVisible(path.row());
+}
+
+void KSNSOutlineView::moveSelectionToPreviosPotentialSelectionCell()
+{
+    const KSIndexPath path = indexPathForPreviousPotentialSelectionCell();
+    if (path.isEmpty())
+        return;
+    selectRowAtIndexPath(path);
+    scrollRowToVisible(path.row());
+}
+
+void KSNSOutlineView::outlineViewSelectionDidChange()
+{
+    const int row = table()->selectedRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = indexOfRow(row);
+    const QRect rect = m_table->visualRect(index);
+    const QRect visible = m_table->viewport()->rect();
+    const bool whollyOutOfView = rect.bottom() < visible.top() || rect.top() > visible.bottom();
+    if (whollyOutOfView) {
+        if (std::exchange(m_notMoveToSelectedItem, false) == false)
+            m_table->scrollTo(index);
+    }
+    if (m_delegate)
+        m_delegate->didSelectRowAtIndexPath(KSIndexPath::indexPathForRowInSection(row, 0));
+}
+
+void KSNSOutlineView::tableViewShouldSelectAll(KSNSTableView *)
+{
+    m_notMoveToSelectedItem = true;
+}
+
+// ---- scrolling -----------------------------------------------------------------------------------
+
+void KSNSOutlineView::scrollRowToVisible(qsizetype row)
+{
+    const QModelIndex index = indexOfRow(row);
+    if (index.isValid())
+        table()->scrollTo(index);
+}
+
+void KSNSOutlineView::scrollOutlineToFirstSelectedItem()
+{
+    const QList<qsizetype> rows = currentSellectedRowsArray();
+    if (!rows.isEmpty())
+        scrollRowToVisible(rows.first());
+}
+
+void KSNSOutlineView::scrollOutlineToLastSelectedItem()
+{
+    const QList<qsizetype> rows = currentSellectedRowsArray();
+    if (!rows.isEmpty())
+        scrollRowToVisible(rows.last());
+}
+
+void KSNSOutlineView::scrollSelectedRowToVisibleRect()
+{
+    scrollOutlineToLastSelectedItem();
+}
+
+qreal KSNSOutlineView::tableScrollOffset() const
+{
+    return m_table ? m_table->verticalScrollBar()->value() : 0;
+}
+
+void KSNSOutlineView::setTableScrollOffset(qreal offset)
+{
+    // The scroll range is known only once the rows are laid out.
+    table()->doItemsLayout();
+    m_table->verticalScrollBar()->setValue(qRound(offset));
+}
+
+// ---- title editing -------------------------------------------------------------------------------
+
+void KSNSOutlineView::startCellEditingWithIndexPathNewItem(const KSIndexPath &indexPath, bool newItem)
+{
+    KSNSTableCellView *cell = liveCellForRow(indexPath.row());
+    if (!cell)
+        return;
+    selectRowAtIndexPath(indexPath);
+    if (newItem) {
+        startEditingCell(cell);
+        scrollRowToVisible(indexPath.row());
+        return;
+    }
+    const QString id = cell->ID();
+    m_scheduler.after(EditKey, EditStartDelay, [this, id] {
+        // The live cell may have moved on to another row meanwhile.
+        if (m_liveCell && m_liveCell->isVisible() && m_liveCell->ID() == id)
+            startEditingCell(m_liveCell);
+    });
+}
+
+void KSNSOutlineView::startEditingCell(KSNSTableCellView *cell)
+{
+    cell->startEditingTitle();
+}
+
+void KSNSOutlineView::breakEditingCell()
+{
+    if (m_editingCell)
+        m_editingCell->breakEditing();
+    table()->setFocus(Qt::OtherFocusReason);
+}
+
+void KSNSOutlineView::splitRow()
+{
+    if (m_editingCell)
+        m_splitRowString = m_editingCell->stringToSplitRow();
+}
+
+void KSNSOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
+{
+    m_editingCell = cell;
+}
+
+void KSNSOutlineView::tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &)
+{
+    m_editingCell = nullptr;
+    if (m_delegate)
+        m_delegate->outlineViewDidEndEditingItemWithID(this, cell->ID());
+    if (cell == m_liveCell)
+        hideLiveCell();
+}
+
+bool KSNSOutlineView::tableViewCellShouldExpandAll(KSNSTableCellView *)
+{
+    return shouldExpandAll();
+}
+
+void KSNSOutlineView::doubleAction(int clickedRow)
+{
+    if (m_dataSource && m_dataSource->outlineViewCanEditingRow(this, clickedRow) == false)
+        return;
+    if (clickedRow < 0) {
+        _addNewItemIfNeed();
+        return;
+    }
+    startCellEditingWithIndexPathNewItem(KSIndexPath{clickedRow}, false);
+}
+
+// ---- hit tests -----------------------------------------------------------------------------------
+
+bool KSNSOutlineView::tableView_isUnlockedForDisplaying(KSNSTableView *)
+{
+    return !m_dataSource || m_dataSource->outlineView_IsUnlockedForDisplaying(this);
+}
+
+void KSNSOutlineView::tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *, int row, const QMouseEvent *event)
+{
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid())
+        return;
+    KSNSTableCellView *cell = paintCell();
+    configureCell(cell, m_dataSource->outlineViewItemById(KSOutlineItemModel::idForIndex(index)));
+    cell->layoutForSize(m_table->visualRect(index).size());
+    _showContextMenuForCellAtRowWithEvent(cell, row, event);
+}
+
+// ---- expansion -----------------------------------------------------------------------------------
+
+void KSNSOutlineView::applyExpandedState(const KSTreeItemPtr &item)
+{
+    if (!item || !item->isGroup())
+        return;
+    const QString id = item->ID();
+    const QModelIndex index = m_model->indexForID(id);
+    if (!index.isValid())
+        return;
+    if (item->isExpanded() || shouldExpandAll()) {
+        if (!m_table->isExpanded(index)) {
+            m_model->loadChildren(id);
+            // Under a pending layout this only records the index.
+            m_table->expand(m_model->indexForID(id));
+        }
+    } else if (m_table->isExpanded(index)) {
+        m_table->collapse(index);
+        m_model->unloadChildren(id);
+    }
+}
+
+void KSNSOutlineView::restoreExpandedState()
+{
+    if (!m_dataSource)
+        return;
+    // One layout for the whole pass: each expand() after a layout would lay the rows out again.
+    table()->scheduleLayout();
+    for (const KSTreeItemPtr &item : m_dataSource->outlineView_allVisibleItemsArray(this))
+        applyExpandedState(item);
+}
+
+void KSNSOutlineView::restoreExpandedStateForItemWithID(const QString &id)
+{
+    if (!m_dataSource)
+        return;
+    table()->scheduleLayout();
+    const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, id);
+    for (qsizetype position = 0; position < count; ++position) {
+        const KSTreeItemPtr child = m_dataSource->outlineViewChildAtIndexForItemByID(this, position, id);
+        if (!child || !child->isGroup())
+            continue;
+        const bool wasOpen = isItemExpandedInTable(child->ID());
+        applyExpandedState(child);
+        // A group that opens now shows its own children as their flags say.
+        if (!wasOpen && isItemExpandedInTable(child->ID()))
+            restoreExpandedStateForItemWithID(child->ID());
+    }
+}
+
+bool KSNSOutlineView::isItemExpandedInTable(const QString &id) const
+{
+    const QModelIndex index = m_model ? m_model->indexForID(id) : QModelIndex();
+    return index.isValid() && m_table->isExpanded(index);
+}
+
+void KSNSOutlineView::expandItemWithID(const QString &id)
+{
+    if (!itemModel()->indexForID(id).isValid() || isItemExpandedInTable(id) || !outlineViewShouldExpandItem(id))
+        return;
+    outlineViewItemWillExpand(id);
+    // The hook may have changed the rows (the item's flag reaches the model at once).
+    if (!m_model->indexForID(id).isValid() || isItemExpandedInTable(id))
+        return;
+    m_model->loadChildren(id);
+    m_table->scheduleLayout();
+    m_table->expand(m_model->indexForID(id));
+    outlineViewItemDidExpand(id);
+}
+
+void KSNSOutlineView::collapseItemWithID(const QString &id)
+{
+    if (!isItemExpandedInTable(id))
+        return;
+    outlineViewItemWillCollapse(id);
+    const QModelIndex index = m_model->indexForID(id);
+    if (index.isValid() && m_table->isExpanded(index))
+        m_table->collapse(index);
+    m_model->unloadChildren(id);
+}
+
+void KSNSOutlineView::outlineViewItemWillExpand(const QString &id)
+{
+    const KSTreeItemPtr item = m_dataSource && !id.isEmpty() ? m_dataSource->outlineViewItemById(id) : nullptr;
+    if (!item || item->isExpanded() || shouldExpandAll())
+        return;
+    m_reloadingTable = true;
+    item->setIsExpanded(true);
+    m_reloadingTable = false;
+}
+
+void KSNSOutlineView::outlineViewItemWillCollapse(const QString &id)
+{
+    const KSTreeItemPtr item = m_dataSource && !id.isEmpty() ? m_dataSource->outlineViewItemById(id) : nullptr;
+    if (!item || !item->isExpanded() || shouldExpandAll())
+        return;
+    m_reloadingTable = true;
+    item->setIsExpanded(false);
+    m_reloadingTable = false;
+}
+
+void KSNSOutlineView::outlineViewItemDidExpand(const QString &id)
+{
+    if (!id.isEmpty())
+        restoreExpandedStateForItemWithID(id);
+}
+
+// ---- tree events ---------------------------------------------------------------------------------
+
+void KSNSOutlineView::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    if (event == KSTreeItemEventTypeDelete)
+        willDeleteItems({item});
+    else if (event >= KSTreeItemEventTypeReorder)
+        prepareForReloadData();
+}
+
+void KSNSOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    switch (event) {
+    case KSTreeItemEventTypeAdd:
+        insertItem(item);
+        break;
+    case KSTreeItemEventTypeDelete:
+        didEndTreeItemEvent();
+        break;
+    case KSTreeItemEventTypeExpand:
+        if (item) {
+            const QString id = item->ID();
+            m_scheduler.after(QStringLiteral("expand ") + id, ExpansionDelay,
+                              [this, id] { expansionOfItemWithID(id); });
+        }
+        break;
+    case KSTreeItemEventTypeCollapse:
+        collapseOfItem(item);
+        break;
+    default:
+        reloadData();
+    }
+}
+
+void KSNSOutlineView::treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned event, const KSTreeItemList &items)
+{
+    if (event == KSTreeItemEventTypeDelete)
+        willDeleteItems(items);
+    else
+        prepareForReloadData();
+}
+
+void KSNSOutlineView::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned event, const KSTreeItemList &)
+{
+    if (event == KSTreeItemEventTypeDelete)
+        didEndTreeItemEvent();
+    else
+        reloadData();
+}
+
+void KSNSOutlineView::outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &, unsigned)
+{
+    prepareForReloadData();
+}
+
+void KSNSOutlineView::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &oldID, const QString &newID)
+{
+    itemModel()->renameID(oldID, newID);
+}
+
+void KSNSOutlineView::findAllItemsForItem(const KSTreeItem &item, QStringList &ids)
+{
+    for (const KSTreeItemPtr &child : item.childItems()) {
+        ids << child->ID();
+        if (child->isExpanded())
+            findAllItemsForItem(*child, ids);
+    }
+}
+
+void KSNSOutlineView::queueAncestorsOf(const KSTreeItemPtr &parent)
+{
+    for (KSTreeItemPtr ancestor = parent ? parent->parent() : nullptr; ancestor; ancestor = ancestor->parent())
+        m_itemsToReload << ancestor->ID();
+}
+
+void KSNSOutlineView::willDeleteItems(const KSTreeItemList &items)
+{
+    if (items.isEmpty() || !items.first() || !m_dataSource)
+        return;
+    bool endEditing = false;
+    QList<qsizetype> positions;
+    for (const KSTreeItemPtr &item : items) {
+        if (!item)
+            continue;
+        if (m_editingCell && m_editingCell->ID() == item->ID())
+            endEditing = true;
+        const qsizetype position = m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, item->ID());
+        if (isRow(position))
+            positions << position;
+    }
+    if (endEditing)
+        m_editingCell->breakEditing();
+    const KSTreeItemPtr parent = items.first()->parent();
+    const QString parentID = parent ? parent->ID() : QString();
+    const bool parentHasRow = parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID));
+    const QString entry = parentHasRow ? parentID : QString();
+    itemModel()->removeChildren(entry, positions);
+    if (parentHasRow)
+        m_itemsToReload << parentID;
+    if (_needReloadItemsAfterDeleting() && !positions.isEmpty()) {
+        // The rows that move up into the gap.
+        const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, entry);
+        for (qsizetype position = *std::max_element(positions.begin(), positions.end()) + 1; position < count;
+             ++position) {
+            if (const KSTreeItemPtr child = m_dataSource->outlineViewChildAtIndexForItemByID(this, position, entry)) {
+                m_itemsToReload << child->ID();
+                findAllItemsForItem(*child, m_itemsToReload);
+            }
+        }
+    }
+    queueAncestorsOf(parent);
+}
+
+void KSNSOutlineView::didEndTreeItemEvent()
+{
+    const QStringList queued = std::exchange(m_itemsToReload, {});
+    refreshRowsByItemIDs(queued);
+    m_saveSelectedArray.clear();
+    m_alreadyPrepare = false;
+}
+
+void KSNSOutlineView::insertItem(const KSTreeItemPtr &item)
+{
+    if (!item || !m_dataSource)
+        return;
+    const qsizetype position = m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, item->ID());
+    const KSTreeItemPtr parent = item->parent();
+    const QString parentID = parent ? parent->ID() : QString();
+    const bool parentHasRow = parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID));
+    if (!isRow(position))
+        return;  // not shown, for example hidden by a filter
+    const QString entry = parentHasRow ? parentID : QString();
+    itemModel()->insertChild(entry, position, item->ID());
+    if (parentHasRow) {
+        m_itemsToReload << parentID;
+        expandItemWithID(parentID);
+    }
+    // The later siblings as shown, each with the rows open below it.
+    const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, entry);
+    for (qsizetype next = position + 1; next < count; ++next) {
+        if (const KSTreeItemPtr sibling = m_dataSource->outlineViewChildAtIndexForItemByID(this, next, entry)) {
+            m_itemsToReload << sibling->ID();
+            findAllItemsForItem(*sibling, m_itemsToReload);
+        }
+    }
+    queueAncestorsOf(parent);
+    didEndTreeItemEvent();
+}
+
+void KSNSOutlineView::expansionOfItemWithID(const QString &id)
+{
+    // The row may have gone since the event: then there is nothing to open.
+    const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
+    const KSTreeItemPtr item = isRow(row) ? m_dataSource->outlineViewItemById(id) : nullptr;
+    if (!item)
+        return;
+    if (!isItemExpandedInTable(id))
+        expandItemWithID(id);
+    reloadRowWithItem(row, item);
+    m_alreadyPrepare = false;
+}
+
+void KSNSOutlineView::collapseOfItem(const KSTreeItemPtr &item)
+{
+    if (!item || !m_dataSource)
+        return;
+    const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(item->ID());
+    collapseItemWithID(item->ID());
+    reloadRowWithItem(row, item);
+    m_alreadyPrepare = false;
+}
+
+// ---- drags ---------------------------------------------------------------------------------------
+
+QMimeData *KSNSOutlineView::mimeDataForDraggedItemIDs(const QStringList &ids) const
+{
+    QList<KSPasteboardWriter> writers;
+    for (const QString &id : ids)
+        writers << KSPasteboardWriter::pasteboardWriterWithPropertyList({id});
+    QMimeData *data = KSPasteboardWriter::mimeDataWithWriters(writers);
+    data->setData(QString::fromLatin1(DragSourceType), m_dragSourceToken.toUtf8());
+    return data;
+}
+
+bool KSNSOutlineView::isFromOwnTable(const QMimeData *data) const
+{
+    return data && data->data(QString::fromLatin1(DragSourceType)) == m_dragSourceToken.toUtf8();
+}
+
+void KSNSOutlineView::startDragOfSelectedRows()
+{
+    const QList<qsizetype> rows = currentSellectedRowsArray();
+    QStringList ids;
+    for (const qsizetype row : rows) {
+        if (const KSTreeItemPtr item = m_dataSource ? m_dataSource->outlineViewItemAtIndex(row) : nullptr)
+            ids << item->ID();
+    }
+    if (ids.isEmpty())
+        return;
+    auto *drag = new QDrag(table());
+    drag->setMimeData(mimeDataForDraggedItemIDs(ids));
+    // Inside the program the rows move; another program may only copy them.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+KSOutlineDrop::Target KSNSOutlineView::dropTargetAtPoint(const QPoint &viewportPoint, QRect *indicator)
+{
+    const QModelIndex index = table()->indexAt(viewportPoint);
+    const QRect rect = index.isValid() ? m_table->visualRect(index) : QRect();
+    const KSOutlineDrop::Position position = KSOutlineDrop::positionInRow(viewportPoint, rect);
+    KSOutlineDrop::Row row;
+    if (index.isValid()) {
+        row.id = KSOutlineItemModel::idForIndex(index);
+        row.parentID = KSOutlineItemModel::idForIndex(index.parent());
+        row.indexInParent = index.row();
+        row.isExpandedGroupWithChildren = m_table->isExpanded(index) && m_model->rowCount(index) > 0;
+    }
+    if (indicator) {
+        const int width = m_table->viewport()->width();
+        switch (position) {
+        case KSOutlineDrop::Position::OnItem:
+            *indicator = QRect(0, rect.top(), width, rect.height());
+            break;
+        case KSOutlineDrop::Position::AboveItem:
+            *indicator = QRect(0, rect.top(), width, 1);
+            break;
+        case KSOutlineDrop::Position::BelowItem:
+            *indicator = QRect(0, rect.bottom() + 1, width, 1);
+            break;
+        case KSOutlineDrop::Position::OnViewport:
+            *indicator = QRect();
+        }
+    }
+    return KSOutlineDrop::target(position, row, m_model->rowCount());
+}
+
+Qt::DropAction KSNSOutlineView::validateDrop(const QMimeData *data, bool fromOwnTable,
+                                             const KSOutlineDrop::Target &target)
+{
+    if (m_editingCell) {
+        breakEditingCell();
+        clearSelection();
+    }
+    if (!fromOwnTable || target.childIndex < 0 || !m_dataSource)
+        return Qt::IgnoreAction;
+    const std::optional<QStringList> ids = KSPasteboardWriter::propertyListFromMimeData(data);
+    if (!ids)
+        return Qt::IgnoreAction;  // anything but an array of strings
+    const KSOutlineViewReorderHelperObject reorder{*ids, target.parentID, target.childIndex};
+    return m_dataSource->outlineViewCanReorderUsingHelperObject(this, reorder) ? Qt::MoveAction : Qt::IgnoreAction;
+}
+
+bool KSNSOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target)
+{
+    const std::optional<QStringList> ids = KSPasteboardWriter::propertyListFromMimeData(data);
+    if (!fromOwnTable || !ids || !m_dataSource)
+        return false;
+    KSOutlineViewReorderHelperObject reorder{*ids, target.parentID, target.childIndex};
+    m_dataSource->outlineViewReorderUsingHelperObject(this, reorder);
+    return true;
+}
+
+void KSNSOutlineView::dragMoved(QDragMoveEvent *event)
+{
+    QRect indicator;
+    const KSOutlineDrop::Target target = dropTargetAtPoint(event->position().toPoint(), &indicator);
+    const Qt::DropAction action = validateDrop(event->mimeData(), isFromOwnTable(event->mimeData()), target);
+    if (action == Qt::IgnoreAction) {
+        table()->setDropIndicator(QRect());
+        event->ignore();
+        return;
+    }
+    table()->setDropIndicator(indicator);
+    event->setDropAction(action);
+    event->accept();
+}
+
+void KSNSOutlineView::dropped(QDropEvent *event)
+{
+    const KSOutlineDrop::Target target = dropTargetAtPoint(event->position().toPoint());
+    const bool ownTable = isFromOwnTable(event->mimeData());
+    if (validateDrop(event->mimeData(), ownTable, target) == Qt::IgnoreAction
+        || !acceptDrop(event->mimeData(), ownTable, target)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}

@@ -1,0 +1,347 @@
+// The outline view of the program: a plain widget holding one outline table (an LNNSTableView,
+// which is its own scroll area) whose rows are item IDs. Every question of the table goes to the
+// data source by item ID, row or count; selection and the end of title editing go to the
+// delegate. The editor's outline and the folder tree derive from it and change it through the
+// hooks below.
+//
+// The table's model (KSOutlineItemModel) mirrors the visible rows; a full reload is one reset,
+// bracketed by prepareForReloadData and the restoration of expanded groups, selection and the
+// title being edited, all by item ID. Tree events of one row update the table in place. Rows are
+// painted through one cell of defaultCellClass; only the row whose title is edited has a live
+// cell, pinned to that row until its editing ends.
+//
+// Rows are the data source's visible row numbers; KSNotFound (or a negative number) means none.
+// Main thread only. Deferred calls hold item IDs and end with the view.
+#pragma once
+
+#include "platform/KSScheduler.h"
+#include "views/outline/KSOutlineDrop.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/outline/KSOutlineViewProtocol.h"
+#include "views/table/KSNSTableCellViewDataSource.h"
+#include "views/table/KSNSTableCellViewDelegate.h"
+#include "views/table/KSNSTableViewHitTestDataSource.h"
+#include "views/table/KSNSTableViewHitTestDelegate.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class KSNSOutlineViewDataSource;
+class KSNSTableCellView;
+class KSNSTableView;
+class KSOutlineTableView;
+class KSOutlineViewDelegate;
+class KSRowViewDesignSuported;
+class QAbstractScrollArea;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
+class QScrollBar;
+
+class KSNSOutlineView : public QWidget,
+                        public KSOutlineViewProtocol,
+                        public KSNSTableViewHitTestDataSource,
+                        public KSNSTableViewHitTestDelegate,
+                        public KSNSTableCellViewDelegate,
+                        public KSNSTableCellViewDataSource,
+                        private KSOutlineItemModel::Source
+{
+    Q_OBJECT
+public:
+    explicit KSNSOutlineView(QWidget *parent = nullptr);
+    ~KSNSOutlineView() override;
+
+    // Both built on first use, owned; the container is the table itself.
+    KSNSTableView *tableView();
+    QAbstractScrollArea *tableContainer();
+
+    // Not owned; whoever sets them clears them before going away.
+    KSNSOutlineViewDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(KSNSOutlineViewDataSource *dataSource) { m_dataSource = dataSource; }
+    KSOutlineViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(KSOutlineViewDelegate *delegate) { m_delegate = delegate; }
+
+    // The outline belongs to the window's active pane; handed to every cell and row it shows.
+    bool isActive() const { return m_isActive; }
+    void setIsActive(bool active);
+    // The cell whose title is being edited; none when none.
+    KSNSTableCellView *editingCell() const;
+    QString splitRowString() const { return m_splitRowString; }
+    QString filteredString() const { return m_filteredString; }
+    void setFilteredString(const QString &text) { m_filteredString = text; }
+    bool isSearching() const { return m_isSearching; }
+    void setIsSearching(bool searching) { m_isSearching = searching; }
+    QColor backColor() const { return m_backColor; }
+    virtual void setBackColor(const QColor &color) { m_backColor = color; }
+    // The reload bracket's state (see prepareForReloadData and reloadData).
+    bool alreadyPrepare() const { return m_alreadyPrepare; }
+    bool reloadingTable() const { return m_reloadingTable; }
+    QStringList saveSelectedArray() const { return m_saveSelectedArray; }
+
+    // Stored for the view's owners; the view itself reads none of them.
+    bool edidting() const { return m_edidting; }
+    void setEdidting(bool on) { m_edidting = on; }
+    bool willDelete() const { return m_willDelete; }
+    void setWillDelete(bool on) { m_willDelete = on; }
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool on) { m_isLoading = on; }
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool on) { m_editable = on; }
+    qint32 keyboardEvent() const { return m_keyboardEvent; }
+    void setKeyboardEvent(qint32 value) { m_keyboardEvent = value; }
+    bool shouldBreakEditing() const { return m_shouldBreakEditing; }
+    void setShouldBreakEditing(bool on) { m_shouldBreakEditing = on; }
+    bool shouldBreakEditingAfterPaste() const { return m_shouldBreakEditingAfterPaste; }
+    void setShouldBreakEditingAfterPaste(bool on) { m_shouldBreakEditingAfterPaste = on; }
+    bool willUpdateOutlineViewData() const { return m_willUpdateOutlineViewData; }
+    void setWillUpdateOutlineViewData(bool on) { m_willUpdateOutlineViewData = on; }
+    bool willRotate() const { return m_willRotate; }
+    void setWillRotate(bool on) { m_willRotate = on; }
+    bool searchResultWasChanged() const { return m_searchResultWasChanged; }
+    void setSearchResultWasChanged(bool on) { m_searchResultWasChanged = on; }
+    bool pastItems() const { return m_pastItems; }
+    void setPastItems(bool on) { m_pastItems = on; }
+    bool isReloadingTableView() const { return m_isReloadingTableView; }
+    void setIsReloadingTableView(bool on) { m_isReloadingTableView = on; }
+    QString selectedTaskId() const { return m_selectedTaskId; }
+    void setSelectedTaskId(const QString &id) { m_selectedTaskId = id; }
+    KSIndexPath editedIndex() const { return m_editedIndex; }
+    void setEditedIndex(const KSIndexPath &path) { m_editedIndex = path; }
+    bool isSearchFieldEditing() const { return false; }
+    int mainSelectedItemIndex() const { return 0; }
+
+    // ---- container and scrollers ----------------------------------------------------------------
+    // The panes give LNScrollers; the table takes ownership.
+    void setVerticalScroller(QScrollBar *scroller);
+    void setHorizontallScroller(QScrollBar *scroller);
+    // 0 (legacy scrollers) shows both scrollers when needed; any other style hides both.
+    void scrollerStyleDidChange(int scrollerStyle);
+    virtual void setTableViewBackgroundColor(const QColor &color);
+    // Between the two, the corner between the scrollers takes backColor whenever the table's
+    // frame changes.
+    void scrollBug_addObserver();
+    void scrollBug_removeObserver();
+    void drawBlackRectangle();
+
+    // ---- KSOutlineViewProtocol ------------------------------------------------------------------
+    // Saves the selected items' IDs and the item whose title is edited, and ends editing; one
+    // preparation serves until the next reload or the end of the next tree event.
+    void prepareForReloadData() override;
+    // Reloads the table as one reset, keeps the focus, then restores expanded groups, selection
+    // and (0.6 s later) the edited title. A reload while one runs only ends the preparation.
+    void reloadData() override;
+    void reloadRow(qsizetype row) override;
+    void reloadRowByItemID(const QString &id) override;
+    // Refreshes the row in place (its height is asked again); a row out of view is only marked.
+    void reloadRowWithItem(qsizetype row, const KSTreeItemPtr &item) override;
+
+    void selectRowAtIndexPath(const KSIndexPath &indexPath) override;
+    void selectRowWithItemID(const QString &id) override;
+    void selectRowWithIndexes(const QList<qsizetype> &rows) override;
+    void clearSelection() override;
+    qsizetype currentSellectedRowIndex() const override;
+    QList<qsizetype> currentSellectedRowsArray() const override;
+    qsizetype countOfSelectedRows() const override;
+    // The row after (or before) the selected one, wrapping around; none with nothing selected.
+    KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward);
+    KSIndexPath indexPathForNextPotentialSelectionCell() override;
+    KSIndexPath indexPathForPreviousPotentialSelectionCell() override;
+    void moveSelectionToNextPotentialSelectionCell() override;
+    void moveSelectionToPreviosPotentialSelectionCell() override;
+
+    // Selects the row; a new row's title is edited at once (scrolled into view), any other's
+    // 0.2 s later.
+    void startCellEditingWithIndexPathNewItem(const KSIndexPath &indexPath, bool newItem) override;
+    virtual void startEditingCell(KSNSTableCellView *cell);
+    void breakEditingCell() override;
+    bool isTitleEditing() const override;
+    // Cuts the edited title at the caret into splitRowString.
+    void splitRow() override;
+    QString editingItemId() const override { return m_editingItemID; }
+
+    void willExpandAllItems() override {}
+    void willColapseAllItems() override {}
+    void scrollOutlineToFirstSelectedItem() override;
+    void scrollOutlineToLastSelectedItem() override;
+    void scrollSelectedRowToVisibleRect() override;
+    qreal tableScrollOffset() const override;
+    void setTableScrollOffset(qreal offset) override;
+
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
+                                        const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
+                                       const KSTreeItemList &items) override;
+    void outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &item, unsigned event) override;
+    // The table's rows are IDs: the row follows its item to the new ID.
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+
+    // ---- expansion ------------------------------------------------------------------------------
+    // What the table shows open is made to match the items' isExpanded (every group open while
+    // shouldExpandAll), for all rows or for the rows below one item.
+    void restoreExpandedState();
+    void restoreExpandedStateForItemWithID(const QString &id);
+    // The table opens or closes a row, telling the will- and did-hooks below; its children
+    // are loaded on opening and dropped on closing.
+    void expandItemWithID(const QString &id);
+    void collapseItemWithID(const QString &id);
+    bool isItemExpandedInTable(const QString &id) const;
+    // A search shows every group open, and the items' flags stay untouched meanwhile.
+    bool shouldExpandAll() const { return _expandAllInSearchMode() && m_isSearching; }
+    void outlineViewItemWillExpand(const QString &id);
+    void outlineViewItemWillCollapse(const QString &id);
+    void outlineViewItemDidExpand(const QString &id);
+
+    // ---- drags ----------------------------------------------------------------------------------
+    // The drag's contents for rows of this outline: the IDs under the reorder type, in order,
+    // marked as coming from this outline's table.
+    QMimeData *mimeDataForDraggedItemIDs(const QStringList &ids) const;
+    // Where a drop at the viewport point lands; nothing is asked of the data source but rows.
+    KSOutlineDrop::Target dropTargetAtPoint(const QPoint &viewportPoint, QRect *indicator = nullptr);
+
+    // ---- the table's questions (hit tests, cells) -----------------------------------------------
+    bool needBreakSelectionByTapInEmptyArea() override { return false; }
+    bool tableView_isUnlockedForDisplaying(KSNSTableView *tableView) override;
+    void tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *tableView, int row,
+                                                     const QMouseEvent *event) override;
+    void tableViewShouldSelectAll(KSNSTableView *tableView) override;
+    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
+    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
+    bool tableViewCellShouldExpandAll(KSNSTableCellView *cell) override;
+
+    // The table's double click on a row (-1 below the rows).
+    void doubleAction(int clickedRow);
+
+    // Row numbers and table indexes of each other, through the data source.
+    qsizetype rowOfIndex(const QModelIndex &index) const;
+    QModelIndex indexOfRow(qsizetype row) const;
+
+protected:
+    // ---- hooks of the subclasses ----------------------------------------------------------------
+    // A new cell of the outline's cell class (KSNSTableCellView here).
+    virtual KSNSTableCellView *defaultCellClass() const;
+    // The row view that paints row backgrounds and the selection (the base's paints none of its
+    // own, so the style's selection shows).
+    virtual KSRowViewDesignSuported *defaultRowView() const;
+    // Once per new cell, and per item shown in it; empty here.
+    virtual void configurateKSNSTableCellView(KSNSTableCellView *cell) { Q_UNUSED(cell) }
+    virtual void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+    {
+        Q_UNUSED(cell)
+        Q_UNUSED(item)
+    }
+    // The height of a row: the cell's default height here.
+    virtual int tableViewHeightOfRow(qsizetype row);
+    // Whether every row has the same height (the table then measures one row only).
+    virtual bool _hasUniformRowHeights() const { return true; }
+    // Whether a row may be opened: the item is a group here.
+    virtual bool outlineViewIsItemExpandable(const QString &id);
+    virtual bool outlineViewShouldExpandItem(const QString &id)
+    {
+        return shouldExpandAll() || outlineViewIsItemExpandable(id);
+    }
+    virtual void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+                                                       const QMouseEvent *event)
+    {
+        Q_UNUSED(cell)
+        Q_UNUSED(row)
+        Q_UNUSED(event)
+    }
+    virtual void _addNewItemIfNeed() {}
+    virtual bool _expandAllInSearchMode() const { return false; }
+    virtual bool _needReloadItemsAfterDeleting() const { return false; }
+    // Drops: the answer for each movement (Qt::MoveAction or Qt::IgnoreAction) and the drop.
+    virtual Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
+    virtual bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
+
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class KSOutlineTableView;
+    friend class KSOutlineRowDelegate;
+
+    KSOutlineTableView *table();
+    KSOutlineItemModel *itemModel();
+    KSNSTableCellView *paintCell();
+    void configureCell(KSNSTableCellView *cell, const KSTreeItemPtr &item);
+    void paintRow(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected);
+    int heightOfIndex(const QModelIndex &index);
+    // The live cell of a row, made and placed there; none for a row without a table entry.
+    KSNSTableCellView *liveCellForRow(qsizetype row);
+    void placeLiveCell();
+    void hideLiveCell();
+    // Selects the rows of the kept IDs and of the saved selection, as one selection change.
+    void restoreSelection(const QStringList &keptIDs);
+    void restoreEditingForItemWithID(const QString &id);
+    void outlineViewSelectionDidChange();
+    void scrollRowToVisible(qsizetype row);
+    void applyExpandedState(const KSTreeItemPtr &item);
+
+    // Tree events.
+    void willDeleteItems(const KSTreeItemList &items);
+    void didEndTreeItemEvent();
+    void insertItem(const KSTreeItemPtr &item);
+    void expansionOfItemWithID(const QString &id);
+    void collapseOfItem(const KSTreeItemPtr &item);
+    static void findAllItemsForItem(const KSTreeItem &item, QStringList &ids);
+    void queueAncestorsOf(const KSTreeItemPtr &parent);
+    void refreshRowsByItemIDs(const QStringList &ids);
+    // Reconfigures the live cell in place when it shows the item.
+    void refreshLiveCell(const KSTreeItemPtr &item);
+
+    // Drags.
+    void startDragOfSelectedRows();
+    bool isFromOwnTable(const QMimeData *data) const;
+    void dragMoved(QDragMoveEvent *event);
+    void dropped(QDropEvent *event);
+
+    // KSOutlineItemModel::Source
+    qsizetype outlineModelNumberOfChildren(const QString &parentID) override;
+    QString outlineModelChildID(qsizetype position, const QString &parentID) override;
+    bool outlineModelIsItemExpandable(const QString &id) override;
+    bool outlineModelShouldLoadChildren(const QString &id) override;
+    int outlineModelHeightOfItem(const QString &id) override;
+
+    KSNSOutlineViewDataSource *m_dataSource = nullptr;  // Not owned.
+    KSOutlineViewDelegate *m_delegate = nullptr;        // Not owned.
+    KSOutlineTableView *m_table = nullptr;              // Owned (a child); made on first use.
+    KSOutlineItemModel *m_model = nullptr;              // Owned (a child); made with the table.
+    KSNSTableCellView *m_paintCell = nullptr;           // Owned (a hidden child); made on first use.
+    KSRowViewDesignSuported *m_rowView = nullptr;       // Owned (a hidden child); made on first use.
+    QPointer<KSNSTableCellView> m_liveCell;             // Owned by the table's viewport.
+    QPointer<KSNSTableCellView> m_editingCell;          // The live cell while it edits.
+    QString m_dragSourceToken;  // marks the drags of this outline's table
+
+    bool m_isActive = false;
+    QString m_splitRowString;
+    QString m_filteredString;
+    bool m_isSearching = false;
+    QStringList m_saveSelectedArray;
+    bool m_alreadyPrepare = false;
+    bool m_reloadingTable = false;
+    QString m_editingItemID;
+    QStringList m_itemsToReload;
+    bool m_notMoveToSelectedItem = false;
+    QColor m_backColor;
+    bool m_observesContainerFrame = false;
+
+    bool m_edidting = false;
+    bool m_willDelete = false;
+    bool m_isLoading = false;
+    bool m_editable = false;
+    qint32 m_keyboardEvent = 0;
+    bool m_shouldBreakEditing = false;
+    bool m_shouldBreakEditingAfterPaste = false;
+    bool m_willUpdateOutlineViewData = false;
+    bool m_willRotate = false;
+    bool m_searchResultWasChanged = false;
+    bool m_pastItems = false;
+    bool m_isReloadingTableView = false;
+    QString m_selectedTaskId;
+    KSIndexPath m_editedIndex;
+
+    KSScheduler m_scheduler{this};
+};

@@ -1,0 +1,41 @@
+// The table that the outline view makes: an LNNSTableView whose rows, drags, drops and layout
+// passes are the outline view's. It knows the row of an index through the outline (no walk over
+// the rows), and it lets the outline batch expansions under one pending layout.
+#pragma once
+
+#include "views/table/LNNSTableView.h"
+
+#include <QRect>
+
+class KSNSOutlineView;
+
+class KSOutlineTableView : public LNNSTableView
+{
+    Q_OBJECT
+public:
+    // `outline` owns the table.
+    explicit KSOutlineTableView(KSNSOutlineView *outline);
+
+    int rowForIndex(const QModelIndex &index) const override;
+    QModelIndex indexForRow(int row) const override;
+
+    // The next expand() calls only record their index, and one layout follows.
+    void scheduleLayout() { scheduleDelayedItemsLayout(); }
+    void setDropIndicator(const QRect &rect);
+    // Moves the current row without the scroll that Qt makes to it: the outline decides itself
+    // when a selected row comes into view.
+    void setCurrentIndexWithoutScrolling(const QModelIndex &index, QItemSelectionModel::SelectionFlags command);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    KSNSOutlineView *m_outline;  // Not owned: the owner.
+    QRect m_dropIndicator;       // viewport coordinates; null when none
+};

@@ -1,0 +1,32 @@
+// What every outline view asks of its controller about rows: items by ID and by row, rows by ID,
+// the number of rows. Rows are visible row numbers; KSNotFound (or any negative number) means
+// no row.
+#pragma once
+
+#include "model/tree/KSTreeItemEventsNotifier.h"
+
+#include <QString>
+
+class KSNSOutlineView;
+
+class KSOutlineViewDataSource
+{
+public:
+    virtual ~KSOutlineViewDataSource() = default;
+
+    // None for an ID the data source does not know.
+    virtual KSTreeItemPtr outlineViewItemById(const QString &id) = 0;
+    // KSNotFound gives the root.
+    virtual KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) = 0;
+    // KSNotFound when the item has no visible row.
+    virtual qsizetype outlineViewIndexOfItemByID(const QString &id) = 0;
+    virtual qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) = 0;
+    // The numbering text of a row (the editor's outline shows it).
+    virtual QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) = 0;
+    // Whether the shown content may be displayed and edited.
+    virtual bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view)
+    {
+        Q_UNUSED(view)
+        return true;
+    }
+};

@@ -1,0 +1,38 @@
+// What an outline view reports to its controller: the selected row and the end of a title's
+// editing, and (from the editor's outline) pastes into a title and context-menu requests.
+#pragma once
+
+#include "foundation/collections/KSIndexPath.h"
+
+#include <QString>
+
+class KSNSOutlineView;
+class QMouseEvent;
+class QWidget;
+
+class KSOutlineViewDelegate
+{
+public:
+    virtual ~KSOutlineViewDelegate() = default;
+
+    // The row of the path is the selected row (section 0).
+    virtual void didSelectRowAtIndexPath(const KSIndexPath &indexPath) = 0;
+    virtual void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
+    virtual bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
+    virtual bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) = 0;
+
+    // Optional.
+    virtual void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id)
+    {
+        Q_UNUSED(view)
+        Q_UNUSED(id)
+    }
+    virtual void outlineviewShowMenuForViewEventItemID(KSNSOutlineView *view, QWidget *cell, const QMouseEvent *event,
+                                                       const QString &id)
+    {
+        Q_UNUSED(view)
+        Q_UNUSED(cell)
+        Q_UNUSED(event)
+        Q_UNUSED(id)
+    }
+};

@@ -1,0 +1,205 @@
+// The editor's model on a real document, for tests: the document's rows are written as outline
+// text (OutlineFixture), the document reports to a relay that passes its changes on through
+// LNTreeItemEventsProxy as the documents list does, and the editor's controller is a recording
+// delegate that also answers the filter questions and the question before a hidden paste.
+#pragma once
+
+#include "OutlineFixture.h"
+
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFIleEditorOutlineViewModelDelegate.h"
+#include "model/document/DMDocument.h"
+
+// Extra lines: "didFinishSync", "cancelSelection", "askShowAll", "styleDidChange",
+// "createOutline <titles>".
+class RecordingEditorDelegate : public RecordingOutlineDelegateFor<LNFIleEditorOutlineViewModelDelegate>
+{
+public:
+    std::optional<bool> hideCheckedAnswer;
+    std::optional<bool> hideUncheckedAnswer;
+    // The user's answer to "show all rows?"; none keeps the question open in pendingShowAll.
+    std::optional<bool> showAllAnswer = true;
+    std::function<void(bool)> pendingShowAll;
+    KSTreeItemList extracted;
+
+    void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override
+    {
+        log(QStringLiteral("didFinishSync"));
+    }
+    void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *) override
+    {
+        log(QStringLiteral("cancelSelection"));
+    }
+    void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+        LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion) override
+    {
+        log(QStringLiteral("askShowAll"));
+        if (showAllAnswer)
+            completion(*showAllAnswer);
+        else
+            pendingShowAll = completion;
+    }
+    void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *) override
+    {
+        log(QStringLiteral("styleDidChange"));
+    }
+    void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *,
+                                                        const KSTreeItemList &items) override
+    {
+        extracted = items;
+        log(QStringLiteral("createOutline ") + OutlineFixture::titles(items));
+    }
+    std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *) override
+    {
+        return hideCheckedAnswer;
+    }
+    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *) override
+    {
+        return hideUncheckedAnswer;
+    }
+};
+
+// What the documents list does with the reports of the documents: a setting of a document (or of
+// the settings item) goes to the editor as a settings report naming the item; a change inside a
+// document goes on as a tree report.
+class DocumentsListRelay : public KSTreeItemEventsNotifier
+{
+public:
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    {
+        proxy().treeItemWillEventForItemsArray(item, event, items);
+    }
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    {
+        proxy().treeItemDidEventForItemsArray(item, event, items);
+    }
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override { proxy().treeItemWillEvent(item, event); }
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override { proxy().treeItemDidEvent(item, event); }
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override
+    {
+        proxy().treeItemActionFailedWithError(item, error);
+    }
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
+    {
+        proxy().treeItemIdWillUpdateFromNewID(item, oldID, newID);
+    }
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
+    {
+        proxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
+    }
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override
+    {
+        if (isRow(item))
+            proxy().treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    }
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue, const QVariant &newValue) override
+    {
+        if (isRow(item))
+            proxy().treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        else
+            proxy().treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    }
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override
+    {
+        proxy().treeItemPropertyValueDidChangeWithArray(item, changes);
+    }
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
+                                                               const QVariant &) override
+    {
+    }
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
+                                                                      const QVariant &, const QVariant &) override
+    {
+    }
+
+private:
+    static LNTreeItemEventsProxy &proxy() { return LNTreeItemEventsProxy::instance(); }
+    static bool isRow(const KSTreeItemPtr &item) { return dynamic_cast<DMDocumentInnerObject *>(item.get()); }
+};
+
+inline std::shared_ptr<DMDocument> documentWithRows(const QString &text, KSTreeItemEventsNotifier *relay)
+{
+    auto document = KSTreeItem::create<DMDocument>();
+    document->setID(QStringLiteral("DOC"));
+    auto root = DMDocumentInnerObject::rootInnerObject();
+    root->setID(QStringLiteral("ROOT"));
+    OutlineFixture::buildOutline(root, text, DMDocumentInnerObject::staticClassInfo());
+    document->setContext(root);
+    document->setEventsNotifier(relay);
+    document->beginObservation();
+    return document;
+}
+
+struct EditorOutline
+{
+    DocumentsListRelay relay;
+    std::shared_ptr<DMDocument> document;
+    LNFIleEditorOutlineViewModel model;
+    RecordingEditorDelegate view;
+
+    explicit EditorOutline(const QString &text) : document(documentWithRows(text, &relay))
+    {
+        view.attach(model);
+        model.setTreeItem(document->context());
+        document->undoManager()->removeAllActions();
+        view.lines.clear();
+    }
+
+    std::shared_ptr<DMDocumentInnerObject> root() const { return document->context(); }
+    std::shared_ptr<DMDocumentInnerObject> row(const QString &id) const
+    {
+        return std::dynamic_pointer_cast<DMDocumentInnerObject>(root()->itemByID(id));
+    }
+    QString rows() const { return OutlineFixture::rowsText(model); }
+    QVariantMap dictionary() const { return OutlineFixture::dictionaryOf(root()); }
+    void select(const QStringList &ids)
+    {
+        view.selectedRows = model.indexesArrayWithIDSArray(ids);
+        view.currentRow = view.selectedRows.isEmpty() ? KSNotFound : view.selectedRows.last();
+    }
+    // Turns the document's filter on or off, as the controller does, and reloads.
+    void filter(bool hideChecked, bool hideUnchecked)
+    {
+        document->beginLoading();
+        document->setHideCheckedEnements(hideChecked);
+        document->setHideUncheckedEnements(hideUnchecked);
+        document->endLoading();
+        view.hideCheckedAnswer = hideChecked;
+        view.hideUncheckedAnswer = hideUnchecked;
+        model.dataUpdated();
+        view.lines.clear();
+    }
+    void check(const QStringList &ids)
+    {
+        root()->beginLoading();
+        for (const QString &id : ids)
+            row(id)->setCompletionState(DMCompletionStateChecked);
+        root()->endLoading();
+        model.dataUpdated();
+        view.lines.clear();
+    }
+};
+
+// Runs the command as one user command, then checks that undo brings back the exact rows (their
+// dictionary form, stored check states, styles and colours included) and redo the exact rows
+// after it, twice.
+inline void expectExactUndo(EditorOutline &t, const std::function<void()> &command)
+{
+    const QVariantMap before = t.dictionary();
+    {
+        KSUndoManager::UserCommandScope userCommand;
+        command();
+    }
+    const QVariantMap after = t.dictionary();
+    ASSERT_NE(before, after);
+    for (int round = 0; round < 2; ++round) {
+        t.model.undo();
+        EXPECT_EQ(t.dictionary(), before) << "round " << round;
+        ASSERT_TRUE(t.model.canRedo());
+        t.model.redo();
+        EXPECT_EQ(t.dictionary(), after) << "round " << round;
+    }
+}

@@ -1,0 +1,257 @@
+// The editor's outline model on a document: the check filter, numbering (cached per reload, on
+// demand for rows inside collapsed rows), search in notes, the documents list's news through the
+// proxy, the shown document, the selection flags, the text of copied rows, and undo of document
+// settings on the document's own undo manager.
+
+#include "EditorFixture.h"
+
+#include "model/document/DMAppSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace OutlineFixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// C is a checked leaf; A has one checked child; B's only child B1 has all children checked.
+const QString kChecks = uR"(
+    A
+      A1
+      A2
+    B
+      B1
+        B11
+      B2
+    C
+    D
+)"_s;
+const QStringList kChecked{u"A1"_s, u"B11"_s, u"C"_s};
+
+} // namespace
+
+TEST(LNFIleEditorOutlineViewModelTest, DisplayFilterHidesCheckedOrUncheckedRows)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> hideChecked, hideUnchecked;
+        QString rows;
+    };
+    const QList<Case> cases{
+        {"no answer from the delegate hides nothing", std::nullopt, std::nullopt, normalized(kChecks)},
+        {"checked rows, and parents whose children are all checked", true, false, u"A\n  A2\nB\n  B2\nD\n"_s},
+        {"unchecked rows stay while a row below is checked, at any depth", false, true,
+         u"A\n  A1\nB\n  B1\n    B11\nC\n"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorOutline t(kChecks);
+        t.check(kChecked);
+        t.view.hideCheckedAnswer = c.hideChecked;
+        t.view.hideUncheckedAnswer = c.hideUnchecked;
+        t.model.dataUpdated();
+        EXPECT_EQ(t.rows(), c.rows);
+    }
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, CheckingUnderAFilterShowsOrHidesRowsAtOnce)
+{
+    EditorOutline t(kChecks);
+    t.check(kChecked);
+    t.filter(true, false);
+    t.model.checkUncheckItemWithId(u"A2"_s);
+    EXPECT_EQ(t.rows(), u"B\n  B2\nD\n"_s); // A2 checked, so A reads checked too
+    // Whole-list updates while filtering: no animated row changes reach the view.
+    EXPECT_FALSE(t.view.lines.filter(u"willUpdate"_s).isEmpty());
+    EXPECT_TRUE(t.view.lines.filter(u"will 0"_s).isEmpty());
+
+    t.filter(false, true);
+    EXPECT_EQ(t.rows(), u"A\n  A1\n  A2\nB\n  B1\n    B11\nC\n"_s);
+    t.model.checkUncheckItemWithId(u"B11"_s); // the last checked row under B
+    EXPECT_EQ(t.rows(), u"A\n  A1\n  A2\nC\n"_s);
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, NumberingFollowsTheFilterAndIsAskedOnDemand)
+{
+    EditorOutline t(u"X\n  X1\n  X2\nY\nZ -\n  Z1\n  Z2"_s);
+    t.document->setNumerationStyle(2);
+    t.model.dataUpdated();
+    const auto numbering = [&t](const QString &id) { return t.model.numerationStringForItem(t.row(id)); };
+    EXPECT_EQ(numbering(u"X"_s), u"1"_s);
+    EXPECT_EQ(numbering(u"X2"_s), u"1.2"_s);
+    EXPECT_EQ(numbering(u"Z"_s), u"3"_s);
+    EXPECT_EQ(t.model.numerationStringForItem(nullptr), u""_s);
+
+    // Z2 is inside a collapsed row: computed on the first request and kept until the next reload.
+    t.root()->beginLoading();
+    t.row(u"Z"_s)->addChildAtIndex(DMDocumentInnerObject::rootInnerObject(), 0);
+    t.root()->endLoading();
+    EXPECT_EQ(numbering(u"Z2"_s), u"3.3"_s);
+    t.model.dataUpdated();
+    EXPECT_EQ(numbering(u"Z2"_s), u"3.3"_s);
+    t.root()->beginLoading();
+    t.row(u"Z"_s)->totalChildAtIndex(0)->deleteFromParent();
+    t.root()->endLoading();
+    EXPECT_EQ(numbering(u"Z2"_s), u"3.3"_s);
+    t.model.dataUpdated();
+    EXPECT_EQ(numbering(u"Z2"_s), u"3.2"_s);
+
+    // With the middle of three siblings hidden, the third is numbered as the second, shown or not.
+    t.check({u"Y"_s, u"Z1"_s});
+    t.filter(true, false);
+    EXPECT_EQ(t.rows(), u"X\n  X1\n  X2\nZ\n"_s);
+    EXPECT_EQ(numbering(u"Z"_s), u"2"_s);
+    EXPECT_EQ(numbering(u"Z2"_s), u"2.1"_s);
+
+    t.document->setNumerationStyle(0);
+    t.model.dataUpdated();
+    EXPECT_EQ(numbering(u"X2"_s), u""_s);
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
+{
+    EditorOutline t(u"A\n  B\nC"_s);
+    t.row(u"B"_s)->setNotes(u"Buy MILK"_s);
+    t.row(u"C"_s)->setTitle(u"milk and bread"_s);
+    t.model.setFilteredString(u"milk"_s);
+    EXPECT_EQ(titles(t.model.searchResultsArray()), u"B milk and bread"_s);
+    EXPECT_EQ(t.model.totalItemsCount(), 3);
+    EXPECT_FALSE(t.row(u"A"_s)->isHidden());
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
+{
+    EditorOutline t(u"A"_s);
+    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
+    proxy.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
+    proxy.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
+    proxy.outlinesArrayDidUpdate({u"OTHER"_s});
+    EXPECT_EQ(t.view.take(), QStringList());
+
+    proxy.modelWillUpdateForItemsWithIDs({u"DOC"_s, u"OTHER"_s, u"DOC"_s});
+    EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"willUpdate"_s}));
+    proxy.modelDidUpdateForItemsWithIDs({u"DOC"_s, u"DOC"_s});
+    EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s, u"didFinishSync"_s, u"willUpdate"_s,
+                                          u"didUpdate"_s, u"didFinishSync"_s}));
+    proxy.outlinesArrayDidUpdate({u"DOC"_s});
+    EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s}));
+    proxy.modelUpdateFinished();
+    proxy.modelUpdateFailed();
+    EXPECT_EQ(t.view.take(), (QStringList{u"didFinishSync"_s, u"didFinishSync"_s}));
+
+    // The proxy closes the document, and its tree is the editor's.
+    EXPECT_EQ(proxy.taskTree(), t.root());
+    proxy.setTaskTree(nullptr);
+    EXPECT_EQ(t.model.ownerDocument(), nullptr);
+    EXPECT_EQ(t.model.undoManager(), nullptr);
+    EXPECT_EQ(t.model.totalItemsCount(), 0);
+    EXPECT_EQ(t.model.numerationStyle(), 0);
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntilItGoes)
+{
+    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
+    auto first = std::make_unique<EditorOutline>(u"A"_s);
+    {
+        LNFIleEditorOutlineViewModel second;
+        EXPECT_EQ(proxy.taskTree(), second.taskTree());
+    }
+    EXPECT_EQ(proxy.delegate(), nullptr);
+    first.reset();
+    EditorOutline third(u"B"_s);
+    EXPECT_EQ(proxy.taskTree(), third.root());
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelectionFirst)
+{
+    EditorOutline t(u"A"_s);
+    t.model.setTreeItem(t.root());
+    EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s}));
+
+    DocumentsListRelay relay;
+    const auto other = documentWithRows(u"B\nC"_s, &relay);
+    t.model.setTreeItem(other->context());
+    EXPECT_EQ(t.view.take(), (QStringList{u"cancelSelection"_s, u"willUpdate"_s, u"didUpdate"_s}));
+    EXPECT_EQ(t.model.ownerDocument(), other);
+    EXPECT_EQ(t.model.undoManager(), other->undoManager());
+    EXPECT_EQ(t.rows(), u"B\nC\n"_s);
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, SelectionFlags)
+{
+    EditorOutline t(u"A\n  B\n  C\nD -\n  E"_s);
+    t.model.selectVisibleItemAtIndex(t.model.totalItemsCount()); // past the end: nothing
+    t.model.selectVisibleItemAtIndex(-1);
+    EXPECT_EQ(t.model.visibleSelectedItemIndexes(), QList<qsizetype>());
+
+    t.model.selectVisibleItemAtIndex(3);
+    t.model.selectItem(t.row(u"B"_s));
+    t.model.selectItem(t.row(u"E"_s)); // inside a collapsed row: flagged, not visible
+    t.model.selectItem(nullptr);
+    EXPECT_EQ(t.model.visibleSelectedItemIndexes(), (QList<qsizetype>{1, 3}));
+
+    // A filter hides a flagged row and keeps its flag.
+    t.check({u"B"_s});
+    t.filter(true, false);
+    EXPECT_EQ(t.model.visibleSelectedItemIndexes(), (QList<qsizetype>{2}));
+    t.filter(false, false);
+    EXPECT_EQ(t.model.visibleSelectedItemIndexes(), (QList<qsizetype>{1, 3}));
+
+    t.model.deselectITem(t.row(u"A"_s));
+    EXPECT_EQ(t.model.visibleSelectedItemIndexes(), (QList<qsizetype>{3}));
+    t.model.deselectAllItems();
+    EXPECT_FALSE(t.row(u"E"_s)->selected());
+    EXPECT_EQ(LNFIleEditorOutlineViewModel::sortIndexes({3, 1, 2}), (QList<qsizetype>{1, 2, 3}));
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, TextOfCopiedRows)
+{
+    EditorOutline t(u"A\n  A1\n  A2\nB"_s);
+    t.check({u"A1"_s});
+    t.row(u"A2"_s)->setNotes(u"note"_s);
+    t.document->setShowCheckBox(true);
+    t.document->setNumerationStyle(2);
+    t.model.dataUpdated();
+    t.select({u"A"_s, u"A1"_s});
+    // The copied row numbers as a row without a parent, its rows from it.
+    EXPECT_EQ(t.model.selectedElementsDescription(), u"▾ ▣ A\n    - ✓ 1 A1\n    - □ 2 A2\n       note"_s);
+    t.document->setShowCheckBox(false);
+    EXPECT_EQ(t.model.allElementsDescription(), u"▾ A\n    - 1 A1\n    - 2 A2\n       note\n- B"_s);
+    EXPECT_EQ(t.model.descriptionForItemsArray({}), u""_s);
+}
+
+TEST(LNFIleEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnly)
+{
+    EditorOutline t(u"A"_s);
+    {
+        KSUndoManager::UserCommandScope command;
+        t.document->setNumerationStyle(3);
+        t.document->setHideCheckedEnements(true);
+    }
+    t.model.undo();
+    EXPECT_EQ(t.document->numerationStyle(), 0);
+    EXPECT_FALSE(t.document->hideCheckedEnements());
+    t.model.redo();
+    EXPECT_EQ(t.document->numerationStyle(), 3);
+    EXPECT_TRUE(t.document->hideCheckedEnements());
+    t.model.undo();
+    EXPECT_EQ(t.document->numerationStyle(), 0);
+    t.document->undoManager()->removeAllActions();
+
+    // Another document, the settings item, and keys that are no user setting register nothing here.
+    DocumentsListRelay relay;
+    const auto other = documentWithRows(u"B"_s, &relay);
+    auto settings = KSTreeItem::create<DMAppSettings>();
+    settings->setEventsNotifier(&relay);
+    settings->beginObservation();
+    {
+        KSUndoManager::UserCommandScope command;
+        other->setNumerationStyle(2);
+        settings->setValueForKey(QVariant(qint64(3)), u"numerationStyle"_s);
+        t.document->setLastModificationTime(1000);
+    }
+    EXPECT_FALSE(t.model.canUndo());
+    EXPECT_EQ(other->numerationStyle(), 2);
+    EXPECT_FALSE(other->undoManager()->canUndo());
+}

@@ -1,0 +1,260 @@
+// The documents list model on a real store over the test's documents folder: a list controller
+// and an editor that write down what they hear, one line per call, and the store's load and save
+// cycles run to their end.
+#pragma once
+
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "editing/folders/LNFileManagerViewModelDelegate.h"
+#include "editing/outline/KSOutlineViewModelDataSource.h"
+
+#include "model/document/DMDocument.h"
+#include "model/document/DMFolder.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
+#include "model/tree/LNTreeItemEventsProxy.h"
+#include "platform/KSUndoManager.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+// Answers every tree report with nothing; the recorders below override the ones they write down.
+template<typename Base>
+class IgnoringTreeReports : public Base
+{
+public:
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
+    void treeItemWillEvent(const KSTreeItemPtr &, unsigned) override {}
+    void treeItemDidEvent(const KSTreeItemPtr &, unsigned) override {}
+    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
+    {
+    }
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &, const QVariant &,
+                                                              const QVariant &) override
+    {
+    }
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
+                                                 const QList<KSTreeItemPropertyChangesObject> &) override
+    {
+    }
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
+                                                               const QVariant &) override
+    {
+    }
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
+                                                                      const QVariant &, const QVariant &) override
+    {
+    }
+};
+
+// The folder tree's controller: the list's own messages, the reloads and selections, and the
+// view's current row, which the model asks for.
+class RecordingListDelegate : public IgnoringTreeReports<LNFileManagerViewModelDelegate>,
+                              public KSOutlineViewModelDataSource
+{
+public:
+    QStringList lines;
+    qsizetype currentRow = KSNotFound;
+    QList<qsizetype> selectedRows;
+
+    QStringList take() { return std::exchange(lines, {}); }
+
+    qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override { return currentRow; }
+    QList<qsizetype> outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *) override { return selectedRows; }
+
+    void outlineViewModelDidStartSync(LNFileManagerViewModel *) override { lines << "didStartSync"; }
+    void outlineViewModelDidFinishSync(LNFileManagerViewModel *) override { lines << "didFinishSync"; }
+    void outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *) override { lines << "didFinishFirstLoading"; }
+    void outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *, const std::shared_ptr<DMDocument> &doc) override
+    {
+        lines << "propose " + doc->title();
+    }
+    void outlineViewModelWillLoadDocuments(LNFileManagerViewModel *) override { lines << "willLoadDocuments"; }
+    void outlineViewModelDidFinishLoadDocuments(LNFileManagerViewModel *) override
+    {
+        lines << "didFinishLoadDocuments";
+    }
+    void fileManagerWillLoadDocument() override { lines << "willLoadDocument"; }
+    void fileManagerDidLoadDocument() override { lines << "didLoadDocument"; }
+
+    void outlineViewModelDidUpdate(KSOutlineViewModel *) override { lines << "didUpdate"; }
+    void outlineViewModelWillUpdate(KSOutlineViewModel *) override { lines << "willUpdate"; }
+    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *) override {}
+    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &,
+                                                                    unsigned) override
+    {
+    }
+    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    {
+        selectedRows = rows;
+        QStringList numbers;
+        for (qsizetype row : rows)
+            numbers << QString::number(row);
+        lines << "select [" + numbers.join(',') + "]";
+    }
+};
+
+// The editor's side of the events proxy: the rows' changes and the store's news it hears, and the
+// root row of the document it shows.
+class RecordingEditor : public IgnoringTreeReports<LNTreeItemEventsProxyProtocol>
+{
+public:
+    QStringList lines;
+    KSTreeItemPtr shown;
+
+    QStringList take() { return std::exchange(lines, {}); }
+
+    void modelUpdateFinished() override { lines << "updateFinished"; }
+    void modelUpdateFailed() override { lines << "updateFailed"; }
+    void modelWillUpdateForItemsWithIDs(const QStringList &ids) override { lines << "willUpdate " + ids.join(','); }
+    void modelDidUpdateForItemsWithIDs(const QStringList &ids) override { lines << "didUpdate " + ids.join(','); }
+    void outlinesArrayDidUpdate(const QStringList &ids) override { lines << "outlinesUpdated " + ids.join(','); }
+    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                         const QVariant &,
+                                                                         const QVariant &newValue) override
+    {
+        lines << QStringLiteral("setting %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
+    }
+    KSTreeItemPtr taskTree() const override { return shown; }
+    void setTaskTree(const KSTreeItemPtr &tree) override
+    {
+        shown = tree;
+        lines << "show " + (tree ? tree->ID() : QStringLiteral("nothing"));
+    }
+
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &) override
+    {
+        lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
+    }
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override
+    {
+        lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
+    }
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &,
+                                                              const QVariant &newValue) override
+    {
+        lines << QStringLiteral("row %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
+    }
+};
+
+namespace FileManagerFixture {
+
+using DocumentPtr = std::shared_ptr<DMDocument>;
+
+// Waits until the file-processing thread has done all that was queued so far and its reports
+// have reached the main thread.
+inline void drain()
+{
+    bool done = false;
+    KSFileProcessingThread::instance().performBlock(
+        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+}
+
+// One scan of the store's folder, until its result has been taken in.
+inline void load(KSDocumentManager &store)
+{
+    store.scanDocumentsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isLoading(); }, 5000));
+}
+
+// One save pass, and every pass started before it, written.
+inline void save(KSDocumentManager &store)
+{
+    store.saveModifiedDocs();
+    drain();
+}
+
+// A store with timers that never fire during a test, on an empty documents folder.
+inline std::unique_ptr<KSDocumentManager> makeStore()
+{
+    using namespace std::chrono_literals;
+    auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+    QDir folder(store->documentsFolder());
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFileInfo entry(folder.filePath(name));
+        if (entry.isDir())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return store;
+}
+
+inline QString titleOf(const KSTreeItemPtr &item)
+{
+    const auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle>(item);
+    return titled ? titled->title() : QString();
+}
+
+}  // namespace FileManagerFixture
+
+// A loaded, empty documents folder with the model attached to the store and to its controller.
+class FileManagerTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<KSDocumentManager> store = FileManagerFixture::makeStore();
+    RecordingListDelegate view;
+    RecordingEditor editor;
+    std::unique_ptr<LNFileManagerViewModel> model;
+
+    void SetUp() override
+    {
+        model = std::make_unique<LNFileManagerViewModel>(&view, *store);
+        model->setDataSource(&view);
+        LNTreeItemEventsProxy::instance().setDelegate(&editor);
+        FileManagerFixture::load(*store);
+        view.take();
+        editor.take();
+    }
+    void TearDown() override
+    {
+        LNTreeItemEventsProxy::instance().setDelegate(nullptr);
+        model.reset();
+    }
+
+    // A new document (or folder) titled so, at the index path of the store's tree, with one row
+    // per title (nested rows as "parent/child"), nothing recorded and nothing to undo.
+    KSDocumentInfoPtr add(bool isGroup, const QString &title, const KSIndexPath &path, const QStringList &rows = {})
+    {
+        const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(isGroup, title, path);
+        if (const auto doc = std::dynamic_pointer_cast<DMDocument>(node)) {
+            for (const QString &row : rows) {
+                const QStringList parts = row.split('/');
+                KSTreeItemPtr parent = doc->context();
+                for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+                    parent = parent->itemByID(parts[i]);
+                auto item = KSTreeItem::create<DMDocumentInnerObject>();
+                item->setID(parts.last());
+                item->setTitle(parts.last());
+                parent->addChild(item);
+            }
+        }
+        model->undoManager()->removeAllActions();
+        view.take();
+        editor.take();
+        return node;
+    }
+    // A new store and model on the same folder, loaded, as after a restart of the program.
+    void restart()
+    {
+        using namespace std::chrono_literals;
+        model.reset();
+        store.reset();
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        model = std::make_unique<LNFileManagerViewModel>(&view, *store);
+        model->setDataSource(&view);
+        FileManagerFixture::load(*store);
+        view.take();
+    }
+    qsizetype rowOf(const KSTreeItemPtr &item) const { return model->indexOfItem(item); }
+};

@@ -1,0 +1,54 @@
+// An object store in memory on a loopback FakeHttpServer, addressed path-style ("/<bucket>/<key>"):
+// PutObject, HeadObject, GetObject with If-Modified-Since, DeleteObject and ListObjectsV2 with a
+// prefix, the delimiter, max-keys and continuation tokens. Objects keep their last change in
+// milliseconds, which listings show and headers (whole seconds) do not, as a real store does.
+// Each request must carry an Authorization header of Signature Version 4 for the expected access
+// key, the expected session token and the SHA-256 of its body; the signature itself is not
+// checked here (the signer's tests pin it against published examples).
+#pragma once
+
+#include "FakeHttpServer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+class FakeS3Server
+{
+public:
+    FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &sessionToken);
+
+    FakeHttpServer &http() { return m_http; }
+    QString bucket() const { return m_bucket; }
+
+    // The last change given to objects stored from now on (default: the current time).
+    void setNow(const QDateTime &now) { m_now = now; }
+
+    void putObject(const QString &key, const QByteArray &data);
+    bool contains(const QString &key) const { return m_objects.contains(key); }
+    QByteArray data(const QString &key) const { return m_objects.value(key).data; }
+    QDateTime lastModified(const QString &key) const { return m_objects.value(key).lastModified; }
+    QStringList keys() const { return m_objects.keys(); }
+    // The requests refused for a missing or wrong signature header, token or payload hash.
+    int refusedRequests() const { return m_refused; }
+
+private:
+    struct Object
+    {
+        QByteArray data;
+        QDateTime lastModified;
+    };
+
+    FakeHttpServer::Answer answer(const FakeHttpServer::Request &request);
+    FakeHttpServer::Answer list(const FakeHttpServer::Request &request) const;
+    std::optional<FakeHttpServer::Answer> refusal(const FakeHttpServer::Request &request);
+
+    FakeHttpServer m_http;
+    const QString m_bucket;
+    const QString m_accessKeyId;
+    const QString m_sessionToken;
+    QDateTime m_now;
+    QMap<QString, Object> m_objects;
+    int m_refused = 0;
+};

@@ -1,0 +1,123 @@
+// An outline view over a real outline model in a shown window, with the bridge of
+// OutlineBridge.h as its controller, for the outline view's tests.
+#pragma once
+
+#include "OutlineBridge.h"
+
+#include "editing/OutlineFixture.h"
+#include "platform/KSScheduler.h"
+#include "table/TableFixtures.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
+
+#include <QAbstractItemModelTester>
+
+#include <memory>
+
+// Cells and rows coloured per design style; cells report their editing to the view, as the
+// program's outlines connect them.
+class TestOutlineView : public KSNSOutlineView
+{
+public:
+    bool expandsAllInSearch = false;
+    QStringList menus;
+
+protected:
+    KSNSTableCellView *defaultCellClass() const override { return new StyledCell; }
+    KSRowViewDesignSuported *defaultRowView() const override { return new StyledRowView; }
+    void configurateKSNSTableCellView(KSNSTableCellView *cell) override
+    {
+        cell->setDelegate(this);
+        cell->setDataSource(this);
+    }
+    bool _expandAllInSearchMode() const override { return expandsAllInSearch; }
+    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row, const QMouseEvent *) override
+    {
+        menus << QStringLiteral("menu %1 row %2").arg(cell->ID()).arg(row);
+    }
+};
+
+// The outline of the text (OutlineFixture's form: titles are IDs, "-" collapsed, "." no group),
+// loaded and shown; the table's model runs under QAbstractItemModelTester.
+struct OutlineWindow
+{
+    explicit OutlineWindow(const QString &text, QSize size = QSize(320, 400))
+    {
+        OutlineFixture::buildOutline(model.taskTree(), text, model.itemClass());
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(lineEdit);
+        layout->addWidget(view);
+        window.resize(size);
+        bridge = std::make_unique<OutlineBridge>(model, *view);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            itemModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.dataUpdated();
+        model.undoManager()->removeAllActions();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        bridge->take();
+    }
+
+    KSNSTableView *table() const { return view->tableView(); }
+    QAbstractItemModel *itemModel() const { return view->tableView()->model(); }
+    KSTreeItemPtr item(const QString &id) const { return model.taskTree()->itemByID(id); }
+    qsizetype row(const QString &id) { return bridge->outlineViewIndexOfItemByID(id); }
+    QModelIndex index(const QString &id) const
+    {
+        return static_cast<KSOutlineItemModel *>(itemModel())->indexForID(id);
+    }
+    QRect rowRect(const QString &id) const { return table()->visualRect(index(id)); }
+
+    // The rows the table shows, each indented by two spaces per level.
+    QString shownRows() const
+    {
+        QString text;
+        for (QModelIndex index = itemModel()->index(0, 0); index.isValid(); index = table()->indexBelow(index)) {
+            int depth = 0;
+            for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+                ++depth;
+            text += QString(2 * depth, u' ') + KSOutlineItemModel::idForIndex(index) + u'\n';
+        }
+        return text;
+    }
+    QStringList selectedIDs() const
+    {
+        QStringList ids;
+        for (const qsizetype row : view->currentSellectedRowsArray())
+            ids << model.itemAtIndex(row)->ID();
+        return ids;
+    }
+
+    KSManualClock clock;  // first: every deferred call of the view waits for it
+    KSOutlineViewModel model;
+    QWidget window;
+    QLineEdit *lineEdit = new QLineEdit;
+    TestOutlineView *view = new TestOutlineView;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<OutlineBridge> bridge;  // last: gone before the view and the model
+};
+
+// Collects the item IDs of the rows that each dataChanged names.
+struct RefreshSpy
+{
+    explicit RefreshSpy(QAbstractItemModel *model)
+    {
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                             for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                                 ids << KSOutlineItemModel::idForIndex(topLeft.siblingAtRow(row));
+                         });
+    }
+    QStringList take()
+    {
+        QStringList sorted = std::exchange(ids, {});
+        sorted.sort();
+        sorted.removeDuplicates();
+        return sorted;
+    }
+
+    QObject context;
+    QStringList ids;
+};
