@@ -3,6 +3,7 @@
 // elsewhere.
 #pragma once
 
+#include "foundation/collections/KSIndexPath.h"
 #include "model/document/KSDocumentInfo.h"
 
 #include <QString>
@@ -57,4 +58,15 @@ public:
     virtual void forceLoadCleanSandboxData() {}
     // Main thread: the tree the user sees.
     virtual KSTreeItemPtr docsTreeToSyncWithEvernote() { return {}; }
+    // Main thread: a new folder or document (marked modified) inserted into that tree at the
+    // index path, with the ID (a fresh one when empty) and the title when given; none without a
+    // tree or a place there.
+    virtual KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool /*isGroup*/, const QString & /*title*/,
+                                                                const QString & /*id*/, const KSIndexPath & /*path*/)
+    {
+        return {};
+    }
+    // Main thread: the settings item that new documents take their defaults from; none before
+    // the store's data is loaded.
+    virtual KSDocumentInfoPtr appSettings() const { return {}; }
 };

@@ -51,7 +51,7 @@ public:
     // Saves the old model's pending changes first.
     void setRawData(const KSDocumentInfoPtr &tree);
     KSDocumentInfoPtr baseData() const { return m_baseData; }
-    KSDocumentInfoPtr appSettings() const { return m_appSettings; }
+    KSDocumentInfoPtr appSettings() const override { return m_appSettings; }
     KSDocInfoArch *docInfoArch() const { return m_docInfoArch.get(); }
 
     std::shared_ptr<KSDocumentFactory> documentFactory() const;
@@ -99,7 +99,7 @@ public:
     KSDocumentInfoPtr createNewDocAtPath(bool isGroup, const KSIndexPath &path);
     KSDocumentInfoPtr createNewDocWithTitleAtPath(bool isGroup, const QString &title, const KSIndexPath &path);
     KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool isGroup, const QString &title, const QString &id,
-                                                        const KSIndexPath &path);
+                                                        const KSIndexPath &path) override;
     // For a path relative to the drop folder ("/A/B/doc.lnd"): first in the folder node that the
     // path's folders name, titled after its last component.
     KSDocumentInfoPtr createNewDocAtRelPath(bool isGroup, const QString &relPath);

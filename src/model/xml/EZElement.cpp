@@ -165,6 +165,12 @@ void EZElement::appendValue(const QString &text)
     }
 }
 
+void EZElement::addTextRun(qsizetype childIndex, const QString &text)
+{
+    if (!text.isEmpty())
+        m_textRuns.append({childIndex, text});
+}
+
 void EZElement::setValue(const QString &text)
 {
     m_value = text;

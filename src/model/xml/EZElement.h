@@ -70,6 +70,18 @@ public:
     // The text; empty (never null) when there is none or when it is exactly "(null)".
     QString value() const;
 
+    // Mixed content: where the pieces of the text stand among the child elements. A reader that
+    // asks for it (EZXMLBuilder::Options::keepMixedContent) gets each run of text that stands
+    // before the child at `childIndex` (the child count for text after the last child); the
+    // joined text stays in value(), and the written forms never look at the runs.
+    struct TextRun
+    {
+        qsizetype childIndex = 0;
+        QString text;
+    };
+    void addTextRun(qsizetype childIndex, const QString &text);
+    const QList<TextRun> &textRuns() const { return m_textRuns; }
+
     // `text` with & < > ' " escaped and characters that XML does not allow dropped; null for a
     // null or empty text.
     static QString encodeEntities(const QString &text);
@@ -94,4 +106,5 @@ private:
     EZElement *m_parent = nullptr;  // Not owned.
     QList<EZAttribute> m_attributes;
     std::vector<std::unique_ptr<EZElement>> m_children;  // Owned.
+    QList<TextRun> m_textRuns;  // only when the reader kept them
 };

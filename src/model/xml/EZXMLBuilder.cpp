@@ -90,6 +90,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     std::unique_ptr<EZElement> rootElement;
     const RootChildFilter *keepRootChild = nullptr;  // Not owned; null keeps everything.
     const Claim *claim = nullptr;                    // Not owned; null claims nothing.
+    const Options *options = nullptr;                // Not owned; null for our own files.
     std::vector<Mode> modes;                         // one per open element
     // The open elements that are built, outermost first, with the character data of each. expat
     // hands text over in pieces (per line, per entity, around child elements); the element gets
@@ -97,6 +98,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     // next.
     std::vector<EZElement *> built;
     std::vector<std::string> openTexts;
+    // With mixed content kept: where the text of each built element not yet given as a run starts.
+    std::vector<size_t> runStarts;
     std::unique_ptr<SubtreeReader> reader;      // of the claim under way
     EZElement *claimParent = nullptr;           // Not owned: where the claimed element goes
     std::unique_ptr<EZElement> elementForReader;  // an element built for the reader, until it ends
@@ -106,10 +109,12 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     StringPool names;
     StringPool texts;
 
-    Parse(const char *encoding, const RootChildFilter *keepRootChild, const Claim *claim)
+    Parse(const char *encoding, const RootChildFilter *keepRootChild, const Claim *claim,
+          const Options *options = nullptr)
         : parser(XML_ParserCreate(encoding))
         , keepRootChild(keepRootChild)
         , claim(claim)
+        , options(options)
     {
     }
     ~Parse() override { XML_ParserFree(parser); }
@@ -118,6 +123,19 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
         return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8)
                                                      : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+
+    bool keepsMixedContent() const { return options && options->keepMixedContent; }
+
+    // The text of the element at `level` since its last run, as a run before its next child.
+    void giveTextRun(EZElement *element, size_t level)
+    {
+        const std::string &text = openTexts[level];
+        size_t &start = runStarts[level];
+        if (text.size() > start)
+            element->addTextRun(element->childCount(),
+                                QString::fromUtf8(text.data() + start, qsizetype(text.size() - start)));
+        start = text.size();
     }
 
     void giveText(EZElement *element, std::string &text)
@@ -146,8 +164,11 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     // After a parse that broke off: the elements still open keep the text gathered so far.
     void giveOpenTexts()
     {
-        for (size_t level = 0; level < built.size(); ++level)
+        for (size_t level = 0; level < built.size(); ++level) {
+            if (keepsMixedContent())
+                giveTextRun(built[level], level);
             giveText(built[level], openTexts[level]);
+        }
     }
 
     void stop(const QString &reason)
@@ -167,14 +188,19 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
                                        ? texts.intern(value)
                                        : QString::fromUtf8(value.data(), qsizetype(value.size()))});
         }
-        if (built.size() == openTexts.size())
+        if (built.size() == openTexts.size()) {
             openTexts.emplace_back();
+            runStarts.emplace_back();
+        }
+        runStarts[built.size()] = 0;
         built.push_back(element.get());
         return element;
     }
 
     void closeElement()
     {
+        if (keepsMixedContent())
+            giveTextRun(built.back(), built.size() - 1);
         giveText(built.back(), openTexts[built.size() - 1]);
         built.pop_back();
     }
@@ -205,6 +231,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             return;
         case Mode::BuiltForReader: {
             EZElement *open = self.built.back();
+            if (self.keepsMixedContent())
+                self.giveTextRun(open, self.built.size() - 1);
             std::unique_ptr<EZElement> element = self.openElement(name, attributes);
             element->setParent(open);
             open->addChild(std::move(element));
@@ -219,6 +247,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             self.modes.push_back(Mode::Skipped);
             return;
         }
+        if (depth >= 1 && self.keepsMixedContent())
+            self.giveTextRun(self.built.back(), self.built.size() - 1);
         if (depth >= 1 && self.claim) {
             if ((self.reader = (*self.claim)(self.names.intern(name), Attributes(attributes, self), self))) {
                 self.claimParent = self.built.back();
@@ -286,6 +316,23 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         }
     }
 
+    static void XMLCALL skippedEntity(void *userData, const XML_Char *name, int isParameterEntity)
+    {
+        auto &self = *static_cast<Parse *>(userData);
+        if (isParameterEntity || self.modes.empty() || self.modes.back() == Mode::Skipped)
+            return;
+        const QString text = self.options->undeclaredEntity(QString::fromUtf8(name));
+        if (text.isEmpty())
+            return;
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
+        // Where the character data of the innermost open element goes.
+        if (self.modes.back() == Mode::Built || self.modes.back() == Mode::BuiltForReader)
+            self.openTexts[self.built.size() - 1].append(bytes);
+        else
+            self.reader->characters(bytes);
+    }
+
     static void XMLCALL entityDeclaration(void *userData, const XML_Char *, int, const XML_Char *, int,
                                           const XML_Char *, const XML_Char *, const XML_Char *,
                                           const XML_Char *)
@@ -312,6 +359,11 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxAmplification);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kAmplificationThreshold);
+        if (options && options->undeclaredEntity) {
+            // As if the text named an external DTD: its entities are then skipped, not errors.
+            XML_UseForeignDTD(parser, XML_TRUE);
+            XML_SetSkippedEntityHandler(parser, &Parse::skippedEntity);
+        }
         // No default handler is set: with one, expat would pass internal entity references
         // through unexpanded instead of expanding them under the amplification limit above.
     }
@@ -324,6 +376,17 @@ bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const RootCh
                          const Claim &claim)
 {
     Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    return run(parse, data);
+}
+
+bool EZXMLBuilder::parse(QByteArrayView data, const char *encoding, const Options &options)
+{
+    Parse parse(encoding, nullptr, nullptr, &options);
+    return run(parse, data);
+}
+
+bool EZXMLBuilder::run(Parse &parse, QByteArrayView data)
+{
     if (!parse.parser)
         return finishParse(parse, false);
     parse.setUp();

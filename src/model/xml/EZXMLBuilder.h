@@ -33,6 +33,19 @@ public:
     // the rest of the text, so the parse fails where it would have failed anyway.
     using RootChildFilter = std::function<bool(const QString &name)>;
 
+    // What a reader of markup (rather than of our own files) asks for.
+    struct Options
+    {
+        // Keep where the text stands among the child elements (EZElement::textRuns()).
+        bool keepMixedContent = false;
+        // The text of an entity that only an external DTD declares (which is never read), by
+        // its name; an empty answer drops the reference. With a resolver, a reference to an
+        // undeclared entity is no error even in a text without a document type declaration.
+        // References inside attribute values are dropped.
+        std::function<QString(const QString &name)> undeclaredEntity;
+    };
+
+
     // Texts made into strings, the short ones (which repeat all over a file) shared.
     class Strings
     {
@@ -86,6 +99,7 @@ public:
     // text was well-formed and within the limits. Without a filter every element is built.
     bool parse(QByteArrayView data, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
                const Claim &claim = {});
+    bool parse(QByteArrayView data, const char *encoding, const Options &options);
     // The same for a file, read from its start in slices of 64 KiB; nothing of it is kept but
     // what is built. An empty file gives no root and no error.
     bool parseFile(int fd, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
@@ -100,6 +114,7 @@ public:
 
 private:
     struct Parse;
+    bool run(Parse &parse, QByteArrayView data);
     bool finishParse(Parse &parse, bool ok);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.

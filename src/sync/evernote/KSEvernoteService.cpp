@@ -54,10 +54,16 @@ KSEvernoteService &KSEvernoteService::instance()
     return *service;
 }
 
+KSEvernoteService::KSEvernoteService()
+    : KSEvernoteService(Setup{})
+{
+}
+
 KSEvernoteService::KSEvernoteService(Setup setup)
     : KSSyncService(setup.sync)
     , m_userDefaults(setup.sync.userDefaults ? setup.sync.userDefaults : &KSUserDefaults::standardUserDefaults())
     , m_session(setup.session ? std::move(setup.session) : std::make_shared<KSEvernoteNoClientSession>())
+    , m_registry(setup.registry)
     , m_anchor(std::make_shared<Anchor>())
 {
     m_anchor->service = this;
@@ -174,7 +180,7 @@ bool KSEvernoteService::hasLocalChanges()
     if (!tree)
         return false;
     QSet<QString> remaining;
-    if (const auto synced = KSSynchronizedItems::instance().synchronizedItemsForService(serviceID())) {
+    if (const auto synced = registry().synchronizedItemsForService(serviceID())) {
         for (const QString &guid : synced->keys())
             remaining.insert(guid);
     }
@@ -318,6 +324,13 @@ void KSEvernoteService::clearPassFields()
     m_defaultNBNotesLoaded = false;
     m_allNotesLoaded = false;
     m_otherNBNotesToLoad.reset();
+    m_linkedGUIDs.clear();
+    m_skippedNotes.clear();
+}
+
+KSSynchronizedItems &KSEvernoteService::registry() const
+{
+    return m_registry ? *m_registry : KSSynchronizedItems::instance();
 }
 
 void KSEvernoteService::syncFailedWithError(const QString &text)

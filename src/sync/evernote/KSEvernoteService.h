@@ -20,13 +20,18 @@
 #include "sync/KSSyncService.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <atomic>
 #include <optional>
 
+class DMDocument;
+class DMDocumentInnerObject;
+class EZElement;
 class KSEvernoteNoteStore;
 class KSEvernoteSession;
+class KSSynchronizedItems;
 class QThread;
 
 class KSEvernoteService : public KSSyncService
@@ -40,6 +45,8 @@ public:
         // The Evernote client's session; the program's own when null, which has no network client
         // and is never authenticated.
         std::shared_ptr<KSEvernoteSession> session;
+        // Not owned: the synced-items registry (the program's when null).
+        KSSynchronizedItems *registry = nullptr;
     };
 
     // A local document as a pass sees it.
@@ -69,7 +76,8 @@ public:
     // process.
     static KSEvernoteService &instance();
 
-    explicit KSEvernoteService(Setup setup = {});
+    KSEvernoteService();
+    explicit KSEvernoteService(Setup setup);
     ~KSEvernoteService() override;
 
     // Stores the period and re-arms the timer on the sync thread, which runs a pass at once.
@@ -95,6 +103,62 @@ public:
     // Main thread: whether a document changed since its last exchange or has no note yet, or the
     // document of a synced note is gone. False on other threads and without a tree.
     bool hasLocalChanges();
+
+    // ---- the note content (main thread) ---------------------------------------------------------
+    // A note's content is an ENML document whose root "en-note" carries the document's ID in its
+    // "lang" attribute and holds the document's rows as the formatter's list. Rewriting a note
+    // replaces its first list and keeps everything else it holds; reading one rebuilds the rows
+    // from its first list (or from its text when it has none), matching rows by the IDs that the
+    // list items carry, and merges them into the document.
+
+    // The content to send for the document: the old content with its first "ul" (else "ol")
+    // block replaced by the document's list, or a fresh content when it has neither. Without a
+    // document: the old content, else an empty note.
+    QString buildNoteContentFromDocAndNoteContent(const std::shared_ptr<DMDocument> &doc, const QString &oldContent);
+    // The first outermost block of that two-letter element in the content, with every block of
+    // the same name nested in it (case ignored): its start and length.
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    static std::optional<Range> getRangeOfBlockWithTypeInContent(const QString &type, const QString &content);
+    // The "lang" of an "en-note" root when it has 11 characters or more; null otherwise.
+    static QString docIDFromNoteContent(const QString &content);
+    // Reads the note (with its content) into the document and records the link. False off the
+    // main thread, for an empty ID, a document that does not load, and a content that is not a
+    // whole ENML document; the document then keeps its rows (it takes a non-empty title).
+    bool updateDocWithNote(const QString &docID, const KSEvernoteNote &note);
+
+    // The readers of note markup, over an element tree read with mixed content kept.
+    static EZElement *findElementOfTypeInElement(const QString &type, const EZElement *element);
+    void loadChildItemsToFromULBlockMergeWith(const std::shared_ptr<DMDocumentInnerObject> &parent,
+                                              const EZElement *element, const std::shared_ptr<DMDocument> &doc);
+    void loadChildItemsToFromTextBlockMergeWith(const std::shared_ptr<DMDocumentInnerObject> &parent,
+                                                const EZElement *element, const std::shared_ptr<DMDocument> &doc);
+    std::shared_ptr<DMDocumentInnerObject>
+    loadChildItemToFromElementMergeWithRecursive(const std::shared_ptr<DMDocumentInnerObject> &parent,
+                                                 const EZElement *element, const std::shared_ptr<DMDocument> &doc,
+                                                 bool recursive);
+    static bool isContainerLi(const EZElement *element);
+    static std::shared_ptr<DMDocumentInnerObject> itemFromMergeWith(const EZElement *element,
+                                                                    const std::shared_ptr<DMDocument> &doc);
+    // The element's own text and the titles of its formatting children, in document order, up to
+    // its first nested row or list.
+    static QString itemTitleFromElement(const EZElement *element);
+    // Without spaces, tabs and line breaks at both ends.
+    static QString trimSpaces(const QString &text);
+    // Without a first word that is a numbering marker (digits and dots, or a level marker), when
+    // the style numbers rows.
+    static QString removeNumerationNumerationStyle(const QString &text, qint64 style);
+    static bool isAlphaNumericNumeration(const QString &word);
+    static void loadTextStyleToFrom(DMDocumentInnerObject &row, const EZElement *element);
+    static void loadColorFromStyleTo(const QString &style, DMDocumentInnerObject &row);
+    static void loadTextStyleFromStyleTo(const QString &style, DMDocumentInnerObject &row);
+    // True when the element holds a checkbox; the row's check state is then set from it.
+    static bool loadCheckStateToFrom(DMDocumentInnerObject &row, const EZElement *element);
+    // Whether the last note read had a checkbox on any row.
+    bool showCheckboxes() const { return m_showCheckboxes; }
 
 protected:
     // Also needs the network: a pass that the manager asked for fails without it, a timer pass
@@ -144,6 +208,32 @@ private:
     bool addDocsFromEvernote();
     bool updateListOfSyncedItems();
     bool syncChanges();
+
+    // What the steps use.
+    void getDocsInfoMainThread();
+    void createNotebook();
+    void getAllNotesFromIndx(qint32 offset);
+    bool getNotesFromOtherNotebooks();
+    void stopSyncingDocWithENID(const QString &guid);
+    std::optional<QString> nextNoteToRemove() const;
+    std::optional<QString> nextDocInfoToAddToEvernote();
+    void createNoteForDoc(const QString &docID);
+    void configureNoteWithDoc(const QString &docID, KSEvernoteNote note);
+    void addNoteToEvernote(const QString &docID, const KSEvernoteNote &note);
+    void excludeFromSyncDocWithID(const QString &docID);
+    void excludeFromSyncDocWithENID(const QString &guid);
+    void updateDocENParams(const QString &docID, const KSEvernoteNote &note);
+    std::shared_ptr<DMDocument> docWithID(const QString &docID) const;
+    bool isDocExistsWithID(const QString &docID) const;
+    std::optional<QString> nextNoteToAddDoc() const;
+    void createDocForNote(const KSEvernoteNote &listed);
+    void linkNoteToDocument(const KSEvernoteNote &note);
+    std::optional<QString> nextDocInfoToSync() const;
+    void exchangeChanges(const DocEntry &entry, const KSEvernoteNote &note);
+    void updateNoteWithDoc(KSEvernoteNote note, const QString &docID);
+    // The note could not be read into its document: nothing of it changes in this pass.
+    void skipNoteForPass(const QString &guid, const QString &docID);
+    KSSynchronizedItems &registry() const;
     // Step 9: ends the pass and keeps the account's update count for the next one.
     void syncFinished();
 
@@ -159,8 +249,12 @@ private:
 
     KSUserDefaults *m_userDefaults;                // Not owned.
     std::shared_ptr<KSEvernoteSession> m_session;  // Shared with whoever made it.
+    KSSynchronizedItems *m_registry;               // Not owned.
     KSENContentFormatter m_formatter;
     std::shared_ptr<Anchor> m_anchor;
+    // While a note is read: whether a row had a checkbox, and the row IDs placed so far.
+    bool m_showCheckboxes = false;
+    QSet<QString> m_readIDs;
 
     // ---- the pass: from its start to resetMembers -------------------------------------------------
     PassPtr m_pass;
@@ -172,6 +266,12 @@ private:
     bool m_defaultNBNotesLoaded = false;
     bool m_allNotesLoaded = false;
     std::optional<QStringList> m_otherNBNotesToLoad;
+    // The GUID of every note a document of the store names, those the pass leaves out included:
+    // such a note is never deleted.
+    QSet<QString> m_linkedGUIDs;
+    // Notes that could not be read into their documents: this pass neither deletes them, nor
+    // takes them up again, nor drops them from the registry.
+    QSet<QString> m_skippedNotes;
 
     // The hand-over: the thread that holds the pass now (none while something is on its way).
     std::atomic<QThread *> m_passOwner = nullptr;

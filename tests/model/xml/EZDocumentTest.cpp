@@ -220,3 +220,31 @@ TEST(EZDocumentTest, AFilteredReadIsTheFullReadLessTheSkippedChildren)
         EXPECT_EQ(filtered.rootElement()->value(), root->value()) << text.left(80).toStdString();
     }
 }
+
+TEST(EZDocumentTest, AReaderOfMarkupGetsTheTextRunsInPlaceAndTheEntitiesThatOnlyTheDTDDeclares)
+{
+    EZXMLBuilder::Options options;
+    options.keepMixedContent = true;
+    options.undeclaredEntity = [](const QString &name) { return name == "nbsp" ? QString(QChar(0xA0)) : QString(); };
+    const QString text = "<p>Buy <b>fresh <i>x</i></b> milk&nbsp;now&unknown;<br/>.</p>";
+    const EZDocument document = EZDocument::documentWithXMLStringOptions(text, options);
+    ASSERT_FALSE(document.hasParseError()) << qPrintable(document.errorString());
+    const EZElement *root = document.rootElement();
+    // The joined text is what it always was; the runs say where each piece stands.
+    EXPECT_EQ(root->value(), QString("Buy  milk") + QChar(0xA0) + "now.");
+    QStringList runs;
+    for (const EZElement::TextRun &run : root->textRuns())
+        runs << QString::number(run.childIndex) + ":" + run.text;
+    EXPECT_EQ(runs, (QStringList{"0:Buy ", "1: milk" + QString(QChar(0xA0)) + "now", "2:."}));
+    const EZElement *bold = root->childAt(0);
+    ASSERT_EQ(bold->textRuns().size(), 1);
+    EXPECT_EQ(bold->textRuns()[0].childIndex, 0);
+
+    // Our own files are read as before: no runs, and the same bytes written back.
+    const EZDocument plain = EZDocument::documentWithXMLString("<p>Buy <b>fresh <i>x</i></b> milk</p>");
+    EXPECT_TRUE(plain.rootElement()->textRuns().isEmpty());
+    EXPECT_EQ(document.rootElement()->childAt(0)->xml(), plain.rootElement()->childAt(0)->xml());
+
+    // Without a resolver an undeclared entity is still an error.
+    EXPECT_TRUE(EZDocument::documentWithXMLString("<p>a&nbsp;b</p>").hasParseError());
+}

@@ -203,6 +203,20 @@ KSEvernoteNote KSMemoryEvernoteAccount::restoreNote(const QString &guid, KSError
     return *kept;
 }
 
+void KSMemoryEvernoteAccount::setContentUnchecked(const QString &guid, const QString &content)
+{
+    QMutexLocker locker(&m_mutex);
+    const auto kept = m_notes.find(guid);
+    if (kept == m_notes.end())
+        return;
+    const QByteArray bytes = content.toUtf8();
+    kept->content = content;
+    kept->contentHash = QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    kept->contentLength = qint32(bytes.size());
+    kept->updated = nextStamp();
+    kept->updateSequenceNum = ++m_updateCount;
+}
+
 void KSMemoryEvernoteAccount::expungeNote(const QString &guid)
 {
     QMutexLocker locker(&m_mutex);

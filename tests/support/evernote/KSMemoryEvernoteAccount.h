@@ -50,6 +50,8 @@ public:
     KSEvernoteNote restoreNote(const QString &guid, KSError *error = nullptr);
     // Removes the note for good: fetching it answers not-found.
     void expungeNote(const QString &guid);
+    // Gives the note a content past the ENML check, as a damaged note the service may still hold.
+    void setContentUnchecked(const QString &guid, const QString &content);
     // Notes not in the trash, in the order they were created, without content.
     KSEvernoteNoteList findNotes(const KSEvernoteNoteFilter &filter, qint32 offset, qint32 maxNotes) const;
     KSEvernoteNote getNote(const QString &guid, bool withContent, KSError *error = nullptr) const;
