@@ -100,9 +100,7 @@ bool KSEvernoteService::getNotebook()
                 createNotebook();
             });
         },
-        [this, link](const KSError &error) {
-            link.run([this, error] { syncFailedWithError(error.localizedDescription); });
-        });
+        failsPassOn(link));
     return false;
 }
 
@@ -122,9 +120,7 @@ void KSEvernoteService::createNotebook()
                 passGoesOn();
             });
         },
-        [this, link](const KSError &error) {
-            link.run([this, error] { syncFailedWithError(error.localizedDescription); });
-        });
+        failsPassOn(link));
 }
 
 // ---- step 3: notes -----------------------------------------------------------------------------------
@@ -168,9 +164,7 @@ void KSEvernoteService::getAllNotesFromIndx(qint32 offset)
                 passGoesOn();
             });
         },
-        [this, link](const KSError &error) {
-            link.run([this, error] { syncFailedWithError(error.localizedDescription); });
-        });
+        failsPassOn(link));
 }
 
 bool KSEvernoteService::getNotesFromOtherNotebooks()
@@ -351,9 +345,7 @@ void KSEvernoteService::addNoteToEvernote(const QString &docID, const KSEvernote
                 passGoesOn();
             });
         },
-        [this, link](const KSError &error) {
-            link.run([this, error] { syncFailedWithError(error.localizedDescription); });
-        });
+        failsPassOn(link));
 }
 
 void KSEvernoteService::excludeFromSyncDocWithID(const QString &docID)

@@ -235,9 +235,7 @@ void KSEvernoteService::localStateChecked(bool loaded, bool localChanges)
         [this, link](const std::optional<KSEvernoteSyncState> &state) {
             link.run([this, state] { remoteStateArrived(state); });
         },
-        [this, link](const KSError &error) {
-            link.run([this, error] { syncFailedWithError(error.localizedDescription); });
-        });
+        failsPassOn(link));
 }
 
 void KSEvernoteService::remoteStateArrived(const std::optional<KSEvernoteSyncState> &state)
@@ -362,6 +360,13 @@ KSEvernoteService::PassLink KSEvernoteService::sendOff()
     link.m_anchor = m_anchor;
     link.m_serial = m_passSerial;
     return link;
+}
+
+std::function<void(const KSError &)> KSEvernoteService::failsPassOn(const PassLink &link)
+{
+    return [this, link](const KSError &error) {
+        link.run([this, error] { syncFailedWithError(error.localizedDescription); });
+    };
 }
 
 void KSEvernoteService::PassLink::run(const std::function<void()> &block) const

@@ -185,6 +185,8 @@ private:
     // ---- the pass machine ------------------------------------------------------------------------
     // Sends off the pass's one request or hop; the link delivers its answer.
     PassLink sendOff();
+    // The answer to a request whose failure ends the pass with the store's own words.
+    std::function<void(const KSError &)> failsPassOn(const PassLink &link);
     void hopToMainThread(std::function<void()> block);
     void hopToSyncThread(std::function<void()> block);
     // The work that came back is done: the walk starts again on the sync thread.
