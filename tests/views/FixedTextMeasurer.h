@@ -1,7 +1,8 @@
 // Text heights from fixed metrics, so that no expected row height depends on the fonts that
 // happen to be installed: every character is `characterWidth` wide, a line is `lineHeight` high,
 // lines break at "\n" and wherever the next character would pass the width (no word wrapping),
-// and an empty text is one line. Like the font measurer, it adds 4.
+// and an empty text is one line. Like the font measurer, it adds 4. A text's width is its length
+// times `characterWidth`.
 #pragma once
 
 #include "views/kit/KSTextMeasurer.h"
@@ -28,6 +29,8 @@ public:
             lines += qMax<qsizetype>(1, (paragraph.size() + perLine - 1) / perLine);
         return lines * m_lineHeight + 4;
     }
+
+    qreal textWidth(const QString &text, const QFont &) const override { return text.size() * m_characterWidth; }
 
 private:
     qreal m_characterWidth;

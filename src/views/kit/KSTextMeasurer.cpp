@@ -2,6 +2,8 @@
 
 #include "foundation/core/KSFunctions.h"
 
+#include <QFontMetricsF>
+
 namespace {
 
 class FontMeasurer : public KSTextMeasurer
@@ -14,6 +16,11 @@ public:
 };
 
 }  // namespace
+
+qreal KSTextMeasurer::textWidth(const QString &text, const QFont &font) const
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
 
 const KSTextMeasurer &KSTextMeasurer::fontMeasurer()
 {
