@@ -55,6 +55,8 @@ public:
     // ---- display filter and numbering -----------------------------------------------------------
     bool hideChecked() const;
     bool hideUnchecked() const;
+    // Whether the filter lets the row be shown (export and printing leave out what it hides).
+    bool shoulDisplayItem(const KSTreeItem &item) const { return _shoulDisplayItem(item); }
     // The row's numbering text in the document's style: cached for the visible rows at each
     // reload, computed and cached on first request for others (rows inside collapsed rows, which
     // printing and export ask for). "" for none.

@@ -1,0 +1,83 @@
+#include "LNSavePanelView.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+// The pop-up's items in order, with the type each stands for.
+struct TypeItem
+{
+    const char *title;
+    LNSaveType type;
+};
+constexpr TypeItem kTypeItems[] = {
+    {"LND - Lintavo Document", LNSaveTypeDocument},
+    {"OPML - Outline Processor Markup Language", LNSaveTypeOPML},
+    {"PDF - Portable Document Format", LNSaveTypePDF},
+    {"HTML - HyperText Markup Language", LNSaveTypeHTML},
+};
+
+}  // namespace
+
+LNSavePanelView::LNSavePanelView(QWidget *parent)
+    : QWidget(parent)
+    , m_saveTypeButton(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("savePanelView"));
+    m_saveTypeButton->setObjectName(QStringLiteral("saveTypeButton"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(tr("File Format:"), this);
+    label->setBuddy(m_saveTypeButton);
+    layout->addWidget(label);
+    layout->addWidget(m_saveTypeButton, 1);
+
+    setSaveType(LNSaveTypeDocument);
+    for (const TypeItem &item : kTypeItems)
+        m_saveTypeButton->addItem(QString::fromLatin1(item.title));
+    m_saveTypeButton->setCurrentIndex(0);
+    connect(m_saveTypeButton, &QComboBox::activated, this, &LNSavePanelView::saveTypeDidChange);
+}
+
+void LNSavePanelView::setSaveType(LNSaveType type)
+{
+    m_saveType = type;
+    if (m_delegate)
+        m_delegate->savePanelViewSaveTypeDidChangeTo(this, m_saveType);
+}
+
+void LNSavePanelView::saveTypeDidChange(int index)
+{
+    const bool known = index >= 1 && index < int(std::size(kTypeItems));
+    setSaveType(known ? kTypeItems[index].type : LNSaveTypeDocument);
+}
+
+LNSavePanelView *LNSavePanelView::addToDialog(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *view = new LNSavePanelView(&dialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(view);
+    return view;
+}
+
+void LNSavePanelView::applySaveType(QFileDialog &dialog, LNSaveType type)
+{
+    const QString extension = LNSaveManager::fileExtentionByType(type);
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
+    dialog.setDefaultSuffix(extension);
+}
+
+QString LNSavePanelView::allTypesNameFilter()
+{
+    QStringList patterns;
+    for (const TypeItem &item : kTypeItems)
+        patterns << QStringLiteral("*.") + LNSaveManager::fileExtentionByType(item.type);
+    return QStringLiteral("Lintavo exports (%1)").arg(patterns.join(u' '));
+}

@@ -1,0 +1,60 @@
+// An editor model on a real document for the export tests (EditorOutline), with a temporary folder
+// to write into and helpers to read what was written.
+#pragma once
+
+#include "editor/EditorFixture.h"
+#include "model/TestTreeItems.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+struct ExportOutline : EditorOutline
+{
+    QTemporaryDir folder;
+
+    explicit ExportOutline(const QString &text, const QString &title = QStringLiteral("Plan")) : EditorOutline(text)
+    {
+        document->setTitle(title);
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    // Document settings as the user changes them, outside undo.
+    void configure(qint64 numerationStyle, bool showCheckBox)
+    {
+        document->beginLoading();
+        document->setNumerationStyle(numerationStyle);
+        document->setShowCheckBox(showCheckBox);
+        document->endLoading();
+        model.dataUpdated();
+    }
+    void setNote(const QString &id, const QString &note)
+    {
+        root()->beginLoading();
+        row(id)->setNotes(note);
+        root()->endLoading();
+    }
+};
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Spins the event loop until the result of an operation that reports later has arrived.
+inline std::optional<bool> waitFor(const std::optional<bool> &result, int milliseconds = 5000)
+{
+    for (int waited = 0; !result && waited < milliseconds; waited += 10)
+        QTest::qWait(10);
+    return result;
+}
