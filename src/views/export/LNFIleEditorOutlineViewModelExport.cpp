@@ -109,7 +109,12 @@ QByteArray opmlData(const DMDocument &document)
     opml.addAttributeNamedWithValue(QStringLiteral("version"), QStringLiteral("1.0"));
     opml.addChild(std::move(head));
     opml.addChild(std::move(body));
-    return opml.prettyXMLData(0);
+    QByteArray data = opml.prettyXMLData(0);
+    // The writer marks an empty text "(null)"; an OPML reader would take that for a row number.
+    // Any other "<" in the file is escaped, so this text can only be the element itself.
+    if (expanded.isEmpty())
+        data.replace("<expansionState>(null)</expansionState>", "<expansionState></expansionState>");
+    return data;
 }
 
 }  // namespace

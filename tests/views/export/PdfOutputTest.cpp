@@ -59,7 +59,8 @@ TEST(PdfOutputTest, PdfFileHasTheComputedPagesAndTheRowsInOrder)
                                                         "second line at the width of the page's text column."));
     const QString path = t.path(QStringLiteral("plan.pdf"));
     const int pages = Export::saveToPdfFileWithPath(t.model, path);
-    EXPECT_EQ(pages, Export::printObject(t.model, KSTextMeasurer::fontMeasurer())->pdfPageCount());
+    const auto layout = Export::printObject(t.model, KSTextMeasurer::fontMeasurer());
+    EXPECT_EQ(pages, layout->pdfPageCount());
     ASSERT_GE(pages, 2);
 
     const QString info = run(QStringLiteral("pdfinfo"), {path});
@@ -75,7 +76,7 @@ TEST(PdfOutputTest, PdfFileHasTheComputedPagesAndTheRowsInOrder)
             << "page number " << page + 1;
     }
     qsizetype previous = -1;
-    for (const KSTreeItemPtr &item : Export::printObject(t.model, KSTextMeasurer::fontMeasurer())->items()) {
+    for (const KSTreeItemPtr &item : layout->items()) {
         const qsizetype at = text.indexOf(item->ID());
         EXPECT_GT(at, previous) << item->ID().toStdString();
         previous = at;
