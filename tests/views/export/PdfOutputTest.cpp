@@ -3,8 +3,11 @@
 // the first page for a reviewer.
 #include "ExportFixture.h"
 
+#include "Screenshots.h"
+
 #include "views/export/LNFIleEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
+#include "views/export/LNPrintView.h"
 #include "views/kit/KSTextMeasurer.h"
 
 #include <QDir>
@@ -131,4 +134,20 @@ TEST(PdfOutputTest, PrintingGivesTheComputedPagesOfPrintPaper)
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
                                      QStringLiteral("-singlefile"), path, kScreenshots + QStringLiteral("/export-print-page1")});
     EXPECT_TRUE(QFileInfo::exists(kScreenshots + QStringLiteral("/export-print-page1.png")));
+}
+
+// The print view is as tall as its pages and draws them one under another.
+TEST(PdfOutputTest, PrintViewIsAsTallAsItsPages)
+{
+    ExportOutline t(longOutline(), QStringLiteral("Quarterly plan"));
+    t.configure(2, true);
+    LNPrintView view;
+    EXPECT_EQ(view.geometry(), QRect(0, 0, 600, 800));
+    const auto layout = Export::printObject(t.model, KSTextMeasurer::fontMeasurer());
+    view.setItemsDocumentDelegate(layout->items(), t.document,
+                                  [&t](const KSTreeItemPtr &item) { return t.model.numerationStringForItem(item); },
+                                  KSTextMeasurer::fontMeasurer());
+    EXPECT_EQ(view.geometry(), QRect(0, 0, 600, int(layout->maxDocumentHeight())));
+    EXPECT_EQ(view.printObject()->printPageCount(), layout->printPageCount());
+    saveScreenshot(&view, QStringLiteral("LNPrintView_pages"));
 }
