@@ -2,6 +2,9 @@
 
 #include "foundation/core/KSFunctions.h"
 
+#include <QFontMetricsF>
+#include <QStringList>
+
 namespace {
 
 class FontMeasurer : public KSTextMeasurer
@@ -14,6 +17,15 @@ public:
 };
 
 }  // namespace
+
+qreal KSTextMeasurer::textWidth(const QString &text, const QFont &font) const
+{
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
+}
 
 const KSTextMeasurer &KSTextMeasurer::fontMeasurer()
 {
