@@ -315,7 +315,6 @@ void LNEditorCell::configureViewWithItem(const KSTreeItemWithTitle *titled)
     setLevel(item ? item->level() : 0);
     if (item) {
         updateSubviewsWithItem(*item);
-        m_itemFontStyle = item->fontStyle();
         setTextColorIndex(item->color());
         m_fontStyle = item->fontStyle();
     }
@@ -531,8 +530,7 @@ void LNEditorCell::configureNumeration()
     const QString text = editorDataSource() ? editorDataSource()->editorCell_NumerationString(this) : QString();
     if (m_numerationField->text() != text)
         m_numerationField->setText(text);
-    const QFont font = FontMostUsed::helveticaWithFontStyleSize(int(m_itemFontStyle & FontBits),
-                                                                effectiveFontSize(m_fontSize));
+    const QFont font = titleFont();
     m_numerationField->setFont(font);
     const qreal textWidth = m_measurer->textWidth(text, font);
     const qreal textHeight = measuredHeight(text, font, 1e6);

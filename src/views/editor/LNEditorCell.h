@@ -201,7 +201,6 @@ private:
     bool m_showNotesOnlyForSelected = false;
     QString m_searchingString;
     quint64 m_fontStyle = 0;
-    quint64 m_itemFontStyle = 0;  // the numbering label's style bits
     qint64 m_textColorIndex = 0;
 
     QString m_titleOfItem;
