@@ -21,6 +21,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -110,6 +111,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     titleView()->document()->setDocumentMargin(0);
     AdvancedPaste::setCopyPasteDelegate(titleView(), this);
     connect(titleView(), &QTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
+    titleView()->installEventFilter(this);
 
     m_noteContainer->setWidget(m_noteView);
     m_noteContainer->setWidgetResizable(true);
@@ -588,6 +590,13 @@ LNEditorCell::Part LNEditorCell::partAtPoint(const QPoint &cellPoint) const
     return Part::None;
 }
 
+bool LNEditorCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == titleView() && event->type() == QEvent::InputMethod)
+        m_inputMethodCommitted = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
+    return KSTableCellViewDesignSupported::eventFilter(watched, event);
+}
+
 // ---- buttons ------------------------------------------------------------------------------------
 
 void LNEditorCell::folderButtonPressed()
@@ -704,7 +713,9 @@ void LNEditorCell::textDidChange(LNTextView *textView)
         return;
     if (textView == titleView()) {
         setTitleOfItem(titleView()->toPlainText());
-        if (m_needUpdateTitle && !isComposing()) {
+        // Composed text is styled once committed, even while the title is not restyled per key.
+        const bool committed = std::exchange(m_inputMethodCommitted, false);
+        if ((m_needUpdateTitle || committed) && !isComposing()) {
             m_updatingText = true;
             styleTitleDocument(false);
             m_updatingText = false;

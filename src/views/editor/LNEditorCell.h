@@ -165,6 +165,8 @@ public:
 protected:
     // The frames of the buttons and the icon, then the title and the note.
     void layoutTitleItem() override;
+    // Notes text that an input method commits into the title.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     LNEditorCellDelegate *editorDelegate() const;
@@ -211,6 +213,7 @@ private:
     bool m_needUpdateTitle = false;
     bool m_shouldPasteUsingDefault = true;  // the last answer for a paste into the title
     bool m_updatingText = false;            // the cell itself changes a text view
+    bool m_inputMethodCommitted = false;    // an input method is committing text into the title
     QSize m_folderSize;
     QRectF m_checkBoxFrame;  // bottom-up, in the main view
     qreal m_cutForWidth = -1;  // the title width the shown first line was cut for; -1 for none

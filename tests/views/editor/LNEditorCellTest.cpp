@@ -352,7 +352,7 @@ TEST(LNEditorCellTest, InputMethodCompositionLeavesTheTitleAlone)
     PinnedInputSources sources({JapaneseSource});
     EditorWindow t(QStringLiteral("A ."));
     t.select({"A"});
-    t.item("A")->setTitle(QStringLiteral("see www.a.example"));
+    t.item("A")->setTitle(QStringLiteral("see"));
     t.view->reloadRow(0);
     t.doubleClick("A", QPoint(60, 8));
     LNEditorCell *cell = t.cell("A");
@@ -361,17 +361,19 @@ TEST(LNEditorCellTest, InputMethodCompositionLeavesTheTitleAlone)
 
     QInputMethodEvent preedit(QStringLiteral("にほ"), {});
     QApplication::sendEvent(cell->titleView(), &preedit);
-    EXPECT_EQ(cell->titleOfItem(), QStringLiteral("see www.a.example"));
+    EXPECT_EQ(cell->titleOfItem(), QStringLiteral("see"));
     // A reload of the row meanwhile does not replace the text being composed.
     t.view->reloadRow(0);
     EXPECT_EQ(cell->titleView()->textCursor().block().layout()->preeditAreaText(), QStringLiteral("にほ"));
 
     QInputMethodEvent commit;
-    commit.setCommitString(QStringLiteral(" 日本"));
+    commit.setCommitString(QStringLiteral(" www.a.example"));
     QApplication::sendEvent(cell->titleView(), &commit);
-    EXPECT_EQ(cell->titleOfItem(), QStringLiteral("see www.a.example 日本"));
+    EXPECT_EQ(cell->titleOfItem(), QStringLiteral("see www.a.example"));
+    EXPECT_EQ(anchorsOf(cell->titleView()->document()), QStringList{"www.a.example=http://www.a.example"})
+        << "styled once committed";
     t.view->breakEditingCell();
-    EXPECT_EQ(t.item("A")->title(), QStringLiteral("see www.a.example 日本"));
+    EXPECT_EQ(t.item("A")->title(), QStringLiteral("see www.a.example"));
     EXPECT_EQ(anchorsOf(t.cell("A")->titleView()->document()),
               QStringList{"www.a.example=http://www.a.example"});
 }
