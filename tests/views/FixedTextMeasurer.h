@@ -1,8 +1,7 @@
 // Text heights from fixed metrics, so that no expected row height depends on the fonts that
 // happen to be installed: every character is `characterWidth` wide, a line is `lineHeight` high,
 // lines break at "\n" and wherever the next character would pass the width (no word wrapping),
-// and an empty text is one line. Like the font measurer, it adds 4. A text's width is its length
-// times `characterWidth`.
+// and an empty text is one line. Like the font measurer, it adds 4 to heights.
 #pragma once
 
 #include "views/kit/KSTextMeasurer.h"
@@ -29,8 +28,13 @@ public:
             lines += qMax<qsizetype>(1, (paragraph.size() + perLine - 1) / perLine);
         return lines * m_lineHeight + 4;
     }
-
-    qreal textWidth(const QString &text, const QFont &) const override { return text.size() * m_characterWidth; }
+    qreal textWidth(const QString &text, const QFont &) const override
+    {
+        qsizetype widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, line.size());
+        return widest * m_characterWidth;
+    }
 
 private:
     qreal m_characterWidth;

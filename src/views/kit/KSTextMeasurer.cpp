@@ -3,6 +3,7 @@
 #include "foundation/core/KSFunctions.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 
 namespace {
 
@@ -19,7 +20,11 @@ public:
 
 qreal KSTextMeasurer::textWidth(const QString &text, const QFont &font) const
 {
-    return QFontMetricsF(font).horizontalAdvance(text);
+    const QFontMetricsF metrics(font);
+    qreal width = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return width;
 }
 
 const KSTextMeasurer &KSTextMeasurer::fontMeasurer()

@@ -14,7 +14,7 @@ public:
     // The height of the text laid out in the font at that width, with unlimited height and no
     // padding, plus 4.
     virtual qreal textHeightForWidth(const QString &text, const QFont &font, qreal width) const = 0;
-    // The width of the text on one line in the font (the font's real metrics unless overridden).
+    // The width of the text's widest line in the font, unwrapped.
     virtual qreal textWidth(const QString &text, const QFont &font) const;
 
     // Measures with the font's real metrics.

@@ -350,6 +350,32 @@ void KSNSOutlineView::hideLiveCell()
     table()->viewport()->update();
 }
 
+void KSNSOutlineView::setEditingCell(KSNSTableCellView *cell)
+{
+    m_editingCell = cell;
+}
+
+void KSNSOutlineView::noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> &rows)
+{
+    if (!m_dataSource)
+        return;
+    QStringList ids;
+    for (const qsizetype row : rows) {
+        if (!isRow(row))
+            continue;
+        if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
+            ids << item->ID();
+    }
+    itemModel()->refreshIDs(ids);
+    placeLiveCell();
+}
+
+void KSNSOutlineView::noteHeightOfAllRowsChanged()
+{
+    itemModel()->invalidateHeights();
+    table()->doItemsLayout();
+}
+
 // ---- reloads -------------------------------------------------------------------------------------
 
 void KSNSOutlineView::prepareForReloadData()
@@ -723,13 +749,22 @@ bool KSNSOutlineView::tableView_isUnlockedForDisplaying(KSNSTableView *)
 
 void KSNSOutlineView::tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *, int row, const QMouseEvent *event)
 {
+    if (KSNSTableCellView *cell = laidOutCellForRow(row))
+        _showContextMenuForCellAtRowWithEvent(cell, row, event);
+}
+
+KSNSTableCellView *KSNSOutlineView::laidOutCellForRow(qsizetype row)
+{
     const QModelIndex index = indexOfRow(row);
     if (!index.isValid())
-        return;
+        return nullptr;
+    const QString id = KSOutlineItemModel::idForIndex(index);
+    if (m_liveCell && m_liveCell->isVisible() && m_liveCell->ID() == id)
+        return m_liveCell;
     KSNSTableCellView *cell = paintCell();
-    configureCell(cell, m_dataSource->outlineViewItemById(KSOutlineItemModel::idForIndex(index)));
+    configureCell(cell, m_dataSource->outlineViewItemById(id));
     cell->layoutForSize(m_table->visualRect(index).size());
-    _showContextMenuForCellAtRowWithEvent(cell, row, event);
+    return cell;
 }
 
 // ---- expansion -----------------------------------------------------------------------------------

@@ -144,7 +144,7 @@ public:
     QList<qsizetype> currentSellectedRowsArray() const override;
     qsizetype countOfSelectedRows() const override;
     // The row after (or before) the selected one, wrapping around; none with nothing selected.
-    KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward);
+    virtual KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward);
     KSIndexPath indexPathForNextPotentialSelectionCell() override;
     KSIndexPath indexPathForPreviousPotentialSelectionCell() override;
     void moveSelectionToNextPotentialSelectionCell() override;
@@ -256,6 +256,21 @@ protected:
     virtual Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
     virtual bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
 
+    // ---- for the subclasses: the live cell and row heights -------------------------------------
+    // The live cell of a row, made and placed there; none for a row without a table entry.
+    KSNSTableCellView *liveCellForRow(qsizetype row);
+    void placeLiveCell();
+    void hideLiveCell();
+    // The cell that shows the row as it is drawn, laid out at the row's size: the live cell when
+    // it shows the row, else the painting cell configured for it. None for a row not in the table.
+    KSNSTableCellView *laidOutCellForRow(qsizetype row);
+    // The cell that edits (a note, say, which the base does not know of); none ends it.
+    void setEditingCell(KSNSTableCellView *cell);
+    // The heights of these rows are asked again; the rows are not reconfigured.
+    void noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> &rows);
+    // Every row's height is asked again (a new width, new fonts).
+    void noteHeightOfAllRowsChanged();
+
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -269,10 +284,6 @@ private:
     void configureCell(KSNSTableCellView *cell, const KSTreeItemPtr &item);
     void paintRow(QPainter *painter, const QRect &rect, const QModelIndex &index, bool selected);
     int heightOfIndex(const QModelIndex &index);
-    // The live cell of a row, made and placed there; none for a row without a table entry.
-    KSNSTableCellView *liveCellForRow(qsizetype row);
-    void placeLiveCell();
-    void hideLiveCell();
     // Selects the rows of the kept IDs and of the saved selection, as one selection change.
     void restoreSelection(const QStringList &keptIDs);
     void restoreEditingForItemWithID(const QString &id);

@@ -71,7 +71,7 @@ public:
     // Title editable, focus on the title.
     virtual void startEditingTitle();
     // The cell takes the focus, which ends any editing in it.
-    void breakEditing();
+    virtual void breakEditing();
     bool isEditingTitle() const;
     // Cuts the title at the caret: answers the text from the caret on and leaves the text before
     // it, without leading and trailing spaces and tabs. A selection's length plays no part.

@@ -1,0 +1,853 @@
+#include "LNEditorCell.h"
+
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSImageViewDesignSupported.h"
+#include "foundation/core/KSTypes.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/FontMostUsed.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/design/KSImageStore.h"
+#include "foundation/system/KSLangSource.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "views/editor/LNEditorCellDataSource.h"
+#include "views/editor/LNEditorCellDelegate.h"
+#include "views/kit/FlipY.h"
+#include "views/kit/KSTextMeasurer.h"
+#include "views/table/KSNSTableCellViewDataSource.h"
+#include "views/table/KSNSTableCellViewDelegate.h"
+#include "views/table/LNScrollView.h"
+#include "views/text/AdvancedPaste.h"
+#include "views/text/LNNoteTextView.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Style bits of a row (LNFontStyleMask).
+constexpr quint64 StrikethroughBit = 1;
+constexpr quint64 UnderlineBit = 2;
+constexpr quint64 FontBits = 4 | 8;  // italic, bold
+
+constexpr int PasteMeasureDelay = 100;
+
+const QString FolderImage = QStringLiteral("arrow");
+const QString FolderClosedImage = QStringLiteral("arrow1");
+const QString NoGroupImage = QStringLiteral("circle");
+
+// Whether the colour index means the style's own text colour.
+bool isNoColor(qint64 index)
+{
+    return index == 0 || index == -1 || index == INT_MIN || index == KSNotFound;
+}
+
+void setTextViewReadOnly(LNTextView *view)
+{
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::NoTextInteraction);
+    view->setFocusPolicy(Qt::NoFocus);
+}
+
+void moveCaretToEnd(QTextEdit *view)
+{
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    view->setTextCursor(cursor);
+}
+
+// Every case-insensitive occurrence of the text, searching on after each match.
+QList<int> occurrences(const QString &text, const QString &needle)
+{
+    QList<int> found;
+    if (needle.isEmpty())
+        return found;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+        found << int(at);
+    return found;
+}
+
+void highlight(QTextDocument *document, const QString &needle)
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(Qt::red));
+    format.setBackground(QColor(Qt::yellow));
+    for (const int at : occurrences(document->toPlainText(), needle)) {
+        QTextCursor cursor(document);
+        cursor.setPosition(at);
+        cursor.setPosition(at + int(needle.size()), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+}
+
+}  // namespace
+
+LNEditorCell::LNEditorCell(QWidget *parent)
+    : KSTableCellViewDesignSupported(parent)
+    , m_folderButton(new KSDesignSuportedButton(mainView()))
+    , m_checkBoxButton(new KSDesignSuportedButton(mainView()))
+    , m_numerationField(new QLabel(mainView()))
+    , m_noteContainer(new LNScrollView(mainView()))
+    , m_noteView(new LNNoteTextView)
+    , m_noteIcon(new KSImageViewDesignSupported(mainView()))
+    , m_measurer(&KSTextMeasurer::fontMeasurer())
+{
+    m_numerationField->setTextFormat(Qt::PlainText);
+    m_numerationField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_numerationField->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_numerationField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_numerationField->hide();
+
+    titleView()->document()->setDocumentMargin(0);
+    AdvancedPaste::setCopyPasteDelegate(titleView(), this);
+    connect(titleView(), &QTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
+    titleView()->installEventFilter(this);
+
+    m_noteContainer->setWidget(m_noteView);
+    m_noteContainer->setWidgetResizable(true);
+    // The row paints behind the note: QScrollArea gives its widget a background otherwise.
+    m_noteView->setAutoFillBackground(false);
+    m_noteContainer->setAutoFillBackground(false);
+    m_noteContainer->viewport()->setAutoFillBackground(false);
+    m_noteView->document()->setDocumentMargin(0);
+    m_noteView->setTextViewDelegate(this);
+    setTextViewReadOnly(m_noteView);
+    setNoteEditable(false);
+    connect(m_noteView, &QTextEdit::textChanged, this, [this] { textDidChange(m_noteView); });
+
+    m_noteIcon->setImageName(QStringLiteral("notes"));
+    m_noteIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_folderButton->setFocusPolicy(Qt::NoFocus);
+    m_checkBoxButton->setFocusPolicy(Qt::NoFocus);
+    m_checkBoxButton->setImageName(QStringLiteral("box"));
+    m_folderSize = folderIconSizeWithOpenCloseFolderNoGroup(FolderImage, FolderClosedImage, NoGroupImage);
+    connect(m_folderButton, &QAbstractButton::clicked, this, &LNEditorCell::folderButtonPressed);
+    connect(m_checkBoxButton, &QAbstractButton::clicked, this, &LNEditorCell::checkBoxButtonPressed);
+
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application->inputMethod(), &QInputMethod::localeChanged, this, &LNEditorCell::inputeSourceChanged);
+    }
+    registerDesignItem();
+}
+
+LNEditorCell::~LNEditorCell()
+{
+    m_noteView->setTextViewDelegate(nullptr);
+}
+
+// ---- constants ----------------------------------------------------------------------------------
+
+int LNEditorCell::leftItemsWidth_checkboxHidden(bool checkboxHidden)
+{
+    int width = int(KSImageStore::image(FolderImage).deviceIndependentSize().width()) + 10;
+    if (!checkboxHidden)
+        width += int(KSImageStore::image(QStringLiteral("checkbox")).deviceIndependentSize().width()) + 10 + 2;
+    return width;
+}
+
+int LNEditorCell::fontOffsetForSize(qint32 size)
+{
+    switch (size) {
+    case 12:
+        return -3;
+    case 16:
+        return -2;
+    case 23:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+QColor LNEditorCell::titleColor(KSDesignStyle style, qint64 colorIndex)
+{
+    if (!isNoColor(colorIndex))
+        return ColorPlus::ksFontColorColorForIntegerColor(colorIndex);
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0xC7C8CB : 0x535353);
+}
+
+QColor LNEditorCell::noteColor(KSDesignStyle style)
+{
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x919191 : 0x909296);
+}
+
+QColor LNEditorCell::linkColor(KSDesignStyle style)
+{
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x8AABFF : 0x002EFF);
+}
+
+QList<LNEditorCell::DetectedLink> LNEditorCell::detectedLinks(const QString &text)
+{
+    // An address starts at a word boundary (so "ftp://www.x" and "xhttp://" give nothing) and
+    // ends before white space, quotes, angle brackets and trailing punctuation.
+    static const QRegularExpression pattern(QStringLiteral(
+        R"((?<![\w/.@:+-])(?:(https?://[^\s<>"']+)|(www\.[^\s<>"']+)|([\w.%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,})))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QString trailing = QStringLiteral(".,;:!?)]}");
+    QList<DetectedLink> links;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString address = match.captured(0);
+        while (!address.isEmpty() && trailing.contains(address.back()))
+            address.chop(1);
+        QString url = address;
+        if (!match.captured(2).isEmpty())
+            url = QStringLiteral("http://") + address;
+        else if (!match.captured(3).isEmpty())
+            url = QStringLiteral("mailto:") + address;
+        else if (address.size() <= address.indexOf(QStringLiteral("://")) + 3)
+            continue;  // a scheme with nothing after it
+        links.append({int(match.capturedStart(0)), int(address.size()), url});
+    }
+    return links;
+}
+
+QMargins LNEditorCell::titleEdgeInsets() const
+{
+    if (!m_numerationField->isHidden()) {
+        const QRect label = m_numerationField->geometry();
+        return QMargins(label.x() + label.width() - 1 + 5, 0, 0, 0);
+    }
+    if (!m_needShowCheckBox)
+        return QMargins(m_folderSize.width() + 5 + 5, 0, 0, 0);
+    return QMargins(int(m_checkBoxFrame.x() + m_checkBoxFrame.width() + 2 + 5), 0, 0, 0);
+}
+
+// ---- delegate and data source -------------------------------------------------------------------
+
+LNEditorCellDelegate *LNEditorCell::editorDelegate() const
+{
+    return dynamic_cast<LNEditorCellDelegate *>(delegate());
+}
+
+LNEditorCellDataSource *LNEditorCell::editorDataSource() const
+{
+    return dynamic_cast<LNEditorCellDataSource *>(dataSource());
+}
+
+// ---- settings and state -------------------------------------------------------------------------
+
+void LNEditorCell::setFontSize(qint32 size)
+{
+    m_fontSize = size;
+    m_noteView->setFont(noteFont());
+}
+
+void LNEditorCell::setTextColorIndex(qint64 index)
+{
+    m_textColorIndex = index;
+    QPalette palette = m_numerationField->palette();
+    palette.setColor(QPalette::WindowText, titleColor(KSDesignStyleManager::instance().designStyle(), index));
+    m_numerationField->setPalette(palette);
+}
+
+void LNEditorCell::setTitleOfItem(const QString &title)
+{
+    m_titleOfItem = title;
+    const qsizetype lineFeed = title.indexOf(QLatin1Char('\n'));
+    m_firstLine = lineFeed < 0 ? std::nullopt : std::optional<QString>(title.left(lineFeed));
+}
+
+QFont LNEditorCell::titleFont() const
+{
+    return FontMostUsed::helveticaWithFontStyleSize(int(m_fontStyle & FontBits), effectiveFontSize(m_fontSize));
+}
+
+QFont LNEditorCell::noteFont() const
+{
+    return FontMostUsed::helveticaWithSize(effectiveFontSize(m_fontSize) - 2);
+}
+
+QString LNEditorCell::noteText() const
+{
+    return m_noteView->toPlainText();
+}
+
+void LNEditorCell::setIsActive(bool active)
+{
+    if (active == isActive())
+        return;
+    KSTableCellViewDesignSupported::setIsActive(active);
+    setSelected(m_selected);
+}
+
+void LNEditorCell::setSelected(bool selected)
+{
+    m_selected = selected;
+    updateNoteVisibility();
+    layoutCellItems();
+}
+
+void LNEditorCell::updateNoteVisibility()
+{
+    const bool searching = !m_searchingString.isEmpty();
+    const bool noNote = noteText().isEmpty();
+    if (isEditingNotes())
+        m_noteContainer->show();
+    else
+        m_noteContainer->setHidden(noNote || (m_showNotesOnlyForSelected && !searching && !m_selected));
+    // The icon stands for a note that is not shown.
+    bool iconHidden = noNote || searching;
+    if (!iconHidden)
+        iconHidden = !m_showNotesOnlyForSelected || m_selected;
+    m_noteIcon->setHidden(iconHidden);
+}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+void LNEditorCell::configureViewWithItem(const KSTreeItemWithTitle *titled)
+{
+    const auto *item = dynamic_cast<const DMDocumentInnerObject *>(titled);
+    // The text being typed stays; the title view may show a cut first line otherwise, which is
+    // never read back.
+    setTitleOfItem(m_isTitleEditingNow ? titleView()->toPlainText() : (item ? item->title() : QString()));
+    m_numerationField->setHidden(m_numerationStyle == 0);
+    // The base's configuration without its title: the styled title below replaces it.
+    setID(item ? item->ID() : QString());
+    setLevel(item ? item->level() : 0);
+    if (item) {
+        updateSubviewsWithItem(*item);
+        setTextColorIndex(item->color());
+        m_fontStyle = item->fontStyle();
+    }
+    setNoteString(m_isEditing ? noteText() : (item ? item->notes() : QString()));
+    updateNoteVisibility();
+    generateTitleAtributedString();
+    layoutTitleItem();
+}
+
+void LNEditorCell::updateSubviewsWithItem(const DMDocumentInnerObject &item)
+{
+    const bool expandAll = dataSource() && dataSource()->tableViewCellShouldExpandAll(this);
+    if (item.childsCount() > 0) {
+        m_folderButton->setImageName(FolderImage);
+        // While every group shows open, the arrow never turns.
+        m_folderButton->setAlternativeImageName(expandAll ? FolderImage : FolderClosedImage);
+        m_folderButton->setCheckable(true);
+        m_folderButton->setChecked(!(item.isExpanded() || expandAll));
+    } else {
+        m_folderButton->setImageName(NoGroupImage);
+        m_folderButton->setAlternativeImageName(NoGroupImage);
+        m_folderButton->setChecked(false);
+        m_folderButton->setCheckable(false);
+    }
+    updateCheckingState(item);
+    m_checkBoxButton->setHidden(!m_needShowCheckBox);
+}
+
+void LNEditorCell::updateCheckingState(const DMDocumentInnerObject &item)
+{
+    QString image = QStringLiteral("box");
+    if (item.completionState() == DMCompletionStateChecked)
+        image = QStringLiteral("checkbox");
+    else if (item.hasCheckedSubItems())
+        image = QStringLiteral("box2");
+    m_checkBoxButton->setImageName(image);
+}
+
+void LNEditorCell::setTitle(const QString &title)
+{
+    m_updatingText = true;
+    titleView()->setPlainText(title);
+    m_updatingText = false;
+    setTitleOfItem(title);
+    generateTitleAtributedString();
+}
+
+bool LNEditorCell::showsWholeTitle() const
+{
+    if (m_resizeToFitText || m_isTitleEditingNow || isEditingTitle())
+        return true;
+    LNEditorCellDataSource *source = editorDataSource();
+    if (source && source->editorisCheafSelectedCell(const_cast<LNEditorCell *>(this)))
+        return true;
+    return !m_searchingString.isEmpty();
+}
+
+bool LNEditorCell::isComposing() const
+{
+    const QTextLayout *layout = titleView()->textCursor().block().layout();
+    return layout && !layout->preeditAreaText().isEmpty();
+}
+
+qreal LNEditorCell::titleWidth() const
+{
+    const qreal width = mainView()->width();
+    const QMargins insets = titleEdgeInsets();
+    qreal titleWidth = width - std::floor(insets.left() + insets.right());
+    if (!m_noteIcon->isHidden())
+        titleWidth -= width - m_noteIcon->x();
+    return titleWidth;
+}
+
+void LNEditorCell::generateTitleAtributedString()
+{
+    // The input method owns the text while it composes; the title follows once it commits.
+    if (isComposing())
+        return;
+    LNTextView *view = titleView();
+    const QTextCursor remembered = view->textCursor();
+    const bool whole = showsWholeTitle();
+    QString text = whole || !m_firstLine ? m_titleOfItem : *m_firstLine;
+    m_cutForWidth = -1;
+    if (!whole) {
+        const qreal width = titleWidth();
+        if (width > 0) {
+            text = QFontMetrics(titleFont()).elidedText(text, Qt::ElideRight, int(width));
+            m_cutForWidth = width;
+        }
+    }
+    m_updatingText = true;
+    if (view->toPlainText() != text)
+        view->setPlainText(text);
+    styleTitleDocument(!m_searchingString.isEmpty() && !m_isTitleEditingNow);
+    const int length = int(text.size());
+    if (m_isTitleEditingNow || !isReloading()) {
+        if (length >= remembered.anchor() && length >= remembered.position()) {
+            QTextCursor cursor(view->document());
+            cursor.setPosition(remembered.anchor());
+            cursor.setPosition(remembered.position(), QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+        }
+    } else {
+        moveCaretToEnd(view);
+    }
+    if (!m_isTitleEditingNow) {
+        moveCaretToEnd(view);
+        setTextViewReadOnly(view);
+    }
+    m_updatingText = false;
+}
+
+void LNEditorCell::styleTitleDocument(bool highlightSearch)
+{
+    QTextDocument *document = titleView()->document();
+    const KSDesignStyle style = KSDesignStyleManager::instance().designStyle();
+    QTextCharFormat format;
+    format.setFont(titleFont());
+    format.setFontStrikeOut(m_fontStyle & StrikethroughBit);
+    format.setFontUnderline(m_fontStyle & UnderlineBit);
+    format.setForeground(titleColor(style, m_textColorIndex));
+    QTextCursor cursor(document);
+    // Restyling while typing joins the typing's undo step, so undo never stops at a restyle.
+    cursor.joinPreviousEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(format);
+    cursor.clearSelection();
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setForeground(linkColor(style));
+    link.setFontUnderline(true);
+    for (const DetectedLink &detected : detectedLinks(document->toPlainText())) {
+        link.setAnchorHref(detected.url);
+        cursor.setPosition(detected.position);
+        cursor.setPosition(detected.position + detected.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(link);
+    }
+    cursor.endEditBlock();
+    if (highlightSearch)
+        highlight(document, m_searchingString);
+}
+
+void LNEditorCell::setNoteString(const QString &note)
+{
+    m_updatingText = true;
+    if (m_noteView->toPlainText() != note)
+        m_noteView->setPlainText(note);
+    m_updatingText = false;
+    if (m_isEditing)
+        return;
+    if (note.isEmpty()) {
+        m_noteContainer->hide();
+        return;
+    }
+    styleNoteDocument();
+}
+
+void LNEditorCell::styleNoteDocument()
+{
+    m_updatingText = true;
+    QTextCharFormat format;
+    format.setFont(noteFont());
+    format.setForeground(noteColor(KSDesignStyleManager::instance().designStyle()));
+    QTextCursor cursor(m_noteView->document());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(format);
+    if (!m_searchingString.isEmpty() && m_noteView->isReadOnly())
+        highlight(m_noteView->document(), m_searchingString);
+    m_updatingText = false;
+}
+
+// ---- layout -------------------------------------------------------------------------------------
+
+QRect LNEditorCell::topDown(const QRectF &bottomUpFrame) const
+{
+    return flipY(bottomUpFrame, mainView()->height()).toRect();
+}
+
+qreal LNEditorCell::measuredHeight(const QString &text, const QFont &font, qreal width) const
+{
+    // The measurer's heights carry 4 points of padding; a glyph box has none.
+    return m_measurer->textHeightForWidth(text, font, width) - 4;
+}
+
+void LNEditorCell::layoutTitleItem()
+{
+    // Text layout is synchronous here, so the texts are laid out with the frame at once.
+    layoutButtons();
+    layoutCellItems();
+}
+
+void LNEditorCell::layoutButtons()
+{
+    const qreal width = mainView()->width();
+    const qreal centre = std::floor(mainView()->height() - m_defaultHeight * 0.5);
+    m_folderButton->setGeometry(topDown(QRectF(6, std::floor(centre - m_folderSize.height() * 0.5),
+                                               m_folderSize.width(), m_folderSize.height())));
+    const QSizeF box = m_checkBoxButton->image().deviceIndependentSize();
+    m_checkBoxFrame = QRectF(6 + m_folderSize.width() + 5, centre - box.height() * 0.5, box.width(), box.height());
+    m_checkBoxButton->setGeometry(topDown(m_checkBoxFrame));
+    const QSizeF icon = KSImageStore::image(QStringLiteral("notes")).deviceIndependentSize();
+    m_noteIcon->setGeometry(
+        topDown(QRectF(width - icon.width(), std::floor(centre - icon.height() * 0.5), icon.width(), icon.height())));
+}
+
+void LNEditorCell::configureNumeration()
+{
+    if (m_numerationStyle == 0) {
+        m_numerationField->hide();
+        return;
+    }
+    m_numerationField->show();
+    const QString text = editorDataSource() ? editorDataSource()->editorCell_NumerationString(this) : QString();
+    if (m_numerationField->text() != text)
+        m_numerationField->setText(text);
+    const QFont font = titleFont();
+    m_numerationField->setFont(font);
+    const qreal textWidth = m_measurer->textWidth(text, font);
+    const qreal textHeight = measuredHeight(text, font, 1e6);
+    const qreal centre = std::floor(mainView()->height() - m_defaultHeight * 0.5);
+    const qreal height = std::floor(textHeight + 2);
+    const qreal x = m_needShowCheckBox ? std::floor(m_checkBoxFrame.x() + m_checkBoxFrame.width() + 5 + 3)
+                                       : std::floor(m_checkBoxFrame.x());
+    m_numerationField->setGeometry(
+        topDown(QRectF(x, std::floor(centre - height * 0.5), std::floor(textWidth + 4), height)));
+}
+
+void LNEditorCell::layoutCellItems()
+{
+    configureNumeration();
+    const QMargins insets = titleEdgeInsets();
+    const qreal width = mainView()->width();
+    const qreal cellHeight = mainView()->height();
+    const qreal left = std::floor(insets.left());
+
+    const qreal shownWidth = titleWidth();
+    // A cut first line is one line, whatever the measurer makes of the cut text.
+    const qreal t = m_cutForWidth >= 0 ? measuredHeight(QStringLiteral("X"), titleFont(), 1e6)
+                                       : measuredHeight(titleView()->toPlainText(), titleFont(), shownWidth);
+    const qreal titleHeight = t >= 3 ? std::floor(t) + 5 : 15;
+    const qreal titleY = cellHeight - titleHeight + fontOffsetForSize(m_fontSize);
+    titleView()->setGeometry(topDown(QRectF(left, titleY, shownWidth, titleHeight)));
+    titleView()->fitDocumentToWidth();
+
+    const qreal noteWidth = width - std::floor(insets.left() + insets.right());
+    const QString note = noteText();
+    const qreal n = note.isEmpty() && !m_isEditing ? 0 : measuredHeight(note, noteFont(), noteWidth) + 2;
+    const qreal noteHeight = n >= 3 ? std::floor(n) + 5 : 15;
+    m_noteContainer->setGeometry(topDown(QRectF(left, titleY - 3 - noteHeight + 5, noteWidth, noteHeight)));
+    // A cell that is not shown gets no resize events: the note view follows by hand.
+    m_noteView->setGeometry(QRect(QPoint(), m_noteContainer->size()));
+    m_noteView->fitDocumentToWidth();
+
+    // The cut first line follows the title's width.
+    if (m_cutForWidth >= 0 && !qFuzzyCompare(m_cutForWidth, shownWidth) && !m_updatingText)
+        generateTitleAtributedString();
+}
+
+LNEditorCell::Part LNEditorCell::partAtPoint(const QPoint &cellPoint) const
+{
+    const QPoint point = cellPoint - mainView()->pos();
+    const auto hits = [&](const QWidget *widget) { return !widget->isHidden() && widget->geometry().contains(point); };
+    if (hits(m_folderButton))
+        return Part::FolderButton;
+    if (hits(m_checkBoxButton))
+        return Part::CheckBox;
+    if (hits(titleView()))
+        return Part::Title;
+    if (hits(m_noteContainer))
+        return Part::Note;
+    return Part::None;
+}
+
+bool LNEditorCell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == titleView() && event->type() == QEvent::InputMethod)
+        m_inputMethodCommitted = !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
+    return KSTableCellViewDesignSupported::eventFilter(watched, event);
+}
+
+// ---- buttons ------------------------------------------------------------------------------------
+
+void LNEditorCell::folderButtonPressed()
+{
+    if (dataSource() && dataSource()->tableViewCellShouldExpandAll(this)) {
+        m_folderButton->setChecked(false);  // a search shows every group open
+        return;
+    }
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellExpandCollapse(this);
+}
+
+void LNEditorCell::checkBoxButtonPressed()
+{
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellCheckUncheckItemWithID(this, ID());
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+void LNEditorCell::startEditingTitle()
+{
+    // The whole title is edited, never the cut first line.
+    m_isTitleEditingNow = true;
+    generateTitleAtributedString();
+    layoutCellItems();
+    KSTableCellViewDesignSupported::startEditingTitle();
+}
+
+void LNEditorCell::setNoteEditable(bool editable)
+{
+    // A read-only note lets clicks through to the row, which selects it.
+    m_noteContainer->setAttribute(Qt::WA_TransparentForMouseEvents, !editable);
+    if (!editable) {
+        setTextViewReadOnly(m_noteView);
+        return;
+    }
+    m_noteView->setReadOnly(false);
+    m_noteView->setFocusPolicy(Qt::StrongFocus);
+}
+
+void LNEditorCell::startEditingNote()
+{
+    m_noteContainer->show();
+    m_isEditing = true;
+    setNoteEditable(true);
+    layoutCellItems();
+    m_noteView->setFocus(Qt::OtherFocusReason);
+    if (LNEditorCellDelegate *delegate = editorDelegate()) {
+        delegate->editorCellDidStartEditingNotes(this);
+        delegate->editorCellDidChangeTitle(this, QString());
+    }
+}
+
+bool LNEditorCell::isEditingNotes() const
+{
+    return !m_noteView->isReadOnly();
+}
+
+void LNEditorCell::goToNewLine()
+{
+    LNTextView *view = nullptr;
+    if (m_isTitleEditingNow && !titleView()->isReadOnly())
+        view = titleView();
+    else if (isEditingNotes())
+        view = m_noteView;
+    if (!view)
+        return;
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n"));
+    view->setTextCursor(cursor);
+    if (view == titleView())
+        setTitleOfItem(view->toPlainText());
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellDidChangeTitle(this, view->toPlainText());
+}
+
+void LNEditorCell::breakEditing()
+{
+    KSTableCellViewDesignSupported::breakEditing();
+    // In a window that is not active the focus moves without focus events: the note's edit ends
+    // all the same.
+    if (isEditingNotes())
+        textDidEndEditing(m_noteView);
+}
+
+void LNEditorCell::inputeSourceChanged()
+{
+    m_needUpdateTitle = !KSLangSource::currentInputSourceISChineseOrJapane();
+}
+
+void LNEditorCell::textViewdDidBecomeFirstResponder(LNTextView *textView)
+{
+    m_isEditing = true;
+    if (textView == m_noteView) {
+        // One undo stack serves the edit: typing undo starts with it.
+        m_noteView->document()->clearUndoRedoStacks();
+        if (LNEditorCellDelegate *delegate = editorDelegate())
+            delegate->editorCellDidStartEditingNotes(this);
+        return;
+    }
+    if (textView != titleView())
+        return;
+    inputeSourceChanged();
+    KSTableCellViewDesignSupported::textViewdDidBecomeFirstResponder(textView);
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
+}
+
+void LNEditorCell::textDidChange(LNTextView *textView)
+{
+    if (m_updatingText || textView->isReadOnly())
+        return;
+    if (textView == titleView()) {
+        setTitleOfItem(titleView()->toPlainText());
+        // Composed text is styled once committed, even while the title is not restyled per key.
+        const bool committed = std::exchange(m_inputMethodCommitted, false);
+        if ((m_needUpdateTitle || committed) && !isComposing()) {
+            m_updatingText = true;
+            styleTitleDocument(false);
+            m_updatingText = false;
+        }
+    }
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellDidChangeTitle(this, textView->toPlainText());
+}
+
+bool LNEditorCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
+{
+    if (KSTableCellViewDesignSupported::textViewDoCommand(textView, command))
+        return true;
+    if (command == LNTextViewCommand::CancelOperation && textView == m_noteView) {
+        breakEditing();
+        return true;
+    }
+    // A row's title and note are one paragraph each; Go to new line adds line feeds.
+    return command == LNTextViewCommand::InsertNewline;
+}
+
+void LNEditorCell::textDidEndEditing(LNTextView *textView)
+{
+    if (textView == m_noteView) {
+        if (m_noteView->isReadOnly())
+            return;
+        moveCaretToEnd(m_noteView);
+        setNoteEditable(false);
+        m_isEditing = false;
+        const bool empty = noteText().isEmpty();
+        m_noteContainer->setHidden(empty || (m_showNotesOnlyForSelected && !m_selected));
+        if (!empty)
+            styleNoteDocument();
+        if (LNEditorCellDelegate *delegate = editorDelegate())
+            delegate->editorCellDidEndEditongNotes(this);
+        return;
+    }
+    if (textView != titleView() || titleView()->isReadOnly())
+        return;
+    m_isEditing = false;
+    m_isTitleEditingNow = false;
+    KSTableCellViewDesignSupported::textDidEndEditing(textView);
+    generateTitleAtributedString();
+}
+
+// ---- paste into the title -----------------------------------------------------------------------
+
+bool LNEditorCell::textInputViewShouldBreakEditingAfterPaste(QWidget *view)
+{
+    LNEditorCellDelegate *delegate = editorDelegate();
+    return view == titleView() && delegate && delegate->cellTextFileldShouldBreakEditingAfterPaste(this);
+}
+
+void LNEditorCell::textInputViewWillPaste(QWidget *view)
+{
+    LNEditorCellDelegate *delegate = editorDelegate();
+    if (view != titleView() || !delegate)
+        return;
+    // What was typed so far is kept before the paste changes the rows.
+    if (auto *item = dynamic_cast<KSTreeItemWithTitle *>(delegate->itemForCell(this).get())) {
+        const QString typed = titleView()->toPlainText();
+        if (item->title() != typed)
+            item->setTitle(typed);
+    }
+    delegate->cellTextFileldWillPaste(this);
+}
+
+std::optional<bool> LNEditorCell::textInputViewShouldPasteUsingDefaultOperations(QWidget *view)
+{
+    LNEditorCellDelegate *delegate = editorDelegate();
+    m_shouldPasteUsingDefault = view == titleView() && delegate && delegate->cellTextFileldShouldPaste(this);
+    return m_shouldPasteUsingDefault;
+}
+
+void LNEditorCell::textInputCustomPaste(QWidget *)
+{
+}
+
+void LNEditorCell::textInputViewDidPaste(QWidget *view)
+{
+    LNEditorCellDelegate *delegate = editorDelegate();
+    if (view != titleView() || !delegate)
+        return;
+    if (!m_shouldPasteUsingDefault) {
+        // The outline took the text as rows: the title shows its item's title again.
+        const auto *item = dynamic_cast<const KSTreeItemWithTitle *>(delegate->itemForCell(this).get());
+        if (!item)
+            return;
+        setTitle(item->title());
+    }
+    const QString title = titleView()->toPlainText();
+    if (title.isEmpty())
+        return;
+    setTitleOfItem(title);
+    generateTitleAtributedString();
+    m_scheduler.after(QStringLiteral("paste"), PasteMeasureDelay, [this] {
+        if (LNEditorCellDelegate *delegate = editorDelegate())
+            delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
+    });
+}
+
+// ---- design style -------------------------------------------------------------------------------
+
+void LNEditorCell::applyTextPalettes()
+{
+    const KSDesignStyle style = KSDesignStyleManager::instance().designStyle();
+    QPalette palette = titleView()->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, ColorPlus::colorWithHEX(0xA9D1FF));
+        palette.setColor(group, QPalette::HighlightedText,
+                         ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x000000 : 0x082B39));
+        palette.setColor(group, QPalette::Text, titleColor(style, m_textColorIndex));
+        palette.setColor(group, QPalette::Link, linkColor(style));
+    }
+    titleView()->setPalette(palette);
+    QPalette notePalette = m_noteView->palette();
+    notePalette.setColor(QPalette::Text, noteColor(style));
+    m_noteView->setPalette(notePalette);
+}
+
+void LNEditorCell::applyDesignStyle(KSDesignStyle style)
+{
+    KSTableCellViewDesignSupported::applyDesignStyle(style);
+    setTextColorIndex(m_textColorIndex);
+    applyTextPalettes();
+    if (!m_isTitleEditingNow) {
+        generateTitleAtributedString();
+    } else {
+        m_updatingText = true;
+        styleTitleDocument(false);
+        m_updatingText = false;
+    }
+    if (!noteText().isEmpty())
+        styleNoteDocument();
+}

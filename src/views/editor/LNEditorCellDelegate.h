@@ -1,0 +1,32 @@
+// What an editor row reports to the editor's outline, and the row's item it asks for. The outline
+// is also the row's KSNSTableCellViewDelegate (title editing); the row finds this protocol on the
+// same object.
+#pragma once
+
+#include "model/tree/KSTreeItemEventsNotifier.h"
+
+#include <QString>
+
+class LNEditorCell;
+
+class LNEditorCellDelegate
+{
+public:
+    virtual ~LNEditorCellDelegate() = default;
+
+    // The disclosure button was pressed; true when the row was expanded by it (or every group
+    // shows open anyway).
+    virtual bool editorCellExpandCollapse(LNEditorCell *cell) = 0;
+    virtual void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) = 0;
+    // The title or the note changed: the row is to be measured again. The text is not needed.
+    virtual void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) = 0;
+    virtual void editorCellDidStartEditingNotes(LNEditorCell *cell) = 0;
+    virtual void editorCellDidEndEditongNotes(LNEditorCell *cell) = 0;
+    // A paste into the title: before it, whether the title pastes as usual, whether editing ends
+    // first.
+    virtual void cellTextFileldWillPaste(LNEditorCell *cell) = 0;
+    virtual bool cellTextFileldShouldPaste(LNEditorCell *cell) = 0;
+    virtual bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) = 0;
+    // The row's item (a DMDocumentInnerObject); none when the row's item is gone.
+    virtual KSTreeItemPtr itemForCell(LNEditorCell *cell) = 0;
+};

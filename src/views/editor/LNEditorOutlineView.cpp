@@ -1,0 +1,676 @@
+#include "LNEditorOutlineView.h"
+
+#include "foundation/core/KSTypes.h"
+#include "foundation/design/FontMostUsed.h"
+#include "foundation/system/KSLangSource.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "views/editor/LNEditorCell.h"
+#include "views/editor/LNEditorOutlineViewDataSorce.h"
+#include "views/editor/LNEditorOutlineViewDelegate.h"
+#include "views/editor/LNEditorRowView.h"
+#include "views/kit/KSTextMeasurer.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
+#include "views/table/LNScrollView.h"
+#include "views/text/LNNoteTextView.h"
+
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int LineBreakDelay = 50;
+constexpr int FrameUpdateDelay = 100;
+constexpr int MenuDelay = 200;
+constexpr int ExpandSelectionDelay = 200;
+constexpr int FreeUpdatingPeriod = 2000;
+constexpr qreal CJKTolerance = 7;
+constexpr quint64 BoldBit = 8;
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+}  // namespace
+
+LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
+    : KSNSOutlineView(parent)
+    , m_measurer(&KSTextMeasurer::fontMeasurer())
+    , m_needUpdateTitle(KSLangSource::containJapaneOrChineseInputSources())
+{
+    scrollBug_addObserver();
+    tableView()->setDeselectSingleRowBySecondClick(true);
+    tableView()->viewport()->installEventFilter(this);
+    connect(tableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LNEditorOutlineView::outlineViewSelectionDidChange);
+    registerDesignItem();
+}
+
+LNEditorOutlineView::~LNEditorOutlineView()
+{
+    tableView()->viewport()->removeEventFilter(this);
+}
+
+LNEditorOutlineViewDelegate *LNEditorOutlineView::editorDelegate() const
+{
+    return dynamic_cast<LNEditorOutlineViewDelegate *>(delegate());
+}
+
+LNEditorOutlineViewDataSorce *LNEditorOutlineView::editorDataSource() const
+{
+    return dynamic_cast<LNEditorOutlineViewDataSorce *>(dataSource());
+}
+
+void LNEditorOutlineView::setTextMeasurer(const KSTextMeasurer &measurer)
+{
+    m_measurer = &measurer;
+    noteHeightOfAllRowsChanged();
+}
+
+std::shared_ptr<DMDocumentInnerObject> LNEditorOutlineView::rowItem(qsizetype row) const
+{
+    if (!isRow(row) || !dataSource())
+        return nullptr;
+    return std::dynamic_pointer_cast<DMDocumentInnerObject>(dataSource()->outlineViewItemAtIndex(row));
+}
+
+std::shared_ptr<DMDocumentInnerObject> LNEditorOutlineView::itemWithID(const QString &id) const
+{
+    if (id.isEmpty() || !dataSource())
+        return nullptr;
+    return std::dynamic_pointer_cast<DMDocumentInnerObject>(dataSource()->outlineViewItemById(id));
+}
+
+LNEditorCell *LNEditorOutlineView::editingEditorCell() const
+{
+    return qobject_cast<LNEditorCell *>(editingCell());
+}
+
+// ---- cells and settings -------------------------------------------------------------------------
+
+KSNSTableCellView *LNEditorOutlineView::defaultCellClass() const
+{
+    return new LNEditorCell;
+}
+
+KSRowViewDesignSuported *LNEditorOutlineView::defaultRowView() const
+{
+    return new LNEditorRowView;
+}
+
+void LNEditorOutlineView::configurateKSNSTableCellView(KSNSTableCellView *cell)
+{
+    KSNSOutlineView::configurateKSNSTableCellView(cell);
+    cell->setDelegate(this);
+    cell->setDataSource(this);
+}
+
+void LNEditorOutlineView::configurateKSNSTableCellViewWithItem(KSNSTableCellView *tableCell, const KSTreeItemPtr &item)
+{
+    auto *cell = qobject_cast<LNEditorCell *>(tableCell);
+    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    if (!cell || !source)
+        return;
+    cell->setTextMeasurer(m_measurer);
+    cell->setFontSize(source->editorOutllineViewFontrSize());
+    cell->setNumerationStyle(source->editorOutlineViewNumerationStyle());
+    cell->setNeedShowCheckBox(source->editorOutlineViewNeedShowCheckBoxes());
+    cell->setDefaultHeight(m_defaultTitleHeight > 0 ? int(m_defaultTitleHeight) : LNEditorCell::DefaultHeight);
+    cell->setResizeToFitText(m_adjustCellHeightToFitText);
+    cell->setShowNotesOnlyForSelected(m_showNotesOnlyForSelected);
+    cell->setSearchingString(filteredString());
+    cell->setFontStyle(0);
+    // The row view's selection, which the cell follows for its note and icon.
+    const QModelIndex index = item ? indexOfRow(source->outlineViewIndexOfItemByID(item->ID())) : QModelIndex();
+    cell->setSelectedForConfiguration(index.isValid() && tableView()->selectionModel()->isSelected(index));
+}
+
+void LNEditorOutlineView::updateEditorViewSettings()
+{
+    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    if (!source)
+        return;
+    m_fontSize = source->editorOutllineViewFontrSize();
+    const qreal size = LNEditorCell::effectiveFontSize(m_fontSize);
+    m_editorFont = FontMostUsed::helveticaWithSize(size);
+    m_boldEditorFont = FontMostUsed::helveticaWithFontStyleSize(int(BoldBit), size);
+    m_notesFont = FontMostUsed::helveticaWithSize(size - 2);
+    const QString sample = QStringLiteral("Default");
+    m_defaultTitleHeight = qMax<qreal>(19, std::floor(m_measurer->textHeightForWidth(sample, m_editorFont, 600)));
+    m_defultNotesHeight = std::floor(m_measurer->textHeightForWidth(sample, m_notesFont, 600) - 3);
+    m_adjustCellHeightToFitText = source->editorOutlineViewAdjustCellHeignToFitText();
+    m_showNotesOnlyForSelected = source->editorOutlineView_showNotesOnlyForSelectedRow();
+    // New fonts give every row a new height.
+    noteHeightOfAllRowsChanged();
+}
+
+void LNEditorOutlineView::setTableViewBackgroundColor(const QColor &color)
+{
+    KSNSOutlineView::setTableViewBackgroundColor(color);
+    setBackColor(color);
+}
+
+void LNEditorOutlineView::applyDesignStyle(KSDesignStyle)
+{
+    // The painted rows take the new colours when they are painted again.
+    tableView()->viewport()->update();
+}
+
+// ---- row heights --------------------------------------------------------------------------------
+
+bool LNEditorOutlineView::containsJapaneseCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar character) {
+        const char16_t c = character.unicode();
+        return (c >= 0x4E00 && c <= 0x9FBE) || (c >= 0x3040 && c <= 0x309E) || (c >= 0x30A0 && c <= 0x30FE);
+    });
+}
+
+qreal LNEditorOutlineView::determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row)
+{
+    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    qreal numerationWidth = 0;
+    if (source && source->editorOutlineViewNumerationStyle() != 0) {
+        const KSTreeItemPtr shown = rowItem(row);
+        numerationWidth = m_measurer->textWidth(source->outlineViewNumerationStringForItem(shown), m_editorFont);
+    }
+    const qreal indentation = 20.0 * qreal(item.level() - 1);
+    const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
+    const qreal left = LNEditorCell::leftItemsWidth_checkboxHidden(checkboxHidden);
+    const qreal width = tableView()->viewport()->width();
+    return std::floor(width - left - (numerationWidth > 0 ? numerationWidth + 4 : 0) - indentation) - 10;
+}
+
+int LNEditorOutlineView::heightOfRow(qsizetype row)
+{
+    if (row == m_editingIndex && m_editingCellHeight > 0)
+        return int(m_editingCellHeight);
+    const std::shared_ptr<DMDocumentInnerObject> item = rowItem(row);
+    if (!item)
+        return int(m_defaultTitleHeight > 0 ? m_defaultTitleHeight : LNEditorCell::DefaultHeight);
+    const bool searching = !filteredString().isEmpty();
+    const bool editingRow = row == m_editingIndex;
+    std::optional<qreal> fieldWidth;
+    const auto width = [&] {
+        if (!fieldWidth)
+            fieldWidth = determineFieldWidthForItemRow(*item, row);
+        return *fieldWidth;
+    };
+
+    qreal titlePart = m_defaultTitleHeight;
+    if (m_defaultTitleHeight == 0) {
+        titlePart = LNEditorCell::DefaultHeight;
+    } else if (m_adjustCellHeightToFitText || item->selected() || searching) {
+        const QString title = item->title();
+        qreal w = width();
+        if (m_needUpdateTitle && containsJapaneseCharacter(title))
+            w -= 7;
+        const QFont &font = item->fontStyle() & BoldBit ? m_boldEditorFont : m_editorFont;
+        titlePart = qMax(m_defaultTitleHeight, std::floor(m_measurer->textHeightForWidth(title, font, w)));
+        if (m_needUpdateTitle) {
+            const bool snaps = !editingRow || (!item->notes().isEmpty() && !isNotesEditing());
+            if (!snaps)
+                titlePart += 4;
+            else if (titlePart - m_defaultTitleHeight <= CJKTolerance)
+                titlePart = m_defaultTitleHeight;
+        }
+    }
+
+    const bool notesCounted = !m_showNotesOnlyForSelected || item->selected() || editingRow || searching;
+    if (!notesCounted || item->notes().isEmpty())
+        return int(titlePart);
+    qreal n = m_measurer->textHeightForWidth(item->notes(), m_notesFont, width());
+    if (m_needUpdateTitle && containsJapaneseCharacter(item->notes()))
+        n -= 4;
+    return int(titlePart + qMax(m_defultNotesHeight, std::floor(n + 3)));
+}
+
+qreal LNEditorOutlineView::heightForCell(LNEditorCell *cell)
+{
+    const auto glyphHeight = [this](QTextEdit *view, const QFont &font) {
+        return m_measurer->textHeightForWidth(view->toPlainText(), font, view->width()) - 4;
+    };
+    const QFont titleFont = cell->fontStyle() & BoldBit ? m_boldEditorFont : m_editorFont;
+    qreal height = qMax(m_defaultTitleHeight, glyphHeight(cell->titleView(), titleFont));
+    if (!cell->noteText().isEmpty() || cell->isEditingNotes()) {
+        height += std::floor(glyphHeight(cell->noteView(), m_notesFont) + 3);
+        if (m_needUpdateTitle)
+            height += 4;
+    }
+    qreal tolerance = m_fontSize > 13 ? 7 : 5;
+    if (m_needUpdateTitle && m_fontSize == 12)
+        tolerance -= 2;
+    const qreal current = cell->height();
+    if (std::abs(height - current) <= tolerance)
+        return current;
+    return qMax(m_defaultTitleHeight, std::floor(height + 3));
+}
+
+void LNEditorOutlineView::noteHeightOfRowChanged(qsizetype row)
+{
+    if (isRow(row))
+        noteHeightOfRowsWithIndexesChanged({row});
+}
+
+void LNEditorOutlineView::scrollRowToVisible(qsizetype row)
+{
+    const QModelIndex index = indexOfRow(row);
+    if (index.isValid())
+        tableView()->scrollTo(index);
+}
+
+void LNEditorOutlineView::updateRowsHeight()
+{
+    noteHeightOfAllRowsChanged();
+}
+
+void LNEditorOutlineView::resizeEvent(QResizeEvent *event)
+{
+    KSNSOutlineView::resizeEvent(event);
+    const int width = tableView()->viewport()->width();
+    if (std::exchange(m_lastWidth, width) != width)
+        outlineViewColumnDidResize();
+}
+
+void LNEditorOutlineView::outlineViewColumnDidResize()
+{
+    if (m_enableFreeFrameUpdating) {
+        m_scheduler.cancel(QStringLiteral("frame"));
+        updateFrame();
+        return;
+    }
+    m_scheduler.after(QStringLiteral("frame"), FrameUpdateDelay, [this] { updateFrame(); });
+}
+
+void LNEditorOutlineView::updateFrame()
+{
+    // A note being typed keeps its row as it is; the rows are measured once it ends.
+    if (isNotesEditing())
+        return;
+    // Measuring every row again at the new width is all a reload would do here; the title being
+    // edited stays open.
+    noteHeightOfAllRowsChanged();
+}
+
+void LNEditorOutlineView::turnOnTemporaryFreeInterfaceUpdating()
+{
+    m_enableFreeFrameUpdating = true;
+    m_scheduler.after(QStringLiteral("free updating"), FreeUpdatingPeriod,
+                      [this] { m_enableFreeFrameUpdating = false; });
+}
+
+void LNEditorOutlineView::updateFontStyleForSelectedItems()
+{
+    const QList<qsizetype> rows = currentSellectedRowsArray();
+    for (const qsizetype row : rows)
+        reloadRow(row);
+    noteHeightOfRowsWithIndexesChanged(rows);
+}
+
+void LNEditorOutlineView::updateCheckBoxes()
+{
+    // Painted rows show their check state when painted; only a live cell holds one.
+    if (auto *cell = editingEditorCell()) {
+        if (const std::shared_ptr<DMDocumentInnerObject> item = itemWithID(cell->ID()))
+            cell->updateCheckingState(*item);
+    }
+    tableView()->viewport()->update();
+}
+
+void LNEditorOutlineView::updateLineBrealMode()
+{
+    if (auto *cell = editingEditorCell())
+        cell->updateLineBreakMode();
+    tableView()->viewport()->update();
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+void LNEditorOutlineView::startEditingCell(KSNSTableCellView *tableCell)
+{
+    auto *cell = qobject_cast<LNEditorCell *>(tableCell);
+    if (!cell) {
+        KSNSOutlineView::startEditingCell(tableCell);
+        return;
+    }
+    // Where the click that started the edit landed: on the note, the note is edited. Editing
+    // started by a command (or by a click on another row) edits the title.
+    LNEditorCell::Part part = LNEditorCell::Part::Title;
+    if (m_pressGlobalPosition && m_pressedItemID == cell->ID())
+        part = cell->partAtPoint(cell->mapFromGlobal(*m_pressGlobalPosition));
+    m_pressGlobalPosition.reset();
+    if (part == LNEditorCell::Part::Note && !cell->noteContainer()->isHidden())
+        cell->startEditingNote();
+    else
+        cell->startEditingTitle();
+}
+
+void LNEditorOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
+{
+    KSNSOutlineView::tableCellViewDidStartEditing(cell);
+    m_editingIndex = dataSource() ? dataSource()->outlineViewIndexOfItemByID(cell->ID()) : KSNotFound;
+    noteHeightOfRowChanged(m_editingIndex);
+    scrollRowToVisible(m_editingIndex);
+}
+
+void LNEditorOutlineView::editorCellDidChangeTitle(LNEditorCell *cell, const QString &)
+{
+    const qreal height = heightForCell(cell);
+    if (qFuzzyCompare(height, qreal(cell->height())))
+        return;
+    m_editingCellHeight = height;
+    noteHeightOfRowChanged(m_editingIndex);
+    scrollRowToVisible(m_editingIndex);
+}
+
+void LNEditorOutlineView::tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle)
+{
+    const qsizetype row = m_editingIndex;
+    setEditingCell(nullptr);
+    m_editingIndex = -1;
+    // The cell's ID names the row it edited: the live cell stays pinned to it during the edit.
+    if (auto *item = dynamic_cast<KSTreeItemWithTitle *>(itemForCell(qobject_cast<LNEditorCell *>(cell)).get()))
+        item->setTitle(newTitle);
+    m_editingCellHeight = 0;
+    hideLiveCell();
+    noteHeightOfRowChanged(row);
+}
+
+void LNEditorOutlineView::editorCellDidStartEditingNotes(LNEditorCell *cell)
+{
+    m_editingIndex = indexOfCell(cell);
+    setEditingCell(cell);
+    noteHeightOfRowChanged(m_editingIndex);
+}
+
+void LNEditorOutlineView::editorCellDidEndEditongNotes(LNEditorCell *cell)
+{
+    const qsizetype row = m_editingIndex;
+    if (const std::shared_ptr<DMDocumentInnerObject> item = std::dynamic_pointer_cast<DMDocumentInnerObject>(itemForCell(cell)))
+        item->setNotes(cell->noteText());
+    m_editingCellHeight = 0;
+    setEditingCell(nullptr);
+    m_editingIndex = KSNotFound;
+    hideLiveCell();
+    noteHeightOfRowChanged(row);
+}
+
+void LNEditorOutlineView::addNotesForSelectedItem()
+{
+    addNoteForRow(currentSellectedRowIndex());
+}
+
+void LNEditorOutlineView::addNoteByID(const QString &id)
+{
+    addNoteForRow(dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound);
+}
+
+void LNEditorOutlineView::addNoteForRow(qsizetype row)
+{
+    if (!isRow(row))
+        return;
+    auto *cell = qobject_cast<LNEditorCell *>(liveCellForRow(row));
+    if (!cell)
+        return;
+    if (cell->isEditingNotes())
+        breakEditingCell();
+    else
+        cell->startEditingNote();
+}
+
+bool LNEditorOutlineView::isNotesEditing() const
+{
+    const LNEditorCell *cell = editingEditorCell();
+    return cell && cell->isEditingNotes();
+}
+
+void LNEditorOutlineView::goToNewLine()
+{
+    if (LNEditorCell *cell = editingEditorCell())
+        cell->goToNewLine();
+}
+
+void LNEditorOutlineView::prepareForReloadData()
+{
+    if (LNEditorCell *cell = editingEditorCell(); cell && cell->isEditingNotes())
+        m_editingNoteItemID = cell->ID();
+    KSNSOutlineView::prepareForReloadData();
+}
+
+void LNEditorOutlineView::reloadData()
+{
+    KSNSOutlineView::reloadData();
+    if (!m_editingNoteItemID.isEmpty())
+        restoreEditingNote();
+}
+
+void LNEditorOutlineView::restoreEditingNote()
+{
+    const QString id = std::exchange(m_editingNoteItemID, QString());
+    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    if (!isRow(row))
+        return;
+    selectRowAtIndexPath(KSIndexPath{row});
+    if (auto *cell = qobject_cast<LNEditorCell *>(liveCellForRow(row)))
+        cell->startEditingNote();
+}
+
+// ---- cell reports and questions -----------------------------------------------------------------
+
+bool LNEditorOutlineView::editorCellExpandCollapse(LNEditorCell *cell)
+{
+    const KSTreeItemPtr item = itemForCell(cell);
+    if (!item)
+        return false;
+    if (shouldExpandAll())
+        return true;
+    if (item->isExpanded()) {
+        collapseItemWithID(item->ID());
+        return false;
+    }
+    expandItemWithID(item->ID());
+    return true;
+}
+
+void LNEditorOutlineView::editorCellCheckUncheckItemWithID(LNEditorCell *, const QString &id)
+{
+    if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
+        delegate->editorOutlineViewCheckUncketItemWithID(this, id);
+}
+
+QString LNEditorOutlineView::editorCell_NumerationString(LNEditorCell *cell)
+{
+    const KSTreeItemPtr item = itemForCell(cell);
+    return item && dataSource() ? dataSource()->outlineViewNumerationStringForItem(item) : QString();
+}
+
+bool LNEditorOutlineView::editorisCheafSelectedCell(LNEditorCell *cell)
+{
+    const std::shared_ptr<DMDocumentInnerObject> item = itemWithID(cell->ID());
+    return item && item->selected();
+}
+
+KSTreeItemPtr LNEditorOutlineView::itemForCell(LNEditorCell *cell)
+{
+    if (!cell || cell->ID().isEmpty() || !dataSource())
+        return nullptr;
+    const KSTreeItemPtr item = dataSource()->outlineViewItemById(cell->ID());
+    if (!item)
+        cell->setID(QString());  // the row's item is gone: the cell shows no row any more
+    return item;
+}
+
+qsizetype LNEditorOutlineView::indexOfCell(LNEditorCell *cell)
+{
+    return dataSource() && cell ? dataSource()->outlineViewIndexOfItemByID(cell->ID()) : KSNotFound;
+}
+
+void LNEditorOutlineView::cellTextFileldWillPaste(LNEditorCell *cell)
+{
+    if (KSOutlineViewDelegate *delegate = this->delegate())
+        delegate->outlineViewPasteTextToItemAtIndex(this, indexOfCell(cell));
+}
+
+bool LNEditorOutlineView::cellTextFileldShouldPaste(LNEditorCell *cell)
+{
+    KSOutlineViewDelegate *delegate = this->delegate();
+    return !delegate || delegate->outlineViewShouldPasteTextToItemAtIndex(this, indexOfCell(cell));
+}
+
+bool LNEditorOutlineView::cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell)
+{
+    KSOutlineViewDelegate *delegate = this->delegate();
+    const bool shouldBreak = delegate && delegate->outlineViewShouldBreakEditingAfterPasteToItemAt(this, indexOfCell(cell));
+    setShouldBreakEditingAfterPaste(shouldBreak);
+    return shouldBreak;
+}
+
+// ---- selection, menus and events ----------------------------------------------------------------
+
+void LNEditorOutlineView::outlineViewSelectionDidChange()
+{
+    if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
+        delegate->editorOutlineViewSelectRows(this, currentSellectedRowsArray());
+    m_scheduler.after(QStringLiteral("line break"), LineBreakDelay, [this] { updateLineBrealMode(); });
+}
+
+void LNEditorOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+                                                                const QMouseEvent *event)
+{
+    const std::shared_ptr<DMDocumentInnerObject> item = itemWithID(cell->ID());
+    if (!item || !item->selected())
+        selectRowAtIndexPath(KSIndexPath{row});
+    // The menu comes after the selection has settled; by then the row may be gone, and the cell
+    // and the event with it: only the row's ID and the place of the click are kept.
+    const QString id = cell->ID();
+    const QPoint globalPosition = event->globalPosition().toPoint();
+    m_scheduler.after(QStringLiteral("menu"), MenuDelay,
+                      [this, id, globalPosition] { showContextMenuForItemAtGlobalPosition(id, globalPosition); });
+}
+
+void LNEditorOutlineView::showContextMenuForItemAtGlobalPosition(const QString &id, const QPoint &globalPosition)
+{
+    KSOutlineViewDelegate *delegate = this->delegate();
+    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    if (!delegate || !isRow(row))
+        return;
+    KSNSTableCellView *cell = laidOutCellForRow(row);
+    if (!cell)
+        return;
+    const QRect rowRect = tableView()->visualRect(indexOfRow(row));
+    const QPointF local = tableView()->viewport()->mapFromGlobal(globalPosition) - rowRect.topLeft();
+    const QMouseEvent event(QEvent::MouseButtonPress, local, globalPosition, Qt::RightButton, Qt::RightButton,
+                            Qt::NoModifier);
+    delegate->outlineviewShowMenuForViewEventItemID(this, cell, &event, id);
+}
+
+void LNEditorOutlineView::_addNewItemIfNeed()
+{
+    if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
+        delegate->editorOutlineViewAddNewItem(this);
+}
+
+void LNEditorOutlineView::willColapseAllItems()
+{
+    KSNSOutlineView::willColapseAllItems();
+    // Collapsing all hides every row below the top level: none of them stays selected.
+    for (const qsizetype row : currentSellectedRowsArray()) {
+        const std::shared_ptr<DMDocumentInnerObject> item = rowItem(row);
+        if (item && item->level() > 1)
+            item->setSelected(false);
+    }
+}
+
+void LNEditorOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSNSOutlineView::treeItemDidEvent(item, event);
+    if (event == KSTreeItemEventTypeCollapse) {
+        if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
+            delegate->editorOutlineViewNeedUpdateSelection();
+    } else if (event == KSTreeItemEventTypeExpand) {
+        // The rows of an expanded group are in the table only after its opening.
+        m_scheduler.after(QStringLiteral("expand selection"), ExpandSelectionDelay, [this] {
+            if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
+                delegate->editorOutlineViewNeedUpdateSelection();
+        });
+    }
+}
+
+KSIndexPath LNEditorOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
+{
+    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    const int selected = tableView()->selectedRow();
+    if (!source)
+        return KSIndexPath{selected};
+    const qsizetype count = source->searchResultTotalCount();
+    if (selected >= 0) {
+        qsizetype position = source->searchPositionForGlobalIndex(selected);
+        if (!isRow(position))
+            position = forward ? count - 1 : 0;
+        else
+            position += forward ? 1 : -1;
+        if (position < 0)
+            position = count - 1;
+        if (position >= 0 && position < count) {
+            const qsizetype row = source->outlineViewSearchResultPositionAtIndex(position);
+            if (isRow(row))
+                return KSIndexPath{row};
+        }
+    }
+    if (count > 0) {
+        const qsizetype first = source->outlineViewSearchResultPositionAtIndex(0);
+        if (isRow(first))
+            return KSIndexPath{first};
+    }
+    return KSIndexPath{selected};
+}
+
+// ---- clicks on painted rows ---------------------------------------------------------------------
+
+bool LNEditorOutlineView::handleButtonClick(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = tableView()->indexAt(point);
+    if (!index.isValid())
+        return false;
+    const qsizetype row = rowOfIndex(index);
+    m_pressedItemID = KSOutlineItemModel::idForIndex(index);
+    m_pressGlobalPosition = event->globalPosition().toPoint();
+    if (event->button() != Qt::LeftButton)
+        return false;
+    auto *cell = qobject_cast<LNEditorCell *>(laidOutCellForRow(row));
+    // A live cell's buttons take their own clicks.
+    if (!cell || cell->isVisible())
+        return false;
+    const QPoint cellPoint = point - tableView()->visualRect(index).topLeft();
+    switch (cell->partAtPoint(cellPoint)) {
+    case LNEditorCell::Part::FolderButton:
+        if (event->type() == QEvent::MouseButtonPress)
+            cell->folderButtonPressed();
+        return true;
+    case LNEditorCell::Part::CheckBox:
+        if (event->type() == QEvent::MouseButtonPress)
+            cell->checkBoxButtonPressed();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LNEditorOutlineView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != tableView()->viewport())
+        return KSNSOutlineView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_swallowsRelease = handleButtonClick(static_cast<QMouseEvent *>(event));
+        return m_swallowsRelease;
+    case QEvent::MouseButtonRelease:
+        return std::exchange(m_swallowsRelease, false);
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,175 @@
+// The outline of the open document: the generic outline view with LNEditorCell rows in
+// LNEditorRowView backgrounds. It reads the document's display settings from its data source,
+// measures every row height from the title and note texts (with fixed corrections while a Chinese
+// or Japanese input source is enabled), keeps a note being edited open across reloads, moves the
+// selection between search results, and passes the rows' reports on to its delegate, the editor
+// outline controller, which is also its data source (LNEditorOutlineViewDelegate,
+// LNEditorOutlineViewDataSorce: set them through the base's setDelegate and setDataSource).
+//
+// Deferred work (line breaks 0.05 s after a selection change, re-measuring 0.1 s after a resize,
+// the context menu and the selection update 0.2 s later, the end of free updating after 2 s)
+// runs on the view's scheduler and holds item IDs only. Main thread only.
+#pragma once
+
+#include "views/editor/LNEditorCellDataSource.h"
+#include "views/editor/LNEditorCellDelegate.h"
+#include "views/outline/KSNSOutlineView.h"
+
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+
+#include <QFont>
+#include <QPoint>
+
+#include <optional>
+
+class DMDocumentInnerObject;
+class KSTextMeasurer;
+class LNEditorCell;
+class LNEditorOutlineViewDataSorce;
+class LNEditorOutlineViewDelegate;
+
+class LNEditorOutlineView : public KSNSOutlineView,
+                            public LNEditorCellDelegate,
+                            public LNEditorCellDataSource,
+                            public KSDesignStyleSuportedProtocol
+{
+    Q_OBJECT
+public:
+    explicit LNEditorOutlineView(QWidget *parent = nullptr);
+    ~LNEditorOutlineView() override;
+
+    // The base's delegate and data source when they are the editor's.
+    LNEditorOutlineViewDelegate *editorDelegate() const;
+    LNEditorOutlineViewDataSorce *editorDataSource() const;
+    // Not owned; the font measurer unless set. Tests give fixed metrics.
+    const KSTextMeasurer &textMeasurer() const { return *m_measurer; }
+    void setTextMeasurer(const KSTextMeasurer &measurer);
+
+    // ---- settings -------------------------------------------------------------------------------
+    // Reads the font size, fit-to-text and notes-only-for-the-selected-row from the data source
+    // and measures the one-line title and the smallest note again.
+    void updateEditorViewSettings();
+    qint32 fontSize() const { return m_fontSize; }
+    QFont editorFont() const { return m_editorFont; }
+    QFont boldEditorFont() const { return m_boldEditorFont; }
+    QFont notesFont() const { return m_notesFont; }
+    qreal defaultTitleHeight() const { return m_defaultTitleHeight; }
+    qreal defultNotesHeight() const { return m_defultNotesHeight; }
+    bool adjustCellHeightToFitText() const { return m_adjustCellHeightToFitText; }
+    bool showNotesOnlyForSelected() const { return m_showNotesOnlyForSelected; }
+    // Chinese or Japanese input enabled when the view was made: heights get their corrections.
+    bool needUpdateTitle() const { return m_needUpdateTitle; }
+    bool enableFreeFrameUpdating() const { return m_enableFreeFrameUpdating; }
+    void setTableViewBackgroundColor(const QColor &color) override;
+
+    // ---- rows -----------------------------------------------------------------------------------
+    // The controller has the rows whose selection changed measured again.
+    using KSNSOutlineView::noteHeightOfRowsWithIndexesChanged;
+    using KSNSOutlineView::laidOutCellForRow;
+    qsizetype editingIndex() const { return m_editingIndex; }
+    qreal editingCellHeight() const { return m_editingCellHeight; }
+    int heightOfRow(qsizetype row);
+    // The width at which the row's title and note are measured.
+    qreal determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row);
+    // The live height of the row being edited in the cell.
+    qreal heightForCell(LNEditorCell *cell);
+    void updateRowsHeight();
+    void outlineViewColumnDidResize();
+    void updateFrame();
+    // For 2 s, width changes re-measure the rows at once.
+    void turnOnTemporaryFreeInterfaceUpdating();
+    void updateFontStyleForSelectedItems();
+    void updateCheckBoxes();
+    // Every shown row shows its whole title or its first line, as its selection says.
+    void updateLineBrealMode();
+    // Whether the text holds a kana or a CJK ideograph.
+    static bool containsJapaneseCharacter(const QString &text);
+
+    // ---- editing --------------------------------------------------------------------------------
+    void startEditingCell(KSNSTableCellView *cell) override;
+    void addNotesForSelectedItem();
+    void addNoteByID(const QString &id);
+    void addNoteForRow(qsizetype row);
+    bool isNotesEditing() const;
+    void goToNewLine();
+    // Remembers the row whose note is edited, and opens its note again after the reload.
+    void prepareForReloadData() override;
+    void reloadData() override;
+    QString editingNoteItemID() const { return m_editingNoteItemID; }
+
+    // ---- the base's hooks -----------------------------------------------------------------------
+    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
+    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
+    bool needBreakSelectionByTapInEmptyArea() override { return true; }
+    void willColapseAllItems() override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    // The row of the next (or previous) search result, wrapping around.
+    KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward) override;
+
+    // ---- LNEditorCellDelegate and LNEditorCellDataSource ----------------------------------------
+    bool editorCellExpandCollapse(LNEditorCell *cell) override;
+    void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) override;
+    void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) override;
+    void editorCellDidStartEditingNotes(LNEditorCell *cell) override;
+    void editorCellDidEndEditongNotes(LNEditorCell *cell) override;
+    void cellTextFileldWillPaste(LNEditorCell *cell) override;
+    bool cellTextFileldShouldPaste(LNEditorCell *cell) override;
+    bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
+    KSTreeItemPtr itemForCell(LNEditorCell *cell) override;
+    QString editorCell_NumerationString(LNEditorCell *cell) override;
+    bool editorisCheafSelectedCell(LNEditorCell *cell) override;
+    qsizetype indexOfCell(LNEditorCell *cell);
+
+    void applyDesignStyle(KSDesignStyle style) override;
+
+protected:
+    KSNSTableCellView *defaultCellClass() const override;
+    KSRowViewDesignSuported *defaultRowView() const override;
+    void configurateKSNSTableCellView(KSNSTableCellView *cell) override;
+    void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    int tableViewHeightOfRow(qsizetype row) override { return heightOfRow(row); }
+    bool _hasUniformRowHeights() const override { return false; }
+    bool outlineViewIsItemExpandable(const QString &) override { return true; }
+    bool outlineViewShouldExpandItem(const QString &) override { return true; }
+    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+                                               const QMouseEvent *event) override;
+    void _addNewItemIfNeed() override;
+    bool _expandAllInSearchMode() const override { return true; }
+    bool _needReloadItemsAfterDeleting() const override { return true; }
+
+    void resizeEvent(QResizeEvent *event) override;
+    // Clicks on the buttons of painted rows.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::shared_ptr<DMDocumentInnerObject> rowItem(qsizetype row) const;
+    std::shared_ptr<DMDocumentInnerObject> itemWithID(const QString &id) const;
+    LNEditorCell *editingEditorCell() const;
+    void noteHeightOfRowChanged(qsizetype row);
+    void scrollRowToVisible(qsizetype row);
+    void outlineViewSelectionDidChange();
+    void restoreEditingNote();
+    void showContextMenuForItemAtGlobalPosition(const QString &id, const QPoint &globalPosition);
+    bool handleButtonClick(QMouseEvent *event);
+
+    const KSTextMeasurer *m_measurer;  // Not owned.
+    qsizetype m_editingIndex = -1;
+    qreal m_editingCellHeight = 0;
+    QString m_editingNoteItemID;
+    qint32 m_fontSize = 0;
+    QFont m_editorFont;
+    QFont m_boldEditorFont;
+    QFont m_notesFont;
+    qreal m_defaultTitleHeight = 0;
+    qreal m_defultNotesHeight = 0;
+    bool m_adjustCellHeightToFitText = false;
+    bool m_showNotesOnlyForSelected = false;
+    bool m_needUpdateTitle = false;
+    bool m_enableFreeFrameUpdating = false;
+    int m_lastWidth = -1;
+    // The last press on a row, so that editing started by it knows whether it hit the note.
+    QString m_pressedItemID;
+    std::optional<QPoint> m_pressGlobalPosition;
+    bool m_swallowsRelease = false;  // a press on a painted button: its release is ours too
+    KSScheduler m_scheduler{this};
+};

@@ -1,0 +1,22 @@
+// What the editor's outline reports to the editor outline controller, besides the generic
+// outline's reports (pastes into a title, the row context menu).
+#pragma once
+
+#include "views/outline/KSOutlineViewDelegate.h"
+
+#include <QList>
+
+class LNEditorOutlineView;
+
+class LNEditorOutlineViewDelegate : public KSOutlineViewDelegate
+{
+public:
+    // The row's checkbox was pressed: its check is to be toggled.
+    virtual void editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *view, const QString &id) = 0;
+    // The table's selection changed: these are its rows now, ascending.
+    virtual void editorOutlineViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) = 0;
+    // A double click below the last row.
+    virtual void editorOutlineViewAddNewItem(LNEditorOutlineView *view) = 0;
+    // A row collapsed or expanded: the table's selection is to follow the rows' flags again.
+    virtual void editorOutlineViewNeedUpdateSelection() = 0;
+};

@@ -1,0 +1,362 @@
+// The editor's outline: row heights, note and title editing across reloads and resizes, search
+// stepping, collapse-all, the context menu, and screenshots.
+#include "EditorViewFixtures.h"
+
+#include "foundation/design/KSDesignStyleManager.h"
+#include "support/Screenshots.h"
+#include "views/kit/KSTextMeasurer.h"
+#include "views/table/LNScrollView.h"
+#include "views/text/LNNoteTextView.h"
+
+namespace {
+
+const QString Long = QString(80, u'x');  // three lines at the measured widths
+
+}  // namespace
+
+TEST(LNEditorOutlineViewTest, DefaultHeightsAndFontSizeZero)
+{
+    EditorWindow t(QStringLiteral("A ."));
+    EXPECT_EQ(t.view->defaultTitleHeight(), 20);  // one 16-point line + 4
+    EXPECT_EQ(t.view->defultNotesHeight(), 17);
+    EXPECT_EQ(t.view->editorFont().pointSizeF(), 18);
+
+    FixedTextMeasurer small(8, 10);
+    t.view->setTextMeasurer(small);
+    t.bridge->fontSize = 0;
+    t.view->updateEditorViewSettings();
+    EXPECT_EQ(t.view->defaultTitleHeight(), 19) << "never below 19";
+    EXPECT_EQ(t.view->editorFont().pointSizeF(), 14);
+    EXPECT_EQ(t.view->notesFont().pointSizeF(), 12);
+    EXPECT_EQ(t.view->boldEditorFont().pointSizeF(), 14);
+    EXPECT_TRUE(t.view->boldEditorFont().bold());
+}
+
+TEST(LNEditorOutlineViewTest, RowHeights)
+{
+    struct Case
+    {
+        const char *name;
+        QString title;
+        QString note;
+        bool fitToText = false;
+        bool selected = false;
+        bool searching = false;
+        bool notesOnlyForSelected = false;
+        bool cjk = false;
+        int height;
+    };
+    const QString kana = QStringLiteral("にほんご");
+    const QList<Case> cases = {
+        {"long title, unselected", Long, "", false, false, false, false, false, 20},
+        {"fit to text", Long, "", true, false, false, false, false, 52},
+        {"selected", Long, "", false, true, false, false, false, 52},
+        {"searching", Long, "", false, false, true, false, false, 52},
+        {"empty note adds nothing", "t", "", true, true, false, false, false, 20},
+        {"note on every row", "t", "n", false, false, false, false, false, 20 + 23},
+        {"note of an unselected row, only for the selected", "t", "n", false, false, false, true, false, 20},
+        {"note of a selected row, only for the selected", "t", "n", false, true, false, true, false, 20 + 23},
+        {"note while searching, only for the selected", "t", "n", false, false, true, true, false, 20 + 23},
+        {"long note", "t", QString(80, u'n'), false, false, false, false, false, 20 + 55},
+        {"cjk, a kana note is 4 shorter", "t", kana, false, false, false, false, true, 20 + 19},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PinnedInputSources sources(c.cjk ? QStringList{EnglishSource, JapaneseSource} : QStringList{EnglishSource});
+        EditorWindow t(QStringLiteral("A .\nB ."));
+        t.item("A")->setTitle(c.title);
+        t.item("A")->setNotes(c.note);
+        t.bridge->fitToText = c.fitToText;
+        t.bridge->notesOnlyForSelected = c.notesOnlyForSelected;
+        t.view->updateEditorViewSettings();
+        t.search(c.searching ? QStringLiteral("zz") : QString());
+        t.select(c.selected ? QStringList{"A"} : QStringList{"B"});
+        EXPECT_EQ(t.height("A"), c.height);
+        EXPECT_EQ(t.rowRect("A").height(), c.height) << "the table asks the same";
+    }
+}
+
+TEST(LNEditorOutlineViewTest, CJKTitleIsMeasuredNarrower)
+{
+    PinnedInputSources sources({EnglishSource, JapaneseSource});
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    t.bridge->fitToText = true;
+    t.view->updateEditorViewSettings();
+    ASSERT_TRUE(t.view->needUpdateTitle());
+    // Exactly the characters of two lines at the field width: 7 points less makes a third.
+    const int perLine = int(t.view->determineFieldWidthForItemRow(*t.item("A"), 0) / 8);
+    t.item("A")->setTitle(QString(2 * perLine, QChar(0x65E5)));
+    t.item("B")->setTitle(QString(2 * perLine, u'x'));
+    t.view->updateRowsHeight();
+    EXPECT_EQ(t.height("A"), 52);
+    EXPECT_EQ(t.height("B"), 36);
+
+    // With 10-point lines the one-line title is 19: a measured title within 7 of it snaps to it.
+    FixedTextMeasurer small(8, 10);
+    t.view->setTextMeasurer(small);
+    t.view->updateEditorViewSettings();
+    for (const auto &[title, height] : QList<std::pair<QString, int>>{{"a\nb", 19}, {"a\nb\nc", 34}}) {
+        t.item("A")->setTitle(title);
+        t.view->updateRowsHeight();
+        EXPECT_EQ(t.height("A"), height) << title.toStdString();
+    }
+}
+
+TEST(LNEditorOutlineViewTest, WithoutCJKInputTheMeasuredTitleStands)
+{
+    PinnedInputSources sources({EnglishSource});
+    EditorWindow t(QStringLiteral("A ."));
+    FixedTextMeasurer small(8, 10);
+    t.view->setTextMeasurer(small);
+    t.bridge->fitToText = true;
+    t.view->updateEditorViewSettings();
+    t.item("A")->setTitle(QStringLiteral("a\nb"));
+    t.view->updateRowsHeight();
+    EXPECT_EQ(t.height("A"), 24);
+}
+
+TEST(LNEditorOutlineViewTest, TypingChangesTheRowHeightOnlyPastTheTolerance)
+{
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    t.doubleClick("A");
+    LNEditorCell *cell = t.cell("A");
+    ASSERT_TRUE(cell->isTitleEditingNow());
+    EXPECT_EQ(t.view->editingIndex(), 0);
+    QTest::keyClicks(cell->titleView(), QStringLiteral("bcd"));
+    EXPECT_EQ(t.view->editingCellHeight(), 0) << "one line still";
+    EXPECT_EQ(t.rowRect("A").height(), 20);
+
+    // The title view is 360 - 46 wide: 39 characters a line.
+    QTest::keyClicks(cell->titleView(), QString(40, u'y'));
+    EXPECT_EQ(t.view->editingCellHeight(), 35);  // two lines (32) + 3
+    EXPECT_EQ(t.rowRect("A").height(), 35);
+    EXPECT_EQ(cell->height(), 35) << "the live cell follows its row";
+
+    t.view->breakEditingCell();
+    EXPECT_EQ(t.view->editingCellHeight(), 0);
+    EXPECT_EQ(t.view->editingIndex(), -1);
+    EXPECT_EQ(t.item("A")->title(), QStringLiteral("Abcd") + QString(40, u'y'));
+}
+
+TEST(LNEditorOutlineViewTest, AReloadDuringATitleEditNeverMovesTheTextToAnotherRow)
+{
+    EditorWindow t(QStringLiteral("A .\nB .\nC ."));
+    t.doubleClick("B");
+    LNEditorCell *cell = t.cell("B");
+    ASSERT_TRUE(cell->isTitleEditingNow());
+    QTest::keyClicks(cell->titleView(), QStringLiteral("typed"));
+    // Rows above move: A goes away, and the reload comes with it.
+    t.model.taskTree()->beginLoading();
+    t.model.taskTree()->deleteChildAtIndex(0);
+    t.model.taskTree()->endLoading();
+    t.model.dataUpdated();
+    EXPECT_EQ(t.item("B")->title(), QStringLiteral("Btyped"));
+    EXPECT_EQ(t.item("C")->title(), QStringLiteral("C"));
+    // The edit resumes on the same row.
+    t.clock.advance(900);
+    ASSERT_TRUE(t.view->editingCell());
+    EXPECT_EQ(t.view->editingCell()->ID(), QStringLiteral("B"));
+}
+
+TEST(LNEditorOutlineViewTest, NoteEditingSurvivesReloadsAndResizes)
+{
+    EditorWindow t(QStringLiteral("A .\nB .\nC ."));
+    t.view->addNoteByID(QStringLiteral("B"));
+    ASSERT_TRUE(t.view->isNotesEditing());
+    EXPECT_EQ(t.bridge->take(), QStringList{});
+    LNEditorCell *cell = qobject_cast<LNEditorCell *>(t.view->editingCell());
+    QTest::keyClicks(cell->noteView(), QStringLiteral("hello"));
+    EXPECT_GT(t.rowRect("B").height(), 20) << "the note opens under the title";
+
+    // A reload saves the note and opens it again on the same row, selected.
+    t.model.dataUpdated();
+    EXPECT_EQ(t.item("B")->notes(), QStringLiteral("hello"));
+    ASSERT_TRUE(t.view->isNotesEditing());
+    EXPECT_EQ(t.view->editingCell()->ID(), QStringLiteral("B"));
+    EXPECT_EQ(t.view->currentSellectedRowIndex(), t.row("B"));
+    EXPECT_TRUE(t.view->editingNoteItemID().isEmpty());
+
+    // A resize leaves the note alone.
+    t.window.resize(300, 420);
+    QApplication::processEvents();
+    t.clock.advance(200);
+    EXPECT_TRUE(t.view->isNotesEditing());
+
+    // When the row is gone at the reload, the edit simply ends.
+    QTest::keyClicks(qobject_cast<LNEditorCell *>(t.view->editingCell())->noteView(), QStringLiteral("!"));
+    t.model.taskTree()->beginLoading();
+    t.model.taskTree()->deleteChildAtIndex(1);
+    t.model.taskTree()->endLoading();
+    t.model.dataUpdated();
+    EXPECT_FALSE(t.view->isNotesEditing());
+    EXPECT_EQ(t.view->editingCell(), nullptr);
+    EXPECT_TRUE(t.view->editingNoteItemID().isEmpty());
+}
+
+TEST(LNEditorOutlineViewTest, ResizeMeasuresRowsAgainAfterADelayOrAtOnceWhileFree)
+{
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    t.select({"A"});
+    t.item("A")->setTitle(QString(60, u'x'));
+    t.view->updateRowsHeight();
+    EXPECT_EQ(t.rowRect("A").height(), 36);
+
+    t.window.resize(600, 420);
+    QApplication::processEvents();
+    EXPECT_EQ(t.rowRect("A").height(), 36) << "0.1 s after the last resize";
+    t.clock.advance(100);
+    EXPECT_EQ(t.rowRect("A").height(), 20);
+
+    t.view->turnOnTemporaryFreeInterfaceUpdating();
+    t.window.resize(360, 420);
+    QApplication::processEvents();
+    EXPECT_EQ(t.rowRect("A").height(), 36) << "at once within 2 s of opening";
+    t.clock.advance(2000);
+    EXPECT_FALSE(t.view->enableFreeFrameUpdating());
+}
+
+TEST(LNEditorOutlineViewTest, SearchSteppingWrapsBothWays)
+{
+    EditorWindow t(QStringLiteral("A .\nhit1 .\nB .\nhit2 .\nhit3 ."));
+    t.model.setFilteredString(QStringLiteral("hit"));
+    t.view->setFilteredString(QStringLiteral("hit"));
+    const auto next = [&](bool forward) {
+        forward ? t.view->moveSelectionToNextPotentialSelectionCell()
+                : t.view->moveSelectionToPreviosPotentialSelectionCell();
+        return t.model.itemAtIndex(t.view->currentSellectedRowIndex())->ID();
+    };
+    t.select({"A"});  // no result: forward gives the last, back the first
+    EXPECT_EQ(next(true), QStringLiteral("hit3"));
+    EXPECT_EQ(next(true), QStringLiteral("hit1")) << "wraps to the first";
+    EXPECT_EQ(next(true), QStringLiteral("hit2"));
+    EXPECT_EQ(next(false), QStringLiteral("hit1"));
+    EXPECT_EQ(next(false), QStringLiteral("hit3")) << "wraps to the last";
+    t.select({"B"});
+    EXPECT_EQ(next(false), QStringLiteral("hit1"));
+
+    // No results: the selection stays.
+    t.model.setFilteredString(QStringLiteral("nothing"));
+    t.view->setFilteredString(QStringLiteral("nothing"));
+    t.select({"B"});
+    EXPECT_EQ(next(true), QStringLiteral("B"));
+    EXPECT_EQ(next(false), QStringLiteral("B"));
+}
+
+TEST(LNEditorOutlineViewTest, CollapsingAllDeselectsRowsBelowTheTopLevel)
+{
+    EditorWindow t(QStringLiteral(R"(
+        A
+          B
+            C .
+        D .
+    )"));
+    t.select({"A", "B", "C"});
+    ASSERT_TRUE(t.item("C")->selected());
+    t.view->willColapseAllItems();
+    EXPECT_TRUE(t.item("A")->selected());
+    EXPECT_FALSE(t.item("B")->selected());
+    EXPECT_FALSE(t.item("C")->selected());
+
+    // The collapse reaches the controller at once, an expansion 0.2 s later.
+    t.bridge->take();
+    t.view->treeItemDidEvent(t.item("A"), KSTreeItemEventTypeCollapse);
+    EXPECT_TRUE(t.bridge->take().contains(QStringLiteral("update selection")));
+    t.view->treeItemDidEvent(t.item("A"), KSTreeItemEventTypeExpand);
+    EXPECT_EQ(t.bridge->take(), QStringList{});
+    t.clock.advance(200);
+    EXPECT_EQ(t.bridge->take(), QStringList{"update selection"});
+}
+
+TEST(LNEditorOutlineViewTest, RightClickSelectsTheRowAndShowsItsMenuLater)
+{
+    EditorWindow t(QStringLiteral("A .\nB .\nC ."));
+    const QPoint point = t.rowRect("B").topLeft() + QPoint(100, 6);
+    QTest::mousePress(t.table()->viewport(), Qt::RightButton, {}, point);
+    QTest::mouseRelease(t.table()->viewport(), Qt::RightButton, {}, point);
+    EXPECT_EQ(t.view->currentSellectedRowIndex(), 1);
+    EXPECT_EQ(t.bridge->take(), QStringList{"select rows [1]"});
+    t.clock.advance(199);
+    EXPECT_EQ(t.bridge->take(), QStringList{});
+    t.clock.advance(1);
+    EXPECT_EQ(t.bridge->take(), QStringList{"menu B at 100,6 cell B"});
+
+    // The row goes before the menu's time: no menu.
+    QTest::mousePress(t.table()->viewport(), Qt::RightButton, {}, t.rowRect("C").topLeft() + QPoint(100, 6));
+    t.model.taskTree()->beginLoading();
+    t.model.taskTree()->deleteChildAtIndex(2);
+    t.model.taskTree()->endLoading();
+    t.model.dataUpdated();
+    t.bridge->take();
+    t.clock.advance(300);
+    EXPECT_EQ(t.bridge->take(), QStringList{});
+}
+
+TEST(LNEditorOutlineViewTest, DoubleClickOnTheNoteEditsItAndBelowTheRowsAddsOne)
+{
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    t.item("A")->setNotes(QStringLiteral("a note"));
+    t.view->updateRowsHeight();
+    t.doubleClick("A", QPoint(120, 30));
+    EXPECT_TRUE(t.view->isNotesEditing());
+    t.view->breakEditingCell();
+
+    t.doubleClick("A", QPoint(120, 8));
+    EXPECT_TRUE(t.view->isTitleEditing());
+    EXPECT_FALSE(t.view->isNotesEditing());
+    t.view->breakEditingCell();
+
+    t.bridge->take();
+    QTest::mouseDClick(t.table()->viewport(), Qt::LeftButton, {}, QPoint(100, 300));
+    EXPECT_TRUE(t.bridge->take().contains(QStringLiteral("add new item")));
+}
+
+TEST(LNEditorOutlineViewTest, Screenshots)
+{
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        EditorWindow t(QStringLiteral(R"(
+            Groceries
+              Milk .
+              Bread .
+            Work -
+              Report .
+            Reading
+              Book .
+            Plans
+              Plumber .
+        )"),
+                       QSize(460, 360));
+        // Screenshots are looked at, not compared: they show the real fonts' metrics.
+        t.view->setTextMeasurer(KSTextMeasurer::fontMeasurer());
+        t.view->updateEditorViewSettings();
+        t.view->setTableViewBackgroundColor(style == KSDesignStyleDark ? QColor(0x3B4750) : QColor(Qt::white));
+        t.view->setIsActive(true);
+        t.document->setNumerationStyle(1);
+        t.item("Milk")->setCompletionState(DMCompletionStateChecked);
+        t.item("Bread")->setCompletionState(DMCompletionStateChecked);
+        t.item("Report")->setCompletionState(DMCompletionStateChecked);
+        t.item("Book")->setTitle(QStringLiteral("Read www.outlines.example and mail me@books.example"));
+        t.item("Book")->setNotes(QStringLiteral("A note under the row, shown in the note colour"));
+        t.item("Plans")->setTitle(QStringLiteral("Plans for the week"));
+        t.item("Plans")->setColor(2);
+        t.item("Plans")->setFontStyle(8);
+        t.item("Plumber")->setTitle(QStringLiteral("Call the plumber about the kitchen sink that has been dripping "
+                                                   "since the weekend"));
+        t.model.dataUpdated();
+        t.search(QStringLiteral("the"));
+        t.select({"Bread", "Plans"});
+        QApplication::processEvents();
+        const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        saveScreenshot(&t.window, QStringLiteral("editor_outline") + suffix);
+
+        // Out of the search: the collapsed group, a note icon standing for the note of an
+        // unselected row, and long first lines cut at the tail.
+        t.bridge->notesOnlyForSelected = true;
+        t.view->updateEditorViewSettings();
+        t.search(QString());
+        t.select({"Milk"});
+        QApplication::processEvents();
+        saveScreenshot(&t.window, QStringLiteral("editor_outline_rows") + suffix);
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
