@@ -9,8 +9,7 @@
 LNFilteresView::LNFilteresView(QWidget *parent)
     : KSComboboxViewDesignSupported(parent)
 {
-    ensureFormattingImagesLoaded();
-    setLeftIconImageName(QStringLiteral("filter"));
+    setToolbarBoxIcon(this, QStringLiteral("filter"));
     setHideCheckHideUncheked(false, false);
     registerDesignItem();  // the icon takes the current style now, not a turn later
 }

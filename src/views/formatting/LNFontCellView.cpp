@@ -20,7 +20,9 @@ LNFontCellView::LNFontCellView(QWidget *parent)
     m_fontSizeField = new QLabel(mainView());
     m_fontSizeField->setObjectName(QStringLiteral("fontSizeField"));
     m_fontSizeField->setTextFormat(Qt::PlainText);
-    m_fontSizeField->setFont(FontMostUsed::helveticaWithSize(12));
+    QFont font = FontMostUsed::helveticaWithSize(12);
+    font.setPixelSize(12);  // the list's rows are 15 pixels high on any screen
+    m_fontSizeField->setFont(font);
     m_checkIcon = new KSImageViewDesignSupported(mainView());
     m_checkIcon->setObjectName(QStringLiteral("checkIcon"));
     m_checkIcon->setAlignment(Qt::AlignCenter);

@@ -5,8 +5,7 @@
 LNFontView::LNFontView(QWidget *parent)
     : KSComboboxViewDesignSupported(parent)
 {
-    ensureFormattingImagesLoaded();
-    setLeftIconImageName(QStringLiteral("textsize"));
+    setToolbarBoxIcon(this, QStringLiteral("textsize"));
     combobox()->setValueSuffix(QStringLiteral("pt"));
     registerDesignItem();  // the icon takes the current style now, not a turn later
 }

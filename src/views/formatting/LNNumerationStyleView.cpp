@@ -5,8 +5,7 @@
 LNNumerationStyleView::LNNumerationStyleView(QWidget *parent)
     : KSComboboxViewDesignSupported(parent)
 {
-    ensureFormattingImagesLoaded();
-    setLeftIconImageName(QStringLiteral("numbering_style"));
+    setToolbarBoxIcon(this, QStringLiteral("numbering_style"));
     setCurrentNumerationStyle(KSNumerationStyleNone);
     registerDesignItem();  // the icon takes the current style now, not a turn later
 }

@@ -100,6 +100,7 @@ TEST(LNFontCellsTest, WindowIsFramelessWithRoundedCorners)
     EXPECT_TRUE(content->mask().contains(QPoint(7, 0)));
     EXPECT_TRUE(content->mask().contains(QPoint(40, 30)));
 
+    window.show();
     window.resize(120, 100);
     EXPECT_EQ(content->size(), QSize(120, 100));
     EXPECT_FALSE(content->mask().contains(QPoint(119, 0)));
