@@ -54,10 +54,9 @@ void LNFontStyleViewController::showFontStyle()
 
 void LNFontStyleViewController::setColorIndex(qint64 color)
 {
-    // KSNotFound (the clear button's "none") stays far outside the circles once lowered by one.
-    m_colorIndex = color - 1;
+    m_colorIndex = color >= 1 && color <= colorCount ? color - 1 : -1;
     if (m_colorControl)
-        m_colorControl->setSelectedIndex(m_colorIndex >= 0 && m_colorIndex < colorCount ? m_colorIndex : KSNotFound);
+        m_colorControl->setSelectedIndex(m_colorIndex >= 0 ? m_colorIndex : KSNotFound);
 }
 
 QList<KSDesignSuportedButton *> LNFontStyleViewController::buttons() const
@@ -162,7 +161,7 @@ QColor LNFontStyleViewController::colorSegmentControlBorderColorForSegmentAtInde
 void LNFontStyleViewController::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
 {
     const qint64 color = index == KSNotFound ? qint64(KSNotFound) : qint64(index) + 1;
-    m_colorIndex = color - 1;
+    m_colorIndex = index == KSNotFound ? -1 : index;
     if (m_delegate)
         m_delegate->fontStyleViewControllerDidChangeFontColor(color);
 }

@@ -46,9 +46,9 @@ public:
     LNFontStyleMask fontStyle() const { return m_fontStyle; }
     // Each toggle shows on when its bit is set; the clear button shows off.
     void setFontStyle(LNFontStyleMask style);
-    // The chosen circle: text colour - 1; outside 0 to 5 none is chosen.
+    // The chosen circle: text colour - 1; -1 when none is chosen.
     qint64 colorIndex() const { return m_colorIndex; }
-    // A text colour, 1 to 6; 0 (or any other value) chooses no circle.
+    // A text colour, 1 to 6; 0 (or any other value, such as KSNotFound) chooses no circle.
     void setColorIndex(qint64 color);
 
     // Not owned; whoever sets it outlives the controller or clears it.

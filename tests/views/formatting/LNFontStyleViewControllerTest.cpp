@@ -66,7 +66,8 @@ TEST(LNFontStyleViewControllerTest, ShowsWhatWasSetBeforeAndAfterTheViewExists)
 
     // Colours 1 to 6 choose circles 0 to 5; 0 and anything else choose none.
     const QList<std::pair<qint64, qsizetype>> colours = {{6, 5}, {1, 0}, {0, KSNotFound}, {7, KSNotFound},
-                                                         {-3, KSNotFound}, {qint64(KSNotFound), KSNotFound}};
+                                                         {-3, KSNotFound}, {qint64(KSNotFound), KSNotFound},
+                                                         {std::numeric_limits<qint64>::min(), KSNotFound}};
     for (const auto &[color, circle] : colours) {
         controller.setColorIndex(color);
         EXPECT_EQ(controller.colorControl()->selectedIndex(), circle) << color;
@@ -103,6 +104,7 @@ TEST(LNFontStyleViewControllerTest, ClearButtonClearsStyleAndColourInOneReport)
     EXPECT_EQ(toggles(popover.controller), QList<bool>({false, false, false, false, false}));
     EXPECT_EQ(popover.controller.colorControl()->selectedIndex(), KSNotFound);
     EXPECT_EQ(popover.controller.fontStyle(), 0u);
+    EXPECT_EQ(popover.controller.colorIndex(), -1);
 
     // Nothing is left to clear, but the button asks again: the rows may differ from the popover.
     QTest::mouseClick(popover.controller.subscriptBtn(), Qt::LeftButton);
