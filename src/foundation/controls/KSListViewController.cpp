@@ -116,6 +116,9 @@ void KSListViewController::showEvent(QShowEvent *event)
 void KSListViewController::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The one column spans the table. The hidden header never hears of the table's width, so
+    // it would not stretch the column itself.
+    m_tableView->setColumnWidth(0, width());
     // The mask clips the table as well, which fills the picker.
     setMask(roundedRegion(size(), cornerRadius));
 }

@@ -1,0 +1,22 @@
+#include "views/formatting/LNFontCellProvider.h"
+
+#include "foundation/controls/KSListViewController.h"
+#include "views/formatting/LNFontCellView.h"
+#include "views/formatting/LNFontRowView.h"
+
+namespace {
+
+class LNFontCellProvider : public KSFontSizeCellProvider
+{
+public:
+    KSFontSizeRowView *makeFontRowView(QWidget *parent) override { return new LNFontRowView(parent); }
+    KSFontSizeCellView *makeFontCellView(QWidget *parent) override { return new LNFontCellView(parent); }
+};
+
+}  // namespace
+
+void installFontSizeCellProvider()
+{
+    static LNFontCellProvider provider;
+    KSListViewController::setFontSizeCellProvider(&provider);
+}

@@ -1,0 +1,45 @@
+#include "views/formatting/LNFontView.h"
+
+#include "views/formatting/FormattingImages.h"
+
+LNFontView::LNFontView(QWidget *parent)
+    : KSComboboxViewDesignSupported(parent)
+{
+    setToolbarBoxIcon(this, QStringLiteral("textsize"));
+    combobox()->setValueSuffix(QStringLiteral("pt"));
+    registerDesignItem();  // the icon takes the current style now, not a turn later
+}
+
+QString LNFontView::valueForFontSize(qint64 size)
+{
+    return QStringLiteral("    %1").arg(size);
+}
+
+void LNFontView::setFontSize(qint64 size)
+{
+    m_fontSize = size;
+    combobox()->setStringValue(valueForFontSize(size));
+}
+
+qint64 LNFontView::numberOfItems()
+{
+    return fontSizeCount;
+}
+
+QString LNFontView::ksComboboxValueAtIndex(qint64 index)
+{
+    return valueForFontSize(smallestFontSize + index);
+}
+
+QString LNFontView::ksComboboxSelectedItemValue()
+{
+    return valueForFontSize(m_fontSize);
+}
+
+void LNFontView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
+{
+    const qint64 size = smallestFontSize + index;
+    if (m_delegate)
+        m_delegate->fontViewDidChageFontSize(size);
+    setFontSize(size);
+}
