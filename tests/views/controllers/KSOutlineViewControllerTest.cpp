@@ -2,6 +2,8 @@
 
 #include "ControllerFixture.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSDesignStyleManager.h"
 #include "support/Screenshots.h"
 #include "views/controllers/KSOutlineViewAnimationQueue.h"
 
@@ -88,7 +90,6 @@ TEST(KSOutlineViewControllerTest, RefusesAnAddWithinATenthOfASecondOfTheLastAcce
     ASSERT_TRUE(w.controller.addItem());
     EXPECT_EQ(w.model().totalItemsCount(), 7);
     EXPECT_EQ(w.row(w.view()->editingCell()->ID()), 6);
-    saveScreenshot(&w.window, QStringLiteral("outline-controller-added-row"));
 }
 
 TEST(KSOutlineViewControllerTest, TheThreeAddCommandsPlaceTheRowAroundTheCurrentRow)
@@ -140,6 +141,7 @@ TEST(KSOutlineViewControllerTest, ACollapsedCurrentGroupOpensOnlyWhenTheModelAdd
         } else {
             EXPECT_EQ(w.rows(), "A\n  B\n  C\nD\nDefault Item\nF\n");
         }
+        EXPECT_EQ(w.shownRows(), w.rows().replace(QStringLiteral("Default Item"), w.view()->editingCell()->ID()));
         EXPECT_EQ(w.editedTitleOwner(), "Default Item");
         EXPECT_EQ(w.pane.take(), QStringList{"added Default Item"});
     }
@@ -197,6 +199,30 @@ TEST(KSOutlineViewControllerTest, SplitCutsTheTitleAtTheCaretIntoANewRowAndNever
         ASSERT_TRUE(w.controller.addItem());
         EXPECT_EQ(w.tree(), "abcdef .\nDefault Item .\n");
     }
+}
+
+TEST(KSOutlineViewControllerTest, ATypedTitleSplitAtTheCaretShowsBothRows)
+{
+    for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        const bool dark = style == KSDesignStyleDark;
+        ControllerWindow w("Groceries\n  Apples .\n  Bread .\nErrands -\n  Post office .\n", true, QSize(360, 220));
+        w.view()->setTableViewBackgroundColor(ColorPlus::colorWithHEX(dark ? 0x3B4750 : 0xF9F9F9));
+        w.view()->setIsActive(true);
+        w.select({"Bread"});
+        w.controller.beginEndEditing();
+        w.clock.advance(200);
+        LNTextView *title = w.view()->editingCell()->titleView();
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" and milk"));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(title, Qt::Key_Left);
+        ASSERT_TRUE(w.controller.splitRow());
+        EXPECT_EQ(w.tree(), "Groceries\n  Apples .\n  Bread and .\n  milk .\nErrands -\n  Post office .\n");
+        EXPECT_EQ(w.editedTitle(), "milk");
+        saveScreenshot(&w.window, QStringLiteral("KSOutlineViewController_split") + (dark ? "_dark" : "_light"));
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
 
 TEST(KSOutlineViewControllerTest, DeleteIsOfferedForASelectionUnlessLockedAndTheKeyEditsTextWhileATitleIsEdited)
