@@ -461,28 +461,28 @@ void KSOutlineViewController::collapceSelected()
         item->setIsExpanded(false);
 }
 
-bool KSOutlineViewController::canExpandSelected() const
+KSTreeItemPtr KSOutlineViewController::currentGroupForExpansion() const
 {
     if (view()->isSearching())
-        return false;
+        return nullptr;
     const KSTreeItemPtr item = currentRowItem();
     if (!item || item == model()->taskTree() || !item->isGroup())
-        return false;
+        return nullptr;
     if (item->childsCount() == 0 && !canExpandCollapseEmptyGroup())
-        return false;
-    return !item->isExpanded();
+        return nullptr;
+    return item;
+}
+
+bool KSOutlineViewController::canExpandSelected() const
+{
+    const KSTreeItemPtr group = currentGroupForExpansion();
+    return group && !group->isExpanded();
 }
 
 bool KSOutlineViewController::canCollapceSelected() const
 {
-    if (view()->isSearching())
-        return false;
-    const KSTreeItemPtr item = currentRowItem();
-    if (!item || item == model()->taskTree() || !item->isGroup())
-        return false;
-    if (item->childsCount() == 0 && !canExpandCollapseEmptyGroup())
-        return false;
-    return item->isExpanded();
+    const KSTreeItemPtr group = currentGroupForExpansion();
+    return group && group->isExpanded();
 }
 
 // ---- clipboard and undo --------------------------------------------------------------------------

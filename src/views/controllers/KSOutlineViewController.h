@@ -325,7 +325,11 @@ private:
     void returnSplitText();
     void willExpandAllItems();
     void willCollapseAllItems();
+    // The current row's item; the root when no row is current.
     KSTreeItemPtr currentRowItem() const;
+    // The current row's group that may be expanded or collapsed: none while searching, for the
+    // root, for a row that is no group, and for an empty group the tree does not let open.
+    KSTreeItemPtr currentGroupForExpansion() const;
     void checkEditingAvailabilityAfterEvent(unsigned event);
     void selectRowAndReport(qsizetype row);
 

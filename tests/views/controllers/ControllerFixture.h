@@ -122,19 +122,7 @@ struct ControllerWindow
             titles << OutlineFixture::titleOf(*model().itemAtIndex(row));
         return titles;
     }
-    // The rows the table shows, each indented by two spaces per level.
-    QString shownRows() const
-    {
-        QString text;
-        const KSNSTableView *table = view()->tableView();
-        for (QModelIndex index = table->model()->index(0, 0); index.isValid(); index = table->indexBelow(index)) {
-            int depth = 0;
-            for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-                ++depth;
-            text += QString(2 * depth, u' ') + KSOutlineItemModel::idForIndex(index) + u'\n';
-        }
-        return text;
-    }
+    QString shownRows() const { return shownRowsOf(view()->tableView()); }
     // The title of the row being edited, as typed; empty when none is edited.
     QString editedTitle() const
     {
