@@ -1,9 +1,10 @@
 // Outline view benchmark: opens an outline of 10,000 and one of 100,000 rows in the outline view
-// (the editing model behind it, bound by the outline controller) and times, each with the table's layout and one paint of the visible rows: opening, expand-all,
-// one title edit, one added row, one deleted row, and the undo of the deletion. Every run pairs
-// the two sizes, and the added and deleted rows with a full reload at 100,000 rows; the ratios
-// printed are medians of the per-run ratios. The added and deleted rows are also timed on the
-// model alone, their floor: the model recomputes its rows before the view hears of the change.
+// (the editing model behind it, bound by the outline controller) and times, each with the
+// table's layout and one paint of the visible rows: opening, expand-all, one title edit, one
+// added row, one deleted row, and the undo of the deletion. Every run pairs the two sizes, and
+// the added and deleted rows with a full reload at 100,000 rows; the ratios printed are medians
+// of the per-run ratios. The added and deleted rows are also timed on the model alone, their
+// floor: the model recomputes its rows before the view hears of the change.
 // Build it optimised (a Release build directory).
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "model/tree/KSTreeItemWithTitle.h"
