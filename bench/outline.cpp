@@ -1,15 +1,16 @@
 // Outline view benchmark: opens an outline of 10,000 and one of 100,000 rows in the outline view
-// (the editing model behind it, through the tests' bridge until the outline controller exists)
-// and times, each with the table's layout and one paint of the visible rows: opening, expand-all,
-// one title edit, one added row, one deleted row, and the undo of the deletion. Every run pairs
-// the two sizes, and the added and deleted rows with a full reload at 100,000 rows; the ratios
-// printed are medians of the per-run ratios. The added and deleted rows are also timed on the
-// model alone, their floor: the model recomputes its rows before the view hears of the change.
+// (the editing model behind it, bound by the outline controller) and times, each with the
+// table's layout and one paint of the visible rows: opening, expand-all, one title edit, one
+// added row, one deleted row, and the undo of the deletion. Every run pairs the two sizes, and
+// the added and deleted rows with a full reload at 100,000 rows; the ratios printed are medians
+// of the per-run ratios. The added and deleted rows are also timed on the model alone, their
+// floor: the model recomputes its rows before the view hears of the change.
 // Build it optimised (a Release build directory).
-#include "views/outline/OutlineBridge.h"
-
+#include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "platform/KSUndoManager.h"
+#include "views/controllers/KSOutlineViewController.h"
+#include "views/outline/KSNSOutlineView.h"
 #include "views/table/KSNSTableView.h"
 
 #include <QApplication>
@@ -81,10 +82,10 @@ struct Outline
         return row;
     }
 
-    KSOutlineViewModel model;
-    QWidget window;
-    KSNSOutlineView *view = new KSNSOutlineView;
-    OutlineBridge bridge{model, *view};
+    QWidget window;  // first: the controller takes its view out of the window when it goes
+    KSOutlineViewController controller;
+    KSOutlineViewModel &model = *controller.model();
+    KSNSOutlineView *view = controller.view();
 };
 
 // The same outline in the model alone, whose data source stands for the view's selection: what
@@ -118,12 +119,13 @@ struct Figures
     double modelAdd = 0, modelRemove = 0;
 };
 
-Figures measure(int rows)
+// The view's deferred steps (resumed editing) wait for the clock: none of them is timed.
+Figures measure(KSManualClock &clock, int rows)
 {
     Figures f;
     Outline outline(rows);
-    f.open = outline.timed([&] { outline.model.dataUpdated(); });
-    f.expandAll = outline.timed([&] { outline.model.expandAll(); });
+    f.open = outline.timed([&] { outline.controller.reloadData(); });
+    f.expandAll = outline.timed([&] { outline.controller.expandAll(); });
     outline.view->selectRowAtIndexPath(KSIndexPath{outline.middleRow()});
     outline.view->scrollSelectedRowToVisibleRect();
     outline.view->tableView()->viewport()->repaint();
@@ -131,16 +133,17 @@ Figures measure(int rows)
     f.edit = outline.timed([&] {
         std::static_pointer_cast<KSTreeItemWithTitle>(edited)->setTitle(QStringLiteral("Edited"));
     });
+    clock.advance(1000);  // past the refusal window of the controller's adds
     f.add = outline.timed([&] {
         KSUndoManager::UserCommandScope command;
-        outline.model.addItem();
+        outline.controller.addItem();
     });
     f.remove = outline.timed([&] {
         KSUndoManager::UserCommandScope command;
-        outline.model.removeSelected();
+        outline.controller.deleteSelected();
     });
-    f.undo = outline.timed([&] { outline.model.undo(); });
-    f.reload = outline.timed([&] { outline.model.dataUpdated(); });
+    f.undo = outline.timed([&] { outline.controller.undo(); });
+    f.reload = outline.timed([&] { outline.controller.reloadData(); });
 
     ModelOnly alone(rows);
     alone.selected = outline.middleRow();
@@ -162,11 +165,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    KSManualClock clock;
     QList<Figures> small, large;
     QList<double> openRatios, expandRatios, addRatios, removeRatios, modelAddRatios, modelRemoveRatios;
     for (int run = 0; run < kRuns; ++run) {
-        small << measure(10000);
-        large << measure(100000);
+        small << measure(clock, 10000);
+        large << measure(clock, 100000);
         openRatios << large.last().open / small.last().open;
         expandRatios << large.last().expandAll / small.last().expandAll;
         addRatios << large.last().add / large.last().reload;

@@ -200,6 +200,9 @@ public:
     virtual KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
     KSTreeItemPtr addItemWithOption(const KSTreeItemPtr &item, KSAddItemOption option);
     bool canAddItemWithOption(KSAddItemOption option) const;
+    // Whether addItem and addGroup put the new row into the current row when it is a group (the
+    // controller opens that group first).
+    bool shouldAddItemIntoTheGroup() const { return _shouldAddItemIntoTheGroup(); }
 
     // ---- deleting rows --------------------------------------------------------------------------
     virtual void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }

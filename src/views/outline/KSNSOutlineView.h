@@ -67,7 +67,9 @@ public:
     void setIsActive(bool active);
     // The cell whose title is being edited; none when none.
     KSNSTableCellView *editingCell() const;
+    // The text that splitRow cut off, until the controller's add uses it or gives it back.
     QString splitRowString() const { return m_splitRowString; }
+    void setSplitRowString(const QString &text) { m_splitRowString = text; }
     QString filteredString() const { return m_filteredString; }
     void setFilteredString(const QString &text) { m_filteredString = text; }
     bool isSearching() const { return m_isSearching; }

@@ -1,8 +1,7 @@
 // A bridge between an outline model and an outline view, as the outline controller is: the
 // model's updates and tree events go to the view, the view's questions are answered by the
 // model, and what the view reports is written as lines ("select row 2", "end editing B",
-// "can reorder [B,C] into A at 0", "reorder ...", "double-click edit? 1"). The view's tests and
-// the outline benchmark share it.
+// "can reorder [B,C] into A at 0", "reorder ...", "double-click edit? 1"), for the view's tests.
 #pragma once
 
 #include "editing/outline/KSOutlineViewModel.h"

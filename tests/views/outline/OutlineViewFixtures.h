@@ -37,6 +37,19 @@ protected:
     }
 };
 
+// The rows the table shows, each indented by two spaces per level.
+inline QString shownRowsOf(const QTreeView *table)
+{
+    QString text;
+    for (QModelIndex index = table->model()->index(0, 0); index.isValid(); index = table->indexBelow(index)) {
+        int depth = 0;
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            ++depth;
+        text += QString(2 * depth, u' ') + KSOutlineItemModel::idForIndex(index) + u'\n';
+    }
+    return text;
+}
+
 // The outline of the text (OutlineFixture's form: titles are IDs, "-" collapsed, "." no group),
 // loaded and shown; the table's model runs under QAbstractItemModelTester.
 struct OutlineWindow
@@ -70,18 +83,7 @@ struct OutlineWindow
     }
     QRect rowRect(const QString &id) const { return table()->visualRect(index(id)); }
 
-    // The rows the table shows, each indented by two spaces per level.
-    QString shownRows() const
-    {
-        QString text;
-        for (QModelIndex index = itemModel()->index(0, 0); index.isValid(); index = table()->indexBelow(index)) {
-            int depth = 0;
-            for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-                ++depth;
-            text += QString(2 * depth, u' ') + KSOutlineItemModel::idForIndex(index) + u'\n';
-        }
-        return text;
-    }
+    QString shownRows() const { return shownRowsOf(table()); }
     QStringList selectedIDs() const
     {
         QStringList ids;

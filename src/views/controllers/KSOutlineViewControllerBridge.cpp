@@ -1,0 +1,299 @@
+// The controller between its model and its view: the model's updates and tree events reach the
+// view, and the view's questions are answered by the model.
+#include "KSOutlineViewController.h"
+
+#include "views/controllers/KSOutlineViewControllerDataSource.h"
+#include "views/controllers/KSOutlineViewControllerDelegate.h"
+#include "views/outline/KSNSOutlineView.h"
+
+namespace {
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+}  // namespace
+
+void KSOutlineViewController::reloadData()
+{
+    outlineViewModelWillUpdate(model());
+    model()->dataUpdatedWithWillEvent(false);
+}
+
+// ---- the model's delegate ------------------------------------------------------------------------
+
+void KSOutlineViewController::outlineViewModelWillUpdate(KSOutlineViewModel *)
+{
+    view()->prepareForReloadData();
+}
+
+void KSOutlineViewController::outlineViewModelDidUpdate(KSOutlineViewModel *)
+{
+    if (m_delegate)
+        m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+    if (!view()->editingCellExist())
+        setKeyboardState(0);
+    const qint32 state = m_state;
+    if (m_state == StateAdding)
+        m_state = StateNormal;
+    view()->reloadData();
+    setKeyboardState(0);
+    m_state = state;
+    if (m_delegate)
+        m_delegate->outlineViewControlerDidLoadSomeData(this);
+}
+
+void KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *,
+                                                                                        const KSTreeItemPtr &item,
+                                                                                        unsigned event)
+{
+    view()->outlineViewWillUpdateWithoutNotificationsforItemEvent(item, event);
+}
+
+void KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *)
+{
+    view()->setWillUpdateOutlineViewData(false);
+}
+
+void KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+{
+    if (!rows.isEmpty())
+        view()->selectRowWithIndexes(rows);
+}
+
+void KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *,
+                                                                             qsizetype position)
+{
+    const qsizetype count = model()->totalItemsCount();
+    if (count < 1 || !isRow(position))
+        return;
+    selectRowAndReport(position < count ? position : count - 1);
+}
+
+void KSOutlineViewController::selectRowAndReport(qsizetype row)
+{
+    const KSIndexPath path = KSIndexPath::indexPathForRowInSection(row, 0);
+    view()->selectRowAtIndexPath(path);
+    didSelectRowAtIndexPath(path);
+}
+
+void KSOutlineViewController::outlineViewModelDidFinishLoading(KSOutlineViewModel *)
+{
+    view()->hideRefreshControl();
+}
+
+// ---- the tree's events ---------------------------------------------------------------------------
+
+void KSOutlineViewController::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    // Re-enters the model (the search ends and the rows are recomputed): nothing of the model's
+    // is held across it.
+    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeLevel)
+        clearSearch();
+    view()->treeItemWillEvent(item, event);
+}
+
+void KSOutlineViewController::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    checkEditingAvailabilityAfterEvent(event);
+    view()->treeItemDidEvent(item, event);
+}
+
+void KSOutlineViewController::treeItemWillEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
+                                                             const KSTreeItemList &items)
+{
+    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeLevel)
+        clearSearch();
+    view()->treeItemWillEventForItemsArray(parent, event, items);
+}
+
+void KSOutlineViewController::treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
+                                                            const KSTreeItemList &items)
+{
+    checkEditingAvailabilityAfterEvent(event);
+    view()->treeItemDidEventForItemsArray(parent, event, items);
+}
+
+void KSOutlineViewController::checkEditingAvailabilityAfterEvent(unsigned event)
+{
+    if (event == KSTreeItemEventTypeAdd) {
+        if (model()->totalItemsCount() == 1 && m_delegate)
+            m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+    } else if (event == KSTreeItemEventTypeDelete) {
+        if (!canDisplayEditing()) {
+            setEditing(false);
+            if (m_delegate)
+                m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+        }
+    }
+}
+
+void KSOutlineViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                           const QString &newID)
+{
+    view()->treeItemIdDidUpdateFromNewID(item, oldID, newID);
+}
+
+void KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                   const QString &key,
+                                                                                   const QVariant &,
+                                                                                   const QVariant &)
+{
+    if (item && key == QLatin1String("title"))
+        view()->reloadRowByItemID(item->ID());
+}
+
+// ---- the model's data source ---------------------------------------------------------------------
+
+qsizetype KSOutlineViewController::outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *)
+{
+    return view()->currentSellectedRowIndex();
+}
+
+QList<qsizetype> KSOutlineViewController::outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *)
+{
+    return view()->currentSellectedRowsArray();
+}
+
+// ---- the view's data source ----------------------------------------------------------------------
+
+KSTreeItemPtr KSOutlineViewController::outlineViewItemById(const QString &id)
+{
+    return model()->itemById(id);
+}
+
+KSTreeItemPtr KSOutlineViewController::outlineViewItemAtIndex(qsizetype row)
+{
+    return row == KSNotFound ? model()->taskTree() : model()->itemAtIndex(row);
+}
+
+qsizetype KSOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
+{
+    const KSTreeItemPtr item = model()->itemById(id);
+    return item ? model()->indexOfItem(item) : KSNotFound;
+}
+
+qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *)
+{
+    return model()->totalItemsCount();
+}
+
+QList<qsizetype> KSOutlineViewController::outlineViewIndexesArrayWithIDSArray(const QStringList &ids)
+{
+    return model()->indexesArrayWithIDSArray(ids);
+}
+
+qsizetype KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *, const QString &id)
+{
+    return model()->numberOfChildsForItemWithID(id);
+}
+
+qsizetype KSOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *, const QString &id)
+{
+    return model()->indexOfChildInParentItemByID(id);
+}
+
+KSTreeItemList KSOutlineViewController::outlineView_allVisibleItemsArray(KSNSOutlineView *)
+{
+    return model()->allVisibleElementsArray();
+}
+
+KSTreeItemPtr KSOutlineViewController::outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position,
+                                                                          const QString &id)
+{
+    return model()->visibleChildIdAtIndexForParentElementByID(position, id);
+}
+
+bool KSOutlineViewController::outlineViewCanReorderUsingHelperObject(KSNSOutlineView *,
+                                                                     const KSOutlineViewReorderHelperObject &reorder)
+{
+    return model()->canReorderUsingHelperObject(reorder);
+}
+
+void KSOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineView *,
+                                                                  KSOutlineViewReorderHelperObject &reorder)
+{
+    model()->reorderUsingHelperObject(reorder);
+}
+
+qsizetype KSOutlineViewController::outlineViewPotentialLevelForReorderItemFromToIndex(KSNSOutlineView *,
+                                                                                     qsizetype from, qsizetype to)
+{
+    return model()->getPotentialLevelforMoveElementAtIndexToIndex(from, to);
+}
+
+QString KSOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &)
+{
+    return QString();
+}
+
+bool KSOutlineViewController::outlineView_IsUnlockedForDisplaying(KSNSOutlineView *)
+{
+    return isControlUnlocked();
+}
+
+qreal KSOutlineViewController::outlineViewDefaultBottomOffset(KSNSOutlineView *)
+{
+    return m_dataSource ? m_dataSource->outlineViewControlerDefaultBottomOffset(this) : 0;
+}
+
+// ---- the view's delegate -------------------------------------------------------------------------
+
+void KSOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &)
+{
+}
+
+void KSOutlineViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype)
+{
+    if (_needEnterItemsListFromMultilineText())
+        model()->pasteIntoTitle();
+}
+
+bool KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype)
+{
+    return model()->shouldPasteLikeString();
+}
+
+bool KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *, qsizetype)
+{
+    return model()->shouldBreakEditingAfterPaste();
+}
+
+void KSOutlineViewController::ounlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *, const QStringList &ids,
+                                                                        qsizetype row)
+{
+    model()->moveElementsWithIDSToDestIndex(ids, row);
+}
+
+void KSOutlineViewController::outlineViewDeleteItemAtIndex(KSNSOutlineView *, qsizetype row)
+{
+    model()->removeItemAtIndex(row);
+}
+
+void KSOutlineViewController::outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *, qsizetype from, qsizetype to)
+{
+    model()->moveElementAtIndexToIndex(from, to);
+}
+
+void KSOutlineViewController::outlineviewBeginEndSearch(KSNSOutlineView *, bool begin)
+{
+    m_state = begin ? StateSearching : StateNormal;
+}
+
+void KSOutlineViewController::outlineViewItemTitleDidUpdate(KSNSOutlineView *, const KSTreeItemPtr &)
+{
+    if (m_delegate)
+        m_delegate->outlineViewControlerDidFinishTitleEditing(this);
+}
+
+void KSOutlineViewController::outlineViewSelectionDidChange(KSNSOutlineView *)
+{
+    if (m_delegate)
+        m_delegate->outlineViewControlerNeedUpdateControlButtons(this);
+}
+
+void KSOutlineViewController::searchStringDidUpdate(const QString &text)
+{
+    model()->setFilteredString(text);
+}

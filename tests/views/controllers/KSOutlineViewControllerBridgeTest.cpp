@@ -1,0 +1,194 @@
+#include "views/controllers/KSOutlineViewController.h"
+
+#include "ControllerFixture.h"
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
+
+#include <QMimeData>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const ThreeRows = "A .\nB .\nC .\n";
+
+}  // namespace
+
+TEST(KSOutlineViewControllerBridgeTest, TheRowTakingTheFirstDeletedRowsPlaceIsSelected)
+{
+    const struct
+    {
+        const char *text;
+        const char *deleted;
+        QStringList selected;
+    } cases[] = {
+        {ThreeRows, "A", {"B"}},
+        {ThreeRows, "B", {"C"}},
+        {ThreeRows, "C", {"B"}},  // the deleted row was the last
+        {"A .\n", "A", {}},
+    };
+    for (const auto &c : cases) {
+        ControllerWindow w(c.text);
+        w.select({c.deleted});
+        w.command([&] { w.controller.deleteSelected(); });
+        EXPECT_EQ(w.selectedTitles(), c.selected) << c.deleted;
+    }
+}
+
+TEST(KSOutlineViewControllerBridgeTest, EditingAvailabilityFollowsTheFirstAddedAndTheLastDeletedRow)
+{
+    ControllerWindow w("A .\n");
+    w.controller.setEditing(true);
+    w.select({"A"});
+    w.command([&] { w.controller.deleteSelected(); });
+    EXPECT_FALSE(w.controller.isEditing());
+    EXPECT_FALSE(w.view()->edidting());
+    EXPECT_FALSE(w.controller.canDisplayEditing());
+    EXPECT_TRUE(w.pane.take().contains("can display editing"));
+
+    // The add event that gives the first row tells the pane; later ones do not.
+    const KSTreeItemPtr row = OutlineFixture::newRow(QStringLiteral("N"));
+    w.model().taskTree()->addChild(row);
+    EXPECT_TRUE(w.controller.canDisplayEditing());
+    EXPECT_EQ(w.pane.take(), QStringList{"can display editing"});
+    w.controller.treeItemDidEvent(row, KSTreeItemEventTypeAdd);
+    EXPECT_EQ(w.pane.take(), QStringList{"can display editing"});
+    w.model().taskTree()->addChild(OutlineFixture::newRow(QStringLiteral("O")));
+    EXPECT_EQ(w.pane.take(), QStringList{});
+}
+
+TEST(KSOutlineViewControllerBridgeTest, ABatchReloadsTheViewOnceAndKeepsTheSelection)
+{
+    QString text = "G\n";
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("  R%1 .\n").arg(i);
+    text += "S .\n";
+    ControllerWindow w(text);
+    w.select({"R3", "S"});
+    QSignalSpy resets(w.view()->tableView()->model(), &QAbstractItemModel::modelReset);
+    w.model().multipleUpdatesWithBlock([&] {
+        for (const KSTreeItemPtr &child : w.item("G")->childItems())
+            std::static_pointer_cast<KSTreeItemWithTitle>(child)->setTitle(child->ID() + "x");
+        w.item("G")->addChild(OutlineFixture::newRow("New"));
+    });
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(w.selectedTitles(), (QStringList{"R3x", "S"}));
+    EXPECT_EQ(w.pane.take(), (QStringList{"can display editing", "loaded"}));
+    EXPECT_EQ(w.controller.keyboardState(), 0);
+}
+
+TEST(KSOutlineViewControllerBridgeTest, ATitleChangeRefreshesItsRowInPlaceAndARowOutOfViewNotAtAll)
+{
+    ControllerWindow w("A\n  B .\nD -\n  E .\n");
+    QSignalSpy resets(w.view()->tableView()->model(), &QAbstractItemModel::modelReset);
+    RefreshSpy refreshed(w.view()->tableView()->model());
+    std::static_pointer_cast<KSTreeItemWithTitle>(w.item("B"))->setTitle("Bee");
+    EXPECT_EQ(refreshed.take(), QStringList{"B"});
+    std::static_pointer_cast<KSTreeItemWithTitle>(w.item("E"))->setTitle("Eee");  // inside a collapsed group
+    EXPECT_EQ(refreshed.take(), QStringList{});
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(KSOutlineViewControllerBridgeTest, AddAndLevelEventsEndTheSearchSoTheChangeShowsAmongAllRows)
+{
+    for (const unsigned event : {unsigned(KSTreeItemEventTypeAdd), unsigned(KSTreeItemEventTypeLevel)}) {
+        ControllerWindow w("A\n  B .\nD -\n  E .\n");
+        w.controller.searchStringDidUpdate(QStringLiteral("E"));
+        ASSERT_EQ(w.rows(), "D\n  E\n");
+        w.controller.treeItemWillEvent(w.item("E"), event);
+        w.controller.treeItemDidEvent(w.item("E"), event);
+        EXPECT_FALSE(w.model().isSearch()) << event;
+        EXPECT_EQ(w.rows(), "A\n  B\nD\n");
+    }
+    // A row added to the tree outside a batch during a search.
+    ControllerWindow w("A\n  B .\nC .\n");
+    w.controller.searchStringDidUpdate(QStringLiteral("C"));
+    ASSERT_EQ(w.rows(), "C\n");
+    w.item("A")->addChild(OutlineFixture::newRow(QStringLiteral("N")));
+    EXPECT_FALSE(w.model().isSearch());
+    EXPECT_EQ(w.rows(), "A\n  B\n  N\nC\n");
+    EXPECT_EQ(w.shownRows(), "A\n  B\n  N\nC\n");
+}
+
+TEST(KSOutlineViewControllerBridgeTest, ViewQuestionsAreAnsweredByTheModelAndThePane)
+{
+    ControllerWindow w("A\n  B .\nD -\n  E .\n");
+    EXPECT_EQ(w.controller.outlineViewItemAtIndex(KSNotFound), w.model().taskTree());
+    EXPECT_EQ(w.controller.outlineViewIndexOfItemByID("E"), KSNotFound);
+    EXPECT_EQ(w.controller.outlineViewIndexOfItemByID("nothing"), KSNotFound);
+    EXPECT_EQ(w.controller.outlineViewIndexesArrayWithIDSArray({"D", "E", "B"}), (QList<qsizetype>{2, 1}));
+    EXPECT_EQ(w.controller.outlineViewNumberOfChildrenOfItemByID(w.view(), QString()), 2);
+    EXPECT_EQ(w.controller.outlineViewNumerationStringForItem(w.item("A")), QString());
+    EXPECT_TRUE(w.controller.outlineView_IsUnlockedForDisplaying(w.view()));
+    EXPECT_EQ(w.controller.outlineViewDefaultBottomOffset(w.view()), 0);
+
+    w.select({"B"});
+    EXPECT_EQ(w.controller.outlineViewModelSelectedItemRowIndex(&w.model()), 1);
+    EXPECT_EQ(w.controller.selectedOutlinesIDS(), QStringList{"B"});
+    w.controller.selectOutlinesWithIDS({"A", "nothing"});
+    EXPECT_EQ(w.selectedTitles(), QStringList{"A"});  // replaced
+    w.controller.selectOutlinesWithIDS({"nothing"});
+    EXPECT_EQ(w.selectedTitles(), QStringList{"A"});  // kept
+    w.controller.clearSelection();
+    EXPECT_EQ(w.controller.selectedOutlinesIDS(), std::nullopt);
+
+    // The base adds the model's rows to the selection (the editor's controller selects exactly).
+    w.select({"A"});
+    w.controller.outlineViewModelSouldSelectItemsWithIndexes({2});
+    EXPECT_EQ(w.selectedTitles(), (QStringList{"A", "D"}));
+
+    w.select({"B"});
+    EXPECT_TRUE(w.controller.canMoveSelectionUp());
+    w.controller.moveSelectionUp();
+    EXPECT_EQ(w.selectedTitles(), QStringList{"A"});
+    EXPECT_FALSE(w.controller.canMoveSelectionUp());
+}
+
+TEST(KSOutlineViewControllerBridgeTest, UndoAndRedoRestoreTheExactTreeAndTheSelection)
+{
+    const char *const text = "A\n  Bee .\n  C .\nD .\n";
+    const struct
+    {
+        const char *name;
+        std::function<void(ControllerWindow &)> command;
+    } cases[] = {
+        {"add", [](ControllerWindow &w) { w.controller.addItem(); }},
+        {"split",
+         [](ControllerWindow &w) {
+             w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row("Bee")}, true);
+             LNTextView *title = w.view()->editingCell()->titleView();
+             QTextCursor cursor = title->textCursor();
+             cursor.setPosition(1);
+             title->setTextCursor(cursor);
+             w.controller.splitRow();
+             w.controller.breakEditingCell();
+         }},
+        {"delete", [](ControllerWindow &w) { w.controller.deleteSelected(); }},
+        {"move", [](ControllerWindow &w) { w.controller.moveSelectItemInDirection(KSOutlineMoveDirectionUp); }},
+        {"paste",
+         [](ControllerWindow &w) {
+             w.controller.copySelectedItems();
+             w.controller.paste();
+         }},
+    };
+    for (const auto &c : cases) {
+        ControllerWindow w(text);
+        w.select({"Bee"});
+        const QVariantMap before = OutlineFixture::dictionaryOf(w.model().taskTree());
+        w.command([&] { c.command(w); });
+        w.clock.advance(1000);
+        const QVariantMap after = OutlineFixture::dictionaryOf(w.model().taskTree());
+        ASSERT_NE(before, after) << c.name;
+
+        w.controller.clearSelection();
+        ASSERT_TRUE(w.controller.canUndo()) << c.name;
+        w.controller.undo();
+        EXPECT_EQ(OutlineFixture::dictionaryOf(w.model().taskTree()), before) << c.name;
+        EXPECT_EQ(w.selectedTitles(), QStringList{"Bee"}) << c.name;
+        EXPECT_FALSE(w.controller.canUndo()) << c.name;
+
+        w.controller.redo();
+        EXPECT_EQ(OutlineFixture::dictionaryOf(w.model().taskTree()), after) << c.name;
+        w.clock.advance(1000);
+    }
+}
