@@ -95,6 +95,8 @@ void LNEnterPasswordView::setDocumentComplitionBlock(const std::shared_ptr<DMDoc
 
 bool LNEnterPasswordView::insertEvent(QKeyEvent *event)
 {
+    if (event->type() != QEvent::KeyPress)
+        return false;
     const int entered = int(enteredPassword().size());
     if (event->key() == Qt::Key_Backspace) {
         if (entered == 0)
