@@ -230,13 +230,13 @@ void LNPasswordController::adjustFrameIfNeed()
         return;
     m_errorField->show();
     const int from = height();
-    m_growth = new QVariantAnimation(this);
-    m_growth->setStartValue(from);
-    m_growth->setEndValue(from + kErrorHeight);
-    m_growth->setDuration(150);
-    connect(m_growth, &QVariantAnimation::valueChanged, this,
+    auto *growth = new QVariantAnimation(this);
+    growth->setStartValue(from);
+    growth->setEndValue(from + kErrorHeight);
+    growth->setDuration(150);
+    connect(growth, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setFixedSize(kWidth, value.toInt()); });
-    m_growth->start(QAbstractAnimation::DeleteWhenStopped);
+    growth->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void LNPasswordController::resizeEvent(QResizeEvent *event)

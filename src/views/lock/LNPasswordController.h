@@ -21,7 +21,6 @@ class LNFieldBackView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVariantAnimation;
 
 enum LNPasswordControlType : int {
     LNPasswordControlTypeSet = 0,
@@ -111,6 +110,5 @@ private:
     KSImageViewDesignSupported *m_lockImageView = nullptr;
     QPushButton *m_saveButton = nullptr;
     KSDesignSuportedButton *m_cancelButton = nullptr;
-    QVariantAnimation *m_growth = nullptr;
     int m_nextFieldY = 0;
 };
