@@ -146,7 +146,7 @@ QLineEdit *LNPasswordController::addField(LNFieldBackView **back, const QString 
 
 void LNPasswordController::beginSheetForWindow(QWidget *window)
 {
-    setParent(window, windowFlags() | Qt::Sheet);
+    setParent(window, windowFlags());  // stays a dialog window, now tied to `window`
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     open();

@@ -221,6 +221,9 @@ TEST_F(PasswordSheetTest, SheetsInBothStyles)
             KSDesignStyleManager::instance().setDesignStyle(style);
             showSheet(s.type, QStringLiteral("2468"));
             type(sheet->currentPassField(), QStringLiteral("24"));
+            EXPECT_EQ(sheet->windowType(), Qt::Dialog);
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(sheet->parentWidget(), &window);
             EXPECT_FALSE(sheet->lockImageView()->pixmap().isNull());
             EXPECT_FALSE(sheet->cancelButton()->image().isNull());
             EXPECT_EQ(sheet->cancelButton()->imageName(), QStringLiteral("cancel"));
