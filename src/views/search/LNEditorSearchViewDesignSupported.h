@@ -1,0 +1,14 @@
+// The editor's search bar in the colours and images of the design style.
+#pragma once
+
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "views/search/LNEditorSearchView.h"
+
+class LNEditorSearchViewDesignSupported : public LNEditorSearchView, public KSDesignStyleSuportedProtocol
+{
+    Q_OBJECT
+public:
+    explicit LNEditorSearchViewDesignSupported(QWidget *parent = nullptr);
+
+    void applyDesignStyle(KSDesignStyle style) override;
+};

@@ -1,0 +1,11 @@
+#include "views/search/LNSearchViewDelegate.h"
+
+bool LNSearchViewDelegate::searchViewShouldMoveForward(LNSearchView *)
+{
+    return false;
+}
+
+bool LNSearchViewDelegate::searchViewShouldMoveBack(LNSearchView *)
+{
+    return false;
+}
