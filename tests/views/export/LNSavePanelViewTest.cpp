@@ -1,6 +1,6 @@
 #include "views/export/LNSavePanelView.h"
 
-#include "Screenshots.h"
+#include "support/Screenshots.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/KSPaths.h"
 

@@ -3,7 +3,7 @@
 // the first page for a reviewer.
 #include "ExportFixture.h"
 
-#include "Screenshots.h"
+#include "support/Screenshots.h"
 
 #include "views/export/LNFIleEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
