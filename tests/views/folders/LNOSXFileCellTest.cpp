@@ -237,8 +237,6 @@ TEST(LNOSXFileCellTest, TheMarkControlSetsAndClearsTheMark)
         EXPECT_EQ(control->geometry(), QRect(20, 4, 170, 26));
         EXPECT_EQ(control->colorCirclesArray().size(), 7);
         EXPECT_EQ(control->selectedIndex(), 2);
-        if (c.circle == 2)
-            saveScreenshot(menu, QStringLiteral("folder_row_context_menu"));
         QTest::mouseClick(control->colorCirclesArray()[c.circle], Qt::LeftButton);
         EXPECT_EQ(rows.tree.log, QStringList{QString::fromUtf8(c.logged)});
         EXPECT_EQ(row.cell->markView()->palette().color(QPalette::Window), ColorPlus::ksColorForIntegerColor(c.mark));
@@ -388,7 +386,12 @@ TEST(LNOSXFileCellTest, RowsInTheirStatesScreenshots)
         rows.window.setPalette(palette);
         for (const auto &row : rows.rows)
             row->cell->setBackgroundStyle(row->row->isSelected());
-        saveScreenshot(&rows.window, style == KSDesignStyleDark ? QStringLiteral("folder_rows_dark")
-                                                                : QStringLiteral("folder_rows_light"));
+        const QString suffix = style == KSDesignStyleDark ? QStringLiteral("dark") : QStringLiteral("light");
+        saveScreenshot(&rows.window, QStringLiteral("folder_rows_") + suffix);
+        LNOSXFileCell *cell = rows.rows[2]->cell;
+        cell->showContextMenuWithEvent(cell->mapToGlobal(QPoint(40, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(cell->theMenu()));
+        saveScreenshot(cell->theMenu(), QStringLiteral("folder_row_context_menu_") + suffix);
+        cell->theMenu()->close();
     }
 }
