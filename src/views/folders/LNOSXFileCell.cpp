@@ -32,6 +32,7 @@ constexpr int titleHeight = 16;
 constexpr int dateHeight = 14;
 constexpr int markWidth = 3;
 constexpr int spinnerSide = 16;
+constexpr int iconTitleGap = 4;
 
 QSizeF imageSize(const QString &name)
 {
@@ -296,7 +297,8 @@ void LNOSXFileCell::showTitle()
 QMargins LNOSXFileCell::titleEdgeInsets() const
 {
     QMargins insets = KSTableCellViewDesignSupported::titleEdgeInsets();
-    insets.setLeft(insets.left() + m_folderSize.width());
+    // A small gap keeps the title off the folder icon, which ends where the base inset does.
+    insets.setLeft(insets.left() + m_folderSize.width() + iconTitleGap);
     if (m_isDownLoading)
         insets.setRight(insets.right() + m_progressIndicator->width() + 5);
     else if (!m_lockButton->isHidden())
@@ -402,6 +404,11 @@ std::optional<QString> LNOSXFileCell::designSuportedButtonImageNameForSourceName
 }
 
 // ---- context menu and mark colour ------------------------------------------------------------------
+
+QMenu *LNOSXFileCell::theMenu() const
+{
+    return m_theMenu.data();
+}
 
 void LNOSXFileCell::showContextMenuWithEvent(const QPoint &globalPosition)
 {

@@ -51,7 +51,7 @@ public:
     KSProgressIndicator *progressIndicator() const { return m_progressIndicator; }
     QLabel *dateLalbel() const { return m_dateLalbel; }
     // The context menu last built (owned), or nullptr.
-    QMenu *theMenu() const { return m_theMenu; }
+    QMenu *theMenu() const;
     // The download poll: runs only while the row's document downloads.
     QTimer *updateTimer() const { return m_updateTimer; }
 
