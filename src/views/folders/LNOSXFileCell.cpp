@@ -80,14 +80,6 @@ LNOSXFileCell::LNOSXFileCell(QWidget *parent)
     registerDesignItem();
 }
 
-LNOSXFileCell::~LNOSXFileCell()
-{
-    // The menu may be open; it is the cell's child and goes with it, but not before its items
-    // can no longer reach the cell.
-    if (m_theMenu)
-        m_theMenu->disconnect(this);
-}
-
 void LNOSXFileCell::setFileCellDelegate(LNOSXFileCellDelegate *delegate)
 {
     m_delegate = delegate;

@@ -36,7 +36,6 @@ class LNOSXFileCell : public KSTableCellViewDesignSupported,
     Q_OBJECT
 public:
     explicit LNOSXFileCell(QWidget *parent = nullptr);
-    ~LNOSXFileCell() override;
 
     // Not owned: the tree, which outlives its cells or clears them. Setting them also sets the
     // base's delegate and data source.
