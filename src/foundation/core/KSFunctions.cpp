@@ -5,10 +5,10 @@
 #include "KSTypes.h"
 #include "foundation/text/StringPlus.h"
 #include "platform/KSUserDefaults.h"
+#include "platform/KSWorkspace.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkInterface>
@@ -317,27 +317,15 @@ QWidget *applicationDelegateWindow()
     return main == windows.end() ? nullptr : *main;
 }
 
-namespace {
-URLOpener &urlOpener()
-{
-    static URLOpener opener;
-    return opener;
-}
-} // namespace
-
 URLOpener setURLOpener(URLOpener opener)
 {
-    return std::exchange(urlOpener(), std::move(opener));
+    return KSWorkspace::setURLOpener(std::move(opener));
 }
 
 void openURLInWorkspace(const QUrl &url)
 {
-    if (const URLOpener &opener = urlOpener()) {
-        opener(url);
-        return;
-    }
     // The address itself stays out of the log: it may carry a token in its query.
-    if (!QDesktopServices::openUrl(url))
+    if (!KSWorkspace::openURL(url))
         KSLog::log(QStringLiteral("KIT::Could not open a %1 address").arg(url.scheme()));
 }
 

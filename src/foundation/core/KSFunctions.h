@@ -82,6 +82,7 @@ double randomUnitValue();
 QWidget *applicationDelegateWindow();
 // Every web, mail and store address the program opens goes through here, so there is one place
 // that hands addresses to the desktop, and tests record them by setting their own opener.
+// (It forwards to the platform's KSWorkspace, which the layers below foundation call.)
 void openURLInWorkspace(const QUrl &url);
 using URLOpener = std::function<void(const QUrl &)>;
 // Replaces the opener (an empty function restores the desktop's); answers the previous one.

@@ -1,5 +1,6 @@
 #include "foundation/core/KSFunctions.h"
 #include "platform/KSUserDefaults.h"
+#include "platform/KSWorkspace.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -327,4 +328,22 @@ TEST(KSFunctionsTest, IndexSetsHoldEachIntegerOnceInOrder)
 {
     const QVariantList numbers{5, 2.9, 5, QStringLiteral("7"), -1, qlonglong(0)};
     EXPECT_EQ(indexSetFromNumbers(numbers), (QList<qsizetype>{0, 2, 5}));
+}
+
+// The program has one opener: whichever layer sets it, addresses from either layer reach it.
+TEST(KSFunctionsTest, TheWorkspaceOpenerIsTheOneTheLayersBelowUse)
+{
+    QList<QUrl> opened;
+    const URLOpener previous = setURLOpener([&opened](const QUrl &url) { opened << url; });
+    EXPECT_TRUE(KSWorkspace::openURL(QUrl(QStringLiteral("https://example.com/a"))));
+    openURLInWorkspace(QUrl(QStringLiteral("mailto:?Subject=x")));
+
+    QList<QUrl> below;
+    const KSWorkspace::URLOpener ours = KSWorkspace::setURLOpener([&below](const QUrl &url) { below << url; });
+    EXPECT_TRUE(ours);  // the one set above, handed back
+    openURLInWorkspace(QUrl(QStringLiteral("https://example.com/b")));
+    setURLOpener(previous);
+
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")), QUrl(QStringLiteral("mailto:?Subject=x"))}));
+    EXPECT_EQ(below, QList<QUrl>{QUrl(QStringLiteral("https://example.com/b"))});
 }

@@ -1,0 +1,504 @@
+#include "LNOSXFileCell.h"
+
+#include "foundation/controls/KSProgressIndicator.h"
+#include "foundation/core/KSTypes.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/FontMostUsed.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/design/KSImageStore.h"
+#include "model/document/DMDocumentInfo.h"
+#include "platform/KSSharingService.h"
+#include "views/folders/LNOSXFileCellDataSource.h"
+#include "views/folders/LNOSXFileCellDelegate.h"
+#include "views/text/LNTextView.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace {
+
+const QString openFolderImage = QStringLiteral("open_folder");
+const QString folderImage = QStringLiteral("folder");
+const QString fileImage = QStringLiteral("file");
+
+constexpr int downloadPollMilliseconds = 500;
+constexpr int titleHeight = 16;
+constexpr int dateHeight = 14;
+constexpr int markWidth = 3;
+constexpr int spinnerSide = 16;
+constexpr int iconTitleGap = 4;
+
+QSizeF imageSize(const QString &name)
+{
+    return KSImageStore::image(name).deviceIndependentSize();
+}
+
+// The frame of a view `height` high whose bottom edge lies `bottom` above the container's bottom.
+int topFromBottom(qreal containerHeight, qreal bottom, qreal height)
+{
+    return int(containerHeight - bottom - height);
+}
+
+}  // namespace
+
+LNOSXFileCell::LNOSXFileCell(QWidget *parent)
+    : KSTableCellViewDesignSupported(parent)
+    , m_markView(new QWidget(this))
+    , m_folderButton(new KSDesignSuportedButton(mainView()))
+    , m_lockButton(new KSDesignSuportedButton(mainView()))
+    , m_progressIndicator(new KSProgressIndicator(mainView()))
+    , m_dateLalbel(new QLabel(mainView()))
+    , m_updateTimer(new QTimer(this))
+{
+    m_markView->setAutoFillBackground(true);
+    setMarkColor(0);
+    m_folderButton->setDataSource(this);
+    m_lockButton->setDataSource(this);
+    m_lockButton->hide();
+    m_progressIndicator->resize(spinnerSide, spinnerSide);
+    m_progressIndicator->hide();
+    m_dateLalbel->setFont(FontMostUsed::helveticaNeueOfSize(10));
+    m_dateLalbel->hide();
+    m_updateTimer->setInterval(downloadPollMilliseconds);
+    connect(m_updateTimer, &QTimer::timeout, this, &LNOSXFileCell::checkDownloadingState);
+    connect(m_folderButton, &QAbstractButton::clicked, this, &LNOSXFileCell::foderButtonPressed);
+    connect(m_lockButton, &QAbstractButton::clicked, this, &LNOSXFileCell::lockButtonPressed);
+
+    calculateDefaultIconSizes();
+    QFont font = titleView()->font();
+    font.setPixelSize(13);
+    titleView()->setFont(font);
+    titleView()->setLineWrapMode(QTextEdit::NoWrap);
+    titleView()->document()->setDocumentMargin(0);
+    setEditingState(false);
+    registerDesignItem();
+}
+
+void LNOSXFileCell::setFileCellDelegate(LNOSXFileCellDelegate *delegate)
+{
+    m_delegate = delegate;
+    setDelegate(delegate);
+}
+
+void LNOSXFileCell::setFileCellDataSource(LNOSXFileCellDataSource *dataSource)
+{
+    m_dataSource = dataSource;
+    setDataSource(dataSource);
+}
+
+void LNOSXFileCell::calculateDefaultIconSizes()
+{
+    const QSizeF folder = imageSize(openFolderImage);
+    const QSizeF file = imageSize(fileImage);
+    m_folderSize = QSize(int(folder.width()) + 2, int(folder.height()) + 2);
+    m_fileSize = QSize(int(file.width()), int(file.height()) + 2);
+}
+
+// ---- configuration --------------------------------------------------------------------------------
+
+void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
+{
+    m_title = item ? item->title() : QString();
+    KSTableCellViewDesignSupported::configureViewWithItem(item);
+    const auto *info = dynamic_cast<const DMDocumentInfo *>(item);
+    if (!info) {
+        showTitle();
+        return;
+    }
+    const bool folder = info->isGroup();
+    const bool showsDate = !folder && m_dataSource && m_dataSource->osxfileShouldShowModificationDate();
+    m_dateLalbel->setVisible(showsDate);
+    if (showsDate)
+        m_dateLalbel->setText(dateText(info->modificationDate()));
+
+    setIsSecure(info->isSecure());
+    setIsDownLoading(info->isDownloading());
+    m_isUnlocked = info->isUnLocked();
+    setMarkColor(info->markColor());
+    updateSubviewsWithItem(*info);
+    layoutCellItems();
+}
+
+QString LNOSXFileCell::dateText(const QDateTime &date)
+{
+    if (!date.isValid())
+        return {};
+    return QLocale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
+}
+
+void LNOSXFileCell::updateSubviewsWithItem(const DMDocumentInfo &item)
+{
+    const bool folder = item.isGroup();
+    // A folder's icon keeps its state between clicks (shown open or closed); a document's only
+    // changes while pressed.
+    m_folderButton->setCheckable(folder);
+    const QString openName = folder ? openFolderImage : fileImage;
+    const QString closedName = folder ? folderImage : fileImage;
+    m_shouldExpandAll = m_dataSource && m_dataSource->tableViewCellShouldExpandAll(this);
+    if (m_folderButton->imageName() != openName)
+        m_folderButton->setImageName(openName);
+    // Always set: a search that ends must give collapsed folders their closed icon back.
+    const QString alternative = m_shouldExpandAll ? openName : closedName;
+    if (m_folderButton->alternativeImageName() != alternative)
+        m_folderButton->setAlternativeImageName(alternative);
+    m_iconName = openName;
+    updateIconPosition();
+    m_folderButton->setChecked(!m_shouldExpandAll && !item.isExpanded());
+
+    if (item.isSecure()) {
+        const bool unlocked = item.isUnLocked();
+        m_lockButton->setImageName(unlocked ? QStringLiteral("unlock") : QStringLiteral("lock"));
+        m_lockButton->setAlternativeImageName(unlocked ? QStringLiteral("unlock_press") : QStringLiteral("lock_press"));
+    }
+    m_lockButton->setHidden(!item.isSecure() || m_isDownLoading);
+}
+
+void LNOSXFileCell::setMarkColor(qint64 markColor)
+{
+    QPalette palette = m_markView->palette();
+    palette.setColor(QPalette::Window, ColorPlus::ksColorForIntegerColor(markColor));
+    m_markView->setPalette(palette);
+}
+
+// ---- downloading and lock -------------------------------------------------------------------------
+
+void LNOSXFileCell::setIsDownLoading(bool downloading)
+{
+    m_isDownLoading = downloading;
+    if (downloading) {
+        m_lockButton->hide();
+        m_updateTimer->stop();
+        m_progressIndicator->startAnimation();  // shows it
+        m_updateTimer->start();
+        layoutCellItems();
+        return;
+    }
+    m_lockButton->setHidden(!m_isSecure);
+    m_progressIndicator->stopAnimation();  // hides it
+    if (m_updateTimer->isActive()) {
+        m_updateTimer->stop();
+        layoutCellItems();
+    }
+}
+
+void LNOSXFileCell::checkDownloadingState()
+{
+    setIsDownLoading(m_dataSource && m_dataSource->osxFileCellISDownloading(this));
+}
+
+void LNOSXFileCell::setIsSecure(bool secure)
+{
+    const bool changed = secure != m_isSecure;
+    m_isSecure = secure;
+    m_lockButton->setHidden(!secure);
+    if (changed)
+        layoutCellItems();
+}
+
+void LNOSXFileCell::foderButtonPressed()
+{
+    // The click has already flipped a folder's icon; the tree decides what it shows.
+    if (m_shouldExpandAll || !m_delegate) {
+        m_folderButton->setChecked(false);
+        return;
+    }
+    const bool expanded = m_delegate->osxFileCellExpandCollapse(this);
+    m_folderButton->setChecked(!expanded);
+}
+
+void LNOSXFileCell::lockButtonPressed()
+{
+    if (m_delegate)
+        m_delegate->osxFileCellLock(this);
+}
+
+// ---- title editing ------------------------------------------------------------------------------
+
+void LNOSXFileCell::startEditingTitle()
+{
+    KSTableCellViewDesignSupported::startEditingTitle();
+    // In a window that is not active the focus moves without focus events.
+    if (!m_editing)
+        setEditingState(true);
+    titleView()->selectAll();
+}
+
+void LNOSXFileCell::textViewdDidBecomeFirstResponder(LNTextView *textView)
+{
+    KSTableCellViewDesignSupported::textViewdDidBecomeFirstResponder(textView);
+    if (textView == titleView())
+        setEditingState(true);
+}
+
+void LNOSXFileCell::textDidEndEditing(LNTextView *textView)
+{
+    // Taken before the delegate hears of the new title: a reload it makes sets the item's own.
+    if (textView == titleView() && !textView->isReadOnly())
+        m_title = textView->toPlainText();
+    KSTableCellViewDesignSupported::textDidEndEditing(textView);
+    if (textView == titleView())
+        setEditingState(false);
+}
+
+bool LNOSXFileCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
+{
+    const bool handled = KSTableCellViewDesignSupported::textViewDoCommand(textView, command);
+    if (textView == titleView() && command == LNTextViewCommand::InsertNewline) {
+        breakEditing();
+        return true;
+    }
+    return handled;
+}
+
+void LNOSXFileCell::setEditingState(bool editing)
+{
+    m_editing = editing;
+    LNTextView *title = titleView();
+    if (editing) {
+        if (title->toPlainText() != m_title) {
+            title->setPlainText(m_title);
+            title->moveCursor(QTextCursor::End);
+        }
+        title->ensureCursorVisible();
+        return;
+    }
+    showTitle();
+}
+
+void LNOSXFileCell::showTitle()
+{
+    if (m_editing)
+        return;
+    LNTextView *title = titleView();
+    const int width = title->viewport()->width();
+    const QString shown =
+        width > 0 ? QFontMetrics(title->font()).elidedText(m_title, Qt::ElideRight, width) : m_title;
+    if (title->toPlainText() != shown)
+        title->setPlainText(shown);
+    title->horizontalScrollBar()->setValue(0);
+}
+
+// ---- layout --------------------------------------------------------------------------------------
+
+QMargins LNOSXFileCell::titleEdgeInsets() const
+{
+    QMargins insets = KSTableCellViewDesignSupported::titleEdgeInsets();
+    // A small gap keeps the title off the folder icon, which ends where the base inset does.
+    insets.setLeft(insets.left() + m_folderSize.width() + iconTitleGap);
+    if (m_isDownLoading)
+        insets.setRight(insets.right() + m_progressIndicator->width() + 5);
+    else if (!m_lockButton->isHidden())
+        insets.setRight(insets.right() + m_lockButton->width() + 5);
+    return insets;
+}
+
+void LNOSXFileCell::layoutTitleItem()
+{
+    updateIconPosition();
+    placeLockButton();
+    layoutCellItems();
+}
+
+void LNOSXFileCell::updateIconPosition()
+{
+    const QSize icon = m_iconName == fileImage ? m_fileSize : m_folderSize;
+    const int bottom = int(std::floor(height() / 2.0 - icon.height() / 2.0));
+    m_folderButton->setGeometry(5, topFromBottom(height(), bottom, icon.height()), icon.width(), icon.height());
+}
+
+void LNOSXFileCell::placeLockButton()
+{
+    const QSizeF image = imageSize(QStringLiteral("lock"));
+    const int mainWidth = mainView()->width();
+    const int mainHeight = mainView()->height();
+    const int lockHeight = int(image.height()) + 2;
+    const int x = int(std::floor(mainWidth - image.width())) - 5;
+    const int bottom = int(std::floor(mainHeight / 2.0 - lockHeight / 2.0)) - 1;
+    m_lockButton->setGeometry(x, topFromBottom(mainHeight, bottom, lockHeight), int(image.width()), lockHeight);
+}
+
+void LNOSXFileCell::layoutCellItems()
+{
+    const QMargins insets = titleEdgeInsets();
+    const int mainWidth = mainView()->width();
+    const int mainHeight = mainView()->height();
+    const int x = insets.left();
+    const int width = qMax(mainWidth - (insets.left() + insets.right()), 0);
+    const bool showsDate = !m_dateLalbel->isHidden();
+    const int bottom = showsDate ? mainHeight - 20 : int(std::floor(mainHeight / 2.0 - 7));
+    const int top = topFromBottom(mainHeight, bottom, titleHeight);
+    titleView()->setGeometry(x, top, width, titleHeight);
+    m_dateLalbel->setGeometry(x, top + titleHeight, width, dateHeight);
+    m_progressIndicator->move(mainWidth - spinnerSide - 5, (mainHeight - spinnerSide) / 2);
+    m_markView->setGeometry(0, 0, markWidth, height());
+    showTitle();
+}
+
+// ---- colours -------------------------------------------------------------------------------------
+
+QColor LNOSXFileCell::titleColorForStyle(KSDesignStyle style, bool selected) const
+{
+    if (selected && isActive())
+        return Qt::white;
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0xC7C8CB : 0x5D5D5D);
+}
+
+void LNOSXFileCell::setIsActive(bool active)
+{
+    if (active == isActive())
+        return;
+    KSTableCellViewDesignSupported::setIsActive(active);
+    setBackgroundStyle(m_rowSelected);
+}
+
+void LNOSXFileCell::setBackgroundStyle(bool rowSelected)
+{
+    m_rowSelected = rowSelected;
+    const bool highlighted = rowSelected && isActive();
+    m_folderButton->setHigligted(highlighted);
+    m_lockButton->setHigligted(highlighted);
+    applyColors(KSDesignStyleManager::instance().designStyle());
+}
+
+void LNOSXFileCell::applyDesignStyle(KSDesignStyle style)
+{
+    applyColors(style);
+}
+
+void LNOSXFileCell::applyColors(KSDesignStyle style)
+{
+    const bool dark = style == KSDesignStyleDark;
+    QPalette title = titleView()->palette();
+    title.setColor(QPalette::Text, titleColorForStyle(style, m_rowSelected));
+    titleView()->setPalette(title);
+    // White only where the selection is drawn strongly: on the inactive tree's pale selection a
+    // white date would not be readable.
+    QPalette date = m_dateLalbel->palette();
+    date.setColor(QPalette::WindowText, m_rowSelected && isActive() ? QColor(Qt::white)
+                                                                     : ColorPlus::colorWithHEX(dark ? 0x919BA3 : 0x8A8A8A));
+    m_dateLalbel->setPalette(date);
+    titleView()->viewport()->update();
+}
+
+std::optional<QString> LNOSXFileCell::designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *,
+                                                                                            const QString &name,
+                                                                                            KSDesignStyle)
+{
+    if (name.endsWith(QLatin1String("_white")))
+        return name;
+    return std::nullopt;
+}
+
+// ---- context menu and mark colour ------------------------------------------------------------------
+
+QMenu *LNOSXFileCell::theMenu() const
+{
+    return m_theMenu.data();
+}
+
+void LNOSXFileCell::showContextMenuWithEvent(const QPoint &globalPosition)
+{
+    buildContextMenu()->popup(globalPosition);
+}
+
+QMenu *LNOSXFileCell::buildContextMenu()
+{
+    if (m_theMenu)
+        m_theMenu->deleteLater();
+    auto *menu = new QMenu(tr("Contextual Menu"), this);
+    m_theMenu = menu;
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    menu->setFont(FontMostUsed::helveticaNeueOfSize(14));
+    const auto ask = [this](bool (LNOSXFileCellDataSource::*question)(LNOSXFileCell *)) {
+        return m_dataSource && (m_dataSource->*question)(this);
+    };
+    const auto tell = [this](auto command) {
+        return [this, command] {
+            if (m_delegate)
+                command(m_delegate);
+        };
+    };
+    const bool folder = ask(&LNOSXFileCellDataSource::osxFileCellISFolder);
+
+    menu->addAction(tr("Rename"), this, [this] { startEditingTitle(); });
+    if (!folder)
+        menu->addAction(tr("Duplicate"), this, tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellDuplicate(this); }));
+    if (!folder && ask(&LNOSXFileCellDataSource::osxFileCellISUnlocked)) {
+        QMenu *share = menu->addMenu(tr("Share"));
+        for (const std::shared_ptr<KSSharingService> &service : KSSharingService::sharingServices()) {
+            share->addAction(service->title(), this, tell([this, service](LNOSXFileCellDelegate *d) {
+                                 d->osxFileCellShareUsingService(this, service.get());
+                             }));
+        }
+    }
+    menu->addSeparator();
+    menu->addAction(tr("New Folder"), this,
+                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellAddNewItemGroup(this, true); }));
+    menu->addAction(tr("New Outline"), this,
+                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellAddNewItemGroup(this, false); }));
+    menu->addSeparator();
+    if (ask(&LNOSXFileCellDataSource::osxFileCellHavePassword)) {
+        menu->addAction(tr("Reset Password"), this,
+                        tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellResetPassword(this); }));
+        menu->addAction(tr("Change Password"), this,
+                        tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellShouldChangePassword(this); }));
+    } else {
+        QAction *set = menu->addAction(tr("Set Password"), this,
+                                       tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellSetPassword(this); }));
+        set->setEnabled(ask(&LNOSXFileCellDataSource::osxFileCellCanSetPassword));
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Move to Trash"), this,
+                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellMoveToTrash(this); }));
+    menu->addSeparator();
+    auto *colors = new QWidgetAction(menu);
+    colors->setText(QStringLiteral("MarcColor"));
+    colors->setDefaultWidget(colorControlView());
+    menu->addAction(colors);
+    return menu;
+}
+
+QWidget *LNOSXFileCell::colorControlView()
+{
+    auto *view = new QWidget;
+    view->setFixedSize(210, 30);
+    auto *control = new KSColorSegmentControl(view);
+    control->setGeometry(20, 4, 170, 26);
+    control->setBorderType(1);
+    control->setDelegate(this);
+    control->setDataSource(this);
+    const qint64 mark = m_dataSource ? m_dataSource->markColorCell(this) : -1;
+    control->setSelectedIndex(mark < 0 ? KSNotFound : qsizetype(mark));
+    return view;
+}
+
+qsizetype LNOSXFileCell::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
+{
+    return 7;
+}
+
+QColor LNOSXFileCell::colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+{
+    return ColorPlus::ksColorForIntegerColor(index + 1);
+}
+
+QColor LNOSXFileCell::colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+{
+    return ColorPlus::ksBorderColorForIntegerColor(index + 1);
+}
+
+void LNOSXFileCell::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+{
+    const qint64 mark = index == KSNotFound ? 0 : qint64(index) + 1;
+    if (m_delegate)
+        m_delegate->osxFileCellDidChangeMarcColorIndex(this, mark);
+    setMarkColor(mark);
+    if (m_theMenu)
+        m_theMenu->close();
+}

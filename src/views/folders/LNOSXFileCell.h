@@ -1,0 +1,152 @@
+// One row of the folder tree: a folder or a document. It shows the folder or document icon (a
+// folder's icon is also its expand and collapse button), the title on one line, a document's
+// modification date under the title, a lock button for a document with a PIN, a spinner while
+// the document's file downloads, and the row's mark colour as a strip at its left edge. It edits
+// the title in place and builds the row's context menu, whose last item is the mark colour.
+//
+// The cell asks its data source (the tree) every question about its item and sends every command
+// to its delegate (the tree); of the item it keeps nothing but what configureViewWithItem takes.
+//
+// The title shows the whole text while it is edited and is cut with an ellipsis at the end
+// otherwise; the cut text is only drawn, never taken for the title.
+#pragma once
+
+#include "foundation/controls/KSColorSegmentControl.h"
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "views/table/KSTableCellViewDesignSupported.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class DMDocumentInfo;
+class KSProgressIndicator;
+class KSSharingService;
+class LNOSXFileCellDataSource;
+class LNOSXFileCellDelegate;
+class QLabel;
+class QMenu;
+class QTimer;
+
+class LNOSXFileCell : public KSTableCellViewDesignSupported,
+                     public KSColorSegmentControlDataSource,
+                     public KSColorSegmentControlDelegate,
+                     public KSDesignSuportedButtonDataSource
+{
+    Q_OBJECT
+public:
+    explicit LNOSXFileCell(QWidget *parent = nullptr);
+
+    // Not owned: the tree, which outlives its cells or clears them. Setting them also sets the
+    // base's delegate and data source.
+    LNOSXFileCellDelegate *fileCellDelegate() const { return m_delegate; }
+    void setFileCellDelegate(LNOSXFileCellDelegate *delegate);
+    LNOSXFileCellDataSource *fileCellDataSource() const { return m_dataSource; }
+    void setFileCellDataSource(LNOSXFileCellDataSource *dataSource);
+
+    QWidget *markView() const { return m_markView; }
+    KSDesignSuportedButton *folderButton() const { return m_folderButton; }
+    KSDesignSuportedButton *lockButton() const { return m_lockButton; }
+    KSProgressIndicator *progressIndicator() const { return m_progressIndicator; }
+    QLabel *dateLalbel() const { return m_dateLalbel; }
+    // The context menu last built (owned), or nullptr.
+    QMenu *theMenu() const;
+    // The download poll: runs only while the row's document downloads.
+    QTimer *updateTimer() const { return m_updateTimer; }
+
+    // "open_folder" for a folder, "file" for a document.
+    QString iconName() const { return m_iconName; }
+    QSize folderSize() const { return m_folderSize; }
+    QSize fileSize() const { return m_fileSize; }
+    bool isSecure() const { return m_isSecure; }
+    void setIsSecure(bool secure);
+    bool isDownLoading() const { return m_isDownLoading; }
+    void setIsDownLoading(bool downloading);
+    bool isUnlocked() const { return m_isUnlocked; }
+    bool shouldExpandAll() const { return m_shouldExpandAll; }
+    // The title as it is, whether or not it is shown cut.
+    QString title() const { return m_title; }
+
+    // The modification date as a row shows it.
+    static QString dateText(const QDateTime &date);
+    // Title colour: white on a selected row of the active tree, otherwise the style's grey.
+    QColor titleColorForStyle(KSDesignStyle style, bool selected) const;
+
+    // Takes a DMDocumentInfo (a folder or a document); any other item gets the base's handling
+    // only. Every reuse starts again from the item: icons, lock, date, download poll, mark.
+    void configureViewWithItem(const KSTreeItemWithTitle *item) override;
+
+    void setIsActive(bool active) override;
+    // The row's selection changed (the tree tells its cells): recolours title, date and icons.
+    void setBackgroundStyle(bool rowSelected);
+    bool isRowSelected() const { return m_rowSelected; }
+    void applyDesignStyle(KSDesignStyle style) override;
+
+    // Whole title selected for editing ("Rename" calls it).
+    void startEditingTitle() override;
+    void textViewdDidBecomeFirstResponder(LNTextView *textView) override;
+    void textDidEndEditing(LNTextView *textView) override;
+    // Return ends the edit.
+    bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;
+    // Editing: the whole title on one line, scrolled to the caret at its end; otherwise cut to
+    // the width with an ellipsis.
+    void setEditingState(bool editing);
+
+    QMargins titleEdgeInsets() const override;
+    int defaultHeight() const override { return 40; }
+    // Places the icon, the lock, the spinner, the title and the date.
+    void layoutCellItems();
+
+    // One poll of the download: shows the data source's current downloading state.
+    void checkDownloadingState();
+
+    // Builds a new context menu for the row and pops it up at the global position.
+    void showContextMenuWithEvent(const QPoint &globalPosition);
+    QMenu *buildContextMenu();
+    // A new mark-colour control (210 x 30) showing the data source's mark colour.
+    QWidget *colorControlView();
+
+    qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
+    QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
+    QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
+    void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
+
+    // Icons of a selected row are already white in both styles.
+    std::optional<QString> designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *button,
+                                                                                 const QString &name,
+                                                                                 KSDesignStyle style) override;
+
+protected:
+    void layoutTitleItem() override;
+
+private:
+    void calculateDefaultIconSizes();
+    void updateSubviewsWithItem(const DMDocumentInfo &item);
+    void updateIconPosition();
+    void placeLockButton();
+    void foderButtonPressed();
+    void lockButtonPressed();
+    void setMarkColor(qint64 markColor);
+    void applyColors(KSDesignStyle style);
+    void showTitle();
+
+    QWidget *m_markView;
+    KSDesignSuportedButton *m_folderButton;
+    KSDesignSuportedButton *m_lockButton;
+    KSProgressIndicator *m_progressIndicator;
+    QLabel *m_dateLalbel;
+    QTimer *m_updateTimer;
+    QPointer<QMenu> m_theMenu;
+    QString m_iconName;
+    QString m_title;
+    QSize m_folderSize;
+    QSize m_fileSize;
+    bool m_isSecure = false;
+    bool m_isDownLoading = false;
+    bool m_isUnlocked = false;
+    bool m_shouldExpandAll = false;
+    bool m_rowSelected = false;
+    bool m_editing = false;
+    LNOSXFileCellDelegate *m_delegate = nullptr;
+    LNOSXFileCellDataSource *m_dataSource = nullptr;
+};
