@@ -4,6 +4,7 @@
 // is a temporary one.
 #include "TransferAnswerCheck.h"
 
+#include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/core/KSFunctions.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     setURLOpener([](const QUrl &) {});
     using namespace std::chrono_literals;
     s_store = new KSDocumentManager(KSDocumentManager::Timing{1h, 1h});
+    s_store->setDocumentFactory(LNFileManagerViewModel::documentFactory());  // the rescan makes nodes
     LNOSXExportManager::Environment environment;
     environment.store = s_store;
     environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };

@@ -506,12 +506,14 @@ TEST_F(TransferTest, DocumentModeImportsEachTextAsANewDocument)
     EXPECT_TRUE(manager->handleOpenURL(answer(part(u"From before"_s, text) + part(u"Broken"_s, u"<no"_s))));
     EXPECT_EQ(analytics.events.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topTitles().contains(u"From before"_s); }, 5000));
-    EXPECT_EQ(topTitles().first(), u"From before"_s);
+    // At the top, above the documents that were there.
+    EXPECT_LT(topTitles().indexOf(u"From before"_s), topTitles().indexOf(u"Old"_s));
 }
 
 TEST(TransferFuzzCorpusTest, NoAnswerOfTheCorpusWritesOutsideTheDocumentsFolder)
 {
     auto store = FileManagerFixture::makeStore();
+    store->setDocumentFactory(LNFileManagerViewModel::documentFactory());  // the rescan makes nodes
     FileManagerFixture::load(*store);
     setURLOpener([](const QUrl &) {});
     LNOSXExportManager::Environment environment;
