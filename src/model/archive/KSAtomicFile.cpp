@@ -148,7 +148,11 @@ bool KSAtomicFile::commit()
 
     const QByteArray from = QFile::encodeName(temporary.fileName());
     const QByteArray to = QFile::encodeName(m_path);
-    if (failsAt(Step::Rename) || ::rename(from.constData(), to.constData()) != 0)
+    const bool renamed = !failsAt(Step::Rename)
+        && (m_replacesExisting ? ::rename(from.constData(), to.constData())
+                               : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE))
+            == 0;
+    if (!renamed)
         return fail(QStringLiteral("Cannot replace %1: %2").arg(m_path, systemError()));
     temporary.setAutoRemove(false);  // it is the target now
     m_stamp = KSFileStamp::ofDescriptor(temporary.handle());

@@ -38,6 +38,10 @@ public:
     // Creates the target's folder when missing, then replaces the target with the data.
     bool write(const QByteArray &data);
 
+    // When off, commit() fails instead of replacing a file that is already there (it may have
+    // appeared meanwhile; the check and the rename are one step). On by default.
+    void setReplacesExisting(bool replaces) { m_replacesExisting = replaces; }
+
     // The same in steps, for data made as it is written: open() makes the temporary file,
     // append() adds to it, commit() syncs it and renames it over the target. After a failure the
     // later steps fail too; a file left without commit() takes its temporary file away with it.
@@ -66,4 +70,5 @@ private:
     struct Temporary;
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;
+    bool m_replacesExisting = true;
 };

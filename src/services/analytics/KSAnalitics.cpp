@@ -10,10 +10,23 @@ KSAnalitics::KSAnalitics()
     initialize();
 }
 
+namespace {
+
+KSAnalitics *s_double = nullptr;
+
+}  // namespace
+
 KSAnalitics &KSAnalitics::instance()
 {
+    if (s_double)
+        return *s_double;
     static KSAnalitics facade;
     return facade;
+}
+
+void KSAnalitics::setInstance(KSAnalitics *facade)
+{
+    s_double = facade;
 }
 
 void KSAnalitics::initialize()

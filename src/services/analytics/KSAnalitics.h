@@ -13,6 +13,9 @@ class KSAnalitics
 {
 public:
     static KSAnalitics &instance();
+    // Tests put a double in place of the shared facade; nullptr brings the shared one back.
+    static void setInstance(KSAnalitics *facade);
+    virtual ~KSAnalitics() = default;
 
     // Configures the client for the application, with credentials from the identity pool that
     // the "analyticsIdentityPoolIdentifier" setting names.
@@ -21,8 +24,8 @@ public:
     // The event's type is the category. Its one attribute is action = label, or "Action" = action
     // when the label is empty, and none without an action; its one metric, label = value, needs
     // both a value and a label.
-    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
-                                               std::optional<double> value = std::nullopt);
+    virtual void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action,
+                                                       const QString &label, std::optional<double> value = std::nullopt);
     // "Window" / "Shown" / value.
     void sendScreenEventWithValue(const QString &value);
     // The event goes out only the first time ever that the key is used.
@@ -39,8 +42,10 @@ public:
     bool initialized() const { return m_initialized; }
     void setInitialized(bool initialized) { m_initialized = initialized; }
 
-private:
+protected:
     KSAnalitics();
+
+private:
     void initialize();
 
     bool m_initialized = false;

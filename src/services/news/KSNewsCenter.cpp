@@ -44,8 +44,21 @@ KSNewsCenterDelegate::~KSNewsCenterDelegate()
         centre->removeDelegate(this);
 }
 
+namespace {
+
+KSNewsCenter *s_double = nullptr;
+
+}  // namespace
+
+void KSNewsCenter::setInstance(KSNewsCenter *double_)
+{
+    s_double = double_;
+}
+
 KSNewsCenter &KSNewsCenter::instance()
 {
+    if (s_double)
+        return *s_double;
     static KSNewsCenter *centre = [] {
         auto *made = new KSNewsCenter;
         // The centre is never destroyed; a save still on its way when the program quits lands first.

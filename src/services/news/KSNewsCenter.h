@@ -44,6 +44,8 @@ public:
 
     // The program's centre, made on first use; it lives as long as the process.
     static KSNewsCenter &instance();
+    // Tests put a double in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(KSNewsCenter *double_);
 
     KSNewsCenter();
     explicit KSNewsCenter(Environment environment);
@@ -53,17 +55,17 @@ public:
 
     // Once: loads the stored list into the list model (with the filter of items meant for other
     // applications on or off), sets the badge state and makes an unforced check.
-    void configurate(bool needCheckExceptions);
+    virtual void configurate(bool needCheckExceptions);
     void setNeedCheckExceptions(bool check);
 
     // Re-reads the values other applications of the suite may have changed, then an unforced
     // check. Nothing happens before configuration.
-    void checkNewsUpdates();
+    virtual void checkNewsUpdates();
     void checkNewsUpdatesForce(bool force);
     void applicationDidBecomeActive();
 
     // An observer stands in the list at most once.
-    void addDelegate(KSNewsCenterDelegate *delegate);
+    virtual void addDelegate(KSNewsCenterDelegate *delegate);
     void removeDelegate(KSNewsCenterDelegate *delegate);
 
     qsizetype numberOfNews() const override;
@@ -76,9 +78,9 @@ public:
     void setIsNewsCenterVisible(bool visible);
 
     // Opens the window, centred on the screen; null, and nothing happens, while it is open.
-    KSNewsWindowController *openNewsWindowFrom(const QString &source);
+    virtual KSNewsWindowController *openNewsWindowFrom(const QString &source);
     // True for a news notification ("NEWS..."): the window then opens for it.
-    bool tryOpenNewsCenterWithNotification(const KSUserNotification &notification);
+    virtual bool tryOpenNewsCenterWithNotification(const KSUserNotification &notification);
     static QString notificationIdentifierForNewsItem(const KSBaseNewsItem &item);
 
     bool needShowBadge() const { return m_needShowBadge; }

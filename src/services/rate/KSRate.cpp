@@ -91,8 +91,21 @@ KSRateWindow::KSRateWindow(QWidget *parent)
 
 // --- The prompt ---
 
+namespace {
+
+KSRate *s_double = nullptr;
+
+}  // namespace
+
+void KSRate::setInstance(KSRate *double_)
+{
+    s_double = double_;
+}
+
 KSRate &KSRate::instance()
 {
+    if (s_double)
+        return *s_double;
     static KSRate shared;
     return shared;
 }

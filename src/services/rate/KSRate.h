@@ -51,9 +51,11 @@ public:
     };
 
     static KSRate &instance();
+    // Tests put a double in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(KSRate *double_);
     KSRate();
     explicit KSRate(Environment environment);
-    ~KSRate();
+    virtual ~KSRate();
 
     bool askForNewVersions() const { return m_askForNewVersions; }
     void setAskForNewVersions(bool ask) { m_askForNewVersions = ask; }
@@ -79,7 +81,7 @@ public:
     void generateUsedPoint();
 
     // Shows the prompt when the rules allow; true when it was shown.
-    bool offerToRateAtPoint(quint64 point);
+    virtual bool offerToRateAtPoint(quint64 point);
     // Marks the product rated and opens the store page; nothing without a store page.
     void openRatingsPageInAppStore();
     // Invalid without a store identifier or store page address.

@@ -26,8 +26,21 @@ KSUserDefaults &defaults()
 
 }  // namespace
 
+namespace {
+
+KSSubscription *s_double = nullptr;
+
+}  // namespace
+
+void KSSubscription::setInstance(KSSubscription *double_)
+{
+    s_double = double_;
+}
+
 KSSubscription &KSSubscription::instance()
 {
+    if (s_double)
+        return *s_double;
     static KSSubscription shared;
     return shared;
 }

@@ -24,6 +24,8 @@ class KSSubscription : public SubscriptionWindowDelegate
 {
 public:
     static KSSubscription &instance();
+    // Tests put a double in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(KSSubscription *double_);
     KSSubscription() = default;
     ~KSSubscription() override;
 
@@ -31,7 +33,7 @@ public:
     // (the launch offer) nothing shows once it was shown before, and a missing internet connection
     // is passed over in silence; otherwise the user is told. As a sheet the call returns at once;
     // otherwise when the form has closed.
-    bool askWithCheckShowAsSheet(bool check, bool sheet);
+    virtual bool askWithCheckShowAsSheet(bool check, bool sheet);
     bool needToOfferSubscription() const;
     bool alreadySubscribed() const;
 

@@ -59,8 +59,21 @@ KSAppSession::KSAppSession()
     }
 }
 
+namespace {
+
+KSAppSession *s_double = nullptr;
+
+}  // namespace
+
+void KSAppSession::setInstance(KSAppSession *double_)
+{
+    s_double = double_;
+}
+
 KSAppSession &KSAppSession::instance()
 {
+    if (s_double)
+        return *s_double;
     static KSAppSession session;
     return session;
 }

@@ -12,6 +12,9 @@ class KSAppSession
 {
 public:
     static KSAppSession &instance();
+    // Tests put a double in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(KSAppSession *double_);
+    virtual ~KSAppSession() = default;
 
     void applicationDidBecomeActive();
     void applicationDidEnterBackground();
@@ -35,8 +38,9 @@ public:
     QDateTime startSessionDate() const { return m_startSessionDate; }
     void setStartSessionDate(const QDateTime &date) { m_startSessionDate = date; }
 
-private:
+protected:
     KSAppSession();
 
+private:
     QDateTime m_startSessionDate;  // invalid outside a session
 };

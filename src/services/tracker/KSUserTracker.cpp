@@ -102,8 +102,21 @@ std::optional<QString> decodedUtf8(const QByteArray &body)
 
 }  // namespace
 
+namespace {
+
+KSUserTracker *s_double = nullptr;
+
+}  // namespace
+
+void KSUserTracker::setInstance(KSUserTracker *double_)
+{
+    s_double = double_;
+}
+
 KSUserTracker &KSUserTracker::instance()
 {
+    if (s_double)
+        return *s_double;
     // Lives as long as the process, so that its network manager never outlives the application.
     static KSUserTracker *tracker = new KSUserTracker;
     return *tracker;

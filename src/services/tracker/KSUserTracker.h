@@ -41,10 +41,12 @@ public:
     };
 
     static KSUserTracker &instance();
+    // Tests put a double in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(KSUserTracker *double_);
 
     KSUserTracker();
     explicit KSUserTracker(Environment environment);
-    ~KSUserTracker();
+    virtual ~KSUserTracker();
 
     // The requests in their kept form; null when one cannot be built (no token text, no e-mail
     // address, no account ID).
@@ -67,9 +69,9 @@ public:
 
     // Queues the public facts when they were never queued or sent, else the daily last-used
     // report once a day ("luRequestDate"), else only flushes the queue.
-    void trackPublicInfo();
+    virtual void trackPublicInfo();
     // Queues the token unless that request is queued or was sent already.
-    void trackDeviceToken(const QByteArray &token);
+    virtual void trackDeviceToken(const QByteArray &token);
     void trackLogoutFromAccount(const QString &accountID);
     void subscribeUserWithNameAndEmail(const QString &name, const QString &email);
     void unsubscribe();

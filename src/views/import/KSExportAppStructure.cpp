@@ -1,0 +1,8 @@
+#include "KSExportAppStructure.h"
+
+#include "foundation/system/WorkspacePlus.h"
+
+bool KSExportAppStructure::canOpen() const
+{
+    return WorkspacePlus::canOpenAppWithBundleId(bundleIdentifier);
+}

@@ -1,0 +1,76 @@
+// The import of outline files into the folder tree, and the transfer between this program's
+// editions (see KSOSXExportManager) with this program's edition list and checks.
+//
+// Files come from the desktop (opened with the program), the open panel and drops on the folder
+// tree; each becomes one LNExportStructure. An OPML file becomes a new document filled from its
+// text; a document file ("lnd") is imported by the store. A request made before the store's
+// first load waits, in order, until the documents list reports that load.
+// One shared instance (instance()); main thread only.
+#pragma once
+
+#include "KSOSXExportManager.h"
+#include "LNExportStructure.h"
+
+#include <optional>
+
+class LNOSXExportManager : public KSOSXExportManager
+{
+public:
+    // What the manager works with; ofBuild() gives the program's.
+    struct Environment
+    {
+        KSDocumentManager *store = nullptr;        // none: the program's store
+        QList<KSExportAppStructure> editions;      // this program's own first, then the other
+        QString previousVersionSchemeWord;
+        QString productName;
+        // The sync side: whether the user's cloud holds documents (the answer may come on any
+        // thread), and the URL events that are not transfer answers.
+        std::function<void(std::function<void(bool)>)> hasDocsWithCompletion;
+        std::function<bool(const QUrl &)> handleOpenURL;
+
+        static Environment ofBuild();
+    };
+
+    // The shared manager, made on first use with the build's environment.
+    static LNOSXExportManager &instance();
+    // Tests put their own manager in place of the shared one; nullptr brings the shared one back.
+    static void setInstance(LNOSXExportManager *manager);
+
+    explicit LNOSXExportManager(Environment environment = Environment::ofBuild());
+    ~LNOSXExportManager() override;
+
+    // ---- file import -------------------------------------------------------------------------
+    // True when the file was taken (imported now or queued); a name other than "<name>.opml" or
+    // "<name>.lnd" is refused.
+    bool importFileAtPath(const QString &path, bool deleteSource = false);
+    bool importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath, bool deleteSource);
+    static bool canExportUsingExportStructure(const LNExportStructure &structure);
+    void exportUsingExportStructure(const LNExportStructure &structure);
+    bool hasBeenDocumentManagerLoaded() const;
+    // A new document at the index path with the defaults for new documents, filled from the
+    // file's text in the background. False only when no document could be made.
+    bool addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath, const QString &filePath,
+                                                    bool deleteSource);
+    // The file's text, decoded by its byte-order mark or else the first encoding that reads it.
+    static std::optional<QString> encodeStringAtPath(const QString &path);
+    // Works off the queue once the store has loaded.
+    void tryToExportAllFiles();
+    const QList<LNExportStructure> &filesArrayForImport() const { return m_filesArrayForImport; }
+
+    // ---- transfer ----------------------------------------------------------------------------
+    // The one-time offer over the application's active window.
+    void importDocsFromOtherVersions();
+    // A transfer answer while a request is outstanding (the first one only); every other URL goes
+    // to the sync side, whose answer is returned.
+    bool handleOpenURL(const QUrl &url) override;
+
+protected:
+    QList<KSExportAppStructure> exportStructuresArray() const override { return m_environment.editions; }
+    void checkHasAppAnyContent(std::function<void(bool)> completion) override;
+    QString exportViewTitle() const override { return m_environment.productName; }
+    QString previousVersionSchemeWord() const override { return m_environment.previousVersionSchemeWord; }
+
+private:
+    Environment m_environment;
+    QList<LNExportStructure> m_filesArrayForImport;
+};
