@@ -20,6 +20,7 @@
 
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -183,7 +184,7 @@ void KSAWSService::getServerFilesLists(Completion completion)
                                 m_awsFiles.insert(it.key(), it.value());
                             else
                                 KSLog::log(u"WARNING::Skipped a server file whose name is no document's: %1"_s.arg(
-                                    it.key().toHtmlEscaped()));
+                                    QString::fromLatin1(QUrl::toPercentEncoding(it.key()))));
                         }
                         completion({});
                     }));
