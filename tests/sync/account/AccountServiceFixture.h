@@ -5,12 +5,10 @@
 #pragma once
 
 #include "AccountTestSupport.h"
+#include "DocumentFiles.h"
 
 #include "icloud/DeviceDataSource.h"
 
-#include "model/document/DMDocument.h"
-#include "model/document/DMDocumentInnerObject.h"
-#include "model/document/DMDocumentsFactory.h"
 #include "model/files/KSFileManager.h"
 #include "model/store/KSDocumentManager.h"
 #include "support/FakeIdentityServer.h"
@@ -130,7 +128,7 @@ struct AccountDevice
     std::unique_ptr<AccountService> service;
 };
 
-class AccountServiceTest : public AccountServerTest
+class AccountServiceTest : public AccountServerTest, public DocumentFiles
 {
 protected:
     using Answer = FakeHttpServer::Answer;
@@ -155,7 +153,6 @@ protected:
         setSetting(KSAWSSettings::kObjectStoreEndpointKey, proxy.address().toString());
         setSetting(KSAWSSettings::kIdentityEndpointKey, identity.http().address().toString());
         proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
-        files->setDocumentFactory(factory);
         KSLog::setSink([this](const QString &line) {
             log().add(line);
             logLines.add(line);
@@ -225,54 +222,6 @@ protected:
     // A document file name that says what it stands for: the label padded to an ID's 36 characters.
     static QString id(const QString &label) { return label.leftJustified(36, u'-'); }
 
-    std::shared_ptr<DMDocument> load(const QString &path, bool base = false) const
-    {
-        return std::dynamic_pointer_cast<DMDocument>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, base));
-    }
-    QStringList rowsAt(const QString &path) const
-    {
-        QStringList titles;
-        const auto doc = load(path);
-        if (doc && doc->context()) {
-            for (const KSTreeItemPtr &row : doc->context()->childItems())
-                titles << std::static_pointer_cast<KSTreeItemWithTitle>(row)->title();
-        }
-        return titles;
-    }
-    static void addRow(const std::shared_ptr<DMDocument> &doc, const QString &title)
-    {
-        auto row = KSTreeItem::create<DMDocumentInnerObject>();
-        row->setTitle(title);
-        doc->context()->addChild(row);
-    }
-    // A new document saved by the user, dated when a date is given.
-    void newDocument(const QString &path, const QStringList &rows, const QDateTime &date = {})
-    {
-        auto doc = std::dynamic_pointer_cast<DMDocument>(factory->createDocument());
-        doc->setID(QFileInfo(path).fileName());
-        doc->setTitle(QFileInfo(path).fileName());
-        for (const QString &title : rows)
-            addRow(doc, title);
-        doc->setPath(path);
-        doc->setModified(true);
-        ASSERT_TRUE(files->saveDocumentWithBase(doc, nullptr)) << path.toStdString();
-        if (date.isValid()) {
-            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
-        }
-    }
-    // The user adds a row and the store saves.
-    void editLocally(const QString &path, const QString &row, const QDateTime &date = {})
-    {
-        auto doc = load(path);
-        ASSERT_TRUE(doc) << path.toStdString();
-        addRow(doc, row);
-        doc->setModified(true);
-        ASSERT_TRUE(files->saveDocumentWithBase(doc, load(path, true)));
-        if (date.isValid()) {
-            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
-        }
-    }
     static QByteArray contents(const QString &path)
     {
         QFile file(path);
@@ -322,9 +271,6 @@ protected:
     FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
     FakeIdentityServer identity{[] { return QDateTime::currentDateTimeUtc(); }};
     FakeHttpServer proxy;
-    std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
-    std::unique_ptr<KSDocumentManager> files =
-        std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
     std::vector<std::unique_ptr<AccountDevice>> devices;
 
 private:
