@@ -119,6 +119,7 @@ bool KSAWSService::canRunPass() const
 
 void KSAWSService::notifyAboutLoginStateChanges()
 {
+    // The link-state events come with the account operations.
 }
 
 // ---- the pass --------------------------------------------------------------------------------------

@@ -8,12 +8,13 @@
 // sync thread, every 60 s and on request:
 //   1. lists the server folder (every page; a listing that cannot be completed ends the pass
 //      before anything is decided) and the documents folder,
-//   2. makes the data choice after a change of account, or leaves out local files that the store
-//      does not know and that were never synced,
+//   2. leaves out local files that the store does not know and that were never synced (the data
+//      choice after a change of account hooks in here: chooseAndUseData()),
 //   3. sets aside what is in step and locks the local files of the rest (files the store holds
 //      wait for a later pass),
 //   4. downloads and uploads new files, deletes on one side what was deleted on the other, and
-//      sends changed files on; files changed on both sides are merged,
+//      sends changed files on; files changed on both sides are left as they are on both sides
+//      until they can be merged (resolveConflicts()),
 //   5. rewrites the registry list when all went well.
 // A pass is one chain of continuations on the sync thread, one transfer at a time; every
 // continuation goes through the service's guarded queue, so a service that is destroyed drops
