@@ -151,7 +151,9 @@ TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
     for (const QString &name : {plan, notes, todo})
         EXPECT_EQ(localDate(b.path(name)), localDate(a.path(name))) << name.toStdString();
 
-    // B edits one and deletes another; A gets both.
+    // B edits one and deletes another; A gets both. (Server dates are whole seconds: an upload
+    // in the second of the one before would look unchanged.)
+    QTest::qWait(1000);
     editLocally(b.path(plan), u"two"_s);
     QFile::remove(b.path(notes));
     b.runPass();
@@ -175,6 +177,7 @@ TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
     EXPECT_EQ(rowsAt(b.path(todo)), QStringList{u"buy"_s});
 
     // A file that the store holds is left out, and leaves the registry with that pass.
+    QTest::qWait(1000);
     editLocally(b.path(plan), u"three"_s);
     newDocument(b.path(id(u"new"_s)), {u"n"_s});
     ASSERT_TRUE(KSFileLocker::instance().tryLockFile(b.path(plan)));
