@@ -308,12 +308,19 @@ void KSSyncService::startPass(QObject *sender)
 
 void KSSyncService::performLaterOnSyncThread(std::function<void()> block)
 {
-    QMetaObject::invokeMethod(
-        KSSyncThread::instance().context(),
-        [anchor = m_anchor, block = std::move(block)] {
-            Anchor::withService(anchor, [&block](KSSyncService &) { block(); });
-        },
-        Qt::QueuedConnection);
+    syncThreadQueue()(std::move(block));
+}
+
+KSSyncService::SyncThreadQueue KSSyncService::syncThreadQueue() const
+{
+    return [anchor = m_anchor](std::function<void()> block) {
+        QMetaObject::invokeMethod(
+            KSSyncThread::instance().context(),
+            [anchor, block = std::move(block)] {
+                Anchor::withService(anchor, [&block](KSSyncService &) { block(); });
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 bool KSSyncService::canRunPass() const

@@ -148,6 +148,10 @@ protected:
     // there), so that a pass can wait for an answer asynchronously. It runs under the same guard as
     // a pass, and not at all once stopPasses() has run.
     void performLaterOnSyncThread(std::function<void()> block);
+    // The same as a function that may outlive the service: a block handed to it after the service
+    // has gone (by a server's late answer, say) never runs.
+    using SyncThreadQueue = std::function<void(std::function<void()> block)>;
+    SyncThreadQueue syncThreadQueue() const;
 
 private:
     struct Anchor;

@@ -1,5 +1,6 @@
 #include "KSSyncServiceFactory.h"
 
+#include "account/KSAWSService.h"
 #include "icloud/KSiCloudService.h"
 
 #include <QMutexLocker>
@@ -7,10 +8,11 @@
 KSSyncServiceFactory::Services KSSyncServiceFactory::syncServices()
 {
     QMutexLocker locker(&m_mutex);
-    // Each service is the one instance that its class makes on first use; the account service
-    // joins here as it is built.
-    if (!m_services)
-        m_services = Services{{KSSyncServiceIDs::ICloud, &KSiCloudService::instance()}};
+    // Each service is the one instance that its class makes on first use.
+    if (!m_services) {
+        m_services = Services{{KSSyncServiceIDs::ICloud, &KSiCloudService::instance()},
+                              {KSSyncServiceIDs::AWS, &KSAWSService::instance()}};
+    }
     return *m_services;
 }
 

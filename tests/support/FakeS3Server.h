@@ -26,12 +26,16 @@ public:
     void setNow(const QDateTime &now) { m_now = now; }
 
     void putObject(const QString &key, const QByteArray &data);
+    void removeObject(const QString &key) { m_objects.remove(key); }
     bool contains(const QString &key) const { return m_objects.contains(key); }
     QByteArray data(const QString &key) const { return m_objects.value(key).data; }
     QDateTime lastModified(const QString &key) const { return m_objects.value(key).lastModified; }
     QStringList keys() const { return m_objects.keys(); }
     // The requests refused for a missing or wrong signature header, token or payload hash.
     int refusedRequests() const { return m_refused; }
+
+    // The store's answer to a request; a proxy in front of the store passes requests on with it.
+    FakeHttpServer::Answer handle(const FakeHttpServer::Request &request) { return answer(request); }
 
 private:
     struct Object

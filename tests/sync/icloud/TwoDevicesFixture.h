@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DeviceDataSource.h"
+#include "DocumentFiles.h"
 #include "SyncTestSupport.h"
 
 #include "model/archive/KSAtomicFile.h"
@@ -137,7 +138,7 @@ struct Device
     std::unique_ptr<CloudService> service;
 };
 
-class TwoDevicesTest : public ::testing::Test
+class TwoDevicesTest : public ::testing::Test, public DocumentFiles
 {
 protected:
     // The conflict-copy names of the clients the test plays.
@@ -145,7 +146,6 @@ protected:
 
     void SetUp() override
     {
-        files->setDocumentFactory(factory);
         a = std::make_unique<Device>(QStringLiteral("A"), files.get());
         b = std::make_unique<Device>(QStringLiteral("B"), files.get());
     }
@@ -161,27 +161,6 @@ public:
     static QString id(const QString &label) { return label.leftJustified(36, u'-'); }
 
     // ---- documents -------------------------------------------------------------------------------
-    std::shared_ptr<DMDocument> load(const QString &path, bool base = false) const
-    {
-        return std::dynamic_pointer_cast<DMDocument>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, base));
-    }
-    static QStringList rows(const std::shared_ptr<DMDocument> &doc)
-    {
-        QStringList titles;
-        if (doc && doc->context()) {
-            for (const KSTreeItemPtr &row : doc->context()->childItems())
-                titles << std::static_pointer_cast<KSTreeItemWithTitle>(row)->title();
-        }
-        return titles;
-    }
-    QStringList rowsAt(const QString &path) const { return rows(load(path)); }
-    static void addRow(const std::shared_ptr<DMDocument> &doc, const QString &title)
-    {
-        auto row = KSTreeItem::create<DMDocumentInnerObject>();
-        row->setTitle(title);
-        doc->context()->addChild(row);
-    }
     qint64 version(const QString &path) const { return files->itemVersionNumberIsModified(path, nullptr); }
     bool isModified(const QString &path) const
     {
@@ -190,27 +169,6 @@ public:
         return modified;
     }
 
-    // A new document saved by the user: marked modified, its own base.
-    void newDocument(const QString &path, const QStringList &rowTitles)
-    {
-        auto doc = std::dynamic_pointer_cast<DMDocument>(factory->createDocument());
-        doc->setID(QFileInfo(path).fileName());
-        doc->setTitle(QFileInfo(path).fileName());
-        for (const QString &title : rowTitles)
-            addRow(doc, title);
-        doc->setPath(path);
-        doc->setModified(true);
-        ASSERT_TRUE(files->saveDocumentWithBase(doc, nullptr)) << path.toStdString();
-    }
-    // The user adds a row and the store saves: the file is marked modified and keeps its base.
-    void editLocally(const QString &path, const QString &row)
-    {
-        auto doc = load(path);
-        ASSERT_TRUE(doc) << path.toStdString();
-        addRow(doc, row);
-        doc->setModified(true);
-        ASSERT_TRUE(files->saveDocumentWithBase(doc, load(path, true)));
-    }
     // What another computer sends: a row added on its side and the version raised, written to
     // target (the file itself, or a conflict copy beside it).
     void writeOtherComputersVersion(const QString &path, const QString &row, const QString &target = {})
@@ -322,9 +280,6 @@ public:
         return found;
     }
 
-    std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
-    std::unique_ptr<KSDocumentManager> files =
-        std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
     std::unique_ptr<Device> a;
     std::unique_ptr<Device> b;
 

@@ -1,0 +1,525 @@
+#include "KSAWSService.h"
+
+#include "KSAWSErrorDomain.h"
+#include "KSAWSSettings.h"
+#include "KSAWSStorage.h"
+
+#include "sync/KSSyncServiceDataSource.h"
+#include "sync/KSSyncServiceDelegate.h"
+#include "sync/KSSyncServiceFactory.h"
+#include "sync/KSSynchronizedItems.h"
+
+#include "foundation/core/KSFunctions.h"
+#include "foundation/system/KSLog.h"
+#include "foundation/system/Reachability.h"
+#include "model/files/KSFileLocker.h"
+#include "model/files/KSFileManager.h"
+#include "model/threads/KSSyncThread.h"
+#include "platform/KSUserDefaults.h"
+#include "services/KSServiceSettings.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+const QString KSAWSService::latestSuccessfulSyncAccountKey = u"LSSAccountID"_s;
+
+KSAWSService::KSAWSService(Setup setup, std::shared_ptr<KSAWSStorage> storage)
+    : KSSyncService(setup)
+    , m_defaults(setup.userDefaults)
+    , m_storage(std::move(storage))
+{
+    setServiceID(KSSyncServiceIDs::AWS);
+    setSyncPeriod(60);
+}
+
+KSAWSService::~KSAWSService()
+{
+    stopPasses();
+}
+
+KSAWSService &KSAWSService::instance()
+{
+    // Never destroyed: its passes may run until the process ends.
+    static KSAWSService *const service = new KSAWSService();
+    return *service;
+}
+
+KSUserDefaults &KSAWSService::userDefaults() const
+{
+    return m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
+}
+
+KSSynchronizedItems &KSAWSService::registry() const
+{
+    return m_registry ? *m_registry : KSSynchronizedItems::instance();
+}
+
+std::shared_ptr<KSAWSStorage> KSAWSService::storage() const
+{
+    std::call_once(m_storageOnce, [this] {
+        if (!m_storage) {
+            m_storage = KSAWSStorage::create(KSServiceSettings::value(KSAWSSettings::kProductIDKey),
+                                             KSServiceSettings::value(KSAWSSettings::kIdentityPoolIdKey),
+                                             KSServiceSettings::value(KSAWSSettings::kProviderNameKey),
+                                             KSServiceSettings::value(KSAWSSettings::kBucketKey), QString());
+        }
+        m_storage->setCallbacksThread(KSSyncThread::instance().thread());
+    });
+    return m_storage;
+}
+
+QString KSAWSService::syncedItemsAccountID() const
+{
+    QMutexLocker locker(&m_accountMutex);
+    if (m_syncedItemsAccountID.isEmpty()) {
+        const std::shared_ptr<KSAWSStorage> storage = this->storage();
+        const QString email = storage->isLoggedIn() ? storage->accountEmail() : QString();
+        if (!email.isEmpty())
+            m_syncedItemsAccountID = u"%1-%2"_s.arg(serviceID(), email);
+    }
+    return m_syncedItemsAccountID;
+}
+
+void KSAWSService::clearSyncedItemsAccountID()
+{
+    QMutexLocker locker(&m_accountMutex);
+    m_syncedItemsAccountID.clear();
+}
+
+// ---- the sync-service interface --------------------------------------------------------------------
+
+void KSAWSService::sync(QObject *sender)
+{
+    // The sender only tells a request of the manager (null) from the timer's; it is never used.
+    performLaterOnSyncThread([this, sender] {
+        notifyAboutLoginStateChanges();
+        startPass(sender);
+    });
+}
+
+bool KSAWSService::isLinked() const
+{
+    return storage()->isLoggedIn();
+}
+
+bool KSAWSService::isAvailable() const
+{
+    return enabled() && isLinked();
+}
+
+bool KSAWSService::canRunPass() const
+{
+    // Without a data source a requested pass reports its failure too: the manager holds the sync
+    // slot until it hears the end of the pass it asked for.
+    return isAvailable() && Reachability::internetAvailable() && dataSource();
+}
+
+void KSAWSService::notifyAboutLoginStateChanges()
+{
+    // The link-state events come with the account operations.
+}
+
+// ---- the pass --------------------------------------------------------------------------------------
+
+void KSAWSService::performPass(const PassPtr &pass)
+{
+    m_pass = pass;
+    m_sandboxContentChanged = false;
+    m_listName = syncedItemsAccountID();
+    if (m_listName.isEmpty()) {
+        syncFinishedWithError(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
+        return;
+    }
+    getServerFilesLists([this](const KSError &error) {
+        if (error) {
+            syncFinishedWithError(error);
+            return;
+        }
+        getSandboxFilesLists();
+        chooseAndUseData([this](bool dataUsed, const KSError &error) {
+            if (dataUsed) {
+                if (!error) {
+                    m_syncedFiles.clear();
+                    updateSynchronizedItems();
+                }
+                syncFinishedWithError(error);
+                return;
+            }
+            removeSyncedFilesFromContents();
+            lockAndRemoveLockedFilesFromContents(false);
+            processSync([this](bool didSync, const KSError &error) {
+                if (didSync && !error)
+                    updateSynchronizedItems();
+                unlockLockedFiles();
+                syncFinishedWithError(error);
+            });
+        });
+    });
+}
+
+std::function<bool(const QString &)> KSAWSService::fileFilter() const
+{
+    KSSyncServiceDataSource *source = dataSource();
+    std::function<bool(const QString &)> filter = source ? source->ftValidationBlock() : nullptr;
+    // Without the store's filter nothing is known to be the store's, so nothing takes part.
+    if (!filter)
+        return [](const QString &) { return false; };
+    return filter;
+}
+
+void KSAWSService::getServerFilesLists(Completion completion)
+{
+    m_awsFiles.clear();
+    storage()->filesInFolderWithCompletion(
+        u"/"_s, guarded<const KSError &, const std::optional<KSAWSStorage::FileListing> &>(
+                    [this, completion](const KSError &error, const std::optional<KSAWSStorage::FileListing> &listing) {
+                        if (error || !listing) {
+                            completion(error ? error : awsError(kUnexpectedBehaviour));
+                            return;
+                        }
+                        for (auto it = listing->cbegin(); it != listing->cend(); ++it) {
+                            if (isAcceptableServerName(it.key()))
+                                m_awsFiles.insert(it.key(), it.value());
+                            else
+                                KSLog::log(u"WARNING::Skipped a server file whose name is no document's: %1"_s.arg(
+                                    QString::fromLatin1(QUrl::toPercentEncoding(it.key()))));
+                        }
+                        completion({});
+                    }));
+}
+
+void KSAWSService::getSandboxFilesLists()
+{
+    m_sandboxFiles.clear();
+    KSSyncServiceDataSource *source = dataSource();
+    const QString documents = source ? source->documentsFolder() : QString();
+    if (documents.isEmpty())
+        return;
+    const KSFileInfoPtr folder =
+        KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
+    if (!folder)
+        return;
+    for (const KSFileInfoPtr &child : folder->childItems()) {
+        const QString name = QFileInfo(child->path()).fileName();
+        if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
+            m_sandboxFiles.insert(name, child->modificationDate());
+    }
+}
+
+void KSAWSService::chooseAndUseData(std::function<void(bool, const KSError &)> completion)
+{
+    removeFilesAbsentInStruct(NoChoiceNeeded, [completion](int) { completion(false, {}); });
+}
+
+void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(int)> completion)
+{
+    KSSyncServiceDataSource *source = dataSource();
+    if (operation == UseServerData || !source) {
+        completion(operation);
+        return;
+    }
+    // The store answers on the main thread; the answer comes back through the guarded queue.
+    const auto exclude = guarded<const QStringList &>([this, operation, completion](const QStringList &used) {
+        // An empty answer: the store has no tree yet, and nothing is known to be absent from it.
+        if (!used.isEmpty()) {
+            const QSet<QString> known(used.cbegin(), used.cend());
+            const qsizetype sandboxBefore = m_sandboxFiles.size(), awsBefore = m_awsFiles.size();
+            KSSynchronizedItems &items = registry();
+            for (const QString &name : m_sandboxFiles.keys()) {
+                if (!known.contains(name) && !items.hasItemForService(name, m_listName)) {
+                    m_sandboxFiles.remove(name);
+                    m_awsFiles.remove(name);
+                }
+            }
+            if (m_sandboxFiles.size() != sandboxBefore) {
+                KSLog::log(u"AWS::Before excluding from sync files that are absent in struct: sandboxFiles - %1, awsFiles - %2"_s
+                               .arg(sandboxBefore)
+                               .arg(awsBefore));
+                KSLog::log(u"AWS::After excluding from sync files that are absent in struct: sandboxFiles - %1, awsFiles - %2"_s
+                               .arg(m_sandboxFiles.size())
+                               .arg(m_awsFiles.size()));
+                KSLog::log(u"AWS::Excluded from sync %1 files that are absent in struct"_s.arg(sandboxBefore
+                                                                                                - m_sandboxFiles.size()));
+            }
+        }
+        completion(operation);
+    });
+    QMetaObject::invokeMethod(
+        &m_mainContext,
+        [this, exclude] {
+            KSSyncServiceDataSource *source = dataSource();
+            exclude(source ? source->usedSandboxFiles() : QStringList());
+        },
+        Qt::QueuedConnection);
+}
+
+void KSAWSService::removeSyncedFilesFromContents()
+{
+    m_syncedFiles.clear();
+    for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
+        const auto server = m_awsFiles.constFind(it.key());
+        if (server != m_awsFiles.cend() && it->isValid() && server->isValid() && datesAreEqual(*it, *server))
+            m_syncedFiles.insert(it.key(), *it);
+    }
+    for (auto it = m_syncedFiles.cbegin(); it != m_syncedFiles.cend(); ++it) {
+        m_sandboxFiles.remove(it.key());
+        m_awsFiles.remove(it.key());
+    }
+}
+
+void KSAWSService::lockAndRemoveLockedFilesFromContents(bool wait)
+{
+    m_lockedFiles.clear();
+    m_cantLockFiles.clear();
+    QSet<QString> names;
+    for (const Files *list : {&m_awsFiles, &m_sandboxFiles}) {
+        for (auto it = list->cbegin(); it != list->cend(); ++it) {
+            if (!it.key().isEmpty())
+                names.insert(it.key());
+        }
+    }
+    KSFileLocker &locker = KSFileLocker::instance();
+    for (const QString &name : std::as_const(names)) {
+        const QString path = fullSandboxPathFromRelative(name);
+        if (path.isEmpty())
+            continue;
+        if (wait) {
+            locker.lockFile(path);
+            m_lockedFiles.insert(path);
+        } else if (locker.tryLockFile(path)) {
+            m_lockedFiles.insert(path);
+        } else {
+            m_cantLockFiles.insert(name);
+            KSLog::log(u"SYNC_EXT::Excluded from sync (locked in other thread): %1"_s.arg(name));
+        }
+    }
+    for (const QString &name : std::as_const(m_cantLockFiles)) {
+        m_awsFiles.remove(name);
+        m_sandboxFiles.remove(name);
+    }
+}
+
+void KSAWSService::unlockLockedFiles()
+{
+    KSFileLocker &locker = KSFileLocker::instance();
+    for (const QString &path : std::as_const(m_lockedFiles))
+        locker.unlockFile(path);
+    m_lockedFiles.clear();
+    m_cantLockFiles.clear();
+}
+
+bool KSAWSService::needToBeSynced() const
+{
+    return !m_awsFiles.isEmpty() || !m_sandboxFiles.isEmpty();
+}
+
+void KSAWSService::processSync(std::function<void(bool, const KSError &)> completion)
+{
+    if (!needToBeSynced()) {
+        KSLog::log(u"AWS::No changes detected, finish syncing."_s);
+        completion(false, {});
+        return;
+    }
+    // Each step starts once the one before succeeded; the first error ends the chain.
+    const auto failed = [completion](const KSError &error) {
+        if (error)
+            completion(true, error);
+        return bool(error);
+    };
+    copyNewItemsToSandbox([this, completion, failed](const KSError &error) {
+        if (failed(error))
+            return;
+        removeDeletedItemsFromSandbox();
+        copyNewItemsToAWS([this, completion, failed](const KSError &error) {
+            if (failed(error))
+                return;
+            removeDeletedItemsFromCloud([this, completion, failed](const KSError &error) {
+                if (failed(error))
+                    return;
+                mergeFiles([completion](const KSError &error) { completion(true, error); });
+            });
+        });
+    });
+}
+
+void KSAWSService::copyNewItemsToSandbox(Completion completion)
+{
+    m_awsNewFiles.clear();
+    KSSynchronizedItems &items = registry();
+    for (auto it = m_awsFiles.cbegin(); it != m_awsFiles.cend(); ++it) {
+        if (!m_sandboxFiles.contains(it.key()) && !items.hasItemForService(it.key(), m_listName))
+            m_awsNewFiles << it.key();
+    }
+    copyAwsNewFilesToSandbox(std::move(completion));
+}
+
+void KSAWSService::removeDeletedItemsFromSandbox()
+{
+    KSSynchronizedItems &items = registry();
+    for (const QString &name : m_sandboxFiles.keys()) {
+        if (m_awsFiles.contains(name) || !items.hasItemForService(name, m_listName))
+            continue;
+        const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
+        if (!recorded.isValid() || !datesAreEqual(recorded, m_sandboxFiles.value(name))) {
+            // Changed here since the last pass: the change outlives the deletion on the server.
+            // Forgotten by the registry, the file goes up as a new one with the next pass.
+            items.deleteItemForService(name, m_listName);
+            m_sandboxFiles.remove(name);
+            KSLog::log(u"SYNC::File deleted on the server was changed here, kept: %1"_s.arg(name));
+        } else if (deleteItemFromSandbox(name, true)) {
+            m_sandboxFiles.remove(name);
+        }
+    }
+}
+
+void KSAWSService::copyNewItemsToAWS(Completion completion)
+{
+    m_sandboxNewFiles.clear();
+    KSSynchronizedItems &items = registry();
+    for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
+        if (!m_awsFiles.contains(it.key()) && !items.hasItemForService(it.key(), m_listName))
+            m_sandboxNewFiles << it.key();
+    }
+    copySandboxNewFilesToAWS(std::move(completion));
+}
+
+void KSAWSService::removeDeletedItemsFromCloud(Completion completion)
+{
+    m_awsFilesToRemove.clear();
+    KSSynchronizedItems &items = registry();
+    for (const QString &name : m_awsFiles.keys()) {
+        if (m_sandboxFiles.contains(name) || !items.hasItemForService(name, m_listName))
+            continue;
+        const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
+        if (!recorded.isValid() || !datesAreEqual(recorded, m_awsFiles.value(name))) {
+            // Changed on the server since the last pass: kept there, and forgotten by the
+            // registry, it comes down as a new file with the next pass.
+            items.deleteItemForService(name, m_listName);
+            m_awsFiles.remove(name);
+            KSLog::log(u"SYNC::File deleted here was changed on the server, kept: %1"_s.arg(name));
+        } else {
+            m_awsFilesToRemove << name;
+        }
+    }
+    removeAwsFilesToRemoveFromAWS(std::move(completion));
+}
+
+void KSAWSService::mergeFiles(Completion completion)
+{
+    sortChangedFiles();
+    copyNewVersionsToAWS([this, completion](const KSError &error) {
+        if (error) {
+            completion(error);
+            return;
+        }
+        copyNewVersionsToSandbox([this, completion](const KSError &error) {
+            if (error)
+                completion(error);
+            else
+                resolveConflicts(completion);
+        });
+    });
+}
+
+void KSAWSService::sortChangedFiles()
+{
+    m_awsVersionNew.clear();
+    m_sandboxVersionNew.clear();
+    m_versionConflict.clear();
+    KSSynchronizedItems &items = registry();
+    for (auto it = m_awsFiles.cbegin(); it != m_awsFiles.cend(); ++it) {
+        const auto local = m_sandboxFiles.constFind(it.key());
+        if (local == m_sandboxFiles.cend())
+            continue;
+        const QDateTime &l = *local, &s = *it;
+        if (!l.isValid() || !s.isValid() || datesAreEqual(l, s))
+            continue;
+        const QDateTime r = items.modificationDateOfItemForService(it.key(), m_listName);
+        if (!r.isValid()) {
+            (l > s ? m_sandboxVersionNew : m_awsVersionNew) << it.key();
+        } else if (datesAreEqual(l, r)) {
+            m_awsVersionNew << it.key();
+        } else if (datesAreEqual(s, r)) {
+            m_sandboxVersionNew << it.key();
+        } else {
+            m_versionConflict << it.key();
+        }
+    }
+}
+
+void KSAWSService::copyNewVersionsToAWS(Completion completion)
+{
+    runSequence(m_sandboxVersionNew, &KSAWSService::copyToAWSFileRaisingVersion, AfterEach::RecordDate,
+                std::move(completion));
+}
+
+void KSAWSService::copyNewVersionsToSandbox(Completion completion)
+{
+    runSequence(m_awsVersionNew, &KSAWSService::copyToSandboxFile, AfterEach::RecordDate, std::move(completion));
+}
+
+void KSAWSService::resolveConflicts(Completion completion)
+{
+    for (const QString &name : std::as_const(m_versionConflict))
+        KSLog::log(u"AWS::Changed on both sides, left as it is on both: %1"_s.arg(name));
+    completion({});
+}
+
+void KSAWSService::updateSynchronizedItems()
+{
+    KSSynchronizedItems &items = registry();
+    // A file changed on both sides that this pass left alone keeps the date recorded before, so
+    // that the next pass finds it changed on both sides again.
+    Files unresolved;
+    for (const QString &name : std::as_const(m_versionConflict))
+        unresolved.insert(name, items.modificationDateOfItemForService(name, m_listName));
+    items.deleteAllItemsForService(m_listName);
+    for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
+        if (m_awsFiles.contains(it.key()) && !unresolved.contains(it.key()))
+            items.addItemModificationDateForService(it.key(), *it, m_listName);
+    }
+    for (auto it = unresolved.cbegin(); it != unresolved.cend(); ++it) {
+        if (it->isValid())
+            items.addItemModificationDateForService(it.key(), *it, m_listName);
+    }
+    for (auto it = m_syncedFiles.cbegin(); it != m_syncedFiles.cend(); ++it) {
+        if (!items.hasItemForService(it.key(), m_listName))
+            items.addItemModificationDateForService(it.key(), *it, m_listName);
+    }
+    items.save();
+}
+
+void KSAWSService::syncFinishedWithError(const KSError &error)
+{
+    m_awsFiles.clear();
+    m_sandboxFiles.clear();
+    m_awsNewFiles.clear();
+    m_awsFilesToRemove.clear();
+    m_sandboxNewFiles.clear();
+    // The end of the pass: syncEnded.
+    m_pass.reset();
+    if (error) {
+        KSLog::log(u"AWS::AWS sync failed with error: %1"_s.arg(error.localizedDescription));
+    } else {
+        updateLatestSuccessfulSyncAcountID();
+        KSLog::log(u"AWS::AWS sync succesfully finished"_s);
+    }
+    if (m_sandboxContentChanged)
+        postToDelegate(&KSSyncServiceDelegate::changesInDocumentFolder);
+}
+
+void KSAWSService::updateLatestSuccessfulSyncAcountID()
+{
+    const QString account = storage()->accountId();
+    KSUserDefaults &defaults = userDefaults();
+    if (stringsAreEqual(account, defaults.stringForKey(latestSuccessfulSyncAccountKey)))
+        return;
+    if (account.isEmpty())
+        defaults.removeObjectForKey(latestSuccessfulSyncAccountKey);
+    else
+        defaults.setObject(account, latestSuccessfulSyncAccountKey);
+    defaults.synchronize();
+}

@@ -1,0 +1,279 @@
+// The account sync service against the loopback object store, identity service and account
+// server: devices (a documents folder, a registry and settings of their own, the real store as
+// the data source) signed in to one account, and a proxy in front of the object store that fails
+// the request the test chooses.
+#pragma once
+
+#include "AccountTestSupport.h"
+#include "DocumentFiles.h"
+
+#include "icloud/DeviceDataSource.h"
+
+#include "model/files/KSFileManager.h"
+#include "model/store/KSDocumentManager.h"
+#include "support/FakeIdentityServer.h"
+#include "support/FakeS3Server.h"
+#include "support/TestEnvironment.h"
+#include "sync/KSSynchronizedItems.h"
+#include "sync/account/KSAWSService.h"
+#include "sync/account/KSAWSUserInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+// The service with its pass steps open to the test, and a rename that can be made to fail.
+class AccountService : public KSAWSService
+{
+public:
+    using KSAWSService::KSAWSService;
+    ~AccountService() override { stopPasses(); }
+
+    std::atomic_int renameFailure = 0;  // an errno, or 0 for the real rename
+
+protected:
+    int renameFile(const QString &from, const QString &to) override
+    {
+        return renameFailure ? int(renameFailure) : KSAWSService::renameFile(from, to);
+    }
+};
+
+// The manager's side: the removals of local files are written down ("fileWillBeRemoved <name>"),
+// and those of the vetoed names are refused.
+class AccountDelegate : public RecordingServiceDelegate
+{
+public:
+    explicit AccountDelegate(Journal *journal)
+        : RecordingServiceDelegate(journal)
+        , m_journal(journal)
+    {
+    }
+    void veto(const QString &name)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_vetoed.insert(name);
+    }
+    std::optional<bool> fileWillBeRemovedService(const QString &path, const QString &) override
+    {
+        const QString name = QFileInfo(path).fileName();
+        m_journal->add(QStringLiteral("fileWillBeRemoved ") + name);
+        QMutexLocker locker(&m_mutex);
+        return !m_vetoed.contains(name);
+    }
+
+private:
+    Journal *m_journal;
+    QMutex m_mutex;
+    QSet<QString> m_vetoed;
+};
+
+struct AccountDevice
+{
+    // fresh: the device's folders start empty; else it takes up what a device of that name left.
+    AccountDevice(const QString &name, KSDocumentManager *files, std::shared_ptr<KSAWSStorage> storage,
+                  bool fresh = true)
+        : root(prepared(TestEnvironment::rootPath() + u'/' + name, fresh))
+        , defaults(root + QStringLiteral("/defaults.ini"))
+        , source(files, root + QStringLiteral("/Documents"))
+        , registry(root + QStringLiteral("/.synchronized"))
+    {
+        registry.load();
+        service = std::make_unique<AccountService>(withoutTimer(&defaults), std::move(storage));
+        service->setRegistry(&registry);
+        service->setDataSource(&source);
+        service->setDelegate(&delegate);
+    }
+    ~AccountDevice() { service.reset(); }
+
+    static QString prepared(const QString &root, bool fresh)
+    {
+        if (fresh)
+            QDir(root).removeRecursively();
+        QDir().mkpath(root + QStringLiteral("/Documents"));
+        return root;
+    }
+
+    QString folder() const { return root + QStringLiteral("/Documents"); }
+    QString path(const QString &name) const { return folder() + u'/' + name; }
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QString listName() const { return service->syncedItemsAccountID(); }
+    // Name -> recorded date.
+    KSSynchronizedItems::ItemList registered() const
+    {
+        return registry.synchronizedItemsForService(listName()).value_or(KSSynchronizedItems::ItemList());
+    }
+
+    // One pass that the manager asks for, to its end; the journal of that pass.
+    QStringList runPass()
+    {
+        journal.clear();
+        service->sync(nullptr);
+        const auto ended = [this] {
+            const QStringList lines = journal.lines();
+            return lines.contains(QStringLiteral("syncEnded AWS")) || lines.contains(QStringLiteral("syncFailed AWS"));
+        };
+        EXPECT_TRUE(settle(ended, 20000)) << journal.lines().join(u'\n').toStdString();
+        for (int round = 0; round < 4; ++round)
+            settle({}, 0);
+        return journal.lines();
+    }
+
+    QString root;
+    KSUserDefaults defaults;
+    DeviceDataSource source;
+    KSSynchronizedItems registry;
+    Journal journal;
+    AccountDelegate delegate{&journal};
+    std::unique_ptr<AccountService> service;
+};
+
+class AccountServiceTest : public AccountServerTest, public DocumentFiles
+{
+protected:
+    using Answer = FakeHttpServer::Answer;
+
+    // Fails requests of the method (of the listing, with listing) once `after` of them went
+    // through, and every later one too (Qt may send a dropped request again), until cleared.
+    struct Fault
+    {
+        QByteArray method;
+        bool listing = false;
+        int after = 0;
+        Answer answer;
+    };
+
+    void SetUp() override
+    {
+        AccountServerTest::SetUp();
+        identityId = QStringLiteral("us-east-1:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        server.setAnswer(kLoginPath, Answer::reply(QStringLiteral(R"({"IdentityId":"%1","Token":"%2","AccountId":"account-17"})")
+                                                       .arg(identityId, kOpenIdToken)
+                                                       .toUtf8()));
+        setSetting(KSAWSSettings::kObjectStoreEndpointKey, proxy.address().toString());
+        setSetting(KSAWSSettings::kIdentityEndpointKey, identity.http().address().toString());
+        proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
+        KSLog::setSink([this](const QString &line) {
+            log().add(line);
+            logLines.add(line);
+        });
+    }
+    void TearDown() override
+    {
+        devices.clear();
+        AccountServerTest::TearDown();
+    }
+    QStringList secrets() const override
+    {
+        return AccountServerTest::secrets() << FakeIdentityServer::kSecretKey << FakeIdentityServer::kSessionToken
+                                            << "Signature=" << "Credential=";
+    }
+
+    std::shared_ptr<KSAWSStorage> makeServiceStorage(int pageSize = 0)
+    {
+        KSAWSStorage::Environment environment;
+        environment.transferTimeoutMs = 2000;
+        environment.objectStoreTransferTimeoutMs = 700;
+        environment.objectStorePageSize = pageSize;
+        return KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket, {},
+                                    environment);
+    }
+
+    // A device signed in to the account through the account server (the first one signs in, the
+    // others find the stored credentials).
+    AccountDevice &addDevice(const QString &name, int pageSize = 0, bool fresh = true)
+    {
+        const std::shared_ptr<KSAWSStorage> storage = makeServiceStorage(pageSize);
+        if (!storage->isLoggedIn()) {
+            Outcomes outcomes;
+            storage->loginWithUserInfoWithCompletion(KSAWSUserInfo::uiWithEmail("ann@example.org", kPassword),
+                                                     outcomes.completion());
+            EXPECT_TRUE(outcomes.waitFor(1));
+            EXPECT_FALSE(outcomes.errors().value(0)) << outcomes.errors().value(0).localizedDescription.toStdString();
+        }
+        storage->updateCredentialsProvider();
+        devices.push_back(std::make_unique<AccountDevice>(name, files.get(), storage, fresh));
+        return *devices.back();
+    }
+
+    // ---- the proxy ---------------------------------------------------------------------------------
+    void fail(const Fault &fault)
+    {
+        m_fault = fault;
+        m_matched = 0;
+    }
+    void clearFault() { m_fault.reset(); }
+    std::optional<Answer> route(const FakeHttpServer::Request &request)
+    {
+        if (m_fault && request.method == m_fault->method) {
+            const bool listing = !request.value(QStringLiteral("list-type")).isNull();
+            if (listing == m_fault->listing && ++m_matched > m_fault->after)
+                return m_fault->answer;
+        }
+        return s3.handle(request);
+    }
+    static Answer serverError()
+    {
+        return Answer::reply("<Error><Code>InternalError</Code><Message>We encountered an internal error.</Message></Error>",
+                             500);
+    }
+
+    // ---- documents ---------------------------------------------------------------------------------
+    // A document file name that says what it stands for: the label padded to an ID's 36 characters.
+    static QString id(const QString &label) { return label.leftJustified(36, u'-'); }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // ---- the server's side -------------------------------------------------------------------------
+    QString key(const QString &name) const { return identityId + u'/' + name; }
+    bool onServer(const QString &name) const { return s3.contains(key(name)); }
+    // The object's rows, read through a scratch file.
+    QStringList serverRows(const QString &name)
+    {
+        const QString scratch = TestEnvironment::rootPath() + QStringLiteral("/scratch/") + name;
+        QDir().mkpath(QFileInfo(scratch).path());
+        QFile file(scratch);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(s3.data(key(name)));
+        file.close();
+        return rowsAt(scratch);
+    }
+    // Another device's upload: the document (new, or the server's with a row added), stored at the date.
+    void putOnServer(const QString &name, const QStringList &rows, const QDateTime &date)
+    {
+        const QString scratch = TestEnvironment::rootPath() + QStringLiteral("/scratch/") + name;
+        QDir().mkpath(QFileInfo(scratch).path());
+        QFile::remove(scratch);
+        if (onServer(name)) {
+            QFile file(scratch);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(s3.data(key(name)));
+            file.close();
+            for (const QString &row : rows)
+                editLocally(scratch, row);
+            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+        } else {
+            newDocument(scratch, rows);
+        }
+        s3.setNow(date);
+        s3.putObject(key(name), contents(scratch));
+        s3.setNow({});
+    }
+
+    inline static const QString kBucket = QStringLiteral("lintavo-bucket");
+
+    QString identityId;
+    Journal logLines;
+    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
+    FakeIdentityServer identity{[] { return QDateTime::currentDateTimeUtc(); }};
+    FakeHttpServer proxy;
+    std::vector<std::unique_ptr<AccountDevice>> devices;
+
+private:
+    std::optional<Fault> m_fault;
+    int m_matched = 0;
+};

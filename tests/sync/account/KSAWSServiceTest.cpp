@@ -1,0 +1,572 @@
+// The account sync service's passes against the loopback object store: the decision per file,
+// two devices on one account, faults of the server at every step, and random states of many files.
+
+#include "AccountServiceFixture.h"
+
+#include "sync/account/KSAWSErrorDomain.h"
+
+#include "model/files/KSFileLocker.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A time on whole seconds, two hours ago, and the seconds after it.
+QDateTime at(int seconds)
+{
+    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
+    return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
+}
+
+QDateTime localDate(const QString &path)
+{
+    return QFileInfo(path).lastModified().toUTC();
+}
+
+}  // namespace
+
+// Every row of the decision, one file each, in one pass; then a second pass. Local content has the
+// row "L", the server's the row "S".
+TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    struct Row
+    {
+        QString label;
+        std::optional<int> local, server, recorded;  // seconds after at(0); none: absent
+        // After the first pass: where the file is and whose content it has ("L", "S", or "" gone).
+        QString localAfter, serverAfter;
+        bool recordedAfter;
+        // After the second pass.
+        QString localFinally, serverFinally;
+    };
+    const QList<Row> rows = {
+        {u"new-local"_s, 0, {}, {}, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
+        {u"deleted-on-server"_s, 0, {}, 0, u""_s, u""_s, false, u""_s, u""_s},
+        {u"changed-here-deleted-there"_s, 60, {}, 0, u"L"_s, u""_s, false, u"L"_s, u"L"_s},
+        {u"new-on-server"_s, {}, 0, {}, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
+        {u"deleted-here"_s, {}, 0, 0, u""_s, u""_s, false, u""_s, u""_s},
+        {u"changed-there-deleted-here"_s, {}, 60, 0, u""_s, u"S"_s, false, u"S"_s, u"S"_s},
+        {u"in-step"_s, 0, 0, 0, u"L"_s, u"S"_s, true, u"L"_s, u"S"_s},
+        {u"changed-on-server"_s, 0, 60, 0, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
+        {u"changed-here"_s, 60, 0, 0, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
+        {u"changed-on-both"_s, 60, 120, 0, u"L"_s, u"S"_s, true, u"L"_s, u"S"_s},
+        {u"unrecorded-local-later"_s, 60, 0, {}, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
+        {u"unrecorded-server-later"_s, 0, 60, {}, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
+    };
+    const QString list = device.listName();
+    ASSERT_EQ(list, u"AWS-ann@example.org"_s);
+    for (const Row &row : rows) {
+        const QString name = id(row.label);
+        if (row.local)
+            newDocument(device.path(name), {u"L"_s}, at(*row.local));
+        if (row.server)
+            putOnServer(name, {u"S"_s}, at(*row.server));
+        if (row.recorded)
+            device.registry.addItemModificationDateForService(name, at(*row.recorded), list);
+    }
+    device.registry.save();
+
+    const auto content = [&](const QString &name, bool local) -> QString {
+        if (local)
+            return QFileInfo::exists(device.path(name)) ? rowsAt(device.path(name)).join(u',') : QString();
+        return onServer(name) ? serverRows(name).join(u',') : QString();
+    };
+    const QStringList first = device.runPass();
+    EXPECT_TRUE(first.contains(u"syncEnded AWS"_s));
+    EXPECT_TRUE(first.contains(u"changesInDocumentFolder AWS"_s));
+    for (const Row &row : rows) {
+        const QString name = id(row.label);
+        const std::string label = row.label.toStdString();
+        EXPECT_EQ(content(name, true), row.localAfter) << label;
+        EXPECT_EQ(content(name, false), row.serverAfter) << label;
+        EXPECT_EQ(device.registered().contains(name), row.recordedAfter) << label;
+        // A file in step carries the server's date on both sides, and the registry records it.
+        if (row.localAfter == row.serverAfter && !row.localAfter.isEmpty() && row.label != u"in-step"_s) {
+            EXPECT_EQ(localDate(device.path(name)), s3.lastModified(key(name)).addMSecs(
+                                                        -s3.lastModified(key(name)).time().msec()))
+                << label;
+            EXPECT_EQ(device.registered().value(name), localDate(device.path(name))) << label;
+        }
+    }
+    // The changed-on-both file keeps the date recorded before; the vetoable question was asked
+    // for the file deleted on the server only.
+    EXPECT_EQ(device.registered().value(id(u"changed-on-both"_s)), at(0));
+    EXPECT_EQ(first.filter(u"fileWillBeRemoved"_s), QStringList{u"fileWillBeRemoved "_s + id(u"deleted-on-server"_s)});
+
+    device.runPass();
+    for (const Row &row : rows) {
+        const QString name = id(row.label);
+        EXPECT_EQ(content(name, true), row.localFinally) << row.label.toStdString() << " (second pass)";
+        EXPECT_EQ(content(name, false), row.serverFinally) << row.label.toStdString() << " (second pass)";
+    }
+}
+
+TEST_F(AccountServiceTest, BothSidesEmptyEndWithoutChangesAndRecordTheAccount)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_FALSE(journal.contains(u"changesInDocumentFolder AWS"_s));
+    EXPECT_TRUE(logLines.lines().contains(u"AWS::No changes detected, finish syncing."_s));
+    EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
+    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), u"account-17"_s);
+}
+
+TEST_F(AccountServiceTest, ARequestedPassThatCannotRunFailsAndATimerPassStaysSilent)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    Reachability::overrideInternetAvailable(false);
+    EXPECT_TRUE(device.runPass().contains(u"syncFailed AWS"_s));
+    device.journal.clear();
+    QObject timer;
+    device.service->sync(&timer);
+    settle({}, 300);
+    EXPECT_EQ(device.journal.lines(), QStringList());
+}
+
+// Two computers on one account: what one does reaches the other, both ways.
+TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
+{
+    AccountDevice &a = addDevice(u"A"_s);
+    AccountDevice &b = addDevice(u"B"_s);
+    const QString plan = id(u"plan"_s), notes = id(u"notes"_s), todo = id(u"todo"_s);
+    newDocument(a.path(plan), {u"one"_s});
+    newDocument(a.path(notes), {u"first"_s});
+    newDocument(a.path(todo), {u"buy"_s});
+
+    a.runPass();
+    EXPECT_EQ(s3.keys().size(), 3);
+    b.runPass();
+    EXPECT_EQ(b.files(), a.files());
+    EXPECT_EQ(rowsAt(b.path(plan)), QStringList{u"one"_s});
+    for (const QString &name : {plan, notes, todo})
+        EXPECT_EQ(localDate(b.path(name)), localDate(a.path(name))) << name.toStdString();
+
+    // B edits one and deletes another; A gets both. (Server dates are whole seconds: an upload
+    // in the second of the one before would look unchanged.)
+    QTest::qWait(1000);
+    editLocally(b.path(plan), u"two"_s);
+    QFile::remove(b.path(notes));
+    b.runPass();
+    EXPECT_FALSE(onServer(notes));
+    const QStringList journal = a.runPass();
+    EXPECT_EQ(rowsAt(a.path(plan)), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_FALSE(QFileInfo::exists(a.path(notes)));
+    EXPECT_TRUE(journal.contains(u"changesInDocumentFolder AWS"_s));
+
+    // A's delegate vetoes the next deletion: the file stays and goes up again as new.
+    a.delegate.veto(todo);
+    QFile::remove(b.path(todo));
+    b.runPass();
+    a.runPass();
+    EXPECT_TRUE(QFileInfo::exists(a.path(todo)));
+    EXPECT_FALSE(a.registered().contains(todo));
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC::File removal from sandbox was vetoed: "_s + todo));
+    a.runPass();
+    EXPECT_TRUE(onServer(todo));
+    b.runPass();
+    EXPECT_EQ(rowsAt(b.path(todo)), QStringList{u"buy"_s});
+
+    // A file that the store holds is left out, and leaves the registry with that pass.
+    QTest::qWait(1000);
+    editLocally(b.path(plan), u"three"_s);
+    newDocument(b.path(id(u"new"_s)), {u"n"_s});
+    ASSERT_TRUE(KSFileLocker::instance().tryLockFile(b.path(plan)));
+    b.runPass();
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC_EXT::Excluded from sync (locked in other thread): "_s + plan));
+    EXPECT_EQ(serverRows(plan), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_FALSE(b.registered().contains(plan));
+    EXPECT_TRUE(onServer(id(u"new"_s)));
+    KSFileLocker::instance().unlockFile(b.path(plan));
+    b.runPass();
+    a.runPass();
+    EXPECT_EQ(rowsAt(a.path(plan)), (QStringList{u"one"_s, u"two"_s, u"three"_s}));
+    EXPECT_EQ(a.files(), b.files());
+    EXPECT_EQ(a.registered(), b.registered());
+}
+
+TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassFetchesTheRest)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        names << id(u"doc%1"_s.arg(i));
+        putOnServer(names.last(), {u"row %1"_s.arg(i)}, at(i));
+    }
+    fail({"GET", false, 2, serverError()});
+    const QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_TRUE(journal.contains(u"changesInDocumentFolder AWS"_s));
+    EXPECT_EQ(device.files(), names.mid(0, 2));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(localDate(device.path(names[i])), at(i));
+    EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
+    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), QString());
+
+    clearFault();
+    const qsizetype before = proxy.requests().size();
+    device.runPass();
+    EXPECT_EQ(device.files(), names);
+    qsizetype downloads = 0;
+    for (const FakeHttpServer::Request &request : proxy.requests().mid(before))
+        downloads += request.method == "GET" && request.value(u"list-type"_s).isNull();
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(device.registered().keys(), names);
+}
+
+// A fault at each step of a pass, in each of its forms: the pass ends (syncEnded), the registry
+// keeps what it held, the locks are free, and the next passes complete the work.
+TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassCompletesTheWork)
+{
+    struct Step
+    {
+        const char *label;
+        QByteArray method;
+        bool listing;
+    };
+    const QList<Step> steps = {{"listing", "GET", true},
+                               {"download", "GET", false},
+                               {"upload", "PUT", false},
+                               {"date", "HEAD", false},
+                               {"server delete", "DELETE", false}};
+    const QList<QPair<const char *, Answer>> answers = {
+        {"500", serverError()}, {"dropped", Answer::drop()}, {"silence", Answer::silence()}};
+    int round = 0;
+    for (const Step &step : steps) {
+        for (const auto &[kind, answer] : answers) {
+            const std::string label = std::string(step.label) + " / " + kind;
+            for (const QString &stored : s3.keys())
+                s3.removeObject(stored);
+            devices.clear();
+            AccountDevice &device = addDevice(u"F%1"_s.arg(++round));
+            const QString list = device.listName();
+            // Work for every step: one file in step, one new on each side, one deleted here.
+            const QString kept = id(u"kept"_s), up = id(u"up"_s), down = id(u"down"_s), gone = id(u"gone"_s);
+            newDocument(device.path(kept), {u"k"_s}, at(0));
+            putOnServer(kept, {u"k"_s}, at(0));
+            newDocument(device.path(up), {u"u"_s});
+            putOnServer(down, {u"d"_s}, at(5));
+            putOnServer(gone, {u"g"_s}, at(7));
+            device.registry.addItemModificationDateForService(kept, at(0), list);
+            device.registry.addItemModificationDateForService(gone, at(7), list);
+            device.registry.save();
+            const KSSynchronizedItems::ItemList recorded = device.registered();
+
+            fail({step.method, step.listing, 0, answer});
+            const QStringList journal = device.runPass();
+            clearFault();
+            EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s)) << label;
+            EXPECT_FALSE(journal.contains(u"syncFailed AWS"_s)) << label;
+            EXPECT_TRUE(QFileInfo::exists(device.path(kept))) << label;
+            EXPECT_TRUE(QFileInfo::exists(device.path(up))) << label;
+            if (step.method == "HEAD") {
+                // The upload went through; without the server's date the file is not recorded.
+                EXPECT_TRUE(onServer(up)) << label;
+                EXPECT_FALSE(device.registered().contains(up)) << label;
+            } else {
+                EXPECT_EQ(device.registered(), recorded) << label;
+            }
+            for (const QString &name : {kept, up, down, gone}) {
+                const QString path = device.path(name);
+                EXPECT_FALSE(KSFileLocker::instance().isFileLocked(path)) << label << " " << name.toStdString();
+            }
+
+            for (int pass = 0; pass < 2; ++pass)
+                device.runPass();
+            EXPECT_EQ(device.files(), (QStringList{down, kept, up})) << label;
+            EXPECT_FALSE(onServer(gone)) << label;
+            EXPECT_EQ(rowsAt(device.path(down)), QStringList{u"d"_s}) << label;
+            EXPECT_EQ(serverRows(up), QStringList{u"u"_s}) << label;
+            for (const QString &name : {kept, up, down})
+                EXPECT_EQ(device.registered().value(name), localDate(device.path(name))) << label;
+        }
+    }
+}
+
+TEST_F(AccountServiceTest, AListingOfManyPagesDeletesNothingWhenAPageFails)
+{
+    AccountDevice &device = addDevice(u"A"_s, 2);
+    QStringList names;
+    for (int i = 0; i < 7; ++i) {
+        names << id(u"page%1"_s.arg(i));
+        newDocument(device.path(names.last()), {u"r"_s}, at(i));
+        putOnServer(names.last(), {u"r"_s}, at(i));
+        device.registry.addItemModificationDateForService(names.last(), at(i), device.listName());
+    }
+    device.registry.save();
+
+    fail({"GET", true, 2, serverError()});
+    QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_EQ(device.files(), names);
+    EXPECT_TRUE(journal.filter(u"fileWillBeRemoved"_s).isEmpty());
+
+    clearFault();
+    const qsizetype before = proxy.requests().size();
+    journal = device.runPass();
+    EXPECT_EQ(device.files(), names);
+    EXPECT_TRUE(journal.filter(u"fileWillBeRemoved"_s).isEmpty());
+    const QList<FakeHttpServer::Request> requests = proxy.requests().mid(before);
+    EXPECT_EQ(requests.size(), 4);  // the four pages, nothing else
+}
+
+// The downloaded file replaces the local one in one rename; a rename that fails leaves the old
+// file, and one across file systems goes through a hidden copy beside the target.
+TEST_F(AccountServiceTest, AFailedMoveKeepsTheOldFileAndAMoveAcrossFileSystemsCopies)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QString name = id(u"moved"_s);
+    newDocument(device.path(name), {u"L"_s}, at(0));
+    putOnServer(name, {u"S"_s}, at(60));
+    device.registry.addItemModificationDateForService(name, at(0), device.listName());
+    device.registry.save();
+    const QByteArray before = contents(device.path(name));
+
+    device.service->renameFailure = EACCES;
+    const QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_EQ(contents(device.path(name)), before);
+    EXPECT_EQ(localDate(device.path(name)), at(0));
+    EXPECT_EQ(device.registered().value(name), at(0));
+    EXPECT_TRUE(logLines.lines().contains(
+        u"AWS::AWS sync failed with error: Unexpected behaviour. Unable to move downloaded file to sandbox from temp folder."_s));
+    EXPECT_EQ(QDir(KSFileManager::tempFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    device.service->renameFailure = EXDEV;
+    device.runPass();
+    EXPECT_EQ(rowsAt(device.path(name)), QStringList{u"S"_s});
+    EXPECT_EQ(localDate(device.path(name)), at(60));
+    EXPECT_EQ(device.files(), QStringList{name});
+    EXPECT_EQ(QDir(KSFileManager::tempFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QString temporary = u"."_s + id(u"doc"_s) + u".Ab12Cd"_s;
+    for (const QString &name : {u".."_s, temporary, u"notes.txt"_s})
+        s3.putObject(key(name), "<x/>");
+    const QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_EQ(device.files(), QStringList());
+    EXPECT_EQ(s3.keys().size(), 3);
+    EXPECT_EQ(logLines.lines().filter(u"WARNING::Skipped a server file"_s).size(), 3);
+}
+
+// Random states of many files, changes on one side only: once passes settle, both sides hold the
+// same names and content, no change is lost, and a file is gone only where the other side
+// deleted it unchanged.
+TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(seed);
+    enum Action { Nothing, EditHere, DeleteHere, EditThere, DeleteThere, EditHereDeleteThere, DeleteHereEditThere,
+                  DeleteBoth, NewHere, NewThere, ActionCount };
+    for (int round = 0; round < 3; ++round) {
+        // Start from a settled state of 12 files.
+        QStringList names;
+        for (int i = 0; i < 12; ++i) {
+            names << id(u"r%1-f%2"_s.arg(round).arg(i));
+            newDocument(device.path(names.last()), {u"base"_s});
+        }
+        device.runPass();
+        for (const QString &name : names)
+            ASSERT_TRUE(device.registered().contains(name)) << name.toStdString();
+
+        QHash<QString, QStringList> expected;  // name -> rows it must end with; absent: gone
+        int later = 100 + round * 100;
+        for (const QString &name : names) {
+            const auto action = Action(random.bounded(int(ActionCount)));
+            const QString here = u"here-"_s + name.left(6), there = u"there-"_s + name.left(6);
+            switch (action) {
+            case Nothing:
+                expected[name] = {u"base"_s};
+                break;
+            case EditHere:
+                editLocally(device.path(name), here);
+                expected[name] = {u"base"_s, here};
+                break;
+            case DeleteHere:
+            case DeleteBoth:
+                QFile::remove(device.path(name));
+                if (action == DeleteBoth)
+                    s3.removeObject(key(name));
+                break;
+            case EditThere:
+                putOnServer(name, {there}, QDateTime::currentDateTimeUtc().addSecs(++later));
+                expected[name] = {u"base"_s, there};
+                break;
+            case DeleteThere:
+                s3.removeObject(key(name));
+                break;
+            case EditHereDeleteThere:
+                editLocally(device.path(name), here);
+                s3.removeObject(key(name));
+                expected[name] = {u"base"_s, here};
+                break;
+            case DeleteHereEditThere:
+                putOnServer(name, {there}, QDateTime::currentDateTimeUtc().addSecs(++later));
+                QFile::remove(device.path(name));
+                expected[name] = {u"base"_s, there};
+                break;
+            case NewHere:
+                QFile::remove(device.path(name));
+                s3.removeObject(key(name));
+                newDocument(device.path(name), {here});
+                device.registry.deleteItemForService(name, device.listName());
+                expected[name] = {here};
+                break;
+            case NewThere:
+                QFile::remove(device.path(name));
+                s3.removeObject(key(name));
+                putOnServer(name, {there}, at(-round));
+                device.registry.deleteItemForService(name, device.listName());
+                expected[name] = {there};
+                break;
+            case ActionCount:
+                break;
+            }
+        }
+        device.registry.save();
+        for (int pass = 0; pass < 3; ++pass)
+            device.runPass();
+        for (const QString &name : names) {
+            const bool shouldExist = expected.contains(name);
+            EXPECT_EQ(QFileInfo::exists(device.path(name)), shouldExist) << name.toStdString();
+            EXPECT_EQ(onServer(name), shouldExist) << name.toStdString();
+            if (!shouldExist)
+                continue;
+            EXPECT_EQ(rowsAt(device.path(name)), expected[name]) << name.toStdString();
+            EXPECT_EQ(serverRows(name), expected[name]) << name.toStdString();
+            EXPECT_EQ(device.registered().value(name), localDate(device.path(name))) << name.toStdString();
+        }
+        // Settled: one more pass changes nothing.
+        const qsizetype before = proxy.requests().size();
+        device.runPass();
+        EXPECT_EQ(proxy.requests().size(), before + 1);
+    }
+}
+
+namespace {
+
+// Starts the child on the device's folders and kills it lifeMilliseconds after it is ready, serving
+// the loopback servers meanwhile; the number of passes it finished.
+int runAndKill(const QStringList &arguments, const QString &configFolder, int lifeMilliseconds)
+{
+    QProcess child;
+    child.setProgram(QStringLiteral(LINTAVO_ACCOUNT_PASS_CHILD));
+    child.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CONFIG_HOME"_s, configFolder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    EXPECT_TRUE(child.waitForStarted(5000));
+    bool ready = false;
+    int passes = 0;
+    QElapsedTimer life;
+    QElapsedTimer limit;
+    limit.start();
+    while ((!ready || life.elapsed() < lifeMilliseconds) && child.state() == QProcess::Running
+           && limit.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line == u"ready"_s) {
+                ready = true;
+                life.start();
+            } else if (line.startsWith(u"pass "_s)) {
+                passes = line.mid(5).toInt();
+            }
+        }
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    return passes;
+}
+
+}  // namespace
+
+// A child process running passes is killed at random moments. Every file on either side still
+// reads as a document, nothing made on either side is lost, and clean passes then bring both sides
+// to the same content.
+TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesSettle)
+{
+    constexpr int kKills = 10;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(seed);
+    AccountDevice &first = addDevice(u"K"_s);
+    QHash<QString, QStringList> rows;  // name -> every row it must hold in the end
+    for (int i = 0; i < 6; ++i) {
+        const QString name = id(u"doc%1"_s.arg(i));
+        newDocument(first.path(name), {u"base"_s});
+        rows[name] = {u"base"_s};
+    }
+    first.runPass();
+    const QString root = first.root;
+    devices.clear();  // the child works on these folders now
+    const QStringList arguments{root, proxy.address().toString(), identity.http().address().toString(), identityId};
+    const QString config = root + u"/config"_s;
+
+    int passes = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        // Work for the child: edits on one side, and new files on either.
+        for (int change = 0; change < 3; ++change) {
+            const QString name = rows.keys().at(random.bounded(int(rows.size())));
+            const QString row = u"k%1-%2"_s.arg(kill).arg(change);
+            const QString local = root + u"/Documents/"_s + name;
+            // Only a file in step (the same date on both sides) is changed: a pass cut short
+            // between an upload and the adoption of the server's date leaves the file changed on
+            // both sides, which waits for a merge.
+            if (!QFileInfo::exists(local) || !onServer(name)
+                || localDate(local) != s3.lastModified(key(name)).addMSecs(-s3.lastModified(key(name)).time().msec()))
+                continue;
+            if (random.bounded(2) == 0)
+                editLocally(local, row);
+            else
+                putOnServer(name, {row}, QDateTime::currentDateTimeUtc().addSecs(kill + 1));
+            rows[name] << row;
+        }
+        const QString fresh = id(u"new%1"_s.arg(kill));
+        if (random.bounded(2) == 0)
+            newDocument(root + u"/Documents/"_s + fresh, {u"n"_s});
+        else
+            putOnServer(fresh, {u"n"_s}, at(kill));
+        rows[fresh] = {u"n"_s};
+
+        passes += runAndKill(arguments, config, random.bounded(20, 400));
+        // Whatever the moment, every file reads.
+        for (const QString &name : QDir(root + u"/Documents"_s).entryList(QDir::Files))
+            EXPECT_TRUE(load(root + u"/Documents/"_s + name)) << name.toStdString();
+        for (const QString &name : rows.keys()) {
+            if (onServer(name)) {
+                EXPECT_FALSE(serverRows(name).isEmpty()) << name.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(passes, 0);
+
+    AccountDevice &device = addDevice(u"K"_s, 0, false);
+    for (int pass = 0; pass < 3; ++pass)
+        device.runPass();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const std::string name = it.key().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(device.path(it.key()))) << name;
+        ASSERT_TRUE(onServer(it.key())) << name;
+        const QStringList local = rowsAt(device.path(it.key()));
+        EXPECT_EQ(QSet<QString>(local.cbegin(), local.cend()), QSet<QString>(it->cbegin(), it->cend())) << name;
+        EXPECT_EQ(serverRows(it.key()), local) << name;
+    }
+}
