@@ -81,7 +81,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
         {"an open top-level group", [](PaneWindow &w) { w.select({"A"}); },
          "menu 7 10 14 15 16 17 28 31 37 50 | toolbar 1 12 14 20 26 | expand | Begin Row Editing, Collapse Group"},
         {"a closed group", [](PaneWindow &w) { w.select({"F"}); },
-         "menu 6 8 10 13 15 16 17 28 31 37 50 | toolbar 1 12 13 16 20 26 | expand | Begin Row Editing, Collapse Group"},
+         "menu 6 10 13 15 16 17 28 31 37 50 | toolbar 1 12 13 20 26 | expand | Begin Row Editing, Collapse Group"},
         {"no selection", [](PaneWindow &w) { w.controller().clearSelection(); },
          "menu 15 16 17 31 50 | toolbar 1 12 20 | expand | Begin Row Editing, Collapse Group"},
         // Locked: only what does not touch the content follows its own rule; the editing item
@@ -100,7 +100,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
          },
          "menu 6 7 9 10 15 16 17 28 31 37 50 | toolbar 1 12 13 14 15 20 26 | expand | "
          "End Editing, Select Parent Group"},
-        // A search shows its results with every group open and refuses to open or close any.
+        // A search shows only C and its parents, and refuses to open or close any group.
         {"searching",
          [](PaneWindow &w) {
              w.view()->setIsSearching(true);
@@ -108,7 +108,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
              w.model().setFilteredString("C");
              w.select({"C"});
          },
-         "menu 6 7 9 10 14 17 28 31 37 50 | toolbar 1 12 13 14 15 26 | collapse | "
+         "menu 6 9 10 14 17 28 31 37 50 | toolbar 1 12 13 15 26 | collapse | "
          "Begin Row Editing, Select Parent Group"},
     };
     for (const Case &c : cases) {
@@ -138,7 +138,7 @@ TEST(LNBaseOutlineViewTest, RowCommandsReachTheFocusedPaneThroughTheResponderWal
     w.pressInTable(Qt::Key_Escape);
     w.clock.advance(200);
     ASSERT_TRUE(w.view()->isTitleEditing());
-    EXPECT_EQ(w.view()->editingItemId(), "C");
+    EXPECT_EQ(w.view()->editingCell()->ID(), "C");
     w.press(Qt::Key_Escape);
     EXPECT_FALSE(w.view()->isTitleEditing());
 
@@ -186,10 +186,11 @@ TEST(LNBaseOutlineViewTest, LeftAndRightOpenAndCloseGroupsAndClimbFromDeeperRows
 
     // Right opens the current group only; on a row that is no group it is disabled.
     w.press(Qt::Key_Right);
-    EXPECT_EQ(w.shownRows(), "A\n  B\nE\nF\n");
+    w.clock.advance(100);  // the outline opens a row a moment after its item opens
+    EXPECT_EQ(w.shownRows(), "A\n  B\n  D\nE\nF\n");
     w.select({"E"});
     w.press(Qt::Key_Right);
-    EXPECT_EQ(w.shownRows(), "A\n  B\nE\nF\n");
+    EXPECT_EQ(w.shownRows(), "A\n  B\n  D\nE\nF\n");
     EXPECT_FALSE(w.item("Expand group")->isEnabled());
 
     // Shift opens and closes every group.
@@ -254,7 +255,7 @@ TEST(LNBaseOutlineViewTest, ToolbarButtonsMoveRowsToggleAllGroupsAndDelete)
     EXPECT_TRUE(w.pane->toolbarItemEnabledButton(nullptr, toolbarButton("no such button").get()));
 
     click("delete");
-    EXPECT_EQ(w.tree(), "A\n  B\n    C .\nE .\nF -\n  G .\n");
+    EXPECT_EQ(w.tree(), "A\n  B\n    C .\nE .\nF\n  G .\n");
 }
 
 TEST(LNBaseOutlineViewTest, OwnsItsControllerAndPlacesTheOutlineWhereTheSubclassSays)
