@@ -95,6 +95,8 @@ protected:
     {
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
         Reachability::overrideInternetAvailable(true);
+        // First among the observers, so that it is asked before the store.
+        KSSyncManager::instance().addDelegate(&cycles);
         store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         store->scanDocumentsFolder();
@@ -107,7 +109,6 @@ protected:
         settings()->setUseiCloud(false);
         KSSyncManager::instance().setSyncServiceFactory(
             std::make_unique<ScriptedFactory>(QList<KSSyncService *>{evernote, iCloud, aws}));
-        KSSyncManager::instance().addDelegate(&cycles);
         answerer = std::make_unique<AlertAnswerer>();
     }
     void TearDown() override
@@ -136,12 +137,13 @@ protected:
         return window;
     }
 
-    // Picks the sync type with the keyboard, as a user would, then lets the 1 s step run at once.
+    // Picks the sync type by typing its first letter into the pop-up (one choice, as a click in its
+    // menu makes), then lets the 1 s step run at once.
     void chooseSyncType(LNPreferencesWindowController &window, int type)
     {
         QComboBox *popUp = window.syncTypePopupButton();
-        while (popUp->currentIndex() != type)
-            QTest::keyClick(popUp, popUp->currentIndex() < type ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClicks(popUp, popUp->itemText(type).left(1));
+        EXPECT_EQ(popUp->currentIndex(), type);
         if (window.syncTypeTimer()->isActive()) {
             window.syncTypeTimer()->start(0);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window.syncTypeTimer()->isActive(); }));
@@ -410,6 +412,8 @@ TEST_F(PreferencesTest, EvernoteLinksWithTheWindowAndEachCallbackEndsTheObservin
 
     // Off: signed out and disabled; the unlinked report refreshes the window.
     journal.clear();
+    evernote->setEnabled(true);
+    evernote->linked = true;
     auto window = open();
     ASSERT_TRUE(window->evernoteCheck()->isChecked());
     QTest::mouseClick(window->evernoteCheck(), Qt::LeftButton, {}, QPoint(6, 8));
