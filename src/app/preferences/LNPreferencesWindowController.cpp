@@ -18,6 +18,7 @@
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -160,7 +161,13 @@ QWidget *LNPreferencesWindowController::makeShortcutsTab()
     m_shortCutsTableView->setSelectionMode(QAbstractItemView::NoSelection);
     m_shortCutsTableView->setShowGrid(false);
     m_shortCutsTableView->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = m_shortCutsTableView->palette();
+    // Light in both design styles (as its rows are): every role is set here, so that the dark
+    // tab's colours do not reach the rows.
+    const QPalette light = QApplication::palette();
+    QPalette palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText})
+        palette.setBrush(role, light.brush(role));
     palette.setColor(QPalette::Base, kShortcutsBackground);
     m_shortCutsTableView->setPalette(palette);
     for (int row = 0; row < ids.size(); ++row) {

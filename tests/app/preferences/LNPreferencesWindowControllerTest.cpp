@@ -356,6 +356,7 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
 TEST_F(PreferencesTest, EvernoteWithoutANetworkIsRefusedAndLeavesNoObserverBehind)
 {
     Reachability::overrideInternetAvailable(false);
+    evernote->setEnabled(false);
     auto window = open();
     QTest::mouseClick(window->evernoteCheck(), Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_EQ(answerer->alerts,
