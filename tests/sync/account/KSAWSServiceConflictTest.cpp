@@ -3,6 +3,7 @@
 
 #include "AccountServiceFixture.h"
 
+#include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
 #include "model/files/KSFileLocker.h"
 
@@ -68,6 +69,30 @@ protected:
         s3.putObject(key(name), contents(scratch));
         s3.setNow({});
     }
+    // The settings at the path get the font size and the number of version raises.
+    void setSettings(const QString &path, qint64 fontSize, int raises)
+    {
+        auto settings = std::dynamic_pointer_cast<DMAppSettings>(
+            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), kSettings, false));
+        if (!settings) {
+            settings = std::dynamic_pointer_cast<DMAppSettings>(factory->createAppSettings());
+            ASSERT_TRUE(settings);
+        }
+        settings->setFontSize(fontSize);
+        settings->setPath(path);
+        settings->setModified(true);
+        ASSERT_TRUE(files->saveDocumentWithBase(settings, settings));
+        for (int i = 0; i < raises; ++i)
+            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false));
+    }
+    qint64 fontSize(const QString &path) const
+    {
+        auto settings = std::dynamic_pointer_cast<DMAppSettings>(
+            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), kSettings, false));
+        return settings ? settings->fontSize() : -1;
+    }
+    inline static const QString kSettings = QStringLiteral(".app.settings");
+
     qint64 version(const QString &path) { return files->itemVersionNumberIsModified(path, nullptr); }
     static QStringList sorted(QStringList rows)
     {
@@ -113,6 +138,40 @@ TEST_F(AccountConflictTest, ChangesOnBothSidesAreMergedAndTheServerKeepsATitleBo
     // The merge is the file's new base: the next conflict starts from it.
     EXPECT_EQ(rows(load(device.path(name), true)), merged);
     EXPECT_EQ(device.runPass().filter(u"changesInDocumentFolder"_s), QStringList());
+}
+
+// The settings are never merged: the higher version wins whole, the server's on equal numbers.
+TEST_F(AccountConflictTest, SettingsChangedOnBothSidesAreTakenWholeFromTheHigherVersion)
+{
+    struct Case
+    {
+        const char *label;
+        int localRaises, serverRaises;
+        qint64 winner;
+    };
+    int round = 0;
+    for (const Case &c : {Case{"local higher", 2, 1, 12}, Case{"server higher", 1, 2, 20}, Case{"equal", 1, 1, 20}}) {
+        devices.clear();
+        s3.removeObject(key(kSettings));
+        AccountDevice &device = addDevice(u"T%1"_s.arg(++round));
+        const QString path = device.path(kSettings);
+        setSettings(path, 10, 0);
+        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(at(0), path));
+        s3.setNow(at(0));
+        s3.putObject(key(kSettings), contents(path));
+        s3.setNow({});
+        device.registry.addItemModificationDateForService(kSettings, at(0), device.listName());
+        device.registry.save();
+        setSettings(path, 12, c.localRaises);
+        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(at(60), path));
+        changeOnServer(kSettings, [&](const QString &scratch) { setSettings(scratch, 20, c.serverRaises - 1); }, at(120));
+        const qint64 top = std::max(version(path), version(TestEnvironment::rootPath() + u"/scratch/"_s + kSettings));
+
+        device.runPass();
+        EXPECT_EQ(fontSize(path), c.winner) << c.label;
+        EXPECT_EQ(version(path), top + 1) << c.label;
+        EXPECT_EQ(contents(path), s3.data(key(kSettings))) << c.label;
+    }
 }
 
 // Equal trees with different dates: the server's content is written back with a raised version and
