@@ -140,6 +140,34 @@ TEST_F(AccountConflictTest, ChangesOnBothSidesAreMergedAndTheServerKeepsATitleBo
     EXPECT_EQ(device.runPass().filter(u"changesInDocumentFolder"_s), QStringList());
 }
 
+// The server's copy was synced by another device after a change of its own, so it carries a newer
+// base: the older, local base is the common ancestor, and the server's earlier row is not taken
+// for one the local side deleted.
+TEST_F(AccountConflictTest, TheLowerNumberedOfTheTwoBasesIsTheAncestor)
+{
+    AccountDevice &device = addDevice(u"B"_s);
+    const QString name = synced(device, u"bases"_s, {u"a"_s});
+    editLocally(device.path(name), u"here"_s, at(60));
+    changeOnServer(
+        name,
+        [this](const QString &scratch) {
+            editLocally(scratch, u"there 1"_s);
+            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+            auto doc = load(scratch);
+            doc->setModified(true);
+            ASSERT_TRUE(files->saveDocumentWithBase(doc, load(scratch)));  // synced there: its own base
+            editLocally(scratch, u"there 2"_s);
+        },
+        at(120));
+    const qint64 ancestor = load(device.path(name), true)->versionNumber();
+    ASSERT_GT(load(TestEnvironment::rootPath() + u"/scratch/"_s + name, true)->versionNumber(), ancestor);
+
+    device.runPass();
+    EXPECT_EQ(sorted(rowsAt(device.path(name))), (QStringList{u"a"_s, u"here"_s, u"there 1"_s, u"there 2"_s}));
+    EXPECT_EQ(serverRows(name), rowsAt(device.path(name)));
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(ancestor).arg(name)));
+}
+
 // The settings are never merged: the higher version wins whole, the server's on equal numbers.
 TEST_F(AccountConflictTest, SettingsChangedOnBothSidesAreTakenWholeFromTheHigherVersion)
 {
