@@ -127,15 +127,9 @@ KSDocumentInfoPtr KSAWSService::mergeVersionsUsingBaseVersion(const QList<QUrl> 
 bool KSAWSService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
                                              const QString &path)
 {
-    KSSyncServiceDataSource *source = dataSource();
-    if (!version || path.isEmpty() || !source)
-        return false;
-    version->setPath(path);
-    version->setModified(true);
-    if (!source->saveDocumentWithBase(version, base))
-        return false;
     // The loaded document stays as it is: the store rescans the folder at the end of the pass.
-    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false))
+    KSSyncServiceDataSource *source = dataSource();
+    if (!source || !saveMergedVersion(*source, version, base, path, false))
         return false;
     KSBaseVersionsContainer::instance().removeVersionFor(fullSandboxPathFromRelative(QFileInfo(path).fileName()));
     return true;

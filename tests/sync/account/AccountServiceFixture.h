@@ -242,6 +242,14 @@ protected:
                              500);
     }
 
+    // A time on whole seconds, two hours ago, and the seconds after it.
+    static QDateTime at(int seconds)
+    {
+        static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
+        return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
+    }
+    static QDateTime localDate(const QString &path) { return QFileInfo(path).lastModified().toUTC(); }
+
     // ---- documents ---------------------------------------------------------------------------------
     // A document file name that says what it stands for: the label padded to an ID's 36 characters.
     static QString id(const QString &label) { return label.leftJustified(36, u'-'); }

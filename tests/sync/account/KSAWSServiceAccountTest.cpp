@@ -11,12 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(int seconds)
-{
-    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
-    return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
-}
-
 const QVariantMap kSignIn{{u"email"_s, u"ann@example.org"_s}, {u"password"_s, kPassword}};
 
 }  // namespace

@@ -9,21 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QDateTime at(int seconds)
-{
-    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
-    return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
-}
-
-QDateTime localDate(const QString &path)
-{
-    return QFileInfo(path).lastModified().toUTC();
-}
-
-}  // namespace
-
 class AccountConflictTest : public AccountServiceTest
 {
 protected:

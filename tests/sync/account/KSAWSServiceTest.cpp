@@ -17,22 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A time on whole seconds, two hours ago, and the seconds after it.
-QDateTime at(int seconds)
-{
-    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
-    return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
-}
-
-QDateTime localDate(const QString &path)
-{
-    return QFileInfo(path).lastModified().toUTC();
-}
-
-}  // namespace
-
 // Every row of the decision, one file each, in one pass; then a second pass. Local content has the
 // row "L", the server's the row "S".
 TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
