@@ -195,7 +195,7 @@ protected:
     void resolveConflict(const QString &name, Completion completion);
     // Merges the server's version into the local file; true when the merge was written there.
     bool resolveConflictToSandboxBetweenSandboxAndAWSVersions(const QString &localPath, const QString &serverPath);
-    // The version's content merged over base; none when fewer than two versions could be loaded.
+    // The versions at the URLs merged over base; none for fewer than two URLs or none loadable.
     KSDocumentInfoPtr mergeVersionsUsingBaseVersion(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
                                                     const QString &fileName);
     // Writes the version with its base to the file and raises the file's version number.
