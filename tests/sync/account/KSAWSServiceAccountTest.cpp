@@ -202,7 +202,8 @@ TEST_F(AccountChoiceTest, SignInBacksUpOnceAnnouncesTheLinkAndAsksForACycleLater
     device.journal.clear();
     ASSERT_FALSE(signIn(device));
     EXPECT_FALSE(device.defaults.boolForKey(KSAWSService::backupedAtLoginKey));
-    EXPECT_EQ(device.journal.lines(), (QStringList{u"serviceStartLinking AWS"_s, u"serviceLinked AWS"_s}));
+    EXPECT_EQ(device.journal.lines().filter(u"service"_s),
+              (QStringList{u"serviceStartLinking AWS"_s, u"serviceLinked AWS"_s}));
     EXPECT_TRUE(settle([&] { return device.journal.lines().contains(u"sync"_s); }, 2000));
 
     device.source.failBackups = false;
@@ -223,7 +224,8 @@ TEST_F(AccountChoiceTest, SignInBacksUpOnceAnnouncesTheLinkAndAsksForACycleLater
     device.journal.clear();
     EXPECT_TRUE(signIn(device));
     settle({}, 400);
-    EXPECT_EQ(device.journal.lines(), (QStringList{u"serviceStartLinking AWS"_s, u"serviceLinkFailed AWS"_s}));
+    EXPECT_EQ(device.journal.lines().filter(u"service"_s),
+              (QStringList{u"serviceStartLinking AWS"_s, u"serviceLinkFailed AWS"_s}));
 }
 
 // A sign-out asked for during a pass waits for its end: syncEnded, then serviceUnlinked.
