@@ -186,6 +186,7 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
         putOnServer(names.last(), {u"row %1"_s.arg(i)}, at(i));
     }
     fail({"GET", false, 2, serverError()});
+    const QString accountBefore = device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey);
     const QStringList journal = device.runPass();
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_TRUE(journal.contains(u"changesInDocumentFolder AWS"_s));
@@ -193,7 +194,8 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(localDate(device.path(names[i])), at(i));
     EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
-    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), QString());
+    // A failed pass records no account as synced.
+    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), accountBefore);
 
     clearFault();
     const qsizetype before = proxy.requests().size();

@@ -516,6 +516,7 @@ TEST(TransferFuzzCorpusTest, NoAnswerOfTheCorpusWritesOutsideTheDocumentsFolder)
     auto store = FileManagerFixture::makeStore();
     store->setDocumentFactory(LNFileManagerViewModel::documentFactory());  // the rescan makes nodes
     FileManagerFixture::load(*store);
+    FileManagerFixture::drain();  // the store's own settings file lands after a scan
     setURLOpener([](const QUrl &) {});
     LNOSXExportManager::Environment environment;
     environment.store = store.get();
