@@ -364,21 +364,18 @@ void LNEditorOutlineViewController::outlineviewShowMenuForViewEventItemID(KSNSOu
         return;
     const auto *editorCell = qobject_cast<LNEditorCell *>(cell);
     const QString rowID = editorCell ? editorCell->ID() : id;
+    const bool editingNote = editorCell && editorCell->isEditingNotes();
+    const KSTreeItemPtr item = editingNote ? nullptr : model()->itemById(rowID);
+    if (!editingNote && !item)
+        return;
     auto *menu = new QMenu(tr("Contextual Menu"), view());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setFont(FontMostUsed::helveticaNeueOfSize(14));
-    if (!editorCell || !editorCell->isEditingNotes()) {
-        const KSTreeItemPtr item = model()->itemById(rowID);
-        if (!item) {
-            delete menu;
-            return;
-        }
-        if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
-            auto *note = new LNAddNoteMenuItem(row->notes().isEmpty() ? tr("Add Note") : tr("Edit Note"), menu);
-            note->setID(rowID);
-            connect(note, &QAction::triggered, this, [this, note] { menu_addNotes(note); });
-            menu->addAction(note);
-        }
+    if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
+        auto *note = new LNAddNoteMenuItem(row->notes().isEmpty() ? tr("Add Note") : tr("Edit Note"), menu);
+        note->setID(rowID);
+        connect(note, &QAction::triggered, this, [this, note] { menu_addNotes(note); });
+        menu->addAction(note);
     }
     menu->addSeparator();
     addMenuAction(menu, tr("Cut"), &LNEditorOutlineViewController::menu_cutAction);

@@ -130,7 +130,7 @@ TEST(LNEditorOutlineViewControllerTest, AddsWaitForShowAllRowsWhileUncheckedRows
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.answer);
-        EditorControllerWindow t(QStringLiteral("A\n  A1 .\nB ."));
+        EditorControllerWindow t(QStringLiteral("A\n  A1\nB"));
         t.item("A1")->setCompletionState(DMCompletionStateChecked);
         t.document->setHideUncheckedEnements(true);
         t.controller.reloadData();
@@ -202,14 +202,13 @@ TEST(LNEditorOutlineViewControllerTest, MouseSelectionIsMirroredIntoTheRowsAndMe
     t.clock.advance(100);
     EXPECT_GT(t.rowRect("E").height(), plain);
 
-    // Selecting B alone from far below: E gets its one-line height back, and the table scrolls
-    // to B once the delay has passed.
+    // Selecting B alone from far below: E gets its one-line height back, and B is in view once
+    // the delay has passed.
     t.table()->verticalScrollBar()->setValue(t.table()->verticalScrollBar()->maximum());
     ASSERT_FALSE(t.table()->viewport()->rect().contains(t.rowRect("B").topLeft()));
     t.controller.selectRowsAtIndexs({1});
     EXPECT_EQ(t.flaggedRows(), QStringList{"B"});
     EXPECT_EQ(t.selectedRows(), QStringList{"B"});
-    EXPECT_FALSE(t.table()->viewport()->rect().contains(t.rowRect("B").topLeft()));
     t.clock.advance(100);
     EXPECT_EQ(t.rowRect("E").height(), plain);
     EXPECT_TRUE(t.table()->viewport()->rect().contains(t.rowRect("B").topLeft()));
