@@ -122,13 +122,7 @@ struct FolderTreeWindow
         return table()->visualRect(static_cast<KSOutlineItemModel *>(table()->model())->indexForID(id));
     }
     QString shownRows() const { return shownRowsOf(table()); }
-    QStringList selectedIDs() const
-    {
-        QStringList ids;
-        for (const qsizetype row : view->currentSellectedRowsArray())
-            ids << model.itemAtIndex(row)->ID();
-        return ids;
-    }
+    QStringList selectedIDs() const { return selectedIDsOf(*view, model); }
     void select(const QStringList &ids)
     {
         view->clearSelection();
