@@ -256,7 +256,8 @@ protected:
     // Whether a selection change scrolls to the selected row and is reported; every change here.
     virtual bool _shouldHandleSelectionChange() const { return true; }
     virtual bool _needReloadItemsAfterDeleting() const { return false; }
-    // Drops: the answer for each movement (Qt::MoveAction or Qt::IgnoreAction) and the drop.
+    // Drops: the answer for each movement (Qt::IgnoreAction for none; the drop reports the same
+    // action) and the drop.
     virtual Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
     virtual bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
     // The table starts a drag of its selected rows: their IDs under the reorder type here.
