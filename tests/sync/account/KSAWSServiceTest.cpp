@@ -520,9 +520,11 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             const QString name = rows.keys().at(random.bounded(int(rows.size())));
             const QString row = u"k%1-%2"_s.arg(kill).arg(change);
             const QString local = root + u"/Documents/"_s + name;
-            // A file cut short between an upload and the adoption of the server's date is
-            // changed on both sides: the edit makes a merge of it.
-            if (!QFileInfo::exists(local) || !onServer(name))
+            // Only a file in step (the same date on both sides) is changed: a pass cut short
+            // between an upload and the adoption of the server's date leaves the file changed on
+            // both sides, which waits for a merge.
+            if (!QFileInfo::exists(local) || !onServer(name)
+                || localDate(local) != s3.lastModified(key(name)).addMSecs(-s3.lastModified(key(name)).time().msec()))
                 continue;
             if (random.bounded(2) == 0)
                 editLocally(local, row);

@@ -3,7 +3,7 @@
 // under the hide filters, colours from the popover, and sharing.
 
 #include "EditorControllerFixture.h"
-#include "Screenshots.h"
+#include "support/Screenshots.h"
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
