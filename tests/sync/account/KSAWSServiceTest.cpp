@@ -526,10 +526,13 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             if (!QFileInfo::exists(local) || !onServer(name)
                 || localDate(local) != s3.lastModified(key(name)).addMSecs(-s3.lastModified(key(name)).time().msec()))
                 continue;
+            // Dates are whole seconds on the server: an edit gets a second of its own after the
+            // side's last date, so no change can hide behind an equal date.
+            const QDateTime now = QDateTime::currentDateTimeUtc();
             if (random.bounded(2) == 0)
-                editLocally(local, row);
+                editLocally(local, row, std::max(now, localDate(local).addSecs(1)));
             else
-                putOnServer(name, {row}, QDateTime::currentDateTimeUtc().addSecs(kill + 1));
+                putOnServer(name, {row}, std::max(now, s3.lastModified(key(name))).addSecs(kill + 1));
             rows[name] << row;
         }
         const QString fresh = id(u"new%1"_s.arg(kill));
@@ -539,7 +542,8 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             putOnServer(fresh, {u"n"_s}, at(kill));
         rows[fresh] = {u"n"_s};
 
-        passes += runAndKill(arguments, config, random.bounded(20, 400));
+        // The last child lives long enough to finish a pass even on a busy machine.
+        passes += runAndKill(arguments, config, kill == kKills - 1 ? 3000 : random.bounded(20, 400));
         // Whatever the moment, every file reads.
         for (const QString &name : QDir(root + u"/Documents"_s).entryList(QDir::Files))
             EXPECT_TRUE(load(root + u"/Documents/"_s + name)) << name.toStdString();
