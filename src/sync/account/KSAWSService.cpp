@@ -431,7 +431,10 @@ void KSAWSService::sortChangedFiles()
             continue;
         const QDateTime r = items.modificationDateOfItemForService(it.key(), m_listName);
         if (!r.isValid()) {
-            (l > s ? m_sandboxVersionNew : m_awsVersionNew) << it.key();
+            // Nothing tells which side changed: a pass cut short after a transfer and before the
+            // registry was saved leaves exactly this, and both sides may have been edited since.
+            // The later date would overwrite the other side's rows, so the two are merged.
+            m_versionConflict << it.key();
         } else if (datesAreEqual(l, r)) {
             m_awsVersionNew << it.key();
         } else if (datesAreEqual(s, r)) {

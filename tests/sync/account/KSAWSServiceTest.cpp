@@ -43,8 +43,9 @@ TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
         {u"changed-on-server"_s, 0, 60, 0, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
         {u"changed-here"_s, 60, 0, 0, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
         {u"changed-on-both"_s, 60, 120, 0, u"S,L"_s, u"S,L"_s, true, u"S,L"_s, u"S,L"_s},
-        {u"unrecorded-local-later"_s, 60, 0, {}, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
-        {u"unrecorded-server-later"_s, 0, 60, {}, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
+        // Without a recorded date nobody knows which side changed: neither overwrites the other.
+        {u"unrecorded-local-later"_s, 60, 0, {}, u"S,L"_s, u"S,L"_s, true, u"S,L"_s, u"S,L"_s},
+        {u"unrecorded-server-later"_s, 0, 60, {}, u"S,L"_s, u"S,L"_s, true, u"S,L"_s, u"S,L"_s},
     };
     const QString list = device.listName();
     ASSERT_EQ(list, u"AWS-ann@example.org"_s);
@@ -520,19 +521,17 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             const QString name = rows.keys().at(random.bounded(int(rows.size())));
             const QString row = u"k%1-%2"_s.arg(kill).arg(change);
             const QString local = root + u"/Documents/"_s + name;
-            // Only a file in step (the same date on both sides) is changed: a pass cut short
-            // between an upload and the adoption of the server's date leaves the file changed on
-            // both sides, which waits for a merge.
-            if (!QFileInfo::exists(local) || !onServer(name)
-                || localDate(local) != s3.lastModified(key(name)).addMSecs(-s3.lastModified(key(name)).time().msec()))
+            if (!QFileInfo::exists(local) || !onServer(name))
                 continue;
-            // Dates are whole seconds on the server: an edit gets a second of its own after the
-            // side's last date, so no change can hide behind an equal date.
-            const QDateTime now = QDateTime::currentDateTimeUtc();
+            // Dates are whole seconds on the server, and a pass takes equal dates on both sides for
+            // a file in step: each edit is dated a second after the later of the two sides, so no
+            // change, here or there, can hide behind the other side's date.
+            const QDateTime last = std::max(localDate(local), s3.lastModified(key(name)));
+            const QDateTime date = std::max(QDateTime::currentDateTimeUtc(), last).addSecs(1);
             if (random.bounded(2) == 0)
-                editLocally(local, row, std::max(now, localDate(local).addSecs(1)));
+                editLocally(local, row, date);
             else
-                putOnServer(name, {row}, std::max(now, s3.lastModified(key(name))).addSecs(kill + 1));
+                putOnServer(name, {row}, date);
             rows[name] << row;
         }
         const QString fresh = id(u"new%1"_s.arg(kill));
@@ -547,10 +546,14 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
         // Whatever the moment, every file reads.
         for (const QString &name : QDir(root + u"/Documents"_s).entryList(QDir::Files))
             EXPECT_TRUE(load(root + u"/Documents/"_s + name)) << name.toStdString();
-        for (const QString &name : rows.keys()) {
-            if (onServer(name)) {
-                EXPECT_FALSE(serverRows(name).isEmpty()) << name.toStdString();
-            }
+        // And every row made so far is still on one side or the other.
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            const QString local = root + u"/Documents/"_s + it.key();
+            QStringList held = QFileInfo::exists(local) ? rowsAt(local) : QStringList();
+            if (onServer(it.key()))
+                held += serverRows(it.key());
+            for (const QString &row : *it)
+                EXPECT_TRUE(held.contains(row)) << it.key().toStdString() << " lost " << row.toStdString();
         }
     }
     EXPECT_GT(passes, 0);
