@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>  // the outline controller's header returns its menu
 #include <QUrl>
 
 namespace {
