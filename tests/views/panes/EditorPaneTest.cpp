@@ -305,6 +305,11 @@ TEST_F(EditorPaneTest, Screenshots)
     const auto locked = addDocument(QStringLiteral("Diary"), {QStringLiteral("Dear diary")});
     locked->setPassword(QStringLiteral("4321"));
     pane->setNewsButtonVisible(true);
+    Journal journal;
+    ScriptedService service(QStringLiteral("AWS"), &journal);
+    service.setEnabled(true);
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    pane->updateSyncControl();
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QString();
@@ -323,4 +328,5 @@ TEST_F(EditorPaneTest, Screenshots)
         saveScreenshot(&window, QStringLiteral("editor_pane_locked") + suffix);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
 }
