@@ -1,5 +1,6 @@
 #include "KSUndoManager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QtDebug>
@@ -27,6 +28,11 @@ UserCommandState &userCommand()
 KSUndoManager::KSUndoManager(QObject *parent)
     : QObject(parent)
 {
+    // Documents are read on worker threads and make their undo manager there; its deferred
+    // group ends must still run on the main thread, where every registration happens.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!parent && application && thread() != application->thread())
+        moveToThread(application->thread());
 }
 
 KSUndoManager::~KSUndoManager() = default;

@@ -1,6 +1,9 @@
 #include "platform/KSUndoManager.h"
 
 #include <QCoreApplication>
+#include <QThread>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,23 @@ TEST(KSUndoManagerTest, EditsOutsideAGroupUndoAsOneStepPerEventLoopTurn)
     QCoreApplication::processEvents();  // the closer of the undone group leaves later groups alone
     EXPECT_EQ(undo.groupingLevel(), 0);
     EXPECT_TRUE(undo.canRedo());
+}
+
+TEST(KSUndoManagerTest, AManagerMadeOnAWorkerThreadClosesItsGroupsOnTheMainThread)
+{
+    // Documents are read on worker threads and make their undo manager there; the edits and
+    // the end of each event-loop group happen on the main thread.
+    std::unique_ptr<KSUndoManager> undo;
+    QThread *worker = QThread::create([&undo] { undo = std::make_unique<KSUndoManager>(); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_EQ(undo->thread(), QCoreApplication::instance()->thread());
+    Buffer buffer{*undo, {}};
+    buffer.insert(0, "a");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_TRUE(undo->canUndo());
 }
 
 TEST(KSUndoManagerTest, ANewEditEmptiesTheRedoStackButARedoDoesNot)
