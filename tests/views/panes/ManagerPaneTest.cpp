@@ -393,3 +393,16 @@ TEST_F(ManagerPaneTest, SyncNewsReachTheWindow)
     model()->syncEnded();
     EXPECT_EQ(recorder.take(), QStringList({u"sync started"_s, u"sync ended"_s, u"sync ended"_s}));
 }
+
+// "Search" puts the focus into the search field, and a second "Search" takes it back to the rows.
+TEST_F(ManagerPaneTest, SecondSearchReturnsToTheRows)
+{
+    addStandardTree();
+    ShortcutMenuItem search(u"Search"_s, u"Search"_s, "handleShortCut", nullptr);
+    pane->handleShortCut(&search);
+    EXPECT_TRUE(pane->searchView()->textField()->hasFocus());
+    EXPECT_TRUE(pane->isSearching());
+    pane->handleShortCut(&search);
+    EXPECT_TRUE(tree()->tableView()->hasFocus());
+    EXPECT_FALSE(pane->isSearching());
+}
