@@ -145,8 +145,7 @@ TEST(KSNavigationControllerTest, AnimatedPushSlidesInFromTheRightAndPopSlidesBac
     QPointer<Screen> x = f.push(QStringLiteral("X"), true);
     ASSERT_TRUE(f.navigation.runningTransition());
     EXPECT_GT(x->view()->x(), 0);  // starts off to the right
-    QTest::qWait(KSNavigationController::transitionDuration + 100);
-    EXPECT_EQ(f.navigation.runningTransition(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.navigation.runningTransition(); }, 5000));
     EXPECT_EQ(x->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(f.root->view()->isHidden());
 
@@ -154,8 +153,7 @@ TEST(KSNavigationControllerTest, AnimatedPushSlidesInFromTheRightAndPopSlidesBac
     ASSERT_TRUE(f.navigation.runningTransition());
     EXPECT_LT(f.root->view()->x(), 0);  // comes back from the left
     EXPECT_FALSE(x.isNull());           // the popped screen lives until it has slid out
-    QTest::qWait(KSNavigationController::transitionDuration + 100);
-    EXPECT_TRUE(x.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.isNull(); }, 5000));
     EXPECT_EQ(f.root->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(f.root->view()->isVisible());
 }
@@ -169,7 +167,7 @@ TEST(KSNavigationControllerTest, AMoveDuringASlideFinishesTheSlideFirst)
     EXPECT_TRUE(f.root->view()->isHidden());  // the first slide ended when the second began
     EXPECT_EQ(f.navigation.currentController(), y);
     f.navigation.popToRootViewController();
-    QTest::qWait(KSNavigationController::transitionDuration + 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.navigation.runningTransition(); }, 5000));
     EXPECT_EQ(f.navigation.controllersArray().size(), 1);
     EXPECT_EQ(f.root->view()->pos(), QPoint(0, 0));
     EXPECT_TRUE(f.root->view()->isVisible());
@@ -193,7 +191,6 @@ TEST(KSNavigationControllerTest, APoppedScreenIsDeletedOnlyOnALaterTurnOfTheEven
     f.navigation.popToRootViewController();
     EXPECT_FALSE(y.isNull());
     EXPECT_FALSE(x.isNull());
-    QTest::qWait(KSNavigationController::transitionDuration + 100);
-    EXPECT_TRUE(y.isNull());
-    EXPECT_TRUE(x.isNull());
+    // The slide's end, however late a loaded machine runs it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return y.isNull() && x.isNull(); }, 5000));
 }

@@ -138,7 +138,7 @@ public:
         service->sync(nullptr);
         const bool ended = settle([&] {
             return journal.lines().contains(u"syncEnded Evernote"_s) || journal.lines().contains(u"syncFailed Evernote"_s);
-        });
+        }, 30000);  // a pass of many notes on a loaded machine
         EXPECT_TRUE(ended);
         settle({}, 30);  // the last answer, and the links recorded on the main thread
         KSLog::setSink(nullptr);

@@ -131,6 +131,7 @@ TEST_F(ImportTest, OnlyOPMLAndDocumentFilesWithOneDotAreTaken)
         SCOPED_TRACE(qPrintable(c.name));
         EXPECT_EQ(LNOSXExportManager::canExportUsingExportStructure({c.name, {0}, false}), c.taken);
     }
+    FileManagerFixture::drain();  // the store's own settings file lands after a scan, and logs
     LogRecorder log;
     EXPECT_FALSE(manager->importFileAtPath(source(u"Notes.txt"_s, opml(u"T"_s, u"r"_s))));
     EXPECT_FALSE(manager->importFileAtPath(source(u"my.notes.opml"_s, opml(u"T"_s, u"r"_s))));
