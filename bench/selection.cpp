@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -42,18 +43,41 @@ double timed(int rows, const std::function<void(const KSTreeItemPtr &, const KST
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Milliseconds to build an outline of that many rows, one row added at a time.
-double buildOutline(int rows)
+// Milliseconds to build an outline of that many rows, one row added at a time, and its floor:
+// the same rows made and kept in a list without adding them (the allocations and first touches
+// of the memory every row needs, which on a shared or virtualised machine grow faster than the
+// rows).
+struct Build
 {
-    const DMDocumentInnerObjectPtr root = DMDocumentInnerObject::rootInnerObject();
+    double outline = 0, floor = 0;
+};
+
+double makeRows(int rows, const DMDocumentInnerObjectPtr &root)
+{
+    KSTreeItemList kept;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < rows; ++i) {
         const auto row = KSTreeItem::create<DMDocumentInnerObject>();
         row->setTitle(QStringLiteral("Row %1").arg(i));
-        root->addChild(row);
+        if (root)
+            root->addChild(row);
+        else
+            kept << row;
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Which goes first alternates, so that neither always finds the memory the other just freed.
+Build buildOutline(int rows, bool floorFirst)
+{
+    Build build;
+    if (floorFirst)
+        build.floor = makeRows(rows, nullptr);
+    build.outline = makeRows(rows, DMDocumentInnerObject::rootInnerObject());
+    if (!floorFirst)
+        build.floor = makeRows(rows, nullptr);
+    return build;
 }
 
 } // namespace
@@ -93,13 +117,32 @@ int main(int argc, char *argv[])
         out << step.name << ": " << small << " ms at 10000 rows, " << large << " ms at 100000 rows, ratio "
             << large / small << "\n";
     }
-    QList<double> builds;
+    // Paired runs, alternating the outline and its floor; the medians of the per-pair ratios.
+    constexpr int kBuildRuns = 3;
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    QList<double> times, floors, ratios;
     for (const int rows : {10000, 100000, 400000}) {
-        builds << buildOutline(rows);
-        out << "building an outline by adding " << rows << " rows one at a time: " << builds.last() << " ms, "
-            << builds.last() * 1000 / rows << " us a row\n";
+        QList<double> outline, floor, ratio;
+        for (int run = 0; run < kBuildRuns; ++run) {
+            const Build build = buildOutline(rows, run % 2 == 1);
+            outline << build.outline;
+            floor << build.floor;
+            ratio << build.outline / build.floor;
+        }
+        times << median(outline);
+        floors << median(floor);
+        ratios << median(ratio);
+        out << "building an outline by adding " << rows << " rows one at a time: " << times.last() << " ms, "
+            << times.last() * 1000 / rows << " us a row; making the rows alone " << floors.last()
+            << " ms; ratio " << ratios.last() << "\n";
     }
-    out << "  ratios 100000 / 10000: " << builds[1] / builds[0] << " (goal 15), 400000 / 100000: "
-        << builds[2] / builds[1] << "\n";
+    out << "  ratios 100000 / 10000: " << times[1] / times[0] << " (goal 15), 400000 / 100000: "
+        << times[2] / times[1] << "\n";
+    out << "  of the floor alone:    " << floors[1] / floors[0] << " and " << floors[2] / floors[1]
+        << "; building over its floor at 10000, 100000, 400000: " << ratios[0] << ", " << ratios[1] << ", "
+        << ratios[2] << "\n";
     return 0;
 }
