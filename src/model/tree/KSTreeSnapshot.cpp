@@ -31,21 +31,55 @@ quint64 takeNumber(const std::vector<quint8> &bytes, qsizetype &position)
     }
 }
 
+size_t itemsIn(const KSTreeItem &item)
+{
+    size_t items = 1;
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        items += itemsIn(*child);
+    return items;
+}
+
+// Room for what the remaining items are likely to need, projected from what the items so far
+// took: a snapshot is mostly writing fresh memory, and growing by doubling would write every
+// value again at each step and leave a third of the memory unused on average.
+template<typename Vector>
+void makeRoom(Vector &vector, size_t itemsDone, size_t itemsInAll)
+{
+    constexpr size_t kMargin = 64;
+    if (vector.capacity() - vector.size() >= kMargin || itemsDone == 0)
+        return;
+    const size_t projected = vector.size() * itemsInAll / itemsDone + vector.size() / 8 + kMargin;
+    vector.reserve(std::max(projected, vector.capacity() + vector.capacity() / 2));
+}
+
+// Hands unused room back only where it is a good part of the whole: copying would cost as much
+// as the snapshot took to make.
+template<typename Vector>
+void trim(Vector &vector)
+{
+    if (vector.capacity() - vector.size() > vector.size() / 4)
+        vector.shrink_to_fit();
+}
+
 }  // namespace
 
 std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
-    snapshot->add(root);
-    snapshot->m_records.shrink_to_fit();
-    snapshot->m_bytes.shrink_to_fit();
-    snapshot->m_strings.shrink_to_fit();
+    const size_t items = itemsIn(root);
+    snapshot->m_records.reserve(items);
+    snapshot->add(root, items);
+    trim(snapshot->m_records);
+    trim(snapshot->m_bytes);
+    trim(snapshot->m_strings);
     return snapshot;
 }
 
-void KSTreeSnapshot::add(const KSTreeItem &item)
+void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll)
 {
     const size_t index = m_records.size();
+    makeRoom(m_bytes, index, itemsInAll);
+    makeRoom(m_strings, index, itemsInAll);
     if (index == 0 || m_records.back().itemClass != &item.classInfo()) {
         if (std::find(m_classes.cbegin(), m_classes.cend(), &item.classInfo()) == m_classes.cend())
             m_classes.push_back(&item.classInfo());
@@ -64,7 +98,7 @@ void KSTreeSnapshot::add(const KSTreeItem &item)
         }
     }
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        add(*child);
+        add(*child, itemsInAll);
     m_records[index].subtreeSize = quint32(m_records.size() - index);
 }
 

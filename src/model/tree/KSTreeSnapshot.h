@@ -77,7 +77,8 @@ public:
 private:
     enum Flag : quint8 { NeedsReloading = 1, Hidden = 2, Modified = 4 };
 
-    void add(const KSTreeItem &item);
+    // itemsInAll: the items of the whole snapshot, to size its storage once.
+    void add(const KSTreeItem &item, size_t itemsInAll);
     void addValue(const QVariant &value, const KSTreeItem &item, const KSTreeItemPropertyKey &key);
     // Decodes the value at position, moving past it; false for a key that was not copied.
     bool readValue(qsizetype &position, Value *value) const;
