@@ -94,3 +94,14 @@ KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUr
     result->setModified(modified);
     return result;
 }
+
+bool saveMergedVersion(KSSyncServiceDataSource &source, const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                       const QString &path, bool updateLoadedDocVersion)
+{
+    if (!version || path.isEmpty())
+        return false;
+    version->setPath(path);
+    version->setModified(true);
+    return source.saveDocumentWithBase(version, base)
+        && source.incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, updateLoadedDocVersion);
+}

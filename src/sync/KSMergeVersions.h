@@ -23,3 +23,9 @@ KSDocumentInfoPtr commonBaseVersion(const QList<KSDocumentInfoPtr> &bases, const
 
 KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUrl> &urls, KSDocumentInfoPtr base,
                                 const QString &fileName, QList<QUrl> *loaded = nullptr);
+
+// Writes version, with base as its stored base version, into the file at path and raises the
+// file's version number (also in a loaded document when updateLoadedDocVersion); false when either
+// step fails. The file's old base copy is the caller's to drop.
+bool saveMergedVersion(KSSyncServiceDataSource &source, const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                       const QString &path, bool updateLoadedDocVersion);

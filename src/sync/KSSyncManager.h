@@ -67,7 +67,7 @@ public:
 
     // Asks for a sync cycle: every service of the sync order joins the queue (once) and the head
     // starts when the slot is free. An observer's "no" to shouldStartSyncing() stops it.
-    void sync();
+    void sync() override;
     void addServiceToSyncQueue(const QString &serviceID);
     // Starts the head of the queue when no service holds the slot.
     bool startSyncNextService();

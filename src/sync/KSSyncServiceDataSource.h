@@ -52,8 +52,8 @@ public:
     virtual QStringList usedSandboxFiles() { return {}; }
     // Main thread: whether the store holds anything of its own yet.
     virtual bool hasLocalData() { return false; }
-    // Main thread: replaces the backup export of the whole tree.
-    virtual void backupData() {}
+    // Main thread: replaces the backup export of the whole tree; whether it was made.
+    virtual bool backupData() { return false; }
     // Main thread: the next load replaces the model instead of merging into it.
     virtual void forceLoadCleanSandboxData() {}
     // Main thread: the tree the user sees.

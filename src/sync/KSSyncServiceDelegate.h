@@ -25,6 +25,8 @@ public:
     virtual void changesInDocumentFolder(const QString &serviceID) = 0;
     // Asks for the sync slot before a pass; called on the sync thread.
     virtual bool shouldStartSync(const QString &serviceID) = 0;
+    // A service asks for a sync cycle (after a sign-in, say); main thread.
+    virtual void sync() {}
 
     // Questions a delegate may leave unanswered (nullopt), called on the service's thread:
     // whether a local file that the service deleted on its side may go (false keeps it), and the

@@ -6,11 +6,15 @@
 //   "ready"        the service is set up
 //   "pass <n>"     pass n has ended
 // Usage: lintavo_account_pass_child <root> <object store address> <identity address> <identity ID>
+//        [local|server]
+// With the last argument every run starts as after a new sign-in, and the data choice is answered
+// so; without it the device has synced with the account before.
 #include "icloud/DeviceDataSource.h"
 
 #include "model/document/DMDocumentsFactory.h"
 #include "platform/KSMemorySecretStore.h"
 #include "platform/KSUserDefaults.h"
+#include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSynchronizedItems.h"
 #include "sync/account/KSAWSService.h"
@@ -44,6 +48,16 @@ public:
     bool shouldStartSync(const QString &) override { return true; }
 };
 
+class Prompt : public KSDataChoicePrompt
+{
+public:
+    explicit Prompt(Choice choice) : m_choice(choice) {}
+    Choice askWhatDataToUse() override { return m_choice; }
+
+private:
+    Choice m_choice;
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -74,6 +88,12 @@ int main(int argc, char **argv)
     files.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
     DeviceDataSource source(&files, root + QStringLiteral("/Documents"));
     KSUserDefaults defaults(root + QStringLiteral("/defaults.ini"));
+    const QString choice = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    Prompt prompt(choice == QStringLiteral("local") ? Prompt::UseLocalData : Prompt::UseServerData);
+    if (choice.isEmpty())
+        defaults.setObject(QStringLiteral("account-17"), KSAWSService::latestSuccessfulSyncAccountKey);
+    else
+        defaults.removeObjectForKey(KSAWSService::latestSuccessfulSyncAccountKey);
     KSSynchronizedItems registry(root + QStringLiteral("/.synchronized"));
     registry.load();
     Delegate delegate;
@@ -84,6 +104,7 @@ int main(int argc, char **argv)
     KSAWSService service(setup, storage);
     service.setRegistry(&registry);
     service.setDataSource(&source);
+    service.setDataChoicePrompt(&prompt);
     service.setDelegate(&delegate);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

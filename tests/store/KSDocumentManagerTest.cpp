@@ -892,7 +892,7 @@ TEST_F(StoreFilesTest, EachBackupReplacesThePreviousOneAndALinkIsRemovedAsALink)
     ASSERT_TRUE(QFile::link(outside.absolutePath(), backup.absolutePath()));
 
     const DocumentPtr first = addDocument(store->rawData(), u"First"_s, {u"1"_s});
-    store->backupData();
+    EXPECT_TRUE(store->backupData());
     drain();
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(u"precious.txt"_s)));
     EXPECT_FALSE(QFileInfo(backup.absolutePath()).isSymLink());

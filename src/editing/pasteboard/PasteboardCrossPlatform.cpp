@@ -37,6 +37,11 @@ QString PasteboardCrossPlatform::localReorderPboardType()
     return typePrefix() + u".LocalReorderPboardType"_s;
 }
 
+QString PasteboardCrossPlatform::lintavoPboardType()
+{
+    return typePrefix() + u".LintavoPboardType"_s;
+}
+
 QString PasteboardCrossPlatform::ln1OutlineItemsPboardType()
 {
     const QString type = KSUserDefaults::standardUserDefaults().stringForKey(kLN1TypeKey);

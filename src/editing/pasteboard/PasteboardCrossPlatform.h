@@ -20,6 +20,9 @@ QString typePrefix();
 QString outlineItemsPboardType();
 // Row IDs dragged inside an outline: the prefix and ".LocalReorderPboardType".
 QString localReorderPboardType();
+// The program's own drag type that the folder tree never takes: the prefix and
+// ".LintavoPboardType".
+QString lintavoPboardType();
 // Rows copied by the previous major version (read, never written): the setting
 // "LN1OutlineItemsPboardType", else the prefix and ".LN1OutlineItemsPboardType".
 QString ln1OutlineItemsPboardType();

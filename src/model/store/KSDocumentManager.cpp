@@ -1144,10 +1144,10 @@ bool KSDocumentManager::hasLocalData()
     return m_rawData && (m_rawData->totalChildsCount() > 0 || m_rawData->versionNumber() >= 0);
 }
 
-void KSDocumentManager::backupData()
+bool KSDocumentManager::backupData()
 {
     if (!KSRunLoop::isMainThread() || !m_rawData)
-        return;
+        return false;
     const QString folder = QDir(KSFileManager::documentsFolder()).filePath(u"BackupData"_s);
     const QFileInfo info(folder);
     // A link is removed as a link; the folder with what is in it (links inside as links).
@@ -1157,11 +1157,12 @@ void KSDocumentManager::backupData()
         QDir(folder).removeRecursively();
     if (!KSFileManager::createFolderAtPath(folder)) {
         KSLog::log(u"ERROR::Unable to create backup folder \"%1\""_s.arg(folder));
-        return;
+        return false;
     }
     // The file-processing thread writes the pass before it copies, so the backup holds it.
     saveModifiedDocs();
     m_docInfoArch->mapDocFilesToFolder(m_rawData, folder);
+    return true;
 }
 
 KSTreeItemPtr KSDocumentManager::docsTreeToSyncWithEvernote()

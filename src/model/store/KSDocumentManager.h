@@ -176,7 +176,7 @@ public:
     bool hasLocalData() override;
     // Saves first, then exports the tree into "BackupData" of the drop folder, replacing the last
     // backup.
-    void backupData() override;
+    bool backupData() override;
     void forceLoadCleanSandboxData() override { m_loadCleanSandboxData = true; }
     KSTreeItemPtr docsTreeToSyncWithEvernote() override;
 

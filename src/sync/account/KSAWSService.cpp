@@ -33,6 +33,7 @@ KSAWSService::KSAWSService(Setup setup, std::shared_ptr<KSAWSStorage> storage)
 {
     setServiceID(KSSyncServiceIDs::AWS);
     setSyncPeriod(60);
+    m_constructed = true;
 }
 
 KSAWSService::~KSAWSService()
@@ -117,17 +118,13 @@ bool KSAWSService::canRunPass() const
     return isAvailable() && Reachability::internetAvailable() && dataSource();
 }
 
-void KSAWSService::notifyAboutLoginStateChanges()
-{
-    // The link-state events come with the account operations.
-}
-
 // ---- the pass --------------------------------------------------------------------------------------
 
 void KSAWSService::performPass(const PassPtr &pass)
 {
     m_pass = pass;
     m_sandboxContentChanged = false;
+    m_versionConflict.clear();
     m_listName = syncedItemsAccountID();
     if (m_listName.isEmpty()) {
         syncFinishedWithError(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
@@ -207,11 +204,6 @@ void KSAWSService::getSandboxFilesLists()
         if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
             m_sandboxFiles.insert(name, child->modificationDate());
     }
-}
-
-void KSAWSService::chooseAndUseData(std::function<void(bool, const KSError &)> completion)
-{
-    removeFilesAbsentInStruct(NoChoiceNeeded, [completion](int) { completion(false, {}); });
 }
 
 void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(int)> completion)
@@ -461,13 +453,6 @@ void KSAWSService::copyNewVersionsToSandbox(Completion completion)
     runSequence(m_awsVersionNew, &KSAWSService::copyToSandboxFile, AfterEach::RecordDate, std::move(completion));
 }
 
-void KSAWSService::resolveConflicts(Completion completion)
-{
-    for (const QString &name : std::as_const(m_versionConflict))
-        KSLog::log(u"AWS::Changed on both sides, left as it is on both: %1"_s.arg(name));
-    completion({});
-}
-
 void KSAWSService::updateSynchronizedItems()
 {
     KSSynchronizedItems &items = registry();
@@ -509,17 +494,4 @@ void KSAWSService::syncFinishedWithError(const KSError &error)
     }
     if (m_sandboxContentChanged)
         postToDelegate(&KSSyncServiceDelegate::changesInDocumentFolder);
-}
-
-void KSAWSService::updateLatestSuccessfulSyncAcountID()
-{
-    const QString account = storage()->accountId();
-    KSUserDefaults &defaults = userDefaults();
-    if (stringsAreEqual(account, defaults.stringForKey(latestSuccessfulSyncAccountKey)))
-        return;
-    if (account.isEmpty())
-        defaults.removeObjectForKey(latestSuccessfulSyncAccountKey);
-    else
-        defaults.setObject(account, latestSuccessfulSyncAccountKey);
-    defaults.synchronize();
 }

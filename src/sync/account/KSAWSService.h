@@ -12,16 +12,22 @@
 //      choice after a change of account hooks in here: chooseAndUseData()),
 //   3. sets aside what is in step and locks the local files of the rest (files the store holds
 //      wait for a later pass),
-//   4. downloads and uploads new files, deletes on one side what was deleted on the other, and
-//      sends changed files on; files changed on both sides are left as they are on both sides
-//      until they can be merged (resolveConflicts()),
+//   4. downloads and uploads new files, deletes on one side what was deleted on the other,
+//      sends changed files on, and merges files changed on both sides three-way: the server's
+//      version is downloaded to the private temporary folder, merged into the local file (the
+//      server's value wins where both changed the same value), and the result goes up,
 //   5. rewrites the registry list when all went well.
 // A pass is one chain of continuations on the sync thread, one transfer at a time; every
 // continuation goes through the service's guarded queue, so a service that is destroyed drops
 // its pending steps. A change always wins over a deletion: a file changed on one side since the
 // last pass is never deleted because the other side deleted it.
 //
-// The file operations are in KSAWSServiceFiles.cpp.
+// After a change of account the first pass decides whose documents survive (asking the user when
+// both sides hold different documents); the sign-in and the other account operations also live
+// here.
+//
+// The file operations are in KSAWSServiceFiles.cpp, the merges in KSAWSServiceMerge.cpp, the data
+// choice and the account operations in KSAWSServiceAccount.cpp.
 #pragma once
 
 #include "sync/KSSyncService.h"
@@ -32,13 +38,22 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
 
 #include <memory>
 #include <mutex>
 #include <type_traits>
 
 class KSAWSStorage;
+class KSDataChoicePrompt;
 class KSSynchronizedItems;
+class KSDocumentInfo;
+using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 
 class KSAWSService : public KSSyncService
 {
@@ -64,9 +79,18 @@ public:
     static const char kUnableToMoveDownloadedFile[];
     static const char kUploadOfNonExistingFile[];
     static const char kUnableToIncrementVersion[];
+    static const char kUnableToClearTempFile[];
+    static const char kUnableToResolveConflict[];
+    static const char kUnableToLocateDownloadedFile[];
+    static const char kNoLoginOrPassword[];
+    static const char kNoEmail[];
+    static const char kChangePasswordWhenLoggedOut[];
+    static const char kNoParamsToChangePassword[];
 
     // The settings key of the account that the last successful pass synced.
     static const QString latestSuccessfulSyncAccountKey;
+    // The settings key set once the documents were backed up at a sign-in.
+    static const QString backupedAtLoginKey;
 
     // storage: the account storage client; made from the settings on first use when none is given.
     explicit KSAWSService(Setup setup = {}, std::shared_ptr<KSAWSStorage> storage = {});
@@ -86,6 +110,11 @@ public:
     QString syncedItemsAccountID() const;
     // The next read names the list after the account signed in by then.
     void clearSyncedItemsAccountID();
+    // The question after a change of account; the program's message box when none is set. Not
+    // owned; set on the main thread before the first pass.
+    void setDataChoicePrompt(KSDataChoicePrompt *prompt);
+    // How long after a sign-in or sign-up the delegate is asked for a sync cycle; 3 s.
+    void setSyncDelayAfterLink(std::chrono::milliseconds delay) { m_syncDelayAfterLink = delay; }
 
     // ---- the sync-service interface ----------------------------------------------------------------
     // Any thread: a pass on the sync thread.
@@ -94,6 +123,22 @@ public:
     bool isLinked() const override;
     // Switched on and signed in.
     bool isAvailable() const override;
+    // A change to true asks for a pass.
+    void setEnabled(bool enabled) override;
+    // Signs out; during a pass of this service, right after it has ended.
+    void unlink() override;
+    void setIsSyncing(bool isSyncing) override;
+    // Whether the server folder holds any object; false after an error.
+    void hasDocsWithCompletion(HasDocsCompletion completion) override;
+    // Main thread. The credentials become a KSAWSUserInfo at once, which keeps the digest only.
+    void linkWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void signUpWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void restoreCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void changeCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    // "accountId" and "email" of the signed-in account; empty while signed out.
+    QVariantMap credentials() const override;
+    // Main thread: the documents are backed up once per installation, at the first sign-in.
+    void backupDataOnFirstLogin();
 
     // ---- paths and errors --------------------------------------------------------------------------
     // The documents folder joined with the name; empty for an empty name or without a folder.
@@ -119,6 +164,16 @@ protected:
     // After an account change, which side's data survives; completion(dataUsed, error). Without a
     // change: the exclusion for an ordinary pass and (false, null).
     virtual void chooseAndUseData(std::function<void(bool dataUsed, const KSError &error)> completion);
+    void needToChooseData(std::function<void(DataType type)> completion);
+    bool isAccountChangedSinceLatestSuccessfulSync() const;
+    bool isAwsAndSandboxDataAreEqual() const;
+    // Asks the store on the main thread; AskWhatDataToUse when it holds data, else UseServerData.
+    void hasSandboxData(std::function<void(DataType type)> completion);
+    // The question on the main thread; the answer goes to m_useDataBlock on the sync thread.
+    void askWhatDataToUse();
+    void useData(DataType type, Completion completion);
+    void useServerData(Completion completion);
+    void useLocalData(Completion completion);
     void removeFilesAbsentInStruct(int operation, std::function<void(int operation)> completion);
     void removeSyncedFilesFromContents();
     void lockAndRemoveLockedFilesFromContents(bool wait);
@@ -133,9 +188,19 @@ protected:
     void sortChangedFiles();
     void copyNewVersionsToAWS(Completion completion);
     void copyNewVersionsToSandbox(Completion completion);
-    // Files changed on both sides. Until they can be merged they stay as they are on both sides,
-    // and keep their recorded date, so that every later pass finds them changed on both sides.
+    // Merges the files changed on both sides, one after another; the first error ends the pass,
+    // and the files not merged keep their recorded date, so that the next pass finds them changed
+    // on both sides again.
     virtual void resolveConflicts(Completion completion);
+    void resolveConflict(const QString &name, Completion completion);
+    // Merges the server's version into the local file; true when the merge was written there.
+    bool resolveConflictToSandboxBetweenSandboxAndAWSVersions(const QString &localPath, const QString &serverPath);
+    // The versions at the URLs merged over base; none for fewer than two URLs or none loadable.
+    KSDocumentInfoPtr mergeVersionsUsingBaseVersion(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
+                                                    const QString &fileName);
+    // Writes the version with its base to the file and raises the file's version number.
+    bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                                   const QString &path);
     void updateSynchronizedItems();
     void syncFinishedWithError(const KSError &error);
     // Records the account of a successful pass (removes the record while signed out).
@@ -190,6 +255,8 @@ private:
     // Runs the operation over the work list, one name after another.
     void runSequence(QStringList &work, FileOperation operation, AfterEach after, Completion completion);
     void copyToAWSFileRaisingVersion(const QString &name, RecordCompletion completion);
+    // Main thread: the delegate's sync() after the injectable delay.
+    void requestSyncAfterLink();
     // Hands the storage's answer back to the sync thread through the guarded queue.
     template<typename... Args>
     std::function<void(Args...)> guarded(std::type_identity_t<std::function<void(Args...)>> step) const;
@@ -203,6 +270,15 @@ private:
     mutable std::shared_ptr<KSAWSStorage> m_storage;
     mutable QMutex m_accountMutex;          // guards m_syncedItemsAccountID
     mutable QString m_syncedItemsAccountID;
+
+    std::atomic<KSDataChoicePrompt *> m_prompt = nullptr;  // Not owned.
+    std::atomic<std::chrono::milliseconds> m_syncDelayAfterLink{std::chrono::seconds(3)};
+    std::atomic_bool m_unlinkWhenSyncEnded = false;
+    bool m_constructed = false;  // the stored enabled flag read at construction asks for no pass
+    // The link state ("enabled", "available") that the last pass saw (sync thread).
+    std::optional<std::pair<bool, bool>> m_prevSyncState;
+    // Carries out the data choice; set while one is to be made (sync thread).
+    std::function<void(int type)> m_useDataBlock;
 
     PassPtr m_pass;       // the pass under way (sync thread)
     QString m_listName;   // its registry list

@@ -339,8 +339,9 @@ void KSEvernoteService::syncFailedWithError(const QString &text)
 
 void KSEvernoteService::syncSkippedWithMsg(const QString &text)
 {
-    resetMembers();
+    // Logged before the pass ends, so whoever hears the end can already read why it was skipped.
     KSLog::log(u"SYNC::Evernote sync skipped: "_s + text);
+    resetMembers();
 }
 
 // ---- the hand-over -----------------------------------------------------------------------------------

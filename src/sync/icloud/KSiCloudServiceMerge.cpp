@@ -287,13 +287,7 @@ bool KSiCloudService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version
                                                 const QString &path)
 {
     KSSyncServiceDataSource *source = dataSource();
-    if (!version || path.isEmpty() || !source)
-        return false;
-    version->setPath(path);
-    version->setModified(true);
-    if (!source->saveDocumentWithBase(version, base))
-        return false;
-    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, true))
+    if (!source || !saveMergedVersion(*source, version, base, path, true))
         return false;
     KSBaseVersionsContainer::instance().removeVersionFor(fullSandboxPathFromRelative(QFileInfo(path).fileName()));
     return true;

@@ -1,8 +1,11 @@
-// What the toolbar's items show and stand for, as class operations: the row filter's titles.
+// What the toolbar's items show and stand for, as class operations: the button type of each
+// toolbar identifier, and the row filter's titles.
 #pragma once
 
 #include "views/formatting/LNFilterState.h"
+#include "views/formatting/LNToolBarItemType.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +13,11 @@ class LNToolbarItemsManager
 {
 public:
     LNToolbarItemsManager() = delete;
+
+    // Toolbar identifier ("comment", "up", "fontStyle", ...) to button type, 27 entries.
+    static QHash<QString, LNToolBarItemType> toolBarItemsDictionary();
+    // LNToolBarItemTypeNone for an identifier not in the table.
+    static LNToolBarItemType itemTypeForIdentifire(const QString &identifier);
 
     // The row filter's titles, translated, in LNFilterState order.
     static QStringList filtersItem();

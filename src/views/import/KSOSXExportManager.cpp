@@ -205,7 +205,7 @@ void KSOSXExportManager::offerImport(QWidget *window, const KSExportAppStructure
             if (button == 1 && !alive.expired())
                 requestToApp(app);
         },
-        nullptr);
+        [] {});
 }
 
 void KSOSXExportManager::requestToApp(const KSExportAppStructure &app)

@@ -611,6 +611,8 @@ void KSNSOutlineView::moveSelectionToPreviosPotentialSelectionCell()
 
 void KSNSOutlineView::outlineViewSelectionDidChange()
 {
+    if (!_shouldHandleSelectionChange())
+        return;
     const int row = table()->selectedRow();
     if (row < 0)
         return;
@@ -1155,11 +1157,11 @@ void KSNSOutlineView::dropped(QDropEvent *event)
 {
     const KSOutlineDrop::Target target = dropTargetAtPoint(event->position().toPoint());
     const bool ownTable = isFromOwnTable(event->mimeData());
-    if (validateDrop(event->mimeData(), ownTable, target) == Qt::IgnoreAction
-        || !acceptDrop(event->mimeData(), ownTable, target)) {
+    const Qt::DropAction action = validateDrop(event->mimeData(), ownTable, target);
+    if (action == Qt::IgnoreAction || !acceptDrop(event->mimeData(), ownTable, target)) {
         event->ignore();
         return;
     }
-    event->setDropAction(Qt::MoveAction);
+    event->setDropAction(action);
     event->accept();
 }

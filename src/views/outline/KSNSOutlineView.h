@@ -253,10 +253,15 @@ protected:
     }
     virtual void _addNewItemIfNeed() {}
     virtual bool _expandAllInSearchMode() const { return false; }
+    // Whether a selection change scrolls to the selected row and is reported; every change here.
+    virtual bool _shouldHandleSelectionChange() const { return true; }
     virtual bool _needReloadItemsAfterDeleting() const { return false; }
-    // Drops: the answer for each movement (Qt::MoveAction or Qt::IgnoreAction) and the drop.
+    // Drops: the answer for each movement (Qt::IgnoreAction for none; the drop reports the same
+    // action) and the drop.
     virtual Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
     virtual bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target);
+    // The table starts a drag of its selected rows: their IDs under the reorder type here.
+    virtual void startDragOfSelectedRows();
 
     // ---- for the subclasses: the live cell and row heights -------------------------------------
     // The live cell of a row, made and placed there; none for a row without a table entry.
@@ -306,7 +311,6 @@ private:
     void refreshLiveCell(const KSTreeItemPtr &item);
 
     // Drags.
-    void startDragOfSelectedRows();
     bool isFromOwnTable(const QMimeData *data) const;
     void dragMoved(QDragMoveEvent *event);
     void dropped(QDropEvent *event);

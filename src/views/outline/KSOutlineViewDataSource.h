@@ -6,6 +6,7 @@
 #include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <QString>
+#include <QStringList>
 
 class KSNSOutlineView;
 
@@ -28,5 +29,18 @@ public:
     {
         Q_UNUSED(view)
         return true;
+    }
+    // Asked by the folder tree: the top-most selected items, and the top-most of the IDs (those
+    // without an ancestor among them). None here.
+    virtual KSTreeItemList outlineView_RootSelectedItems(KSNSOutlineView *view)
+    {
+        Q_UNUSED(view)
+        return {};
+    }
+    virtual QStringList outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *view, const QStringList &ids)
+    {
+        Q_UNUSED(view)
+        Q_UNUSED(ids)
+        return {};
     }
 };

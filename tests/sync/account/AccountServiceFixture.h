@@ -14,6 +14,7 @@
 #include "support/FakeIdentityServer.h"
 #include "support/FakeS3Server.h"
 #include "support/TestEnvironment.h"
+#include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSynchronizedItems.h"
 #include "sync/account/KSAWSService.h"
 #include "sync/account/KSAWSUserInfo.h"
@@ -39,6 +40,19 @@ protected:
     }
 };
 
+// The answer to the question after a change of account, given by the test.
+class AnsweringPrompt : public KSDataChoicePrompt
+{
+public:
+    std::atomic_int answer = UseServerData;
+    std::atomic_int asked = 0;
+    Choice askWhatDataToUse() override
+    {
+        ++asked;
+        return Choice(answer.load());
+    }
+};
+
 // The manager's side: the removals of local files are written down ("fileWillBeRemoved <name>"),
 // and those of the vetoed names are refused.
 class AccountDelegate : public RecordingServiceDelegate
@@ -54,6 +68,7 @@ public:
         QMutexLocker locker(&m_mutex);
         m_vetoed.insert(name);
     }
+    void sync() override { m_journal->add(QStringLiteral("sync")); }
     std::optional<bool> fileWillBeRemovedService(const QString &path, const QString &) override
     {
         const QString name = QFileInfo(path).fileName();
@@ -79,7 +94,12 @@ struct AccountDevice
         , registry(root + QStringLiteral("/.synchronized"))
     {
         registry.load();
+        // A device of the account's passes has synced with it before: no data choice, unless the
+        // test asks for one (chooseAgain()).
+        if (fresh)
+            defaults.setObject(QStringLiteral("account-17"), KSAWSService::latestSuccessfulSyncAccountKey);
         service = std::make_unique<AccountService>(withoutTimer(&defaults), std::move(storage));
+        service->setDataChoicePrompt(&prompt);
         service->setRegistry(&registry);
         service->setDataSource(&source);
         service->setDelegate(&delegate);
@@ -93,6 +113,9 @@ struct AccountDevice
         QDir().mkpath(root + QStringLiteral("/Documents"));
         return root;
     }
+
+    // The next pass finds the account changed, as after a sign-in on this device.
+    void chooseAgain() { defaults.removeObjectForKey(KSAWSService::latestSuccessfulSyncAccountKey); }
 
     QString folder() const { return root + QStringLiteral("/Documents"); }
     QString path(const QString &name) const { return folder() + u'/' + name; }
@@ -125,6 +148,7 @@ struct AccountDevice
     KSSynchronizedItems registry;
     Journal journal;
     AccountDelegate delegate{&journal};
+    AnsweringPrompt prompt;
     std::unique_ptr<AccountService> service;
 };
 
@@ -217,6 +241,14 @@ protected:
         return Answer::reply("<Error><Code>InternalError</Code><Message>We encountered an internal error.</Message></Error>",
                              500);
     }
+
+    // A time on whole seconds, two hours ago, and the seconds after it.
+    static QDateTime at(int seconds)
+    {
+        static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
+        return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
+    }
+    static QDateTime localDate(const QString &path) { return QFileInfo(path).lastModified().toUTC(); }
 
     // ---- documents ---------------------------------------------------------------------------------
     // A document file name that says what it stands for: the label padded to an ID's 36 characters.

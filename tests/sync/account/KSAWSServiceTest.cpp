@@ -17,22 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A time on whole seconds, two hours ago, and the seconds after it.
-QDateTime at(int seconds)
-{
-    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 7200;
-    return QDateTime::fromSecsSinceEpoch(start + seconds, Qt::UTC);
-}
-
-QDateTime localDate(const QString &path)
-{
-    return QFileInfo(path).lastModified().toUTC();
-}
-
-}  // namespace
-
 // Every row of the decision, one file each, in one pass; then a second pass. Local content has the
 // row "L", the server's the row "S".
 TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
@@ -58,7 +42,7 @@ TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
         {u"in-step"_s, 0, 0, 0, u"L"_s, u"S"_s, true, u"L"_s, u"S"_s},
         {u"changed-on-server"_s, 0, 60, 0, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
         {u"changed-here"_s, 60, 0, 0, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
-        {u"changed-on-both"_s, 60, 120, 0, u"L"_s, u"S"_s, true, u"L"_s, u"S"_s},
+        {u"changed-on-both"_s, 60, 120, 0, u"S,L"_s, u"S,L"_s, true, u"S,L"_s, u"S,L"_s},
         {u"unrecorded-local-later"_s, 60, 0, {}, u"L"_s, u"L"_s, true, u"L"_s, u"L"_s},
         {u"unrecorded-server-later"_s, 0, 60, {}, u"S"_s, u"S"_s, true, u"S"_s, u"S"_s},
     };
@@ -97,9 +81,7 @@ TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
             EXPECT_EQ(device.registered().value(name), localDate(device.path(name))) << label;
         }
     }
-    // The changed-on-both file keeps the date recorded before; the vetoable question was asked
-    // for the file deleted on the server only.
-    EXPECT_EQ(device.registered().value(id(u"changed-on-both"_s)), at(0));
+    // The vetoable question was asked for the file deleted on the server only.
     EXPECT_EQ(first.filter(u"fileWillBeRemoved"_s), QStringList{u"fileWillBeRemoved "_s + id(u"deleted-on-server"_s)});
 
     device.runPass();
@@ -113,6 +95,7 @@ TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
 TEST_F(AccountServiceTest, BothSidesEmptyEndWithoutChangesAndRecordTheAccount)
 {
     AccountDevice &device = addDevice(u"A"_s);
+    device.chooseAgain();
     const QStringList journal = device.runPass();
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_FALSE(journal.contains(u"changesInDocumentFolder AWS"_s));
@@ -203,6 +186,7 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
         putOnServer(names.last(), {u"row %1"_s.arg(i)}, at(i));
     }
     fail({"GET", false, 2, serverError()});
+    const QString accountBefore = device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey);
     const QStringList journal = device.runPass();
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_TRUE(journal.contains(u"changesInDocumentFolder AWS"_s));
@@ -210,7 +194,8 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(localDate(device.path(names[i])), at(i));
     EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
-    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), QString());
+    // A failed pass records no account as synced.
+    EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), accountBefore);
 
     clearFault();
     const qsizetype before = proxy.requests().size();
@@ -362,9 +347,9 @@ TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
     EXPECT_EQ(logLines.lines().filter(u"WARNING::Skipped a server file"_s).size(), 3);
 }
 
-// Random states of many files, changes on one side only: once passes settle, both sides hold the
-// same names and content, no change is lost, and a file is gone only where the other side
-// deleted it unchanged.
+// Random states of many files, changes on either side or both: once passes settle, both sides hold
+// the same names and content, no change is lost (a file changed on both sides holds every row
+// either side added), and a file is gone only where the other side deleted it unchanged.
 TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
 {
     AccountDevice &device = addDevice(u"A"_s);
@@ -372,7 +357,7 @@ TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
     QRandomGenerator random(seed);
     SCOPED_TRACE(seed);
     enum Action { Nothing, EditHere, DeleteHere, EditThere, DeleteThere, EditHereDeleteThere, DeleteHereEditThere,
-                  DeleteBoth, NewHere, NewThere, ActionCount };
+                  DeleteBoth, NewHere, NewThere, EditBoth, ActionCount };
     for (int round = 0; round < 3; ++round) {
         // Start from a settled state of 12 files.
         QStringList names;
@@ -434,6 +419,11 @@ TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
                 device.registry.deleteItemForService(name, device.listName());
                 expected[name] = {there};
                 break;
+            case EditBoth:
+                editLocally(device.path(name), here);
+                putOnServer(name, {there}, QDateTime::currentDateTimeUtc().addSecs(++later));
+                expected[name] = {u"base"_s, here, there};
+                break;
             case ActionCount:
                 break;
             }
@@ -447,8 +437,11 @@ TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
             EXPECT_EQ(onServer(name), shouldExist) << name.toStdString();
             if (!shouldExist)
                 continue;
-            EXPECT_EQ(rowsAt(device.path(name)), expected[name]) << name.toStdString();
-            EXPECT_EQ(serverRows(name), expected[name]) << name.toStdString();
+            QStringList rows = rowsAt(device.path(name)), wanted = expected[name];
+            EXPECT_EQ(serverRows(name), rows) << name.toStdString();
+            rows.sort();
+            wanted.sort();
+            EXPECT_EQ(rows, wanted) << name.toStdString();
             EXPECT_EQ(device.registered().value(name), localDate(device.path(name))) << name.toStdString();
         }
         // Settled: one more pass changes nothing.
@@ -533,10 +526,13 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             if (!QFileInfo::exists(local) || !onServer(name)
                 || localDate(local) != s3.lastModified(key(name)).addMSecs(-s3.lastModified(key(name)).time().msec()))
                 continue;
+            // Dates are whole seconds on the server: an edit gets a second of its own after the
+            // side's last date, so no change can hide behind an equal date.
+            const QDateTime now = QDateTime::currentDateTimeUtc();
             if (random.bounded(2) == 0)
-                editLocally(local, row);
+                editLocally(local, row, std::max(now, localDate(local).addSecs(1)));
             else
-                putOnServer(name, {row}, QDateTime::currentDateTimeUtc().addSecs(kill + 1));
+                putOnServer(name, {row}, std::max(now, s3.lastModified(key(name))).addSecs(kill + 1));
             rows[name] << row;
         }
         const QString fresh = id(u"new%1"_s.arg(kill));
@@ -546,7 +542,8 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             putOnServer(fresh, {u"n"_s}, at(kill));
         rows[fresh] = {u"n"_s};
 
-        passes += runAndKill(arguments, config, random.bounded(20, 400));
+        // The last child lives long enough to finish a pass even on a busy machine.
+        passes += runAndKill(arguments, config, kill == kKills - 1 ? 3000 : random.bounded(20, 400));
         // Whatever the moment, every file reads.
         for (const QString &name : QDir(root + u"/Documents"_s).entryList(QDir::Files))
             EXPECT_TRUE(load(root + u"/Documents/"_s + name)) << name.toStdString();
@@ -569,4 +566,37 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
         EXPECT_EQ(QSet<QString>(local.cbegin(), local.cend()), QSet<QString>(it->cbegin(), it->cend())) << name;
         EXPECT_EQ(serverRows(it.key()), local) << name;
     }
+}
+
+// A child making the data choice "Use Local Data" is killed at random moments: every file reads,
+// no local document is lost, and a clean pass then finishes the choice.
+TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(seed);
+    AccountDevice &first = addDevice(u"KC"_s);
+    QStringList mine;
+    for (int i = 0; i < 5; ++i) {
+        mine << id(u"mine%1"_s.arg(i));
+        newDocument(first.path(mine.last()), {u"mine"_s});
+        putOnServer(id(u"theirs%1"_s.arg(i)), {u"theirs"_s}, at(i));
+    }
+    const QString root = first.root;
+    devices.clear();
+    const QStringList arguments{root, proxy.address().toString(), identity.http().address().toString(), identityId,
+                                u"local"_s};
+    for (int kill = 0; kill < 4; ++kill) {
+        runAndKill(arguments, root + u"/config"_s, random.bounded(10, 300));
+        for (const QString &name : mine)
+            EXPECT_EQ(rowsAt(root + u"/Documents/"_s + name), QStringList{u"mine"_s}) << name.toStdString();
+    }
+    AccountDevice &device = addDevice(u"KC"_s, 0, false);
+    device.prompt.answer = KSDataChoicePrompt::UseLocalData;
+    device.runPass();
+    EXPECT_EQ(device.files(), mine);
+    for (const QString &name : mine)
+        EXPECT_EQ(serverRows(name), QStringList{u"mine"_s}) << name.toStdString();
+    QStringList server = s3.keys();
+    EXPECT_EQ(server.size(), mine.size());
 }

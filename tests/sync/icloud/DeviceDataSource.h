@@ -6,6 +6,7 @@
 #include "model/store/KSDocumentManager.h"
 #include "sync/KSSyncServiceDataSource.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -60,6 +61,18 @@ public:
         return m_files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, version, false);
     }
     void forceLoadCleanSandboxData() override { ++cleanLoads; }
+    // The store holds data when the documents folder holds a file.
+    bool hasLocalData() override { return !QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); }
+    // The backups that were asked for; failBackups makes them fail.
+    std::atomic_int backups = 0;
+    std::atomic_bool failBackups = false;
+    bool backupData() override
+    {
+        if (failBackups)
+            return false;
+        ++backups;
+        return true;
+    }
 
 private:
     KSDocumentManager *m_files;

@@ -464,6 +464,7 @@ TEST_F(TransferTest, FileModeWritesOnlyNewDocumentFilesInsideTheDocumentsFolder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.title));
+        FileManagerFixture::drain();  // the store's own settings file lands after a scan
         const QStringList before = documents.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const QStringList beforeAbove = QDir(documents.filePath(u".."_s)).entryList(QDir::AllEntries | QDir::Hidden);
         analytics.events.clear();
@@ -515,6 +516,7 @@ TEST(TransferFuzzCorpusTest, NoAnswerOfTheCorpusWritesOutsideTheDocumentsFolder)
     auto store = FileManagerFixture::makeStore();
     store->setDocumentFactory(LNFileManagerViewModel::documentFactory());  // the rescan makes nodes
     FileManagerFixture::load(*store);
+    FileManagerFixture::drain();  // the store's own settings file lands after a scan
     setURLOpener([](const QUrl &) {});
     LNOSXExportManager::Environment environment;
     environment.store = store.get();

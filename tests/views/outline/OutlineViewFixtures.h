@@ -50,6 +50,15 @@ inline QString shownRowsOf(const QTreeView *table)
     return text;
 }
 
+// The IDs of the view's selected rows, in row order.
+inline QStringList selectedIDsOf(const KSNSOutlineView &view, const KSOutlineViewModel &model)
+{
+    QStringList ids;
+    for (const qsizetype row : view.currentSellectedRowsArray())
+        ids << model.itemAtIndex(row)->ID();
+    return ids;
+}
+
 // The outline of the text (OutlineFixture's form: titles are IDs, "-" collapsed, "." no group),
 // loaded and shown; the table's model runs under QAbstractItemModelTester.
 struct OutlineWindow
@@ -84,13 +93,7 @@ struct OutlineWindow
     QRect rowRect(const QString &id) const { return table()->visualRect(index(id)); }
 
     QString shownRows() const { return shownRowsOf(table()); }
-    QStringList selectedIDs() const
-    {
-        QStringList ids;
-        for (const qsizetype row : view->currentSellectedRowsArray())
-            ids << model.itemAtIndex(row)->ID();
-        return ids;
-    }
+    QStringList selectedIDs() const { return selectedIDsOf(*view, model); }
 
     KSManualClock clock;  // first: every deferred call of the view waits for it
     KSOutlineViewModel model;

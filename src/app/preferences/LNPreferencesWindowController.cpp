@@ -1,0 +1,537 @@
+#include "LNPreferencesWindowController.h"
+
+#include "LNGeneralView.h"
+
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/AlertBlocks.h"
+#include "foundation/system/Reachability.h"
+#include "model/document/DMAppSettings.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "model/document/KSNumeration.h"
+#include "model/store/KSDocumentManager.h"
+#include "platform/KSNotificationCenter.h"
+#include "services/analytics/KSAnalitics.h"
+#include "sync/KSSyncManager.h"
+#include "sync/KSSyncService.h"
+#include "sync/KSSyncServiceFactory.h"
+#include "sync/account/AWSAdapter.h"
+#include "views/kit/KSShortcutTableCellView.h"
+#include "views/kit/LNShortcutsManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWindowWidth = 520;
+constexpr auto kSyncTypeDelay = std::chrono::milliseconds(1000);
+const QColor kShortcutsBackground(0xE2, 0xE2, 0xE2);
+
+QString enabledLabel(bool on)
+{
+    return on ? u"Enabled"_s : u"Disabled"_s;
+}
+
+QCheckBox *addCheck(QVBoxLayout *layout, const QString &title)
+{
+    auto *check = new QCheckBox(title);
+    layout->addWidget(check);
+    return check;
+}
+
+QComboBox *addPopUp(QVBoxLayout *layout, const QString &title)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(title));
+    auto *popUp = new QComboBox;
+    row->addWidget(popUp);
+    row->addStretch();
+    layout->addLayout(row);
+    return popUp;
+}
+
+}  // namespace
+
+LNPreferencesWindowController::LNPreferencesWindowController(KSDocumentManager *store)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_store(store ? *store : KSDocumentManager::instance())
+    , m_tabView(new QTabWidget(this))
+{
+    setObjectName(u"LNPreferencesWindowController"_s);
+    setWindowTitle(tr("Preferences"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabView);
+    m_tabView->addTab(makeGeneralTab(), tr("General"));
+    m_tabView->addTab(makeShortcutsTab(), tr("Shortcuts"));
+    connect(m_tabView, &QTabWidget::currentChanged, this,
+            [this](int index) { updateWindowSizeForTabViewItem(m_tabView->widget(index)); });
+
+    m_syncTypeTimer.setSingleShot(true);
+    m_syncTypeTimer.setInterval(kSyncTypeDelay);
+    connect(&m_syncTypeTimer, &QTimer::timeout, this,
+            [this] { updateSettingsWithSyncType(m_syncTypePopupButton->currentIndex()); });
+
+    resize(kWindowWidth, kFirstTabHeight);
+    updateWindowSizeForTabViewItem(m_tabView->currentWidget());
+    m_darkModeBtn->setChecked(KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark);
+    m_awsAdapter = std::make_unique<AWSAdapter>();
+    updateControls();
+}
+
+LNPreferencesWindowController::~LNPreferencesWindowController()
+{
+    // The Evernote check box leaves the window observing until a link callback that may never
+    // come (no network): it must not stay among the manager's observers.
+    stopObservingSync();
+    m_loginWindowController.reset();
+}
+
+QWidget *LNPreferencesWindowController::makeGeneralTab()
+{
+    auto *page = new LNGeneralView;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(20, 16, 20, 5);
+
+    m_topElementsBackgroundView = new QWidget;
+    auto *top = new QVBoxLayout(m_topElementsBackgroundView);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(new QLabel(tr("New outlines:")));
+    m_adjustHeightCheck = addCheck(top, tr("Adjust row heights to fit the text"));
+    m_showCheckboxesCheck = addCheck(top, tr("Show checkboxes"));
+    m_hideCheckedCheck = addCheck(top, tr("Hide checked rows"));
+    m_showNotesForOnlySelectedButton = addCheck(top, tr("Show notes only for the selected row"));
+    m_numberingSylePopupButton = addPopUp(top, tr("Numbering:"));
+    m_textSizePopupButton = addPopUp(top, tr("Font size:"));
+    top->addSpacing(10);
+    m_showModificationDateButton = addCheck(top, tr("Show modification dates of outlines"));
+    m_darkModeBtn = addCheck(top, tr("Dark mode"));
+    pageLayout->addWidget(m_topElementsBackgroundView);
+    pageLayout->addStretch();
+
+    m_bottomElementsBackgroundView = new QWidget;
+    auto *bottom = new QVBoxLayout(m_bottomElementsBackgroundView);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    m_syncTypePopupButton = addPopUp(bottom, tr("Sync outlines folder with:"));
+    m_evernoteCheck = addCheck(bottom, tr("Sync with Evernote"));
+    pageLayout->addWidget(m_bottomElementsBackgroundView);
+
+    connect(m_adjustHeightCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleAdjustHeights);
+    connect(m_showCheckboxesCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleShowCheckboxes);
+    connect(m_hideCheckedCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleHideChecked);
+    connect(m_showNotesForOnlySelectedButton, &QCheckBox::clicked, this,
+            &LNPreferencesWindowController::toggleShowNotesOption);
+    connect(m_showModificationDateButton, &QCheckBox::clicked, this,
+            &LNPreferencesWindowController::didChnageShowModificationState);
+    connect(m_darkModeBtn, &QCheckBox::clicked, this, &LNPreferencesWindowController::darkModeTurnOnOff);
+    connect(m_evernoteCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleSyncWithEvernote);
+    connect(m_numberingSylePopupButton, &QComboBox::activated, this,
+            &LNPreferencesWindowController::numberingStyleDidChange);
+    connect(m_textSizePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::textSizeDidChange);
+    connect(m_syncTypePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::syncTypeDidChange);
+    return page;
+}
+
+QWidget *LNPreferencesWindowController::makeShortcutsTab()
+{
+    auto *page = new LNGeneralView;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(20, 16, 20, 12);
+
+    const QStringList ids = identifiers();
+    m_shortCutsTableView = new QTableWidget(int(ids.size()), 1);
+    m_shortCutsTableView->horizontalHeader()->hide();
+    m_shortCutsTableView->horizontalHeader()->setStretchLastSection(true);
+    m_shortCutsTableView->verticalHeader()->hide();
+    m_shortCutsTableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_shortCutsTableView->verticalHeader()->setDefaultSectionSize(kShortcutRowHeight);
+    m_shortCutsTableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_shortCutsTableView->setShowGrid(false);
+    m_shortCutsTableView->setFocusPolicy(Qt::NoFocus);
+    // Light in both design styles (as its rows are): every role is set here, so that the dark
+    // tab's colours do not reach the rows.
+    const QPalette light = QApplication::palette();
+    QPalette palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText})
+        palette.setBrush(role, light.brush(role));
+    palette.setColor(QPalette::Base, kShortcutsBackground);
+    m_shortCutsTableView->setPalette(palette);
+    for (int row = 0; row < ids.size(); ++row) {
+        auto *cell = new KSShortcutTableCellView;
+        cell->setObjectName(u"KSShortcutTableCellView"_s);
+        cell->setDelegate(this);
+        cell->setDataSource(this);
+        cell->setRecorderControlIdentifier(ids.at(row));
+        m_shortCutsTableView->setCellWidget(row, 0, cell);
+    }
+    pageLayout->addWidget(m_shortCutsTableView);
+
+    m_restoreDefaultsButton = new QPushButton(tr("Restore Defaults"));
+    connect(m_restoreDefaultsButton, &QPushButton::clicked, this, &LNPreferencesWindowController::restoreDefaults);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_restoreDefaultsButton);
+    pageLayout->addLayout(buttons);
+    return page;
+}
+
+QStringList LNPreferencesWindowController::identifiers()
+{
+    return LNShortcutsManager::defaultShortcutsIdentifiersArray();
+}
+
+DMAppSettings *LNPreferencesWindowController::settings() const
+{
+    return dynamic_cast<DMAppSettings *>(m_store.appSettings().get());
+}
+
+KSNetworkUserSessionProtocol *LNPreferencesWindowController::awsServerSide() const
+{
+    return m_awsAdapter.get();
+}
+
+KSSyncService *LNPreferencesWindowController::service(const QString &serviceID) const
+{
+    return KSSyncManager::instance().serviceByID(serviceID);
+}
+
+bool LNPreferencesWindowController::iCloudAvailable() const
+{
+    KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud);
+    return iCloud && iCloud->isAvailable();
+}
+
+void LNPreferencesWindowController::updateControls()
+{
+    DMAppSettings *appSettings = settings();
+    m_adjustHeightCheck->setChecked(appSettings && appSettings->resizebleLineForTextSize());
+    m_showCheckboxesCheck->setChecked(appSettings && appSettings->showCheckBox());
+    m_hideCheckedCheck->setChecked(appSettings && appSettings->hideCheckedEnements());
+    m_showNotesForOnlySelectedButton->setChecked(appSettings && appSettings->showNotesOnlyForSelectedRow());
+    m_showModificationDateButton->setChecked(appSettings && appSettings->showModificationDate());
+
+    KSSyncService *evernote = service(KSSyncServiceIDs::Evernote);
+    m_evernoteCheck->setChecked(evernote && evernote->enabled() && (evernote->isLinked() || evernote->isLinking()));
+
+    m_numberingSylePopupButton->clear();
+    m_numberingSylePopupButton->addItems(KSNumeration::descriptionsArray());
+    m_numberingSylePopupButton->setCurrentIndex(appSettings ? int(appSettings->numerationStyle()) : 0);
+
+    m_textSizePopupButton->clear();
+    m_textSizePopupButton->addItems(DMAppSettings::fontSizeTitlesArray());
+    if (appSettings) {
+        const qint64 size = appSettings->fontSize();
+        const bool inRange = size >= DMAppSettings::minFontSize() && size <= DMAppSettings::maxFontSize();
+        m_textSizePopupButton->setCurrentIndex(inRange ? int(size - DMAppSettings::minFontSize()) : -1);
+    }
+
+    m_syncTypePopupButton->clear();
+    const SyncType type = determineSyncType();
+    const QString email = type == SyncTypeServer ? m_awsAdapter->loginEmail() : QString();
+    m_syncTypePopupButton->addItems({tr("None"), u"iCloud"_s,
+                                     email.isEmpty() ? u"Lintavo Server"_s : u"Lintavo Server (%1)"_s.arg(email)});
+    m_syncTypePopupButton->setCurrentIndex(type);
+    m_syncTypePopupButton->setFixedWidth(popUpButtonForString(m_syncTypePopupButton->currentText()));
+
+    KSNotificationCenter::defaultCenter().postNotification(u"LNServiceStateChangedNotification"_s);
+}
+
+LNPreferencesWindowController::SyncType LNPreferencesWindowController::determineSyncType() const
+{
+    KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud);
+    DMAppSettings *appSettings = settings();
+    if (iCloud && iCloud->isAvailable() && iCloud->enabled() && appSettings && appSettings->useiCloud())
+        return SyncTypeICloud;
+    KSSyncService *aws = service(KSSyncServiceIDs::AWS);
+    if (aws && aws->isAvailable())
+        return SyncTypeServer;
+    return SyncTypeNone;
+}
+
+int LNPreferencesWindowController::popUpButtonForString(const QString &title)
+{
+    if (!m_faikePopUp)
+        m_faikePopUp = std::make_unique<QComboBox>();
+    m_faikePopUp->clear();
+    m_faikePopUp->addItem(title);
+    QStyleOptionComboBox option;
+    option.initFrom(m_faikePopUp.get());
+    option.currentText = title;
+    const QFontMetrics metrics = m_faikePopUp->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(title), metrics.height());
+    const int width =
+        m_faikePopUp->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_faikePopUp.get()).width();
+    return std::clamp(width, kMinPopUpWidth, kMaxPopUpWidth);
+}
+
+void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page)
+{
+    const int index = page ? m_tabView->indexOf(page) : -1;
+    if (index < 0)
+        return;
+    // Qt's y grows downwards: keeping y keeps the top edge.
+    QRect frame = geometry();
+    frame.setHeight(index == 0 ? kFirstTabHeight : kOtherTabHeight);
+    setGeometry(frame);
+}
+
+// ---- control actions ------------------------------------------------------------------------
+
+void LNPreferencesWindowController::toggleAdjustHeights()
+{
+    if (DMAppSettings *appSettings = settings())
+        appSettings->setResizebleLineForTextSize(m_adjustHeightCheck->isChecked());
+}
+
+void LNPreferencesWindowController::toggleShowCheckboxes()
+{
+    if (DMAppSettings *appSettings = settings())
+        appSettings->setShowCheckBox(m_showCheckboxesCheck->isChecked());
+}
+
+void LNPreferencesWindowController::toggleHideChecked()
+{
+    if (DMAppSettings *appSettings = settings())
+        appSettings->setHideCheckedEnements(m_hideCheckedCheck->isChecked());
+}
+
+void LNPreferencesWindowController::toggleShowNotesOption()
+{
+    if (DMAppSettings *appSettings = settings())
+        appSettings->setShowNotesOnlyForSelectedRow(m_showNotesForOnlySelectedButton->isChecked());
+}
+
+void LNPreferencesWindowController::didChnageShowModificationState()
+{
+    if (DMAppSettings *appSettings = settings())
+        appSettings->setShowModificationDate(m_showModificationDateButton->isChecked());
+}
+
+void LNPreferencesWindowController::numberingStyleDidChange()
+{
+    const int index = m_numberingSylePopupButton->currentIndex();
+    if (DMAppSettings *appSettings = settings(); appSettings && index >= 0)
+        appSettings->setNumerationStyle(index);
+}
+
+void LNPreferencesWindowController::textSizeDidChange()
+{
+    const int index = m_textSizePopupButton->currentIndex();
+    if (DMAppSettings *appSettings = settings(); appSettings && index >= 0)
+        appSettings->setFontSize(index + DMAppSettings::minFontSize());
+}
+
+void LNPreferencesWindowController::darkModeTurnOnOff()
+{
+    const bool on = m_darkModeBtn->isChecked();
+    DMSettingsForDevice::setDesignStyle(on ? KSDesignStyleDark : KSDesignStyleLight);
+    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"Dark Mode"_s, enabledLabel(on));
+}
+
+void LNPreferencesWindowController::restoreDefaults()
+{
+    LNShortcutsManager::restoreDefaultShortcuts();
+    reloadShortcuts();
+}
+
+void LNPreferencesWindowController::reloadShortcuts()
+{
+    for (int row = 0; row < m_shortCutsTableView->rowCount(); ++row) {
+        if (auto *cell = qobject_cast<KSShortcutTableCellView *>(m_shortCutsTableView->cellWidget(row, 0)))
+            cell->updateFromDataSource();
+    }
+}
+
+// ---- sync type ------------------------------------------------------------------------------
+
+void LNPreferencesWindowController::syncTypeDidChange()
+{
+    if (m_syncTypePopupButton->currentIndex() == determineSyncType())
+        return;
+    KSSyncManager::instance().sync();
+    // Carried out with the choice of that moment.
+    m_syncTypeTimer.start();
+}
+
+void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
+{
+    switch (type) {
+    case SyncTypeNone: {
+        updateIcloudSyncWithState(false);
+        QPointer<LNPreferencesWindowController> self(this);
+        m_awsAdapter->logOutWithCompletion([self] {
+            if (self)
+                self->updateControls();
+        });
+        break;
+    }
+    case SyncTypeICloud:
+        // Checked before anything changes: an account signed out for an iCloud that cannot be
+        // used would leave the documents folder unsynced.
+        if (!iCloudAvailable()) {
+            updateIcloudSyncWithState(true);
+            updateControls();
+        } else if (determineSyncType() == SyncTypeICloud) {
+            switchToICloud();
+        } else {
+            AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+                this, tr("Are you sure you want to sync your data with iCloud?"), QString(),
+                AlertBlocks::AlertStyle::Warning, tr("Cancel"), {tr("Sync with iCloud")},
+                [this](int) { switchToICloud(); }, [this] { updateControls(); });
+        }
+        break;
+    case SyncTypeServer:
+        updateIcloudSyncWithState(false);
+        m_loginWindowController = std::make_unique<LNLoginWindowController>(this);
+        m_loginWindowController->setAuthorizationControllerDataSource(this);
+        m_loginWindowController->setDelegate(this);
+        connect(m_loginWindowController.get(), &QDialog::finished, this,
+                &LNPreferencesWindowController::updateControls);
+        m_loginWindowController->open();
+        break;
+    default:
+        break;
+    }
+}
+
+void LNPreferencesWindowController::switchToICloud()
+{
+    if (!iCloudAvailable()) {
+        // Went away while the confirmation was open: the account stays signed in.
+        updateIcloudSyncWithState(true);
+        updateControls();
+        return;
+    }
+    QPointer<LNPreferencesWindowController> self(this);
+    m_awsAdapter->logOutWithCompletion([self] {
+        if (!self)
+            return;
+        self->updateIcloudSyncWithState(true);
+        self->updateControls();
+    });
+}
+
+bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
+{
+    if (!on || iCloudAvailable()) {
+        if (DMAppSettings *appSettings = settings())
+            appSettings->setUseiCloud(on);
+        KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
+        return true;
+    }
+    showAlert(tr("iCloud is not available"), tr("Please check iCloud settings"));
+    return false;
+}
+
+// ---- Evernote -------------------------------------------------------------------------------
+
+void LNPreferencesWindowController::toggleSyncWithEvernote()
+{
+    KSSyncService *evernote = service(KSSyncServiceIDs::Evernote);
+    KSSyncManager::instance().addDelegate(this);
+    if (m_evernoteCheck->isChecked()) {
+        if (Reachability::internetAvailable()) {
+            if (evernote) {
+                evernote->setEnabled(true);
+                evernote->link(this);
+            }
+        } else {
+            showAlert(tr("No internet connection."), tr("Please check your connection and try again."));
+            m_evernoteCheck->setChecked(false);
+        }
+    } else if (evernote) {
+        evernote->unlink();
+        evernote->setEnabled(false);
+    }
+}
+
+void LNPreferencesWindowController::stopObservingSync()
+{
+    KSSyncManager::instance().removeDelegate(this);
+}
+
+void LNPreferencesWindowController::syncServiceLinked(const QString &serviceID)
+{
+    stopObservingSync();
+    updateControls();
+    if (serviceID == KSSyncServiceIDs::Evernote)
+        showAlert(tr("Now all outlines sync with notes in the \"Outlines\" notebook."),
+                  tr("After first sync, notes can be moved to another notebook while still synced."));
+}
+
+void LNPreferencesWindowController::syncServiceLinkFailed(const QString &serviceID)
+{
+    stopObservingSync();
+    if (serviceID == KSSyncServiceIDs::Evernote) {
+        showAlert(tr("Failed to login to Evernote"), QString());
+        if (KSSyncService *evernote = service(KSSyncServiceIDs::Evernote))
+            evernote->setEnabled(false);
+    }
+    updateControls();
+}
+
+void LNPreferencesWindowController::syncServiceLinkingCanceled(const QString &serviceID)
+{
+    stopObservingSync();
+    if (serviceID == KSSyncServiceIDs::Evernote) {
+        if (KSSyncService *evernote = service(KSSyncServiceIDs::Evernote))
+            evernote->setEnabled(false);
+    }
+    updateControls();
+}
+
+void LNPreferencesWindowController::syncServiceUnlinked(const QString &)
+{
+    stopObservingSync();
+    updateControls();
+}
+
+void LNPreferencesWindowController::showAlert(const QString &message, const QString &informativeText)
+{
+    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        this, message, informativeText, AlertBlocks::AlertStyle::Warning, QString(), {tr("OK")}, nullptr, nullptr);
+}
+
+// ---- shortcut table -------------------------------------------------------------------------
+
+QString LNPreferencesWindowController::shortcutTableCell_Title(KSShortcutTableCellView *cell)
+{
+    return cell->recorderControlIdentifier();
+}
+
+KSKeyCombo LNPreferencesWindowController::shortcutTableCell_KeyCombo(KSShortcutTableCellView *cell)
+{
+    return LNShortcutsManager::keyComboForIdentifier(cell->recorderControlIdentifier());
+}
+
+void LNPreferencesWindowController::shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell,
+                                                                             KSKeyCombo combo)
+{
+    LNShortcutsManager::setKeyComboForIdentifier(combo, cell->recorderControlIdentifier());
+}
+
+// ---- account sheet --------------------------------------------------------------------------
+
+KSNetworkUserSessionProtocol *LNPreferencesWindowController::authorisationNetworkUserSession(KSAuthorizationController *)
+{
+    return awsServerSide();
+}
+
+void LNPreferencesWindowController::loginWindowControllerWillDismiss(LNLoginWindowController *)
+{
+    updateControls();
+}

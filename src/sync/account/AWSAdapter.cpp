@@ -1,0 +1,125 @@
+#include "AWSAdapter.h"
+
+#include "sync/KSSyncManager.h"
+#include "sync/KSSyncService.h"
+#include "sync/KSSyncServiceFactory.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The service's error-only completion as an account completion; a missing completion is skipped.
+KSSyncService::CredentialsCompletion accountCompletion(KSNetworkUserSessionProtocol::AccountCompletion completion)
+{
+    return [completion = std::move(completion)](const KSError &error) {
+        if (completion)
+            completion(error.isNull(), error);
+    };
+}
+
+}  // namespace
+
+AWSAdapter &AWSAdapter::instance()
+{
+    static AWSAdapter adapter;
+    return adapter;
+}
+
+KSSyncService *AWSAdapter::service() const
+{
+    return KSSyncManager::instance().serviceByID(KSSyncServiceIDs::AWS);
+}
+
+QVariantMap AWSAdapter::credentials() const
+{
+    KSSyncService *aws = service();
+    return aws ? aws->credentials() : QVariantMap();
+}
+
+bool AWSAdapter::isLogin() const
+{
+    KSSyncService *aws = service();
+    return aws && aws->isLinked();
+}
+
+QString AWSAdapter::loginEmail() const
+{
+    return credentials().value(u"email"_s).toString();
+}
+
+QString AWSAdapter::accountId() const
+{
+    return credentials().value(u"accountId"_s).toString();
+}
+
+void AWSAdapter::resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion)
+{
+    if (KSSyncService *aws = service())
+        aws->restoreCredentilsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
+}
+
+void AWSAdapter::logOut()
+{
+    if (KSSyncService *aws = service())
+        aws->unlink();
+}
+
+void AWSAdapter::logOutWithCompletion(LogOutCompletion completion)
+{
+    KSSyncService *aws = service();
+    if (!aws || !aws->isLinked()) {
+        if (completion)
+            completion();
+        return;
+    }
+    if (completion) {
+        KSSyncManager::instance().addDelegate(this);
+        m_logoutCompletion = std::move(completion);
+    }
+    aws->unlink();
+}
+
+void AWSAdapter::loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
+                                                     AccountCompletion completion)
+{
+    if (KSSyncService *aws = service())
+        aws->linkWithCredentilsCompletion({{u"email"_s, email}, {u"password"_s, password}},
+                                          accountCompletion(std::move(completion)));
+}
+
+void AWSAdapter::signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
+                                                                       const QString &password, bool subscription,
+                                                                       AccountCompletion completion)
+{
+    // "subscirbe" is the key the service reads.
+    if (KSSyncService *aws = service())
+        aws->signUpWithCredentilsCompletion({{u"email"_s, email},
+                                             {u"password"_s, password},
+                                             {u"name"_s, userName},
+                                             {u"subscirbe"_s, subscription}},
+                                            accountCompletion(std::move(completion)));
+}
+
+void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
+                                                        AccountCompletion completion)
+{
+    KSSyncService *aws = service();
+    if (!aws)
+        return;
+    QVariantMap change{{u"password"_s, password}, {u"new_password"_s, newPassword}};
+    const QString email = loginEmail();
+    if (!email.isNull())
+        change.insert(u"email"_s, email);
+    aws->changeCredentilsCompletion(change, accountCompletion(std::move(completion)));
+}
+
+void AWSAdapter::syncServiceUnlinked(const QString &serviceID)
+{
+    if (serviceID != KSSyncServiceIDs::AWS)
+        return;
+    // Taken and unobserved before it runs: the completion may start another sign-out.
+    const LogOutCompletion completion = std::exchange(m_logoutCompletion, nullptr);
+    KSSyncManager::instance().removeDelegate(this);
+    if (completion)
+        completion();
+}

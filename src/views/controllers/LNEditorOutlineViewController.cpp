@@ -1,0 +1,639 @@
+#include "LNEditorOutlineViewController.h"
+
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "foundation/core/KSTypes.h"
+#include "foundation/design/FontMostUsed.h"
+#include "foundation/system/AlertBlocks.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "platform/KSSharingService.h"
+#include "views/editor/LNEditorCell.h"
+#include "views/editor/LNEditorOutlineView.h"
+#include "views/formatting/LNAddNoteMenuItem.h"
+#include "views/formatting/LNFontStyleViewControllerForMenu.h"
+#include "views/table/KSNSTableView.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace {
+
+// The selection changes of a click settle first; the rows are measured once after them.
+constexpr int RowsHeightDelay = 100;
+const QString RowsHeightKey = QStringLiteral("rows height");
+const QString ViewRowsHeightKey = QStringLiteral("view rows height");
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+// The row text colours are 1 and up; 0 is none.
+qint64 storedColor(qint64 color)
+{
+    return color < 0 || color == KSNotFound ? 0 : color;
+}
+
+}  // namespace
+
+LNEditorOutlineViewController::LNEditorOutlineViewController(QObject *parent)
+    : LNEditorOutlineViewControllerCrossplatform(parent)
+    , m_sharingServicesSource(&KSSharingService::sharingServices)
+{
+}
+
+LNEditorOutlineViewController::~LNEditorOutlineViewController()
+{
+    // The open menu holds the style controls' view and calls the controller: both go first.
+    delete m_contextMenu.data();
+    m_fontStyleController.reset();
+}
+
+LNEditorOutlineView *LNEditorOutlineViewController::editorView() const
+{
+    return static_cast<LNEditorOutlineView *>(view());
+}
+
+LNEditorOutlineViewControllerDelegate *LNEditorOutlineViewController::editorDelegate() const
+{
+    return dynamic_cast<LNEditorOutlineViewControllerDelegate *>(delegate());
+}
+
+LNEditorOutlineViewControllerDataSorce *LNEditorOutlineViewController::editorDataSource() const
+{
+    return dynamic_cast<LNEditorOutlineViewControllerDataSorce *>(dataSource());
+}
+
+KSNSOutlineView *LNEditorOutlineViewController::viewClass()
+{
+    return new LNEditorOutlineView;
+}
+
+bool LNEditorOutlineViewController::isControlUnlocked() const
+{
+    const auto document = editorModel()->ownerDocument();
+    return document && document->isUnLocked();
+}
+
+bool LNEditorOutlineViewController::_shouldShowCheckBoxes() const
+{
+    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    return source && source->editorOutlineViewControllerNeedShowCheckBoxes();
+}
+
+// ---- adding rows ---------------------------------------------------------------------------------
+
+bool LNEditorOutlineViewController::addItem()
+{
+    return addUnlessUncheckedRowsHidden([this] { return KSOutlineViewController::addItem(); });
+}
+
+bool LNEditorOutlineViewController::addInnerItem()
+{
+    return addUnlessUncheckedRowsHidden([this] { return KSOutlineViewController::addInnerItem(); });
+}
+
+bool LNEditorOutlineViewController::addAuntItem()
+{
+    return addUnlessUncheckedRowsHidden([this] { return KSOutlineViewController::addAuntItem(); });
+}
+
+bool LNEditorOutlineViewController::addUnlessUncheckedRowsHidden(const std::function<bool()> &add)
+{
+    // A new row is unchecked: the filter would hide it at once. Hidden checked rows do not matter.
+    const auto document = editorModel()->ownerDocument();
+    if (!document || !document->hideUncheckedEnements())
+        return add();
+    const QPointer<LNEditorOutlineViewController> self(this);
+    showAllert_ShowAllRowsCompletionBlock([self, add](bool enabled) {
+        if (self && enabled)
+            add();
+    });
+    return false;
+}
+
+void LNEditorOutlineViewController::showAllert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion)
+{
+    const QPointer<LNEditorOutlineViewController> self(this);
+    AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        view()->window(), tr("Enable \"Show All Rows\" mode"),
+        tr("To add or paste rows, you need to enable \"Show All Rows\" mode"), QString(),
+        AlertBlocks::AlertStyle::Informational, tr("Cancel"), {tr("Enable")},
+        [self, completion](int) {
+            if (!self)
+                return;
+            if (const auto document = self->editorModel()->ownerDocument()) {
+                document->setHideCheckedEnements(false);
+                document->setHideUncheckedEnements(false);
+            }
+            // The pane answers the filter questions from the document: the rows show whole now.
+            self->reloadData();
+            completion(true);
+        },
+        [completion] { completion(false); });
+}
+
+void LNEditorOutlineViewController::fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+    LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion)
+{
+    showAllert_ShowAllRowsCompletionBlock(completion);
+}
+
+// ---- colour and style ----------------------------------------------------------------------------
+
+void LNEditorOutlineViewController::setFontColor(qint64 color)
+{
+    editorModel()->setFontColorForSelectedItems(storedColor(color));
+}
+
+void LNEditorOutlineViewController::setFontStyle(quint64 bits)
+{
+    editorModel()->enableFontStyleForSelectedItems(bits);
+}
+
+void LNEditorOutlineViewController::undoFontStyle(quint64 bits)
+{
+    editorModel()->disableFontStyleForSelectedItems(bits);
+}
+
+void LNEditorOutlineViewController::clearFontStyle()
+{
+    editorModel()->clearFontStyle();
+}
+
+qint64 LNEditorOutlineViewController::colorOfSelectedItems() const
+{
+    return editorModel()->colorForSelectedItems();
+}
+
+quint64 LNEditorOutlineViewController::fontStyleOfSelectedItems() const
+{
+    return editorModel()->fontStyleForSelectedItems();
+}
+
+bool LNEditorOutlineViewController::canClearStyle() const
+{
+    return editorModel()->canClearStyle();
+}
+
+void LNEditorOutlineViewController::fontStyleViewControllerSetFontStyle(LNFontStyleMask style)
+{
+    view()->breakEditingCell();
+    setFontStyle(style);
+}
+
+void LNEditorOutlineViewController::fontStyleViewControllerUndoFontStyle(LNFontStyleMask style)
+{
+    view()->breakEditingCell();
+    undoFontStyle(style);
+}
+
+void LNEditorOutlineViewController::fontStyleViewControllerDidChangeFontColor(qint64 color)
+{
+    view()->breakEditingCell();
+    setFontColor(color);
+}
+
+void LNEditorOutlineViewController::fontStyleViewControllerUndoAllFontStyleAndColor()
+{
+    clearFontStyle();
+}
+
+void LNEditorOutlineViewController::fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *)
+{
+    editorView()->updateFontStyleForSelectedItems();
+}
+
+// ---- other commands ------------------------------------------------------------------------------
+
+void LNEditorOutlineViewController::pasteItemsArray(const KSTreeItemList &items)
+{
+    model()->pasteItemsArrayNeedDeleteCurrentIfItIsEmpty(items, false);
+}
+
+void LNEditorOutlineViewController::selectFirstSearchingResult()
+{
+    const qsizetype row = model()->searchResultItemIndexInGlobalListAtIndex(0);
+    if (!isRow(row))
+        return;
+    view()->selectRowAtIndexPath(KSIndexPath{row});
+    view()->tableView()->scrollTo(view()->indexOfRow(row));
+}
+
+void LNEditorOutlineViewController::goToNewLine()
+{
+    editorView()->goToNewLine();
+}
+
+void LNEditorOutlineViewController::addNotesForSelectedItem()
+{
+    editorView()->addNotesForSelectedItem();
+}
+
+void LNEditorOutlineViewController::updateEditorControllerSettings()
+{
+    editorView()->updateEditorViewSettings();
+}
+
+bool LNEditorOutlineViewController::isNoteEditing() const
+{
+    return editorView()->isNotesEditing();
+}
+
+void LNEditorOutlineViewController::deselectAllAndBreakEditing()
+{
+    clearSelection();
+    view()->breakEditingCell();
+}
+
+void LNEditorOutlineViewController::makeFirstResponder()
+{
+    view()->tableView()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- the selection mirrored into the rows' flags -------------------------------------------------
+
+QList<qsizetype> LNEditorOutlineViewController::indexesToUpdate() const
+{
+    return m_indexesToUpdate;
+}
+
+void LNEditorOutlineViewController::addIndexesToUpdate(const QList<qsizetype> &rows)
+{
+    m_indexesToUpdate += rows;
+    std::sort(m_indexesToUpdate.begin(), m_indexesToUpdate.end());
+    m_indexesToUpdate.erase(std::unique(m_indexesToUpdate.begin(), m_indexesToUpdate.end()), m_indexesToUpdate.end());
+}
+
+void LNEditorOutlineViewController::selectRowsAtIndexs(const QList<qsizetype> &rows)
+{
+    if (rows.isEmpty()) {
+        deselectAllCells();
+        return;
+    }
+    LNFIleEditorOutlineViewModel *model = editorModel();
+    addIndexesToUpdate(model->visibleSelectedItemIndexes());
+    model->deselectAllItems();
+    for (const qsizetype row : LNFIleEditorOutlineViewModel::sortIndexes(rows))
+        model->selectVisibleItemAtIndex(row);
+    addIndexesToUpdate(updateSelection());
+    m_scheduler.after(RowsHeightKey, RowsHeightDelay, [this] { updateRowsHeight(); });
+}
+
+QList<qsizetype> LNEditorOutlineViewController::updateSelection()
+{
+    LNFIleEditorOutlineViewModel *model = editorModel();
+    LNEditorOutlineView *view = editorView();
+    QList<qsizetype> rows;
+    QItemSelection selection;
+    const qsizetype count = model->totalItemsCount();
+    for (qsizetype row = 0; row < count; ++row) {
+        const auto item = std::dynamic_pointer_cast<DMDocumentInnerObject>(model->itemAtIndex(row));
+        if (!item || !item->selected())
+            continue;
+        rows << row;
+        const QModelIndex index = view->indexOfRow(row);
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    // The table's own report of this change would only mirror the flags back.
+    const bool updating = std::exchange(m_updatingSelection, true);
+    view->tableView()->selectionModel()->select(selection,
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_updatingSelection = updating;
+    return rows;
+}
+
+void LNEditorOutlineViewController::updateRowsHeight()
+{
+    LNEditorOutlineView *view = editorView();
+    view->noteHeightOfRowsWithIndexesChanged(std::exchange(m_indexesToUpdate, {}));
+    view->scrollOutlineToFirstSelectedItem();
+}
+
+void LNEditorOutlineViewController::deselectAllCells()
+{
+    editorModel()->deselectAllItems();
+    updateSelection();
+    const QPointer<LNEditorOutlineView> view = editorView();
+    m_scheduler.after(ViewRowsHeightKey, RowsHeightDelay, [view] {
+        if (view)
+            view->updateRowsHeight();
+    });
+}
+
+void LNEditorOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+{
+    selectRowsAtIndexs(rows);
+}
+
+// ---- the rows' property changes ------------------------------------------------------------------
+
+void LNEditorOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                         const QString &key,
+                                                                                         const QVariant &oldValue,
+                                                                                         const QVariant &newValue)
+{
+    if (item && (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name))
+        view()->reloadRowByItemID(item->ID());
+    // While a filter hides rows, the model reloads them itself after a check change.
+    const LNFIleEditorOutlineViewModel *model = editorModel();
+    if (key == DMDocumentInnerObject::completionStateKey().name && !model->hideChecked() && !model->hideUnchecked())
+        editorView()->updateCheckBoxes();
+    LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
+                                                                                                    newValue);
+}
+
+// ---- the context menu ----------------------------------------------------------------------------
+
+void LNEditorOutlineViewController::addMenuAction(QMenu *menu, const QString &title,
+                                                  void (LNEditorOutlineViewController::*action)())
+{
+    QAction *item = menu->addAction(title);
+    connect(item, &QAction::triggered, this, action);
+}
+
+void LNEditorOutlineViewController::outlineviewShowMenuForViewEventItemID(KSNSOutlineView *, QWidget *cell,
+                                                                         const QMouseEvent *event, const QString &id)
+{
+    if (!isControlUnlocked() || !event)
+        return;
+    const auto *editorCell = qobject_cast<LNEditorCell *>(cell);
+    const QString rowID = editorCell ? editorCell->ID() : id;
+    const bool editingNote = editorCell && editorCell->isEditingNotes();
+    const KSTreeItemPtr item = editingNote ? nullptr : model()->itemById(rowID);
+    if (!editingNote && !item)
+        return;
+    auto *menu = new QMenu(tr("Contextual Menu"), view());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(FontMostUsed::helveticaNeueOfSize(14));
+    if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
+        auto *note = new LNAddNoteMenuItem(row->notes().isEmpty() ? tr("Add Note") : tr("Edit Note"), menu);
+        note->setID(rowID);
+        connect(note, &QAction::triggered, this, [this, note] { menu_addNotes(note); });
+        menu->addAction(note);
+    }
+    menu->addSeparator();
+    addMenuAction(menu, tr("Cut"), &LNEditorOutlineViewController::menu_cutAction);
+    addMenuAction(menu, tr("Copy"), &LNEditorOutlineViewController::menu_copyAction);
+    addMenuAction(menu, tr("Paste"), &LNEditorOutlineViewController::menu_pasteAction);
+    menu->actions().last()->setEnabled(model()->canPaste());
+    addMenuAction(menu, tr("Delete"), &LNEditorOutlineViewController::menu_deleteSelected);
+    addMenuAction(menu, tr("Extract to new outline"), &LNEditorOutlineViewController::menu_extractToNewOutlineSelected);
+
+    menu->addSeparator();
+    QMenu *share = makeShareMenu(tr("Share"), menu);
+    menu->addMenu(share);
+    connect(share->menuAction(), &QAction::triggered, this, &LNEditorOutlineViewController::menu_sendByEmailItemPressed);
+
+    menu->addSeparator();
+    m_fontStyleController = std::make_unique<LNFontStyleViewControllerForMenu>();
+    m_fontStyleController->setFontStyle(LNFontStyleMask(editorModel()->fontStyleForSelectedItems()));
+    m_fontStyleController->setColorIndex(editorModel()->colorForSelectedItems());
+    m_fontStyleController->setDelegate(this);
+    QWidgetAction *styles = m_fontStyleController->makeMenuAction(menu);
+    styles->setText(tr("MarcColor"));
+    connect(styles, &QAction::triggered, this, &LNEditorOutlineViewController::emptyMethod);
+    menu->addAction(styles);
+
+    delete m_contextMenu.data();
+    m_contextMenu = menu;
+    menu->popup(event->globalPosition().toPoint());
+}
+
+void LNEditorOutlineViewController::menu_addNotes(QAction *sender)
+{
+    if (const auto *item = qobject_cast<LNAddNoteMenuItem *>(sender))
+        editorView()->addNoteByID(item->ID());
+}
+
+void LNEditorOutlineViewController::menu_cutAction()
+{
+    breakEditingCell();
+    cutSelectedItems();
+    makeFirstResponder();
+}
+
+void LNEditorOutlineViewController::menu_copyAction()
+{
+    copySelectedItems();
+    makeFirstResponder();
+}
+
+void LNEditorOutlineViewController::menu_pasteAction()
+{
+    paste();
+}
+
+void LNEditorOutlineViewController::menu_deleteSelected()
+{
+    deleteSelected();
+    makeFirstResponder();
+}
+
+void LNEditorOutlineViewController::menu_extractToNewOutlineSelected()
+{
+    extractToNewOutlineSelected();
+}
+
+// ---- sharing -------------------------------------------------------------------------------------
+
+QMenu *LNEditorOutlineViewController::makeShareMenu(const QString &title, QWidget *parent)
+{
+    auto *menu = new QMenu(title, parent);
+    const QList<std::shared_ptr<KSSharingService>> services =
+        m_sharingServicesSource ? m_sharingServicesSource() : QList<std::shared_ptr<KSSharingService>>();
+    for (const std::shared_ptr<KSSharingService> &service : services) {
+        QAction *item = menu->addAction(service->title());
+        item->setData(QVariant::fromValue(service));
+        connect(item, &QAction::triggered, this, [this, item] { shareMenuItemSelector(item); });
+    }
+    return menu;
+}
+
+std::shared_ptr<KSSharingService> LNEditorOutlineViewController::sharingServiceOfAction(const QAction *action)
+{
+    return action ? action->data().value<std::shared_ptr<KSSharingService>>() : nullptr;
+}
+
+void LNEditorOutlineViewController::shareMenuItemSelector(QAction *sender)
+{
+    shareWithService(sharingServiceOfAction(sender));
+}
+
+void LNEditorOutlineViewController::shareWithService(const std::shared_ptr<KSSharingService> &service)
+{
+    // The main menu's share items reach here without the context menu's lock check.
+    if (!service || !isControlUnlocked())
+        return;
+    const auto document = editorModel()->ownerDocument();
+    service->setSubject(document ? document->title() : QString());
+    service->performWithItems({model()->selectedElementsDescription()});
+}
+
+// ---- LNEditorOutlineViewDataSorce ----------------------------------------------------------------
+
+qint64 LNEditorOutlineViewController::editorOutlineViewNumerationStyle()
+{
+    return editorModel()->numerationStyle();
+}
+
+qint32 LNEditorOutlineViewController::editorOutllineViewFontrSize()
+{
+    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    return source ? source->editorOutlineViewControllerFontSize() : 0;
+}
+
+bool LNEditorOutlineViewController::editorOutlineViewNeedShowCheckBoxes()
+{
+    return _shouldShowCheckBoxes();
+}
+
+bool LNEditorOutlineViewController::editorOutlineViewAdjustCellHeignToFitText()
+{
+    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    return source && source->editorOutlineViewControllerAdjusHeightToFitText();
+}
+
+bool LNEditorOutlineViewController::editorOutlineView_showNotesOnlyForSelectedRow()
+{
+    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    return source && source->editorOutlineViewController_showNotesOnlyForSelectedRow();
+}
+
+qsizetype LNEditorOutlineViewController::outlineViewSearchResultPositionAtIndex(qsizetype position)
+{
+    return model()->searchResultItemIndexInGlobalListAtIndex(position);
+}
+
+qsizetype LNEditorOutlineViewController::searchPositionForGlobalIndex(qsizetype row)
+{
+    return model()->searchResultIndexInGlobalListAtIndex(row);
+}
+
+qsizetype LNEditorOutlineViewController::searchResultTotalCount()
+{
+    return model()->searchResultsCount();
+}
+
+std::optional<bool> LNEditorOutlineViewController::outlineViewCanEditingRow(KSNSOutlineView *, qsizetype)
+{
+    return isControlUnlocked();
+}
+
+// ---- LNEditorOutlineViewDelegate -----------------------------------------------------------------
+
+void LNEditorOutlineViewController::editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *, const QString &id)
+{
+    editorModel()->checkUncheckItemWithId(id);
+}
+
+void LNEditorOutlineViewController::editorOutlineViewSelectRows(LNEditorOutlineView *, const QList<qsizetype> &rows)
+{
+    if (m_updatingSelection)
+        return;
+    selectRowsAtIndexs(rows);
+    if (LNEditorOutlineViewControllerDelegate *delegate = editorDelegate())
+        delegate->editorOutlineViewControllerNeedUpdateToolBar();
+}
+
+void LNEditorOutlineViewController::editorOutlineViewAddNewItem(LNEditorOutlineView *)
+{
+    addItem();
+}
+
+void LNEditorOutlineViewController::editorOutlineViewNeedUpdateSelection()
+{
+    updateSelection();
+}
+
+// ---- the outline view's protocols, for both paths ------------------------------------------------
+
+KSTreeItemPtr LNEditorOutlineViewController::outlineViewItemById(const QString &id)
+{
+    return KSOutlineViewController::outlineViewItemById(id);
+}
+
+KSTreeItemPtr LNEditorOutlineViewController::outlineViewItemAtIndex(qsizetype row)
+{
+    return KSOutlineViewController::outlineViewItemAtIndex(row);
+}
+
+qsizetype LNEditorOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
+{
+    return KSOutlineViewController::outlineViewIndexOfItemByID(id);
+}
+
+qsizetype LNEditorOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *view)
+{
+    return KSOutlineViewController::outlineViewTotalItemsCount(view);
+}
+
+QString LNEditorOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &item)
+{
+    return editorModel()->numerationStringForItem(item);
+}
+
+bool LNEditorOutlineViewController::outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view)
+{
+    return KSOutlineViewController::outlineView_IsUnlockedForDisplaying(view);
+}
+
+qsizetype LNEditorOutlineViewController::outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id)
+{
+    return KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(view, id);
+}
+
+qsizetype LNEditorOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *view,
+                                                                                  const QString &id)
+{
+    return KSOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(view, id);
+}
+
+KSTreeItemList LNEditorOutlineViewController::outlineView_allVisibleItemsArray(KSNSOutlineView *view)
+{
+    return KSOutlineViewController::outlineView_allVisibleItemsArray(view);
+}
+
+KSTreeItemPtr LNEditorOutlineViewController::outlineViewChildAtIndexForItemByID(KSNSOutlineView *view,
+                                                                                qsizetype position, const QString &id)
+{
+    return KSOutlineViewController::outlineViewChildAtIndexForItemByID(view, position, id);
+}
+
+bool LNEditorOutlineViewController::outlineViewCanReorderUsingHelperObject(KSNSOutlineView *view,
+                                                                           const KSOutlineViewReorderHelperObject &reorder)
+{
+    return KSOutlineViewController::outlineViewCanReorderUsingHelperObject(view, reorder);
+}
+
+void LNEditorOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineView *view,
+                                                                        KSOutlineViewReorderHelperObject &reorder)
+{
+    KSOutlineViewController::outlineViewReorderUsingHelperObject(view, reorder);
+}
+
+void LNEditorOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &indexPath)
+{
+    KSOutlineViewController::didSelectRowAtIndexPath(indexPath);
+}
+
+void LNEditorOutlineViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+{
+    KSOutlineViewController::outlineViewPasteTextToItemAtIndex(view, row);
+}
+
+bool LNEditorOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+{
+    return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
+}
+
+bool LNEditorOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view,
+                                                                                    qsizetype row)
+{
+    return KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(view, row);
+}

@@ -1,0 +1,201 @@
+#include "LNEditorOutlineViewControllerCrossplatform.h"
+
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+
+LNFIleEditorOutlineViewModel *LNEditorOutlineViewControllerCrossplatform::editorModel() const
+{
+    return static_cast<LNFIleEditorOutlineViewModel *>(model());
+}
+
+LNEditorOutlineViewControllerCrossplatformDelegate *LNEditorOutlineViewControllerCrossplatform::crossplatformDelegate() const
+{
+    return dynamic_cast<LNEditorOutlineViewControllerCrossplatformDelegate *>(delegate());
+}
+
+KSOutlineViewModel *LNEditorOutlineViewControllerCrossplatform::modelClass()
+{
+    return new LNFIleEditorOutlineViewModel;
+}
+
+// ---- checking ------------------------------------------------------------------------------------
+
+void LNEditorOutlineViewControllerCrossplatform::checkAll()
+{
+    editorModel()->checkAll();
+}
+
+void LNEditorOutlineViewControllerCrossplatform::uncheckAll()
+{
+    editorModel()->uncheckAll();
+}
+
+bool LNEditorOutlineViewControllerCrossplatform::canCheckAll() const
+{
+    return editorModel()->canCheckAll() && _shouldShowCheckBoxes();
+}
+
+bool LNEditorOutlineViewControllerCrossplatform::canUncheckAll() const
+{
+    return editorModel()->canUncheckAll() && _shouldShowCheckBoxes();
+}
+
+void LNEditorOutlineViewControllerCrossplatform::checkUncheckSelectedItems()
+{
+    editorModel()->checkUncheckSelectedItems();
+}
+
+bool LNEditorOutlineViewControllerCrossplatform::canCheckSelected() const
+{
+    return editorModel()->canCheckSelected();
+}
+
+bool LNEditorOutlineViewControllerCrossplatform::canCheckUncheckSelected() const
+{
+    if (!_shouldShowCheckBoxes())
+        return false;
+    const qsizetype row = const_cast<LNEditorOutlineViewControllerCrossplatform *>(this)
+                              ->outlineViewModelSelectedItemRowIndex(editorModel());
+    return row >= 0 && row != KSNotFound;
+}
+
+void LNEditorOutlineViewControllerCrossplatform::extractToNewOutlineSelected()
+{
+    editorModel()->extractToNewOutlineSelected();
+}
+
+bool LNEditorOutlineViewControllerCrossplatform::canExtractToNewOutlineSelected() const
+{
+    return editorModel()->canExtractToNewOutlineSelected();
+}
+
+// ---- the editor model's questions and reports ----------------------------------------------------
+
+std::optional<bool> LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldHideChecked(
+    const LNFIleEditorOutlineViewModel *)
+{
+    LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate();
+    return delegate ? delegate->fileEditorShouldHideChecked(this) : std::nullopt;
+}
+
+std::optional<bool> LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldHideUnchecked(
+    const LNFIleEditorOutlineViewModel *)
+{
+    LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate();
+    return delegate ? delegate->fileEditorShouldHideUnchecked(this) : std::nullopt;
+}
+
+void LNEditorOutlineViewControllerCrossplatform::fileEditorCreateOutlineWithItemsArrayAndOpenIt(
+    LNFIleEditorOutlineViewModel *, const KSTreeItemList &items)
+{
+    if (LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate())
+        delegate->fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(this, items);
+}
+
+// ---- the outline model's reports, for both delegate paths ----------------------------------------
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidUpdate(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelDidUpdate(model);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdate(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelWillUpdate(model);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(model);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(
+    KSOutlineViewModel *model, const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+{
+    KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(rows);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidDeleteSelectedItemsAtPosition(
+    KSOutlineViewModel *model, qsizetype position)
+{
+    KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(model, position);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemWillEventForItemsArray(const KSTreeItemPtr &item,
+                                                                                unsigned event,
+                                                                                const KSTreeItemList &items)
+{
+    KSOutlineViewController::treeItemWillEventForItemsArray(item, event, items);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemDidEventForItemsArray(const KSTreeItemPtr &item,
+                                                                               unsigned event,
+                                                                               const KSTreeItemList &items)
+{
+    KSOutlineViewController::treeItemDidEventForItemsArray(item, event, items);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewController::treeItemWillEvent(item, event);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewController::treeItemDidEvent(item, event);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemActionFailedWithError(const KSTreeItemPtr &item,
+                                                                               const KSError &error)
+{
+    KSOutlineViewController::treeItemActionFailedWithError(item, error);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item,
+                                                                               const QString &oldID,
+                                                                               const QString &newID)
+{
+    KSOutlineViewController::treeItemIdWillUpdateFromNewID(item, oldID, newID);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item,
+                                                                              const QString &oldID,
+                                                                              const QString &newID)
+{
+    KSOutlineViewController::treeItemIdDidUpdateFromNewID(item, oldID, newID);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                               const QString &key,
+                                                                                               const QVariant &oldValue)
+{
+    KSOutlineViewController::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeForKeyOldValueNewValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
+{
+    KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeWithArray(
+    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
+{
+    KSOutlineViewController::treeItemPropertyValueDidChangeWithArray(item, changes);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue)
+{
+    KSOutlineViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNEditorOutlineViewControllerCrossplatform::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
+{
+    KSOutlineViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+}

@@ -1,0 +1,84 @@
+// The part of the editor's outline controller that needs no desktop: the check commands,
+// extracting rows into a new outline, and the hide-checked and hide-unchecked questions of the
+// editor model, which the pane answers. Its model is an LNFIleEditorOutlineViewModel and its
+// delegate an LNEditorOutlineViewControllerCrossplatformDelegate; LNEditorOutlineViewController
+// adds the desktop's part.
+//
+// The class is the editor model's delegate twice over: as every outline controller is (through
+// KSOutlineViewController) and as the editor model's own delegate, which the model finds by cast.
+// The second path carries a second copy of the outline model's reports; the overrides below make
+// both copies reach the one controller.
+#pragma once
+
+#include "editing/editor/LNFIleEditorOutlineViewModelDelegate.h"
+#include "views/controllers/KSOutlineViewController.h"
+#include "views/controllers/LNEditorOutlineViewControllerProtocols.h"
+
+class LNFIleEditorOutlineViewModel;
+
+class LNEditorOutlineViewControllerCrossplatform : public KSOutlineViewController,
+                                                   public LNFIleEditorOutlineViewModelDelegate,
+                                                   public LNCheckUncheckWithSelectionProtocol
+{
+    Q_OBJECT
+public:
+    using KSOutlineViewController::KSOutlineViewController;
+
+    LNFIleEditorOutlineViewModel *editorModel() const;
+    // The delegate when it is an editor pane's.
+    LNEditorOutlineViewControllerCrossplatformDelegate *crossplatformDelegate() const;
+
+    // ---- checking -------------------------------------------------------------------------------
+    void checkAll() override;
+    void uncheckAll() override;
+    bool canCheckAll() const override;
+    bool canUncheckAll() const override;
+    void checkUncheckSelectedItems() override;
+    bool canCheckSelected() const override;
+    bool canCheckUncheckSelected() const override;
+
+    virtual void extractToNewOutlineSelected();
+    bool canExtractToNewOutlineSelected() const;
+
+    // ---- the editor model's questions and reports -----------------------------------------------
+    std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *model) override;
+    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *model) override;
+    void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *model,
+                                                        const KSTreeItemList &items) override;
+
+    // ---- the outline model's reports, for both delegate paths -----------------------------------
+    void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
+    void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
+    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) override;
+    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
+                                                                    const KSTreeItemPtr &item,
+                                                                    unsigned event) override;
+    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
+    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
+    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                       const QVariant &oldValue) override;
+    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                              const QVariant &oldValue,
+                                                              const QVariant &newValue) override;
+    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
+                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
+                                                               const QVariant &oldValue) override;
+    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
+                                                                      const QVariant &oldValue,
+                                                                      const QVariant &newValue) override;
+
+protected:
+    KSOutlineViewModel *modelClass() override;
+    // Hook: check boxes are shown; the editor's controller asks its pane.
+    virtual bool _shouldShowCheckBoxes() const { return true; }
+    // Multi-line text pasted into a title becomes rows.
+    bool _needEnterItemsListFromMultilineText() const override { return true; }
+};

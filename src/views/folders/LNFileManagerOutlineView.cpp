@@ -1,0 +1,557 @@
+#include "LNFileManagerOutlineView.h"
+
+#include "editing/pasteboard/LNFilesPastboardStorage.h"
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "model/document/DMDocument.h"
+#include "views/folders/LNFileManagerOutlineViewDelegate.h"
+#include "views/folders/LNOSXFileCell.h"
+#include "views/folders/LNOSXFileRowView.h"
+#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int RowHeight = 40;
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+}  // namespace
+
+// The cell that a row's context menu belongs to: it keeps the row's ID for as long as the menu
+// is open (the painting cell moves from row to row meanwhile), and its "Rename" edits the row
+// in place instead of this hidden cell.
+class LNFileManagerOutlineView::MenuCell : public LNOSXFileCell
+{
+public:
+    explicit MenuCell(LNFileManagerOutlineView *tree)
+        : LNOSXFileCell(tree)
+        , m_tree(tree)
+    {
+        hide();
+    }
+
+    void startEditingTitle() override
+    {
+        const qsizetype row = m_tree->dataSource() ? m_tree->dataSource()->outlineViewIndexOfItemByID(ID()) : KSNotFound;
+        if (isRow(row))
+            m_tree->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
+    }
+
+private:
+    LNFileManagerOutlineView *m_tree;  // Not owned: the parent.
+};
+
+LNFileManagerOutlineView::LNFileManagerOutlineView(QWidget *parent)
+    : KSNSOutlineView(parent)
+    , m_filesPasteBoard(std::make_unique<LNFilesPastboardStorage>())
+{
+    scrollBug_addObserver();
+    tableView()->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
+    m_filesPasteBoard->setDataSource(this);
+    tableView()->viewport()->installEventFilter(this);
+}
+
+LNFileManagerOutlineView::~LNFileManagerOutlineView()
+{
+    tableView()->viewport()->removeEventFilter(this);
+    m_filesPasteBoard->setDataSource(nullptr);
+    // A sheet still open outlives the tree (its window owns it): it must not call back.
+    if (m_passwordControll) {
+        m_passwordControll->setDelegate(nullptr);
+        m_passwordControll->disconnect(this);
+    }
+}
+
+LNFileManagerOutlineViewDelegate *LNFileManagerOutlineView::fileManagerDelegate() const
+{
+    return dynamic_cast<LNFileManagerOutlineViewDelegate *>(delegate());
+}
+
+std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::itemWithID(const QString &id) const
+{
+    if (id.isEmpty() || !dataSource())
+        return nullptr;
+    return std::dynamic_pointer_cast<DMDocumentInfo>(dataSource()->outlineViewItemById(id));
+}
+
+std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::cellItem(KSNSTableCellView *cell) const
+{
+    return cell ? itemWithID(cell->ID()) : nullptr;
+}
+
+bool LNFileManagerOutlineView::isSelectedItemID(const QString &id)
+{
+    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    const QModelIndex index = isRow(row) ? indexOfRow(row) : QModelIndex();
+    return index.isValid() && tableView()->selectionModel()->isSelected(index);
+}
+
+// ---- cells and appearance ------------------------------------------------------------------------
+
+KSNSTableCellView *LNFileManagerOutlineView::defaultCellClass() const
+{
+    return new LNOSXFileCell;
+}
+
+KSRowViewDesignSuported *LNFileManagerOutlineView::defaultRowView() const
+{
+    return new LNOSXFileRowView;
+}
+
+void LNFileManagerOutlineView::configurateKSNSTableCellView(KSNSTableCellView *cell)
+{
+    KSNSOutlineView::configurateKSNSTableCellView(cell);
+    if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell)) {
+        fileCell->setFileCellDelegate(this);
+        fileCell->setFileCellDataSource(this);
+    }
+}
+
+void LNFileManagerOutlineView::configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+{
+    // One cell paints every row: each takes its own row's selection colours.
+    if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell))
+        fileCell->setBackgroundStyle(item && isSelectedItemID(item->ID()));
+}
+
+int LNFileManagerOutlineView::tableViewHeightOfRow(qsizetype)
+{
+    return RowHeight;
+}
+
+void LNFileManagerOutlineView::setTableViewBackgroundColor(const QColor &color)
+{
+    KSNSOutlineView::setTableViewBackgroundColor(color);
+    setBackColor(color);
+}
+
+// ---- reloading, selection and commands -----------------------------------------------------------
+
+void LNFileManagerOutlineView::reloadData()
+{
+    LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
+    m_showModificationDate = delegate && delegate->fileManagerOutlineViewShouldShowModificationDate();
+    KSNSOutlineView::reloadData();
+}
+
+void LNFileManagerOutlineView::updateCellWithItem(const KSTreeItemPtr &)
+{
+    prepareForReloadData();
+    reloadData();
+}
+
+bool LNFileManagerOutlineView::_shouldHandleSelectionChange() const
+{
+    // Extending the selection opens nothing.
+    return countOfSelectedRows() < 2;
+}
+
+void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellView *, qsizetype row,
+                                                                    const QMouseEvent *event)
+{
+    const KSTreeItemPtr item = dataSource() ? dataSource()->outlineViewItemAtIndex(row) : nullptr;
+    if (!item)
+        return;
+    // A row outside the selection becomes the selection, and the selection change reports it
+    // before the menu opens; a row inside it keeps the selection, which the menu's Move to
+    // Trash then deletes.
+    if (!isSelectedItemID(item->ID()))
+        selectRowAtIndexPath(KSIndexPath{row});
+    if (!m_menuCell) {
+        m_menuCell = new MenuCell(this);
+        configurateKSNSTableCellView(m_menuCell);
+    }
+    configurateKSNSTableCellViewWithItem(m_menuCell, item);
+    m_menuCell->setIsActive(isActive());
+    m_menuCell->configureViewWithItem(dynamic_cast<const KSTreeItemWithTitle *>(item.get()));
+    m_menuCell->showContextMenuWithEvent(event->globalPosition().toPoint());
+}
+
+void LNFileManagerOutlineView::deleteAction()
+{
+    if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerOutlineViewShouldDeleteSelectedItems();
+}
+
+// ---- title editing -------------------------------------------------------------------------------
+
+void LNFileManagerOutlineView::setFileEditingCell(KSNSTableCellView *cell)
+{
+    setEditingCell(cell);
+    m_documentIDForPasswordAction = qobject_cast<LNOSXFileCell *>(cell) ? cell->ID() : QString();
+}
+
+void LNFileManagerOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
+{
+    KSNSOutlineView::tableCellViewDidStartEditing(cell);
+    setFileEditingCell(cell);
+}
+
+void LNFileManagerOutlineView::tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle)
+{
+    const std::shared_ptr<DMDocumentInfo> item = cellItem(cell);
+    // Titles lose their outer spaces when set: one of spaces only is empty too.
+    const QString title = newTitle.trimmed().isEmpty() && item ? item->defaultTitle() : newTitle;
+    KSNSOutlineView::tableCellViewDidEndEditingNewTitle(cell, title);
+    if (item)
+        item->setTitle(title);
+    setFileEditingCell(nullptr);
+}
+
+bool LNFileManagerOutlineView::tableViewCellShouldExpandAll(KSNSTableCellView *cell)
+{
+    return KSNSOutlineView::tableViewCellShouldExpandAll(cell);
+}
+
+// ---- the rows' questions -------------------------------------------------------------------------
+
+bool LNFileManagerOutlineView::osxFileCellHavePassword(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return item && item->isSecure();
+}
+
+qint64 LNFileManagerOutlineView::markColorCell(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return item ? item->markColor() - 1 : -1;
+}
+
+bool LNFileManagerOutlineView::osxFileCellISUnlocked(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return item && item->isUnLocked();
+}
+
+bool LNFileManagerOutlineView::osxFileCellISFolder(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return item && item->isGroup();
+}
+
+bool LNFileManagerOutlineView::osxFileCellCanSetPassword(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return !item || !item->isGroup();
+}
+
+bool LNFileManagerOutlineView::osxFileCellISDownloading(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    return item && item->isDownloading();
+}
+
+// ---- the rows' commands --------------------------------------------------------------------------
+
+void LNFileManagerOutlineView::osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *cell, qint64 index)
+{
+    if (const auto item = cellItem(cell))
+        item->setMarkColor(index);
+}
+
+bool LNFileManagerOutlineView::osxFileCellExpandCollapse(LNOSXFileCell *cell)
+{
+    const auto item = cellItem(cell);
+    if (!item || !item->isGroup())
+        return false;
+    if (shouldExpandAll())
+        return true;  // every folder shows open during a search
+    const QString id = item->ID();
+    if (isItemExpandedInTable(id))
+        collapseItemWithID(id);
+    else
+        expandItemWithID(id);
+    return isItemExpandedInTable(id);
+}
+
+void LNFileManagerOutlineView::osxFileCellLock(LNOSXFileCell *cell)
+{
+    if (const auto item = cellItem(cell))
+        item->setIsUnLocked(false);
+}
+
+void LNFileManagerOutlineView::osxFileCellShouldChangePassword(LNOSXFileCell *cell)
+{
+    showPasswordControllWithTypeForCell(LNPasswordControlTypeChange, cell);
+}
+
+void LNFileManagerOutlineView::osxFileCellSetPassword(LNOSXFileCell *cell)
+{
+    showPasswordControllWithTypeForCell(LNPasswordControlTypeSet, cell);
+}
+
+void LNFileManagerOutlineView::osxFileCellResetPassword(LNOSXFileCell *cell)
+{
+    showPasswordControllWithTypeForCell(LNPasswordControlTypeReset, cell);
+}
+
+void LNFileManagerOutlineView::osxFileCellMoveToTrash(LNOSXFileCell *)
+{
+    deleteAction();
+}
+
+void LNFileManagerOutlineView::osxFileCellShareUsingService(LNOSXFileCell *cell, KSSharingService *service)
+{
+    LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
+    const auto document = std::dynamic_pointer_cast<DMDocument>(cellItem(cell));
+    if (delegate && document)
+        delegate->fileManagerOutlineViewShareDocumentWithIDUsingService(this, document->ID(), service);
+}
+
+void LNFileManagerOutlineView::osxFileCellDuplicate(LNOSXFileCell *cell)
+{
+    if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerOutlineViewDuplicateItemWithID(cell->ID());
+}
+
+void LNFileManagerOutlineView::osxFileCellAddNewItemGroup(LNOSXFileCell *, bool group)
+{
+    if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerOutlineViewAddNewItemGroup(group);
+}
+
+// ---- PIN sheets ----------------------------------------------------------------------------------
+
+void LNFileManagerOutlineView::showPasswordControllWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell)
+{
+    setFileEditingCell(cell);
+    showPasswordControlWithTypeForDocumentWithID(type, cell->ID());
+}
+
+void LNFileManagerOutlineView::showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type,
+                                                                            const QString &id)
+{
+    const std::shared_ptr<DMDocumentInfo> document = itemWithID(id);
+    if (!document || document->isGroup())
+        return;
+    // One sheet at a time: an earlier one must not set its PIN on the new document.
+    if (m_passwordControll) {
+        m_passwordControll->setDelegate(nullptr);
+        m_passwordControll->disconnect(this);
+        m_passwordControll->cancelAction();
+    }
+    m_documentIDForPasswordAction = id;
+    m_passwordControll = LNPasswordController::passwordControllWithType(type, this, document->password());
+    m_passwordControll->setDelegate(this);
+    connect(m_passwordControll.data(), &QDialog::finished, this, &LNFileManagerOutlineView::didEndSheet);
+    m_passwordControll->beginSheetForWindow(window());
+}
+
+void LNFileManagerOutlineView::passwordControllerEnteredPassword(LNPasswordController *controller,
+                                                                 const QString &password)
+{
+    if (controller != m_passwordControll)
+        return;
+    const std::shared_ptr<DMDocumentInfo> document = itemWithID(m_documentIDForPasswordAction);
+    if (!document)
+        return;
+    document->setPassword(password);
+    // Whoever just chose the PIN is not locked out by it.
+    if (!password.isEmpty())
+        document->setIsUnLocked(true);
+    prepareForReloadData();
+    reloadData();
+}
+
+void LNFileManagerOutlineView::didEndSheet()
+{
+    setFileEditingCell(nullptr);
+}
+
+// ---- the dragged-files store ---------------------------------------------------------------------
+
+QStringList LNFileManagerOutlineView::filesPasteBoardstorageRootSelectedItemsIDsForItemsIDS(
+    LNFilesPastboardStorage *, const std::optional<QStringList> &ids)
+{
+    if (!ids)
+        return rootSelectedItemsIDS();
+    return dataSource() ? dataSource()->outlineViewRootItemsIDForItemsIDS(this, *ids) : QStringList();
+}
+
+KSTreeItemPtr LNFileManagerOutlineView::filesPasteBoardstorageElementByID(LNFilesPastboardStorage *, const QString &id)
+{
+    return itemWithID(id);
+}
+
+QStringList LNFileManagerOutlineView::rootSelectedItemsIDS()
+{
+    QStringList ids;
+    if (dataSource()) {
+        for (const KSTreeItemPtr &item : dataSource()->outlineView_RootSelectedItems(this)) {
+            if (item)
+                ids << item->ID();
+        }
+    }
+    return ids;
+}
+
+// ---- drags ---------------------------------------------------------------------------------------
+
+QMimeData *LNFileManagerOutlineView::mimeDataForDragOfItemIDs(const QStringList &draggedIDs)
+{
+    QStringList moved = rootSelectedItemsIDS();
+    // A row dragged without being selected moves alone.
+    if (draggedIDs.size() == 1 && !isSelectedItemID(draggedIDs.first()))
+        moved = draggedIDs;
+    QMimeData *data = mimeDataForDraggedItemIDs(moved);
+    m_filesPasteBoard->setFilesIDS(draggedIDs);
+    QList<QUrl> urls;
+    for (const QString &path : m_filesPasteBoard->filePathesArray())
+        urls << QUrl::fromLocalFile(path);
+    if (!urls.isEmpty())
+        data->setUrls(urls);
+    return data;
+}
+
+void LNFileManagerOutlineView::startDragOfSelectedRows()
+{
+    // Rows inside another selected row travel with it.
+    beginDragOfItemIDs(rootSelectedItemsIDS());
+}
+
+void LNFileManagerOutlineView::beginDragOfItemIDs(const QStringList &draggedIDs)
+{
+    if (draggedIDs.isEmpty())
+        return;
+    auto *drag = new QDrag(tableView());
+    drag->setMimeData(mimeDataForDragOfItemIDs(draggedIDs));
+    // Inside the program the rows move; another program may only copy the files.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    m_filesPasteBoard->clearRootItemsList();
+}
+
+QStringList LNFileManagerOutlineView::droppedFilePaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+Qt::DropAction LNFileManagerOutlineView::validateDrop(const QMimeData *data, bool fromOwnTable,
+                                                      const KSOutlineDrop::Target &target)
+{
+    if (!filteredString().isEmpty())
+        return Qt::IgnoreAction;
+    // The generic answer ends title editing, and asks the data source about the own rows.
+    const Qt::DropAction generic = KSNSOutlineView::validateDrop(data, fromOwnTable, target);
+    if (fromOwnTable || generic != Qt::IgnoreAction)
+        return generic;
+    if (data->hasFormat(PasteboardCrossPlatform::lintavoPboardType()))
+        return Qt::IgnoreAction;
+    // A copy: the program that the files come from must not remove them after the drop.
+    if (m_fileImporter && target.childIndex >= 0 && !droppedFilePaths(data).isEmpty())
+        return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
+
+bool LNFileManagerOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target)
+{
+    clearSelection();
+    // Row IDs of another outline never move rows here: they went through no check of ours.
+    if (fromOwnTable)
+        return KSNSOutlineView::acceptDrop(data, fromOwnTable, target);
+    if (!m_fileImporter)
+        return false;
+    KSIndexPath path{target.childIndex};
+    if (!target.parentID.isNull()) {
+        const KSTreeItemPtr parent = dataSource() ? dataSource()->outlineViewItemById(target.parentID) : nullptr;
+        if (!parent)
+            return false;
+        path = parent->indexPathWithoutHiddedItems().indexPathByAddingIndex(target.childIndex);
+    }
+    // Each file goes to the same place: the last first, so they end up in the dragged order.
+    const QStringList paths = droppedFilePaths(data);
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+        m_fileImporter(*it, path);
+    return true;
+}
+
+// ---- presses -------------------------------------------------------------------------------------
+
+bool LNFileManagerOutlineView::pressedOnCellButton(const QModelIndex &index, const QPoint &viewportPoint)
+{
+    auto *cell = qobject_cast<LNOSXFileCell *>(laidOutCellForRow(rowOfIndex(index)));
+    // A live cell's buttons take their own clicks.
+    if (!cell || cell->isVisible())
+        return false;
+    const QPoint point = viewportPoint - tableView()->visualRect(index).topLeft() - cell->mainView()->pos();
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(cell->folderButton()),
+                                    static_cast<QAbstractButton *>(cell->lockButton())}) {
+        if (!button->isHidden() && button->geometry().contains(point)) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LNFileManagerOutlineView::handlePress(QMouseEvent *event)
+{
+    m_pressedID.clear();
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = tableView()->indexAt(point);
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return false;
+    if (pressedOnCellButton(index, point))
+        return true;
+    const QString id = KSOutlineItemModel::idForIndex(index);
+    if (event->type() != QEvent::MouseButtonPress || event->modifiers() != Qt::NoModifier || isSelectedItemID(id))
+        return false;
+    // Not selected yet: the release selects it, a drag takes it alone (see the move).
+    tableView()->setFocus(Qt::MouseFocusReason);
+    m_pressedID = id;
+    m_pressPosition = point;
+    return true;
+}
+
+bool LNFileManagerOutlineView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != tableView()->viewport())
+        return KSNSOutlineView::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_swallowsRelease = handlePress(static_cast<QMouseEvent *>(event));
+        return m_swallowsRelease;
+    case QEvent::MouseMove: {
+        if (m_pressedID.isEmpty())
+            return false;
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if ((move->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+            return true;
+        // The release that ends the drag is the press's too: it selects nothing.
+        const QString id = std::exchange(m_pressedID, {});
+        beginDragOfItemIDs({id});
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const QString id = std::exchange(m_pressedID, {});
+        if (!id.isEmpty()) {
+            const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+            if (isRow(row))
+                selectRowAtIndexPath(KSIndexPath{row});
+        }
+        return std::exchange(m_swallowsRelease, false);
+    }
+    default:
+        return false;
+    }
+}

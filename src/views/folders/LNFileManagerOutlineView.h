@@ -1,0 +1,163 @@
+// The tree of folders and documents in the manager pane: the generic outline view with
+// LNOSXFileCell rows, 40 pixels high, in LNOSXFileRowView backgrounds with grid lines between them.
+//
+//   - Rows are reordered by dragging inside the tree, never while the list is filtered. A drag
+//     carries the top-most dragged rows' IDs under the reorder type and, as local file URLs,
+//     copies of the dragged documents and folders (LNFilesPastboardStorage), so that another
+//     program receives them as files.
+//   - A press on a row that is not selected selects it on its release; when the pointer moves
+//     far enough first, that row alone is dragged and the selection stays as it was.
+//   - Local files dropped between rows are handed to the file importer, in the order in which
+//     they were dragged, as a copy (their source stays where it is); a drop onto a row, a drag that carries the program's own
+//     LintavoPboardType, and any drag from another outline carrying row IDs but no files are
+//     refused. Only drags that this tree's own table started take the reorder path.
+//   - It answers the rows' questions, carries out their commands on the items, passes the
+//     document commands to its delegate (LNFileManagerOutlineViewDelegate, set through the base's
+//     setDelegate), and shows the PIN sheets window-modal over its window.
+//
+// Items are looked up by ID through the data source; an ID that names no item changes nothing.
+// Main thread only.
+#pragma once
+
+#include "editing/pasteboard/LNFilesPastboardStorageDataSource.h"
+#include "views/folders/LNOSXFileCellDataSource.h"
+#include "views/folders/LNOSXFileCellDelegate.h"
+#include "views/lock/LNPasswordController.h"
+#include "views/outline/KSNSOutlineView.h"
+
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class DMDocumentInfo;
+class LNFileManagerOutlineViewDelegate;
+class LNFilesPastboardStorage;
+class LNOSXFileCell;
+
+class LNFileManagerOutlineView : public KSNSOutlineView,
+                                 public LNOSXFileCellDelegate,
+                                 public LNOSXFileCellDataSource,
+                                 public LNPasswordControllerDelegate,
+                                 public LNFilesPastboardStorageDataSource
+{
+    Q_OBJECT
+public:
+    // Takes one dropped file for the tree position (a document file or an outline file; others
+    // are skipped); the source file is never removed.
+    using FileImporter = std::function<void(const QString &path, const KSIndexPath &target)>;
+
+    explicit LNFileManagerOutlineView(QWidget *parent = nullptr);
+    ~LNFileManagerOutlineView() override;
+
+    // The base's delegate when it is the folder tree's.
+    LNFileManagerOutlineViewDelegate *fileManagerDelegate() const;
+    // Without an importer the tree takes no files.
+    void setFileImporter(FileImporter importer) { m_fileImporter = std::move(importer); }
+
+    bool showModificationDate() const { return m_showModificationDate; }
+    QString documentIDForPasswordAction() const { return m_documentIDForPasswordAction; }
+    // The open PIN sheet; it deletes itself when it ends.
+    LNPasswordController *passwordControll() const { return m_passwordControll; }
+    LNFilesPastboardStorage *filesPasteBoard() const { return m_filesPasteBoard.get(); }
+
+    void setTableViewBackgroundColor(const QColor &color) override;
+
+    // ---- reloading, selection and commands ------------------------------------------------------
+    // Takes showModificationDate from the delegate first.
+    void reloadData() override;
+    // A document was locked or unlocked.
+    void updateCellWithItem(const KSTreeItemPtr &item);
+    // The platform's Delete command: the delegate deletes the selected rows.
+    Q_INVOKABLE void deleteAction();
+
+    // ---- drags ----------------------------------------------------------------------------------
+    // The contents of a drag of these rows: the IDs to move under the reorder type (the top-most
+    // selected rows, or the one dragged row when it is not selected) and the dragged rows written
+    // as files, as local file URLs.
+    QMimeData *mimeDataForDragOfItemIDs(const QStringList &draggedIDs);
+    // The top-most selected rows' IDs.
+    QStringList rootSelectedItemsIDS();
+
+    // ---- title editing --------------------------------------------------------------------------
+    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
+    // An empty title gives the item its default title.
+    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
+    bool tableViewCellShouldExpandAll(KSNSTableCellView *cell) override;
+
+    // ---- LNOSXFileCellDataSource ----------------------------------------------------------------
+    bool osxFileCellHavePassword(LNOSXFileCell *cell) override;
+    qint64 markColorCell(LNOSXFileCell *cell) override;
+    bool osxFileCellISUnlocked(LNOSXFileCell *cell) override;
+    bool osxFileCellISFolder(LNOSXFileCell *cell) override;
+    bool osxFileCellCanSetPassword(LNOSXFileCell *cell) override;
+    bool osxFileCellISDownloading(LNOSXFileCell *cell) override;
+    bool osxfileShouldShowModificationDate() override { return m_showModificationDate; }
+
+    // ---- LNOSXFileCellDelegate ------------------------------------------------------------------
+    void osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *cell, qint64 index) override;
+    bool osxFileCellExpandCollapse(LNOSXFileCell *cell) override;
+    void osxFileCellLock(LNOSXFileCell *cell) override;
+    void osxFileCellShouldChangePassword(LNOSXFileCell *cell) override;
+    void osxFileCellSetPassword(LNOSXFileCell *cell) override;
+    void osxFileCellResetPassword(LNOSXFileCell *cell) override;
+    void osxFileCellMoveToTrash(LNOSXFileCell *cell) override;
+    void osxFileCellShareUsingService(LNOSXFileCell *cell, KSSharingService *service) override;
+    void osxFileCellDuplicate(LNOSXFileCell *cell) override;
+    void osxFileCellAddNewItemGroup(LNOSXFileCell *cell, bool group) override;
+
+    // ---- PIN sheets -----------------------------------------------------------------------------
+    void showPasswordControllWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell);
+    // The sheet of the type for the document, window-modal over the tree's window; a sheet still
+    // open is cancelled first. An ID that names no document opens nothing.
+    void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);
+    // A new PIN leaves the document unlocked for this run; "" removes the PIN.
+    void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) override;
+    void didEndSheet();
+
+    // ---- LNFilesPastboardStorageDataSource ------------------------------------------------------
+    QStringList filesPasteBoardstorageRootSelectedItemsIDsForItemsIDS(LNFilesPastboardStorage *storage,
+                                                                      const std::optional<QStringList> &ids) override;
+    KSTreeItemPtr filesPasteBoardstorageElementByID(LNFilesPastboardStorage *storage, const QString &id) override;
+
+protected:
+    KSNSTableCellView *defaultCellClass() const override;
+    KSRowViewDesignSuported *defaultRowView() const override;
+    void configurateKSNSTableCellView(KSNSTableCellView *cell) override;
+    void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    int tableViewHeightOfRow(qsizetype row) override;
+    bool _expandAllInSearchMode() const override { return true; }
+    bool _shouldHandleSelectionChange() const override;
+    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+                                               const QMouseEvent *event) override;
+    Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target) override;
+    bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target) override;
+    void startDragOfSelectedRows() override;
+    // Presses on rows: the buttons of painted rows, and the deferred selection of a press.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class MenuCell;
+
+    std::shared_ptr<DMDocumentInfo> itemWithID(const QString &id) const;
+    std::shared_ptr<DMDocumentInfo> cellItem(KSNSTableCellView *cell) const;
+    bool isSelectedItemID(const QString &id);
+    // Editing cell and documentIDForPasswordAction together.
+    void setFileEditingCell(KSNSTableCellView *cell);
+    void beginDragOfItemIDs(const QStringList &draggedIDs);
+    static QStringList droppedFilePaths(const QMimeData *data);
+    bool handlePress(QMouseEvent *event);
+    bool pressedOnCellButton(const QModelIndex &index, const QPoint &viewportPoint);
+
+    bool m_showModificationDate = false;
+    QString m_documentIDForPasswordAction;
+    QPointer<LNPasswordController> m_passwordControll;       // Owned by its window once shown.
+    std::unique_ptr<LNFilesPastboardStorage> m_filesPasteBoard;
+    MenuCell *m_menuCell = nullptr;                           // Owned (a hidden child); made on first use.
+    FileImporter m_fileImporter;
+    // A press on a row that was not selected: selected on its release unless a drag starts.
+    QString m_pressedID;
+    QPoint m_pressPosition;
+    bool m_swallowsRelease = false;
+};

@@ -1,0 +1,322 @@
+#include "views/panes/LNBaseOutlineView.h"
+
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "views/controllers/KSOutlineViewController.h"
+#include "views/formatting/LNToolbarItemsManager.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/panes/LNBaseOutlineViewCallBack.h"
+#include "views/table/KSNSTableView.h"
+
+namespace {
+
+// The move of a move command: up, down, increase indent, decrease indent.
+KSOutlineMoveDirection directionOfCommand(LNShortcutType type)
+{
+    switch (type) {
+    case LNShortcutTypeMoveUp:
+        return KSOutlineMoveDirectionUp;
+    case LNShortcutTypeMoveDown:
+        return KSOutlineMoveDirectionDown;
+    case LNShortcutTypeIncreaseIndent:
+        return KSOutlineMoveDirectionIncreaseIndent;
+    default:
+        return KSOutlineMoveDirectionDecreaseIndent;
+    }
+}
+
+// The move of a move button: up, down, left (decrease indent), right (increase indent).
+KSOutlineMoveDirection directionOfToolBarItem(LNToolBarItemType type)
+{
+    return KSOutlineMoveDirection(type - LNToolBarItemTypeUp);
+}
+
+bool isMoveButton(LNToolBarItemType type)
+{
+    return type >= LNToolBarItemTypeUp && type <= LNToolBarItemTypeRight;
+}
+
+LNToolBarItemType itemTypeOfButton(const QObject *button)
+{
+    return button ? LNToolbarItemsManager::itemTypeForIdentifire(button->property("buttonIdentifire").toString())
+                  : LNToolBarItemTypeNone;
+}
+
+}  // namespace
+
+LNBaseOutlineView::LNBaseOutlineView(KSOutlineViewController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_outlineViewController(controller)
+{
+    Q_ASSERT(controller);
+    QWidget *outline = controller->mainView();
+    outline->setParent(this);
+    outline->show();
+}
+
+LNBaseOutlineView::~LNBaseOutlineView()
+{
+    m_outlineViewController->setDelegate(nullptr);
+    m_outlineViewController->setDataSource(nullptr);
+}
+
+void LNBaseOutlineView::setIsActive(bool active)
+{
+    m_isActive = active;
+    m_outlineViewController->view()->setIsActive(active);
+}
+
+// ---- questions ----------------------------------------------------------------------------------
+
+bool LNBaseOutlineView::isSearching() const
+{
+    return m_outlineViewController->view()->isSearching();
+}
+
+bool LNBaseOutlineView::isControlUnlocked() const
+{
+    return m_outlineViewController->isControlUnlocked();
+}
+
+bool LNBaseOutlineView::hasSelectedRows() const
+{
+    return m_outlineViewController->view()->countOfSelectedRows() > 0;
+}
+
+bool LNBaseOutlineView::hasSelectedItem() const
+{
+    // With no row current the model answers its root, which is no row to act on.
+    const KSOutlineViewModel *model = m_outlineViewController->model();
+    const KSTreeItemPtr item = model->_currentSelectedItem();
+    return item && item != model->taskTree();
+}
+
+bool LNBaseOutlineView::isOutlineItemTitleEditing() const
+{
+    return m_outlineViewController->isTitleEditing();
+}
+
+bool LNBaseOutlineView::isSearchFieldEditing() const
+{
+    return m_outlineViewController->isSearchFieldEditing();
+}
+
+bool LNBaseOutlineView::isSomeFieldEditnig() const
+{
+    return isOutlineItemTitleEditing() || isSearchFieldEditing();
+}
+
+// ---- actions ------------------------------------------------------------------------------------
+
+void LNBaseOutlineView::makeFirstResponder()
+{
+    m_outlineViewController->view()->tableView()->setFocus(Qt::OtherFocusReason);
+}
+
+void LNBaseOutlineView::startTitleEditing()
+{
+    m_outlineViewController->beginEndEditing();
+}
+
+void LNBaseOutlineView::endEditing()
+{
+    m_outlineViewController->beginEndEditing();
+}
+
+void LNBaseOutlineView::startSearch()
+{
+    m_outlineViewController->startSearch();
+}
+
+void LNBaseOutlineView::shareMainMenuItemSelector(QAction *item)
+{
+    Q_UNUSED(item)
+}
+
+LNBaseOutlineView::LeftAction LNBaseOutlineView::leftAction() const
+{
+    if (m_outlineViewController->canCollapceSelected())
+        return LeftAction::Collapse;
+    if (m_outlineViewController->canMoveSelectionUp())
+        return LeftAction::SelectParent;
+    return LeftAction::None;
+}
+
+void LNBaseOutlineView::moveLeft()
+{
+    switch (leftAction()) {
+    case LeftAction::Collapse:
+        m_outlineViewController->collapceSelected();
+        break;
+    case LeftAction::SelectParent:
+        m_outlineViewController->moveSelectionUp();
+        break;
+    case LeftAction::None:
+        break;
+    }
+}
+
+void LNBaseOutlineView::moveRight()
+{
+    m_outlineViewController->expandSelected();
+}
+
+void LNBaseOutlineView::moveLeftAndModifySelection()
+{
+    m_outlineViewController->collapceAll();
+}
+
+void LNBaseOutlineView::moveRightAndModifySelection()
+{
+    m_outlineViewController->expandAll();
+}
+
+void LNBaseOutlineView::deleteSelected()
+{
+    m_outlineViewController->deleteSelected();
+}
+
+// ---- menu commands ------------------------------------------------------------------------------
+
+void LNBaseOutlineView::handleShortCut(ShortcutMenuItem *item)
+{
+    if (!item)
+        return;
+    const LNShortcutType type = LNShortcutsManager::shortcutTypeByIdentifier(item->itemIdentifier());
+    switch (type) {
+    case LNShortcutTypeMoveUp:
+    case LNShortcutTypeMoveDown:
+    case LNShortcutTypeIncreaseIndent:
+    case LNShortcutTypeDecreaseIndent:
+        m_outlineViewController->moveSelectItemInDirection(directionOfCommand(type));
+        break;
+    case LNShortcutTypeBeginEndRowEditing:
+        if (isSomeFieldEditnig())
+            endEditing();
+        else if (hasSelectedItem())
+            startTitleEditing();
+        break;
+    case LNShortcutTypeSwitchFocus:
+        if (m_callBack)
+            m_callBack->baseOutlineView_SwitchFocus(this);
+        break;
+    case LNShortcutTypeDelete:
+        m_outlineViewController->deleteSelected();
+        break;
+    case LNShortcutTypeSearch: {
+        // A second Search, while the first one's field is open, takes the focus back to the rows.
+        const bool wasSearching = isSearching();
+        startSearch();
+        if (wasSearching)
+            makeFirstResponder();
+        break;
+    }
+    case LNShortcutTypeDeselectAll:
+        m_outlineViewController->clearSelection();
+        break;
+    default:
+        break;
+    }
+}
+
+bool LNBaseOutlineView::validateMenuItem(QAction *item)
+{
+    auto *shortcutItem = qobject_cast<ShortcutMenuItem *>(item);
+    if (!shortcutItem)
+        return true;
+    const LNShortcutType type = LNShortcutsManager::shortcutTypeByIdentifier(shortcutItem->itemIdentifier());
+    const KSOutlineViewController *controller = m_outlineViewController.get();
+    switch (type) {
+    case LNShortcutTypeMoveUp:
+    case LNShortcutTypeMoveDown:
+    case LNShortcutTypeIncreaseIndent:
+    case LNShortcutTypeDecreaseIndent:
+        return isControlUnlocked() && controller->canMoveItemInDirection(directionOfCommand(type));
+    case LNShortcutTypeBeginEndRowEditing: {
+        if (!isControlUnlocked())
+            return false;
+        const bool editing = isSomeFieldEditnig();
+        item->setText(editing ? tr("End Editing") : tr("Begin Row Editing"));
+        return editing || hasSelectedItem();
+    }
+    case LNShortcutTypeExpandGroup:
+        return isControlUnlocked() && controller->canExpandSelected() && !isSomeFieldEditnig();
+    case LNShortcutTypeCollapseGroup: {
+        item->setText(tr("Collapse Group"));
+        if (!isControlUnlocked())
+            return false;
+        const LeftAction action = leftAction();
+        if (action == LeftAction::SelectParent)
+            item->setText(tr("Select Parent Group"));
+        return action != LeftAction::None && !isSomeFieldEditnig();
+    }
+    case LNShortcutTypeExpandAll:
+        return isControlUnlocked() && controller->canExpandAll();
+    case LNShortcutTypeCollapseAll:
+        return isControlUnlocked() && controller->canCollapceAll();
+    case LNShortcutTypeSwitchFocus:
+        return m_callBack && m_callBack->baseOutlineView_CanSwitchFocus(this);
+    case LNShortcutTypeDelete:
+        return isControlUnlocked() && controller->canDeleteSelected();
+    case LNShortcutTypeSearch:
+        return isControlUnlocked() && !isSearchFieldEditing();
+    case LNShortcutTypeDeselectAll:
+        return hasSelectedItem();
+    default:
+        return true;
+    }
+}
+
+// ---- toolbar ------------------------------------------------------------------------------------
+
+void LNBaseOutlineView::handleToolBarItem(KSDesignSuportedButton *button)
+{
+    const LNToolBarItemType type = itemTypeOfButton(button);
+    if (isMoveButton(type)) {
+        m_outlineViewController->moveSelectItemInDirection(directionOfToolBarItem(type));
+    } else if (type == LNToolBarItemTypeExpandColapseAll) {
+        if (m_outlineViewController->canCollapceAll())
+            m_outlineViewController->collapceAll();
+        else
+            m_outlineViewController->expandAll();
+    } else if (type == LNToolBarItemTypeDelete) {
+        m_outlineViewController->deleteSelected();
+    }
+}
+
+bool LNBaseOutlineView::toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSuportedButton *button)
+{
+    Q_UNUSED(toolbarItem)
+    const KSOutlineViewController *controller = m_outlineViewController.get();
+    const LNToolBarItemType type = itemTypeOfButton(button);
+    if (type == LNToolBarItemTypeSearch)
+        return isControlUnlocked() && !isSearchFieldEditing();
+    if (isMoveButton(type))
+        return isControlUnlocked() && controller->canMoveItemInDirection(directionOfToolBarItem(type));
+    if (type == LNToolBarItemTypeExpandColapseAll) {
+        const bool canExpand = controller->canExpandAll();
+        button->setImageName(canExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
+        return isControlUnlocked() && (canExpand || controller->canCollapceAll());
+    }
+    if (type == LNToolBarItemTypeDelete)
+        return isControlUnlocked() && controller->canDeleteSelected();
+    return true;
+}
+
+// ---- layout -------------------------------------------------------------------------------------
+
+QRect LNBaseOutlineView::outlineViewFrame() const
+{
+    return rect();
+}
+
+void LNBaseOutlineView::layoutOutlineView()
+{
+    m_outlineViewController->mainView()->setGeometry(outlineViewFrame());
+}
+
+void LNBaseOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutOutlineView();
+}

@@ -1,0 +1,491 @@
+// The preferences window with real clicks and keys, over a real store on a temporary folder and
+// fake sync services in the program's sync manager: each control writes its setting and the refill
+// reads it back; the sync-type flows with their cycles and alerts; Evernote on and off; the window
+// sizes and the fitted pop-up width; the shortcut list; screenshots of both tabs in both styles.
+#include "support/Screenshots.h"
+#include "sync/account/FakeAccountService.h"
+
+#include "app/preferences/LNPreferencesWindowController.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/Reachability.h"
+#include "model/document/DMAppSettings.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "model/store/KSDocumentManager.h"
+#include "sync/KSSyncManager.h"
+#include "sync/account/AWSAdapter.h"
+#include "views/kit/KSShortcutTableCellView.h"
+#include "views/kit/LNShortcutsManager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Writes down every alert that shows ("message / informative") and presses the button that the
+// test chose for it, else the first.
+class AlertAnswerer
+{
+public:
+    AlertAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!alert || alert == m_answered)
+                return;
+            m_answered = alert;
+            alerts << alert->text() + u" / "_s + alert->informativeText();
+            const QString title = answers.isEmpty() ? QString() : answers.takeFirst();
+            for (QAbstractButton *button : alert->buttons()) {
+                if (title.isEmpty() || button->text() == title) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        m_timer.start(5);
+    }
+
+    QStringList alerts;
+    QStringList answers;  // button titles, one per alert to come
+
+private:
+    QTimer m_timer;
+    QPointer<QMessageBox> m_answered;
+};
+
+// Writes down each sync cycle asked for.
+struct CycleRecorder : KSSyncManagerDelegate
+{
+    int cycles = 0;
+    std::optional<bool> shouldStartSyncing() override
+    {
+        ++cycles;
+        return false;  // the fakes need not run their passes
+    }
+};
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    Journal journal;
+    std::unique_ptr<KSDocumentManager> store;
+    FakeAccountService *evernote = nullptr;
+    FakeAccountService *iCloud = nullptr;
+    FakeAccountService *aws = nullptr;
+    CycleRecorder cycles;
+    std::unique_ptr<AlertAnswerer> answerer;
+
+    void SetUp() override
+    {
+        KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+        Reachability::overrideInternetAvailable(true);
+        // First among the observers, so that it is asked before the store.
+        KSSyncManager::instance().addDelegate(&cycles);
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+        store->scanDocumentsFolder();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bool(store->appSettings()); }, 5000));
+
+        evernote = new FakeAccountService(KSSyncServiceIDs::Evernote, &journal);
+        iCloud = new FakeAccountService(KSSyncServiceIDs::ICloud, &journal);
+        aws = new FakeAccountService(KSSyncServiceIDs::AWS, &journal);
+        iCloud->setEnabled(true);
+        settings()->setUseiCloud(false);
+        KSSyncManager::instance().setSyncServiceFactory(
+            std::make_unique<ScriptedFactory>(QList<KSSyncService *>{evernote, iCloud, aws}));
+        answerer = std::make_unique<AlertAnswerer>();
+    }
+    void TearDown() override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->close();
+        answerer.reset();
+        KSSyncManager::instance().removeDelegate(&cycles);
+        KSSyncManager::instance().setSyncServiceFactory(nullptr);
+        delete evernote;
+        delete iCloud;
+        delete aws;
+        store.reset();
+        Reachability::overrideInternetAvailable(std::nullopt);
+    }
+
+    DMAppSettings *settings() const { return dynamic_cast<DMAppSettings *>(store->appSettings().get()); }
+
+    std::unique_ptr<LNPreferencesWindowController> open()
+    {
+        auto window = std::make_unique<LNPreferencesWindowController>(store.get());
+        window->move(100, 80);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    // Picks the sync type by typing its first letter into the pop-up (one choice, as a click in its
+    // menu makes), then lets the 1 s step run at once.
+    void chooseSyncType(LNPreferencesWindowController &window, int type)
+    {
+        QComboBox *popUp = window.syncTypePopupButton();
+        QTest::keyClicks(popUp, popUp->itemText(type).left(1));
+        EXPECT_EQ(popUp->currentIndex(), type);
+        if (window.syncTypeTimer()->isActive()) {
+            window.syncTypeTimer()->start(0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.syncTypeTimer()->isActive(); }));
+        }
+        settle({}, 50);
+    }
+
+    static QStringList titles(QComboBox *popUp)
+    {
+        QStringList result;
+        for (int i = 0; i < popUp->count(); ++i)
+            result << popUp->itemText(i);
+        return result;
+    }
+
+    bool observing(LNPreferencesWindowController *window) const
+    {
+        return KSSyncManager::instance().delegates().contains(window);
+    }
+};
+
+}  // namespace
+
+TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
+{
+    struct Case
+    {
+        const char *name;
+        QCheckBox *(LNPreferencesWindowController::*check)() const;
+        bool (DMAppSettings::*get)() const;
+        void (DMAppSettings::*set)(bool);
+    };
+    const Case cases[] = {
+        {"adjust heights", &LNPreferencesWindowController::adjustHeightCheck, &DMAppSettings::resizebleLineForTextSize,
+         &DMAppSettings::setResizebleLineForTextSize},
+        {"checkboxes", &LNPreferencesWindowController::showCheckboxesCheck, &DMAppSettings::showCheckBox,
+         &DMAppSettings::setShowCheckBox},
+        {"notes", &LNPreferencesWindowController::showNotesForOnlySelectedButton,
+         &DMAppSettings::showNotesOnlyForSelectedRow, &DMAppSettings::setShowNotesOnlyForSelectedRow},
+        {"dates", &LNPreferencesWindowController::showModificationDateButton, &DMAppSettings::showModificationDate,
+         &DMAppSettings::setShowModificationDate},
+    };
+    auto window = open();
+    DMAppSettings *appSettings = settings();
+    for (const Case &c : cases) {
+        QCheckBox *check = ((*window).*c.check)();
+        const bool before = (appSettings->*c.get)();
+        EXPECT_EQ(check->isChecked(), before) << c.name;
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+        EXPECT_EQ((appSettings->*c.get)(), !before) << c.name;
+        (appSettings->*c.set)(before);
+        window->updateControls();
+        EXPECT_EQ(check->isChecked(), before) << c.name << " refilled";
+    }
+    // New documents never start with rows hidden: the box reads off again after the refill.
+    QTest::mouseClick(window->hideCheckedCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+    window->updateControls();
+    EXPECT_FALSE(window->hideCheckedCheck()->isChecked());
+
+    // The pop-ups: numbering style by index; the font size is index + 12.
+    EXPECT_EQ(titles(window->numberingSylePopupButton()),
+              (QStringList{u"None"_s, u"1."_s, u"1. 1. 1."_s, u"I. A. 1."_s}));
+    QTest::keyClick(window->numberingSylePopupButton(), Qt::Key_Down);
+    EXPECT_EQ(appSettings->numerationStyle(), 1);
+    appSettings->setFontSize(12);
+    window->updateControls();
+    EXPECT_EQ(window->textSizePopupButton()->currentIndex(), 0);
+    QTest::keyClick(window->textSizePopupButton(), Qt::Key_Down);
+    EXPECT_EQ(appSettings->fontSize(), 13);
+    const std::pair<qint64, int> sizes[] = {{26, 14}, {11, -1}, {27, -1}};
+    for (const auto &[size, index] : sizes) {
+        appSettings->setFontSize(size);
+        window->updateControls();
+        EXPECT_EQ(window->textSizePopupButton()->currentIndex(), index) << size;
+    }
+    EXPECT_EQ(window->textSizePopupButton()->count(), 15);
+}
+
+TEST_F(PreferencesTest, DarkModeIsStoredForTheDeviceAndAppliedAtOnce)
+{
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
+    auto window = open();
+    EXPECT_TRUE(window->darkModeBtn()->isChecked()) << "read from the style when the window opens";
+    QTest::mouseClick(window->darkModeBtn(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(DMSettingsForDevice::designStyle(), KSDesignStyleLight);
+    EXPECT_EQ(KSDesignStyleManager::instance().designStyle(), KSDesignStyleLight);
+    QTest::mouseClick(window->darkModeBtn(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(DMSettingsForDevice::designStyle(), KSDesignStyleDark);
+}
+
+TEST_F(PreferencesTest, WithoutASettingsItemTheControlsReadOffAndWritesAreDropped)
+{
+    store.reset();
+    KSDocumentManager empty(KSDocumentManager::Timing{1h, 1h});
+    LNPreferencesWindowController window(&empty);
+    EXPECT_FALSE(window.settings());
+    EXPECT_FALSE(window.showModificationDateButton()->isChecked());
+    EXPECT_EQ(window.numberingSylePopupButton()->currentIndex(), 0);
+    window.show();
+    QTest::mouseClick(window.showCheckboxesCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::keyClick(window.textSizePopupButton(), Qt::Key_Down);  // no crash, nothing to write to
+}
+
+TEST_F(PreferencesTest, ThePopUpShowsTheCurrentSyncTypeAndTheAccount)
+{
+    auto window = open();
+    EXPECT_EQ(titles(window->syncTypePopupButton()), (QStringList{u"None"_s, u"iCloud"_s, u"Lintavo Server"_s}));
+    EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
+
+    aws->signIn(u"ann@example.com"_s);
+    window->updateControls();
+    EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Lintavo Server (ann@example.com)"_s);
+
+    // iCloud wins when it is available, enabled and chosen on this computer.
+    settings()->setUseiCloud(true);
+    window->updateControls();
+    EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeICloud);
+    EXPECT_EQ(titles(window->syncTypePopupButton()).last(), u"Lintavo Server"_s);
+    iCloud->available = false;
+    EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeServer);
+
+    // Choosing the current type does nothing: no cycle, no alert.
+    window->updateControls();
+    QComboBox *popUp = window->syncTypePopupButton();
+    popUp->setCurrentIndex(2);
+    emit popUp->activated(2);
+    EXPECT_FALSE(window->syncTypeTimer()->isActive());
+    EXPECT_EQ(cycles.cycles, 0);
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+}
+
+TEST_F(PreferencesTest, NoneWhileSignedInSignsOutAndTurnsICloudOff)
+{
+    aws->signIn(u"ann@example.com"_s);
+    settings()->setUseiCloud(true);
+    iCloud->available = false;
+    auto window = open();
+    ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 2);
+    chooseSyncType(*window, 0);
+    EXPECT_EQ(cycles.cycles, 1);
+    ASSERT_TRUE(settle([&] { return !aws->linked && window->syncTypePopupButton()->currentIndex() == 0; }));
+    EXPECT_EQ(journal.lines(), QStringList{u"unlink AWS"_s});
+    EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"None"_s);
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+}
+
+TEST_F(PreferencesTest, ChoosingICloudAsksFirstAndKeepsTheAccountWhenItCannotSwitch)
+{
+    struct Case
+    {
+        const char *name;
+        bool iCloudAvailable;
+        QString answer;
+        QStringList alerts;
+        QStringList journal;
+        bool useiCloud;
+        int shown;
+    };
+    const QString confirm = u"Are you sure you want to sync your data with iCloud? / "_s;
+    const Case cases[] = {
+        {"confirmed", true, u"Sync with iCloud"_s, {confirm}, {u"unlink AWS"_s}, true, 1},
+        {"cancelled", true, u"Cancel"_s, {confirm}, {}, false, 2},
+        {"unavailable", false, {}, {u"iCloud is not available / Please check iCloud settings"_s}, {}, false, 2},
+    };
+    for (const Case &c : cases) {
+        journal.clear();
+        answerer = std::make_unique<AlertAnswerer>();
+        answerer->answers = QStringList{c.answer};
+        aws->signIn(u"ann@example.com"_s);
+        settings()->setUseiCloud(false);
+        iCloud->available = c.iCloudAvailable;
+        cycles.cycles = 0;
+        auto window = open();
+        chooseSyncType(*window, 1);
+        settle({}, 100);
+        EXPECT_EQ(cycles.cycles, 1) << c.name;
+        EXPECT_EQ(answerer->alerts, c.alerts) << c.name;
+        EXPECT_EQ(journal.lines(), c.journal) << c.name;
+        EXPECT_EQ(settings()->useiCloud(), c.useiCloud) << c.name;
+        EXPECT_EQ(aws->linked, c.journal.isEmpty()) << c.name << ": the account is kept unless iCloud takes over";
+        EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), c.shown) << c.name;
+    }
+}
+
+TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
+{
+    settings()->setUseiCloud(true);
+    auto window = open();
+    ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
+    chooseSyncType(*window, 2);
+    EXPECT_FALSE(settings()->useiCloud());
+    LNLoginWindowController *sheet = window->loginWindowController();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->delegate(), window.get());
+    EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
+              window->awsServerSide());
+    saveScreenshot(sheet, u"LNLoginWindowController"_s);
+
+    // Signed in meanwhile: the refill shows the account.
+    aws->signIn(u"bob@example.com"_s);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Lintavo Server (bob@example.com)"_s);
+}
+
+TEST_F(PreferencesTest, EvernoteWithoutANetworkIsRefusedAndLeavesNoObserverBehind)
+{
+    Reachability::overrideInternetAvailable(false);
+    evernote->setEnabled(false);
+    auto window = open();
+    QTest::mouseClick(window->evernoteCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(answerer->alerts,
+              QStringList{u"No internet connection. / Please check your connection and try again."_s});
+    EXPECT_FALSE(window->evernoteCheck()->isChecked());
+    EXPECT_FALSE(evernote->enabled());
+    EXPECT_TRUE(journal.lines().isEmpty());
+    // No link callback follows: closing the window must still leave the manager.
+    LNPreferencesWindowController *gone = window.get();
+    window.reset();
+    EXPECT_FALSE(KSSyncManager::instance().delegates().contains(gone));
+    KSSyncManager::instance().serviceUnlinked(KSSyncServiceIDs::Evernote);  // reaches nobody gone
+}
+
+TEST_F(PreferencesTest, EvernoteLinksWithTheWindowAndEachCallbackEndsTheObserving)
+{
+    struct Case
+    {
+        const char *name;
+        void (KSSyncManager::*callback)(const QString &);
+        QStringList alerts;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"linked", &KSSyncManager::serviceLinked,
+         {u"Now all outlines sync with notes in the \"Outlines\" notebook. / After first sync, notes can be moved "
+          u"to another notebook while still synced."_s},
+         true},
+        {"failed", &KSSyncManager::serviceLinkFailed, {u"Failed to login to Evernote / "_s}, false},
+        {"cancelled", &KSSyncManager::serviceLinkingCanceled, {}, false},
+    };
+    for (const Case &c : cases) {
+        journal.clear();
+        evernote->setEnabled(false);
+        evernote->setIsLinking(false);
+        answerer = std::make_unique<AlertAnswerer>();
+        auto window = open();
+        ASSERT_FALSE(window->evernoteCheck()->isChecked());
+        QTest::mouseClick(window->evernoteCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+        EXPECT_EQ(journal.lines(), QStringList{u"link Evernote (window)"_s}) << c.name;
+        EXPECT_TRUE(evernote->enabled()) << c.name;
+        EXPECT_TRUE(observing(window.get())) << c.name;
+
+        if (c.enabledAfter)
+            evernote->linked = true;
+        evernote->setIsLinking(false);
+        (KSSyncManager::instance().*c.callback)(KSSyncServiceIDs::Evernote);
+        settle({}, 50);
+        EXPECT_EQ(answerer->alerts, c.alerts) << c.name;
+        EXPECT_EQ(evernote->enabled(), c.enabledAfter) << c.name;
+        EXPECT_EQ(window->evernoteCheck()->isChecked(), c.enabledAfter) << c.name;
+        EXPECT_FALSE(observing(window.get())) << c.name;
+    }
+
+    // Off: signed out and disabled; the unlinked report refreshes the window.
+    journal.clear();
+    evernote->setEnabled(true);
+    evernote->linked = true;
+    auto window = open();
+    ASSERT_TRUE(window->evernoteCheck()->isChecked());
+    QTest::mouseClick(window->evernoteCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(journal.lines(), QStringList{u"unlink Evernote"_s});
+    EXPECT_FALSE(evernote->enabled());
+    ASSERT_TRUE(settle([&] { return !observing(window.get()); }));
+    EXPECT_FALSE(window->evernoteCheck()->isChecked());
+}
+
+TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped)
+{
+    auto window = open();
+    const int top = window->geometry().top();
+    EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
+    QTabBar *tabs = window->tabView()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(window->height(), 752);
+    EXPECT_EQ(window->geometry().top(), top);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(window->height(), 450);
+    EXPECT_EQ(window->geometry().top(), top);
+    QWidget stranger;
+    window->updateWindowSizeForTabViewItem(&stranger);
+    window->updateWindowSizeForTabViewItem(nullptr);
+    EXPECT_EQ(window->height(), 450);
+
+    EXPECT_EQ(window->popUpButtonForString(u"None"_s), 120);
+    EXPECT_EQ(window->popUpButtonForString(QString(80, u'W')), 300);
+    const int fitted = window->popUpButtonForString(u"Lintavo Server (someone@example.com)"_s);
+    EXPECT_GT(fitted, 120);
+    EXPECT_LT(fitted, 300);
+    aws->signIn(u"someone@example.com"_s);
+    window->updateControls();
+    EXPECT_EQ(window->syncTypePopupButton()->width(), fitted);
+}
+
+TEST_F(PreferencesTest, TheShortcutListStoresARecordedShortcutAndRestoresTheDefaults)
+{
+    auto window = open();
+    QTableWidget *table = window->shortCutsTableView();
+    const QStringList ids = LNPreferencesWindowController::identifiers();
+    ASSERT_EQ(table->rowCount(), ids.size());
+    EXPECT_EQ(table->rowHeight(0), 24);
+    QTest::mouseClick(window->tabView()->tabBar(), Qt::LeftButton, {},
+                      window->tabView()->tabBar()->tabRect(1).center());
+
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(table->cellWidget(0, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->recorderControlIdentifier(), ids.first());
+    EXPECT_EQ(cell->mainTitleLabel()->text(), ids.first());
+    const KSKeyCombo original = LNShortcutsManager::keyComboForIdentifier(ids.first());
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
+    const KSKeyCombo recorded({KSKeyCombo::Command | KSKeyCombo::Option, 11});
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(ids.first()), recorded);
+
+    QTest::mouseClick(window->restoreDefaultsButton(), Qt::LeftButton);
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(ids.first()),
+              LNShortcutsManager::defaultKeyComboForIdentifier(ids.first()));
+    EXPECT_EQ(cell->recorderControl()->keySequence().isEmpty(), original == KSKeyCombo::none());
+}
+
+TEST_F(PreferencesTest, ScreenshotsOfBothTabsInBothStyles)
+{
+    aws->signIn(u"ann@example.com"_s);
+    for (const auto &[style, suffix] : {std::pair{KSDesignStyleLight, "light"}, std::pair{KSDesignStyleDark, "dark"}}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        auto window = open();
+        QCoreApplication::processEvents();
+        saveScreenshot(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
+        window->tabView()->setCurrentIndex(1);
+        saveScreenshot(window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+    }
+}

@@ -1,0 +1,143 @@
+// The account adapter over a fake account service installed in the program's sync manager:
+// reading the account, the credentials dictionaries of the four account operations and their
+// completions, and the sign-out that waits for the service's report.
+#include "account/FakeAccountService.h"
+
+#include "sync/KSSyncManager.h"
+#include "sync/account/AWSAdapter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AWSAdapterTest : public ::testing::Test
+{
+protected:
+    Journal journal;
+    FakeAccountService *aws = nullptr;
+    FakeAccountService *evernote = nullptr;
+    AWSAdapter adapter;
+
+    void SetUp() override
+    {
+        aws = new FakeAccountService(KSSyncServiceIDs::AWS, &journal);
+        evernote = new FakeAccountService(KSSyncServiceIDs::Evernote, &journal);
+        KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{aws, evernote}));
+    }
+    void TearDown() override
+    {
+        KSSyncManager::instance().setSyncServiceFactory(nullptr);
+        delete aws;
+        delete evernote;
+    }
+    bool observing() const { return KSSyncManager::instance().delegates().contains(&adapter); }
+};
+
+}  // namespace
+
+TEST(AWSAdapterWithoutServicesTest, ReadsAsSignedOutAndMakesNoCall)
+{
+    AWSAdapter adapter;
+    EXPECT_FALSE(adapter.isLogin());
+    EXPECT_TRUE(adapter.loginEmail().isNull());
+    EXPECT_TRUE(adapter.accountId().isNull());
+    int completions = 0;
+    adapter.logOutWithCompletion([&] { ++completions; });
+    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, [&](bool, const KSError &) { ++completions; });
+    EXPECT_EQ(completions, 1) << "only the sign-out completes";
+}
+
+TEST_F(AWSAdapterTest, ReadsTheSignedInAccountFromTheService)
+{
+    EXPECT_FALSE(adapter.isLogin());
+    EXPECT_TRUE(adapter.loginEmail().isNull());
+    aws->signIn(u"ann@example.com"_s);
+    EXPECT_TRUE(adapter.isLogin());
+    EXPECT_EQ(adapter.loginEmail(), u"ann@example.com"_s);
+    EXPECT_EQ(adapter.accountId(), u"id-ann@example.com"_s);
+}
+
+TEST_F(AWSAdapterTest, AccountOperationsHandTheServiceTheirDictionaryAndReportItsAnswer)
+{
+    struct Case
+    {
+        bool signedIn;
+        std::function<void(AWSAdapter &, KSNetworkUserSessionProtocol::AccountCompletion)> call;
+        QString expected;
+    };
+    const Case cases[] = {
+        {false, [](AWSAdapter &a, auto done) { a.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, done); },
+         u"link email=a@b.c password=pw"_s},
+        {false,
+         [](AWSAdapter &a, auto done) {
+             a.signUpWithEmailUserNamePasswordSubscriptionCompletion(u"a@b.c"_s, u"Ann"_s, u"pw"_s, false, done);
+         },
+         u"signUp email=a@b.c name=Ann password=pw subscirbe=false"_s},
+        {false, [](AWSAdapter &a, auto done) { a.resetPasswordWithEmailCompletion(u"a@b.c"_s, done); },
+         u"restore email=a@b.c"_s},
+        {true, [](AWSAdapter &a, auto done) { a.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, done); },
+         u"change email=ann@x.org new_password=new password=old"_s},
+        // Signed out: the e-mail is left out and the service refuses the change itself.
+        {false, [](AWSAdapter &a, auto done) { a.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, done); },
+         u"change new_password=new password=old"_s},
+    };
+    const KSError refused(u"KSAWSErrorDomain"_s, 7, u"Wrong password"_s);
+    for (const Case &c : cases) {
+        for (const KSError &answer : {KSError(), refused}) {
+            journal.clear();
+            aws->linked = false;
+            if (c.signedIn)
+                aws->signIn(u"ann@x.org"_s);
+            aws->answer = answer;
+            QStringList completions;
+            c.call(adapter, [&](bool success, const KSError &error) {
+                completions << QStringLiteral("%1 %2").arg(success).arg(error.code);
+            });
+            EXPECT_EQ(journal.lines(), QStringList{c.expected});
+            EXPECT_EQ(completions, QStringList{answer ? u"0 7"_s : u"1 0"_s}) << c.expected.toStdString();
+        }
+    }
+    // A missing completion is skipped.
+    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, nullptr);
+}
+
+TEST_F(AWSAdapterTest, SignOutWhileSignedOutCompletesAtOnceWithoutUnlinking)
+{
+    int completions = 0;
+    adapter.logOutWithCompletion([&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(observing());
+    EXPECT_TRUE(journal.lines().isEmpty());
+}
+
+TEST_F(AWSAdapterTest, SignOutCompletesOnceTheServiceReportsItAndOnlyTheLatestCompletionRuns)
+{
+    aws->signIn(u"ann@x.org"_s);
+    aws->deferUnlink = true;  // a pass is running: the sign-out waits for its end
+    QStringList completions;
+    adapter.logOutWithCompletion([&] { completions << u"first"_s; });
+    adapter.logOutWithCompletion([&] { completions << u"second"_s; });
+    EXPECT_EQ(journal.lines(), (QStringList{u"unlink AWS"_s, u"unlink AWS"_s}));
+    EXPECT_TRUE(observing());
+
+    // Other services' sign-outs leave it waiting.
+    evernote->finishUnlink();
+    settle({}, 50);
+    EXPECT_TRUE(completions.isEmpty());
+
+    aws->finishUnlink();
+    ASSERT_TRUE(settle([&] { return !completions.isEmpty(); }));
+    EXPECT_EQ(completions, QStringList{u"second"_s});
+    EXPECT_FALSE(observing());
+    EXPECT_FALSE(adapter.logoutCompletion());
+}
+
+TEST_F(AWSAdapterTest, SignOutWithoutCompletionDoesNotObserve)
+{
+    aws->signIn(u"ann@x.org"_s);
+    adapter.logOutWithCompletion(nullptr);
+    EXPECT_EQ(journal.lines(), QStringList{u"unlink AWS"_s});
+    EXPECT_FALSE(observing());
+}
