@@ -30,6 +30,10 @@ class KSTreeSnapshot
 
 public:
     static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root);
+    // Hands its storage on to the next snapshot to be made (see SpareStorage).
+    ~KSTreeSnapshot();
+    // Frees the storage kept for the next snapshot, for when no large one is coming.
+    static void releaseSpareStorage();
 
     // A new tree equal to copyDeep(true) of the root when the snapshot was made.
     KSTreeItemPtr thaw() const;
@@ -76,6 +80,10 @@ public:
 
 private:
     enum Flag : quint8 { NeedsReloading = 1, Hidden = 2, Modified = 4 };
+    struct SpareStorage;
+    static SpareStorage &spareStorage();
+    // Takes the spare storage when it fits a snapshot of that many items.
+    void takeSpareStorage(size_t items);
 
     // itemsInAll: the items of the whole snapshot, to size its storage once.
     void add(const KSTreeItem &item, size_t itemsInAll);

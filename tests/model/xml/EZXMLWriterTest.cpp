@@ -136,11 +136,17 @@ TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytesAndReadsBackTheSameEith
     EXPECT_EQ(element.prettyXMLData(), expected);
 
     // A frozen copy writes what the tree writes, and so does the tree it thaws into.
-    const std::shared_ptr<const KSTreeSnapshot> frozen = KSTreeSnapshot::make(*outline);
+    std::shared_ptr<const KSTreeSnapshot> frozen = KSTreeSnapshot::make(*outline);
     EXPECT_EQ(frozen->count(), outline->allElementsArray().size());
     const KSTreeItemPtr thawed = frozen->thaw();
     EXPECT_TRUE(thawed->isEqual(*outline));
     EXPECT_EQ(referenceBytes(*thawed), expected);
+    // The next frozen copy takes the storage the freed one leaves, and holds only its own tree.
+    frozen.reset();
+    const DMDocumentInnerObjectPtr smaller = generatedOutline(4800, 51);
+    const KSTreeItemPtr thawedSmaller = KSTreeSnapshot::make(*smaller)->thaw();
+    EXPECT_TRUE(thawedSmaller->isEqual(*smaller));
+    EXPECT_EQ(referenceBytes(*thawedSmaller), referenceBytes(*smaller));
 
     const KSTreeItemPtr streamed = readBack(expected, true);
     const KSTreeItemPtr built = readBack(expected, false);
