@@ -208,6 +208,8 @@ void measure(int rows, int runs)
             return;
         }
         loads << milliseconds(timer);
+        // With the storage readied for the first save, which the loaded document holds too.
+        Store::drain();
         residents << double(residentKilobytes() - before) * 1024.0 / rows;
         parses << expatPass(docPath);
         loadRatios << loads.last() / parses.last();
@@ -222,7 +224,7 @@ void measure(int rows, int runs)
         writes << plainWrite(folder, fileBytes(docPath));
         saveRatios << saves.last() / writes.last();
 
-        // A later save, which finds the storage the first one left.
+        // A later save, which finds the storage the first one left too.
         std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
             ->setTitle(QStringLiteral("Edited again %1").arg(run));
         timer.restart();

@@ -111,14 +111,45 @@ void KSTreeSnapshot::releaseSpareStorage()
     strings.swap(spare.strings);
 }
 
+// Much larger storage would be trimmed again at once, which costs what it saves.
+bool KSTreeSnapshot::fits(const SpareStorage &spare, size_t items)
+{
+    return spare.records.capacity() >= items && spare.records.capacity() <= 2 * items;
+}
+
+void KSTreeSnapshot::prepareSpareStorage() const
+{
+    const size_t items = m_records.size();
+    if (items < kSpareMinimum)
+        return;
+    SpareStorage &spare = spareStorage();
+    {
+        QMutexLocker locker(&spare.mutex);
+        if (fits(spare, items))
+            return;
+    }
+    // Written once here, so that the snapshot that takes them finds them in memory.
+    std::vector<Record> records(withRoom(items));
+    std::vector<quint8> bytes(withRoom(m_bytes.size()));
+    std::vector<QString> strings(withRoom(m_strings.size()));
+    records.clear();
+    bytes.clear();
+    strings.clear();
+    QMutexLocker locker(&spare.mutex);
+    if (fits(spare, items))
+        return;
+    records.swap(spare.records);
+    bytes.swap(spare.bytes);
+    strings.swap(spare.strings);
+}
+
 void KSTreeSnapshot::takeSpareStorage(size_t items)
 {
     if (items < kSpareMinimum)
         return;
     SpareStorage &spare = spareStorage();
     QMutexLocker locker(&spare.mutex);
-    // Much larger storage would be trimmed again at once, which costs what it saves.
-    if (spare.records.capacity() < items || spare.records.capacity() > 2 * items)
+    if (!fits(spare, items))
         return;
     m_records.swap(spare.records);
     m_bytes.swap(spare.bytes);

@@ -34,6 +34,9 @@ public:
     ~KSTreeSnapshot();
     // Frees the storage kept for the next snapshot, for when no large one is coming.
     static void releaseSpareStorage();
+    // Readies storage for a snapshot of this one's size, unless storage that fits is kept already:
+    // on a thread other than the main one, ahead of the snapshot a save will make of the same tree.
+    void prepareSpareStorage() const;
 
     // A new tree equal to copyDeep(true) of the root when the snapshot was made.
     KSTreeItemPtr thaw() const;
@@ -84,6 +87,7 @@ private:
     static SpareStorage &spareStorage();
     // Takes the spare storage when it fits a snapshot of that many items.
     void takeSpareStorage(size_t items);
+    static bool fits(const SpareStorage &spare, size_t items);
 
     // itemsInAll: the items of the whole snapshot, to size its storage once.
     void add(const KSTreeItem &item, size_t itemsInAll);

@@ -141,12 +141,19 @@ TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytesAndReadsBackTheSameEith
     const KSTreeItemPtr thawed = frozen->thaw();
     EXPECT_TRUE(thawed->isEqual(*outline));
     EXPECT_EQ(referenceBytes(*thawed), expected);
-    // The next frozen copy takes the storage the freed one leaves, and holds only its own tree.
-    frozen.reset();
+    // The next frozen copies take the storage a freed one leaves or one readied for them, and
+    // hold only their own tree.
     const DMDocumentInnerObjectPtr smaller = generatedOutline(4800, 51);
-    const KSTreeItemPtr thawedSmaller = KSTreeSnapshot::make(*smaller)->thaw();
-    EXPECT_TRUE(thawedSmaller->isEqual(*smaller));
-    EXPECT_EQ(referenceBytes(*thawedSmaller), referenceBytes(*smaller));
+    const auto takesSpareStorage = [&smaller] {
+        const KSTreeItemPtr thawedSmaller = KSTreeSnapshot::make(*smaller)->thaw();
+        EXPECT_TRUE(thawedSmaller->isEqual(*smaller));
+        EXPECT_EQ(referenceBytes(*thawedSmaller), referenceBytes(*smaller));
+    };
+    KSTreeSnapshot::releaseSpareStorage();
+    frozen->prepareSpareStorage();
+    takesSpareStorage();
+    frozen.reset();
+    takesSpareStorage();
 
     const KSTreeItemPtr streamed = readBack(expected, true);
     const KSTreeItemPtr built = readBack(expected, false);
