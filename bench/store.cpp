@@ -214,22 +214,20 @@ void measure(int rows, int runs)
         parses << expatPass(docPath);
         loadRatios << loads.last() / parses.last();
 
-        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
-            ->setTitle(QStringLiteral("Edited %1").arg(run));
-        timer.restart();
-        cold.store->saveModifiedDocs();
-        copies << milliseconds(timer);
+        // One edit, then the start of a save: the milliseconds it held the main thread.
+        const auto editAndStartSaving = [&](const QString &title) {
+            std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(title);
+            timer.restart();
+            cold.store->saveModifiedDocs();
+            return milliseconds(timer);
+        };
+        copies << editAndStartSaving(QStringLiteral("Edited %1").arg(run));
         Store::drain();
         saves << milliseconds(timer);
         writes << plainWrite(folder, fileBytes(docPath));
         saveRatios << saves.last() / writes.last();
-
         // A later save, which finds the storage the first one left too.
-        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
-            ->setTitle(QStringLiteral("Edited again %1").arg(run));
-        timer.restart();
-        cold.store->saveModifiedDocs();
-        laterCopies << milliseconds(timer);
+        laterCopies << editAndStartSaving(QStringLiteral("Edited again %1").arg(run));
         Store::drain();
     }
     const double perRow = 1e3 / rows;  // milliseconds to microseconds per row
