@@ -2,8 +2,12 @@
 // 100,000 rows: reducing it to its topmost rows, sorting and filtering its index paths, deleting
 // it as one batch or grouped by parent, deleting every row one by one, and moving 1% of the rows.
 // All but the move should grow about linearly: the ratio compares the two sizes. Then it builds
-// flat outlines of 10,000, 100,000 and 400,000 rows by adding rows one at a time at the end, as
-// the editor adds them, which should grow linearly too.
+// flat outlines of 10,000, 100,000 and 400,000 rows (or of the row counts given as arguments) by
+// adding rows one at a time at the end, as the editor adds them, which should grow linearly too:
+// once on the tree alone and once through the outline model's add command, which keeps the
+// model's rows and undo steps up to date at each row. Both are paired with their floor, making
+// the same rows alone.
+#include "editing/outline/KSOutlineViewModel.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/tree/KSTreeItem.h"
 
@@ -11,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -42,18 +47,57 @@ double timed(int rows, const std::function<void(const KSTreeItemPtr &, const KST
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Milliseconds to build an outline of that many rows, one row added at a time.
-double buildOutline(int rows)
+// Milliseconds to build an outline of that many rows, one row added at a time, and its floor:
+// the same rows made and kept in a list without adding them (the allocations and first touches
+// of the memory every row needs, which on a shared or virtualised machine grow faster than the
+// rows).
+struct Build
 {
-    const DMDocumentInnerObjectPtr root = DMDocumentInnerObject::rootInnerObject();
+    double outline = 0, model = 0, floor = 0;
+};
+
+double makeRows(int rows, const DMDocumentInnerObjectPtr &root)
+{
+    KSTreeItemList kept;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < rows; ++i) {
         const auto row = KSTreeItem::create<DMDocumentInnerObject>();
         row->setTitle(QStringLiteral("Row %1").arg(i));
-        root->addChild(row);
+        if (root)
+            root->addChild(row);
+        else
+            kept << row;
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Milliseconds to add that many rows through the outline model's add command, each at the end.
+double addThroughModel(int rows)
+{
+    KSOutlineViewModel model;
+    model.taskTree();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < rows; ++i)
+        model.addItem();
+    const double time = double(timer.nsecsElapsed()) / 1e6;
+    if (model.totalItemsCount() != rows)
+        qFatal("the model shows %lld rows of %d", qlonglong(model.totalItemsCount()), rows);
+    return time;
+}
+
+// Which goes first alternates, so that neither always finds the memory the other just freed.
+Build buildOutline(int rows, bool floorFirst)
+{
+    Build build;
+    if (floorFirst)
+        build.floor = makeRows(rows, nullptr);
+    build.outline = makeRows(rows, DMDocumentInnerObject::rootInnerObject());
+    build.model = addThroughModel(rows);
+    if (!floorFirst)
+        build.floor = makeRows(rows, nullptr);
+    return build;
 }
 
 } // namespace
@@ -93,13 +137,42 @@ int main(int argc, char *argv[])
         out << step.name << ": " << small << " ms at 10000 rows, " << large << " ms at 100000 rows, ratio "
             << large / small << "\n";
     }
-    QList<double> builds;
-    for (const int rows : {10000, 100000, 400000}) {
-        builds << buildOutline(rows);
-        out << "building an outline by adding " << rows << " rows one at a time: " << builds.last() << " ms, "
-            << builds.last() * 1000 / rows << " us a row\n";
+    // Paired runs, alternating the outline and its floor; the medians of the per-pair ratios.
+    constexpr int kBuildRuns = 3;
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    QList<double> times, models, floors, ratios, modelRatios;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.size() < 2)
+        sizes = {10000, 100000, 400000};
+    for (const int rows : std::as_const(sizes)) {
+        QList<double> outline, model, floor, ratio, modelRatio;
+        for (int run = 0; run < kBuildRuns; ++run) {
+            const Build build = buildOutline(rows, run % 2 == 1);
+            outline << build.outline;
+            model << build.model;
+            floor << build.floor;
+            ratio << build.outline / build.floor;
+            modelRatio << build.model / build.floor;
+        }
+        times << median(outline);
+        models << median(model);
+        floors << median(floor);
+        ratios << median(ratio);
+        modelRatios << median(modelRatio);
+        out << "building an outline by adding " << rows << " rows one at a time: " << times.last() << " ms, "
+            << times.last() * 1000 / rows << " us a row; through the outline model " << models.last() << " ms, "
+            << models.last() * 1000 / rows << " us a row; making the rows alone " << floors.last()
+            << " ms; ratios over it " << ratios.last() << " and " << modelRatios.last() << "\n";
     }
-    out << "  ratios 100000 / 10000: " << builds[1] / builds[0] << " (goal 15), 400000 / 100000: "
-        << builds[2] / builds[1] << "\n";
+    for (qsizetype i = 1; i < sizes.size(); ++i) {
+        out << "  " << sizes[i] << " / " << sizes[i - 1] << " rows: the tree " << times[i] / times[i - 1]
+            << ", through the model " << models[i] / models[i - 1] << ", the floor alone " << floors[i] / floors[i - 1]
+            << " (goal for 100000 / 10000: 15)\n";
+    }
     return 0;
 }

@@ -5,7 +5,8 @@
 //   - a save of the document after one edit with its floor, a temporary file written with the
 //     same bytes, fsync'd and renamed into place,
 // and prints the median of the per-pair ratios, the medians of the times, the time per row, the
-// part of the save done on the main thread and the resident memory per loaded row.
+// part of the save done on the main thread (for the first save after opening and for a later one)
+// and the resident memory per loaded row.
 // Build it optimised (a Release build directory) for meaningful figures.
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
@@ -13,6 +14,7 @@
 #include "model/store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
+#include "model/tree/KSTreeSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -191,8 +193,10 @@ void measure(int rows, int runs)
     const QString folder = QFileInfo(docPath).absolutePath();
     std::printf("\n%d rows, a file of %.1f MB, %d pairs\n", rows, double(QFileInfo(docPath).size()) / 1e6, runs);
 
-    QList<double> loads, parses, loadRatios, saves, writes, saveRatios, copies, residents;
+    QList<double> loads, parses, loadRatios, saves, writes, saveRatios, copies, laterCopies, residents;
     for (int run = 0; run < runs; ++run) {
+        // Storage kept from the last run's snapshots would be counted out of the loaded rows.
+        KSTreeSnapshot::releaseSpareStorage();
         const long before = residentKilobytes();
         Store cold;
         QElapsedTimer timer;
@@ -204,19 +208,27 @@ void measure(int rows, int runs)
             return;
         }
         loads << milliseconds(timer);
+        // With the storage readied for the first save, which the loaded document holds too.
+        Store::drain();
         residents << double(residentKilobytes() - before) * 1024.0 / rows;
         parses << expatPass(docPath);
         loadRatios << loads.last() / parses.last();
 
-        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))
-            ->setTitle(QStringLiteral("Edited %1").arg(run));
-        timer.restart();
-        cold.store->saveModifiedDocs();
-        copies << milliseconds(timer);
+        // One edit, then the start of a save: the milliseconds it held the main thread.
+        const auto editAndStartSaving = [&](const QString &title) {
+            std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(title);
+            timer.restart();
+            cold.store->saveModifiedDocs();
+            return milliseconds(timer);
+        };
+        copies << editAndStartSaving(QStringLiteral("Edited %1").arg(run));
         Store::drain();
         saves << milliseconds(timer);
         writes << plainWrite(folder, fileBytes(docPath));
         saveRatios << saves.last() / writes.last();
+        // A later save, which finds the storage the first one left too.
+        laterCopies << editAndStartSaving(QStringLiteral("Edited again %1").arg(run));
+        Store::drain();
     }
     const double perRow = 1e3 / rows;  // milliseconds to microseconds per row
     std::printf("  load through the store  %9.1f ms (%5.2f us a row)   expat in 64 KiB slices %8.1f ms   "
@@ -225,7 +237,9 @@ void measure(int rows, int runs)
     std::printf("  save after one edit     %9.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
                 "ratio %5.2f (goal 3)\n",
                 median(saves), median(saves) * perRow, median(writes), median(saveRatios));
-    std::printf("  of the save, the part on the main thread: %.1f ms (goal 50 at 100,000 rows)\n", median(copies));
+    std::printf("  of the save, the part on the main thread: %.1f ms for the first save after opening, %.1f ms for a "
+                "later one (goal 50 at 100,000 rows)\n",
+                median(copies), median(laterCopies));
     std::printf("  resident memory per loaded row: %.0f bytes (goal 1 KB)\n", median(residents));
 }
 

@@ -159,6 +159,15 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     }
 }
 
+bool LNFIleEditorOutlineViewModel::_spliceRowsOfAddedItem(const KSTreeItemPtr &item)
+{
+    // An added row can change whether its parents are shown (their check state follows their
+    // children's) and the numbers of the rows after it: both take a full recompute.
+    if (hideChecked() || hideUnchecked() || numerationStyle() != KSNumerationStyleNone)
+        return false;
+    return KSOutlineViewModel::_spliceRowsOfAddedItem(item);
+}
+
 QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPtr &item) const
 {
     const KSNumerationStyle style = numerationStyle();

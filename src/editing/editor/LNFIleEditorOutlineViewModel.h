@@ -180,6 +180,7 @@ protected:
     bool _shoulDisplayItem(const KSTreeItem &item) const override;
     bool _isItemSearchResult(const KSTreeItem &item) const override;
     void _calculateTasksArray() override;
+    bool _spliceRowsOfAddedItem(const KSTreeItemPtr &item) override;
     void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block) override;
     void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent) override;
     const KSTreeItemClassInfo &_placeholderClass() const override;

@@ -116,9 +116,15 @@ KSTreeItemPtr KSOutlineViewModel::defaultFolder() const
 
 void KSOutlineViewModel::dataUpdatedWithWillEvent(bool sendWillEvent)
 {
+    reportDataUpdated(sendWillEvent, true);
+}
+
+void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, bool recompute)
+{
     if ((sendWillEvent || !_canModelSendWillUpdate()) && m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
-    _calculateTasksArray();
+    if (recompute)
+        _calculateTasksArray();
     updateSearchResultsArray();
     if (m_delegate)
         m_delegate->outlineViewModelDidUpdate(this);
@@ -133,6 +139,51 @@ void KSOutlineViewModel::_calculateTasksArray()
                                                           })
                                 : KSTreeItemList();
     rebuildCaches();
+}
+
+bool KSOutlineViewModel::_spliceRowsOfAddedItem(const KSTreeItemPtr &item)
+{
+    const KSTreeItemPtr root = taskTree();
+    const KSTreeItemPtr parent = item ? item->parent() : nullptr;
+    if (!parent || !parent->isExpanded() || parent->isHidden()
+        || (parent == root ? root->parent() != nullptr : indexOfItem(parent.get()) == KSNotFound))
+        return false;
+    // As a full recompute lists them, the parent being shown and expanded.
+    const KSTreeItemList rows =
+        item->toArrayWithMainObject(true, false, [this](const KSTreeItem &row) { return _shoulDisplayItem(row); });
+    if (rows.isEmpty())
+        return true;
+    for (const KSTreeItemPtr &row : rows) {
+        if (m_cachedIndexesByIDDictionary.contains(row->ID()))
+            return false;
+    }
+    // Before the first shown row that follows the item in the tree: the next shown sibling of the
+    // item or of one of its parents. Siblings are searched from the end, so that a row added at
+    // the end finds its place at once.
+    qsizetype position = m_tasksArrayFromTree.size();
+    for (KSTreeItemPtr below = item, above = parent; above; below = above, above = above->parent()) {
+        qsizetype nearest = KSNotFound;
+        for (qsizetype i = above->totalChildsCount() - 1; i >= 0; --i) {
+            const KSTreeItemPtr &sibling = above->totalChildAtIndex(i);
+            if (sibling == below)
+                break;
+            if (const qsizetype row = indexOfItem(sibling.get()); row != KSNotFound)
+                nearest = row;
+        }
+        if (nearest != KSNotFound) {
+            position = nearest;
+            break;
+        }
+        if (above == root)
+            break;
+    }
+    m_tasksArrayFromTree.insert(position, rows.size(), nullptr);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_tasksArrayFromTree[position + i] = rows.at(i);
+    for (qsizetype row = position; row < m_tasksArrayFromTree.size(); ++row)
+        m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
+    m_cachedVisibleChildsArrayByParrentID.clear();
+    return true;
 }
 
 KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
@@ -472,7 +523,14 @@ QStringList KSOutlineViewModel::idsOf(const KSTreeItemList &items)
 KSUndoReduHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &child) const
 {
     const KSTreeItemPtr parent = child ? child->parent() : nullptr;
-    return {child, parent, parent ? quint64(parent->totalIndexOfChild(*child)) : 0};
+    if (!parent)
+        return {child, parent, 0};
+    // The child itself, looked for from the end: rows are mostly added at or near the end, and
+    // the collection's own search compares every sibling before it.
+    qsizetype position = parent->totalChildsCount() - 1;
+    while (position >= 0 && parent->totalChildAtIndex(position) != child)
+        --position;
+    return {child, parent, quint64(position < 0 ? KSNotFound : position)};
 }
 
 QList<KSUndoReduHelperObject> KSOutlineViewModel::recordsForChildren(const KSTreeItemList &children) const
@@ -675,8 +733,11 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
     }
     const bool outsideBatch = m_isMultipleUpdates == 0;
     // Moves, sorts and replaced child lists change the rows too, and the view reloads them next.
+    // Outside a search, the rows are then current for the reload below.
+    const bool rowsCurrent = event <= KSTreeItemEventTypeReplace && outsideBatch && !isSearch();
     if (event <= KSTreeItemEventTypeReplace && outsideBatch) {
-        _calculateTasksArray();
+        if (!rowsCurrent || event != KSTreeItemEventTypeAdd || !_spliceRowsOfAddedItem(item))
+            _calculateTasksArray();
         if (isSearch())
             configureTreeWithFilteredString();
     }
@@ -689,7 +750,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
         if (m_delegate)
             m_delegate->treeItemDidEvent(item, event);
     } else if (outsideBatch) {
-        dataUpdatedWithWillEvent(false);
+        reportDataUpdated(false, !rowsCurrent);
     }
 }
 

@@ -385,6 +385,11 @@ protected:
     virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
     // Recomputes the rows and rebuilds the caches.
     virtual void _calculateTasksArray();
+    // Puts the rows of an item just added (it and its shown descendants) into the rows in place,
+    // with the caches, so that adding a row costs what it adds; false, changing nothing, where a
+    // full recompute is needed (the item's parent is no shown, expanded row or the root, or its
+    // rows would repeat an ID). Subclasses whose rows depend on more refuse in their override.
+    virtual bool _spliceRowsOfAddedItem(const KSTreeItemPtr &item);
     // Whether rows may be pasted: base calls block with true at once. The editor asks the user
     // first when the display filter would hide them; block may run later, or with false.
     virtual void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block);
@@ -424,6 +429,8 @@ private:
     void insertPastedItems(const KSTreeItemList &items, KSTreeItemPtr target, bool replaceEmptyTarget);
     void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
     void rebuildCaches();
+    // The will/did reports around a reload; recompute false where the rows are current already.
+    void reportDataUpdated(bool sendWillEvent, bool recompute);
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
     static QStringList idsOf(const KSTreeItemList &items);

@@ -15,6 +15,7 @@
 #include "model/threads/KSSyncThread.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "model/threads/ThreadPlus.h"
+#include "model/tree/KSTreeSnapshot.h"
 #include "platform/KSRunLoop.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
@@ -546,6 +547,12 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
         return;
     // Kept frozen (compact, sharing the model's strings) until a merge needs it.
     base->setContentCopyOf(*doc);
+    // The document's first save makes a snapshot of the same size: its storage is readied on the
+    // file thread meanwhile, not faulted in on the main thread when the save starts.
+    for (const KSTreeItemPropertyKey *key : base->classInfo().treeItemKeys()) {
+        if (std::shared_ptr<const KSTreeSnapshot> frozen = base->frozenHeldTree(*key))
+            KSFileProcessingThread::instance().performBlock([frozen] { frozen->prepareSpareStorage(); });
+    }
     base->setVersionNumber(doc->versionNumber());
     KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->title()));
     KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->title()));

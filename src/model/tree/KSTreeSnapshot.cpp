@@ -2,6 +2,8 @@
 
 #include "KSTreeItem.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,21 +33,163 @@ quint64 takeNumber(const std::vector<quint8> &bytes, qsizetype &position)
     }
 }
 
+size_t itemsIn(const KSTreeItem &item)
+{
+    size_t items = 1;
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        items += itemsIn(*child);
+    return items;
+}
+
+// Room for what the remaining items are likely to need, projected from what the items so far
+// took: a snapshot is mostly writing fresh memory, and growing by doubling would write every
+// value again at each step and leave a third of the memory unused on average.
+template<typename Vector>
+void makeRoom(Vector &vector, size_t itemsDone, size_t itemsInAll)
+{
+    constexpr size_t kMargin = 64;
+    if (vector.capacity() - vector.size() >= kMargin || itemsDone == 0)
+        return;
+    const size_t projected = vector.size() * itemsInAll / itemsDone + vector.size() / 8 + kMargin;
+    vector.reserve(std::max(projected, vector.capacity() + vector.capacity() / 2));
+}
+
+// Room for a few items more than a snapshot of that many items took.
+size_t withRoom(size_t size)
+{
+    return size + size / 64;
+}
+
+// Hands unused room back only where it is a good part of the whole: copying would cost as much
+// as the snapshot took to make. What stays leaves room for a few items more, so that the next
+// snapshot of a tree that grew a little still fits this one's storage (see SpareStorage).
+template<typename Vector>
+void trim(Vector &vector)
+{
+    if (vector.capacity() - vector.size() <= vector.size() / 4)
+        return;
+    Vector trimmed;
+    trimmed.reserve(withRoom(vector.size()));
+    trimmed.insert(trimmed.end(), std::make_move_iterator(vector.begin()), std::make_move_iterator(vector.end()));
+    vector.swap(trimmed);
+}
+
+// Snapshots smaller than this neither take nor leave spare storage.
+constexpr size_t kSpareMinimum = 4096;
+
 }  // namespace
+
+// The storage of the last large snapshot freed, emptied, kept for the next one: the saves of a
+// document make snapshots of about the same size one after another. Otherwise most of the time a
+// snapshot takes goes to the first touch of its fresh memory (page faults, which on virtualised
+// machines cost far more than the copying), on the main thread at every save. It holds about 100
+// bytes per item of the tree last saved.
+struct KSTreeSnapshot::SpareStorage
+{
+    QMutex mutex;
+    std::vector<Record> records;
+    std::vector<quint8> bytes;
+    std::vector<QString> strings;
+};
+
+KSTreeSnapshot::SpareStorage &KSTreeSnapshot::spareStorage()
+{
+    // Never destroyed: a snapshot may be freed on any thread while the process ends.
+    static auto *spare = new SpareStorage;
+    return *spare;
+}
+
+void KSTreeSnapshot::releaseSpareStorage()
+{
+    SpareStorage &spare = spareStorage();
+    std::vector<Record> records;
+    std::vector<quint8> bytes;
+    std::vector<QString> strings;
+    QMutexLocker locker(&spare.mutex);
+    records.swap(spare.records);
+    bytes.swap(spare.bytes);
+    strings.swap(spare.strings);
+}
+
+// Much larger storage would be trimmed again at once, which costs what it saves.
+bool KSTreeSnapshot::fits(const SpareStorage &spare, size_t items)
+{
+    return spare.records.capacity() >= items && spare.records.capacity() <= 2 * items;
+}
+
+void KSTreeSnapshot::prepareSpareStorage() const
+{
+    const size_t items = m_records.size();
+    if (items < kSpareMinimum)
+        return;
+    SpareStorage &spare = spareStorage();
+    {
+        QMutexLocker locker(&spare.mutex);
+        if (fits(spare, items))
+            return;
+    }
+    // Written once here, so that the snapshot that takes them finds them in memory.
+    std::vector<Record> records(withRoom(items));
+    std::vector<quint8> bytes(withRoom(m_bytes.size()));
+    std::vector<QString> strings(withRoom(m_strings.size()));
+    records.clear();
+    bytes.clear();
+    strings.clear();
+    QMutexLocker locker(&spare.mutex);
+    if (fits(spare, items))
+        return;
+    records.swap(spare.records);
+    bytes.swap(spare.bytes);
+    strings.swap(spare.strings);
+}
+
+void KSTreeSnapshot::takeSpareStorage(size_t items)
+{
+    if (items < kSpareMinimum)
+        return;
+    SpareStorage &spare = spareStorage();
+    QMutexLocker locker(&spare.mutex);
+    if (!fits(spare, items))
+        return;
+    m_records.swap(spare.records);
+    m_bytes.swap(spare.bytes);
+    m_strings.swap(spare.strings);
+}
+
+KSTreeSnapshot::~KSTreeSnapshot()
+{
+    if (m_records.capacity() < kSpareMinimum)
+        return;
+    m_records.clear();
+    m_bytes.clear();
+    m_strings.clear();
+    SpareStorage &spare = spareStorage();
+    QMutexLocker locker(&spare.mutex);
+    m_records.swap(spare.records);
+    m_bytes.swap(spare.bytes);
+    m_strings.swap(spare.strings);
+    // What was spare before is freed with the members, once the lock is released.
+}
 
 std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
-    snapshot->add(root);
-    snapshot->m_records.shrink_to_fit();
-    snapshot->m_bytes.shrink_to_fit();
-    snapshot->m_strings.shrink_to_fit();
+    const size_t items = itemsIn(root);
+    snapshot->takeSpareStorage(items);
+    if (snapshot->m_records.capacity() < items)
+        snapshot->m_records.reserve(withRoom(items));
+    snapshot->add(root, items);
+    trim(snapshot->m_records);
+    trim(snapshot->m_bytes);
+    trim(snapshot->m_strings);
     return snapshot;
 }
 
-void KSTreeSnapshot::add(const KSTreeItem &item)
+void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll)
 {
     const size_t index = m_records.size();
+    makeRoom(m_bytes, index, itemsInAll);
+    makeRoom(m_strings, index, itemsInAll);
     if (index == 0 || m_records.back().itemClass != &item.classInfo()) {
         if (std::find(m_classes.cbegin(), m_classes.cend(), &item.classInfo()) == m_classes.cend())
             m_classes.push_back(&item.classInfo());
@@ -64,7 +208,7 @@ void KSTreeSnapshot::add(const KSTreeItem &item)
         }
     }
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        add(*child);
+        add(*child, itemsInAll);
     m_records[index].subtreeSize = quint32(m_records.size() - index);
 }
 

@@ -30,6 +30,13 @@ class KSTreeSnapshot
 
 public:
     static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root);
+    // Hands its storage on to the next snapshot to be made (see SpareStorage).
+    ~KSTreeSnapshot();
+    // Frees the storage kept for the next snapshot, for when no large one is coming.
+    static void releaseSpareStorage();
+    // Readies storage for a snapshot of this one's size, unless storage that fits is kept already:
+    // on a thread other than the main one, ahead of the snapshot a save will make of the same tree.
+    void prepareSpareStorage() const;
 
     // A new tree equal to copyDeep(true) of the root when the snapshot was made.
     KSTreeItemPtr thaw() const;
@@ -76,8 +83,14 @@ public:
 
 private:
     enum Flag : quint8 { NeedsReloading = 1, Hidden = 2, Modified = 4 };
+    struct SpareStorage;
+    static SpareStorage &spareStorage();
+    // Takes the spare storage when it fits a snapshot of that many items.
+    void takeSpareStorage(size_t items);
+    static bool fits(const SpareStorage &spare, size_t items);
 
-    void add(const KSTreeItem &item);
+    // itemsInAll: the items of the whole snapshot, to size its storage once.
+    void add(const KSTreeItem &item, size_t itemsInAll);
     void addValue(const QVariant &value, const KSTreeItem &item, const KSTreeItemPropertyKey &key);
     // Decodes the value at position, moving past it; false for a key that was not copied.
     bool readValue(qsizetype &position, Value *value) const;

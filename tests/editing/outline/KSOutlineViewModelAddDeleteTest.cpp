@@ -220,3 +220,57 @@ TEST(KSOutlineViewModelAddDeleteTest, TheCutsDeleteAllIsLoggedAndOneReload)
                                           "didUpdateWithoutNotifications", "willUpdate", "didUpdate",
                                           "didDeleteSelected 0"}));
 }
+
+// An added row's rows are put in place rather than all recomputed: they must be the rows, in the
+// places, and at the positions the model finds them, that a full recompute gives, with or without
+// a delegate, past collapsed, rejected and hidden rows.
+TEST(KSOutlineViewModelAddDeleteTest, AnAddedRowTakesThePlaceAFullRecomputeGivesIt)
+{
+    // C1 is rejected by the display test and C2 hidden: nothing of C's shows below it.
+    const QString outline = u"A\n  A1\n  A2\nB -\n  B1\nC\n  C1\n    C11\n  C2\nD"_s;
+    const struct
+    {
+        const char *name;
+        QString parent; // none for the root
+        qsizetype index;
+        bool collapsed;
+    } cases[] = {
+        {"at the end of the top level", {}, 4, false},
+        {"first at the top level", {}, 0, false},
+        {"after a collapsed group", {}, 2, false},
+        {"at the end of an expanded group", u"A"_s, 2, false},
+        {"in front of a rejected and a hidden row", u"C"_s, 0, false},
+        {"a collapsed group, alone", u"A"_s, 1, true},
+        {"into a collapsed group, not shown", u"B"_s, 0, false},
+        {"into a rejected row, not shown", u"C1"_s, 1, false},
+    };
+    const auto check = [](FilteredOutlineModel &model, const char *name, bool withDelegate) {
+        SCOPED_TRACE(std::string(name) + (withDelegate ? ", with a delegate" : ", alone"));
+        const QString spliced = rowsText(model);
+        const KSTreeItemList rows = model.allVisibleElementsArray();
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            EXPECT_EQ(model.indexOfItem(rows.at(row).get()), row) << qPrintable(titleOf(*rows.at(row)));
+        model.dataUpdated();
+        EXPECT_EQ(spliced, rowsText(model));
+    };
+    for (const auto &c : cases) {
+        for (const bool withDelegate : {true, false}) {
+            TestOutline<FilteredOutlineModel> t;
+            if (!withDelegate)
+                t.model.setDelegate(nullptr);
+            t.model.rejected = {u"C1"_s};
+            buildOutline(t.root(), outline, t.model.itemClass());
+            t.item(u"C2"_s)->setIsHidden(true);
+            t.model.dataUpdated();
+            ASSERT_EQ(t.rows(), u"A\n  A1\n  A2\nB\nC\nD\n"_s);
+
+            const KSTreeItemPtr added = newRow(u"N"_s);
+            added->setIsGroup(true);
+            added->addChild(newRow(u"N1"_s));
+            added->setIsExpanded(!c.collapsed);
+            const KSTreeItemPtr parent = c.parent.isEmpty() ? t.root() : t.item(c.parent);
+            ASSERT_TRUE(parent->addChildAtIndex(added, c.index)) << c.name;
+            check(t.model, c.name, withDelegate);
+        }
+    }
+}

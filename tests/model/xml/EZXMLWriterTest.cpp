@@ -136,11 +136,24 @@ TEST(EZXMLWriterTest, ALargeOutlineStreamsInTheTreesBytesAndReadsBackTheSameEith
     EXPECT_EQ(element.prettyXMLData(), expected);
 
     // A frozen copy writes what the tree writes, and so does the tree it thaws into.
-    const std::shared_ptr<const KSTreeSnapshot> frozen = KSTreeSnapshot::make(*outline);
+    std::shared_ptr<const KSTreeSnapshot> frozen = KSTreeSnapshot::make(*outline);
     EXPECT_EQ(frozen->count(), outline->allElementsArray().size());
     const KSTreeItemPtr thawed = frozen->thaw();
     EXPECT_TRUE(thawed->isEqual(*outline));
     EXPECT_EQ(referenceBytes(*thawed), expected);
+    // The next frozen copies take the storage a freed one leaves or one readied for them, and
+    // hold only their own tree.
+    const DMDocumentInnerObjectPtr smaller = generatedOutline(4800, 51);
+    const auto takesSpareStorage = [&smaller] {
+        const KSTreeItemPtr thawedSmaller = KSTreeSnapshot::make(*smaller)->thaw();
+        EXPECT_TRUE(thawedSmaller->isEqual(*smaller));
+        EXPECT_EQ(referenceBytes(*thawedSmaller), referenceBytes(*smaller));
+    };
+    KSTreeSnapshot::releaseSpareStorage();
+    frozen->prepareSpareStorage();
+    takesSpareStorage();
+    frozen.reset();
+    takesSpareStorage();
 
     const KSTreeItemPtr streamed = readBack(expected, true);
     const KSTreeItemPtr built = readBack(expected, false);
