@@ -74,10 +74,10 @@ void GVForgotPassword::restoreAnswered(bool success, const KSError &error)
 {
     if (!success && error.domain.isEmpty())
         return;
-    QMessageBox alert(QMessageBox::NoIcon,
-                      success ? tr("Please check your email.") : tr("Unable to restore your password."),
-                      success ? tr("Your password and further instructions have been sent to your email address.")
-                              : error.localizedDescription);
+    QMessageBox alert;
+    alert.setText(success ? tr("Please check your email.") : tr("Unable to restore your password."));
+    alert.setInformativeText(success ? tr("Your password and further instructions have been sent to your email address.")
+                                     : error.localizedDescription);
     alert.setObjectName(QStringLiteral("restoreResultAlert"));
     alert.setWindowModality(Qt::ApplicationModal);
     alert.addButton(tr("OK"), QMessageBox::AcceptRole);

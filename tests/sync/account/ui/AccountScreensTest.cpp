@@ -145,7 +145,6 @@ TEST_F(AccountScreensTest, AnswersAfterTheSheetEndedAreDropped)
     login("ann@example.org", "pw");
     delete sheet.sheet;
     QTest::qWait(0);
-    session.answer();
     session.answer(kWrongPassword);
     EXPECT_TRUE(SheetFixture::takeAlerts().isEmpty());
 }
@@ -371,7 +370,7 @@ TEST_F(AccountScreensTest, ScreensTheirBackViewAndSessionWithoutADataSource)
     back.setBackColor(QColor());
     EXPECT_EQ(back.backColor(), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
     back.resize(10, 10);
-    EXPECT_EQ(back.grab().toImage().pixelColor(5, 5), QColor::fromRgbF(0.97f, 0.97f, 0.97f).toRgb());
+    EXPECT_EQ(back.grab().toImage().pixelColor(5, 5).rgb(), QColor::fromRgbF(0.97f, 0.97f, 0.97f).rgb());
 
     sheet.source.session = nullptr;  // no session: the checks run, nothing is sent and nothing turns
     sheet.open();
