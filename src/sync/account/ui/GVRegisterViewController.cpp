@@ -75,6 +75,7 @@ QWidget *GVRegisterViewController::loadView()
     form->addLayout(boxRow(m_subscriptionCheckBox, m_subcribeLabel));
     form->addLayout(boxRow(m_termsOfUseCheckBox, m_termOfUseTextView));
     form->addWidget(m_privacyPolicyTextView);
+    form->addSpacing(4);
     form->addWidget(m_signUpButton);
     form->addStretch(1);
     form->addWidget(m_backButton, 0, Qt::AlignLeft);

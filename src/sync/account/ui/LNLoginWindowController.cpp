@@ -12,7 +12,7 @@ LNLoginWindowController::LNLoginWindowController(QWidget *parent)
 {
     setObjectName(QStringLiteral("LNLoginWindowController"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(400, 520);
+    setFixedSize(400, 580);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setFlat(true);
     m_cancelButton->setAutoDefault(false);
