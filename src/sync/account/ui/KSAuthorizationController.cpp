@@ -69,7 +69,6 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
                                                       QVBoxLayout **content)
 {
     auto *view = new GVBackView;
-    view->setBackColor(GVBackView::defaultBackColor());
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -82,13 +82,13 @@ protected:
 
     // Wraps a screen's handling of an answer: the spinner stops, and the answer is dropped when
     // the screen is gone or no longer on the sheet's stack (the sheet ended, or an earlier
-    // answer already moved on).
-    // `handle` runs with this screen alive (it may capture it).
+    // answer already moved on). `handle` runs only with this screen alive, so it may capture it.
     KSNetworkUserSessionProtocol::AccountCompletion answerHandler(
         std::function<void(bool success, const KSError &error)> handle);
     bool isOnStack() const;
 
-    // Pops the screen, or everything down to the blank root, which ends the sheet.
+    // Pops to the screen below this one, or everything down to the blank root; the root alone
+    // ends the sheet.
     void popScreen();
     void popToRoot();
 
