@@ -27,6 +27,7 @@ KSTextField::KSTextField(QWidget *parent)
     palette.setColor(QPalette::PlaceholderText, lightGray);
     setPalette(palette);
     setFocusPolicy(Qt::StrongFocus);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setFontSize(14);
     configureWithSettings();
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -116,5 +117,6 @@ void KSTextField::updateTextMargins()
     const QRectF bounds(0, 0, width(), height());
     const QRectF text = textRect(bounds, natural);
     setTextMargins(int(text.left()), int(text.top()), int(bounds.right() - text.right()), 0);
-    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The horizontal alignment is the owner's (centred unless it chose another).
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
 }

@@ -1,5 +1,6 @@
-// A rounded, centred text field with a light-grey placeholder, as on the account screens. Its
-// text sits 5 pixels in from each side and vertically centred (the rule of textRectForBounds).
+// A rounded text field with a light-grey placeholder, as on the account screens. Its text sits 5
+// pixels in from each side and vertically centred (the rule of textRectForBounds); it is centred
+// across unless the owner sets another horizontal alignment.
 #pragma once
 
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
+#include "sync/account/KSAWSErrorDomain.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,15 @@ KSSyncService::CredentialsCompletion accountCompletion(KSNetworkUserSessionProto
         if (completion)
             completion(error.isNull(), error);
     };
+}
+
+// Before the services exist (launch has not finished) an account operation cannot run; it fails
+// at once, so that a screen waiting for its answer stops its spinner and says why.
+void failWithoutService(const KSNetworkUserSessionProtocol::AccountCompletion &completion)
+{
+    if (completion)
+        completion(false, KSAWSErrorWithCode(KSAWSErrorSyncService,
+                                             "The account service is not ready yet. Please try again in a moment."));
 }
 
 }  // namespace
@@ -54,8 +64,10 @@ QString AWSAdapter::accountId() const
 
 void AWSAdapter::resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion)
 {
-    if (KSSyncService *aws = service())
-        aws->restoreCredentilsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
+    KSSyncService *aws = service();
+    if (!aws)
+        return failWithoutService(completion);
+    aws->restoreCredentilsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::logOut()
@@ -82,22 +94,26 @@ void AWSAdapter::logOutWithCompletion(LogOutCompletion completion)
 void AWSAdapter::loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
                                                      AccountCompletion completion)
 {
-    if (KSSyncService *aws = service())
-        aws->linkWithCredentilsCompletion({{u"email"_s, email}, {u"password"_s, password}},
-                                          accountCompletion(std::move(completion)));
+    KSSyncService *aws = service();
+    if (!aws)
+        return failWithoutService(completion);
+    aws->linkWithCredentilsCompletion({{u"email"_s, email}, {u"password"_s, password}},
+                                      accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
                                                                        const QString &password, bool subscription,
                                                                        AccountCompletion completion)
 {
+    KSSyncService *aws = service();
+    if (!aws)
+        return failWithoutService(completion);
     // "subscirbe" is the key the service reads.
-    if (KSSyncService *aws = service())
-        aws->signUpWithCredentilsCompletion({{u"email"_s, email},
-                                             {u"password"_s, password},
-                                             {u"name"_s, userName},
-                                             {u"subscirbe"_s, subscription}},
-                                            accountCompletion(std::move(completion)));
+    aws->signUpWithCredentilsCompletion({{u"email"_s, email},
+                                         {u"password"_s, password},
+                                         {u"name"_s, userName},
+                                         {u"subscirbe"_s, subscription}},
+                                        accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
@@ -105,7 +121,7 @@ void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password,
 {
     KSSyncService *aws = service();
     if (!aws)
-        return;
+        return failWithoutService(completion);
     QVariantMap change{{u"password"_s, password}, {u"new_password"_s, newPassword}};
     const QString email = loginEmail();
     if (!email.isNull())

@@ -1,8 +1,9 @@
 // The program's user session: a thin adapter over the account service ("AWS"), which it looks up
 // through the sync manager on every call. It keeps no account state of its own, so any number of
 // adapters behave alike; only a sign-out waiting for the service belongs to one adapter. Before
-// the services exist (the factory is installed at the end of launch) it reads as signed out and
-// makes no call. Main thread only.
+// the services exist (the factory is installed at the end of launch) it reads as signed out, a
+// sign-out completes at once and the other account operations fail at once with an error of
+// KSAWSErrorDomain (-1). Main thread only.
 #pragma once
 
 #include "sync/KSSyncManagerDelegate.h"

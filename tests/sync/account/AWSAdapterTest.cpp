@@ -37,16 +37,32 @@ protected:
 
 }  // namespace
 
-TEST(AWSAdapterWithoutServicesTest, ReadsAsSignedOutAndMakesNoCall)
+// Before the services exist the account reads as signed out, a sign-out completes at once, and
+// every account operation fails at once with an error of ours, so that no spinner turns for ever.
+TEST(AWSAdapterWithoutServicesTest, ReadsAsSignedOutAndFailsEachOperationAtOnce)
 {
     AWSAdapter adapter;
     EXPECT_FALSE(adapter.isLogin());
     EXPECT_TRUE(adapter.loginEmail().isNull());
     EXPECT_TRUE(adapter.accountId().isNull());
-    int completions = 0;
-    adapter.logOutWithCompletion([&] { ++completions; });
-    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, [&](bool, const KSError &) { ++completions; });
-    EXPECT_EQ(completions, 1) << "only the sign-out completes";
+    int signOuts = 0;
+    adapter.logOutWithCompletion([&] { ++signOuts; });
+    EXPECT_EQ(signOuts, 1);
+
+    QStringList answers;
+    const auto record = [&](bool success, const KSError &error) {
+        answers << QStringLiteral("%1 %2 %3 %4")
+                       .arg(success)
+                       .arg(error.domain)
+                       .arg(error.code)
+                       .arg(error.localizedDescription.isEmpty() ? "no text" : "text");
+    };
+    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, record);
+    adapter.signUpWithEmailUserNamePasswordSubscriptionCompletion(u"a@b.c"_s, u"Ann"_s, u"pw"_s, true, record);
+    adapter.resetPasswordWithEmailCompletion(u"a@b.c"_s, record);
+    adapter.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, record);
+    EXPECT_EQ(answers, QStringList(4, u"0 KSAWSErrorDomain -1 text"_s));
+    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, nullptr);  // skipped
 }
 
 TEST_F(AWSAdapterTest, ReadsTheSignedInAccountFromTheService)
@@ -140,4 +156,29 @@ TEST_F(AWSAdapterTest, SignOutWithoutCompletionDoesNotObserve)
     adapter.logOutWithCompletion(nullptr);
     EXPECT_EQ(journal.lines(), QStringList{u"unlink AWS"_s});
     EXPECT_FALSE(observing());
+}
+
+// The adapter takes itself off the manager's observers from inside the manager's relay of the
+// sign-out; an observer after it in the list still hears the event.
+TEST_F(AWSAdapterTest, LeavingDuringTheRelayLetsLaterObserversHearTheSignOut)
+{
+    struct Later : KSSyncManagerDelegate
+    {
+        QStringList heard;
+        void syncServiceUnlinked(const QString &serviceID) override { heard << serviceID; }
+    } later;
+    aws->signIn(u"ann@x.org"_s);
+    aws->deferUnlink = true;
+    int completions = 0;
+    adapter.logOutWithCompletion([&] { ++completions; });
+    KSSyncManager::instance().addDelegate(&later);
+    ASSERT_EQ(KSSyncManager::instance().delegates().indexOf(&adapter) + 1,
+              KSSyncManager::instance().delegates().indexOf(&later));
+
+    aws->finishUnlink();
+    ASSERT_TRUE(settle([&] { return !later.heard.isEmpty(); }));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(later.heard, QStringList{u"AWS"_s});
+    EXPECT_FALSE(observing());
+    KSSyncManager::instance().removeDelegate(&later);
 }

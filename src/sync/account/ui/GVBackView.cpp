@@ -1,0 +1,26 @@
+#include "GVBackView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+GVBackView::GVBackView(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+QColor GVBackView::defaultBackColor()
+{
+    return QColor::fromRgbF(0.97f, 0.97f, 0.97f);
+}
+
+void GVBackView::setBackColor(const QColor &color)
+{
+    m_backColor = color.isValid() ? color : defaultBackColor();
+    update();
+}
+
+void GVBackView::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(event->rect(), m_backColor);
+}

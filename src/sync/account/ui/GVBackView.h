@@ -1,0 +1,25 @@
+// The root view of an account screen: a plain view that fills itself with one colour. It takes
+// the keyboard focus on a click, so that clicking beside the fields ends their editing.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class GVBackView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GVBackView(QWidget *parent = nullptr);
+
+    // White 0.97 until another colour is set; an invalid colour goes back to it.
+    QColor backColor() const { return m_backColor; }
+    void setBackColor(const QColor &color);
+
+    static QColor defaultBackColor();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_backColor = defaultBackColor();
+};
