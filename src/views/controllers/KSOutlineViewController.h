@@ -99,8 +99,8 @@ public:
 
     // ---- adding rows ----------------------------------------------------------------------------
     // A row after the current row, the current row's last child, a row after the current row's
-    // parent. Each ends title editing, and answers false without adding when there is no tree or
-    // the previous accepted add was less than 0.1 s ago. Hooks: the editor's controller holds the
+    // parent. Each ends title editing, and answers false without adding when there is no tree,
+    // the outline is locked, or the previous accepted add was less than 0.1 s ago. Hooks: the editor's controller holds the
     // add back while the document hides unchecked rows.
     virtual bool addItem();
     virtual bool addInnerItem();
