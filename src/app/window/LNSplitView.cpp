@@ -379,8 +379,6 @@ void LNSplitView::resizeEvent(QResizeEvent *event)
         return;
     if (m_storedStatePending) {
         m_storedStatePending = false;
-        // The splitter lays out with the new width first, so that the stored fraction is of it.
-        m_splitter->resize(size());
         applyStoredState();
         return;
     }
@@ -672,7 +670,11 @@ void LNSplitView::manager_didFinishTitleEditing(LNBaseManagerViewController *)
 {
     if (!m_managerViewController->wasAddedNewItem())
         return;
-    const std::weak_ptr<DMDocument> added = selectedDocument();
+    const std::shared_ptr<DMDocument> open = selectedDocument();
+    // A document made for extracted rows gets those rows, not an empty first row.
+    if (open && open->ID() == m_extractedRowsDocumentID)
+        return;
+    const std::weak_ptr<DMDocument> added = open;
     m_scheduler.after(kAddFirstRowKey, kAddFirstRowDelayMs, [this, added] {
         // Another document opened meanwhile, or this one went: its first row is not added
         // elsewhere.
@@ -739,11 +741,11 @@ void LNSplitView::editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNBas
         KSLog::log(u"WINDOW::Extracted rows have no new document to go to; Undo brings them back"_s);
         return;
     }
-    // The new row is selected and its title edited; its end adds no first row.
+    // The new row is selected and its title edited; the end of that edit adds no first row.
     const std::optional<QStringList> selected =
         m_managerViewController->fileManagerController()->selectedOutlinesIDS();
     const QString addedID = selected && !selected->isEmpty() ? selected->first() : QString();
-    m_managerViewController->setWasAddedNewItem(false);
+    m_extractedRowsDocumentID = addedID;
     // After the manager's own next-turn opening of the new document.
     m_scheduler.after(u"pasteExtractedRows"_s, 0, [this, addedID, items] {
         const std::shared_ptr<DMDocument> open = selectedDocument();

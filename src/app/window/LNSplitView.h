@@ -257,7 +257,8 @@ private:
 
     QVariantAnimation *m_dividerAnimation;  // Owned by this object.
     bool m_storedStatePending = true;       // applied at the first width
-    KSScheduler m_scheduler{this};          // the first row of a new document
+    KSScheduler m_scheduler{this};          // the first row of a new document, extracted rows
+    QString m_extractedRowsDocumentID;       // the document made last for extracted rows
 
     std::unique_ptr<LNPreferencesWindowController> m_preferencesWindow;
     std::unique_ptr<QWidget> m_windowController;
