@@ -170,7 +170,8 @@ TEST_F(EditorPaneTest, PinOverlayHidesTheRowsUntilUnlockedThenDropsKeysForASecon
     EXPECT_EQ(shownRows(), QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
     EXPECT_TRUE(pane->isControlUnlocked());
 
-    // The key right after the last digit is dropped; a second later keys pass again.
+    // The key right after the last digit is dropped; a second later keys pass again. (The pane's
+    // timer ends the drop from the event loop only, which nothing here runs before the key.)
     ASSERT_TRUE(pane->ignoreEvents());
     pane->makeFirstResponder();
     press(Qt::Key_Down);
