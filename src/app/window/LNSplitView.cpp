@@ -744,8 +744,13 @@ void LNSplitView::editorViewControllerProposeToOpenDocumentByID(LNBaseEditorView
         return;
     }
     // The document and its folders below the root are expanded, so that its row shows.
-    for (KSTreeItemPtr item = document; item && item != root; item = item->parent())
+    bool expanded = false;
+    for (KSTreeItemPtr item = document; item && item != root; item = item->parent()) {
+        expanded = expanded || !item->isExpanded();
         item->setIsExpanded(true);
+    }
+    if (expanded)
+        tree->reloadData();
     m_editorViewController->setDocument(document);
     tree->selectOutlineItemWithID(id);
 }
