@@ -6,6 +6,7 @@
 // library, at most 4x with 1,000 documents. Every launch after the first of a library finds the
 // folders made (a warm start, as a user's is); the first is not counted.
 // Build it optimised (a Release build directory).
+#include "app/delegate/LNFirstExposeReporter.h"
 #include "foundation/collections/KSIndexPath.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,27 +37,6 @@ double median(QList<double> values)
 }
 
 // The bare program: a QMainWindow of the program's size, reporting its first expose.
-class ExposeReporter : public QObject
-{
-public:
-    explicit ExposeReporter(const QElapsedTimer &clock) : m_clock(clock) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && !m_reported) {
-            m_reported = true;
-            std::printf("first-expose %lld\n", static_cast<long long>(m_clock.elapsed()));
-            std::fflush(stdout);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QElapsedTimer &m_clock;
-    bool m_reported = false;
-};
-
 int runBare(int argc, char **argv)
 {
     QElapsedTimer clock;
@@ -65,9 +44,7 @@ int runBare(int argc, char **argv)
     QApplication application(argc, argv);
     QMainWindow window;
     window.resize(1000, 700);
-    ExposeReporter reporter(clock);
-    window.winId();
-    window.windowHandle()->installEventFilter(&reporter);
+    new LNFirstExposeReporter(&window, clock);
     window.show();
     return QApplication::exec();
 }

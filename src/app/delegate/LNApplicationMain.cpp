@@ -1,6 +1,7 @@
 #include "LNApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "LNFirstExposeReporter.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
 #include "LNWindowContent.h"
@@ -13,14 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
-#include <QWindow>
 
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
 
 #include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,28 +52,6 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
-
-// Prints the time to the main window's first expose, for the start-up benchmark.
-class FirstExposeReporter : public QObject
-{
-public:
-    explicit FirstExposeReporter(const QElapsedTimer &clock) : m_clock(clock) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && !m_reported) {
-            m_reported = true;
-            std::printf("first-expose %lld\n", static_cast<long long>(m_clock.elapsed()));
-            std::fflush(stdout);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QElapsedTimer &m_clock;
-    bool m_reported = false;
-};
 
 }  // namespace
 
@@ -115,11 +92,8 @@ int LNApplicationMain(int argc, char **argv)
                              delegate.applicationDidBecomeActive();
                      });
 
-    FirstExposeReporter exposeReporter(clock);
-    if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
-        window.winId();
-        window.windowHandle()->installEventFilter(&exposeReporter);
-    }
+    if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE"))
+        new LNFirstExposeReporter(&window, clock);  // owned by the window
 
     delegate.applicationWillFinishLaunching();
     window.show();

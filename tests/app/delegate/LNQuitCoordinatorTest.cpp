@@ -43,30 +43,6 @@ private:
     KSSyncManager &m_manager;
 };
 
-// Work that keeps its pass until the test lets it go.
-struct HeldPass
-{
-    QMutex mutex;
-    KSSyncService::PassPtr pass;
-
-    void hold(const KSSyncService::PassPtr &held)
-    {
-        QMutexLocker locker(&mutex);
-        pass = held;
-    }
-    bool isHeld()
-    {
-        QMutexLocker locker(&mutex);
-        return bool(pass);
-    }
-    void release()
-    {
-        KSSyncService::PassPtr released;
-        QMutexLocker locker(&mutex);
-        std::swap(released, pass);
-    }
-};
-
 class QuitTest : public ::testing::Test
 {
 protected:
