@@ -232,7 +232,8 @@ bool AppDelegate::windowShouldClose(LNWindow *window)
         return true;
     if (window->mn_isFullScreen()) {
         m_shouldClose = true;
-        window->showNormal();
+        // Not showNormal(): that shows the window again after the change of state hid it.
+        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
     } else {
         window->hide();
     }

@@ -94,15 +94,13 @@ bool LNSingleInstance::listen()
     const QString path = socketPath();
     if (path.isEmpty())
         return false;
-    if (m_server->listen(path))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Someone answering there is the first instance; a socket nobody answers is left over.
+    // Someone answering there is the first instance. Listening would not tell: a user-only
+    // socket is made aside and renamed over the path, which takes the name from the first one.
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(1000))
         return false;
+    // A socket that nobody answers is left over by a program that ended.
     QLocalServer::removeServer(path);
     return m_server->listen(path);
 }

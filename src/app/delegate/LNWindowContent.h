@@ -14,8 +14,7 @@ class LNWindowContent
 public:
     virtual ~LNWindowContent() = default;
 
-    // The view that fills the window under the separator line. Not owned by the caller until
-    // the window takes it.
+    // The view that fills the window under the separator line; the window takes it.
     virtual QWidget *widget() = 0;
 
     // Launch: the delegate becomes the controller's delegate and the toolbar's (step 6); later

@@ -117,8 +117,8 @@ public:
 class RecordingContent : public LNWindowContent
 {
 public:
-    QWidget view;
-    QWidget *widget() override { return &view; }
+    QWidget *view = new QWidget;  // the window takes it
+    QWidget *widget() override { return view; }
     void setAppDelegate(AppDelegate *) override { record(u"content: delegate set"_s); }
     void makeControllerToolbarDelegate() override { record(u"content: toolbar delegate is the controller"_s); }
     void validateToolbarItems() override { record(u"content: toolbar validated"_s); }
