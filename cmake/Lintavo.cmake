@@ -7,13 +7,14 @@ set(LINTAVO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
 # lintavo_add_library(<name> <folder> [EXCLUDE <sub-folders...>] [DEPS <targets...>])
 # Makes the static library lintavo_<name> from every .cpp under <folder>, leaving out the
-# sub-folders named in EXCLUDE (each of which is a library of its own).
+# sub-folders named in EXCLUDE (each of which is a library of its own) and files so named (a
+# program's main source).
 function(lintavo_add_library name folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${excluded}/")
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/${excluded}(/|$)")
   endforeach()
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")

@@ -1,6 +1,8 @@
-// The settings that reach the maker's web services: addresses, the access token and the analytics
-// identifiers. None is built in; their values come from the settings file (the standard user
-// defaults), and a service whose settings are missing sends nothing.
+// The role-named settings of the program: the addresses of the maker's web services, the access
+// token, the analytics identifiers, the store and cloud identifiers and the program's editions.
+// A value comes from the settings file (the standard user defaults) when the file holds the key,
+// else from the program's built-in values (resources/defaults.ini), where nothing secret and no
+// address of the maker is built in: a service whose settings are missing sends nothing.
 #pragma once
 
 #include <QString>
@@ -58,7 +60,23 @@ inline constexpr char kStoreIdentifierKey[] = "storeIdentifier";
 // "/ads/mac/package"). Empty: the server is never asked.
 inline constexpr char kPromotedAppsAddressKey[] = "promotedAppsAddress";
 
-// The value under the key in the standard user defaults; empty when not set.
+// "https://" and the maker's host that answers "push/<application identifier>" with the address
+// that a pushed notification opens. Empty: nothing is fetched.
+inline constexpr char kPushBaseAddressKey[] = "pushBaseAddress";
+// The cloud folder service's container identifier.
+inline constexpr char kICloudContainerIdentifierKey[] = "iCloudContainerIdentifier";
+// The editions of the program for the transfer between them: this one's application identifier
+// and URL scheme, the other's, the URL-scheme word of the previous major version (which answers
+// with document texts) and the product name that titles the offer.
+inline constexpr char kEditionBundleIdentifierKey[] = "editionBundleIdentifier";
+inline constexpr char kEditionURLSchemeKey[] = "editionURLScheme";
+inline constexpr char kOtherEditionBundleIdentifierKey[] = "otherEditionBundleIdentifier";
+inline constexpr char kOtherEditionURLSchemeKey[] = "otherEditionURLScheme";
+inline constexpr char kPreviousVersionSchemeWordKey[] = "previousVersionSchemeWord";
+inline constexpr char kProductNameKey[] = "productName";
+
+// The value under the key in the standard user defaults when they hold the key, else the built-in
+// one; empty when neither is set.
 QString value(const char *key);
 
 // Whether a web service may be reached at the address: HTTPS with a host, or plain HTTP to a peer

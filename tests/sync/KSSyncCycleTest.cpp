@@ -30,30 +30,6 @@ QStringList heardByObserver(const Journal &journal)
     return journal.lines().filter(QStringLiteral("observer: "));
 }
 
-// Work that keeps its pass until the test lets it go.
-struct HeldPass
-{
-    QMutex mutex;
-    KSSyncService::PassPtr pass;
-
-    void hold(const KSSyncService::PassPtr &held)
-    {
-        QMutexLocker locker(&mutex);
-        pass = held;
-    }
-    bool isHeld()
-    {
-        QMutexLocker locker(&mutex);
-        return bool(pass);
-    }
-    void release()
-    {
-        KSSyncService::PassPtr released;
-        QMutexLocker locker(&mutex);
-        std::swap(released, pass);
-    }
-};
-
 }  // namespace
 
 TEST(KSSyncCycleTest, WhereverAPassStopsTheSlotComesFreeAndTheCycleGoesOn)

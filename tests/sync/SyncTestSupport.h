@@ -181,6 +181,30 @@ private:
     Journal *m_journal;
 };
 
+// Work that keeps its pass until the test lets it go.
+struct HeldPass
+{
+    QMutex mutex;
+    KSSyncService::PassPtr pass;
+
+    void hold(const KSSyncService::PassPtr &held)
+    {
+        QMutexLocker locker(&mutex);
+        pass = held;
+    }
+    bool isHeld()
+    {
+        QMutexLocker locker(&mutex);
+        return bool(pass);
+    }
+    void release()
+    {
+        KSSyncService::PassPtr released;
+        QMutexLocker locker(&mutex);
+        std::swap(released, pass);
+    }
+};
+
 // A factory of services that the test owns, in the order given.
 class ScriptedFactory : public KSSyncServiceFactory
 {

@@ -1,16 +1,20 @@
-// The editions and names of this build (set when CMake configures; see src/CMakeLists.txt).
+// The editions and names of this build: role-named settings with built-in values
+// (resources/defaults.ini).
 #include "LNOSXExportManager.h"
+
+#include "services/KSServiceSettings.h"
 
 LNOSXExportManager::Environment LNOSXExportManager::Environment::ofBuild()
 {
+    using namespace KSServiceSettings;
     Environment environment;
     environment.editions = {
-        KSExportAppStructure::exportAppStructureWithBundleIdentifier(QStringLiteral(LINTAVO_EDITION_BUNDLE_ID),
-                                                                     QStringLiteral(LINTAVO_EDITION_URL_SCHEME)),
-        KSExportAppStructure::exportAppStructureWithBundleIdentifier(QStringLiteral(LINTAVO_OTHER_EDITION_BUNDLE_ID),
-                                                                     QStringLiteral(LINTAVO_OTHER_EDITION_URL_SCHEME)),
+        KSExportAppStructure::exportAppStructureWithBundleIdentifier(value(kEditionBundleIdentifierKey),
+                                                                     value(kEditionURLSchemeKey)),
+        KSExportAppStructure::exportAppStructureWithBundleIdentifier(value(kOtherEditionBundleIdentifierKey),
+                                                                     value(kOtherEditionURLSchemeKey)),
     };
-    environment.previousVersionSchemeWord = QStringLiteral(LINTAVO_PREVIOUS_VERSION_SCHEME_WORD);
-    environment.productName = QStringLiteral(LINTAVO_PRODUCT_NAME);
+    environment.previousVersionSchemeWord = value(kPreviousVersionSchemeWordKey);
+    environment.productName = value(kProductNameKey);
     return environment;
 }

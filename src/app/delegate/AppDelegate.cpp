@@ -1,0 +1,450 @@
+#include "AppDelegate.h"
+
+#include "LNDesktopEntry.h"
+#include "LNWindowContent.h"
+
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSLog.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "model/store/KSDocumentManager.h"
+#include "platform/KSUserDefaults.h"
+#include "platform/KSWorkspace.h"
+#include "services/KSServiceSettings.h"
+#include "services/analytics/KSAnalitics.h"
+#include "services/news/KSNewsCenter.h"
+#include "services/news/KSUserNotificationCenter.h"
+#include "services/rate/KSRate.h"
+#include "services/subscription/KSSubscription.h"
+#include "services/tracker/KSAppSession.h"
+#include "services/tracker/KSUserTracker.h"
+#include "sync/KSSyncManager.h"
+#include "sync/SyncServiceFactory.h"
+#include "views/import/LNOSXExportManager.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+struct StyleColours
+{
+    quint32 window;
+    quint32 divider;
+};
+
+StyleColours coloursForStyle(KSDesignStyle style)
+{
+    if (style == KSDesignStyleDark)
+        return {0x354048, 0x313B43};
+    return {0xF9F9F9, 0xDDDDDD};
+}
+
+const QString kFileRequest = QStringLiteral("file:");
+const QString kURLRequest = QStringLiteral("url:");
+constexpr int kPushFetchTimeoutMilliseconds = 10000;
+
+}  // namespace
+
+AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content)
+    : AppDelegate(window, content, Environment())
+{
+}
+
+AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+    , m_window(window)
+    , m_content(content)
+{
+    LNQuitCoordinator::Environment quit = m_environment.quit;
+    if (!quit.syncManager)
+        quit.syncManager = m_environment.syncManager;
+    if (!quit.isStoreSavePending && m_environment.store)
+        quit.isStoreSavePending = [store = m_environment.store] { return store->shouldSyncAfterSave(); };
+    if (!quit.stopEditing)
+        quit.stopEditing = [this] {
+            if (m_content)
+                m_content->stopEditing();
+        };
+    m_quitCoordinator = std::make_unique<LNQuitCoordinator>(std::move(quit));
+
+    // The separator line along the top edge of the split view, then the content.
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_separatorView = new QFrame(central);
+    m_separatorView->setObjectName(QStringLiteral("separatorView"));
+    m_separatorView->setAutoFillBackground(true);
+    layout->addWidget(m_separatorView);
+    if (m_content && m_content->widget())
+        layout->addWidget(m_content->widget(), 1);
+    else
+        layout->addStretch(1);
+    if (m_window)
+        m_window->setCentralWidget(central);
+    updateSplitViewFrame();
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_window && m_window->delegate() == this)
+        m_window->setDelegate(nullptr);
+    if (m_notificationCenter)
+        m_notificationCenter->setActivationHandler(nullptr);
+}
+
+KSDocumentManager &AppDelegate::store() const
+{
+    return m_environment.store ? *m_environment.store : KSDocumentManager::instance();
+}
+
+KSSyncManager &AppDelegate::syncManager() const
+{
+    return m_environment.syncManager ? *m_environment.syncManager : KSSyncManager::instance();
+}
+
+// ---- launch ----------------------------------------------------------------------------------
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    KSNewsCenter &news = KSNewsCenter::instance();
+    news.setNumberTimesForStartLoadingNews(3);
+    news.configurate(true);
+    configuratgeToolBarItems();
+    // URL events reach the program as requests of later starts (handleInstanceRequests), which
+    // main connects once the socket listens; there is no event handler to install.
+}
+
+void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
+{
+    const QString executable = m_environment.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                      : m_environment.executablePath;
+    LNDesktopEntry::registerApplication(executable, KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
+    KSAppSession::instance();
+    setupAnalytics();
+    KSUserTracker::instance().trackPublicInfo();
+    configuratgeToolBarItems();
+    if (m_content)
+        m_content->setAppDelegate(this);
+    setupDocumentManager();
+    syncManager().setSyncServiceFactory(std::make_unique<SyncServiceFactory>());
+    syncManager().setICloudContainerIdentifier(KSServiceSettings::value(KSServiceSettings::kICloudContainerIdentifierKey));
+    KSDesignStyleManager::instance().setDesignStyle(DMSettingsForDevice::designStyle());
+    LNShortcutsManager::setupShortcuts();
+    LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
+    if (m_window)
+        m_window->setDelegate(this);
+    setupRateUs();
+    registerPushServesWithNotification(options);
+    makeLaunchOffers();
+    LNOSXExportManager::instance().importDocsFromOtherVersions();
+    if (m_content)
+        m_content->makeControllerToolbarDelegate();
+    updateSplitViewFrame();
+    editorOutlineViewControllerNeedUpdateToolBar();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    KSNewsCenter::instance().checkNewsUpdates();
+}
+
+void AppDelegate::setupAnalytics()
+{
+    KSAnalitics &analytics = KSAnalitics::instance();
+    analytics.setTrrackingID(KSServiceSettings::value(KSServiceSettings::kAnalyticsApplicationIdentifierKey));
+    analytics.sendEventWithCategoryActionLabelValue(QStringLiteral("Session"), QStringLiteral("Start"),
+                                                    QLocale::territoryToCode(QLocale().territory()));
+}
+
+std::shared_ptr<KSDocumentFactory> AppDelegate::docFactory()
+{
+    if (!m_docFactory)
+        m_docFactory = LNFileManagerViewModel::documentFactory();
+    return m_docFactory;
+}
+
+void AppDelegate::setupDocumentManager()
+{
+    KSDocumentManager &documents = store();
+    documents.setDocumentFactory(docFactory());
+    // The filter before the scan: the scan takes the filter it finds when it starts.
+    documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
+    documents.scanDocumentsFolder();
+}
+
+// ---- reopening, files, URLs --------------------------------------------------------------------
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    Q_UNUSED(hasVisibleWindows)
+    showMainWindow();
+    return true;
+}
+
+bool AppDelegate::processFile(const QString &path)
+{
+    showMainWindow();
+    return LNOSXExportManager::instance().importFileAtPath(path);
+}
+
+void AppDelegate::handleGetURLEvent(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        KSLog::log(QStringLiteral("WARNING::An address handed to the program is not a URL"));
+        return;
+    }
+    showMainWindow();
+    LNOSXExportManager::instance().handleOpenURL(url);
+}
+
+void AppDelegate::handleInstanceRequests(const QStringList &requests)
+{
+    for (const QString &request : requests) {
+        if (request.startsWith(kFileRequest))
+            processFile(request.mid(kFileRequest.size()));
+        else if (request.startsWith(kURLRequest))
+            handleGetURLEvent(request.mid(kURLRequest.size()));
+        else if (request == QLatin1String("show"))
+            applicationShouldHandleReopen(m_window && m_window->isVisible());
+    }
+}
+
+// ---- window ----------------------------------------------------------------------------------
+
+bool AppDelegate::windowShouldClose(LNWindow *window)
+{
+    // The answered quit closes the windows on its way out.
+    if (m_quitCoordinator->isAnswered())
+        return true;
+    if (window->mn_isFullScreen()) {
+        m_shouldClose = true;
+        // Not showNormal(): that shows the window again after the change of state hid it.
+        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    } else {
+        window->hide();
+    }
+    return false;
+}
+
+void AppDelegate::windowDidExitFullScreen(LNWindow *window)
+{
+    if (!m_shouldClose)
+        return;
+    m_shouldClose = false;
+    window->hide();
+}
+
+void AppDelegate::windowDidResize(LNWindow *window)
+{
+    Q_UNUSED(window)
+    updateSplitViewFrame();
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (!m_window)
+        return;
+    if (!m_window->isVisible())
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// ---- menu actions ------------------------------------------------------------------------------
+
+void AppDelegate::handleGlobalShortCut(QObject *sender)
+{
+    auto *item = qobject_cast<ShortcutMenuItem *>(sender);
+    if (!item)
+        return;
+    showMainWindow();
+    if (m_content)
+        m_content->handleGlobalShortCut(item);
+}
+
+bool AppDelegate::validateMenuItem(QObject *item)
+{
+    auto *shortcutItem = qobject_cast<ShortcutMenuItem *>(item);
+    if (!shortcutItem || !m_content)
+        return true;
+    return m_content->validateMenuItem(shortcutItem);
+}
+
+void AppDelegate::changeNumerationStyle(int tag)
+{
+    if (m_content)
+        m_content->editor_setNumerationStyle(tag);
+}
+
+void AppDelegate::showPreferences()
+{
+    if (m_content)
+        m_content->showSystemPreferences();
+}
+
+void AppDelegate::addDocument()
+{
+    if (m_content)
+        m_content->manager_addDocument();
+}
+
+void AppDelegate::addFolder()
+{
+    if (m_content)
+        m_content->manager_addFolder();
+}
+
+void AppDelegate::deleteSelected()
+{
+    if (m_content)
+        m_content->manager_deleteSelected();
+}
+
+void AppDelegate::editorOutlineViewControllerNeedUpdateToolBar()
+{
+    if (m_content)
+        m_content->validateToolbarItems();
+}
+
+void AppDelegate::splitViewDidResizeSubviews()
+{
+    if (m_content)
+        m_content->userDidChangeManagerSize();
+}
+
+// ---- notifications -----------------------------------------------------------------------------
+
+void AppDelegate::registerPushServesWithNotification(const LaunchOptions &options)
+{
+    m_notificationCenter = m_environment.notificationCenter ? m_environment.notificationCenter
+                                                            : &KSUserNotificationCenter::defaultUserNotificationCenter();
+    m_notificationCenter->setActivationHandler(
+        [this](const KSUserNotification &notification) { userNotificationCenterDidActivateNotification(notification); });
+    if (options.launchedFromUserNotification)
+        fetchPushURL();
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token)
+{
+    KSUserTracker::instance().trackDeviceToken(token);
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(const QVariantMap &userInfo)
+{
+    const QVariant url = userInfo.value(QStringLiteral("url"));
+    setRemoteURL(url.typeId() == QMetaType::QString ? url.toString() : QString());
+}
+
+void AppDelegate::userNotificationCenterDidActivateNotification(const KSUserNotification &notification)
+{
+    if (KSNewsCenter::instance().tryOpenNewsCenterWithNotification(notification))
+        return;
+    if (m_remoteURL.isNull())
+        return;
+    openAppWithUrl(m_remoteURL);
+    setRemoteURL(QString());
+    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
+                                                                  QStringLiteral("On notification"));
+}
+
+void AppDelegate::openAppWithUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || url.host().isEmpty()) {
+        // The text came from a push server or a notification: only web pages are opened.
+        KSLog::log(QStringLiteral("WARNING::Not opening a pushed address that is not a web page"));
+        return;
+    }
+    KSWorkspace::openURL(url);
+}
+
+QUrl AppDelegate::pushURL()
+{
+    QString base = KSServiceSettings::value(KSServiceSettings::kPushBaseAddressKey).trimmed();
+    if (base.isEmpty())
+        return {};
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    const QString bundle = BundleAppParametrs::bundleIdentifier().isEmpty()
+                               ? KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey)
+                               : BundleAppParametrs::bundleIdentifier();
+    const QUrl url(base + QStringLiteral("push/") + QString(bundle).replace(u'.', u'_'), QUrl::StrictMode);
+    return KSServiceSettings::isAcceptedServiceAddress(url) ? url : QUrl();
+}
+
+void AppDelegate::fetchPushURL()
+{
+    const QUrl url = pushURL();
+    if (!url.isValid())
+        return;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(kPushFetchTimeoutMilliseconds);
+    QNetworkReply *reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            KSLog::log(QStringLiteral("PUSH::The push address could not be fetched"));
+            return;
+        }
+        openAppWithUrl(QString::fromUtf8(reply->readAll()));
+        KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
+                                                                      QStringLiteral("On app launch"));
+    });
+}
+
+// ---- design style ------------------------------------------------------------------------------
+
+void AppDelegate::configuratgeToolBarItems()
+{
+    registerDesignItem();
+}
+
+void AppDelegate::applyDesignStyle(KSDesignStyle style)
+{
+    const StyleColours colours = coloursForStyle(style);
+    const QColor window = ColorPlus::colorWithHEX(colours.window);
+    const QColor divider = ColorPlus::colorWithHEX(colours.divider);
+    if (m_window) {
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, window);
+        m_window->setPalette(palette);
+        if (QWidget *central = m_window->centralWidget()) {
+            central->setAutoFillBackground(true);
+            central->setPalette(palette);
+        }
+    }
+    QPalette separator = m_separatorView->palette();
+    separator.setColor(QPalette::Window, divider);
+    m_separatorView->setPalette(separator);
+    m_separatorView->setVisible(style != KSDesignStyleDark);
+    if (m_content)
+        m_content->setDividerLineColor(divider);
+}
+
+void AppDelegate::updateSplitViewFrame()
+{
+    m_separatorView->setFixedHeight(1);
+}

@@ -1,0 +1,145 @@
+// The program's application delegate: runs the start-up of every subsystem in a fixed order,
+// keeps the one main window alive (closing it only hides it), takes the files, URLs and requests
+// that reach the program, opens remote notifications' addresses, gives the window its design
+// style and leaves the quit to LNQuitCoordinator. It lives as long as the process; main thread
+// only.
+#pragma once
+
+#include "LNQuitCoordinator.h"
+#include "LNWindow.h"
+#include "RemoveProtocol.h"
+
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+
+class KSDocumentFactory;
+class KSDocumentManager;
+class KSSyncManager;
+class KSUserNotificationCenter;
+class LNWindowContent;
+class QFrame;
+class QNetworkAccessManager;
+class ShortcutMenuItem;
+struct KSUserNotification;
+
+class AppDelegate : public QObject, public KSDesignStyleSuportedProtocol, public RemoveProtocol, public LNWindowDelegate
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        KSDocumentManager *store = nullptr;                        // the program's when null
+        KSSyncManager *syncManager = nullptr;                      // the program's when null
+        KSUserNotificationCenter *notificationCenter = nullptr;    // the desktop's when null
+        QString executablePath;                                    // the running one when empty
+        LNQuitCoordinator::Environment quit;                       // its store and sync manager follow these
+    };
+
+    // What the launch notification tells: whether activating a user notification started the
+    // program (never on this desktop: its notifications do not start programs).
+    struct LaunchOptions
+    {
+        bool launchedFromUserNotification = false;
+    };
+
+    static constexpr char kEnterShortcutOnceFlag[] = "automaticUpdateEnterShortCutAtFirstStart";
+
+    // The window shows `content` under a 1-pixel separator line; both may be null (no content).
+    AppDelegate(LNWindow *window, LNWindowContent *content);
+    AppDelegate(LNWindow *window, LNWindowContent *content, Environment environment, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    LNWindow *window() const { return m_window; }
+    LNWindowContent *splitView() const { return m_content; }
+    QFrame *separatorView() const { return m_separatorView; }
+    LNQuitCoordinator &quitCoordinator() { return *m_quitCoordinator; }
+    bool shouldTerminate() const { return m_quitCoordinator->shouldTerminate(); }
+    bool shouldClose() const { return m_shouldClose; }
+
+    // ---- launch --------------------------------------------------------------------------------
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching() { applicationDidFinishLaunching(LaunchOptions()); }
+    void applicationDidFinishLaunching(const LaunchOptions &options);
+    void applicationDidBecomeActive();
+
+    // ---- reopening, files, URLs and the requests of later starts --------------------------------
+    // Shows the window when it is hidden; always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationOpenFile(const QString &path) { return processFile(path); }
+    // Shows the window, then hands the file to the import: true when it was taken.
+    bool processFile(const QString &path);
+    // A URL opened with the program's scheme: to the import's transfer, else the sync services.
+    void handleGetURLEvent(const QString &text);
+    // The requests of a later start (LNSingleInstance): files, URLs and "show".
+    void handleInstanceRequests(const QStringList &requests);
+
+    // ---- window --------------------------------------------------------------------------------
+    bool windowShouldClose(LNWindow *window) override;
+    void windowDidExitFullScreen(LNWindow *window) override;
+    void windowDidResize(LNWindow *window) override;
+    void showMainWindow();
+
+    // ---- menu actions --------------------------------------------------------------------------
+    // A ShortcutMenuItem shows the window and goes to the main window controller; other senders
+    // are ignored.
+    void handleGlobalShortCut(QObject *sender);
+    bool validateMenuItem(QObject *item);
+    void changeNumerationStyle(int tag);
+    void showPreferences();
+    void addDocument();
+    void addFolder();
+    void deleteSelected();
+    void editorOutlineViewControllerNeedUpdateToolBar();
+    void splitViewDidResizeSubviews();
+
+    // ---- quit ----------------------------------------------------------------------------------
+    void applicationShouldTerminate() { m_quitCoordinator->requestQuit(); }
+
+    // ---- remote and user notifications ---------------------------------------------------------
+    // There is no remote-notification service on this desktop: registering asks for none, and
+    // only a launch from a notification fetches the push address (when its base is set).
+    void registerPushServesWithNotification(const LaunchOptions &options);
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token);
+    void applicationDidReceiveRemoteNotification(const QVariantMap &userInfo);
+    bool userNotificationCenterShouldPresentNotification() const { return true; }
+    void userNotificationCenterDidActivateNotification(const KSUserNotification &notification);
+    // Opens a web address (http or https only) from a push server or a notification; anything
+    // else is logged and opens nothing.
+    void openAppWithUrl(const QString &text);
+    QString remoteURL() const override { return m_remoteURL; }
+    void setRemoteURL(const QString &url) override { m_remoteURL = url; }
+    // The push fetch's address: "<push base>/push/<bundle identifier with '_' for '.'>"; invalid
+    // when the base is not set or is not an accepted service address.
+    static QUrl pushURL();
+
+    // ---- design style --------------------------------------------------------------------------
+    void applyDesignStyle(KSDesignStyle style) override;
+    void configuratgeToolBarItems();
+    void updateSplitViewFrame();
+
+    // ---- start-up steps ------------------------------------------------------------------------
+    void setupAnalytics();
+    void setupDocumentManager();
+    std::shared_ptr<KSDocumentFactory> docFactory();
+
+private:
+    KSDocumentManager &store() const;
+    KSSyncManager &syncManager() const;
+    void fetchPushURL();
+
+    Environment m_environment;
+    QPointer<LNWindow> m_window;                     // Not owned.
+    LNWindowContent *m_content;                      // Not owned.
+    QFrame *m_separatorView = nullptr;               // Owned by the window's central widget.
+    std::unique_ptr<LNQuitCoordinator> m_quitCoordinator;
+    std::shared_ptr<KSDocumentFactory> m_docFactory;
+    QNetworkAccessManager *m_network = nullptr;      // Owned (child), made on first use.
+    KSUserNotificationCenter *m_notificationCenter = nullptr;  // Not owned; set when registered.
+    QString m_remoteURL;
+    bool m_shouldClose = false;
+};

@@ -1,0 +1,104 @@
+#include "LNApplicationMain.h"
+
+#include "AppDelegate.h"
+#include "LNFirstExposeReporter.h"
+#include "LNSingleInstance.h"
+#include "LNWindow.h"
+#include "LNWindowContent.h"
+
+#include "foundation/system/KSLog.h"
+#include "services/KSServiceSettings.h"
+#include "views/formatting/LNFontCellProvider.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM and SIGINT become quit requests: the handler only writes a byte that the event loop
+// reads, so the last save and sync cycle run as on every other quit.
+int s_signalPipe[2] = {-1, -1};
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_signalPipe[1], &byte, 1);
+}
+
+void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&coordinator] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[0], &byte, 1);
+        coordinator.requestQuit();
+    });
+    struct sigaction action{};
+    action.sa_handler = &forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int LNApplicationMain(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(KSServiceSettings::value(KSServiceSettings::kProductNameKey));
+    QGuiApplication::setDesktopFileName(KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    LNSingleInstance instance;
+    const QStringList requests =
+        LNSingleInstance::requestsForArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    if (!instance.listen()) {
+        if (LNSingleInstance::sendRequests(requests))
+            return 0;
+        KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
+    }
+
+    installFontSizeCellProvider();
+    LNWindow window;
+    window.resize(1000, 700);
+    LNWindowContent *content = nullptr;
+    AppDelegate delegate(&window, content);
+    LNQuitCoordinator &quit = delegate.quitCoordinator();
+    quit.interceptPlatformQuit(&application);
+    routeTerminationSignals(quit, &delegate);
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&quit](QSessionManager &) { quit.commitDataRequest(); });
+#endif
+    QObject::connect(&instance, &LNSingleInstance::requestsReceived, &delegate, &AppDelegate::handleInstanceRequests);
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             delegate.applicationDidBecomeActive();
+                     });
+
+    if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE"))
+        new LNFirstExposeReporter(&window, clock);  // owned by the window
+
+    delegate.applicationWillFinishLaunching();
+    window.show();
+    delegate.applicationDidFinishLaunching();
+    // The files and URLs this start was given, as a later start's would be.
+    delegate.handleInstanceRequests(requests);
+    return QApplication::exec();
+}

@@ -1,0 +1,74 @@
+// The program's quit. Every way of quitting (the Quit command, a quit event of the platform, a
+// termination signal) asks here, and the program ends only after a last save and sync cycle:
+// editing is ended, a sync cycle is asked for (the store, an observer of the sync manager, saves
+// unsaved changes first and asks for the cycle itself once they are written), and the first end or
+// failure of a cycle that comes when the store has no save of its own pending answers the quit;
+// half a second later the application quits. A second request while one is pending does nothing.
+//
+// A desktop logout cannot wait for a cycle: it ends editing and writes the store's changes before
+// it answers. Main thread only.
+#pragma once
+
+#include "platform/KSScheduler.h"
+#include "sync/KSSyncManagerDelegate.h"
+
+#include <QObject>
+
+#include <functional>
+
+class KSSyncManager;
+
+class LNQuitCoordinator : public QObject, public KSSyncManagerDelegate
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        KSSyncManager *syncManager = nullptr;  // the program's when null. Not owned.
+        // Whether the store's save for a sync cycle is still to report (the program's store when
+        // empty). The store still counts it while it asks for the cycle from its save report.
+        std::function<bool()> isStoreSavePending;
+        // Writes the store's unsaved changes and returns once they are on disk (the program's
+        // store when empty).
+        std::function<void()> saveStoreNow;
+        // Ends any editing in the main window; the edited text is kept.
+        std::function<void()> stopEditing;
+        // Ends the program (QCoreApplication::quit when empty).
+        std::function<void()> terminate;
+    };
+
+    static constexpr int kTerminateDelayMilliseconds = 500;
+
+    LNQuitCoordinator();
+    explicit LNQuitCoordinator(Environment environment, QObject *parent = nullptr);
+    ~LNQuitCoordinator() override;
+
+    void requestQuit();
+    // The session manager's commitDataRequest: answered when this returns.
+    void commitDataRequest();
+
+    // A quit waits for the end of a sync cycle (or for its answer, which is on the way).
+    bool shouldTerminate() const { return m_shouldTerminate; }
+    // The quit has been answered: the program ends and its windows may close.
+    bool isAnswered() const { return m_answered; }
+
+    // Quit events of the platform (QEvent::Quit) become quit requests; filters `application`.
+    void interceptPlatformQuit(QObject *application);
+
+    void syncEnded() override { cycleClosed(); }
+    void syncFailed() override { cycleClosed(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    KSSyncManager &syncManager() const;
+    bool isStoreSavePending() const;
+    void cycleClosed();
+    void answer();
+
+    Environment m_environment;
+    KSScheduler m_scheduler;
+    bool m_shouldTerminate = false;
+    bool m_answered = false;
+};

@@ -1,0 +1,37 @@
+// The program's one main window. Closing it only hides it (its delegate decides), and it tells the
+// delegate when it has left full screen and when its size changes.
+#pragma once
+
+#include <QMainWindow>
+
+class LNWindow;
+
+class LNWindowDelegate
+{
+public:
+    virtual ~LNWindowDelegate() = default;
+    // False keeps the window open (the delegate hides it itself).
+    virtual bool windowShouldClose(LNWindow *window) = 0;
+    virtual void windowDidExitFullScreen(LNWindow *window) = 0;
+    virtual void windowDidResize(LNWindow *window) = 0;
+};
+
+class LNWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit LNWindow(QWidget *parent = nullptr);
+
+    bool mn_isFullScreen() const { return isFullScreen(); }
+
+    LNWindowDelegate *delegate() const { return m_delegate; }
+    void setDelegate(LNWindowDelegate *delegate) { m_delegate = delegate; }  // Not owned.
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    LNWindowDelegate *m_delegate = nullptr;
+};

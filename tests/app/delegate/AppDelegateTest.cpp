@@ -1,0 +1,440 @@
+// The application delegate with recording doubles of the maker's services and of the main window's
+// content: the launch order, the launch offers, closing, full screen and reopening, files and URLs
+// (also from a later start), remote and user notifications, and the addresses they may open.
+#include "app/delegate/AppDelegate.h"
+#include "app/delegate/LNDesktopEntry.h"
+#include "app/delegate/LNWindowContent.h"
+
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/KSLog.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "model/store/KSDocumentManager.h"
+#include "platform/KSUserDefaults.h"
+#include "platform/KSWorkspace.h"
+#include "services/analytics/KSAnalitics.h"
+#include "services/news/KSNewsCenter.h"
+#include "services/news/KSUserNotificationCenter.h"
+#include "services/rate/KSRate.h"
+#include "services/subscription/KSSubscription.h"
+#include "services/tracker/KSAppSession.h"
+#include "services/tracker/KSUserTracker.h"
+#include "sync/KSSyncManager.h"
+#include "sync/SyncServiceFactory.h"
+#include "views/import/LNOSXExportManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList *s_journal = nullptr;
+
+void record(const QString &line)
+{
+    if (s_journal)
+        *s_journal << line;
+}
+
+class RecordingNews : public KSNewsCenter
+{
+public:
+    explicit RecordingNews(KSUserNotificationCenter *center) : KSNewsCenter(Environment{{}, center}) { setInstance(this); }
+    ~RecordingNews() override { setInstance(nullptr); }
+    void configurate(bool needCheckExceptions) override
+    {
+        record(u"news configurate %1, first checks skipped %2"_s.arg(needCheckExceptions).arg(numberTimesForStartLoadingNews()));
+    }
+    void checkNewsUpdates() override { record(u"news check"_s); }
+    bool tryOpenNewsCenterWithNotification(const KSUserNotification &notification) override
+    {
+        record(u"news offered "_s + notification.identifier);
+        return notification.identifier.startsWith(u"NEWS"_s);
+    }
+};
+
+class RecordingAnalytics : public KSAnalitics
+{
+public:
+    RecordingAnalytics() { setInstance(this); }
+    ~RecordingAnalytics() override { setInstance(nullptr); }
+    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
+                                               std::optional<double> value) override
+    {
+        record(u"event %1 | %2 | %3%4"_s.arg(category, action, label, value ? u" | value"_s : QString()));
+    }
+};
+
+class RecordingTracker : public KSUserTracker
+{
+public:
+    RecordingTracker() { setInstance(this); }
+    ~RecordingTracker() override { setInstance(nullptr); }
+    void trackPublicInfo() override { record(u"tracker public info"_s); }
+    void trackDeviceToken(const QByteArray &token) override { record(u"tracker token "_s + QString::fromLatin1(token)); }
+};
+
+class RecordingSubscription : public KSSubscription
+{
+public:
+    RecordingSubscription() { setInstance(this); }
+    ~RecordingSubscription() override { setInstance(nullptr); }
+    bool shows = false;
+    bool askWithCheckShowAsSheet(bool check, bool sheet) override
+    {
+        record(u"subscription check %1 sheet %2"_s.arg(check).arg(sheet));
+        return shows;
+    }
+};
+
+class RecordingRate : public KSRate
+{
+public:
+    RecordingRate() { setInstance(this); }
+    ~RecordingRate() override { setInstance(nullptr); }
+    bool offerToRateAtPoint(quint64 point) override
+    {
+        record(u"rate offer at %1"_s.arg(point));
+        return false;
+    }
+};
+
+class RecordingNotifications : public KSUserNotificationCenter
+{
+public:
+    void deliverNotification(const KSUserNotification &) override {}
+    void activate(const KSUserNotification &notification) { notificationWasActivated(notification); }
+};
+
+class RecordingContent : public LNWindowContent
+{
+public:
+    QWidget *view = new QWidget;  // the window takes it
+    QWidget *widget() override { return view; }
+    void setAppDelegate(AppDelegate *) override { record(u"content: delegate set"_s); }
+    void makeControllerToolbarDelegate() override { record(u"content: toolbar delegate is the controller"_s); }
+    void validateToolbarItems() override { record(u"content: toolbar validated"_s); }
+    void stopEditing() override { record(u"content: stop editing"_s); }
+    void handleGlobalShortCut(ShortcutMenuItem *item) override { record(u"content: command "_s + item->itemIdentifier()); }
+    bool validateMenuItem(ShortcutMenuItem *item) override { return item->itemIdentifier() != u"disabled"_s; }
+    void editor_setNumerationStyle(int style) override { record(u"content: numbering %1"_s.arg(style)); }
+    void setDividerLineColor(const QColor &color) override { record(u"content: divider "_s + color.name()); }
+};
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    AppDelegateTest()
+        : news(&notifications)
+    {
+        s_journal = &journal;
+        previousOpener = KSWorkspace::setURLOpener([this](const QUrl &url) { opened << url.toString(); });
+        LNOSXExportManager::Environment environment;
+        environment.handleOpenURL = [](const QUrl &url) {
+            record(u"sync side "_s + url.toString());
+            return true;
+        };
+        exportManager = std::make_unique<LNOSXExportManager>(environment);
+        LNOSXExportManager::setInstance(exportManager.get());
+        KSLog::setSink([this](const QString &message) { log << message; });
+    }
+    ~AppDelegateTest() override
+    {
+        KSLog::setSink(nullptr);
+        delegate.reset();
+        LNOSXExportManager::setInstance(nullptr);
+        KSWorkspace::setURLOpener(previousOpener);
+        s_journal = nullptr;
+    }
+
+    AppDelegate &makeDelegate(AppDelegate::Environment environment = {})
+    {
+        environment.notificationCenter = &notifications;
+        if (environment.executablePath.isEmpty())
+            environment.executablePath = u"/opt/Lintavo Test/bin/lintavo"_s;
+        delegate = std::make_unique<AppDelegate>(&window, &content, environment);
+        return *delegate;
+    }
+
+    QStringList journal;
+    QStringList opened;
+    QStringList log;
+    KSWorkspace::URLOpener previousOpener;
+    RecordingNotifications notifications;
+    RecordingNews news;
+    RecordingAnalytics analytics;
+    RecordingTracker tracker;
+    RecordingSubscription subscription;
+    RecordingRate rate;
+    RecordingContent content;
+    std::unique_ptr<LNOSXExportManager> exportManager;
+    LNWindow window;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
+{
+    DMSettingsForDevice::setDesignStyle(KSDesignStyleDark);
+    AppDelegate &app = makeDelegate();
+    journal.clear();
+
+    app.applicationWillFinishLaunching();
+    window.show();
+    app.applicationDidFinishLaunching();
+
+    // The style reaches the controller each time the delegate registers and when the stored
+    // style is set (the style manager may restyle once more later): checked apart from the order.
+    const QStringList styled = journal.filter(u"content: divider"_s);
+    EXPECT_GE(styled.size(), 3);
+    EXPECT_EQ(styled.last(), "content: divider #313b43");
+    QStringList steps = journal;
+    steps.removeIf([](const QString &line) { return line.startsWith(u"content: divider"_s); });
+    const QString country = QLocale::territoryToCode(QLocale().territory());
+    EXPECT_EQ(steps, (QStringList{
+                         "news configurate 1, first checks skipped 3",
+                         "event Session | Start | " + country,
+                         "tracker public info",
+                         "content: delegate set",
+                         "subscription check 1 sheet 1",
+                         "rate offer at 0",
+                         "content: toolbar delegate is the controller",
+                         "content: toolbar validated",
+                     }))
+        << journal.join('\n').toStdString();
+
+    // Step 1: the user's desktop entry names this executable.
+    QFile entry(LNDesktopEntry::userEntryPath(u"org.lintavo.Lintavo"_s));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(u"\nExec=\"/opt/Lintavo Test/bin/lintavo\" %U\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\nMimeType=x-scheme-handler/lintavo;text/x-opml+xml;\n"_s));
+    // Step 2: a session is counted.
+    EXPECT_EQ(KSAppSession::currentSessionNumber(), 1);
+    // Step 7: the store has the document factory and the file filter, and loads.
+    KSDocumentManager &store = KSDocumentManager::instance();
+    EXPECT_EQ(store.documentFactory(), LNFileManagerViewModel::documentFactory());
+    ASSERT_TRUE(bool(store.ftValidationBlock()));
+    EXPECT_TRUE(store.ftValidationBlock()(u"/docs/0A1B2C3D-0000-4000-8000-00000000000A"_s));
+    EXPECT_TRUE(store.ftValidationBlock()(u"/docs/.app.settings"_s));
+    EXPECT_FALSE(store.ftValidationBlock()(u"/docs/0A1B2C3D-0000-4000-8000-000000000.lnd"_s));
+    // Step 8: the program's services, none of them switched on, and the container identifier.
+    KSSyncManager &sync = KSSyncManager::instance();
+    EXPECT_NE(dynamic_cast<SyncServiceFactory *>(sync.syncServiceFactory()), nullptr);
+    EXPECT_FALSE(sync.isSyncAvailable());
+    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"iCloud.org.lintavo.Lintavo"_s);
+    // Steps 9 and 10: the stored style; the once-flag of the Return shortcut is set.
+    EXPECT_EQ(KSDesignStyleManager::instance().designStyle(), KSDesignStyleDark);
+    EXPECT_FALSE(app.separatorView()->isVisibleTo(&window)) << "no separator line in the dark style";
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0x354048));
+    EXPECT_TRUE(KSUserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(AppDelegate::kEnterShortcutOnceFlag)));
+    // Steps 12, 13 and 15.
+    EXPECT_EQ(window.delegate(), &app);
+    EXPECT_TRUE(rate.askForNewVersions());
+    EXPECT_EQ(rate.daysUntilPrompt(), 1u);
+    EXPECT_EQ(rate.remindPeriod(), 9u);
+    EXPECT_EQ(rate.pointsCount(), 1u);
+    EXPECT_EQ(rate.appName(), u"Lintavo"_s);
+    EXPECT_EQ(KSUserDefaults::standardUserDefaults().integerForKey(u"LaunchPromptCounter"_s), 1);
+
+    // Becoming active again checks the news.
+    journal.clear();
+    app.applicationDidBecomeActive();
+    EXPECT_EQ(journal, QStringList{"news check"});
+}
+
+TEST_F(AppDelegateTest, TheLaunchOffersSkipEveryTenthLaunch)
+{
+    const struct
+    {
+        qint64 counter;
+        bool offers;
+    } cases[] = {{0, true}, {1, true}, {9, true}, {10, false}, {11, true}, {19, true}, {20, false}, {30, false}};
+    for (bool subscriptionShows : {false, true}) {
+        subscription.shows = subscriptionShows;
+        for (const auto &c : cases) {
+            journal.clear();
+            KSUserDefaults::standardUserDefaults().setInteger(c.counter, u"LaunchPromptCounter"_s);
+            makeLaunchOffers();
+            QStringList expected;
+            if (c.offers)
+                expected << u"subscription check 1 sheet 1"_s;
+            if (c.offers && !subscriptionShows)
+                expected << u"rate offer at 0"_s;
+            EXPECT_EQ(journal, expected) << c.counter;
+            EXPECT_EQ(KSUserDefaults::standardUserDefaults().integerForKey(u"LaunchPromptCounter"_s), c.counter + 1);
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, ClosingHidesTheWindowLeavingFullScreenFirstAndReopeningShowsIt)
+{
+    AppDelegate &app = makeDelegate();
+    window.setDelegate(&app);
+    window.show();
+
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(app.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(window.isVisible());
+
+    window.showFullScreen();
+    ASSERT_TRUE(window.mn_isFullScreen());
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.mn_isFullScreen());
+    EXPECT_FALSE(window.isVisible()) << "hidden once it has left full screen";
+    EXPECT_FALSE(app.shouldClose());
+
+    // Leaving full screen on its own does not hide the window.
+    app.applicationShouldHandleReopen(false);
+    window.showFullScreen();
+    window.showNormal();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheHiddenWindowAndReachTheImport)
+{
+    AppDelegate &app = makeDelegate();
+    window.setDelegate(&app);
+    window.show();
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+
+    // The store has not loaded: the import queues the file.
+    EXPECT_TRUE(app.processFile(u"/home/ann/notes.opml"_s));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(exportManager->filesArrayForImport().size(), 1);
+    window.close();
+    EXPECT_FALSE(app.processFile(u"/home/ann/picture.png"_s)) << "not taken, but the window shows all the same";
+    EXPECT_TRUE(window.isVisible());
+
+    window.close();
+    app.handleInstanceRequests({u"file:/home/ann/more.lnd"_s, u"url:lintavo://open?x=1"_s, u"show"_s});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(exportManager->filesArrayForImport().size(), 2);
+    EXPECT_EQ(journal.filter(u"sync side"_s), QStringList{"sync side lintavo://open?x=1"});
+
+    window.close();
+    app.handleInstanceRequests({u"show"_s});
+    EXPECT_TRUE(window.isVisible());
+
+    // A text that is no URL reaches nobody.
+    journal.clear();
+    app.handleGetURLEvent(u"not a url"_s);
+    EXPECT_TRUE(journal.filter(u"sync side"_s).isEmpty());
+}
+
+TEST_F(AppDelegateTest, OnlyTrimmedWebAddressesAreOpened)
+{
+    AppDelegate &app = makeDelegate();
+    const struct
+    {
+        QString text;
+        QString opened;  // empty: nothing
+        bool warns;
+    } cases[] = {
+        {u"https://example.com/news?id=4"_s, u"https://example.com/news?id=4"_s, false},
+        {u"  \nhttp://example.com/a \t"_s, u"http://example.com/a"_s, false},
+        {u"HTTPS://Example.com/"_s, u"https://example.com/"_s, false},
+        {QString(), QString(), false},
+        {u"   "_s, QString(), false},
+        {u"javascript:alert(1)"_s, QString(), true},
+        {u"file:///etc/passwd"_s, QString(), true},
+        {u"lintavo://open"_s, QString(), true},
+        {u"ftp://example.com/x"_s, QString(), true},
+        {u"https://"_s, QString(), true},
+        {u"https://exa mple.com/"_s, QString(), true},
+        {u"example.com"_s, QString(), true},
+    };
+    for (const auto &c : cases) {
+        opened.clear();
+        log.clear();
+        app.openAppWithUrl(c.text);
+        EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.text.toStdString();
+        EXPECT_EQ(!log.filter(u"WARNING::"_s).isEmpty(), c.warns) << c.text.toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, ActivatingANotificationOpensTheRemoteUrlUnlessTheNewsTakeIt)
+{
+    AppDelegate &app = makeDelegate();
+    app.registerPushServesWithNotification({});
+
+    app.applicationDidReceiveRemoteNotification({{u"url"_s, u"https://example.com/offer"_s}});
+    EXPECT_EQ(app.remoteURL(), u"https://example.com/offer"_s);
+    notifications.activate({u"NEWS-7"_s, u"News"_s, QString()});
+    EXPECT_TRUE(opened.isEmpty()) << "the news window took it";
+
+    journal.clear();
+    notifications.activate({u"push"_s, u"Offer"_s, QString()});
+    EXPECT_EQ(opened, QStringList{"https://example.com/offer"});
+    EXPECT_TRUE(app.remoteURL().isNull());
+    EXPECT_EQ(journal, (QStringList{"news offered push", "event Push | Opened | On notification"}));
+
+    // A notification without "url" clears the kept one: activating it opens nothing.
+    opened.clear();
+    app.applicationDidReceiveRemoteNotification({{u"url"_s, u"https://example.com/old"_s}});
+    app.applicationDidReceiveRemoteNotification({{u"title"_s, u"no address"_s}});
+    notifications.activate({u"push"_s, u"Offer"_s, QString()});
+    EXPECT_TRUE(opened.isEmpty());
+
+    app.applicationDidRegisterForRemoteNotificationsWithDeviceToken("abc");
+    EXPECT_TRUE(journal.contains("tracker token abc"));
+}
+
+TEST_F(AppDelegateTest, ThePushAddressIsFetchedOnlyFromAnAcceptedBase)
+{
+    const struct
+    {
+        QString base;
+        QString url;
+    } cases[] = {
+        {QString(), QString()},
+        {u"https://push.example.com"_s, u"https://push.example.com/push/org_lintavo_Lintavo"_s},
+        {u"https://push.example.com/api/"_s, u"https://push.example.com/api/push/org_lintavo_Lintavo"_s},
+        {u"http://push.example.com/"_s, QString()},  // not TLS, not this machine
+        {u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080/push/org_lintavo_Lintavo"_s},
+    };
+    QGuiApplication::setDesktopFileName(u"org.lintavo.Lintavo"_s);
+    for (const auto &c : cases) {
+        KSUserDefaults::standardUserDefaults().setObject(c.base, u"pushBaseAddress"_s);
+        EXPECT_EQ(AppDelegate::pushURL().toString(), c.url) << c.base.toStdString();
+    }
+}
+
+TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
+{
+    AppDelegate &app = makeDelegate();
+    ShortcutMenuItem item(u"Add Row"_s, u"addRow"_s, "handleGlobalShortCut");
+    ShortcutMenuItem disabled(u"Nothing"_s, u"disabled"_s, "handleGlobalShortCut");
+    QAction plain(u"Plain"_s);
+
+    journal.clear();
+    app.handleGlobalShortCut(&plain);
+    EXPECT_TRUE(journal.isEmpty()) << "other senders are ignored";
+    EXPECT_FALSE(window.isVisible());
+    app.handleGlobalShortCut(&item);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(journal, QStringList{"content: command addRow"});
+
+    EXPECT_TRUE(app.validateMenuItem(&item));
+    EXPECT_FALSE(app.validateMenuItem(&disabled));
+    EXPECT_TRUE(app.validateMenuItem(&plain));
+    app.changeNumerationStyle(3);
+    EXPECT_EQ(journal.last(), "content: numbering 3");
+
+    // The quit ends the controller's editing first.
+    journal.clear();
+    app.applicationShouldTerminate();
+    EXPECT_EQ(journal.first(), "content: stop editing");
+    EXPECT_TRUE(app.shouldTerminate());
+}

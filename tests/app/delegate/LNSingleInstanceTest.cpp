@@ -1,0 +1,121 @@
+// One program per user: the socket's folder, a socket left over by a program that ended, and a
+// second start of the real program that hands its requests over and ends.
+#include "app/delegate/LNSingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status{};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::getuid());
+    return status.st_mode;
+}
+
+}  // namespace
+
+TEST(LNSingleInstanceTest, TheSocketLivesInAPrivateFolderOfOursUnderTheRuntimeFolder)
+{
+    const QString folder = LNSingleInstance::socketFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).dir().absolutePath(), QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).absolutePath());
+    EXPECT_TRUE(S_ISDIR(modeOf(folder)));
+    EXPECT_EQ(modeOf(folder) & 0777, 0700u);
+    LNSingleInstance instance;
+    ASSERT_TRUE(instance.listen());
+    EXPECT_TRUE(QFileInfo(LNSingleInstance::socketPath()).exists()) << "a file-system socket, not an abstract name";
+    EXPECT_EQ(modeOf(LNSingleInstance::socketPath()) & 077, 0u) << "only the user may connect";
+}
+
+TEST(LNSingleInstanceTest, AFolderOthersMayEnterOrALinkIsRefused)
+{
+    const QString folder = LNSingleInstance::socketFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_TRUE(LNSingleInstance::socketFolder().isEmpty());
+    EXPECT_FALSE(LNSingleInstance().listen());
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    EXPECT_TRUE(LNSingleInstance::socketFolder().isEmpty());
+    EXPECT_FALSE(LNSingleInstance().listen());
+}
+
+TEST(LNSingleInstanceTest, ASocketNobodyAnswersIsReplaced)
+{
+    const QString path = LNSingleInstance::socketPath();
+    ASSERT_FALSE(path.isEmpty());
+    QFile leftOver(path);
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+
+    LNSingleInstance instance;
+    EXPECT_TRUE(instance.listen());
+    // While it answers, it is the first instance and a second one does not take over.
+    EXPECT_FALSE(LNSingleInstance().listen());
+}
+
+TEST(LNSingleInstanceTest, TheArgumentsBecomeRequests)
+{
+    QTemporaryDir folder;
+    QFile oddName(folder.filePath(u"note:1.opml"_s));
+    ASSERT_TRUE(oddName.open(QIODevice::WriteOnly));
+    const QStringList requests = LNSingleInstance::requestsForArguments(
+        {u"a.opml"_s, u"../b.lnd"_s, u"/tmp/c.opml"_s, u"file:///tmp/d%20e.opml"_s, u"lintavo://open?x=1"_s,
+         u"https://example.com/"_s, u"note:1.opml"_s, u"--option"_s, QString()},
+        folder.path());
+    const QString base = folder.path();
+    EXPECT_EQ(requests, (QStringList{
+                            "file:" + base + "/a.opml",
+                            "file:" + QDir::cleanPath(base + "/../b.lnd"),
+                            "file:/tmp/c.opml",
+                            "file:/tmp/d e.opml",
+                            "url:lintavo://open?x=1",
+                            "file:" + base + "/note:1.opml",
+                            "show",
+                        }));
+}
+
+TEST(LNSingleInstanceTest, ASecondStartHandsOverItsFilesAndUrlsAndEnds)
+{
+    LNSingleInstance first;
+    ASSERT_TRUE(first.listen());
+    QStringList received;
+    QObject::connect(&first, &LNSingleInstance::requestsReceived,
+                     [&](const QStringList &requests) { received << requests; });
+
+    QTemporaryDir workingFolder;
+    QProcess second;
+    second.setWorkingDirectory(workingFolder.path());
+    second.start(QStringLiteral(LINTAVO_PROGRAM), {u"notes.opml"_s, u"lintavo://open?x=1"_s});
+    ASSERT_TRUE(second.waitForStarted());
+    const QDeadlineTimer deadline(30000);
+    while (second.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        second.waitForFinished(20);
+    }
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second start did not end";
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (QStringList{"file:" + workingFolder.path() + "/notes.opml", "url:lintavo://open?x=1", "show"}));
+}
