@@ -4,7 +4,7 @@
 #include "LNFirstExposeReporter.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
-#include "LNWindowContent.h"
+#include "LNSplitViewContent.h"
 
 #include "foundation/system/KSLog.h"
 #include "services/KSServiceSettings.h"
@@ -76,8 +76,8 @@ int LNApplicationMain(int argc, char **argv)
     installFontSizeCellProvider();
     LNWindow window;
     window.resize(1000, 700);
-    LNWindowContent *content = nullptr;
-    AppDelegate delegate(&window, content);
+    LNSplitViewContent content;
+    AppDelegate delegate(&window, &content);
     LNQuitCoordinator &quit = delegate.quitCoordinator();
     quit.interceptPlatformQuit(&application);
     routeTerminationSignals(quit, &delegate);

@@ -1,0 +1,68 @@
+#include "LNSplitViewContent.h"
+
+#include "app/window/LNSplitView.h"
+
+LNSplitViewContent::LNSplitViewContent()
+    : m_controller(new LNSplitView)
+{
+}
+
+LNSplitViewContent::~LNSplitViewContent()
+{
+    // Never taken by a window: nobody else deletes it.
+    if (m_controller && !m_controller->parent())
+        delete m_controller.data();
+}
+
+QWidget *LNSplitViewContent::widget()
+{
+    return m_controller;
+}
+
+void LNSplitViewContent::stopEditing()
+{
+    if (m_controller)
+        m_controller->stopEditing();
+}
+
+void LNSplitViewContent::editor_setNumerationStyle(int style)
+{
+    if (m_controller)
+        m_controller->editor_setNumerationStyle(style);
+}
+
+void LNSplitViewContent::showSystemPreferences()
+{
+    if (m_controller)
+        m_controller->showSystemPreferences();
+}
+
+void LNSplitViewContent::manager_addDocument()
+{
+    if (m_controller)
+        m_controller->manager_addDocument();
+}
+
+void LNSplitViewContent::manager_addFolder()
+{
+    if (m_controller)
+        m_controller->manager_addFolder();
+}
+
+void LNSplitViewContent::manager_deleteSelected()
+{
+    if (m_controller)
+        m_controller->manager_deleteSelected();
+}
+
+void LNSplitViewContent::userDidChangeManagerSize()
+{
+    if (m_controller)
+        m_controller->userDidChangeManagerSize();
+}
+
+void LNSplitViewContent::setDividerLineColor(const QColor &color)
+{
+    if (m_controller)
+        m_controller->setDividerLineColor(color);
+}

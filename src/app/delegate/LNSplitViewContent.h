@@ -1,0 +1,29 @@
+// The main window controller as the program window's content: the window takes the controller's
+// view, and the delegate's requests go to the controller.
+#pragma once
+
+#include "LNWindowContent.h"
+
+#include <QPointer>
+
+class LNSplitView;
+
+class LNSplitViewContent : public LNWindowContent
+{
+public:
+    LNSplitViewContent();
+    ~LNSplitViewContent() override;
+
+    QWidget *widget() override;
+    void stopEditing() override;
+    void editor_setNumerationStyle(int style) override;
+    void showSystemPreferences() override;
+    void manager_addDocument() override;
+    void manager_addFolder() override;
+    void manager_deleteSelected() override;
+    void userDidChangeManagerSize() override;
+    void setDividerLineColor(const QColor &color) override;
+
+private:
+    QPointer<LNSplitView> m_controller;  // Owned by the window once it has taken the view.
+};
