@@ -15,13 +15,16 @@
 #pragma once
 
 #include "app/window/LNResponderState.h"
+#include "platform/KSScheduler.h"
 #include "services/about/KSAboutWindowController.h"
+#include "views/panes/LNBaseManagerViewControllerProtocols.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
+#include "views/panes/LNEditorViewControllerProtocols.h"
+#include "views/panes/LNManagerViewControllerProtocols.h"
 
 #include <QColor>
 #include <QHash>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -40,7 +43,16 @@ class QKeyEvent;
 class QSplitter;
 class QVariantAnimation;
 
-class LNSplitView : public QWidget, public LNBaseOutlineViewCallBack, public KSAboutWindowControllerDelegate
+class LNSplitView : public QWidget,
+                    public LNBaseManagerViewControllerDataSource,
+                    public LNBaseManagerViewControllerDelegate,
+                    public LNManagerViewControllerSyncDelegate,
+                    public LNEditorViewControllerDelegate,
+                    public LNEditorViewControllerDataSource,
+                    public LNBaseOutlineViewCallBack,
+                    public LNEditorToolBarItemsDelegate,
+                    public LNManagerToolBarItemsDelegate,
+                    public KSAboutWindowControllerDelegate
 {
     Q_OBJECT
 public:
@@ -157,6 +169,41 @@ public:
     // The share submenu's choice when no pane takes it: nothing.
     void shareMainMenuItemSelector(QAction *item);
 
+    // ---- the manager pane -----------------------------------------------------------------------
+    std::shared_ptr<DMDocument> managerCurrentOpenDocument(LNBaseManagerViewController *manager) override;
+    void managerOptionForKeyDidChange(LNBaseManagerViewController *manager, const QString &key) override;
+    void manager_closeCurrent(LNBaseManagerViewController *manager) override;
+    // The open document is closed when the documents list no longer holds it.
+    void managerCutItemsArray(LNBaseManagerViewController *manager, const KSTreeItemList &items) override;
+    void manager_removeSomeItem(LNBaseManagerViewController *manager) override;
+    void managerDidDeleteAllAoutlines(LNBaseManagerViewController *manager) override;
+    void manager_renameCurrent(LNBaseManagerViewController *manager) override;
+    void manager_readOnlyChanged(LNBaseManagerViewController *manager) override;
+    // A document just added gets its first row 0.3 s after its title was typed, if it is still
+    // the open document then.
+    void manager_didFinishTitleEditing(LNBaseManagerViewController *manager) override;
+    void managerProposeToOpenDocument(LNBaseManagerViewController *manager,
+                                      const std::shared_ptr<DMDocument> &document) override;
+    // The open document is opened again, so that its lock shows.
+    void managerProposeToLockDocument(LNBaseManagerViewController *manager,
+                                      const std::shared_ptr<DMDocument> &document) override;
+    void managerViewController_DidStartSync(LNManagerViewController *manager) override;
+    void managerViewControllerDidFinishSyncWithError(LNManagerViewController *manager,
+                                                     const std::optional<KSError> &error) override;
+
+    // ---- the editor pane ------------------------------------------------------------------------
+    // Opens the document of the ID from anywhere in the tree, expanding the folders above it; a
+    // folder or a missing item alerts "Can't open document".
+    void editorViewControllerProposeToOpenDocumentByID(LNBaseEditorViewController *pane, const QString &id) override;
+    // The rows become a new document of their own: the manager adds one, and on the next turn the
+    // rows are pasted into it, if it is the open document then.
+    void editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNBaseEditorViewController *pane,
+                                                                  const KSTreeItemList &items) override;
+    bool editorViewControllerHasDocumentWithID(LNEditorViewController *pane, const QString &id) override;
+    void editorViewControllerWasSettingNewDocument(const std::shared_ptr<DMDocument> &document) override;
+    void editorOutlineViewControllerNeedUpdateToolBar() override;
+    void editorViewController_showHideManager(LNBaseEditorViewController *pane) override;
+
     // ---- both panes -----------------------------------------------------------------------------
     void baseOutlineView_SwitchFocus(LNBaseOutlineView *pane) override;
     bool baseOutlineView_CanSwitchFocus(LNBaseOutlineView *pane) override;
@@ -174,7 +221,14 @@ private:
     // Filled by the menus: builds the numbering, text size and text colour menus.
     void configureMultipleMenus();
 
+    // Filled by the toolbar: its controls show the settings of the unlocked document just opened.
+    void updateToolBarControlsForDocument(const std::shared_ptr<DMDocument> &document);
+    // Filled by the toolbar: the add-row buttons follow the document just opened.
+    void updateAddButtonsForOpenDocument();
+
     void buildPanes();
+    // Closes the editor's document when the documents list no longer holds its ID.
+    void closeOpenDocumentIfGone();
     void focusChanged(QWidget *old, QWidget *now);
     void setResponderState(LNResponderState state);
     int managerWidth() const;
@@ -203,7 +257,8 @@ private:
 
     QVariantAnimation *m_dividerAnimation;  // Owned by this object.
     bool m_storedStatePending = true;       // applied at the first width
-    QTimer m_delayedAddItem;                // the first row of a new document
+    KSScheduler m_scheduler{this};          // the first row of a new document, extracted rows
+    QString m_extractedRowsDocumentID;       // the document made last for extracted rows
 
     std::unique_ptr<LNPreferencesWindowController> m_preferencesWindow;
     std::unique_ptr<QWidget> m_windowController;

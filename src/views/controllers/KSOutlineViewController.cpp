@@ -187,7 +187,8 @@ bool KSOutlineViewController::addGroup()
 
 bool KSOutlineViewController::isAddRefused() const
 {
-    return !model()->taskTree() || KSScheduler::now() - m_lastAddedDate < AddRefusalWindow;
+    // A locked outline takes no rows, whichever key or command asks for one.
+    return !model()->taskTree() || isLocked() || KSScheduler::now() - m_lastAddedDate < AddRefusalWindow;
 }
 
 bool KSOutlineViewController::checkLastAddedItemMoment()

@@ -78,8 +78,8 @@ public:
     qint32 keyboardState() const { return m_keyboardState; }
     void setKeyboardState(qint32 state);
     bool isEditing() const { return m_editing; }
-    // Ends title editing first.
-    void setEditing(bool editing);
+    // Ends title editing first. Hook: the folder tree's controller also clears the keyboard state.
+    virtual void setEditing(bool editing);
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
     bool isLoading() const { return m_isLoading; }
@@ -99,8 +99,8 @@ public:
 
     // ---- adding rows ----------------------------------------------------------------------------
     // A row after the current row, the current row's last child, a row after the current row's
-    // parent. Each ends title editing, and answers false without adding when there is no tree or
-    // the previous accepted add was less than 0.1 s ago. Hooks: the editor's controller holds the
+    // parent. Each ends title editing, and answers false without adding when there is no tree,
+    // the outline is locked, or the previous accepted add was less than 0.1 s ago. Hooks: the editor's controller holds the
     // add back while the document hides unchecked rows.
     virtual bool addItem();
     virtual bool addInnerItem();
@@ -120,7 +120,8 @@ public:
     bool canAddItemWithOption(KSAddItemOption option) const;
 
     // ---- deleting -------------------------------------------------------------------------------
-    void deleteSelected();
+    // Hook: the folder tree's controller asks for confirmation first.
+    virtual void deleteSelected();
     bool canDeleteSelected() const { return canDeleteSelectedForKeyboard(false); }
     // From the keyboard nothing is deleted while a title is edited: the key edits the text.
     bool canDeleteSelectedForKeyboard(bool fromKeyboard) const;
@@ -129,7 +130,8 @@ public:
     // ---- moving and the current row -------------------------------------------------------------
     // Moves the top-most selected rows; up scrolls to the first of them, down to the last.
     void moveSelectItemInDirection(KSOutlineMoveDirection direction);
-    bool canMoveItemInDirection(KSOutlineMoveDirection direction) const;
+    // Hook: the folder tree refuses moves while it is filtered.
+    virtual bool canMoveItemInDirection(KSOutlineMoveDirection direction) const;
     // The current row is below the top level: select its parent.
     bool canMoveSelectionUp() const;
     void moveSelectionUp();

@@ -1,0 +1,16 @@
+#include "LNBuildInformation.h"
+
+QString LNBuildInformation::configuration()
+{
+    return QStringLiteral(LINTAVO_BUILD_CONFIGURATION);
+}
+
+QString LNBuildInformation::edition()
+{
+    return QStringLiteral(LINTAVO_BUILD_EDITION);
+}
+
+QString LNBuildInformation::buildTime()
+{
+    return QStringLiteral(LINTAVO_BUILD_TIME);
+}

@@ -1,0 +1,15 @@
+#include "views/panes/LNBaseEditorViewController.h"
+
+#include "model/document/DMDocument.h"
+
+LNBaseEditorViewController::LNBaseEditorViewController(KSOutlineViewController *controller, QWidget *parent)
+    : LNBaseOutlineView(controller, parent)
+{
+}
+
+LNBaseEditorViewController::~LNBaseEditorViewController() = default;
+
+void LNBaseEditorViewController::pasteItemsArray(const KSTreeItemList &items)
+{
+    Q_UNUSED(items)
+}

@@ -1,0 +1,702 @@
+#include "views/panes/LNEditorViewController.h"
+
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/core/KSFunctions.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSLog.h"
+#include "foundation/text/StringPlus.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "platform/KSNotificationCenter.h"
+#include "sync/KSSyncManager.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/editor/LNEditorOutlineView.h"
+#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/lock/LNEnterPasswordView.h"
+#include "views/panes/EditorPaneImages.h"
+#include "views/search/LNEditorSearchViewDesignSupported.h"
+#include "views/search/LNSearchView.h"
+#include "views/syncbutton/LNSyncControl.h"
+#include "views/table/KSNSTableView.h"
+#include "views/table/LNScroller.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QUrl>
+
+namespace {
+
+const QString ServiceStateChangedNotification = QStringLiteral("LNServiceStateChangedNotification");
+constexpr int kButtonSize = 20;
+constexpr int kButtonMargin = 8;
+
+}  // namespace
+
+LNEditorViewController::LNEditorViewController(QWidget *parent)
+    : LNBaseEditorViewController(new LNEditorOutlineViewController, parent)
+    , m_arrowButton(new KSDesignSuportedButton(this))
+    , m_syncControl(new LNSyncControl(this))
+    , m_newsButton(new KSDesignSuportedButton(this))
+{
+    ensureEditorPaneImagesLoaded();
+    setObjectName(QStringLiteral("editorViewController"));
+    setAutoFillBackground(true);
+
+    LNEditorOutlineViewController *controller = editorOutlineViewController();
+    controller->setDelegate(this);
+    controller->setDataSource(this);
+    LNEditorOutlineView *outline = editorOutlineView();
+    outline->setVerticalScroller(LNScroller::verticalScroller());
+    outline->setHorizontallScroller(LNScroller::horizontalScroller());
+    m_backForwardManager.setDelegate(this);
+
+    m_arrowButton->setObjectName(QStringLiteral("arrowButton"));
+    m_arrowButton->setImageName(QStringLiteral("back"));
+    m_arrowButton->setAccessibleName(tr("Show/Hide Manager"));
+    connect(m_arrowButton, &QAbstractButton::clicked, this, &LNEditorViewController::openHideManager);
+    m_syncControl->setObjectName(QStringLiteral("syncControl"));
+    m_syncControl->setAccessibleName(tr("Sync"));
+    connect(m_syncControl, &QAbstractButton::clicked, this, &LNEditorViewController::syncControlPressed);
+    m_newsButton->setObjectName(QStringLiteral("newsButton"));
+    m_newsButton->setImageName(QStringLiteral("editor_news"));
+    m_newsButton->setAccessibleName(tr("News & Offers"));
+    m_newsButton->hide();
+    connect(m_newsButton, &QAbstractButton::clicked, this, &LNEditorViewController::newsButtonPressed);
+
+    m_restoreEventsTimer.setSingleShot(true);
+    m_restoreEventsTimer.setInterval(kIgnoreEventsInterval);
+    connect(&m_restoreEventsTimer, &QTimer::timeout, this, [this] { m_ignoreEvents = false; });
+
+    KSNotificationCenter::defaultCenter().addObserver(this, ServiceStateChangedNotification,
+                                                      [this](const KSNotification &) { updateSyncControl(); });
+    updateSyncControl();
+    layoutControls();
+    registerDesignItem();
+}
+
+LNEditorViewController::~LNEditorViewController()
+{
+    KSNotificationCenter::defaultCenter().removeObserver(static_cast<QObject *>(this));
+    m_backForwardManager.setDelegate(nullptr);
+    // The bar and the overlay call back into the pane: they go while it is whole.
+    delete m_searchView.data();
+    delete m_passwordView;
+    delete m_savePanel.data();
+}
+
+LNEditorOutlineViewController *LNEditorViewController::editorOutlineViewController() const
+{
+    return static_cast<LNEditorOutlineViewController *>(outlineViewController());
+}
+
+LNEditorOutlineView *LNEditorViewController::editorOutlineView() const
+{
+    return editorOutlineViewController()->editorView();
+}
+
+LNFIleEditorOutlineViewModel *LNEditorViewController::editorModel() const
+{
+    return editorOutlineViewController()->editorModel();
+}
+
+LNEditorSearchViewDesignSupported *LNEditorViewController::currentSearchView() const
+{
+    return m_searchView;
+}
+
+QFileDialog *LNEditorViewController::savePanel() const
+{
+    return m_savePanel;
+}
+
+std::shared_ptr<DMDocument> LNEditorViewController::shownDocument() const
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open == editorModel()->ownerDocument() && open->isUnLocked() ? open : nullptr;
+}
+
+// ---- opening a document -------------------------------------------------------------------------
+
+void LNEditorViewController::setDocument(const std::shared_ptr<DMDocument> &newDocument)
+{
+    editorOutlineView()->turnOnTemporaryFreeInterfaceUpdating();
+    saveDisplayState();
+    if (newDocument)
+        m_backForwardManager.switchToElementWithID(newDocument->ID());
+    updateSecureStateWithDocumentPassword(newDocument, newDocument ? newDocument->password() : QString());
+
+    if (newDocument) {
+        if (!newDocument->isContentLoaded() && !newDocument->loadContent()) {
+            // No root of its own: a row typed now could otherwise be saved over the unread file.
+            KSLog::log(QStringLiteral("ERROR::Document content could not be loaded, shown without rows: %1")
+                           .arg(newDocument->ID()));
+        } else if (!newDocument->context()) {
+            newDocument->setContext(DMDocumentInnerObject::rootInnerObject());
+        }
+    }
+
+    storeDocument(newDocument);
+    // A locked document's rows stay out of the outline until the PIN has been entered.
+    attachContent(newDocument && newDocument->isUnLocked() ? newDocument : nullptr);
+    DMSettingsForDevice::setOpenedDocumentID(newDocument ? newDocument->ID() : QString());
+    updateTitle();
+    if (m_tbDelegate)
+        m_tbDelegate->editorViewControllerWasSettingNewDocument(newDocument);
+}
+
+void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &shown)
+{
+    LNEditorOutlineViewController *controller = editorOutlineViewController();
+    controller->updateEditorControllerSettings();
+    editorModel()->setTreeItem(shown ? shown->context() : nullptr);
+    if (!shown || !shown->context())
+        return;
+    const DMDocumentDisplayAttribute attributes = shown->dispayAttribute();
+    controller->setTableScrollOffset(attributes.scrollPosition);
+    controller->selectOutlinesWithIDS(attributes.selectedItemsIDS);
+}
+
+void LNEditorViewController::saveDisplayState()
+{
+    // Only rows that are shown have a state to keep; an overlay or a failed load shows none.
+    const std::shared_ptr<DMDocument> shown = shownDocument();
+    if (!shown)
+        return;
+    const LNEditorOutlineViewController *controller = editorOutlineViewController();
+    DMDocumentDisplayAttribute &attributes = shown->dispayAttribute();
+    attributes.scrollPosition = controller->tableScrollOffset();
+    attributes.selectedItemsIDS = controller->selectedOutlinesIDS().value_or(QStringList());
+}
+
+// ---- title and document settings ----------------------------------------------------------------
+
+void LNEditorViewController::updateTitle()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    if (QWidget *topLevel = window())
+        topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParametrs::appName());
+}
+
+void LNEditorViewController::updateDocumentValueForKey(const QString &key)
+{
+    LNEditorOutlineViewController *controller = editorOutlineViewController();
+    controller->updateEditorControllerSettings();
+    editorOutlineView()->prepareForReloadData();
+    controller->reloadData();
+    if (key == QLatin1String("fontSize"))
+        editorOutlineView()->scrollSelectedRowToVisibleRect();
+}
+
+void LNEditorViewController::setCheckBoxHidden(bool hidden)
+{
+    if (const std::shared_ptr<DMDocument> open = document()) {
+        open->setShowCheckBox(!hidden);
+        editorOutlineViewController()->reloadData();
+    }
+}
+
+void LNEditorViewController::setNumerationStyle(qint64 style)
+{
+    if (const std::shared_ptr<DMDocument> open = document())
+        open->setNumerationStyle(style);
+}
+
+qint64 LNEditorViewController::numerationStyle() const
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open ? open->numerationStyle() : 0;
+}
+
+// ---- PIN overlay --------------------------------------------------------------------------------
+
+void LNEditorViewController::updateSecureStateWithDocumentPassword(const std::shared_ptr<DMDocument> &locked,
+                                                                   const QString &password)
+{
+    Q_UNUSED(password)  // The overlay compares with the document's PIN as stored.
+    if (locked && locked->isSecure() && !locked->isUnLocked()) {
+        LNEnterPasswordView *overlay = passwordView();
+        overlay->setGeometry(rect());
+        overlay->show();
+        overlay->raise();
+        // Hidden and disabled, the outline can neither take the focus nor be reached otherwise.
+        QWidget *outline = editorOutlineViewController()->mainView();
+        outline->hide();
+        outline->setEnabled(false);
+        const QPointer<LNEditorViewController> self(this);
+        overlay->setDocumentComplitionBlock(locked, [self](bool) {
+            if (self)
+                self->hidePassword();
+        });
+    } else if (m_passwordView) {
+        hidePassword();
+    }
+}
+
+LNEnterPasswordView *LNEditorViewController::passwordView()
+{
+    if (!m_passwordView) {
+        m_passwordView = new LNEnterPasswordView(this);
+        m_passwordView->setObjectName(QStringLiteral("passwordView"));
+        m_passwordView->setGeometry(rect());
+    }
+    return m_passwordView;
+}
+
+void LNEditorViewController::hidePassword()
+{
+    if (m_passwordView) {
+        // The overlay may be the caller (its PIN check ends here): it goes once that has returned.
+        const bool hadFocus = m_passwordView->isAncestorOf(QApplication::focusWidget());
+        m_passwordView->hide();
+        m_passwordView->deleteLater();
+        m_passwordView = nullptr;
+        QWidget *outline = editorOutlineViewController()->mainView();
+        outline->setEnabled(true);
+        outline->show();
+        // The document just unlocked: its rows come in now.
+        const std::shared_ptr<DMDocument> open = document();
+        if (open && open->isUnLocked() && editorModel()->ownerDocument() != open)
+            attachContent(open);
+        if (hadFocus)
+            makeFirstResponder();
+    }
+    setIgnoreEvents(true);
+}
+
+void LNEditorViewController::setIgnoreEvents(bool ignore)
+{
+    m_ignoreEvents = ignore;
+    if (ignore)
+        m_restoreEventsTimer.start();
+    else
+        m_restoreEventsTimer.stop();
+}
+
+bool LNEditorViewController::insertCharacterToPasswordControllWithEvent(QKeyEvent *event)
+{
+    return m_passwordView && event && m_passwordView->insertEvent(event);
+}
+
+// ---- search -------------------------------------------------------------------------------------
+
+bool LNEditorViewController::isSearching() const
+{
+    return m_searchView || LNBaseEditorViewController::isSearching();
+}
+
+void LNEditorViewController::startSearch()
+{
+    if (m_searchView) {
+        LNEditorSearchViewDesignSupported *bar = m_searchView;
+        m_searchView = nullptr;
+        bar->hide();
+        bar->deleteLater();
+        layoutOutlineView();
+        return;
+    }
+    LNEditorSearchViewDesignSupported *bar = searchView();
+    bar->show();
+    layoutOutlineView();
+    bar->searchBar()->startSearching();
+}
+
+LNEditorSearchViewDesignSupported *LNEditorViewController::searchView()
+{
+    if (!m_searchView) {
+        m_searchView = new LNEditorSearchViewDesignSupported(this);
+        m_searchView->setObjectName(QStringLiteral("searchView"));
+        m_searchView->setGeometry(0, 0, width(), kSearchBarHeight);
+        m_searchView->setDelegate(this);
+    }
+    return m_searchView;
+}
+
+void LNEditorViewController::searchViewSearchStringChanged(LNSearchView *searchView, const QString &text)
+{
+    // Only the open bar filters: one that was closed may still report the text typed last.
+    if (!m_searchView || searchView != m_searchView->searchBar())
+        return;
+    LNEditorOutlineView *outline = editorOutlineView();
+    outline->setIsSearching(!text.isEmpty());
+    outline->setFilteredString(text);
+    editorModel()->setFilteredString(text);
+    editorOutlineViewController()->selectFirstSearchingResult();
+    if (!outline->isSearching())
+        outline->scrollSelectedRowToVisibleRect();
+}
+
+bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
+{
+    editorOutlineView()->moveSelectionToNextPotentialSelectionCell();
+    return true;
+}
+
+bool LNEditorViewController::searchViewShouldMoveBack(LNSearchView *)
+{
+    editorOutlineView()->moveSelectionToPreviosPotentialSelectionCell();
+    return true;
+}
+
+void LNEditorViewController::editorSearchViewDidHide(LNEditorSearchView *searchView)
+{
+    // A bar already replaced by another one has nothing left to close.
+    if (searchView != m_searchView.data())
+        return;
+    m_searchView = nullptr;
+    layoutOutlineView();
+    LNEditorOutlineView *outline = editorOutlineView();
+    outline->setIsSearching(false);
+    outline->setFilteredString(QString());
+    editorModel()->setFilteredString(QString());
+    makeFirstResponder();
+}
+
+bool LNEditorViewController::isNoteEditing() const
+{
+    return editorOutlineView()->isNotesEditing();
+}
+
+bool LNEditorViewController::isSomeFieldEditnig() const
+{
+    return LNBaseEditorViewController::isSomeFieldEditnig() || isNoteEditing();
+}
+
+bool LNEditorViewController::doesSelectedItemHasNote() const
+{
+    const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(editorModel()->_currentSelectedItem());
+    return !row || !row->notes().isEmpty();
+}
+
+// ---- sync, manager and news buttons -------------------------------------------------------------
+
+void LNEditorViewController::updateSyncControl()
+{
+    m_syncControl->setVisible(KSSyncManager::instance().isSyncAvailable());
+}
+
+void LNEditorViewController::syncControlPressed()
+{
+    KSSyncManager::syncWithConnectionChecking();
+}
+
+void LNEditorViewController::setAnimateLoader(bool animate)
+{
+    if (animate == m_animateLoader)
+        return;
+    m_animateLoader = animate;
+    m_syncControl->setSynking(animate);
+}
+
+void LNEditorViewController::setSyncControlToolTip(const QString &text)
+{
+    m_syncControl->setToolTip(text);
+}
+
+void LNEditorViewController::setShowHideOutlineManagerToolTip(const QString &text)
+{
+    m_arrowButton->setToolTip(text);
+}
+
+void LNEditorViewController::openHideManager()
+{
+    if (LNEditorViewControllerDelegate *paneDelegate = delegate())
+        paneDelegate->editorViewController_showHideManager(this);
+}
+
+void LNEditorViewController::updateShowHideManagerButtonForManagerState(bool managerShown)
+{
+    m_arrowButton->setImageName(managerShown ? QStringLiteral("back") : QStringLiteral("back1"));
+}
+
+void LNEditorViewController::setNewsButtonVisible(bool visible)
+{
+    m_newsButton->setVisible(visible);
+}
+
+// ---- history ------------------------------------------------------------------------------------
+
+void LNEditorViewController::back()
+{
+    m_backForwardManager.back();
+}
+
+void LNEditorViewController::forward()
+{
+    m_backForwardManager.forward();
+}
+
+bool LNEditorViewController::canBack() const
+{
+    return m_backForwardManager.canBack();
+}
+
+bool LNEditorViewController::canForward() const
+{
+    return m_backForwardManager.canForward();
+}
+
+void LNEditorViewController::updateBackForwardManagerAfterPotentialDeletion()
+{
+    m_backForwardManager.updateAfterPotentialDeletion();
+}
+
+void LNEditorViewController::openDocumentWithID(const QString &id)
+{
+    if (LNEditorViewControllerDataSource *source = dataSource())
+        source->editorViewControllerProposeToOpenDocumentByID(this, id);
+}
+
+void LNEditorViewController::backForwardManagerSwitchToElementWithID(LNBackForwardManager *, const QString &id)
+{
+    openDocumentWithID(id);
+}
+
+bool LNEditorViewController::backForwardManagerDoesElementWithIDExist(LNBackForwardManager *, const QString &id)
+{
+    return m_tbDelegate && m_tbDelegate->editorViewControllerHasDocumentWithID(this, id);
+}
+
+// ---- export and print ---------------------------------------------------------------------------
+
+void LNEditorViewController::saveWithType(LNSaveType type)
+{
+    if (type == LNSaveTypeUserSelected)
+        saveWithUserSelectedType();
+}
+
+void LNEditorViewController::saveWithUserSelectedType()
+{
+    const std::shared_ptr<DMDocument> shown = shownDocument();
+    if (!shown || m_savePanel)
+        return;
+    auto *panel = new QFileDialog(this, tr("Export"));
+    panel->setObjectName(QStringLiteral("savePanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    LNSavePanelView *accessory = LNSavePanelView::addToDialog(*panel);
+    accessory->setDelegate(this);
+    panel->setNameFilter(LNSavePanelView::allTypesNameFilter());
+    panel->selectFile(StringPlus::safeFileName(shown->title()));
+    m_savePanel = panel;
+    // The accessory's type decides the format, whatever extension the user typed.
+    connect(panel, &QFileDialog::accepted, this, [this, panel, accessory] {
+        const QStringList files = panel->selectedFiles();
+        if (!files.isEmpty())
+            saveFileWithUrlSaveType(QUrl::fromLocalFile(files.first()), accessory->saveType());
+    });
+    panel->setWindowModality(Qt::ApplicationModal);
+    panel->show();
+}
+
+void LNEditorViewController::saveFileWithUrlSaveType(const QUrl &url, LNSaveType type,
+                                                     std::function<void(bool written)> done)
+{
+    const std::shared_ptr<DMDocument> shown = shownDocument();
+    if (!shown) {
+        if (done)
+            done(false);
+        return;
+    }
+    // The copy of the document file takes the file as the store wrote it last.
+    if (type == LNSaveTypeDocument && delegate())
+        delegate()->editorViewControllerWillCopyDocumentFile(this, shown);
+    LNFIleEditorOutlineViewModelExport::saveFileWithUrlSaveType(*editorModel(), url, type, m_scheduler,
+                                                                std::move(done));
+}
+
+void LNEditorViewController::savePanelViewSaveTypeDidChangeTo(LNSavePanelView *, LNSaveType type)
+{
+    if (m_savePanel)
+        LNSavePanelView::applySaveType(*m_savePanel, type);
+}
+
+void LNEditorViewController::printDocument()
+{
+    if (shownDocument())
+        LNFIleEditorOutlineViewModelExport::printDocument(*editorModel(), window());
+}
+
+// ---- plain forwards -----------------------------------------------------------------------------
+
+bool LNEditorViewController::addItem()
+{
+    return editorOutlineViewController()->addItem();
+}
+
+bool LNEditorViewController::addInnerItem()
+{
+    return editorOutlineViewController()->addInnerItem();
+}
+
+void LNEditorViewController::addNoteForSelectedItem()
+{
+    editorOutlineViewController()->addNotesForSelectedItem();
+}
+
+void LNEditorViewController::editNote()
+{
+    editorOutlineViewController()->addNotesForSelectedItem();
+}
+
+void LNEditorViewController::setFontColorForSelectedItems(qint64 color)
+{
+    editorOutlineViewController()->setFontColor(color);
+}
+
+void LNEditorViewController::setFontStyleForSelectedItems(quint64 style)
+{
+    editorOutlineViewController()->setFontStyle(style);
+}
+
+void LNEditorViewController::clearFontStyle()
+{
+    editorOutlineViewController()->clearFontStyle();
+}
+
+void LNEditorViewController::undoFontStyleForSelectedItems(quint64 style)
+{
+    editorOutlineViewController()->undoFontStyle(style);
+}
+
+qint64 LNEditorViewController::colorOfSelectedItems() const
+{
+    return editorOutlineViewController()->colorOfSelectedItems();
+}
+
+quint64 LNEditorViewController::fontStyleOfSelectedItems() const
+{
+    return editorOutlineViewController()->fontStyleOfSelectedItems();
+}
+
+bool LNEditorViewController::canClearStyle() const
+{
+    return editorOutlineViewController()->canClearStyle();
+}
+
+void LNEditorViewController::shareMainMenuItemSelector(QAction *item)
+{
+    editorOutlineViewController()->shareMainMenuItemSelector(item);
+}
+
+void LNEditorViewController::pasteItemsArray(const KSTreeItemList &items)
+{
+    editorOutlineViewController()->pasteItemsArray(items);
+}
+
+bool LNEditorViewController::splitRow()
+{
+    return editorOutlineViewController()->splitRow();
+}
+
+void LNEditorViewController::goToNewLine()
+{
+    editorOutlineViewController()->goToNewLine();
+}
+
+void LNEditorViewController::extractToNewOutlineSelected()
+{
+    editorOutlineViewController()->extractToNewOutlineSelected();
+}
+
+// ---- design style -------------------------------------------------------------------------------
+
+void LNEditorViewController::applyDesignStyle(KSDesignStyle style)
+{
+    const QColor color = style == KSDesignStyleDark ? QColor(0x3B4750) : QColor(Qt::white);
+    LNEditorOutlineView *outline = editorOutlineView();
+    outline->setTableViewBackgroundColor(color);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, color);
+    setPalette(background);
+    outline->prepareForReloadData();
+    outline->reloadData();
+}
+
+// ---- the outline controller's data source -------------------------------------------------------
+
+bool LNEditorViewController::editorOutlineViewControllerNeedShowCheckBoxes()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open->showCheckBox();
+}
+
+qint32 LNEditorViewController::editorOutlineViewControllerFontSize()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open ? qint32(open->fontSize()) : 0;
+}
+
+bool LNEditorViewController::editorOutlineViewControllerAdjusHeightToFitText()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open->resizebleLineForTextSize();
+}
+
+bool LNEditorViewController::editorOutlineViewController_showNotesOnlyForSelectedRow()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open->showNotesOnlyForSelectedRow();
+}
+
+bool LNEditorViewController::outlineViewControlerIsLocked(KSOutlineViewController *)
+{
+    return !shownDocument();
+}
+
+// ---- the outline controller's delegate ----------------------------------------------------------
+
+void LNEditorViewController::fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(
+    LNEditorOutlineViewControllerCrossplatform *, const KSTreeItemList &items)
+{
+    if (LNEditorViewControllerDelegate *paneDelegate = delegate())
+        paneDelegate->editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(this, items);
+}
+
+std::optional<bool> LNEditorViewController::fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *)
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open->hideCheckedEnements();
+}
+
+std::optional<bool> LNEditorViewController::fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *)
+{
+    const std::shared_ptr<DMDocument> open = document();
+    return open && open->hideUncheckedEnements();
+}
+
+void LNEditorViewController::editorOutlineViewControllerNeedUpdateToolBar()
+{
+    if (m_tbDelegate)
+        m_tbDelegate->editorOutlineViewControllerNeedUpdateToolBar();
+}
+
+// ---- layout -------------------------------------------------------------------------------------
+
+QRect LNEditorViewController::outlineViewFrame() const
+{
+    const int top = m_searchView ? kSearchBarHeight : 0;
+    return QRect(0, top, width(), qMax(0, height() - kBottomStripHeight - top));
+}
+
+void LNEditorViewController::resizeEvent(QResizeEvent *event)
+{
+    LNBaseEditorViewController::resizeEvent(event);
+    layoutControls();
+}
+
+void LNEditorViewController::layoutControls()
+{
+    if (m_searchView)
+        m_searchView->setGeometry(0, 0, width(), kSearchBarHeight);
+    if (m_passwordView)
+        m_passwordView->setGeometry(rect());
+    const int y = height() - kBottomStripHeight + (kBottomStripHeight - kButtonSize) / 2;
+    m_arrowButton->setGeometry(kButtonMargin, y, kButtonSize, kButtonSize);
+    m_syncControl->setGeometry(kButtonMargin * 2 + kButtonSize, y, kButtonSize, kButtonSize);
+    m_newsButton->setGeometry(width() - kButtonMargin - kButtonSize, y, kButtonSize, kButtonSize);
+}

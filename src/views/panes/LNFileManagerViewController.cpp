@@ -1,0 +1,524 @@
+#include "LNFileManagerViewController.h"
+
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/system/KSLog.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObjectRichText.h"
+#include "model/document/DMFolder.h"
+#include "model/store/KSDocumentManager.h"
+#include "platform/KSSharingService.h"
+#include "platform/KSWorkspace.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/folders/LNFileManagerOutlineView.h"
+#include "views/import/LNOSXExportManager.h"
+#include "views/panes/LNFileManagerViewControllerDelegate.h"
+#include "views/table/KSNSTableCellView.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+constexpr int CheckSelectionAfterUpdate = 100;  // milliseconds
+constexpr int CheckSelectionAfterEvent = 200;
+const QString CheckSelectionKey = QStringLiteral("check selection");
+
+bool isRow(qsizetype row)
+{
+    return row >= 0 && row != KSNotFound;
+}
+
+}  // namespace
+
+LNFileManagerViewController::LNFileManagerViewController(KSDocumentManager *store, QObject *parent)
+    : KSOutlineViewController(parent)
+    , m_store(store)
+{
+    // Made now, so that the list joins the store and the sync manager with the pane.
+    view()->setFileImporter([](const QString &path, const KSIndexPath &target) {
+        LNOSXExportManager::instance().importFileAtPathToPathDeleteSource(path, target, false);
+    });
+}
+
+LNFileManagerViewController::~LNFileManagerViewController()
+{
+    m_scheduler.cancelAll();
+    delete m_deleteConfirmation.data();
+}
+
+KSOutlineViewModel *LNFileManagerViewController::modelClass()
+{
+    return new LNFileManagerViewModel(this, m_store ? *m_store : KSDocumentManager::instance());
+}
+
+KSNSOutlineView *LNFileManagerViewController::viewClass()
+{
+    return new LNFileManagerOutlineView;
+}
+
+LNFileManagerViewModel *LNFileManagerViewController::model() const
+{
+    return static_cast<LNFileManagerViewModel *>(KSOutlineViewController::model());
+}
+
+LNFileManagerOutlineView *LNFileManagerViewController::view() const
+{
+    return static_cast<LNFileManagerOutlineView *>(KSOutlineViewController::view());
+}
+
+LNFileManagerViewControllerDelegate *LNFileManagerViewController::fileManagerDelegate() const
+{
+    return dynamic_cast<LNFileManagerViewControllerDelegate *>(delegate());
+}
+
+LNFileManagerViewControllerDataSource *LNFileManagerViewController::fileManagerDataSource() const
+{
+    return dynamic_cast<LNFileManagerViewControllerDataSource *>(dataSource());
+}
+
+// ---- deleting ------------------------------------------------------------------------------------
+
+void LNFileManagerViewController::deleteSelected()
+{
+    fileManagerOutlineViewShouldDeleteSelectedItems();
+}
+
+QMessageBox *LNFileManagerViewController::deleteConfirmation() const
+{
+    return m_deleteConfirmation;
+}
+
+void LNFileManagerViewController::fileManagerOutlineViewShouldDeleteSelectedItems()
+{
+    // One question at a time, and none with nothing to delete.
+    if (m_deleteConfirmation || !hasSelectedItem())
+        return;
+    auto *box = new QMessageBox(view()->window());
+    box->setIcon(QMessageBox::Warning);
+    box->setText(tr("Are you sure you want delete selected outlines?"));
+    QPushButton *yes = box->addButton(tr("Yes"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(yes);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_deleteConfirmation = box;
+    connect(box, &QMessageBox::finished, this, [this, box, yes] {
+        if (box->clickedButton() == yes)
+            KSOutlineViewController::deleteSelected();
+    });
+    box->open();
+}
+
+// ---- PIN, mail and sharing -----------------------------------------------------------------------
+
+void LNFileManagerViewController::showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type,
+                                                                               const QString &id)
+{
+    view()->showPasswordControlWithTypeForDocumentWithID(type, id);
+}
+
+std::shared_ptr<DMDocument> LNFileManagerViewController::shareableDocument(const QString &id) const
+{
+    const KSTreeItemPtr root = model()->taskTree();
+    const auto document = std::dynamic_pointer_cast<DMDocument>(root ? root->itemByID(id) : nullptr);
+    if (!document)
+        return nullptr;
+    if (document->isSecure() && !document->isUnLocked()) {
+        KSLog::log(QStringLiteral("WARNING::A locked document is not shared"));
+        return nullptr;
+    }
+    if (!document->isContentLoaded() && !document->loadContent()) {
+        KSLog::log(QStringLiteral("ERROR::The document's rows could not be read for sharing"));
+        return nullptr;
+    }
+    return document->context() ? document : nullptr;
+}
+
+void LNFileManagerViewController::sendDocumentByIDToMail(const QString &id)
+{
+    const std::shared_ptr<DMDocument> document = shareableDocument(id);
+    if (!document)
+        return;
+    const QString text = DMDocumentInnerObjectRichText::attributedStringWithRoot(*document->context(), false).string();
+    KSWorkspace::openURL(KSSharingService::mailURLWithSubjectBody(document->title(), text));
+}
+
+void LNFileManagerViewController::fileManagerOutlineViewSendByeMailDocumentWithID(LNFileManagerOutlineView *,
+                                                                                  const QString &id)
+{
+    sendDocumentByIDToMail(id);
+}
+
+void LNFileManagerViewController::shareDocumentWithIDUsingService(const QString &id, KSSharingService *service)
+{
+    const std::shared_ptr<DMDocument> document = service ? shareableDocument(id) : nullptr;
+    if (!document)
+        return;
+    service->setSubject(document->title());
+    service->performWithItems(
+        {DMDocumentInnerObjectRichText::attributedStringWithRoot(*document->context(), false).string()});
+}
+
+void LNFileManagerViewController::fileManagerOutlineViewShareDocumentWithIDUsingService(LNFileManagerOutlineView *,
+                                                                                        const QString &id,
+                                                                                        KSSharingService *service)
+{
+    shareDocumentWithIDUsingService(id, service);
+}
+
+void LNFileManagerViewController::shareMainMenuItemSelector(QAction *item)
+{
+    LNFileManagerViewControllerDataSource *source = fileManagerDataSource();
+    const std::shared_ptr<DMDocument> document = source ? source->fileManagerViewControllerOpenedDoc() : nullptr;
+    const std::shared_ptr<KSSharingService> service = LNEditorOutlineViewController::sharingServiceOfAction(item);
+    if (document && service)
+        shareDocumentWithIDUsingService(document->ID(), service.get());
+}
+
+// ---- duplicating and adding ----------------------------------------------------------------------
+
+void LNFileManagerViewController::editCopyAfterRow(qsizetype row)
+{
+    const qsizetype copyRow = row + 1;
+    if (isRow(row) && copyRow < model()->totalItemsCount())
+        view()->startCellEditingWithIndexPathNewItem(KSIndexPath{copyRow}, true);
+}
+
+void LNFileManagerViewController::fileManagerOutlineViewDuplicateItemWithID(const QString &id)
+{
+    const qsizetype row = outlineViewIndexOfItemByID(id);
+    if (!isRow(row))
+        return;
+    // A folder, or a document whose rows cannot be read, is not copied: then no row is edited.
+    const qsizetype countBefore = model()->totalItemsCount();
+    model()->duplicateItemAtIndex(row);
+    if (model()->totalItemsCount() > countBefore)
+        editCopyAfterRow(row);
+}
+
+void LNFileManagerViewController::duplicateSelected()
+{
+    const qsizetype row = view()->currentSellectedRowIndex();
+    const qsizetype countBefore = model()->totalItemsCount();
+    model()->duplicateSelected();
+    if (model()->totalItemsCount() > countBefore)
+        editCopyAfterRow(row);
+}
+
+bool LNFileManagerViewController::canDuplicate() const
+{
+    return model()->canDuplicate();
+}
+
+void LNFileManagerViewController::fileManagerOutlineViewAddNewItemGroup(bool group)
+{
+    if (group)
+        addGroup();
+    else
+        addItem();
+}
+
+bool LNFileManagerViewController::fileManagerOutlineViewShouldShowModificationDate()
+{
+    return model()->showModificationDate();
+}
+
+// ---- the tree's state ----------------------------------------------------------------------------
+
+bool LNFileManagerViewController::canMoveItemInDirection(KSOutlineMoveDirection direction) const
+{
+    return view()->filteredString().isEmpty() && KSOutlineViewController::canMoveItemInDirection(direction);
+}
+
+void LNFileManagerViewController::setEditing(bool editing)
+{
+    view()->setKeyboardEvent(0);
+    KSOutlineViewController::setEditing(editing);
+}
+
+void LNFileManagerViewController::scheduleCheckSelection(int milliseconds)
+{
+    QPointer<LNFileManagerViewController> self(this);
+    m_scheduler.after(CheckSelectionKey, milliseconds, [self] {
+        if (self)
+            self->checkSelection();
+    });
+}
+
+void LNFileManagerViewController::checkSelection()
+{
+    LNFileManagerViewControllerDataSource *source = fileManagerDataSource();
+    const std::shared_ptr<DMDocument> open = source ? source->fileManagerViewControllerOpenedDoc() : nullptr;
+    if (!open || open->ID().isEmpty())
+        return;
+    LNFileManagerOutlineView *view = this->view();
+    LNFileManagerViewModel *model = this->model();
+    // A selected folder keeps the selection.
+    const qsizetype current = view->currentSellectedRowIndex();
+    if (isRow(current) && std::dynamic_pointer_cast<DMFolder>(model->itemAtIndex(current)))
+        return;
+    const auto rowOfID = [model](const QString &id) {
+        const KSTreeItemPtr item = model->itemById(id);
+        return item ? model->indexOfItem(item) : KSNotFound;
+    };
+    const qsizetype openRow = rowOfID(open->ID());
+    if (!isRow(openRow) || view->currentSellectedRowsArray().contains(openRow))
+        return;
+    // Another row's title being typed keeps its row.
+    const KSNSTableCellView *editing = view->editingCell();
+    if (editing && rowOfID(editing->ID()) != openRow)
+        return;
+    view->selectRowAtIndexPath(KSIndexPath{openRow});
+}
+
+// ---- the tree's reports --------------------------------------------------------------------------
+
+void LNFileManagerViewController::didSelectRowAtIndexPath(const KSIndexPath &indexPath)
+{
+    KSOutlineViewController::didSelectRowAtIndexPath(indexPath);
+    LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate();
+    const KSTreeItemPtr item = isRow(indexPath.row()) ? model()->itemAtIndex(indexPath.row()) : nullptr;
+    if (!delegate || !item)
+        return;
+    if (const auto document = std::dynamic_pointer_cast<DMDocument>(item))
+        delegate->fileManagerViewControllerDidSelectDocument(this, document);
+    else if (const auto folder = std::dynamic_pointer_cast<DMFolder>(item))
+        delegate->fileManagerViewControllerDidSelectFolder(this, folder);
+}
+
+void LNFileManagerViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+{
+    KSOutlineViewController::outlineViewPasteTextToItemAtIndex(view, row);
+}
+
+bool LNFileManagerViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+{
+    return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
+}
+
+bool LNFileManagerViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view,
+                                                                                  qsizetype row)
+{
+    return KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(view, row);
+}
+
+void LNFileManagerViewController::outlineViewDidEndEditingItemWithID(KSNSOutlineView *, const QString &id)
+{
+    const KSTreeItemPtr root = model()->taskTree();
+    const auto document = std::dynamic_pointer_cast<DMDocument>(root ? root->itemByID(id) : nullptr);
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate(); delegate && document)
+        delegate->fileManagerViewControllerDidFinishFirstTitleEditing(this, document);
+}
+
+void LNFileManagerViewController::outlineViewDidReloadData(KSNSOutlineView *)
+{
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerViewControllerDidReloadData(this);
+}
+
+KSTreeItemList LNFileManagerViewController::outlineView_RootSelectedItems(KSNSOutlineView *)
+{
+    return model()->rootSelectedItems();
+}
+
+QStringList LNFileManagerViewController::outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *, const QStringList &ids)
+{
+    QStringList roots;
+    for (const KSTreeItemPtr &item : model()->rootItemsArrayForIDSArray(ids))
+        roots << item->ID();
+    return roots;
+}
+
+// ---- the list's news -----------------------------------------------------------------------------
+
+void LNFileManagerViewController::outlineViewModelDidStartSync(LNFileManagerViewModel *)
+{
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerViewController_didStartSync(this);
+}
+
+void LNFileManagerViewController::outlineViewModelDidFinishSync(LNFileManagerViewModel *)
+{
+    view()->hideRefreshControl();
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerViewControllerDidFifnishSyncWithError(this, std::nullopt);
+}
+
+void LNFileManagerViewController::outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *)
+{
+    view()->hideRefreshControl();
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerViewControllerDidFinishFirstLoading(this);
+}
+
+void LNFileManagerViewController::outlineViewModelWillLoadDocuments(LNFileManagerViewModel *)
+{
+    setIsLoading(true);
+}
+
+void LNFileManagerViewController::outlineViewModelDidFinishLoadDocuments(LNFileManagerViewModel *)
+{
+    setIsLoading(false);
+}
+
+void LNFileManagerViewController::outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *model,
+                                                                        const std::shared_ptr<DMDocument> &document)
+{
+    LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate();
+    if (!document)
+        return;
+    // A field being typed in stops; a search with text stays.
+    if (delegate && model->filteredString().isEmpty())
+        delegate->fileManagerViewControllerBreakSearch();
+    if (delegate)
+        delegate->fileManagerViewControllerDidSelectDocument(this, document);
+    view()->selectRowWithItemID(document->ID());
+}
+
+// ---- the outline model's reports -----------------------------------------------------------------
+
+void LNFileManagerViewController::outlineViewModelDidUpdate(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelDidUpdate(model);
+    outlineViewDidReloadData(view());
+    scheduleCheckSelection(CheckSelectionAfterUpdate);
+    if (this->model()->totalItemsCount() == 0) {
+        if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+            delegate->fileManagerViewControllerDidDeleteAllOutlines(this);
+    }
+}
+
+void LNFileManagerViewController::outlineViewModelWillUpdate(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelWillUpdate(model);
+}
+
+void LNFileManagerViewController::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model)
+{
+    KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(model);
+}
+
+void LNFileManagerViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
+                                                                                            const KSTreeItemPtr &item,
+                                                                                            unsigned event)
+{
+    KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
+}
+
+void LNFileManagerViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+{
+    KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(rows);
+}
+
+void LNFileManagerViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model,
+                                                                                 qsizetype position)
+{
+    KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(model, position);
+}
+
+void LNFileManagerViewController::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                                 const KSTreeItemList &items)
+{
+    KSOutlineViewController::treeItemWillEventForItemsArray(item, event, items);
+}
+
+void LNFileManagerViewController::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
+                                                                const KSTreeItemList &items)
+{
+    KSOutlineViewController::treeItemDidEventForItemsArray(item, event, items);
+    if (event != KSTreeItemEventTypeDelete)
+        return;
+    if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+        delegate->fileManagerViewControllerDidDeleteItem(this, nullptr);
+}
+
+void LNFileManagerViewController::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    KSOutlineViewController::treeItemWillEvent(item, event);
+}
+
+void LNFileManagerViewController::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
+{
+    if (event == KSTreeItemEventTypeDelete) {
+        if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
+            delegate->fileManagerViewControllerDidDeleteItem(this, item);
+    }
+    KSOutlineViewController::treeItemDidEvent(item, event);
+    scheduleCheckSelection(CheckSelectionAfterEvent);
+}
+
+void LNFileManagerViewController::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
+{
+    KSOutlineViewController::treeItemActionFailedWithError(item, error);
+}
+
+void LNFileManagerViewController::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                                const QString &newID)
+{
+    KSOutlineViewController::treeItemIdWillUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFileManagerViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
+                                                               const QString &newID)
+{
+    KSOutlineViewController::treeItemIdDidUpdateFromNewID(item, oldID, newID);
+}
+
+void LNFileManagerViewController::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                const QString &key,
+                                                                                const QVariant &oldValue)
+{
+    KSOutlineViewController::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNFileManagerViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
+                                                                                       const QString &key,
+                                                                                       const QVariant &oldValue,
+                                                                                       const QVariant &newValue)
+{
+    KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    if (!item)
+        return;
+    // The date under a document's title follows its changes.
+    if (key == QLatin1String("lastModificationTime"))
+        view()->reloadRowByItemID(item->ID());
+    LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate();
+    if (!delegate || !std::dynamic_pointer_cast<KSDocumentInfo>(item))
+        return;
+    if (key == QLatin1String("title")) {
+        delegate->fileManagerViewControllerDidRenameItem(this, item);
+    } else if (key == QLatin1String("readOnly")) {
+        delegate->fileManagerViewControllerReadOnleDidChangeForItem(this, item);
+    } else if (key == QLatin1String("isUnLocked")) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(item);
+        if (!document)
+            return;
+        if (!document->isUnLocked())
+            delegate->fileManagerViewControllerPropoceToLockDocument(this, document);
+        view()->updateCellWithItem(item);
+    } else {
+        delegate->fileManagerViewControllerOptionForItemWithKeyDidUpdate(this, item, key);
+    }
+}
+
+void LNFileManagerViewController::treeItemPropertyValueDidChangeWithArray(
+    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
+{
+    KSOutlineViewController::treeItemPropertyValueDidChangeWithArray(item, changes);
+}
+
+void LNFileManagerViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
+                                                                                        const QString &key,
+                                                                                        const QVariant &oldValue)
+{
+    KSOutlineViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+}
+
+void LNFileManagerViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
+{
+    KSOutlineViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
+                                                                                         newValue);
+}
