@@ -204,8 +204,10 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
     mainMenu->m_aboutMenuItem = help->addAction(QCoreApplication::translate("LNMainMenu", "About"));
     mainMenu->m_aboutMenuItem->setMenuRole(QAction::AboutRole);
 
-    if (commands)
-        commands->configureMultipleMenus(mainMenu->m_numberingMenu, mainMenu->m_textSizeMenu, mainMenu->m_textColorMenu);
+    if (commands) {
+        commands->setMainMenu(mainMenu);
+        commands->configureMultipleMenus();
+    }
     KSCommandDispatcher::instance().setMainMenu(menuBar);
     return mainMenu;
 }

@@ -25,8 +25,8 @@ class LNMainMenu : public QObject
 {
     Q_OBJECT
 public:
-    // Fills the empty menu bar; owned by it. `commands` (may be null in a menu-only test) builds
-    // the value menus.
+    // Fills the empty menu bar; owned by it. The main window controller's `commands` take it as
+    // their main menu and build its value menus.
     static LNMainMenu *build(QMenuBar *menuBar, LNMenuCommands *commands);
 
     QMenuBar *menuBar() const;

@@ -1,6 +1,7 @@
 #include "app/menus/LNMenuCommands.h"
 
 #include "app/menus/LNCommandsHost.h"
+#include "app/menus/LNMainMenu.h"
 #include "app/toolbar/LNToolBar.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
@@ -162,6 +163,16 @@ LNToolBar *LNMenuCommands::toolBar() const
 void LNMenuCommands::setToolBar(LNToolBar *toolBar)
 {
     m_toolBar = toolBar;
+}
+
+LNMainMenu *LNMenuCommands::mainMenu() const
+{
+    return m_mainMenu;
+}
+
+void LNMenuCommands::setMainMenu(LNMainMenu *menu)
+{
+    m_mainMenu = menu;
 }
 
 // ---- carrying out a command ---------------------------------------------------------------------
@@ -596,8 +607,13 @@ ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType t
 
 // ---- value menus --------------------------------------------------------------------------------
 
-void LNMenuCommands::configureMultipleMenus(QMenu *numberingMenu, QMenu *textSizeMenu, QMenu *textColorMenu)
+void LNMenuCommands::configureMultipleMenus()
 {
+    if (!m_mainMenu)
+        return;
+    QMenu *numberingMenu = m_mainMenu->numberingMenu();
+    QMenu *textSizeMenu = m_mainMenu->textSizeMenu();
+    QMenu *textColorMenu = m_mainMenu->textColorMenu();
     if (numberingMenu) {
         removeAllItems(numberingMenu);
         for (int style = 0; style < KSNumeration::numberOfNumerationStyles(); ++style) {

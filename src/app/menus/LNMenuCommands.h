@@ -18,6 +18,7 @@
 #include <QPointer>
 
 class LNCommandsHost;
+class LNMainMenu;
 class LNToolBar;
 class QAction;
 class QMenu;
@@ -36,6 +37,9 @@ public:
     // The toolbar whose font-style popover each command closes first; set by the toolbar.
     LNToolBar *toolBar() const;
     void setToolBar(LNToolBar *toolBar);
+    // The main menu whose value menus configureMultipleMenus builds; set by the menu.
+    LNMainMenu *mainMenu() const;
+    void setMainMenu(LNMainMenu *menu);
 
     // Carries out the command of the item's identifier; the font-style popover closes first.
     void handleGlobalShortCut(ShortcutMenuItem *item);
@@ -53,9 +57,10 @@ public:
     void switchFontStyle(quint64 bits);
     bool isFontStyleWithTypeEnabled(quint64 bits) const;
 
-    // Builds the items of the value menus: the numbering styles, the text colours, and the sizes
-    // above the last three items of the text-size menu.
-    void configureMultipleMenus(QMenu *numberingMenu, QMenu *textSizeMenu, QMenu *textColorMenu);
+    // Builds the items of the main menu's value menus: the numbering styles, the text colours,
+    // and the sizes above the last three items of the text-size menu. Nothing before there is a
+    // main menu.
+    void configureMultipleMenus();
 
     // The platform's edit actions.
     void copy();
@@ -71,5 +76,6 @@ private:
 
     LNCommandsHost *m_host;  // Not owned.
     QPointer<LNToolBar> m_toolBar;
+    QPointer<LNMainMenu> m_mainMenu;
     KSScheduler m_scheduler;
 };

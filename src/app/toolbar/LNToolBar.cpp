@@ -7,10 +7,7 @@
 #include "model/document/DMDocument.h"
 #include "platform/KSUndoManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
-#include "views/formatting/LNFilteresView.h"
 #include "views/formatting/LNFontStyleViewController.h"
-#include "views/formatting/LNFontView.h"
-#include "views/formatting/LNNumerationStyleView.h"
 #include "views/formatting/LNToolbarItemsManager.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
@@ -127,11 +124,9 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     buttonForType(LNToolBarItemTypeExpandColapseAll)->setAlternativeImageName(QStringLiteral("collapse"));
     buttonForType(LNToolBarItemTypeCheckUncheckAll)->setAlternativeImageName(QStringLiteral("uncheck"));
 
-    // The main window controller is the boxes' delegate.
-    LNCommandsHost *window = host();
-    m_numerationItem->setDelegate(dynamic_cast<LNNumerationStyleViewDelegate *>(window));
-    m_filterItem->setDelegate(dynamic_cast<LNFilteresViewDelegate *>(window));
-    m_fontSizeItem->setDelegate(dynamic_cast<LNFontViewDelegate *>(window));
+    m_numerationItem->setDelegate(this);
+    m_filterItem->setDelegate(this);
+    m_fontSizeItem->setDelegate(this);
 
     m_commands->setToolBar(this);
     qApp->installEventFilter(this);
@@ -230,6 +225,8 @@ bool LNToolBar::validateToolbarItem(QAction *item)
 
 void LNToolBar::validateItem(QAction *item)
 {
+    if (!m_commands)
+        return;
     const bool allEnabled = willCustomize();
     QWidget *view = widgetForAction(item);
     if (!view)
@@ -370,7 +367,7 @@ bool LNToolBar::eventFilter(QObject *watched, QEvent *event)
 void LNToolBar::handleToolBar(LNToolBarButton *button)
 {
     hideFontPopover();
-    if (!button)
+    if (!button || !m_commands)
         return;
     LNCommandsHost *window = host();
     LNEditorOutlineViewController *outline = window->outlineController();
@@ -519,6 +516,30 @@ void LNToolBar::hideFontPopover()
         delete popover;
     }
     m_fontStyleController.reset();
+}
+
+// ---- the boxes' choices -------------------------------------------------------------------------
+
+void LNToolBar::numerationStyleViewDidChange(KSNumerationStyle style)
+{
+    if (const std::shared_ptr<DMDocument> document = host()->selectedDocument())
+        document->setNumerationStyle(style);
+}
+
+void LNToolBar::filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked)
+{
+    const std::shared_ptr<DMDocument> document = host()->selectedDocument();
+    if (!document)
+        return;
+    host()->outlineController()->deselectAllAndBreakEditing();
+    document->setHideCheckedEnements(hideChecked);
+    document->setHideUncheckedEnements(hideUnchecked);
+}
+
+void LNToolBar::fontViewDidChageFontSize(qint64 size)
+{
+    if (const std::shared_ptr<DMDocument> document = host()->selectedDocument())
+        document->setFontSize(size);
 }
 
 QMenu *LNToolBar::createPopupMenu(QWidget *parent) const

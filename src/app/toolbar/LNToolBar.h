@@ -16,6 +16,9 @@
 #pragma once
 
 #include "platform/KSScheduler.h"
+#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFontView.h"
+#include "views/formatting/LNNumerationStyleView.h"
 #include "views/formatting/LNToolBarItemType.h"
 #include "views/kit/LNShortcutType.h"
 
@@ -26,21 +29,21 @@
 #include <memory>
 
 class LNCommandsHost;
-class LNFilteresView;
 class LNFontStyleViewController;
-class LNFontView;
 class LNMenuCommands;
-class LNNumerationStyleView;
 class LNToolBarButton;
 class QFrame;
 class ShortcutMenuItem;
 
-class LNToolBar : public QToolBar
+class LNToolBar : public QToolBar,
+                  public LNNumerationStyleViewDelegate,
+                  public LNFilteresViewDelegate,
+                  public LNFontViewDelegate
 {
     Q_OBJECT
 public:
     // Builds the items and becomes the commands' toolbar. `commands` is not owned and outlives
-    // the toolbar. The boxes report to the commands' host when it is their delegate.
+    // the toolbar.
     explicit LNToolBar(LNMenuCommands *commands, QWidget *parent = nullptr);
     ~LNToolBar() override;
 
@@ -83,6 +86,11 @@ public:
     QFrame *popover() const;
     void hideFontPopover();
 
+    // ---- the boxes' choices, applied to the open document ---------------------------------------
+    void numerationStyleViewDidChange(KSNumerationStyle style) override;
+    void filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked) override;
+    void fontViewDidChageFontSize(qint64 size) override;
+
     // The window's context menu for the toolbar: showing or hiding it, nothing else. The caller
     // owns the menu.
     QMenu *createPopupMenu(QWidget *parent = nullptr) const;
@@ -96,7 +104,7 @@ private:
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
 
-    LNMenuCommands *m_commands;  // Not owned.
+    QPointer<LNMenuCommands> m_commands;  // Not owned; the window's controller may go first.
     QHash<int, QAction *> m_items;  // by button type; owned by the toolbar
     QPointer<LNNumerationStyleView> m_numerationItem;
     QPointer<LNFilteresView> m_filterItem;

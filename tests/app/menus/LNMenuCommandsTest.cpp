@@ -109,8 +109,7 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
     EXPECT_EQ(size14->itemIdentifier(), "Font Size");
 
     // Building again keeps one set of values.
-    w.commands.configureMultipleMenus(w.mainMenu->numberingMenu(), w.mainMenu->textSizeMenu(),
-                                      w.mainMenu->textColorMenu());
+    w.commands.configureMultipleMenus();
     EXPECT_EQ(w.mainMenu->textSizeMenu()->actions().size(), 18);
     EXPECT_EQ(w.mainMenu->textColorMenu()->actions().size(), 6);
 }
