@@ -104,7 +104,6 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(22, 22));
-    setContextMenuPolicy(Qt::PreventContextMenu);
 
     for (const ButtonEntry &entry : buttonEntries) {
         if (entry.identifier)

@@ -60,21 +60,19 @@ CommandsWindow::~CommandsWindow()
     editor()->setDataSource(nullptr);
 }
 
+// As the editor pane does, the outline shows no rows without a document or while it is locked.
 void CommandsWindow::closeDocument()
 {
     m_open = false;
-    editor()->deselectAllAndBreakEditing();
-}
-
-void CommandsWindow::reopenDocument()
-{
-    m_open = true;
+    editor()->editorModel()->setTreeItem(nullptr);
 }
 
 void CommandsWindow::setPin(bool unlocked)
 {
     document->setPassword(QStringLiteral("1234"));
     document->setIsUnLocked(unlocked);
+    if (!unlocked)
+        editor()->editorModel()->setTreeItem(nullptr);
 }
 
 LNResponderState CommandsWindow::firstResonderView() const

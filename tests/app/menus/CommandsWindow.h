@@ -48,10 +48,9 @@ public:
     ~CommandsWindow() override;
 
     // ---- what the tests set ---------------------------------------------------------------------
-    // Opens no document (the editor empties) or the fixture's document again.
+    // No document is open: the editor empties.
     void closeDocument();
-    void reopenDocument();
-    // Gives the document a PIN; locked until unlocked.
+    // Gives the document a PIN; a locked document's rows leave the editor.
     void setPin(bool unlocked);
     bool ignoreEvents = false;
     bool canBack = false;

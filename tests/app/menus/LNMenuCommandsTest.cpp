@@ -401,6 +401,7 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
     EXPECT_EQ(w.take(), QStringList{"edit note"});
 
     // Bold switches on, then off, keeping the other bits.
+    w.select({"B"});
     row(w, "B")->setFontStyle(LNFontStyleItalic);
     ASSERT_TRUE(w.run(LNShortcutTypeBold));
     EXPECT_EQ(row(w, "B")->fontStyle(), LNFontStyleItalic | LNFontStyleBold);
