@@ -58,6 +58,9 @@ CommandsWindow::~CommandsWindow()
     KSCommandDispatcher::instance().setMainMenu(nullptr);
     editor()->setDelegate(nullptr);
     editor()->setDataSource(nullptr);
+    // The panes and the toolbar go before the document, the clock and the commands they use.
+    delete toolBar;
+    delete takeCentralWidget();
 }
 
 // As the editor pane does, the outline shows no rows without a document or while it is locked.
@@ -123,6 +126,11 @@ void CommandsWindow::select(const QStringList &ids)
     QStringList selected = ids;
     editor()->selectOutlinesWithIDS(selected);
     clock.advance(200);
+}
+
+std::shared_ptr<DMDocumentInnerObject> CommandsWindow::row(const QString &id) const
+{
+    return std::dynamic_pointer_cast<DMDocumentInnerObject>(editor()->editorModel()->taskTree()->itemByID(id));
 }
 
 void CommandsWindow::focusEditor()

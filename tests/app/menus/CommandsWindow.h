@@ -18,6 +18,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 
+// The rows the tests open: a group with two rows, and one row at the top level.
+inline constexpr char CommandsWindowRows[] = R"(
+    A
+      B .
+      C .
+    D .
+)";
+
 class EditorPane : public LNBaseOutlineView
 {
 public:
@@ -44,7 +52,7 @@ class CommandsWindow : public QMainWindow, public LNCommandsHost, public KSMenuI
     Q_OBJECT
 public:
     // `rows` as outline text (titles are IDs); the document is open and unlocked.
-    explicit CommandsWindow(const QString &rows);
+    explicit CommandsWindow(const QString &rows = QString::fromLatin1(CommandsWindowRows));
     ~CommandsWindow() override;
 
     // ---- what the tests set ---------------------------------------------------------------------
@@ -71,6 +79,7 @@ public:
     bool run(LNShortcutType type);
     bool enabled(LNShortcutType type);
     void select(const QStringList &ids);
+    std::shared_ptr<DMDocumentInnerObject> row(const QString &id) const;
     void focusEditor();
     void focusManagerOutline();
 

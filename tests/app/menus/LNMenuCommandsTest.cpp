@@ -19,18 +19,6 @@
 
 namespace {
 
-const char *const Rows = R"(
-    A
-      B .
-      C .
-    D .
-)";
-
-std::shared_ptr<DMDocumentInnerObject> row(CommandsWindow &w, const QString &id)
-{
-    return std::dynamic_pointer_cast<DMDocumentInnerObject>(w.editor()->editorModel()->taskTree()->itemByID(id));
-}
-
 QStringList titles(const QMenu *menu)
 {
     QStringList texts;
@@ -54,7 +42,7 @@ QString enabledCommands(CommandsWindow &w, std::initializer_list<LNShortcutType>
 
 TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     QMenuBar *bar = w.mainMenu->menuBar();
     for (int type = LNShortcutTypeAddNewRow; type <= LNShortcutTypeMultipleNumberingStyle; ++type) {
         const QString identifier = LNShortcutsManager::identifierForType(type);
@@ -176,9 +164,9 @@ TEST(LNMenuCommandsTest, ValidatesByDocumentLockEditingAndFocus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        CommandsWindow w(Rows);
+        CommandsWindow w;
         w.editor()->copySelectedItems();  // something to paste
-        row(w, "C")->setFontStyle(LNFontStyleBold);
+        w.row("C")->setFontStyle(LNFontStyleBold);
         c.setUp(w);
         const QString enabled = enabledCommands(
             w, {LNShortcutTypeAddNewRow, LNShortcutTypeAddChildRow, LNShortcutTypeAddAuntRow, LNShortcutTypeGoToNewLine,
@@ -203,7 +191,7 @@ TEST(LNMenuCommandsTest, ValidatesByDocumentLockEditingAndFocus)
 
 TEST(LNMenuCommandsTest, RetitlesAndChecksItemsByWhatTheyWillDo)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B"});
     EXPECT_TRUE(w.enabled(LNShortcutTypeShowHideCheckboxes));
     EXPECT_EQ(w.item(LNShortcutTypeShowHideCheckboxes)->text(), "Hide Checkboxes");
@@ -219,7 +207,7 @@ TEST(LNMenuCommandsTest, RetitlesAndChecksItemsByWhatTheyWillDo)
 
     // Every row checked: only unchecking is left.
     for (const char *id : {"A", "B", "C", "D"})
-        row(w, QString::fromLatin1(id))->setCompletionState(DMCompletionState(3));
+        w.row(QString::fromLatin1(id))->setCompletionState(DMCompletionState(3));
     w.enabled(LNShortcutTypeCheckUncheckSelectedRows);
     w.enabled(LNShortcutTypeCheckUncheckAllRows);
     EXPECT_EQ(w.item(LNShortcutTypeCheckUncheckSelectedRows)->text(), "Uncheck Selected Rows");
@@ -246,7 +234,7 @@ TEST(LNMenuCommandsTest, RetitlesAndChecksItemsByWhatTheyWillDo)
 
 TEST(LNMenuCommandsTest, ChoosingTheRowsColourAgainRemovesIt)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B", "C"});
     QMenu *colours = w.mainMenu->textColorMenu();
     const auto choose = [&](int index) {
@@ -264,15 +252,15 @@ TEST(LNMenuCommandsTest, ChoosingTheRowsColourAgainRemovesIt)
     };
 
     ASSERT_TRUE(choose(1));  // Red
-    EXPECT_EQ(row(w, "B")->color(), 2);
-    EXPECT_EQ(row(w, "C")->color(), 2);
+    EXPECT_EQ(w.row("B")->color(), 2);
+    EXPECT_EQ(w.row("C")->color(), 2);
     EXPECT_EQ(checkedColours(), "Red");
     ASSERT_TRUE(choose(4));  // Blue replaces it
-    EXPECT_EQ(row(w, "C")->color(), 5);
+    EXPECT_EQ(w.row("C")->color(), 5);
     EXPECT_EQ(checkedColours(), "Blue");
     ASSERT_TRUE(choose(4));  // Blue again takes it away
-    EXPECT_EQ(row(w, "B")->color(), 0);
-    EXPECT_EQ(row(w, "C")->color(), 0);
+    EXPECT_EQ(w.row("B")->color(), 0);
+    EXPECT_EQ(w.row("C")->color(), 0);
     EXPECT_EQ(checkedColours(), "");
 
     // The numbering and size menus check the document's own value and set it.
@@ -295,7 +283,7 @@ TEST(LNMenuCommandsTest, ChoosingTheRowsColourAgainRemovesIt)
 
 TEST(LNMenuCommandsTest, FontSizeStaysWithinItsBoundsUnderRepeatedShortcuts)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B"});
     w.document->setFontSize(24);
     for (int i = 0; i < 5; ++i)
@@ -316,14 +304,14 @@ TEST(LNMenuCommandsTest, FontSizeStaysWithinItsBoundsUnderRepeatedShortcuts)
 
 TEST(LNMenuCommandsTest, EditActionsGoToTheFocusedTextFieldWithItsOwnUndo)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B"});
     QLineEdit *field = w.m_managerPane->searchField;
     field->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
 
     // Nothing typed: the field's undo has nothing, whatever the outline's undo holds.
-    row(w, "B")->setTitle(QStringLiteral("renamed"));
+    w.row("B")->setTitle(QStringLiteral("renamed"));
     ASSERT_TRUE(w.editor()->canUndo());
     EXPECT_FALSE(w.enabled(LNShortcutTypeUndo));
     EXPECT_FALSE(w.enabled(LNShortcutTypeCopy));
@@ -343,13 +331,13 @@ TEST(LNMenuCommandsTest, EditActionsGoToTheFocusedTextFieldWithItsOwnUndo)
     EXPECT_EQ(field->text(), "plans");
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(field->text(), "plansplans");
-    EXPECT_EQ(row(w, "B")->title(), "renamed");  // the outline's undo was not touched
+    EXPECT_EQ(w.row("B")->title(), "renamed");  // the outline's undo was not touched
 
     // Back on the outline, the same commands act on the rows.
     w.focusEditor();
     EXPECT_TRUE(w.enabled(LNShortcutTypeUndo));
     ASSERT_TRUE(w.run(LNShortcutTypeUndo));
-    EXPECT_EQ(row(w, "B")->title(), "B");
+    EXPECT_EQ(w.row("B")->title(), "B");
     ASSERT_TRUE(w.run(LNShortcutTypeCopy));
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "B");
 }
@@ -374,7 +362,7 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
         {LNShortcutTypePrint, "print"},
         {LNShortcutTypeShowHideOutlineManager, "show/hide manager"},
     };
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.syncAvailable = true;
     w.select({"B"});
     for (const Case &c : cases) {
@@ -402,13 +390,13 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
 
     // Bold switches on, then off, keeping the other bits.
     w.select({"B"});
-    row(w, "B")->setFontStyle(LNFontStyleItalic);
+    w.row("B")->setFontStyle(LNFontStyleItalic);
     ASSERT_TRUE(w.run(LNShortcutTypeBold));
-    EXPECT_EQ(row(w, "B")->fontStyle(), LNFontStyleItalic | LNFontStyleBold);
+    EXPECT_EQ(w.row("B")->fontStyle(), LNFontStyleItalic | LNFontStyleBold);
     w.validateMenuItem(w.item(LNShortcutTypeBold));
     EXPECT_TRUE(w.item(LNShortcutTypeBold)->isChecked());
     ASSERT_TRUE(w.run(LNShortcutTypeBold));
-    EXPECT_EQ(row(w, "B")->fontStyle(), LNFontStyleItalic);
+    EXPECT_EQ(w.row("B")->fontStyle(), LNFontStyleItalic);
 
     // Show/hide check boxes flips the document's flag.
     ASSERT_TRUE(w.run(LNShortcutTypeShowHideCheckboxes));
@@ -419,7 +407,7 @@ TEST(LNMenuCommandsTest, Screenshots)
 {
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
-        CommandsWindow w(Rows);
+        CommandsWindow w;
         w.select({"B"});
         QMenu *rows = w.mainMenu->menuBar()->actions().at(2)->menu();
         rows->popup(w.mapToGlobal(QPoint(80, 30)));

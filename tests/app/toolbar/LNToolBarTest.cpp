@@ -20,18 +20,6 @@
 
 namespace {
 
-const char *const Rows = R"(
-    A
-      B .
-      C .
-    D .
-)";
-
-std::shared_ptr<DMDocumentInnerObject> row(CommandsWindow &w, const QString &id)
-{
-    return std::dynamic_pointer_cast<DMDocumentInnerObject>(w.editor()->editorModel()->taskTree()->itemByID(id));
-}
-
 // Validates every item now, as the debounce would 0.1 s after the last request.
 void validateAll(CommandsWindow &w)
 {
@@ -69,7 +57,7 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
         EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(type), commands[type]) << type;
     EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(-1), LNShortcutTypeNone);
 
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     const char *const images[] = {"comment", "print", "open", "export", "duplicate", "mail", "cut", "copy", "paste",
                                   "prev", "next", "search_tb", "move_up", "move_down", "increase_indent",
                                   "decrease_indent", "add_new_row", "add_child", "add_aunt", nullptr, nullptr,
@@ -96,7 +84,7 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
 
 TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     QAction *duplicate = w.toolBar->itemForType(LNToolBarItemTypeDuplicate);
     w.clock.advance(1000);
     w.canDuplicateQuestions = 0;
@@ -145,12 +133,12 @@ TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        CommandsWindow w(Rows);
+        CommandsWindow w;
         w.editor()->copySelectedItems();
         w.document->setNumerationStyle(2);
         w.document->setHideUncheckedEnements(true);
         w.document->setFontSize(14);
-        row(w, "A")->setTitle(QStringLiteral("A1"));  // something to undo
+        w.row("A")->setTitle(QStringLiteral("A1"));  // something to undo
         c.setUp(w);
         EXPECT_EQ(enabledTypes(w), c.enabled);
         const LNToolBar &bar = *w.toolBar;
@@ -167,7 +155,7 @@ TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
 
 TEST(LNToolBarTest, ToolTipsShowTheCommandAndItsShortcut)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"A"});
     validateAll(w);
     const auto tip = [&](LNToolBarItemType type) { return w.toolBar->buttonForType(type)->toolTip(); };
@@ -189,19 +177,19 @@ TEST(LNToolBarTest, ToolTipsShowTheCommandAndItsShortcut)
 
 TEST(LNToolBarTest, TheCheckButtonShowsWhatItWillDo)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     LNToolBarButton *check = w.toolBar->buttonForType(LNToolBarItemTypeCheckUncheckAll);
     validateAll(w);
     EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(check->imageName(), "check");
 
     click(w, LNToolBarItemTypeCheckUncheckAll);
-    EXPECT_EQ(row(w, "D")->completionState(), 3);
+    EXPECT_EQ(w.row("D")->completionState(), 3);
     validateAll(w);
     EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(check->imageName(), "uncheck");
     click(w, LNToolBarItemTypeCheckUncheckAll);
-    EXPECT_EQ(row(w, "D")->completionState(), 0);
+    EXPECT_EQ(w.row("D")->completionState(), 0);
 
     w.document->setShowCheckBox(false);
     validateAll(w);
@@ -211,7 +199,7 @@ TEST(LNToolBarTest, TheCheckButtonShowsWhatItWillDo)
 
 TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B"});
     struct Case
     {
@@ -254,7 +242,7 @@ TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
 
 TEST(LNToolBarTest, CutCopyAndPasteActOnTheEditorOnly)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"D"});
     click(w, LNToolBarItemTypeCopy);
     w.select({"B"});
@@ -273,10 +261,10 @@ TEST(LNToolBarTest, CutCopyAndPasteActOnTheEditorOnly)
 
 TEST(LNToolBarTest, TheFontStylePopoverOpensFreshUnderItsButton)
 {
-    CommandsWindow w(Rows);
+    CommandsWindow w;
     w.select({"B"});
-    row(w, "B")->setFontStyle(LNFontStyleBold);
-    row(w, "B")->setColor(2);
+    w.row("B")->setFontStyle(LNFontStyleBold);
+    w.row("B")->setColor(2);
     LNToolBarButton *font = w.toolBar->buttonForType(LNToolBarItemTypeFontStyle);
     click(w, LNToolBarItemTypeFontStyle);
     QPointer<QFrame> first = w.toolBar->popover();
@@ -289,7 +277,7 @@ TEST(LNToolBarTest, TheFontStylePopoverOpensFreshUnderItsButton)
 
     // Its choices reach the selected rows.
     w.toolBar->fontStyleController()->italicBtn()->click();
-    EXPECT_EQ(row(w, "B")->fontStyle(), LNFontStyleBold | LNFontStyleItalic);
+    EXPECT_EQ(w.row("B")->fontStyle(), LNFontStyleBold | LNFontStyleItalic);
 
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
@@ -313,7 +301,7 @@ TEST(LNToolBarTest, Screenshots)
 {
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
-        CommandsWindow w(Rows);
+        CommandsWindow w;
         w.resize(1400, 300);
         w.select({"B"});
         validateAll(w);
