@@ -82,6 +82,30 @@ private:
     const QColor *m_color;
 };
 
+// A container that keeps its one pane at its own size, with no minimum of its own: the divider may
+// narrow the manager pane to any width down to nothing (a layout would hold it at the pane's
+// minimum).
+class PaneContainer : public QWidget
+{
+public:
+    void setPane(QWidget *pane)
+    {
+        m_pane = pane;
+        m_pane->setGeometry(rect());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_pane)
+            m_pane->setGeometry(rect());
+    }
+
+private:
+    QWidget *m_pane = nullptr;  // a child
+};
+
 KSUserDefaults &defaults()
 {
     return KSUserDefaults::standardUserDefaults();
@@ -122,8 +146,8 @@ LNSplitView::LNSplitView(KSDocumentManager *store, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
-    m_leftView = new QWidget;
-    m_rightView = new QWidget;
+    m_leftView = new PaneContainer;
+    m_rightView = new PaneContainer;
     m_splitter->addWidget(m_leftView);
     m_splitter->addWidget(m_rightView);
     m_splitter->setHandleWidth(1);
@@ -180,16 +204,9 @@ LNSplitView::~LNSplitView()
 
 void LNSplitView::buildPanes()
 {
-    auto fill = [](QWidget *container, QWidget *pane) {
-        auto *layout = new QVBoxLayout(container);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(pane);
-        // The container may shrink to nothing: the pane is clipped, never squeezed below its own
-        // minimum.
-        container->setMinimumSize(0, 0);
-    };
+    auto fill = [](QWidget *container, QWidget *pane) { static_cast<PaneContainer *>(container)->setPane(pane); };
 
-    m_managerViewController = new LNManagerViewController(m_store);
+    m_managerViewController = new LNManagerViewController(m_store, m_leftView);
     m_managerViewController->setSyncDelegate(this);
     fill(m_leftView, m_managerViewController);
     m_managerViewController->setDelegate(this);
@@ -197,7 +214,7 @@ void LNSplitView::buildPanes()
     m_managerViewController->setCallBack(this);
     m_managerViewController->setTb_delegate(this);
 
-    m_editorViewController = new LNEditorViewController;
+    m_editorViewController = new LNEditorViewController(m_rightView);
     fill(m_rightView, m_editorViewController);
     m_editorViewController->setDelegate(this);
     m_editorViewController->setDataSource(this);
@@ -704,8 +721,13 @@ void LNSplitView::editorViewControllerProposeToOpenDocumentByID(LNBaseEditorView
         return;
     }
     // The document and its folders below the root are expanded, so that its row shows.
-    for (KSTreeItemPtr item = document; item && item != root; item = item->parent())
+    bool expanded = false;
+    for (KSTreeItemPtr item = document; item && item != root; item = item->parent()) {
+        expanded = expanded || !item->isExpanded();
         item->setIsExpanded(true);
+    }
+    if (expanded)
+        tree->reloadData();
     m_editorViewController->setDocument(document);
     tree->selectOutlineItemWithID(id);
 }

@@ -1,7 +1,5 @@
 #include "views/panes/LNBaseEditorViewController.h"
 
-#include "model/document/DMDocument.h"
-
 LNBaseEditorViewController::LNBaseEditorViewController(KSOutlineViewController *controller, QWidget *parent)
     : LNBaseOutlineView(controller, parent)
 {

@@ -1,10 +1,10 @@
 #include "LNBaseManagerViewController.h"
 
+#include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/panes/LNFileManagerViewController.h"
-#include "editing/folders/LNFileManagerViewModel.h"
 
 #include <QPointer>
 

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>  // the outline controller's header returns its menu
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -481,6 +483,7 @@ void LNEditorViewController::saveWithUserSelectedType()
     LNSavePanelView *accessory = LNSavePanelView::addToDialog(*panel);
     accessory->setDelegate(this);
     panel->setNameFilter(LNSavePanelView::allTypesNameFilter());
+    panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     panel->selectFile(StringPlus::safeFileName(shown->title()));
     m_savePanel = panel;
     // The accessory's type decides the format, whatever extension the user typed.

@@ -14,6 +14,7 @@
 #include "views/panes/LNFileManagerViewControllerDelegate.h"
 #include "views/table/KSNSTableCellView.h"
 
+#include <QMenu>  // the editor controller's header needs it whole
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -105,6 +106,7 @@ void LNFileManagerViewController::fileManagerOutlineViewShouldDeleteSelectedItem
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_deleteConfirmation = box;
     connect(box, &QMessageBox::finished, this, [this, box, yes] {
+        m_deleteConfirmation.clear();
         if (box->clickedButton() == yes)
             KSOutlineViewController::deleteSelected();
     });
@@ -384,7 +386,8 @@ void LNFileManagerViewController::outlineViewModelDidUpdate(KSOutlineViewModel *
     KSOutlineViewController::outlineViewModelDidUpdate(model);
     outlineViewDidReloadData(view());
     scheduleCheckSelection(CheckSelectionAfterUpdate);
-    if (this->model()->totalItemsCount() == 0) {
+    // Before the store's first load there is no list yet to have become empty.
+    if (this->model()->store().data() && this->model()->totalItemsCount() == 0) {
         if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
             delegate->fileManagerViewControllerDidDeleteAllOutlines(this);
     }

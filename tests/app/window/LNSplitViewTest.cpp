@@ -1,0 +1,635 @@
+// The main window's controller with both real panes over a real store on a temporary folder: the
+// manager pane's width and hidden state with what is stored, the focus, opening documents by ID,
+// closing the open document when the tree loses it, extracting rows, the windows it opens (the
+// preferences, a fake about window, the open panel), the keys that reach it, tool tips that follow
+// shortcut changes, and screenshots in both design styles.
+#include "support/Screenshots.h"
+
+#include "app/preferences/LNPreferencesWindowController.h"
+#include "app/window/LNSplitView.h"
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
+#include "platform/KSUserDefaults.h"
+#include "services/ads/KSAdvertisingAppsList.h"
+#include "services/analytics/KSAnalitics.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+#include "views/lock/LNEnterPasswordView.h"
+#include "views/panes/LNEditorViewController.h"
+#include "views/panes/LNFileManagerViewController.h"
+#include "views/panes/LNManagerViewController.h"
+#include "views/syncbutton/LNSyncControl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWindowWidth = 1000;
+
+// Writes down the screen events ("Window / Shown / <value>").
+class AnalyticsRecorder : public KSAnalitics
+{
+public:
+    AnalyticsRecorder() { KSAnalitics::setInstance(this); }
+    ~AnalyticsRecorder() override { KSAnalitics::setInstance(nullptr); }
+    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
+                                               std::optional<double>) override
+    {
+        events << category + u" / "_s + action + u" / "_s + label;
+    }
+    QStringList events;
+};
+
+KSUserDefaults &defaults()
+{
+    return KSUserDefaults::standardUserDefaults();
+}
+
+double storedFraction()
+{
+    return defaults().doubleForKey(QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+}
+
+bool storedHidden()
+{
+    return defaults().boolForKey(QString::fromLatin1(LNSplitView::kManagerHiddenStateKey));
+}
+
+// The rows of a document, one title per row, children indented by two spaces.
+QString rowsOf(const std::shared_ptr<DMDocument> &document)
+{
+    QStringList lines;
+    std::function<void(const KSTreeItemPtr &, int)> walk = [&](const KSTreeItemPtr &item, int depth) {
+        for (const KSTreeItemPtr &child : item->childItems()) {
+            const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(child);
+            lines << QString(depth * 2, u' ') + (row ? row->title() : u"?"_s);
+            walk(child, depth + 1);
+        }
+    };
+    if (document && document->context())
+        walk(document->context(), 0);
+    return lines.join(u'\n');
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    KSManualClock clock;  // the panes' and the controller's deferred calls
+    AnalyticsRecorder analytics;
+    std::unique_ptr<KSDocumentManager> store;
+    std::unique_ptr<QMainWindow> window;
+    LNSplitView *splitView = nullptr;
+    QStringList imported;
+
+    void SetUp() override
+    {
+        KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+        defaults().removeObjectForKey(QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+        defaults().removeObjectForKey(QString::fromLatin1(LNSplitView::kManagerHiddenStateKey));
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+    }
+    void TearDown() override
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            top->close();
+        window.reset();
+        drain();
+        store.reset();
+    }
+
+    // The window with the controller, shown and active, the store's folder loaded.
+    void open(int width = kWindowWidth)
+    {
+        window = std::make_unique<QMainWindow>();
+        splitView = new LNSplitView(store.get());
+        splitView->setFileImporter([this](const QString &path) {
+            imported << QFileInfo(path).fileName();
+            return true;
+        });
+        window->setCentralWidget(splitView);
+        window->resize(width, 600);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        store->scanDocumentsFolder();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !store->isLoading() && store->appSettings(); }, 5000));
+        settle();
+        // Past the outline controllers' guard against adds within 0.1 s of their creation.
+        clock.advance(500);
+    }
+
+    // Runs what is due now (the panes' next-turn calls) and lets the divider finish moving.
+    void settle()
+    {
+        clock.advance(0);
+        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return splitView->dividerAnimationTarget() < 0; }, 3000));
+        clock.advance(0);
+        QApplication::processEvents();
+    }
+
+    static void drain()
+    {
+        bool done = false;
+        KSFileProcessingThread::instance().performBlock(
+            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    }
+
+    LNManagerViewController *manager() const { return splitView->managerViewController(); }
+    LNEditorViewController *editor() const { return splitView->editorViewController(); }
+    int managerWidth() const { return splitView->splitter()->sizes().value(0); }
+    LNFileManagerViewModel *listModel() const { return manager()->fileManagerController()->model(); }
+
+    // A document (or folder) at the top of the tree, or inside the folder given, with one row per
+    // title.
+    KSDocumentInfoPtr add(bool isGroup, const QString &title, const QStringList &rows = {},
+                          const KSDocumentInfoPtr &folder = nullptr)
+    {
+        const KSIndexPath path = folder ? folder->indexPath().indexPathByAddingIndex(0) : KSIndexPath{0};
+        const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(isGroup, title, path);
+        if (const auto document = std::dynamic_pointer_cast<DMDocument>(node)) {
+            if (!document->isContentLoaded())
+                document->loadContent();
+            for (const QString &title : rows) {
+                auto row = KSTreeItem::create<DMDocumentInnerObject>();
+                row->setID(title);
+                row->setTitle(title);
+                document->context()->addChild(row);
+            }
+        }
+        settle();
+        return node;
+    }
+    std::shared_ptr<DMDocument> addDocument(const QString &title, const QStringList &rows = {},
+                                            const KSDocumentInfoPtr &folder = nullptr)
+    {
+        return std::dynamic_pointer_cast<DMDocument>(add(false, title, rows, folder));
+    }
+    void openDocument(const std::shared_ptr<DMDocument> &document)
+    {
+        splitView->managerProposeToOpenDocument(manager(), document);
+        settle();
+    }
+
+    QSplitterHandle *handle() const { return splitView->splitter()->handle(1); }
+    // Drags the divider with the mouse so that the manager pane ends that wide.
+    void dragDividerTo(int x)
+    {
+        QSplitterHandle *divider = handle();
+        const QPoint start = divider->rect().center();
+        QTest::mousePress(divider, Qt::LeftButton, {}, start);
+        const QPoint end(start.x() + (x - managerWidth()), start.y());
+        QMouseEvent move(QEvent::MouseMove, end, divider->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(divider, &move);
+        QTest::mouseRelease(divider, Qt::LeftButton, {}, end);
+        QApplication::processEvents();
+    }
+
+    // The alert that shows now, closed; its text or "" when none shows.
+    static QString takeAlert()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *alert = qobject_cast<QMessageBox *>(top); alert && alert->isVisible()) {
+                const QString text = alert->text();
+                alert->close();
+                return text;
+            }
+        }
+        return QString();
+    }
+};
+
+// ---- width and hidden state ----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FreshInstallationOpensTheManagerAtAFifthOfTheWidthAndStoresIt)
+{
+    defaults().removeObjectForKey(QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+    open();
+    EXPECT_NEAR(managerWidth(), 0.2 * splitView->splitter()->width(), 1);
+    EXPECT_DOUBLE_EQ(storedFraction(), 0.2);
+    EXPECT_FALSE(splitView->isManagerHidden());
+
+    // A width stored in points (above 1) counts as absent.
+    window.reset();
+    defaults().setDouble(260, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+    open();
+    EXPECT_DOUBLE_EQ(storedFraction(), 0.2);
+}
+
+TEST_F(MainWindowTest, StoredStateIsAppliedAtLoad)
+{
+    defaults().setDouble(0.3, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+    defaults().setBool(true, QString::fromLatin1(LNSplitView::kManagerHiddenStateKey));
+    open();
+    EXPECT_EQ(managerWidth(), 0);
+    EXPECT_TRUE(splitView->isManagerHidden());
+
+    splitView->showHideManager();
+    settle();
+    EXPECT_NEAR(managerWidth(), 0.3 * splitView->splitter()->width(), 1);
+    EXPECT_FALSE(storedHidden());
+    EXPECT_DOUBLE_EQ(storedFraction(), 0.3);
+}
+
+TEST_F(MainWindowTest, DividerDragsAroundTheHiddenThreshold)
+{
+    defaults().setDouble(0.2, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+    open();
+    const int width = splitView->splitter()->width();
+    struct Case
+    {
+        int x;
+        bool hidden;
+        bool recorded;  // the width becomes the stored fraction
+    };
+    // 15 points still records its width; 8 points keeps the width stored before.
+    const Case cases[] = {{300, false, true}, {15, true, true}, {250, false, true}, {8, true, false}};
+    double fraction = storedFraction();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        manager()->makeFirstResponder();
+        dragDividerTo(c.x);
+        // The mouse lands within the handle's grab margin of the point aimed at.
+        EXPECT_NEAR(managerWidth(), c.x, 2);
+        if (c.recorded)
+            fraction = double(managerWidth()) / width;
+        EXPECT_EQ(splitView->isManagerHidden(), c.hidden);
+        EXPECT_EQ(storedHidden(), c.hidden);
+        EXPECT_NEAR(storedFraction(), fraction, 1e-9);
+        // A hidden manager gives the focus to the editor.
+        EXPECT_EQ(splitView->responderState(), c.hidden ? LNResponderStateEditor : LNResponderStateManager);
+    }
+}
+
+TEST_F(MainWindowTest, ResizingTheWindowKeepsTheManagersShare)
+{
+    defaults().setDouble(0.25, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
+    open(800);
+    window->resize(1200, 600);
+    QApplication::processEvents();
+    EXPECT_NEAR(managerWidth(), 0.25 * splitView->splitter()->width(), 1);
+    EXPECT_DOUBLE_EQ(storedFraction(), 0.25);
+}
+
+// ---- focus ---------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, HidingTheManagerWithTheFocusMovesItToTheEditorOnlyWithADocument)
+{
+    for (const bool withDocument : {false, true}) {
+        SCOPED_TRACE(withDocument);
+        open();
+        if (withDocument)
+            openDocument(addDocument(u"Plans"_s, {u"one"_s}));
+        manager()->makeFirstResponder();
+        ASSERT_EQ(splitView->responderState(), LNResponderStateManager);
+        EXPECT_TRUE(manager()->isActive());
+
+        splitView->setIsManagerHidden(true);
+        settle();
+        EXPECT_TRUE(splitView->isManagerHidden());
+        EXPECT_TRUE(storedHidden());
+        EXPECT_EQ(splitView->responderState(), withDocument ? LNResponderStateEditor : LNResponderStateManager);
+        EXPECT_EQ(editor()->isActive(), withDocument);
+        window.reset();
+        defaults().setBool(false, QString::fromLatin1(LNSplitView::kManagerHiddenStateKey));
+    }
+}
+
+TEST_F(MainWindowTest, SwitchingTheFocusBetweenThePanes)
+{
+    open();
+    // From the manager only while a document is open; from the editor always.
+    EXPECT_FALSE(splitView->baseOutlineView_CanSwitchFocus(manager()));
+    EXPECT_TRUE(splitView->baseOutlineView_CanSwitchFocus(editor()));
+    openDocument(addDocument(u"Plans"_s, {u"one"_s}));
+    EXPECT_TRUE(splitView->baseOutlineView_CanSwitchFocus(manager()));
+
+    splitView->baseOutlineView_SwitchFocus(manager());
+    EXPECT_EQ(splitView->responderState(), LNResponderStateEditor);
+
+    // From the editor a hidden manager is shown first.
+    splitView->setIsManagerHidden(true);
+    settle();
+    splitView->baseOutlineView_SwitchFocus(editor());
+    EXPECT_EQ(splitView->responderState(), LNResponderStateManager);
+    settle();
+    EXPECT_FALSE(splitView->isManagerHidden());
+}
+
+TEST_F(MainWindowTest, APopupOrAnotherWindowLeavesTheResponderStateAlone)
+{
+    open();
+    manager()->makeFirstResponder();
+    ASSERT_EQ(splitView->responderState(), LNResponderStateManager);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(splitView->responderState(), LNResponderStateManager);
+}
+
+// ---- documents -----------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, OpeningByIDFindsDocumentsAnywhereAndAlertsOtherwise)
+{
+    open();
+    const KSDocumentInfoPtr folder = add(true, u"Work"_s);
+    const auto inside = addDocument(u"Inside"_s, {u"row"_s}, folder);
+    folder->setIsExpanded(false);
+    const auto other = addDocument(u"Other"_s);
+    openDocument(other);
+
+    splitView->editorViewControllerProposeToOpenDocumentByID(editor(), inside->ID());
+    settle();
+    EXPECT_EQ(splitView->selectedDocument(), inside);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(manager()->fileManagerController()->selectedOutlinesIDS(), QStringList{inside->ID()});
+    EXPECT_EQ(takeAlert(), QString());
+
+    for (const QString &id : {folder->ID(), u"NO-SUCH-ID"_s}) {
+        SCOPED_TRACE(id.toStdString());
+        splitView->editorViewControllerProposeToOpenDocumentByID(editor(), id);
+        EXPECT_EQ(takeAlert(), u"Can't open document"_s);
+        EXPECT_EQ(splitView->selectedDocument(), inside);
+    }
+    EXPECT_TRUE(splitView->editorViewControllerHasDocumentWithID(editor(), other->ID()));
+    EXPECT_FALSE(splitView->editorViewControllerHasDocumentWithID(editor(), folder->ID()));
+}
+
+TEST_F(MainWindowTest, DeletingOrCuttingTheOpenDocumentClosesIt)
+{
+    open();
+    const auto open = addDocument(u"Open"_s, {u"row"_s});
+    const auto other = addDocument(u"Other"_s);
+    openDocument(open);
+
+    // Another document goes: the editor stays.
+    store->deleteDocWithID(other->ID());
+    settle();
+    EXPECT_EQ(splitView->selectedDocument(), open);
+
+    // The open one goes: the manager pane's report closes it.
+    store->deleteDocWithID(open->ID());
+    settle();
+    EXPECT_EQ(splitView->selectedDocument(), nullptr);
+
+    // Rows cut from the tree: a document the tree no longer holds is closed, one it holds stays.
+    const auto kept = addDocument(u"Kept"_s);
+    editor()->setDocument(open);
+    splitView->managerCutItemsArray(manager(), {});
+    EXPECT_EQ(splitView->selectedDocument(), nullptr);
+    editor()->setDocument(kept);
+    splitView->managerCutItemsArray(manager(), {});
+    EXPECT_EQ(splitView->selectedDocument(), kept);
+}
+
+TEST_F(MainWindowTest, ExtractedRowsBecomeANewDocumentWithOnlyThoseRows)
+{
+    open();
+    const auto source = addDocument(u"Source"_s, {u"A"_s, u"B"_s, u"C"_s});
+    openDocument(source);
+    editor()->editorOutlineViewController()->selectOutlinesWithIDS({u"B"_s});
+    editor()->extractToNewOutlineSelected();
+    settle();
+
+    const std::shared_ptr<DMDocument> made = splitView->selectedDocument();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, source);
+    EXPECT_EQ(rowsOf(made), u"B"_s);
+    EXPECT_EQ(rowsOf(source), u"A\nC"_s);
+
+    // The end of the new document's title edit adds no empty first row.
+    ASSERT_TRUE(manager()->isOutlineItemTitleEditing());
+    manager()->endEditing();
+    clock.advance(1000);
+    QApplication::processEvents();
+    EXPECT_EQ(rowsOf(made), u"B"_s);
+}
+
+TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
+{
+    open();
+    const auto other = addDocument(u"Other"_s, {u"keep"_s});
+
+    for (const bool switchAway : {false, true}) {
+        SCOPED_TRACE(switchAway);
+        splitView->manager_addDocument();
+        settle();
+        const std::shared_ptr<DMDocument> added = splitView->selectedDocument();
+        ASSERT_TRUE(added);
+        ASSERT_NE(added, other);
+        ASSERT_TRUE(manager()->isOutlineItemTitleEditing());
+        manager()->endEditing();
+        if (switchAway)
+            splitView->editorViewControllerProposeToOpenDocumentByID(editor(), other->ID());
+        clock.advance(300);
+        QApplication::processEvents();
+        EXPECT_EQ(added->context()->childsCount(), switchAway ? 0 : 1);
+        EXPECT_EQ(rowsOf(other), u"keep"_s);
+        clock.advance(500);
+    }
+}
+
+// ---- windows -------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, PreferencesAreRaisedWhileShownAndMadeAnewAfterAClose)
+{
+    open();
+    splitView->showSystemPreferences();
+    LNPreferencesWindowController *first = splitView->preferencesWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->minimumSize(), first->size());
+
+    splitView->showSystemPreferences();
+    EXPECT_EQ(splitView->preferencesWindow(), first);
+
+    first->close();
+    splitView->showSystemPreferences();
+    EXPECT_NE(splitView->preferencesWindow(), nullptr);
+    EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
+    EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / Preferences"_s));
+}
+
+TEST_F(MainWindowTest, TheAboutWindowIsSingleAndHasTheControllerAsDelegate)
+{
+    open();
+    const std::shared_ptr<KSAdvertisingAppsList> apps = KSAdvertisingAppsList::createWithEnvironment({0, [](auto &) {}});
+    int made = 0;
+    splitView->setWindowFactory(KSAboutWindowController::staticMetaObject, [&] {
+        ++made;
+        return new KSAboutWindowController(apps.get());
+    });
+
+    splitView->aboutButtonPressed();
+    auto *first = qobject_cast<KSAboutWindowController *>(splitView->windowController());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->delegate(), splitView);
+    EXPECT_TRUE(first->showRateTheApp());
+
+    QPointer<QWidget> previous = first;
+    splitView->aboutButtonPressed();
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(previous.isNull());  // closed and dropped
+    EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / About"_s));
+
+    // Only the classes of the list open.
+    splitView->presentWindowWithClass(QWidget::staticMetaObject);
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(splitView->windowController(), nullptr);
+}
+
+TEST_F(MainWindowTest, OpenPanelIsModelessAndImportsTheLastChosenFileFirst)
+{
+    open();
+    splitView->showOpenDocumentDialog();
+    QFileDialog *panel = splitView->openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowModality(), Qt::NonModal);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(panel->nameFilters().join(u';'), u"Outlines (*.opml *.lnd)"_s);
+
+    emit panel->filesSelected({u"/tmp/a.opml"_s, u"/tmp/b.lnd"_s, u"/tmp/c.opml"_s});
+    EXPECT_EQ(imported, (QStringList{u"c.opml"_s, u"b.lnd"_s, u"a.opml"_s}));
+    imported.clear();
+    emit panel->rejected();
+    EXPECT_TRUE(imported.isEmpty());
+}
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, BuildLineKeysCopyTheLineWhenUnlockedAndGoToThePinEntryWhenLocked)
+{
+    BundleAppParametrs::setInfoDictionary({{u"CFBundleShortVersionString"_s, u"2.1"_s},
+                                           {u"GitCommitIdentifier"_s, u"812-abc123"_s},
+                                           {u"BuildTime"_s, u"2026-12-14 10:00:00 +0000"_s}});
+    open();
+    const Qt::KeyboardModifiers all = Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier;
+    QApplication::clipboard()->setText(u"before"_s);
+
+    // No document: the keys pass by.
+    QTest::keyClick(splitView, Qt::Key_P, all);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
+
+    openDocument(addDocument(u"Open"_s, {u"row"_s}));
+    QTest::keyClick(splitView, Qt::Key_P, Qt::MetaModifier | Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
+    QTest::keyClick(splitView, Qt::Key_P, all);
+    const QString line = QApplication::clipboard()->text();
+    EXPECT_TRUE(QRegularExpression(u"^bundleIdentifier = .*, (RELEASE|DEBUG), FULL, Version: 2\\.1 \\(812-abc123\\), "
+                                   u"buildTime = 2026-12-14 10:00:00 \\+0000$"_s)
+                    .match(line)
+                    .hasMatch())
+        << line.toStdString();
+
+    // Locked: the same keys go to the PIN entry, which takes digits only.
+    const auto locked = addDocument(u"Locked"_s, {u"secret"_s});
+    locked->setPassword(u"1234"_s);
+    openDocument(locked);
+    ASSERT_TRUE(editor()->currentPasswordView());
+    QApplication::clipboard()->setText(u"before"_s);
+    QTest::keyClick(splitView, Qt::Key_P, all);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
+    QTest::keyClick(splitView, Qt::Key_1);
+    EXPECT_EQ(editor()->currentPasswordView()->enteredPassword(), u"1"_s);
+    QTest::keyClicks(splitView, u"234"_s);
+    EXPECT_TRUE(locked->isUnLocked());
+    EXPECT_FALSE(editor()->currentPasswordView());
+}
+
+// ---- menus and tool tips -------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayName)
+{
+    QMenuBar menuBar;
+    QMenu *view = menuBar.addMenu(u"View"_s);
+    const QString showHide = LNShortcutsManager::identifierForType(LNShortcutTypeShowHideOutlineManager);
+    const QString sync = LNShortcutsManager::identifierForType(LNShortcutTypeSync);
+    view->addAction(new ShortcutMenuItem(u"Hide Outline Manager"_s, showHide, "handleGlobalShortCut", view));
+    view->addAction(new ShortcutMenuItem(u"Sync"_s, sync, "handleGlobalShortCut", view));
+    KSCommandDispatcher::instance().setMainMenu(&menuBar);
+    LNShortcutsManager::setupShortcuts();
+
+    open();
+    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Cmd+Shift+O)"_s);
+    LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo{KSKeyCombo::Command | KSKeyCombo::Option, 46}, showHide);
+    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Cmd+Alt+M)"_s);
+    LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo{KSKeyCombo::Command, 1}, sync);
+    EXPECT_EQ(editor()->syncControl()->toolTip(), u"Sync (Cmd+S)"_s);
+
+    QApplication::setApplicationDisplayName(u"Lintavo & Co"_s);
+    QMenu app(u"App"_s);
+    QMenu share(u"Share"_s);
+    LNSplitView::MainMenuItems items{share.menuAction(), app.addAction(u"About"_s), app.addAction(u"Quit"_s),
+                                     app.addAction(u"Hide"_s), app.addAction(u"Help"_s)};
+    splitView->setMainMenuItems(items);
+    EXPECT_EQ(items.about->text(), u"About Lintavo && Co"_s);
+    EXPECT_EQ(items.quit->text(), u"Quit Lintavo && Co"_s);
+    EXPECT_EQ(items.hide->text(), u"Hide Lintavo && Co"_s);
+    EXPECT_EQ(items.help->text(), u"Lintavo && Co Help"_s);
+    QStringList services;
+    for (QAction *service : items.sendByEmail->menu()->actions())
+        services << service->text();
+    EXPECT_EQ(services, (QStringList{u"Email"_s, u"Copy"_s}));
+    items.hide->trigger();
+    EXPECT_FALSE(window->isVisible());
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
+}
+
+// ---- screenshots ---------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
+{
+    open();
+    const KSDocumentInfoPtr folder = add(true, u"Projects"_s);
+    addDocument(u"Garden"_s, {u"Seeds"_s, u"Tools"_s}, folder);
+    const auto plans = addDocument(u"Weekly plans"_s, {u"Monday: write the report"_s, u"Tuesday: call the bank"_s,
+                                                        u"Wednesday: garden"_s});
+    openDocument(plans);
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        splitView->setDividerLineColor(style == KSDesignStyleDark ? QColor(0x31, 0x3B, 0x43) : QColor(0xDD, 0xDD, 0xDD));
+        const QString suffix = style == KSDesignStyleDark ? u"dark"_s : u"light"_s;
+        splitView->setIsManagerHidden(false);
+        settle();
+        saveScreenshot(window.get(), u"main-window-manager-shown-"_s + suffix);
+        splitView->setIsManagerHidden(true);
+        settle();
+        saveScreenshot(window.get(), u"main-window-manager-hidden-"_s + suffix);
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "EditorPaneFixture.h"
+
+#include "model/TestTreeItems.h"
+#include "sync/SyncTestSupport.h"
+#include "support/Screenshots.h"
+
+#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/BundleAppParametrs.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "platform/KSNotificationCenter.h"
+#include "sync/KSSyncManager.h"
+#include "views/lock/LNEnterPasswordView.h"
+#include "views/search/LNEditorSearchViewDesignSupported.h"
+#include "views/search/LNSearchImageButton.h"
+#include "views/search/LNSearchView.h"
+#include "views/syncbutton/LNSyncControl.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+namespace {
+
+QStringList numberedRows(const QString &prefix, int count)
+{
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << prefix + QString::number(i);
+    return rows;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST_F(EditorPaneTest, SwitchingToAnotherDocumentAndBackRestoresScrollAndSelection)
+{
+    const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 60));
+    const auto b = addDocument(QStringLiteral("B"), numberedRows(QStringLiteral("b"), 3));
+    pane->setDocument(a);
+    EXPECT_EQ(shownRows().size(), 60);
+    // The user scrolls half-way down and selects two rows in view.
+    controller().selectOutlinesWithIDS({QStringLiteral("a30"), QStringLiteral("a31")});
+    const qsizetype row = controller().outlineViewIndexOfItemByID(QStringLiteral("a30"));
+    table()->scrollTo(pane->editorOutlineView()->indexOfRow(row), QAbstractItemView::PositionAtTop);
+    const int offset = table()->verticalScrollBar()->value();
+    ASSERT_GT(offset, 0);
+
+    pane->setDocument(b);
+    EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("b"), 3));
+    EXPECT_TRUE(selectedIDs().isEmpty());
+    EXPECT_EQ(DMSettingsForDevice::openedDocumentID(), b->ID());
+    EXPECT_EQ(table()->verticalScrollBar()->value(), 0);
+
+    pane->setDocument(a);
+    EXPECT_EQ(table()->verticalScrollBar()->value(), offset);
+    EXPECT_EQ(selectedIDs(), QStringList({QStringLiteral("a30"), QStringLiteral("a31")}));
+    EXPECT_EQ(main->take(), QStringList({QStringLiteral("setting A"), QStringLiteral("setting B"),
+                                         QStringLiteral("setting A")}));
+
+    // The history went A, B, A: Back opens B through the window, Forward A again.
+    ASSERT_TRUE(pane->canBack());
+    EXPECT_FALSE(pane->canForward());
+    pane->back();
+    EXPECT_EQ(pane->document(), b);
+    pane->forward();
+    EXPECT_EQ(pane->document(), a);
+    EXPECT_EQ(main->take(), QStringList({QStringLiteral("open B"), QStringLiteral("setting B"),
+                                         QStringLiteral("open A"), QStringLiteral("setting A")}));
+}
+
+TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
+{
+    const auto stored = addDocument(QStringLiteral("Empty"));
+    stored->setContext(nullptr);
+    FileManagerFixture::save(*store);
+    const QString id = stored->ID();
+    restart();
+    const auto document = storedDocument(id);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->isContentLoaded());
+
+    pane->setDocument(document);
+    ASSERT_TRUE(document->context());
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_TRUE(pane->isControlUnlocked());
+    EXPECT_TRUE(pane->addItem());
+    clock.advance(500);
+    EXPECT_EQ(document->context()->childItems().size(), 1);
+}
+
+TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
+{
+    const auto stored = addDocument(QStringLiteral("Damaged"), {QStringLiteral("r1")});
+    const QString id = stored->ID();
+    const QString path = stored->path();
+    restart();
+    const auto document = storedDocument(id);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->isContentLoaded());
+    const QByteArray damaged("<?xml version=\"1.0\"?><document><Properties><broken");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+
+    LogRecorder log;
+    pane->setDocument(document);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("ERROR::Document content could not be loaded")).size(), 1);
+    EXPECT_FALSE(document->context());
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_FALSE(pane->isControlUnlocked());
+
+    pane->makeFirstResponder();
+    type(QStringLiteral("typed"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(pane->addItem());
+    EXPECT_FALSE(pane->addInnerItem());
+    clock.advance(500);
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_FALSE(document->context());
+
+    FileManagerFixture::save(*store);
+    EXPECT_EQ(fileBytes(path), damaged);
+}
+
+TEST_F(EditorPaneTest, PinOverlayHidesTheRowsUntilUnlockedThenDropsKeysForASecond)
+{
+    const auto document = addDocument(QStringLiteral("Secret"), {QStringLiteral("s1"), QStringLiteral("s2")});
+    document->setPassword(QStringLiteral("1234"));
+    pane->setDocument(document);
+
+    ASSERT_TRUE(pane->currentPasswordView());
+    EXPECT_TRUE(pane->currentPasswordView()->isVisible());
+    EXPECT_FALSE(outline()->isVisible());
+    EXPECT_FALSE(pane->isControlUnlocked());
+    // Nothing of the rows can be reached: no focus, no rows behind the overlay.
+    pane->makeFirstResponder();
+    EXPECT_FALSE(table()->hasFocus());
+    EXPECT_EQ(table()->model()->rowCount(), 0);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(table());
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().invisible);
+    // Export and print refuse it at the point of action.
+    pane->saveWithUserSelectedType();
+    EXPECT_FALSE(pane->savePanel());
+    std::optional<bool> written;
+    const QString exportPath = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                   .filePath(QStringLiteral("secret.opml"));
+    pane->saveFileWithUrlSaveType(QUrl::fromLocalFile(exportPath), LNSaveTypeOPML,
+                                  [&written](bool done) { written = done; });
+    EXPECT_EQ(written, false);
+    EXPECT_FALSE(QFile::exists(exportPath));
+
+    type(QStringLiteral("12"));
+    EXPECT_EQ(pane->currentPasswordView()->enteredPassword(), QStringLiteral("12"));
+    EXPECT_TRUE(main->take().filter(QStringLiteral("key")).isEmpty());
+    type(QStringLiteral("34"));
+    EXPECT_TRUE(document->isUnLocked());
+    EXPECT_FALSE(pane->currentPasswordView());
+    EXPECT_TRUE(outline()->isVisible());
+    EXPECT_EQ(shownRows(), QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
+    EXPECT_TRUE(pane->isControlUnlocked());
+
+    // The key right after the last digit is dropped; a second later keys pass again. (The pane's
+    // timer ends the drop from the event loop only, which nothing here runs before the key.)
+    ASSERT_TRUE(pane->ignoreEvents());
+    pane->makeFirstResponder();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(main->take().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->ignoreEvents(), 5000);
+    press(Qt::Key_Down);
+    EXPECT_EQ(main->take(), QStringList(QStringLiteral("key Down")));
+}
+
+TEST_F(EditorPaneTest, SearchBarHeightsDoneAndStaleReports)
+{
+    const auto document = addDocument(QStringLiteral("Find"), {QStringLiteral("apple"), QStringLiteral("banana"),
+                                                              QStringLiteral("cherry")});
+    pane->setDocument(document);
+    const int height = pane->height();
+    EXPECT_EQ(outline()->geometry(), QRect(0, 0, pane->width(), height - 30));
+
+    pane->startSearch();
+    LNEditorSearchViewDesignSupported *first = pane->currentSearchView();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(pane->isSearching());
+    EXPECT_EQ(first->geometry(), QRect(0, 0, pane->width(), 30));
+    EXPECT_EQ(outline()->geometry(), QRect(0, 30, pane->width(), height - 60));
+    ASSERT_TRUE(first->searchBar()->textField()->hasFocus());
+    type(QStringLiteral("an"));
+    clock.advance(LNSearchView::kReportDelay);
+    EXPECT_EQ(searchText(), QStringLiteral("an"));
+    EXPECT_EQ(model().searchResultsCount(), 1);
+    EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("banana")));
+
+    // Typed, then Done at once: the filter goes with the bar, and the report still on its way
+    // from the closed bar changes nothing, neither alone nor for a search opened meanwhile.
+    type(QStringLiteral("a"));
+    first->doneButton()->click();
+    EXPECT_FALSE(pane->currentSearchView());
+    EXPECT_FALSE(pane->isSearching());
+    EXPECT_EQ(outline()->geometry(), QRect(0, 0, pane->width(), height - 30));
+    EXPECT_EQ(searchText(), QString());
+    EXPECT_TRUE(table()->hasFocus());
+    clock.advance(100);
+    pane->startSearch();
+    LNEditorSearchViewDesignSupported *second = pane->currentSearchView();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    type(QStringLiteral("ch"));
+    clock.advance(LNSearchView::kReportDelay - 100);
+    EXPECT_EQ(searchText(), QString());
+    clock.advance(100);
+    EXPECT_EQ(searchText(), QStringLiteral("ch"));
+    EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("cherry")));
+
+    type(QStringLiteral("e"));
+    second->doneButton()->click();
+    clock.advance(LNSearchView::kReportDelay);
+    EXPECT_EQ(searchText(), QString());
+    EXPECT_FALSE(pane->isSearching());
+}
+
+TEST_F(EditorPaneTest, SecondSearchClosesTheBarAndLeavesTheFilter)
+{
+    pane->setDocument(addDocument(QStringLiteral("Find"), {QStringLiteral("apple"), QStringLiteral("banana")}));
+    pane->startSearch();
+    type(QStringLiteral("app"));
+    clock.advance(LNSearchView::kReportDelay);
+    pane->startSearch();
+    EXPECT_FALSE(pane->currentSearchView());
+    EXPECT_EQ(outline()->geometry().top(), 0);
+    EXPECT_EQ(searchText(), QStringLiteral("app"));
+}
+
+TEST_F(EditorPaneTest, WindowTitleFollowsTheDocument)
+{
+    const auto document = addDocument(QStringLiteral("Groceries"));
+    pane->setDocument(document);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Groceries"));
+    document->setTitle(QStringLiteral("Shopping"));
+    pane->updateTitle();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Shopping"));
+    pane->setDocument(nullptr);
+    EXPECT_EQ(window.windowTitle(), BundleAppParametrs::appName());
+    EXPECT_FALSE(pane->document());
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_FALSE(pane->isControlUnlocked());
+    EXPECT_EQ(main->take(), QStringList({QStringLiteral("setting Groceries"), QStringLiteral("setting nothing")}));
+}
+
+TEST_F(EditorPaneTest, ButtonsUnderTheOutline)
+{
+    // The sync button shows while a service is enabled and available, as the services report it.
+    EXPECT_FALSE(pane->syncControl()->isVisible());
+    Journal journal;
+    ScriptedService service(QStringLiteral("AWS"), &journal);
+    service.setEnabled(true);
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    const auto serviceStateChanged = [] {
+        KSNotificationCenter::defaultCenter().postNotification(QStringLiteral("LNServiceStateChangedNotification"));
+    };
+    serviceStateChanged();
+    EXPECT_TRUE(pane->syncControl()->isVisible());
+    service.available = false;
+    serviceStateChanged();
+    EXPECT_FALSE(pane->syncControl()->isVisible());
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
+    pane->setAnimateLoader(true);
+    EXPECT_TRUE(pane->syncControl()->synking());
+    pane->setAnimateLoader(false);
+    EXPECT_FALSE(pane->syncControl()->synking());
+
+    pane->arrowButton()->click();
+    EXPECT_EQ(main->take(), QStringList(QStringLiteral("showHideManager")));
+    EXPECT_EQ(pane->arrowButton()->imageName(), QStringLiteral("back"));
+    pane->updateShowHideManagerButtonForManagerState(false);
+    EXPECT_EQ(pane->arrowButton()->imageName(), QStringLiteral("back1"));
+    EXPECT_FALSE(pane->arrowButton()->image().isNull());
+
+    EXPECT_FALSE(pane->newsButton()->isVisible());
+    pane->setNewsButtonVisible(true);
+    ASSERT_TRUE(pane->newsButton()->isVisible());
+    QSignalSpy pressed(pane, &LNEditorViewController::newsButtonPressed);
+    pane->newsButton()->click();
+    EXPECT_EQ(pressed.size(), 1);
+    for (QWidget *button : {static_cast<QWidget *>(pane->arrowButton()), static_cast<QWidget *>(pane->newsButton())})
+        EXPECT_GE(button->geometry().top(), pane->height() - 30);
+}
+
+TEST_F(EditorPaneTest, Screenshots)
+{
+    // The rows measured with the fonts they are drawn in.
+    pane->editorOutlineView()->setTextMeasurer(KSTextMeasurer::fontMeasurer());
+    const auto document = addDocument(QStringLiteral("Trip"), {QStringLiteral("Tickets"), QStringLiteral("Passport"),
+                                                              QStringLiteral("Hotel")});
+    const auto locked = addDocument(QStringLiteral("Diary"), {QStringLiteral("Dear diary")});
+    locked->setPassword(QStringLiteral("4321"));
+    pane->setNewsButtonVisible(true);
+    Journal journal;
+    ScriptedService service(QStringLiteral("AWS"), &journal);
+    service.setEnabled(true);
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    pane->updateSyncControl();
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QString();
+        pane->setDocument(document);
+        pane->setIgnoreEvents(false);  // the locked document of the first round went just now
+        controller().selectOutlinesWithIDS({QStringLiteral("Passport")});
+        clock.advance(500);
+        saveScreenshot(&window, QStringLiteral("editor_pane") + suffix);
+        pane->startSearch();
+        type(QStringLiteral("Pass"));
+        clock.advance(LNSearchView::kReportDelay);
+        saveScreenshot(&window, QStringLiteral("editor_pane_search") + suffix);
+        pane->currentSearchView()->doneButton()->click();
+        pane->setDocument(locked);
+        clock.advance(500);
+        saveScreenshot(&window, QStringLiteral("editor_pane_locked") + suffix);
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
+}
