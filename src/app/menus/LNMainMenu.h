@@ -12,6 +12,8 @@
 // controller's commands build the three value menus.
 #pragma once
 
+#include "views/kit/ShortcutMenuItem.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -19,7 +21,6 @@ class LNMenuCommands;
 class QAction;
 class QMenu;
 class QMenuBar;
-class ShortcutMenuItem;
 
 class LNMainMenu : public QObject
 {

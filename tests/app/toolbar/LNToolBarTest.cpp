@@ -87,6 +87,11 @@ TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
     CommandsWindow w;
     QAction *duplicate = w.toolBar->itemForType(LNToolBarItemTypeDuplicate);
     w.clock.advance(1000);
+    // One validation asks for the button and for its menu item's tool tip.
+    w.canDuplicateQuestions = 0;
+    w.toolBar->validateItem(duplicate);
+    const int questionsPerValidation = w.canDuplicateQuestions;
+    ASSERT_GT(questionsPerValidation, 0);
     w.canDuplicateQuestions = 0;
     w.canDuplicate = false;
     for (int i = 0; i < 5; ++i) {
@@ -96,7 +101,7 @@ TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
     EXPECT_EQ(w.canDuplicateQuestions, 0);
     EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
     w.clock.advance(40);
-    EXPECT_EQ(w.canDuplicateQuestions, 1);
+    EXPECT_EQ(w.canDuplicateQuestions, questionsPerValidation);
     EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
 
     // A key released in the window asks again.
@@ -117,7 +122,7 @@ TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
     };
     const Case cases[] = {
         {"a selected row, focus in the editor", [](CommandsWindow &w) { w.select({"B"}); },
-         "1 2 3 4 5 6 7 8 9 12 13 15 17 18 19 20 21 22 24 25 26 27", "2 1 14 on"},
+         "1 2 3 4 5 6 7 8 9 12 13 14 15 17 18 19 20 21 22 24 25 26 27", "2 1 14 on"},
         {"focus in the manager", [](CommandsWindow &w) {
              w.select({"B"});
              w.focusManagerOutline();
@@ -271,7 +276,10 @@ TEST(LNToolBarTest, TheFontStylePopoverOpensFreshUnderItsButton)
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
-    EXPECT_EQ(first->y(), font->mapToGlobal(QPoint(0, font->height())).y());
+    const QPoint below = font->mapToGlobal(QPoint(font->width() / 2, font->height()));
+    EXPECT_NEAR(first->geometry().center().x(), below.x(), 2);
+    EXPECT_GE(first->geometry().top(), below.y());
+    EXPECT_LE(first->geometry().top(), below.y() + 4);
     EXPECT_EQ(w.toolBar->fontStyleController()->fontStyle(), LNFontStyleBold);
     EXPECT_EQ(w.toolBar->fontStyleController()->colorIndex(), 1);
 

@@ -110,8 +110,8 @@ protected:
 
 TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
 {
-    // No document: only what needs none.
-    EXPECT_EQ(enabledCommands(), "17 18 40 41 42 46 59");
+    // No document: only what needs none, and the manager pane's search.
+    EXPECT_EQ(enabledCommands(), "18 31 40 41 42");
     EXPECT_EQ(enabledButtons(), "3 24 25");
     EXPECT_EQ(toolBar->fontSizeItem()->fontSize(), 18);
 
