@@ -222,29 +222,6 @@ void LNSplitView::buildPanes()
     m_editorViewController->setTbDelegate(this);
 }
 
-void LNSplitView::configureToolBarItems()
-{
-    // The toolbar's items are configured here.
-}
-
-void LNSplitView::configureMultipleMenus()
-{
-    // The numbering, text size and text colour menus are built here.
-}
-
-void LNSplitView::updateToolBarControlsForDocument(const std::shared_ptr<DMDocument> &)
-{
-    // The numbering control shows the document's numerationStyle, the row filter its
-    // hideCheckedEnements and hideUncheckedEnements, the font-size control its fontSize.
-}
-
-void LNSplitView::updateAddButtonsForOpenDocument()
-{
-    // The add-row button is enabled with an unlocked document open, the add-aunt button when the
-    // editor's outline controller can also add an aunt, the add-child button while rows are
-    // selected.
-}
-
 QFileDialog *LNSplitView::openPanel() const
 {
     return m_openPanel;

@@ -21,6 +21,8 @@
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNEditorViewControllerProtocols.h"
 #include "views/panes/LNManagerViewControllerProtocols.h"
+#include "views/kit/KSMenuItemValidation.h"
+#include "views/kit/LNShortcutType.h"
 
 #include <QColor>
 #include <QHash>
@@ -36,7 +38,10 @@ class KSDocumentManager;
 class LNEditorSplitViewDelegate;
 class LNEditorViewController;
 class LNManagerViewController;
+class LNMenuCommands;
 class LNPreferencesWindowController;
+class LNSplitViewCommandsHost;
+class ShortcutMenuItem;
 class QAction;
 class QFileDialog;
 class QKeyEvent;
@@ -52,7 +57,8 @@ class LNSplitView : public QWidget,
                     public LNBaseOutlineViewCallBack,
                     public LNEditorToolBarItemsDelegate,
                     public LNManagerToolBarItemsDelegate,
-                    public KSAboutWindowControllerDelegate
+                    public KSAboutWindowControllerDelegate,
+                    public KSMenuItemValidation
 {
     Q_OBJECT
 public:
@@ -211,6 +217,18 @@ public:
     // ---- the about window -----------------------------------------------------------------------
     std::optional<bool> aboutWindowControllerShowRateTheApp(KSAboutWindowController *) override { return true; }
 
+    // ---- menu commands (LNSplitView+Menus.cpp) --------------------------------------------------
+    // What the main menu's commands and the toolbar's buttons run on; the window builds its main
+    // menu (LNMainMenu::build) and its toolbar (LNToolBar) over them. Owned; never null.
+    LNMenuCommands *menuCommands() const;
+    // The responder methods of the main menu's items, and their validation.
+    Q_INVOKABLE void handleGlobalShortCut(ShortcutMenuItem *item);
+    Q_INVOKABLE void handleEditAction(ShortcutMenuItem *item);
+    bool validateMenuItem(QAction *item) override;
+    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type);
+    void switchFontStyle(quint64 bits);
+    bool isFontStyleWithTypeEnabled(quint64 bits) const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -265,4 +283,7 @@ private:
     QHash<const QMetaObject *, WindowFactory> m_windowFactories;
     QPointer<QFileDialog> m_openPanel;
     std::function<bool(const QString &)> m_fileImporter;
+
+    LNSplitViewCommandsHost *m_commandsHost = nullptr;  // Owned by this object.
+    LNMenuCommands *m_menuCommands = nullptr;           // Owned by m_commandsHost.
 };

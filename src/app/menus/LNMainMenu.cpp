@@ -1,0 +1,213 @@
+#include "app/menus/LNMainMenu.h"
+
+#include "app/menus/LNMenuCommands.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+// Responder methods of the commands (see the header).
+constexpr char global[] = "handleGlobalShortCut";
+constexpr char edit[] = "handleEditAction";
+constexpr char pane[] = "handleShortCut";
+
+// Marks an entry that is a separator.
+constexpr LNShortcutType separator = LNShortcutTypeNone;
+
+struct Entry
+{
+    LNShortcutType type = separator;
+    const char *title = nullptr;
+    const char *method = global;
+    bool checkable = false;
+    QKeyCombination key = {};  // the menu's own key, for commands without a default shortcut
+};
+
+constexpr QKeyCombination command(Qt::Key key, Qt::KeyboardModifiers extra = {})
+{
+    return QKeyCombination(Qt::ControlModifier | extra, key);
+}
+
+ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry)
+{
+    auto *item = new ShortcutMenuItem(QCoreApplication::translate("LNMainMenu", entry.title),
+                                      LNShortcutsManager::identifierForType(entry.type), entry.method, menu);
+    item->setCheckable(entry.checkable);
+    // Commands with a default shortcut show it from the start; the user's own replace those of
+    // the preferences' list at launch.
+    const QKeySequence defaultKey = LNShortcutsManager::defaultKeyComboForIdentifier(item->itemIdentifier()).keySequence();
+    if (!defaultKey.isEmpty())
+        item->setShortcut(defaultKey);
+    else if (entry.key != QKeyCombination())
+        item->setShortcut(QKeySequence(entry.key));
+    menu->addAction(item);
+    return item;
+}
+
+void addCommands(QMenu *menu, std::initializer_list<Entry> entries)
+{
+    for (const Entry &entry : entries) {
+        if (entry.type == separator)
+            menu->addSeparator();
+        else
+            addCommand(menu, entry);
+    }
+}
+
+QMenu *addMenu(QMenuBar *menuBar, const char *title)
+{
+    return menuBar->addMenu(QCoreApplication::translate("LNMainMenu", title));
+}
+
+}  // namespace
+
+LNMainMenu::LNMainMenu(QMenuBar *menuBar)
+    : QObject(menuBar)
+{
+}
+
+QMenuBar *LNMainMenu::menuBar() const
+{
+    return static_cast<QMenuBar *>(parent());
+}
+
+LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
+{
+    auto *mainMenu = new LNMainMenu(menuBar);
+
+    QMenu *file = addMenu(menuBar, "&File");
+    addCommands(file, {
+        {LNShortcutTypeNewOutline, "New Outline", global, false, command(Qt::Key_N)},
+        {LNShortcutTypeNewFolder, "New Folder"},
+        {LNShortcutTypeOpen, "Open...", global, false, command(Qt::Key_O)},
+        {},
+        {LNShortcutTypeDuplicate, "Duplicate"},
+        {LNShortcutTypeExtractToNewOutline, "Extract to New Outline"},
+        {LNShortcutTypeExport, "Export..."},
+    });
+    mainMenu->m_sendByEmailMenuItem = addCommand(file, {LNShortcutTypeSendByEmail, "Send By Email"});
+    addCommands(file, {
+        {},
+        {LNShortcutTypeSetPassword, "Set Password"},
+        {LNShortcutTypeChangePassword, "Change Password"},
+        {LNShortcutTypeResetPassword, "Reset Password"},
+        {},
+        {LNShortcutTypeSync, "Sync"},
+        {LNShortcutTypeSyncWithEvernote, "Sync with Evernote"},
+        {},
+        {LNShortcutTypePrint, "Print...", global, false, command(Qt::Key_P)},
+    });
+    file->addSeparator();
+    mainMenu->m_preferencesMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Preferences..."));
+    mainMenu->m_preferencesMenuItem->setMenuRole(QAction::PreferencesRole);
+    mainMenu->m_hideMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Hide"));
+    mainMenu->m_quitMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Quit"));
+    mainMenu->m_quitMenuItem->setShortcut(QKeySequence(command(Qt::Key_Q)));
+    mainMenu->m_quitMenuItem->setMenuRole(QAction::QuitRole);
+
+    QMenu *editMenu = addMenu(menuBar, "&Edit");
+    addCommands(editMenu, {
+        {LNShortcutTypeUndo, "Undo", edit, false, command(Qt::Key_Z)},
+        {LNShortcutTypeRedo, "Redo", edit, false, command(Qt::Key_Z, Qt::ShiftModifier)},
+        {},
+        {LNShortcutTypeCut, "Cut", edit, false, command(Qt::Key_X)},
+        {LNShortcutTypeCopy, "Copy", edit, false, command(Qt::Key_C)},
+        {LNShortcutTypePaste, "Paste", edit, false, command(Qt::Key_V)},
+        {LNShortcutTypeDelete, "Delete", pane},
+        {LNShortcutTypeSelectAll, "Select All", edit, false, command(Qt::Key_A)},
+        {LNShortcutTypeDeselectAll, "Deselect All", pane},
+        {},
+        {LNShortcutTypeSearch, "Search", pane},
+    });
+
+    QMenu *rows = addMenu(menuBar, "&Rows");
+    addCommands(rows, {
+        {LNShortcutTypeAddNewRow, "Add New Row"},
+        {LNShortcutTypeAddChildRow, "Add Child Row"},
+        {LNShortcutTypeAddAuntRow, "Add Aunt Row"},
+        {LNShortcutTypeGoToNewLine, "Go to New Line"},
+        {LNShortcutTypeSplitRow, "Split Row"},
+        {},
+        {LNShortcutTypeBeginEndRowEditing, "Begin Row Editing", pane},
+        {LNShortcutTypeEditNote, "Add Note"},
+        {},
+        {LNShortcutTypeMoveUp, "Move Up", pane},
+        {LNShortcutTypeMoveDown, "Move Down", pane},
+        {LNShortcutTypeIncreaseIndent, "Increase Indent", pane},
+        {LNShortcutTypeDecreaseIndent, "Decrease Indent", pane},
+        {},
+        {LNShortcutTypeCheckUncheckSelectedRows, "Check Selected Rows"},
+        {LNShortcutTypeCheckUncheckAllRows, "Check All Rows"},
+        {},
+        {LNShortcutTypeExpandGroup, "Expand Group", "moveRight"},
+        {LNShortcutTypeCollapseGroup, "Collapse Group", "moveLeft"},
+        {LNShortcutTypeExpandAll, "Expand All", "moveRightAndModifySelection"},
+        {LNShortcutTypeCollapseAll, "Collapse All", "moveLeftAndModifySelection"},
+    });
+
+    QMenu *format = addMenu(menuBar, "F&ormat");
+    addCommands(format, {
+        {LNShortcutTypeBold, "Bold", global, true},
+        {LNShortcutTypeItalic, "Italic", global, true},
+        {LNShortcutTypeUnderline, "Underline", global, true},
+        {LNShortcutTypeStrikethrought, "Strikethrough", global, true},
+        {LNShortcutTypeClearStyle, "Clear Style"},
+        {},
+    });
+    // The value menus hang from items of their own commands; the sizes go above the size steps,
+    // which are the menu's last three items.
+    auto addValueMenu = [format](LNShortcutType type, const char *title) {
+        auto *menu = new QMenu(QCoreApplication::translate("LNMainMenu", title), format);
+        ShortcutMenuItem *holder = addCommand(format, {type, title});
+        holder->setMenu(menu);
+        return menu;
+    };
+    mainMenu->m_numberingMenu = addValueMenu(LNShortcutTypeMultipleNumberingStyle, "Numbering Style");
+    mainMenu->m_textSizeMenu = addValueMenu(LNShortcutTypeFontSize, "Text Size");
+    mainMenu->m_textColorMenu = addValueMenu(LNShortcutTypeTextColor, "Text Color");
+    mainMenu->m_textSizeMenu->addSeparator();
+    addCommands(mainMenu->m_textSizeMenu, {
+        {LNShortcutTypeIncreaseFontSize, "Increase Font Size"},
+        {LNShortcutTypeDecreaseFontSize, "Decrease Font Size"},
+    });
+
+    QMenu *view = addMenu(menuBar, "&View");
+    addCommands(view, {
+        {LNShortcutTypeShowHideOutlineManager, "Hide Outline Manager"},
+        {LNShortcutTypeSwitchFocus, "Switch Focus between Manager and Editor", pane},
+        {},
+        {LNShortcutTypeShowHideCheckboxes, "Hide Checkboxes"},
+        {LNShortcutTypeShowHideCheckedRows, "Hide Checked Rows"},
+        {LNShortcutTypeShowHideUncheckedRows, "Hide Unchecked Rows"},
+        {},
+        {LNShortcutTypeShowAllRows, "Show All Rows", global, true},
+        {LNShortcutTypeShowOnlyCheckedRows, "Show Only Checked Rows", global, true},
+        {LNShortcutTypeShowOnlyUncheckedRows, "Show Only Unchecked Rows", global, true},
+        {},
+        {LNShortcutTypeAdjustRowHeights, "Adjust Row Heights to Fit Text", global, true},
+        {LNShortcutTypeShowNotesOnlyForSelectedRow, "Show Notes Only for Selected Row", global, true},
+        {},
+        {LNShortcutTypeBack, "Back"},
+        {LNShortcutTypeForward, "Forward"},
+        {},
+        {LNShortcutTypeFullScreen, "Full Screen", "toggleFullScreen", false,
+         QKeyCombination(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_F)},
+    });
+
+    QMenu *help = addMenu(menuBar, "&Help");
+    mainMenu->m_helpMenuItem = help->addAction(QCoreApplication::translate("LNMainMenu", "Help"));
+    mainMenu->m_aboutMenuItem = help->addAction(QCoreApplication::translate("LNMainMenu", "About"));
+    mainMenu->m_aboutMenuItem->setMenuRole(QAction::AboutRole);
+
+    if (commands) {
+        commands->setMainMenu(mainMenu);
+        commands->configureMultipleMenus();
+    }
+    KSCommandDispatcher::instance().setMainMenu(menuBar);
+    return mainMenu;
+}

@@ -1,0 +1,61 @@
+// The program's main menu, built in code: one ShortcutMenuItem per command of the command table,
+// each naming the responder method that carries it out, plus the program's own items (about,
+// preferences, hide, quit, help) that the application wires up.
+//
+// Which method an item names decides who carries it out (see KSCommandDispatcher):
+// "handleGlobalShortCut" for the main window's commands, "handleEditAction" for copy, cut, paste,
+// select all, undo and redo (the window hands them to a focused text input or to the outline),
+// "handleShortCut" for a pane's row commands, and the pane's Left and Right actions for the
+// expand and collapse commands. Full Screen names "toggleFullScreen", which the window carries out.
+//
+// Building registers the menu bar as the dispatcher's main menu and has the main window
+// controller's commands build the three value menus.
+#pragma once
+
+#include "views/kit/ShortcutMenuItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+class LNMenuCommands;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+class LNMainMenu : public QObject
+{
+    Q_OBJECT
+public:
+    // Fills the empty menu bar; owned by it. The main window controller's `commands` take it as
+    // their main menu and build its value menus.
+    static LNMainMenu *build(QMenuBar *menuBar, LNMenuCommands *commands);
+
+    QMenuBar *menuBar() const;
+
+    // The value submenus; their items are the commands' own.
+    QMenu *numberingMenu() const { return m_numberingMenu; }
+    QMenu *textSizeMenu() const { return m_textSizeMenu; }
+    QMenu *textColorMenu() const { return m_textColorMenu; }
+
+    // "Send By Email": the window gives it the submenu of sharing services.
+    ShortcutMenuItem *sendByEmailMenuItem() const { return m_sendByEmailMenuItem; }
+    // The program's items, without a command: the application connects them.
+    QAction *aboutMenuItem() const { return m_aboutMenuItem; }
+    QAction *preferencesMenuItem() const { return m_preferencesMenuItem; }
+    QAction *hideMenuItem() const { return m_hideMenuItem; }
+    QAction *quitMenuItem() const { return m_quitMenuItem; }
+    QAction *helpMenuItem() const { return m_helpMenuItem; }
+
+private:
+    explicit LNMainMenu(QMenuBar *menuBar);
+
+    QPointer<QMenu> m_numberingMenu;
+    QPointer<QMenu> m_textSizeMenu;
+    QPointer<QMenu> m_textColorMenu;
+    QPointer<ShortcutMenuItem> m_sendByEmailMenuItem;
+    QPointer<QAction> m_aboutMenuItem;
+    QPointer<QAction> m_preferencesMenuItem;
+    QPointer<QAction> m_hideMenuItem;
+    QPointer<QAction> m_quitMenuItem;
+    QPointer<QAction> m_helpMenuItem;
+};

@@ -1,0 +1,649 @@
+#include "app/menus/LNMenuCommands.h"
+
+#include "app/menus/LNCommandsHost.h"
+#include "app/menus/LNMainMenu.h"
+#include "app/toolbar/LNToolBar.h"
+#include "model/document/DMAppSettings.h"
+#include "model/document/DMDocument.h"
+#include "model/document/KSNumeration.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+#include "views/panes/LNBaseOutlineView.h"
+#include "views/text/AdvancedPaste.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+constexpr int valueTagOffset = 100;
+
+// The text colours of the colour menu, by colour number 1 to 6; names of colours are not
+// translated.
+const char *const colorTitles[] = {"Grey", "Red", "Orange", "Green", "Blue", "Purple"};
+
+// The focused text field or text view, which takes the edit actions with its own undo stack.
+QWidget *focusedTextInput()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return AdvancedPaste::isTextInputView(focus) ? focus : nullptr;
+}
+
+bool textInputHasSelection(const QWidget *input)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(input))
+        return field->hasSelectedText();
+    if (const auto *view = qobject_cast<const QTextEdit *>(input))
+        return view->textCursor().hasSelection();
+    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
+        return view->textCursor().hasSelection();
+    return false;
+}
+
+bool textInputIsReadOnly(const QWidget *input)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(input))
+        return field->isReadOnly();
+    if (const auto *view = qobject_cast<const QTextEdit *>(input))
+        return view->isReadOnly();
+    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
+        return view->isReadOnly();
+    return true;
+}
+
+const QTextDocument *textInputDocument(const QWidget *input)
+{
+    if (const auto *view = qobject_cast<const QTextEdit *>(input))
+        return view->document();
+    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
+        return view->document();
+    return nullptr;
+}
+
+bool textInputCanUndo(const QWidget *input, bool redo)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(input))
+        return !field->isReadOnly() && (redo ? field->isRedoAvailable() : field->isUndoAvailable());
+    const QTextDocument *document = textInputDocument(input);
+    return document && !textInputIsReadOnly(input)
+           && (redo ? document->isRedoAvailable() : document->isUndoAvailable());
+}
+
+// Whether the focused text input can carry out the edit command now.
+bool textInputValidates(const QWidget *input, LNShortcutType type)
+{
+    switch (type) {
+    case LNShortcutTypeCopy:
+        return textInputHasSelection(input);
+    case LNShortcutTypeCut:
+        return textInputHasSelection(input) && !textInputIsReadOnly(input);
+    case LNShortcutTypePaste:
+        return !textInputIsReadOnly(input);
+    case LNShortcutTypeSelectAll:
+        return AdvancedPaste::numberOfCharacters(input) > 0;
+    case LNShortcutTypeUndo:
+        return textInputCanUndo(input, false);
+    case LNShortcutTypeRedo:
+        return textInputCanUndo(input, true);
+    default:
+        return false;
+    }
+}
+
+// Runs one of the text input's own edit slots (QLineEdit, QTextEdit and QPlainTextEdit all have
+// them under these names).
+void invokeTextInput(QWidget *input, const char *slot)
+{
+    QMetaObject::invokeMethod(input, slot, Qt::DirectConnection);
+}
+
+bool isEditCommand(LNShortcutType type)
+{
+    switch (type) {
+    case LNShortcutTypeCopy:
+    case LNShortcutTypePaste:
+    case LNShortcutTypeCut:
+    case LNShortcutTypeSelectAll:
+    case LNShortcutTypeUndo:
+    case LNShortcutTypeRedo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LNShortcutType commandOfItem(const QAction *item)
+{
+    const auto *shortcutItem = qobject_cast<const ShortcutMenuItem *>(item);
+    return shortcutItem ? LNShortcutsManager::shortcutTypeByIdentifier(shortcutItem->itemIdentifier())
+                        : LNShortcutTypeNone;
+}
+
+ShortcutMenuItem *makeValueItem(LNShortcutType command, const QString &title, int value, QObject *parent)
+{
+    auto *item = new ShortcutMenuItem(title, LNShortcutsManager::identifierForType(command), "handleGlobalShortCut",
+                                      parent);
+    item->setTag(value + valueTagOffset);
+    item->setCheckable(true);
+    return item;
+}
+
+void removeAllItems(QMenu *menu)
+{
+    const QList<QAction *> items = menu->actions();
+    for (QAction *item : items) {
+        menu->removeAction(item);
+        if (item->parent() == menu)
+            delete item;
+    }
+}
+
+}  // namespace
+
+LNMenuCommands::LNMenuCommands(LNCommandsHost *host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_scheduler(this)
+{
+    Q_ASSERT(host);
+}
+
+LNMenuCommands::~LNMenuCommands() = default;
+
+LNToolBar *LNMenuCommands::toolBar() const
+{
+    return m_toolBar;
+}
+
+void LNMenuCommands::setToolBar(LNToolBar *toolBar)
+{
+    m_toolBar = toolBar;
+}
+
+LNMainMenu *LNMenuCommands::mainMenu() const
+{
+    return m_mainMenu;
+}
+
+void LNMenuCommands::setMainMenu(LNMainMenu *menu)
+{
+    m_mainMenu = menu;
+}
+
+// ---- carrying out a command ---------------------------------------------------------------------
+
+void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
+{
+    if (!item)
+        return;
+    if (m_toolBar)
+        m_toolBar->hideFontPopover();
+    const LNShortcutType type = commandOfItem(item);
+    const std::shared_ptr<DMDocument> document = m_host->selectedDocument();
+    LNEditorOutlineViewController *outline = m_host->outlineController();
+    const int value = item->tag() - valueTagOffset;
+    const bool isValueItem = item->tag() >= valueTagOffset;
+
+    switch (type) {
+    case LNShortcutTypeAddNewRow:
+        if (m_host->editorIgnoreEvents())
+            return;
+        m_host->managerCheckOpenItemOnSelected();
+        m_host->managerSetWasAddedNewItem(false);
+        outline->addItem();
+        return;
+    case LNShortcutTypeAddChildRow:
+        m_host->managerCheckOpenItemOnSelected();
+        outline->addInnerItem();
+        return;
+    case LNShortcutTypeAddAuntRow:
+        m_host->managerCheckOpenItemOnSelected();
+        outline->addAuntItem();
+        return;
+    case LNShortcutTypeGoToNewLine:
+        m_host->editorGoToNewLine();
+        return;
+    case LNShortcutTypeSplitRow:
+        m_host->editorSplitRow();
+        return;
+    case LNShortcutTypeCheckUncheckSelectedRows:
+        outline->checkUncheckSelectedItems();
+        return;
+    case LNShortcutTypeCheckUncheckAllRows:
+        if (outline->canCheckAll())
+            outline->checkAll();
+        else if (outline->canUncheckAll())
+            outline->uncheckAll();
+        return;
+    case LNShortcutTypeShowHideOutlineManager:
+        m_host->showHideManager();
+        return;
+    case LNShortcutTypeSyncWithEvernote:
+    case LNShortcutTypeSync:
+        m_host->syncWithConnectionChecking();
+        return;
+    case LNShortcutTypeExtractToNewOutline:
+        m_host->editorExtractToNewOutlineSelected();
+        return;
+    case LNShortcutTypeEditNote:
+        if (m_host->firstResonderView() != LNResponderStateEditor)
+            m_host->editorPane()->makeFirstResponder();
+        // The note opens once the focus has settled in the editor.
+        m_scheduler.after(QStringLiteral("editNote"), 100, [this] { m_host->editorEditNote(); });
+        return;
+    case LNShortcutTypeDeselectAll:
+        outline->clearSelection();
+        return;
+    case LNShortcutTypeNewOutline:
+        m_host->manager_addDocument();
+        return;
+    case LNShortcutTypeNewFolder:
+        m_host->manager_addFolder();
+        return;
+    case LNShortcutTypeOpen:
+        m_host->showOpenDocumentDialog();
+        return;
+    case LNShortcutTypeExport:
+        m_host->saveModifiedDocs();
+        m_host->editorSaveWithType(4);
+        return;
+    case LNShortcutTypeDuplicate:
+        m_host->managerDuplicateSelected();
+        return;
+    case LNShortcutTypeSetPassword:
+    case LNShortcutTypeResetPassword:
+    case LNShortcutTypeChangePassword:
+        if (document) {
+            const int passwordType = type == LNShortcutTypeSetPassword ? 0 : type == LNShortcutTypeResetPassword ? 2 : 1;
+            m_host->managerShowPasswordControlWithTypeForDocumentWithID(passwordType, document->ID());
+        }
+        return;
+    case LNShortcutTypePrint:
+        m_host->printSelectedDocument();
+        return;
+    case LNShortcutTypeBold:
+        switchFontStyle(LNFontStyleBold);
+        return;
+    case LNShortcutTypeItalic:
+        switchFontStyle(LNFontStyleItalic);
+        return;
+    case LNShortcutTypeUnderline:
+        switchFontStyle(LNFontStyleUnderline);
+        return;
+    case LNShortcutTypeStrikethrought:
+        switchFontStyle(LNFontStyleStrikethrough);
+        return;
+    case LNShortcutTypeClearStyle:
+        switchFontStyle(LNFontStyleClear);
+        outline->setFontColor(0);
+        return;
+    case LNShortcutTypeIncreaseFontSize:
+        changeFontSizeBy(1);
+        return;
+    case LNShortcutTypeDecreaseFontSize:
+        changeFontSizeBy(-1);
+        return;
+    case LNShortcutTypeBack:
+        m_host->editorBack();
+        return;
+    case LNShortcutTypeForward:
+        m_host->editorForward();
+        return;
+    case LNShortcutTypeNumberingStyle:
+        if (isValueItem)
+            m_host->editor_setNumerationStyle(value);
+        return;
+    case LNShortcutTypeFontSize:
+        if (isValueItem && document)
+            document->setFontSize(value);
+        return;
+    case LNShortcutTypeTextColor:
+        // Choosing the rows' own colour again takes it away.
+        if (isValueItem)
+            outline->setFontColor(value == outline->colorOfSelectedItems() ? 0 : value);
+        return;
+    default:
+        break;
+    }
+
+    if (!document)
+        return;
+    // The document's display flags.
+    switch (type) {
+    case LNShortcutTypeShowHideCheckboxes:
+        document->setShowCheckBox(!document->showCheckBox());
+        return;
+    case LNShortcutTypeShowHideCheckedRows:
+        document->setHideCheckedEnements(!document->hideCheckedEnements());
+        return;
+    case LNShortcutTypeShowHideUncheckedRows:
+        document->setHideUncheckedEnements(!document->hideUncheckedEnements());
+        return;
+    case LNShortcutTypeAdjustRowHeights:
+        document->setResizebleLineForTextSize(!document->resizebleLineForTextSize());
+        return;
+    case LNShortcutTypeShowNotesOnlyForSelectedRow:
+        document->setShowNotesOnlyForSelectedRow(!document->showNotesOnlyForSelectedRow());
+        return;
+    case LNShortcutTypeShowAllRows:
+    case LNShortcutTypeShowOnlyCheckedRows:
+    case LNShortcutTypeShowOnlyUncheckedRows:
+        outline->deselectAllAndBreakEditing();
+        document->setHideCheckedEnements(type == LNShortcutTypeShowOnlyUncheckedRows);
+        document->setHideUncheckedEnements(type == LNShortcutTypeShowOnlyCheckedRows);
+        return;
+    default:
+        return;  // the panes' commands and the window's own
+    }
+}
+
+void LNMenuCommands::changeFontSizeBy(qint64 step)
+{
+    // Held within the bounds here as well as in validation: a key repeated faster than the menu
+    // validates must not leave the range.
+    const std::shared_ptr<DMDocument> document = m_host->selectedDocument();
+    if (!document)
+        return;
+    document->setFontSize(
+        std::clamp(document->fontSize() + step, DMAppSettings::minFontSize(), DMAppSettings::maxFontSize()));
+}
+
+void LNMenuCommands::switchFontStyle(quint64 bits)
+{
+    LNEditorOutlineViewController *outline = m_host->outlineController();
+    if (isFontStyleWithTypeEnabled(bits))
+        outline->undoFontStyle(bits);
+    else
+        outline->setFontStyle(bits);
+}
+
+bool LNMenuCommands::isFontStyleWithTypeEnabled(quint64 bits) const
+{
+    return (m_host->outlineController()->fontStyleOfSelectedItems() & bits) != 0;
+}
+
+// ---- edit actions -------------------------------------------------------------------------------
+
+void LNMenuCommands::handleEditAction(ShortcutMenuItem *item)
+{
+    switch (commandOfItem(item)) {
+    case LNShortcutTypeCopy:
+        copy();
+        return;
+    case LNShortcutTypePaste:
+        paste();
+        return;
+    case LNShortcutTypeCut:
+        cut();
+        return;
+    case LNShortcutTypeSelectAll:
+        selectAll();
+        return;
+    case LNShortcutTypeUndo:
+        undo();
+        return;
+    case LNShortcutTypeRedo:
+        redo();
+        return;
+    default:
+        return;
+    }
+}
+
+void LNMenuCommands::copy()
+{
+    if (QWidget *input = focusedTextInput())
+        invokeTextInput(input, "copy");
+    else
+        m_host->outlineController()->copySelectedItems();
+}
+
+void LNMenuCommands::cut()
+{
+    if (QWidget *input = focusedTextInput())
+        invokeTextInput(input, "cut");
+    else
+        m_host->outlineController()->cutSelectedItems();
+}
+
+void LNMenuCommands::paste()
+{
+    // A text input pastes through its paste delegate, as its own Paste key does.
+    if (QWidget *input = focusedTextInput())
+        AdvancedPaste::routePaste(input);
+    else
+        m_host->outlineController()->paste();
+}
+
+void LNMenuCommands::selectAll()
+{
+    if (QWidget *input = focusedTextInput())
+        invokeTextInput(input, "selectAll");
+    else
+        m_host->outlineController()->selectAllItems();
+}
+
+void LNMenuCommands::undo()
+{
+    if (QWidget *input = focusedTextInput())
+        invokeTextInput(input, "undo");
+    else
+        m_host->outlineController()->undo();
+}
+
+void LNMenuCommands::redo()
+{
+    if (QWidget *input = focusedTextInput())
+        invokeTextInput(input, "redo");
+    else
+        m_host->outlineController()->redo();
+}
+
+// ---- validation ---------------------------------------------------------------------------------
+
+bool LNMenuCommands::validateMenuItem(QAction *item)
+{
+    auto *shortcutItem = qobject_cast<ShortcutMenuItem *>(item);
+    if (!shortcutItem)
+        return true;
+    return validateCommand(shortcutItem, commandOfItem(item));
+}
+
+bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type)
+{
+    const std::shared_ptr<DMDocument> document = m_host->selectedDocument();
+    const bool unlocked = m_host->isUnlockedDocumentOpen();
+    LNEditorOutlineViewController *outline = m_host->outlineController();
+    LNBaseOutlineView *editor = m_host->editorPane();
+    const int value = item->tag() - valueTagOffset;
+    const bool checkBoxesShown = unlocked && document->showCheckBox();
+    const auto setChecked = [item](bool checked) {
+        item->setChecked(false);
+        item->setChecked(checked);
+    };
+
+    if (isEditCommand(type)) {
+        if (const QWidget *input = focusedTextInput())
+            return textInputValidates(input, type);
+    }
+
+    switch (type) {
+    case LNShortcutTypeAddNewRow:
+    case LNShortcutTypeSelectAll:
+    case LNShortcutTypeExport:
+    case LNShortcutTypeSendByEmail:
+    case LNShortcutTypePrint:
+        return unlocked;
+    case LNShortcutTypeAddChildRow:
+        return unlocked && outline->canAddItemWithOption(KSAddItemOptionChild);
+    case LNShortcutTypeAddAuntRow:
+        return unlocked && outline->canAddItemWithOption(KSAddItemOptionAunt);
+    case LNShortcutTypeGoToNewLine:
+        return unlocked && (editor->isOutlineItemTitleEditing() || outline->isNoteEditing());
+    case LNShortcutTypeSplitRow:
+        return !outline->isNoteEditing() && unlocked && editor->isOutlineItemTitleEditing();
+    case LNShortcutTypeCheckUncheckSelectedRows:
+        if (checkBoxesShown) {
+            item->setText(!outline->canCheckSelected() && outline->canCheckUncheckSelected()
+                              ? tr("Uncheck Selected Rows")
+                              : tr("Check Selected Rows"));
+        }
+        return checkBoxesShown && outline->canCheckUncheckSelected();
+    case LNShortcutTypeCheckUncheckAllRows:
+        item->setText(tr("Check All Rows"));
+        if (!checkBoxesShown)
+            return false;
+        if (!outline->canCheckAll() && outline->canUncheckAll())
+            item->setText(tr("Uncheck All Rows"));
+        return outline->canCheckAll() || outline->canUncheckAll();
+    case LNShortcutTypeShowHideOutlineManager:
+        item->setText(m_host->isManagerViewControllerOpen() ? tr("Hide Outline Manager") : tr("Show Outline Manager"));
+        return true;
+    case LNShortcutTypeShowHideCheckboxes:
+        if (unlocked)
+            item->setText(document->showCheckBox() ? tr("Hide Checkboxes") : tr("Show Checkboxes"));
+        return unlocked;
+    case LNShortcutTypeShowHideCheckedRows:
+        if (unlocked)
+            item->setText(document->hideCheckedEnements() ? tr("Show Checked Rows") : tr("Hide Checked Rows"));
+        return unlocked;
+    case LNShortcutTypeShowHideUncheckedRows:
+        if (unlocked)
+            item->setText(document->hideUncheckedEnements() ? tr("Show Unchecked Rows") : tr("Hide Unchecked Rows"));
+        return unlocked;
+    case LNShortcutTypeShowAllRows:
+    case LNShortcutTypeShowOnlyCheckedRows:
+    case LNShortcutTypeShowOnlyUncheckedRows: {
+        setChecked(false);
+        if (!unlocked)
+            return false;
+        const bool hideChecked = type == LNShortcutTypeShowOnlyUncheckedRows;
+        const bool hideUnchecked = type == LNShortcutTypeShowOnlyCheckedRows;
+        setChecked(document->hideCheckedEnements() == hideChecked && document->hideUncheckedEnements() == hideUnchecked);
+        return true;
+    }
+    case LNShortcutTypeAdjustRowHeights:
+        setChecked(unlocked && document->resizebleLineForTextSize());
+        return unlocked;
+    case LNShortcutTypeShowNotesOnlyForSelectedRow:
+        setChecked(unlocked && document->showNotesOnlyForSelectedRow());
+        return unlocked;
+    case LNShortcutTypeSyncWithEvernote:
+    case LNShortcutTypeSync:
+        return m_host->isSyncAvailable();
+    case LNShortcutTypeExtractToNewOutline:
+        return unlocked && editor->hasSelectedItem();
+    case LNShortcutTypeEditNote:
+        if (outline->isNoteEditing() || !unlocked || !editor->hasSelectedItem())
+            return false;
+        item->setText(m_host->editorDoesSelectedItemHasNote() ? tr("Edit Note") : tr("Add Note"));
+        return true;
+    case LNShortcutTypeCopy:
+        return unlocked && outline->canCopy() && m_host->firstResonderView() == LNResponderStateEditor;
+    case LNShortcutTypePaste:
+        return unlocked && outline->canPaste() && m_host->firstResonderView() == LNResponderStateEditor;
+    case LNShortcutTypeCut:
+        return unlocked && outline->canCut() && m_host->firstResonderView() == LNResponderStateEditor;
+    case LNShortcutTypeDeselectAll:
+        return unlocked && editor->hasSelectedRows();
+    case LNShortcutTypeUndo:
+        return unlocked && outline->canUndo();
+    case LNShortcutTypeRedo:
+        return unlocked && outline->canRedo();
+    case LNShortcutTypeDuplicate:
+        return m_host->managerCanDuplicate();
+    case LNShortcutTypeSetPassword:
+        item->setVisible(!(document && document->isSecure()));
+        return document && !document->isSecure();
+    case LNShortcutTypeResetPassword:
+    case LNShortcutTypeChangePassword:
+        item->setVisible(document && document->isSecure());
+        return document && document->isSecure();
+    case LNShortcutTypeBold:
+    case LNShortcutTypeItalic:
+    case LNShortcutTypeUnderline:
+    case LNShortcutTypeStrikethrought: {
+        static const quint64 bits[] = {LNFontStyleBold, LNFontStyleItalic, LNFontStyleUnderline,
+                                       LNFontStyleStrikethrough};
+        setChecked(unlocked && isFontStyleWithTypeEnabled(bits[type - LNShortcutTypeBold]));
+        return unlocked;
+    }
+    case LNShortcutTypeClearStyle:
+        return unlocked && outline->canClearStyle();
+    case LNShortcutTypeIncreaseFontSize:
+        return unlocked && document->fontSize() < DMAppSettings::maxFontSize();
+    case LNShortcutTypeDecreaseFontSize:
+        return unlocked && document->fontSize() > DMAppSettings::minFontSize();
+    case LNShortcutTypeBack:
+        return m_host->editorCanBack() && m_host->managerIsSearchEmpty();
+    case LNShortcutTypeForward:
+        return m_host->editorCanForward() && m_host->managerIsSearchEmpty();
+    case LNShortcutTypeNumberingStyle:
+        setChecked(unlocked && value == document->numerationStyle());
+        return unlocked;
+    case LNShortcutTypeFontSize:
+        setChecked(unlocked && value == document->fontSize());
+        return unlocked;
+    case LNShortcutTypeTextColor:
+        setChecked(unlocked && value == outline->colorOfSelectedItems());
+        return unlocked;
+    default:
+        return true;  // the panes validate their own commands
+    }
+}
+
+ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type)
+{
+    ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type));
+    if (item && KSCommandDispatcher::instance().responderForMenuItem(item))
+        KSCommandDispatcher::instance().validateMenuItem(item);
+    return item;
+}
+
+// ---- value menus --------------------------------------------------------------------------------
+
+void LNMenuCommands::configureMultipleMenus()
+{
+    if (!m_mainMenu)
+        return;
+    QMenu *numberingMenu = m_mainMenu->numberingMenu();
+    QMenu *textSizeMenu = m_mainMenu->textSizeMenu();
+    QMenu *textColorMenu = m_mainMenu->textColorMenu();
+    if (numberingMenu) {
+        removeAllItems(numberingMenu);
+        for (int style = 0; style < KSNumeration::numberOfNumerationStyles(); ++style) {
+            numberingMenu->addAction(makeValueItem(LNShortcutTypeNumberingStyle,
+                                                   KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(style)),
+                                                   style, numberingMenu));
+        }
+    }
+    if (textColorMenu) {
+        removeAllItems(textColorMenu);
+        for (int color = 1; color <= int(std::size(colorTitles)); ++color) {
+            textColorMenu->addAction(makeValueItem(LNShortcutTypeTextColor, QString::fromLatin1(colorTitles[color - 1]),
+                                                   color, textColorMenu));
+        }
+    }
+    if (textSizeMenu) {
+        // The menu's own last three items (the size steps) stay below the sizes.
+        while (textSizeMenu->actions().size() > 3) {
+            QAction *first = textSizeMenu->actions().constFirst();
+            textSizeMenu->removeAction(first);
+            if (first->parent() == textSizeMenu)
+                delete first;
+        }
+        const qint64 minimum = DMAppSettings::minFontSize();
+        for (qint64 size = minimum; size <= DMAppSettings::maxFontSize(); ++size) {
+            const QList<QAction *> items = textSizeMenu->actions();
+            const qsizetype position = size - minimum;
+            QAction *before = position < items.size() ? items.at(position) : nullptr;
+            textSizeMenu->insertAction(before, makeValueItem(LNShortcutTypeFontSize, QString::number(size), int(size),
+                                                             textSizeMenu));
+        }
+    }
+}

@@ -1,0 +1,320 @@
+#include "app/toolbar/LNToolBar.h"
+
+#include "app/toolbar/LNToolBarButton.h"
+#include "foundation/design/KSDesignStyleManager.h"
+#include "menus/CommandsWindow.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "support/Screenshots.h"
+#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFontStyleViewController.h"
+#include "views/formatting/LNFontView.h"
+#include "views/formatting/LNNumerationStyleView.h"
+#include "views/formatting/LNToolbarItemsManager.h"
+
+#include <QFrame>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Validates every item now, as the debounce would 0.1 s after the last request.
+void validateAll(CommandsWindow &w)
+{
+    w.toolBar->validateVisibleItems();
+    w.clock.advance(100);
+}
+
+// The button types that are enabled, by number.
+QString enabledTypes(CommandsWindow &w)
+{
+    validateAll(w);
+    QStringList types;
+    for (int type = LNToolBarItemTypeComment; type <= LNToolBarItemTypeFontStyle; ++type) {
+        if (w.toolBar->buttonForType(LNToolBarItemType(type))->isEnabled())
+            types << QString::number(type);
+    }
+    return types.join(u' ');
+}
+
+void click(CommandsWindow &w, LNToolBarItemType type)
+{
+    LNToolBarButton *button = w.toolBar->buttonForType(type);
+    ASSERT_TRUE(button);
+    button->setEnabled(true);
+    button->click();
+}
+
+}  // namespace
+
+TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
+{
+    const int commands[] = {0, 30, 49, 42, 43, 44, 45, 35, 33, 34, 57, 58, 31, 6, 7, 9, 8, 1, 2, 3, 15, 12, 38, 39,
+                            41, 40, 28, 0, 0};
+    for (int type = 0; type < int(std::size(commands)); ++type)
+        EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(type), commands[type]) << type;
+    EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(-1), LNShortcutTypeNone);
+
+    CommandsWindow w;
+    const char *const images[] = {"comment", "print", "open", "export", "duplicate", "mail", "cut", "copy", "paste",
+                                  "prev", "next", "search_tb", "move_up", "move_down", "increase_indent",
+                                  "decrease_indent", "add_new_row", "add_child", "add_aunt", nullptr, nullptr,
+                                  "undo", "redo", "add_folder", "add_file", "delete", "font"};
+    for (const auto &[identifier, type] : LNToolbarItemsManager::toolBarItemsDictionary().asKeyValueRange()) {
+        SCOPED_TRACE(identifier.toStdString());
+        LNToolBarButton *button = w.toolBar->buttonForType(type);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->property("buttonIdentifire").toString(), identifier);
+        EXPECT_FALSE(button->image().isNull());
+        if (images[type - 1]) {
+            EXPECT_EQ(button->imageName(), images[type - 1]);
+        }
+    }
+    // Icons only, one size, nowhere to move.
+    EXPECT_FALSE(w.toolBar->isMovable());
+    EXPECT_FALSE(w.toolBar->isFloatable());
+    EXPECT_EQ(w.toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(w.toolBar->willCustomize());
+    std::unique_ptr<QMenu> menu(w.toolBar->createPopupMenu());
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().constFirst(), w.toolBar->toggleViewAction());
+}
+
+TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
+{
+    CommandsWindow w;
+    QAction *duplicate = w.toolBar->itemForType(LNToolBarItemTypeDuplicate);
+    w.clock.advance(1000);
+    // One validation asks for the button and for its menu item's tool tip.
+    w.canDuplicateQuestions = 0;
+    w.toolBar->validateItem(duplicate);
+    const int questionsPerValidation = w.canDuplicateQuestions;
+    ASSERT_GT(questionsPerValidation, 0);
+    w.canDuplicateQuestions = 0;
+    w.canDuplicate = false;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(w.toolBar->validateToolbarItem(duplicate));
+        w.clock.advance(60);
+    }
+    EXPECT_EQ(w.canDuplicateQuestions, 0);
+    EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
+    w.clock.advance(40);
+    EXPECT_EQ(w.canDuplicateQuestions, questionsPerValidation);
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
+
+    // A key released in the window asks again.
+    w.canDuplicate = true;
+    QTest::keyRelease(w.editor()->editorView()->tableView(), Qt::Key_Shift);
+    w.clock.advance(100);
+    EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
+}
+
+TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
+{
+    struct Case
+    {
+        const char *state;
+        std::function<void(CommandsWindow &)> setUp;
+        const char *enabled;
+        const char *controls;  // numbering, filter and size shown, and whether they are enabled
+    };
+    const Case cases[] = {
+        {"a selected row, focus in the editor", [](CommandsWindow &w) { w.select({"B"}); },
+         "1 2 3 4 5 6 7 8 9 12 13 14 15 17 18 19 20 21 22 24 25 26 27", "2 1 14 on"},
+        {"focus in the manager", [](CommandsWindow &w) {
+             w.select({"B"});
+             w.focusManagerOutline();
+         },
+         "1 2 3 4 5 6 12 17 18 19 20 21 22 24 25 27", "2 1 14 on"},
+        {"no document", [](CommandsWindow &w) { w.closeDocument(); }, "3 5 24 25", "0 0 20 off"},
+        {"a locked document", [](CommandsWindow &w) {
+             w.select({"B"});
+             validateAll(w);
+             w.setPin(false);
+         },
+         "3 5 24 25", "2 1 14 off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        CommandsWindow w;
+        w.editor()->copySelectedItems();
+        w.document->setNumerationStyle(2);
+        w.document->setHideUncheckedEnements(true);
+        w.document->setFontSize(14);
+        w.row("A")->setTitle(QStringLiteral("A1"));  // something to undo
+        c.setUp(w);
+        EXPECT_EQ(enabledTypes(w), c.enabled);
+        const LNToolBar &bar = *w.toolBar;
+        EXPECT_EQ(QStringLiteral("%1 %2 %3 %4")
+                      .arg(bar.numerationItem()->currentNumerationStyle())
+                      .arg(bar.filterItem()->filterState())
+                      .arg(bar.fontSizeItem()->fontSize())
+                      .arg(bar.fontSizeItem()->isEnabled() ? "on" : "off"),
+                  c.controls);
+        EXPECT_EQ(bar.numerationItem()->isEnabled(), bar.fontSizeItem()->isEnabled());
+        EXPECT_EQ(bar.filterItem()->isEnabled(), bar.fontSizeItem()->isEnabled());
+    }
+}
+
+TEST(LNToolBarTest, ToolTipsShowTheCommandAndItsShortcut)
+{
+    CommandsWindow w;
+    w.select({"A"});
+    validateAll(w);
+    const auto tip = [&](LNToolBarItemType type) { return w.toolBar->buttonForType(type)->toolTip(); };
+    EXPECT_EQ(tip(LNToolBarItemTypeAddRow), "Add New Row (Enter)");
+    EXPECT_EQ(tip(LNToolBarItemTypeUndo), "Undo (Cmd+Z)");
+    EXPECT_EQ(tip(LNToolBarItemTypeFontStyle), "Font Style");
+    EXPECT_EQ(tip(LNToolBarItemTypeExport), "Export...");
+    // Every group is open: the expand/collapse button tells what it will do.
+    EXPECT_EQ(tip(LNToolBarItemTypeExpandColapseAll), "Collapse All (Shift+Left)");
+    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandColapseAll)->imageName(), "collapse");
+    w.editor()->collapceAll();
+    validateAll(w);
+    EXPECT_EQ(tip(LNToolBarItemTypeExpandColapseAll), "Expand All (Shift+Right)");
+    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandColapseAll)->imageName(), "expand");
+    EXPECT_EQ(w.toolBar->numerationItem()->toolTip(), "Numbering style");
+    EXPECT_EQ(w.toolBar->filterItem()->toolTip(), "Filter");
+    EXPECT_EQ(w.toolBar->fontSizeItem()->toolTip(), "Font Size");
+}
+
+TEST(LNToolBarTest, TheCheckButtonShowsWhatItWillDo)
+{
+    CommandsWindow w;
+    LNToolBarButton *check = w.toolBar->buttonForType(LNToolBarItemTypeCheckUncheckAll);
+    validateAll(w);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(check->imageName(), "check");
+
+    click(w, LNToolBarItemTypeCheckUncheckAll);
+    EXPECT_EQ(w.row("D")->completionState(), 3);
+    validateAll(w);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(check->imageName(), "uncheck");
+    click(w, LNToolBarItemTypeCheckUncheckAll);
+    EXPECT_EQ(w.row("D")->completionState(), 0);
+
+    w.document->setShowCheckBox(false);
+    validateAll(w);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_EQ(check->imageName(), "check");
+}
+
+TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
+{
+    CommandsWindow w;
+    w.select({"B"});
+    struct Case
+    {
+        LNToolBarItemType type;
+        const char *log;
+    };
+    // Export saves what was edited first, so that the file written is current.
+    const Case cases[] = {
+        {LNToolBarItemTypeExport, "save modified|save 4"},
+        {LNToolBarItemTypePrint, "print"},
+        {LNToolBarItemTypeOpen, "open dialog"},
+        {LNToolBarItemTypeDuplicate, "duplicate"},
+        {LNToolBarItemTypeEmail, "mail DOC"},
+        {LNToolBarItemTypeComment, "add note"},
+        {LNToolBarItemTypeAddFolder, "new folder"},
+        {LNToolBarItemTypeAddDocument, "new document"},
+        {LNToolBarItemTypeAddRow, "check open|added new 0"},
+        {LNToolBarItemTypeBack, "back"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        click(w, c.type);
+        EXPECT_EQ(w.take().join(u'|'), c.log);
+    }
+    // After Back both history buttons follow the history at once.
+    w.canForward = true;
+    click(w, LNToolBarItemTypeBack);
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeBack)->isEnabled());
+    EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypeForward)->isEnabled());
+
+    // A button of no known identifier is enabled and does nothing.
+    LNToolBarButton unknown(QStringLiteral("bogus"));
+    EXPECT_TRUE(w.toolBar->toolbarItemEnabledButton(nullptr, &unknown));
+    w.take();
+    const QString tree = OutlineFixture::treeText(w.editor()->editorModel()->taskTree());
+    w.toolBar->handleToolBar(&unknown);
+    EXPECT_TRUE(w.take().isEmpty());
+    EXPECT_EQ(OutlineFixture::treeText(w.editor()->editorModel()->taskTree()), tree);
+}
+
+TEST(LNToolBarTest, CutCopyAndPasteActOnTheEditorOnly)
+{
+    CommandsWindow w;
+    w.select({"D"});
+    click(w, LNToolBarItemTypeCopy);
+    w.select({"B"});
+    click(w, LNToolBarItemTypePaste);
+    EXPECT_EQ(OutlineFixture::treeText(w.editor()->editorModel()->taskTree()).count(QLatin1Char('D')), 2);
+    validateAll(w);
+    for (const LNToolBarItemType type : {LNToolBarItemTypeCut, LNToolBarItemTypeCopy, LNToolBarItemTypePaste})
+        EXPECT_TRUE(w.toolBar->buttonForType(type)->isEnabled()) << type;
+    w.focusManagerOutline();
+    validateAll(w);
+    for (const LNToolBarItemType type : {LNToolBarItemTypeCut, LNToolBarItemTypeCopy, LNToolBarItemTypePaste})
+        EXPECT_FALSE(w.toolBar->buttonForType(type)->isEnabled()) << type;
+    // The moves follow the focused pane: the manager's rows are at the top level.
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeRight)->isEnabled());
+}
+
+TEST(LNToolBarTest, TheFontStylePopoverOpensFreshUnderItsButton)
+{
+    CommandsWindow w;
+    w.select({"B"});
+    w.row("B")->setFontStyle(LNFontStyleBold);
+    w.row("B")->setColor(2);
+    LNToolBarButton *font = w.toolBar->buttonForType(LNToolBarItemTypeFontStyle);
+    click(w, LNToolBarItemTypeFontStyle);
+    QPointer<QFrame> first = w.toolBar->popover();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
+    const QPoint below = font->mapToGlobal(QPoint(font->width() / 2, font->height()));
+    EXPECT_NEAR(first->geometry().center().x(), below.x(), 2);
+    EXPECT_GE(first->geometry().top(), below.y());
+    EXPECT_LE(first->geometry().top(), below.y() + 4);
+    EXPECT_EQ(w.toolBar->fontStyleController()->fontStyle(), LNFontStyleBold);
+    EXPECT_EQ(w.toolBar->fontStyleController()->colorIndex(), 1);
+
+    // Its choices reach the selected rows.
+    w.toolBar->fontStyleController()->italicBtn()->click();
+    EXPECT_EQ(w.row("B")->fontStyle(), LNFontStyleBold | LNFontStyleItalic);
+
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        QApplication::processEvents();
+        saveScreenshot(w.toolBar->popover(),
+                       QStringLiteral("toolbar_font_popover") + (style == KSDesignStyleDark ? "_dark" : ""));
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+
+    // A second click drops the open popover and opens a fresh one; any command closes it.
+    click(w, LNToolBarItemTypeFontStyle);
+    QApplication::processEvents();
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(w.toolBar->popover());
+    EXPECT_TRUE(w.toolBar->popover()->isVisible());
+    ASSERT_TRUE(w.run(LNShortcutTypePrint));
+    EXPECT_FALSE(w.toolBar->popover());
+}
+
+TEST(LNToolBarTest, Screenshots)
+{
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        CommandsWindow w;
+        w.resize(1400, 300);
+        w.select({"B"});
+        validateAll(w);
+        QApplication::processEvents();
+        saveScreenshot(w.toolBar, QStringLiteral("toolbar") + (style == KSDesignStyleDark ? "_dark" : ""));
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}

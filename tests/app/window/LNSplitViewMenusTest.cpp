@@ -1,0 +1,149 @@
+// The menu commands and the toolbar on the real main window controller, with both real panes over
+// a real store on a temporary folder: what the controller passes to its panes, the store and the
+// sync manager reaches them.
+#include "app/menus/LNMainMenu.h"
+#include "app/menus/LNMenuCommands.h"
+#include "app/toolbar/LNToolBar.h"
+#include "app/toolbar/LNToolBarButton.h"
+#include "app/window/LNSplitView.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
+#include "platform/KSScheduler.h"
+#include "views/formatting/LNFontView.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
+#include "views/panes/LNEditorViewController.h"
+#include "views/panes/LNManagerViewController.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SplitViewMenusTest : public ::testing::Test
+{
+protected:
+    KSManualClock clock;
+    std::unique_ptr<KSDocumentManager> store;
+    std::unique_ptr<QMainWindow> window;
+    LNSplitView *splitView = nullptr;
+    LNToolBar *toolBar = nullptr;
+
+    void SetUp() override
+    {
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+        window = std::make_unique<QMainWindow>();
+        splitView = new LNSplitView(store.get());
+        window->setCentralWidget(splitView);
+        LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+        toolBar = new LNToolBar(splitView->menuCommands());
+        window->addToolBar(toolBar);
+        window->resize(1000, 500);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        store->scanDocumentsFolder();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !store->isLoading() && store->appSettings(); }, 5000));
+        settle();
+    }
+    void TearDown() override
+    {
+        KSCommandDispatcher::instance().setMainMenu(nullptr);
+        window.reset();
+        bool done = false;
+        KSFileProcessingThread::instance().performBlock(
+            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        store.reset();
+    }
+    void settle()
+    {
+        clock.advance(500);
+        QApplication::processEvents();
+        QTest::qWait(400);  // the divider's animation
+        clock.advance(500);
+    }
+
+    ShortcutMenuItem *item(LNShortcutType type) const
+    {
+        return LNShortcutsManager::menuItemForIdentifierInMenu(LNShortcutsManager::identifierForType(type),
+                                                               window->menuBar());
+    }
+    // Every command with an item, validated as the dispatcher does; the enabled ones by number.
+    QString enabledCommands() const
+    {
+        QStringList numbers;
+        for (int type = LNShortcutTypeAddNewRow; type <= LNShortcutTypeMultipleNumberingStyle; ++type) {
+            if (ShortcutMenuItem *found = item(LNShortcutType(type))) {
+                if (KSCommandDispatcher::instance().validateMenuItem(found))
+                    numbers << QString::number(type);
+            }
+        }
+        return numbers.join(u' ');
+    }
+    QString enabledButtons()
+    {
+        toolBar->validateVisibleItems();
+        clock.advance(100);
+        QStringList types;
+        for (int type = LNToolBarItemTypeComment; type <= LNToolBarItemTypeFontStyle; ++type) {
+            if (toolBar->buttonForType(LNToolBarItemType(type))->isEnabled())
+                types << QString::number(type);
+        }
+        return types.join(u' ');
+    }
+};
+
+}  // namespace
+
+TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
+{
+    // No document: only what needs none, and the manager pane's search.
+    EXPECT_EQ(enabledCommands(), "18 31 40 41 42");
+    EXPECT_EQ(enabledButtons(), "3 24 25");
+    EXPECT_EQ(toolBar->fontSizeItem()->fontSize(), 18);
+
+    const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{0});
+    const auto document = std::dynamic_pointer_cast<DMDocument>(node);
+    ASSERT_TRUE(document);
+    if (!document->isContentLoaded())
+        document->loadContent();
+    for (const char *title : {"A", "B"}) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setID(QString::fromLatin1(title));
+        row->setTitle(QString::fromLatin1(title));
+        document->context()->addChild(row);
+    }
+    settle();
+    splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+    settle();
+    ASSERT_EQ(splitView->selectedDocument(), document);
+    splitView->editorViewController()->makeFirstResponder();
+    settle();
+
+    EXPECT_TRUE(KSCommandDispatcher::instance().validateMenuItem(item(LNShortcutTypeAddNewRow)));
+    EXPECT_TRUE(toolBar->buttonForType(LNToolBarItemTypeAddRow)->isEnabled());
+    ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeIncreaseFontSize)));
+    EXPECT_EQ(document->fontSize(), 19);
+    enabledButtons();
+    EXPECT_EQ(toolBar->fontSizeItem()->fontSize(), 19);
+    ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeShowOnlyUncheckedRows)));
+    EXPECT_TRUE(document->hideCheckedEnements());
+    // The toolbar's boxes set the document too.
+    toolBar->fontViewDidChageFontSize(14);
+    EXPECT_EQ(document->fontSize(), 14);
+    toolBar->filtersViewChangedHideChekedHideUnchecked(false, false);
+    EXPECT_FALSE(document->hideCheckedEnements());
+}
