@@ -4,6 +4,10 @@
 #include "LNFirstExposeReporter.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
+
+#include "app/menus/LNMainMenu.h"
+#include "app/toolbar/LNToolBar.h"
+#include "app/window/LNSplitView.h"
 #include "LNSplitViewContent.h"
 
 #include "foundation/system/KSLog.h"
@@ -53,6 +57,19 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// The main menu and the toolbar run the main window controller's commands; the program's own items
+// (preferences, quit) go to the controller and the quit coordinator.
+void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoordinator &quit)
+{
+    LNMainMenu *menu = LNMainMenu::build(window.menuBar(), controller.menuCommands());
+    controller.setMainMenuItems({menu->sendByEmailMenuItem(), menu->aboutMenuItem(), menu->quitMenuItem(),
+                                 menu->hideMenuItem(), menu->helpMenuItem()});
+    QObject::connect(menu->preferencesMenuItem(), &QAction::triggered, &controller,
+                     [&controller] { controller.showSystemPreferences(); });
+    QObject::connect(menu->quitMenuItem(), &QAction::triggered, &controller, [&quit] { quit.requestQuit(); });
+    window.addToolBar(new LNToolBar(controller.menuCommands(), &window));
+}
+
 }  // namespace
 
 int LNApplicationMain(int argc, char **argv)
@@ -81,6 +98,7 @@ int LNApplicationMain(int argc, char **argv)
     LNQuitCoordinator &quit = delegate.quitCoordinator();
     quit.interceptPlatformQuit(&application);
     routeTerminationSignals(quit, &delegate);
+    installMenusAndToolBar(window, *content.controller(), quit);
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
                      [&quit](QSessionManager &) { quit.commitDataRequest(); });

@@ -14,6 +14,9 @@ public:
     LNSplitViewContent();
     ~LNSplitViewContent() override;
 
+    // The controller while it exists.
+    LNSplitView *controller() const { return m_controller; }
+
     QWidget *widget() override;
     void stopEditing() override;
     void editor_setNumerationStyle(int style) override;
