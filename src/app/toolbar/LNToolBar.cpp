@@ -127,6 +127,8 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     m_filterItem->setDelegate(this);
     m_fontSizeItem->setDelegate(this);
 
+    setAutoFillBackground(true);
+    registerDesignItem();
     m_commands->setToolBar(this);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
@@ -539,6 +541,13 @@ void LNToolBar::fontViewDidChageFontSize(qint64 size)
 {
     if (const std::shared_ptr<DMDocument> document = host()->selectedDocument())
         document->setFontSize(size);
+}
+
+void LNToolBar::applyDesignStyle(KSDesignStyle style)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, style == KSDesignStyleDark ? QColor(0x2F3A42) : QColor(0xF2F2F2));
+    setPalette(colours);
 }
 
 QMenu *LNToolBar::createPopupMenu(QWidget *parent) const

@@ -15,6 +15,7 @@
 // Main thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "platform/KSScheduler.h"
 #include "views/formatting/LNFilteresView.h"
 #include "views/formatting/LNFontView.h"
@@ -38,7 +39,8 @@ class ShortcutMenuItem;
 class LNToolBar : public QToolBar,
                   public LNNumerationStyleViewDelegate,
                   public LNFilteresViewDelegate,
-                  public LNFontViewDelegate
+                  public LNFontViewDelegate,
+                  public KSDesignStyleSuportedProtocol
 {
     Q_OBJECT
 public:
@@ -90,6 +92,9 @@ public:
     void numerationStyleViewDidChange(KSNumerationStyle style) override;
     void filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked) override;
     void fontViewDidChageFontSize(qint64 size) override;
+
+    // The bar's background in the style's colours; the buttons and boxes restyle themselves.
+    void applyDesignStyle(KSDesignStyle style) override;
 
     // The window's context menu for the toolbar: showing or hiding it, nothing else. The caller
     // owns the menu.
