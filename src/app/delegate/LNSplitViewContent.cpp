@@ -1,10 +1,13 @@
 #include "LNSplitViewContent.h"
 
+#include "app/menus/LNMenuCommands.h"
+#include "app/toolbar/LNToolBar.h"
 #include "app/window/LNSplitView.h"
 
 LNSplitViewContent::LNSplitViewContent()
     : m_controller(new LNSplitView)
 {
+    m_controller->setTb_delegate(this);
 }
 
 LNSplitViewContent::~LNSplitViewContent()
@@ -65,4 +68,10 @@ void LNSplitViewContent::setDividerLineColor(const QColor &color)
 {
     if (m_controller)
         m_controller->setDividerLineColor(color);
+}
+
+void LNSplitViewContent::validateToolbarItems()
+{
+    if (LNToolBar *toolBar = m_controller ? m_controller->menuCommands()->toolBar() : nullptr)
+        toolBar->validateVisibleItems();
 }

@@ -4,11 +4,13 @@
 
 #include "LNWindowContent.h"
 
+#include "app/window/LNEditorSplitViewDelegate.h"
+
 #include <QPointer>
 
 class LNSplitView;
 
-class LNSplitViewContent : public LNWindowContent
+class LNSplitViewContent : public LNWindowContent, public LNEditorSplitViewDelegate
 {
 public:
     LNSplitViewContent();
@@ -26,6 +28,9 @@ public:
     void manager_deleteSelected() override;
     void userDidChangeManagerSize() override;
     void setDividerLineColor(const QColor &color) override;
+    // The toolbar follows the editor: the controller asks, through this, for its re-validation.
+    void validateToolbarItems() override;
+    void editorOutlineViewControllerNeedUpdateToolBar() override { validateToolbarItems(); }
 
 private:
     QPointer<LNSplitView> m_controller;  // Owned by the window once it has taken the view.
