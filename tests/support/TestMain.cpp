@@ -13,10 +13,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
 QTemporaryDir *s_root = nullptr;
+
+constexpr char kChildPrefix[] = "--lintavo-child=";
+
+std::map<std::string, TestEnvironment::ChildMain> &children()
+{
+    static std::map<std::string, TestEnvironment::ChildMain> registered;
+    return registered;
+}
+
+// The child's function when the first argument names one: the child runs with the environment
+// its parent gave it (no redirection of its own) and without the tests.
+TestEnvironment::ChildMain childMain(int argc, char **argv)
+{
+    if (argc < 2 || std::strncmp(argv[1], kChildPrefix, sizeof kChildPrefix - 1) != 0)
+        return nullptr;
+    const auto found = children().find(argv[1] + sizeof kChildPrefix - 1);
+    return found == children().end() ? nullptr : found->second;
+}
 
 void redirect(const char *variable, const QString &path, QFile::Permissions permissions = {})
 {
@@ -33,8 +54,22 @@ QString TestEnvironment::rootPath()
     return s_root ? s_root->path() : QString();
 }
 
+bool TestEnvironment::registerChild(const char *name, ChildMain main)
+{
+    return children().emplace(name, main).second;
+}
+
+QString TestEnvironment::childArgument(const char *name)
+{
+    return QString::fromLatin1(kChildPrefix) + QString::fromUtf8(name);
+}
+
 int main(int argc, char **argv)
 {
+    if (const TestEnvironment::ChildMain child = childMain(argc, argv)) {
+        argv[1] = argv[0];
+        return child(argc - 1, argv + 1);
+    }
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/lintavo-test-XXXXXX"));
     if (!root.isValid()) {
         fprintf(stderr, "cannot make a temporary home folder\n");

@@ -24,8 +24,10 @@
 #include "sync/SyncServiceFactory.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/LNShortcutsManager.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLocale>
@@ -123,6 +125,8 @@ void AppDelegate::applicationWillFinishLaunching()
     news.setNumberTimesForStartLoadingNews(3);
     news.configurate(true);
     configuratgeToolBarItems();
+    // Held weakly by the dispatcher: it forgets the delegate when the delegate goes.
+    KSCommandDispatcher::instance().setApplicationResponder(this);
     // URL events reach the program as requests of later starts (handleInstanceRequests), which
     // main connects once the socket listens; there is no event handler to install.
 }
@@ -262,6 +266,12 @@ void AppDelegate::showMainWindow()
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // A sheet that is open on the window (the newsletter offer at the first start, a PIN) takes
+    // every key: raising the window alone would bury it where no window manager keeps it on top.
+    if (QWidget *sheet = QApplication::activeModalWidget(); sheet && sheet->isVisible()) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
 }
 
 // ---- menu actions ------------------------------------------------------------------------------
@@ -276,7 +286,7 @@ void AppDelegate::handleGlobalShortCut(QObject *sender)
         m_content->handleGlobalShortCut(item);
 }
 
-bool AppDelegate::validateMenuItem(QObject *item)
+bool AppDelegate::validateMenuItem(QAction *item)
 {
     auto *shortcutItem = qobject_cast<ShortcutMenuItem *>(item);
     if (!shortcutItem || !m_content)

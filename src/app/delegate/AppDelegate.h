@@ -10,6 +10,7 @@
 #include "RemoveProtocol.h"
 
 #include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "views/kit/KSMenuItemValidation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,13 @@ class QNetworkAccessManager;
 class ShortcutMenuItem;
 struct KSUserNotification;
 
-class AppDelegate : public QObject, public KSDesignStyleSuportedProtocol, public RemoveProtocol, public LNWindowDelegate
+// The end of the responder chain: a key or menu command that no focused widget answers (no focus
+// after a sheet closed, or no active window) reaches the main window controller through it.
+class AppDelegate : public QObject,
+                    public KSDesignStyleSuportedProtocol,
+                    public RemoveProtocol,
+                    public LNWindowDelegate,
+                    public KSMenuItemValidation
 {
     Q_OBJECT
 public:
@@ -87,8 +94,8 @@ public:
     // ---- menu actions --------------------------------------------------------------------------
     // A ShortcutMenuItem shows the window and goes to the main window controller; other senders
     // are ignored.
-    void handleGlobalShortCut(QObject *sender);
-    bool validateMenuItem(QObject *item);
+    Q_INVOKABLE void handleGlobalShortCut(QObject *sender);
+    bool validateMenuItem(QAction *item) override;
     void changeNumerationStyle(int tag);
     void showPreferences();
     void addDocument();

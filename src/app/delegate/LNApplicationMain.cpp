@@ -72,7 +72,7 @@ void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoo
 
 }  // namespace
 
-int LNApplicationMain(int argc, char **argv)
+int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramParts &)> &didLaunch)
 {
     QElapsedTimer clock;
     clock.start();
@@ -118,5 +118,9 @@ int LNApplicationMain(int argc, char **argv)
     delegate.applicationDidFinishLaunching();
     // The files and URLs this start was given, as a later start's would be.
     delegate.handleInstanceRequests(requests);
+    if (didLaunch) {
+        LNProgramParts parts{window, *content.controller(), delegate, quit};
+        didLaunch(parts);
+    }
     return QApplication::exec();
 }

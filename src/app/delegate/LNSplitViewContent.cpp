@@ -3,6 +3,7 @@
 #include "app/menus/LNMenuCommands.h"
 #include "app/toolbar/LNToolBar.h"
 #include "app/window/LNSplitView.h"
+#include "views/kit/ShortcutMenuItem.h"
 
 LNSplitViewContent::LNSplitViewContent()
     : m_controller(new LNSplitView)
@@ -26,6 +27,17 @@ void LNSplitViewContent::stopEditing()
 {
     if (m_controller)
         m_controller->stopEditing();
+}
+
+void LNSplitViewContent::handleGlobalShortCut(ShortcutMenuItem *item)
+{
+    if (m_controller)
+        m_controller->handleGlobalShortCut(item);
+}
+
+bool LNSplitViewContent::validateMenuItem(ShortcutMenuItem *item)
+{
+    return m_controller && m_controller->validateMenuItem(item);
 }
 
 void LNSplitViewContent::editor_setNumerationStyle(int style)

@@ -21,6 +21,8 @@ public:
 
     QWidget *widget() override;
     void stopEditing() override;
+    void handleGlobalShortCut(ShortcutMenuItem *item) override;
+    bool validateMenuItem(ShortcutMenuItem *item) override;
     void editor_setNumerationStyle(int style) override;
     void showSystemPreferences() override;
     void manager_addDocument() override;

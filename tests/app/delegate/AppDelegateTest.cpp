@@ -22,8 +22,10 @@
 #include "sync/KSSyncManager.h"
 #include "sync/SyncServiceFactory.h"
 #include "views/import/LNOSXExportManager.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -431,6 +433,15 @@ TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
     EXPECT_TRUE(app.validateMenuItem(&plain));
     app.changeNumerationStyle(3);
     EXPECT_EQ(journal.last(), "content: numbering 3");
+
+    // The delegate ends the responder chain: with no focused widget and no active window (a sheet
+    // just closed), a key's command still reaches the controller, validated by it.
+    app.applicationWillFinishLaunching();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    journal.clear();
+    EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(&item));
+    EXPECT_FALSE(KSCommandDispatcher::instance().performMenuItem(&disabled));
+    EXPECT_EQ(journal, QStringList{"content: command addRow"});
 
     // The quit ends the controller's editing first.
     journal.clear();
