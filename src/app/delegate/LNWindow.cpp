@@ -1,5 +1,7 @@
 #include "LNWindow.h"
 
+#include "app/toolbar/LNToolBar.h"
+
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 
@@ -7,6 +9,18 @@ LNWindow::LNWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("LNWindow"));
+}
+
+QMenu *LNWindow::createPopupMenu()
+{
+    if (auto *toolBar = findChild<LNToolBar *>())
+        return toolBar->createPopupMenu(this);
+    return nullptr;
+}
+
+void LNWindow::toggleFullScreen()
+{
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
 }
 
 void LNWindow::closeEvent(QCloseEvent *event)

@@ -27,6 +27,14 @@ public:
     LNWindowDelegate *delegate() const { return m_delegate; }
     void setDelegate(LNWindowDelegate *delegate) { m_delegate = delegate; }  // Not owned.
 
+    // The context menu of the toolbar area: only showing and hiding the toolbar (there is no
+    // customization palette).
+    QMenu *createPopupMenu() override;
+
+public slots:
+    // The View menu's "Full Screen": the window's responder method for it.
+    void toggleFullScreen();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "LNBuildInformation.h"
 #include "LNEditorSplitViewDelegate.h"
+#include "LNNewsButtonBinding.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "foundation/core/KSFunctions.h"
@@ -220,6 +221,7 @@ void LNSplitView::buildPanes()
     m_editorViewController->setDataSource(this);
     m_editorViewController->setCallBack(this);
     m_editorViewController->setTbDelegate(this);
+    new LNNewsButtonBinding(m_editorViewController);
 }
 
 QFileDialog *LNSplitView::openPanel() const

@@ -163,9 +163,9 @@ void LNSplitViewCommandsHost::managerCheckOpenItemOnSelected()
     m_splitView->managerViewController()->checkOpenItemOnSelected();
 }
 
-void LNSplitViewCommandsHost::managerSetWasAddedNewItem(bool)
+void LNSplitViewCommandsHost::managerSetWasAddedNewItem(bool added)
 {
-    // The manager pane clears its flag itself on the next add command.
+    m_splitView->managerViewController()->setWasAddedNewItem(added);
 }
 
 void LNSplitViewCommandsHost::manager_addDocument()

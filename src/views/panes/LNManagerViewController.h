@@ -41,6 +41,7 @@ public:
     // A document or folder was just added and its title is being edited; cleared by the next
     // add command and by the end of the next document title edit.
     bool wasAddedNewItem() const { return m_wasAddedNewItem; }
+    void setWasAddedNewItem(bool added) { m_wasAddedNewItem = added; }
 
     // Not owned: the main window, which clears them before going away.
     LNManagerViewControllerSyncDelegate *syncDelegate() const { return m_syncDelegate; }

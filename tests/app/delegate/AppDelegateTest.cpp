@@ -296,10 +296,13 @@ TEST_F(AppDelegateTest, ClosingHidesTheWindowLeavingFullScreenFirstAndReopeningS
     EXPECT_FALSE(window.isVisible()) << "hidden once it has left full screen";
     EXPECT_FALSE(app.shouldClose());
 
-    // Leaving full screen on its own does not hide the window.
+    // Leaving full screen on its own does not hide the window; the View menu's command (the
+    // window's responder method) goes in and out.
     app.applicationShouldHandleReopen(false);
-    window.showFullScreen();
-    window.showNormal();
+    window.toggleFullScreen();
+    EXPECT_TRUE(window.mn_isFullScreen());
+    window.toggleFullScreen();
+    EXPECT_FALSE(window.mn_isFullScreen());
     EXPECT_TRUE(window.isVisible());
 }
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +47,9 @@ namespace {
 
 constexpr char kPhaseVariable[] = "LINTAVO_END_TO_END_PHASE";
 constexpr int kStepTimeoutMs = 30000;
+// No person types a word and presses Return within the tenth of a second in which the outline
+// refuses a second new row; the steps keep a person's pace.
+constexpr int kUserPaceMs = 250;
 
 // ---- inside the program ------------------------------------------------------------------------
 
@@ -80,6 +84,7 @@ public:
     void start()
     {
         m_deadline = QDeadlineTimer(kStepTimeoutMs);
+        m_sinceLastStep.start();
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start(20);
     }
@@ -98,11 +103,14 @@ private:
             m_timer.stop();
             return;
         }
+        if (m_sinceLastStep.elapsed() < kUserPaceMs)
+            return;
         if (m_steps.first().ready()) {
             const Step step = m_steps.takeFirst();
             std::fprintf(stderr, "end-to-end: %s\n", step.name);
             step.act();
             m_deadline = QDeadlineTimer(kStepTimeoutMs);
+            m_sinceLastStep.start();
         } else if (m_deadline.hasExpired()) {
             std::fprintf(stderr, "end-to-end: the step \"%s\" timed out\n", m_steps.first().name);
             QCoreApplication::exit(3);
@@ -112,6 +120,7 @@ private:
     QList<Step> m_steps;
     QTimer m_timer;
     QDeadlineTimer m_deadline;
+    QElapsedTimer m_sinceLastStep;
 };
 
 LNFIleEditorOutlineViewModel *editorModel(LNProgramParts &parts)

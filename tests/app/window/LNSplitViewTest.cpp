@@ -21,6 +21,7 @@
 #include "platform/KSUserDefaults.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/analytics/KSAnalitics.h"
+#include "services/news/KSNewsCenter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -479,6 +480,35 @@ TEST_F(MainWindowTest, PreferencesAreRaisedWhileShownAndMadeAnewAfterAClose)
     EXPECT_NE(splitView->preferencesWindow(), nullptr);
     EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
     EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / Preferences"_s));
+}
+
+// Stands in for the news centre: records where the news window was asked for.
+class NewsCenterDouble : public KSNewsCenter
+{
+public:
+    NewsCenterDouble() { KSNewsCenter::setInstance(this); }
+    ~NewsCenterDouble() override { KSNewsCenter::setInstance(nullptr); }
+    KSNewsWindowController *openNewsWindowFrom(const QString &source) override
+    {
+        openedFrom << source;
+        return nullptr;
+    }
+    QStringList openedFrom;
+};
+
+TEST_F(MainWindowTest, TheNewsButtonFollowsTheBadgeAndOpensTheNewsWindow)
+{
+    NewsCenterDouble news;
+    news.setNeedShowBadge(true);
+    open();
+    KSDesignSuportedButton *button = editor()->newsButton();
+    EXPECT_TRUE(button->isVisible());
+    news.setNeedShowBadge(false);
+    EXPECT_FALSE(button->isVisible());
+    news.setNeedShowBadge(true);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(news.openedFrom, QStringList{u"Badge"_s});
 }
 
 TEST_F(MainWindowTest, TheAboutWindowIsSingleAndHasTheControllerAsDelegate)
