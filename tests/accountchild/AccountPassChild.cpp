@@ -9,13 +9,14 @@
 //        [local|server]
 // With the last argument every run starts as after a new sign-in, and the data choice is answered
 // so; without it the device has synced with the account before.
+#include "support/PassChild.h"
+
 #include "icloud/DeviceDataSource.h"
 
 #include "model/document/DMDocumentsFactory.h"
 #include "platform/KSMemorySecretStore.h"
 #include "platform/KSUserDefaults.h"
 #include "sync/KSDataChoicePrompt.h"
-#include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSynchronizedItems.h"
 #include "sync/account/KSAWSService.h"
 #include "sync/account/KSAWSSettings.h"
@@ -24,29 +25,8 @@
 #include "foundation/system/Reachability.h"
 
 #include <QApplication>
-#include <QEventLoop>
-
-#include <atomic>
-#include <cstdio>
 
 namespace {
-
-class Delegate : public KSSyncServiceDelegate
-{
-public:
-    std::atomic_int ended = 0;
-
-    void syncStarted(const QString &) override {}
-    void syncEnded(const QString &) override { ++ended; }
-    void syncFailed(const QString &) override { ++ended; }
-    void serviceStartLinking(const QString &) override {}
-    void serviceLinkingCanceled(const QString &) override {}
-    void serviceLinked(const QString &) override {}
-    void serviceLinkFailed(const QString &) override {}
-    void serviceUnlinked(const QString &) override {}
-    void changesInDocumentFolder(const QString &) override {}
-    bool shouldStartSync(const QString &) override { return true; }
-};
 
 class Prompt : public KSDataChoicePrompt
 {
@@ -96,7 +76,7 @@ int main(int argc, char **argv)
         defaults.removeObjectForKey(KSAWSService::latestSuccessfulSyncAccountKey);
     KSSynchronizedItems registry(root + QStringLiteral("/.synchronized"));
     registry.load();
-    Delegate delegate;
+    PassCountingDelegate delegate;
 
     KSSyncService::Setup setup;
     setup.userDefaults = &defaults;
@@ -106,15 +86,5 @@ int main(int argc, char **argv)
     service.setDataSource(&source);
     service.setDataChoicePrompt(&prompt);
     service.setDelegate(&delegate);
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-
-    for (int pass = 1;; ++pass) {
-        const int ended = delegate.ended;
-        service.sync(nullptr);
-        while (delegate.ended == ended || service.isSyncing())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        std::fprintf(stdout, "pass %d\n", pass);
-        std::fflush(stdout);
-    }
+    runPassesUntilKilled(service, delegate);
 }

@@ -5,38 +5,23 @@
 //   "ready"        the service is set up
 //   "pass <n>"     pass n has ended
 // Usage: lintavo_cloud_pass_child <root>
+#include "support/PassChild.h"
+
 #include "DeviceDataSource.h"
 
 #include "model/document/DMDocumentsFactory.h"
 #include "platform/KSUserDefaults.h"
 #include "sync/KSDataChoicePrompt.h"
-#include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSynchronizedItems.h"
 #include "sync/icloud/KSiCloudService.h"
 
 #include <QApplication>
-#include <QEventLoop>
-
-#include <atomic>
-#include <cstdio>
 
 namespace {
 
-class Delegate : public KSSyncServiceDelegate
+class Delegate : public PassCountingDelegate
 {
 public:
-    std::atomic_int ended = 0;
-
-    void syncStarted(const QString &) override {}
-    void syncEnded(const QString &) override { ++ended; }
-    void syncFailed(const QString &) override { ++ended; }
-    void serviceStartLinking(const QString &) override {}
-    void serviceLinkingCanceled(const QString &) override {}
-    void serviceLinked(const QString &) override {}
-    void serviceLinkFailed(const QString &) override {}
-    void serviceUnlinked(const QString &) override {}
-    void changesInDocumentFolder(const QString &) override {}
-    bool shouldStartSync(const QString &) override { return true; }
     std::optional<bool> fileWillBeRemovedService(const QString &path, const QString &) override
     {
         return !(path.endsWith(QStringLiteral("struct")) || path.endsWith(QStringLiteral(".app.settings")));
@@ -77,15 +62,5 @@ int main(int argc, char **argv)
     service.setContainerIdentifier(QStringLiteral("Lintavo"));
     service.setDataSource(&source);
     service.setDelegate(&delegate);
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-
-    for (int pass = 1;; ++pass) {
-        const int ended = delegate.ended;
-        service.sync(nullptr);
-        while (delegate.ended == ended || service.isSyncing())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        std::fprintf(stdout, "pass %d\n", pass);
-        std::fflush(stdout);
-    }
+    runPassesUntilKilled(service, delegate);
 }

@@ -12,7 +12,6 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/Reachability.h"
-#include "model/files/KSFileLocker.h"
 #include "model/files/KSFileManager.h"
 #include "model/threads/KSSyncThread.h"
 #include "platform/KSUserDefaults.h"
@@ -264,31 +263,12 @@ void KSAWSService::removeSyncedFilesFromContents()
 
 void KSAWSService::lockAndRemoveLockedFilesFromContents(bool wait)
 {
-    m_lockedFiles.clear();
-    m_cantLockFiles.clear();
     QSet<QString> names;
-    for (const Files *list : {&m_awsFiles, &m_sandboxFiles}) {
-        for (auto it = list->cbegin(); it != list->cend(); ++it) {
-            if (!it.key().isEmpty())
-                names.insert(it.key());
-        }
-    }
-    KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &name : std::as_const(names)) {
-        const QString path = fullSandboxPathFromRelative(name);
-        if (path.isEmpty())
-            continue;
-        if (wait) {
-            locker.lockFile(path);
-            m_lockedFiles.insert(path);
-        } else if (locker.tryLockFile(path)) {
-            m_lockedFiles.insert(path);
-        } else {
-            m_cantLockFiles.insert(name);
-            KSLog::log(u"SYNC_EXT::Excluded from sync (locked in other thread): %1"_s.arg(name));
-        }
-    }
-    for (const QString &name : std::as_const(m_cantLockFiles)) {
+    for (const Files *list : {&m_awsFiles, &m_sandboxFiles})
+        names.unite(QSet<QString>(list->keyBegin(), list->keyEnd()));
+    const QSet<QString> cantLock =
+        m_fileLocks.lock(names, [this](const QString &name) { return fullSandboxPathFromRelative(name); }, wait);
+    for (const QString &name : cantLock) {
         m_awsFiles.remove(name);
         m_sandboxFiles.remove(name);
     }
@@ -296,11 +276,7 @@ void KSAWSService::lockAndRemoveLockedFilesFromContents(bool wait)
 
 void KSAWSService::unlockLockedFiles()
 {
-    KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &path : std::as_const(m_lockedFiles))
-        locker.unlockFile(path);
-    m_lockedFiles.clear();
-    m_cantLockFiles.clear();
+    m_fileLocks.unlockAll();
 }
 
 bool KSAWSService::needToBeSynced() const

@@ -30,6 +30,7 @@
 // choice and the account operations in KSAWSServiceAccount.cpp.
 #pragma once
 
+#include "sync/KSSyncFileLocks.h"
 #include "sync/KSSyncService.h"
 
 #include <QDateTime>
@@ -238,8 +239,7 @@ protected:
     Files m_awsFiles;
     Files m_sandboxFiles;
     Files m_syncedFiles;
-    QSet<QString> m_cantLockFiles;
-    QSet<QString> m_lockedFiles;
+    KSSyncFileLocks m_fileLocks;
     QStringList m_awsNewFiles;
     QStringList m_sandboxNewFiles;
     QStringList m_awsFilesToRemove;

@@ -24,6 +24,7 @@
 #include "FilePresenter.h"
 #include "KSCloudContainer.h"
 
+#include "sync/KSSyncFileLocks.h"
 #include "sync/KSSyncService.h"
 
 #include <QDateTime>
@@ -298,8 +299,7 @@ private:
     bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version);
     KSUserDefaults &userDefaults() const;
 
-    QSet<QString> m_lockedFiles;
-    QSet<QString> m_cantLockFiles;
+    KSSyncFileLocks m_fileLocks;
     QStringList m_newVersionInCloud;
     QStringList m_newVersionInSandbox;
     QList<ConflictEntry> m_versionConflict;

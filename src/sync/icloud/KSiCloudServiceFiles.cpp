@@ -287,28 +287,12 @@ qint64 KSiCloudService::itemVersionNumberIsModified(const QUrl &url, bool *isMod
 
 void KSiCloudService::lockAndRemoveLockedFilesFromContents()
 {
-    m_lockedFiles.clear();
-    m_cantLockFiles.clear();
     QSet<QString> names;
-    for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs}) {
-        for (auto it = list->cbegin(); it != list->cend(); ++it) {
-            if (!it.key().isEmpty())
-                names.insert(it.key());
-        }
-    }
-    KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &name : std::as_const(names)) {
-        const QString path = fullSandboxPathFromRelative(name);
-        if (path.isEmpty())
-            continue;
-        if (locker.tryLockFile(path)) {
-            m_lockedFiles.insert(path);
-        } else {
-            m_cantLockFiles.insert(name);
-            KSLog::log(u"SYNC_EXT::Excluded from sync (locked in other thread): %1"_s.arg(name));
-        }
-    }
-    for (const QString &name : std::as_const(m_cantLockFiles)) {
+    for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs})
+        names.unite(QSet<QString>(list->keyBegin(), list->keyEnd()));
+    const QSet<QString> cantLock =
+        m_fileLocks.lock(names, [this](const QString &name) { return fullSandboxPathFromRelative(name); });
+    for (const QString &name : cantLock) {
         m_cloudIDs.remove(name);
         m_sandboxIDs.remove(name);
     }
@@ -316,11 +300,7 @@ void KSiCloudService::lockAndRemoveLockedFilesFromContents()
 
 void KSiCloudService::unlockLockedFiles()
 {
-    KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &path : std::as_const(m_lockedFiles))
-        locker.unlockFile(path);
-    m_lockedFiles.clear();
-    m_cantLockFiles.clear();
+    m_fileLocks.unlockAll();
 }
 
 // ---- file presenters -------------------------------------------------------------------------------
