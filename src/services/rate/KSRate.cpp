@@ -227,12 +227,12 @@ bool KSRate::offerToRateAtPoint(quint64 point)
         defaults().synchronize();
         return false;
     }
-    if (!Reachability::internetAvailable())
-        return false;
     const double elapsed = nowSeconds - firstStart;
     const bool due = elapsed > double(m_remindPeriod) * kSecondsPerDay
         || (!asked && elapsed > double(m_daysUntilPrompt) * kSecondsPerDay);
-    if (!due)
+    // Asked only when the prompt is due: the first look at the network loads the platform's
+    // network information, which would slow every start.
+    if (!due || !Reachability::internetAvailable())
         return false;
     askToRate();
     defaults().setDouble(nowSeconds, kFirstStartKey);
