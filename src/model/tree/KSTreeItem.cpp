@@ -175,8 +175,10 @@ private:
 
     void rehash()
     {
+        // At most a third full afterwards, so that the next rehash is a sixth of the slots away
+        // even when removals left the count where it was.
         std::vector<Slot> old = std::exchange(m_slots, {});
-        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 4)), Slot{0, nullptr});
+        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 3)), Slot{0, nullptr});
         for (const Slot &slot : old) {
             if (slot.item && slot.item != tombstone())
                 place(slot);
