@@ -19,6 +19,7 @@
 #include "model/store/KSDocumentManager.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,9 +33,26 @@ namespace {
 
 using DocumentPtr = std::shared_ptr<DMDocument>;
 
+// Each test gets a documents folder of its own, also when all of them run in one process: the
+// data folder moves to a fresh folder for the test's lifetime.
+class OwnDataFolder
+{
+public:
+    OwnDataFolder() : m_previous(qgetenv("XDG_DATA_HOME")), m_folder(TestEnvironment::rootPath() + u"/test-XXXXXX"_s)
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder.path()));
+    }
+    ~OwnDataFolder() { qputenv("XDG_DATA_HOME", m_previous); }
+
+private:
+    QByteArray m_previous;
+    QTemporaryDir m_folder;
+};
+
 class StoreTest : public ::testing::Test
 {
 protected:
+    OwnDataFolder dataFolder;  // first: everything below may ask for the folders
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
     RecordingStoreDelegate delegate;
 

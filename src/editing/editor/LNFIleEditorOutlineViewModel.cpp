@@ -182,10 +182,12 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
         // Positions among the displayed siblings at every level, as the visible rows are numbered:
         // a parent after a hidden sibling must not number its rows from its raw position.
         QList<qsizetype> indexes;
-        for (const KSTreeItem *row = item.get(); const KSTreeItemPtr parent = row->parent(); row = parent.get()) {
+        // The parent is not declared in the loop's condition: g++ 12 destroys such a variable
+        // before the step expression runs, which would then read a dead pointer.
+        for (KSTreeItemPtr row = item, parent = item->parent(); parent; row = parent, parent = row->parent()) {
             qsizetype position = 0;
             for (const KSTreeItemPtr &sibling : parent->fastEnumerator()) {
-                if (sibling.get() == row)
+                if (sibling == row)
                     break;
                 if (_shoulDisplayItem(*sibling))
                     ++position;

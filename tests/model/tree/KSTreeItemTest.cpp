@@ -194,6 +194,28 @@ TEST(KSTreeItemIdentity, AddingAChildRepairsEmptyAndDuplicateIDs)
     EXPECT_EQ(child->totalChildAtIndex(0)->ID().size(), 36);
 }
 
+TEST(KSTreeItemIdentity, TheTreesIDIndexFollowsRenamesAndRemovals)
+{
+    const KSTreeItemPtr root = makeTree(u"R(A B)"_s);
+    root->addChild(makeItem(u"C"_s));  // an addition outside loading indexes the tree's IDs
+    KSTreeItemPtr a = root->childWithId(u"A"_s);
+    // Renamed away and back: the index holds it under its ID once.
+    a->setID(u"N"_s);
+    a->setID(u"A"_s);
+    EXPECT_EQ(root->itemByID(u"A"_s), a);
+    EXPECT_EQ(root->itemByID(u"N"_s), nullptr);
+    a->setID(u"N"_s);
+    ASSERT_TRUE(root->deleteChild(a));
+    a.reset();
+    // Nothing in the index points at the row that is gone.
+    EXPECT_EQ(root->itemByID(u"A"_s), nullptr);
+    EXPECT_EQ(root->itemByID(u"N"_s), nullptr);
+    const KSTreeItemPtr another = makeItem(u"N"_s);
+    root->addChild(another);
+    EXPECT_EQ(root->itemByID(u"N"_s), another);
+    EXPECT_EQ(shapeOf(root), u"R(B C N)"_s);
+}
+
 // ---- copying and equality ----------------------------------------------------------------------
 
 namespace {
