@@ -10,7 +10,8 @@ class LNSplitView;
 class LNWindow;
 
 // What a launched program is made of, for the test that drives the program from inside.
-struct LNProgramParts {
+struct LNProgramParts
+{
     LNWindow &window;
     LNSplitView &controller;
     AppDelegate &delegate;
