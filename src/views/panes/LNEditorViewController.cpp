@@ -24,6 +24,7 @@
 #include "views/table/LNScroller.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>  // the outline controller's header returns its menu
@@ -483,7 +484,12 @@ void LNEditorViewController::saveWithUserSelectedType()
     LNSavePanelView *accessory = LNSavePanelView::addToDialog(*panel);
     accessory->setDelegate(this);
     panel->setNameFilter(LNSavePanelView::allTypesNameFilter());
-    panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // A name typed without an extension gets the chosen type's, as the filter's first type would.
+    panel->setDefaultSuffix(LNSaveManager::fileExtentionByType(accessory->saveType()));
+    // The user's documents folder, or the home folder where there is none (never the folder the
+    // program happened to be started in).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    panel->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     panel->selectFile(StringPlus::safeFileName(shown->title()));
     m_savePanel = panel;
     // The accessory's type decides the format, whatever extension the user typed.

@@ -4,10 +4,13 @@
 #include "views/export/LNSavePanelView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,6 +50,10 @@ TEST_F(EditorPaneTest, ExportWritesTheTypeChosenInThePanelWhateverTheExtension)
         auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->text(), StringPlus::safeFileName(document->title()));
+        // A name without an extension gets the shown type's; the panel opens in the documents
+        // folder, here (none in the test's home) in the home folder.
+        EXPECT_EQ(panel->defaultSuffix(), u"lnd"_s);
+        EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
         auto *accessory = panel->findChild<LNSavePanelView *>();
         ASSERT_TRUE(accessory);
         accessory->saveTypeButton()->setCurrentIndex(c.popUpIndex);
