@@ -10,6 +10,7 @@
 #include "platform/KSSharingService.h"
 #include "views/folders/LNOSXFileCellDataSource.h"
 #include "views/folders/LNOSXFileCellDelegate.h"
+#include "views/text/LNManagerTextView.h"
 #include "views/text/LNTextView.h"
 
 #include <QLabel>
@@ -48,7 +49,7 @@ int topFromBottom(qreal containerHeight, qreal bottom, qreal height)
 }  // namespace
 
 LNOSXFileCell::LNOSXFileCell(QWidget *parent)
-    : KSTableCellViewDesignSupported(parent)
+    : KSTableCellViewDesignSupported(parent, new LNManagerTextView)
     , m_markView(new QWidget(this))
     , m_folderButton(new KSDesignSuportedButton(mainView()))
     , m_lockButton(new KSDesignSuportedButton(mainView()))

@@ -23,10 +23,16 @@ QPoint eventPosition(const QEvent *event)
 }  // namespace
 
 KSNSTableCellView::KSNSTableCellView(QWidget *parent)
+    : KSNSTableCellView(parent, nullptr)
+{
+}
+
+KSNSTableCellView::KSNSTableCellView(QWidget *parent, LNTextView *titleView)
     : QWidget(parent)
     , m_mainView(new QWidget(this))
-    , m_titleView(new LNTextView(m_mainView))
+    , m_titleView(titleView ? titleView : new LNTextView(m_mainView))
 {
+    m_titleView->setParent(m_mainView);
     // The title is read-only until editing starts, and then takes no focus by a click either:
     // clicks on it select the row.
     m_titleView->setReadOnly(true);

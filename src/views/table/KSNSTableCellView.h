@@ -97,6 +97,10 @@ public:
     bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;
 
 protected:
+    // A cell whose title is the given view (taken; a plain LNTextView when null): the documents
+    // list gives its rows a title view that keeps Return for itself.
+    KSNSTableCellView(QWidget *parent, LNTextView *titleView);
+
     // Places the views inside the main view; the base puts the title at titleEdgeInsets over the
     // main view's height. Called whenever the main view moves or resizes.
     virtual void layoutTitleItem();

@@ -1,7 +1,12 @@
 #include "KSTableCellViewDesignSupported.h"
 
 KSTableCellViewDesignSupported::KSTableCellViewDesignSupported(QWidget *parent)
-    : KSNSTableCellView(parent)
+    : KSTableCellViewDesignSupported(parent, nullptr)
+{
+}
+
+KSTableCellViewDesignSupported::KSTableCellViewDesignSupported(QWidget *parent, LNTextView *titleView)
+    : KSNSTableCellView(parent, titleView)
 {
     registerDesignItem();
 }

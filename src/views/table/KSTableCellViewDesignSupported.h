@@ -13,4 +13,7 @@ public:
     explicit KSTableCellViewDesignSupported(QWidget *parent = nullptr);
 
     void applyDesignStyle(KSDesignStyle style) override;
+
+protected:
+    KSTableCellViewDesignSupported(QWidget *parent, LNTextView *titleView);
 };

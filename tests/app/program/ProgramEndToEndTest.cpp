@@ -48,7 +48,7 @@ namespace {
 constexpr char kPhaseVariable[] = "LINTAVO_END_TO_END_PHASE";
 constexpr int kStepTimeoutMs = 30000;
 // No person types a word and presses Return within the tenth of a second in which the outline
-// refuses a second new row; the steps keep a person's pace.
+// refuses a second new row: a step acts only once what it waits for has been there this long.
 constexpr int kUserPaceMs = 250;
 
 // ---- inside the program ------------------------------------------------------------------------
@@ -84,7 +84,6 @@ public:
     void start()
     {
         m_deadline = QDeadlineTimer(kStepTimeoutMs);
-        m_sinceLastStep.start();
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start(20);
     }
@@ -97,30 +96,36 @@ private:
         Action act;
     };
 
+    // A step acts once its condition has held for a person's reaction time.
     void tick()
     {
         if (m_steps.isEmpty()) {
             m_timer.stop();
             return;
         }
-        if (m_sinceLastStep.elapsed() < kUserPaceMs)
+        if (!m_steps.first().ready()) {
+            m_readySince.invalidate();
+            if (m_deadline.hasExpired()) {
+                std::fprintf(stderr, "end-to-end: the step \"%s\" timed out\n", m_steps.first().name);
+                QCoreApplication::exit(3);
+            }
             return;
-        if (m_steps.first().ready()) {
-            const Step step = m_steps.takeFirst();
-            std::fprintf(stderr, "end-to-end: %s\n", step.name);
-            step.act();
-            m_deadline = QDeadlineTimer(kStepTimeoutMs);
-            m_sinceLastStep.start();
-        } else if (m_deadline.hasExpired()) {
-            std::fprintf(stderr, "end-to-end: the step \"%s\" timed out\n", m_steps.first().name);
-            QCoreApplication::exit(3);
         }
+        if (!m_readySince.isValid())
+            m_readySince.start();
+        if (m_readySince.elapsed() < kUserPaceMs)
+            return;
+        const Step step = m_steps.takeFirst();
+        std::fprintf(stderr, "end-to-end: %s\n", step.name);
+        step.act();
+        m_deadline = QDeadlineTimer(kStepTimeoutMs);
+        m_readySince.invalidate();
     }
 
     QList<Step> m_steps;
     QTimer m_timer;
     QDeadlineTimer m_deadline;
-    QElapsedTimer m_sinceLastStep;
+    QElapsedTimer m_readySince;
 };
 
 LNFIleEditorOutlineViewModel *editorModel(LNProgramParts &parts)
@@ -264,9 +269,22 @@ void makeGroceries(Script &script, LNProgramParts &parts)
                 [&parts] { pressShortcutOf(parts, u"Redo"_s); });
 }
 
+// A folder from the File menu, named; Return ends the name's edit and adds no row to the open
+// document.
+void makeFolder(Script &script, LNProgramParts &parts)
+{
+    QWidget *manager = parts.controller.managerViewController();
+    script.then("New Folder from the menu", [&parts] { menuItem(parts.window.menuBar(), u"New Folder"_s)->trigger(); });
+    script.then("the folder's name is typed", [manager] { return editingIn(manager); },
+                [&parts] { typeLine(parts, u"Shops"_s); });
+    script.then("the folder is listed", [manager, &parts] {
+        return !editingIn(manager) && documentTitles(parts).contains(u"Shops"_s);
+    }, [] {});
+}
+
 bool groceriesShown(LNProgramParts &parts)
 {
-    return documentTitles(parts) == QStringList{u"Groceries"_s}
+    return documentTitles(parts).contains(u"Groceries"_s)
         && editorRows(parts) == QStringList{u"Milk [x]"_s, u"  Bread [x]"_s};
 }
 
@@ -326,6 +344,8 @@ int programChild(int argc, char **argv)
         if (phase == "first") {
             makeGroceries(*script, parts);
             script->then("the rows are as typed", [&parts] { return groceriesShown(parts); }, [] {});
+            makeFolder(*script, parts);
+            script->then("the rows are still as typed", [&parts] { return groceriesShown(parts); }, [] {});
             takeScreenshots(*script, parts);
             quitByKeys(*script, parts);
         } else if (phase == "killed") {
