@@ -35,6 +35,7 @@ protected:
 TEST_F(KSBaseVersionsContainerTest, TheCopyLiesInBaseFolderOfTheLibraryNamedAfterTheFile)
 {
     const QString folder = KSPaths::libraryPath() + QStringLiteral("/base_");
+    QDir(folder).removeRecursively();  // another test of this program may have made it
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(container.pathForBaseVersion(document), folder + "/6F1B2C3D-0000-4000-8000-000000000001");
     EXPECT_TRUE(QDir(folder).exists());

@@ -97,13 +97,14 @@ TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
 
 TEST_F(KSDocumentInfoTest, ModifiedOutsideLoadingMarksForEvernote)
 {
-    auto doc = document(u"D1"_s);
+    // An ID of this test's own: the registry of marks lives as long as the test program.
+    auto doc = document(u"MarkedOutsideLoading"_s);
     doc->beginLoading();
     doc->setModified(true);
     doc->endLoading();
-    EXPECT_FALSE(marked(u"D1"_s));
+    EXPECT_FALSE(marked(u"MarkedOutsideLoading"_s));
     doc->setModified(true);
-    EXPECT_TRUE(marked(u"D1"_s));
+    EXPECT_TRUE(marked(u"MarkedOutsideLoading"_s));
 }
 
 TEST_F(KSDocumentInfoTest, LookupsWalkDepthFirst)
