@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 
 namespace {
@@ -29,11 +30,15 @@ KSSecretStore::Result resultOfJob(const QKeychain::Job &job, const QByteArray &d
         return KSSecretStore::Result::success(data);
     case QKeychain::EntryNotFound:
         return KSSecretStore::Result::notFound();
-    default:
+    default: {
         // The backend's own text names the failure (no Secret Service, access refused), never
-        // the secret.
-        qWarning("Keychain: error %d: %s", int(job.error()), qPrintable(job.errorString()));
+        // the secret. Once a kind: without a Secret Service every look at a sign-in fails alike.
+        static std::atomic<quint32> s_warned{0};
+        const quint32 bit = 1u << (quint32(job.error()) % 32);
+        if (!(s_warned.fetch_or(bit) & bit))
+            qWarning("Keychain: error %d: %s", int(job.error()), qPrintable(job.errorString()));
         return KSSecretStore::Result::failure();
+    }
     }
 }
 
