@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -143,14 +144,28 @@ bool FakeHttpServer::waitForRequests(qsizetype count, int timeoutMs) const
     return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
 }
 
+bool FakeHttpServer::waitUntilIdle(int timeoutMs) const
+{
+    QTest::qWait(50);  // connections still in the listen queue come in
+    return QTest::qWaitFor([this] { return m_unanswered == 0; }, timeoutMs);
+}
+
 void FakeHttpServer::accept(QTcpSocket *socket)
 {
     // The socket is the server's child until answered; its buffer lives as long as its connection.
     auto received = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+    auto read = std::make_shared<bool>(false);
+    ++m_unanswered;
+    const auto finished = [this, read] {
+        if (!std::exchange(*read, true))
+            --m_unanswered;
+    };
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, finished);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received, finished] {
         received->append(socket->readAll());
         if (const std::optional<Request> request = parsedRequest(*received)) {
             QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+            finished();
             m_requests << *request;
             answer(socket, *request);
         }

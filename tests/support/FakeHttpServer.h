@@ -83,6 +83,10 @@ public:
     QList<Request> requests() const { return m_requests; }
     // Runs the event loop until that many requests have come in; false on time-out.
     bool waitForRequests(qsizetype count, int timeoutMs = 5000) const;
+    // Runs the event loop until every connection made so far has been answered or has closed
+    // unfinished: what a client sent before it died reaches the server before the test goes on,
+    // as it would reach a real server at once. False on time-out.
+    bool waitUntilIdle(int timeoutMs = 5000) const;
 
 private:
     void listen();
@@ -93,6 +97,7 @@ private:
     QHash<QString, QList<Answer>> m_answers;
     Handler m_handler;
     QList<Request> m_requests;
+    qsizetype m_unanswered = 0;  // connections whose request has not been read whole
     bool m_tls = false;
     // Declared last so that it goes first, with the connections whose handlers use the above.
     std::unique_ptr<QTcpServer> m_server;

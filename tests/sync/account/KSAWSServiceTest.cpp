@@ -454,9 +454,12 @@ TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
 
 namespace {
 
-// Starts the child on the device's folders and kills it lifeMilliseconds after it is ready, serving
-// the loopback servers meanwhile; the number of passes it finished.
-int runAndKill(const QStringList &arguments, const QString &configFolder, int lifeMilliseconds)
+// Starts the child on the device's folders and kills it lifeMilliseconds after it is ready (and,
+// with untilAPassEnds, not before it has finished a pass), serving the loopback servers meanwhile;
+// the number of passes it finished. What the child sent before it died reaches the server before
+// this returns, as it would reach a real server before another device's next change.
+int runAndKill(const QStringList &arguments, const QString &configFolder, int lifeMilliseconds,
+               const FakeHttpServer &server, bool untilAPassEnds = false)
 {
     QProcess child;
     child.setProgram(QStringLiteral(LINTAVO_ACCOUNT_PASS_CHILD));
@@ -472,8 +475,8 @@ int runAndKill(const QStringList &arguments, const QString &configFolder, int li
     QElapsedTimer life;
     QElapsedTimer limit;
     limit.start();
-    while ((!ready || life.elapsed() < lifeMilliseconds) && child.state() == QProcess::Running
-           && limit.elapsed() < 20000) {
+    while ((!ready || life.elapsed() < lifeMilliseconds || (untilAPassEnds && passes == 0))
+           && child.state() == QProcess::Running && limit.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         while (child.canReadLine()) {
             const QString line = QString::fromUtf8(child.readLine()).trimmed();
@@ -487,6 +490,7 @@ int runAndKill(const QStringList &arguments, const QString &configFolder, int li
     }
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
+    EXPECT_TRUE(server.waitUntilIdle());
     return passes;
 }
 
@@ -541,8 +545,9 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
             putOnServer(fresh, {u"n"_s}, at(kill));
         rows[fresh] = {u"n"_s};
 
-        // The last child lives long enough to finish a pass even on a busy machine.
-        passes += runAndKill(arguments, config, kill == kKills - 1 ? 3000 : random.bounded(20, 400));
+        // The last child lives until it has finished a pass, however busy the machine.
+        const bool last = kill == kKills - 1;
+        passes += runAndKill(arguments, config, last ? 0 : random.bounded(20, 400), proxy, last);
         // Whatever the moment, every file reads.
         for (const QString &name : QDir(root + u"/Documents"_s).entryList(QDir::Files))
             EXPECT_TRUE(load(root + u"/Documents/"_s + name)) << name.toStdString();
@@ -590,7 +595,7 @@ TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
     const QStringList arguments{root, proxy.address().toString(), identity.http().address().toString(), identityId,
                                 u"local"_s};
     for (int kill = 0; kill < 4; ++kill) {
-        runAndKill(arguments, root + u"/config"_s, random.bounded(10, 300));
+        runAndKill(arguments, root + u"/config"_s, random.bounded(10, 300), proxy);
         for (const QString &name : mine)
             EXPECT_EQ(rowsAt(root + u"/Documents/"_s + name), QStringList{u"mine"_s}) << name.toStdString();
     }

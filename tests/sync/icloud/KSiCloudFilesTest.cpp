@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -609,6 +610,10 @@ TEST_F(KSiCloudFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeftOver)
                 added[name] << u"L-"_s + name;
                 changedHere << name;
             }
+            // The other computer's change comes at another moment than this one's: two files
+            // dated to the same millisecond count as one version.
+            if (local == LocalChanged && cloud != CloudAbsent && cloud != CloudUnchanged)
+                QThread::msleep(2);
             if (cloud == CloudChanged) {
                 writeOtherComputersVersion(cloudPath, u"C-"_s + name);
                 added[name] << u"C-"_s + name;
