@@ -34,8 +34,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPalette>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,34 +50,6 @@ StyleColours coloursForStyle(KSDesignStyle style)
     if (style == KSDesignStyleDark)
         return {0x354048, 0x313B43};
     return {0xF9F9F9, 0xDDDDDD};
-}
-
-// The palette of the standard widgets (menus, dialogs, text fields, the preferences window): the
-// platform's own in the light style, a dark one around the window colour in the dark style, so
-// that no menu or form stays light in a dark window.
-QPalette applicationPalette(KSDesignStyle style, const QColor &window)
-{
-    if (style != KSDesignStyleDark)
-        return QApplication::style()->standardPalette();
-    const QColor text(0xE8, 0xEA, 0xEC);
-    const QColor dimmed(0x8A, 0x94, 0x9C);
-    QPalette palette(window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, window.darker(125));
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::PlaceholderText, dimmed);
-    palette.setColor(QPalette::Button, window.lighter(120));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, window.lighter(140));
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x7F, 0xC8));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xF0));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, dimmed);
-    return palette;
 }
 
 const QString kFileRequest = QStringLiteral("file:");
@@ -467,7 +437,6 @@ void AppDelegate::applyDesignStyle(KSDesignStyle style)
     const StyleColours colours = coloursForStyle(style);
     const QColor window = ColorPlus::colorWithHEX(colours.window);
     const QColor divider = ColorPlus::colorWithHEX(colours.divider);
-    QApplication::setPalette(applicationPalette(style, window));
     if (m_window) {
         QPalette palette = m_window->palette();
         palette.setColor(QPalette::Window, window);

@@ -163,7 +163,7 @@ QWidget *LNPreferencesWindowController::makeShortcutsTab()
     m_shortCutsTableView->setFocusPolicy(Qt::NoFocus);
     // Light in both design styles (as its rows are): every role is set here, so that the dark
     // tab's colours do not reach the rows.
-    const QPalette light = QApplication::palette();
+    const QPalette light = QApplication::style()->standardPalette();
     QPalette palette;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text,
                                            QPalette::Button, QPalette::ButtonText})

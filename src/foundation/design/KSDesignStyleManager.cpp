@@ -3,7 +3,59 @@
 #include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "platform/KSNotificationCenter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPalette>
+
+#include <optional>
+
+namespace {
+
+// The palette of the standard widgets (menus, dialogs, text fields, forms): the platform's own in
+// the light style, a dark one around the main window's colour in the dark style, so that no menu
+// or form stays light in a dark program.
+QPalette darkPalette()
+{
+    const QColor window(0x35, 0x40, 0x48);
+    const QColor text(0xE8, 0xEA, 0xEC);
+    const QColor dimmed(0x8A, 0x94, 0x9C);
+    QPalette palette(window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, window.darker(125));
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::PlaceholderText, dimmed);
+    palette.setColor(QPalette::Button, window.lighter(120));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, window.lighter(140));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x7F, 0xC8));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6C, 0xB4, 0xF0));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    return palette;
+}
+
+void applyApplicationPalette(KSDesignStyle style)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    static std::optional<QPalette> platformPalette;  // as it was before the first dark style
+    if (style == KSDesignStyleDark) {
+        if (!platformPalette)
+            platformPalette = QApplication::palette();
+        QApplication::setPalette(darkPalette());
+    } else if (platformPalette) {
+        QApplication::setPalette(*platformPalette);
+    } else {
+        return;
+    }
+    // The widgets hear of it through posted events; they take it now, with the views' own restyling.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+}
+
+}  // namespace
 
 QString designStyleImageName(const QString &name, KSDesignStyle style)
 {
@@ -28,6 +80,7 @@ KSDesignStyleManager &KSDesignStyleManager::instance()
 void KSDesignStyleManager::setDesignStyle(KSDesignStyle style)
 {
     m_designStyle = style;
+    applyApplicationPalette(style);
     // Items may register or go away while they restyle; the pass covers those listed now, and
     // skips any that a restyle before it destroyed.
     const QList<KSDesignStyleSuportedProtocol *> snapshot = m_customItemsArray;

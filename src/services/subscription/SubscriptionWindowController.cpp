@@ -81,9 +81,6 @@ void SubscriptionWindowController::buildSubscriptionForm()
 
     m_invalidEmailLabel->setTextFormat(Qt::PlainText);
     m_invalidEmailLabel->setText(tr("Please enter a valid email address."));
-    QPalette warning = m_invalidEmailLabel->palette();
-    warning.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(0xD0021B));
-    m_invalidEmailLabel->setPalette(warning);
     m_invalidEmailLabel->hide();
 
     m_privacyTextView->setTextFormat(Qt::RichText);
@@ -92,10 +89,7 @@ void SubscriptionWindowController::buildSubscriptionForm()
     m_privacyTextView->setFont(noticeFont());
     m_privacyTextView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_privacyTextView->setOpenExternalLinks(false);
-    m_privacyTextView->setText(privacyNoticeHtml(
-        tr("By subscribing you provide us the email and name that will be used to send news and offers to you. "
-           "Please have a look at our Privacy Policy for more information."),
-        tr("Privacy Policy"), KSSupportData::privacyPolicyURL()));
+    applyTextColours();
     connect(m_privacyTextView, &QLabel::linkActivated, this,
             [](const QString &link) { openURLInWorkspace(QUrl(link, QUrl::StrictMode)); });
 
@@ -152,16 +146,38 @@ void SubscriptionWindowController::layOut()
     setFixedSize(kWidth, y + kButtonHeight + kMargin);
 }
 
-QString SubscriptionWindowController::privacyNoticeHtml(const QString &notice, const QString &linkWords,
-                                                        const QUrl &link)
+void SubscriptionWindowController::applyTextColours()
 {
-    const QString style = u"color:#6D6D6E;"_s;
+    if (!m_invalidEmailLabel)
+        return;  // the thank-you form
+    const bool onDark = palette().color(QPalette::Window).lightness() < 128;
+    QPalette warning = m_invalidEmailLabel->palette();
+    warning.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(onDark ? 0xFF6B6B : 0xD0021B));
+    m_invalidEmailLabel->setPalette(warning);
+    m_privacyTextView->setText(privacyNoticeHtml(
+        tr("By subscribing you provide us the email and name that will be used to send news and offers to you. "
+           "Please have a look at our Privacy Policy for more information."),
+        tr("Privacy Policy"), KSSupportData::privacyPolicyURL(), onDark));
+}
+
+void SubscriptionWindowController::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyTextColours();
+}
+
+QString SubscriptionWindowController::privacyNoticeHtml(const QString &notice, const QString &linkWords,
+                                                        const QUrl &link, bool onDark)
+{
+    const QString style = onDark ? u"color:#A9B0B6;"_s : u"color:#6D6D6E;"_s;
     const qsizetype at = linkWords.isEmpty() ? -1 : notice.indexOf(linkWords);
     if (at < 0 || !link.isValid())
         return u"<span style=\"%1\">%2</span>"_s.arg(style, notice.toHtmlEscaped());
-    return u"<span style=\"%1\">%2<a href=\"%3\" style=\"color:#1569DF; text-decoration:underline;\">%4</a>%5</span>"_s
+    return u"<span style=\"%1\">%2<a href=\"%3\" style=\"color:%6; text-decoration:underline;\">%4</a>%5</span>"_s
         .arg(style, notice.left(at).toHtmlEscaped(), link.toString(QUrl::FullyEncoded).toHtmlEscaped(),
-             linkWords.toHtmlEscaped(), notice.mid(at + linkWords.size()).toHtmlEscaped());
+             linkWords.toHtmlEscaped(), notice.mid(at + linkWords.size()).toHtmlEscaped(),
+             onDark ? u"#6CB4F0"_s : u"#1569DF"_s);
 }
 
 QString SubscriptionWindowController::fullUserName()

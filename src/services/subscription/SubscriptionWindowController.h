@@ -47,7 +47,9 @@ public:
 
     // The privacy notice as rich text: the words escaped, the first "Privacy Policy" a link to the
     // address when there is one.
-    static QString privacyNoticeHtml(const QString &notice, const QString &linkWords, const QUrl &link);
+    // onDark: lighter colours for the notice and its link, readable on a dark form.
+    static QString privacyNoticeHtml(const QString &notice, const QString &linkWords, const QUrl &link,
+                                     bool onDark = false);
     // The user's full name from the password database (the comment field up to the first ","),
     // else the login name.
     static QString fullUserName();
@@ -59,9 +61,12 @@ protected:
     void reject() override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // The warning and the notice keep their colours readable when the palette turns dark or light.
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildSubscriptionForm();
+    void applyTextColours();
     void buildThankYouForm();
     void layOut();
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QStyle>
 
 namespace {
 
@@ -28,6 +29,8 @@ KSShortcutTableCellView::KSShortcutTableCellView(QWidget *parent)
     QPalette titlePalette = m_mainTitleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(TitleColor));
     m_mainTitleLabel->setPalette(titlePalette);
+    // On the light ground the recorder keeps the light standard palette, whatever the program's.
+    m_recorderControl->setPalette(m_recorderControl->style()->standardPalette());
     m_recorderControl->setClearButtonEnabled(true);
     m_recorderControl->setFixedWidth(180);
 
