@@ -342,7 +342,7 @@ void takeScreenshots(Script &script, LNProgramParts &parts)
 // The About window from the Help menu: its version line is printed, then the window closed.
 void readAboutVersion(Script &script, LNProgramParts &parts)
 {
-    script.then("About from the menu", [&parts] { menuItem(parts.window.menuBar(), u"About"_s)->trigger(); });
+    script.then("About from the menu", [&parts] { menuItem(parts.window.menuBar(), u"About Lintavo"_s)->trigger(); });
     const auto versionLabel = []() -> QLabel * {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && window->objectName() == u"KSAboutWindowController"_s)
@@ -352,10 +352,11 @@ void readAboutVersion(Script &script, LNProgramParts &parts)
     };
     script.then(
         "the About window is up", [versionLabel] { return versionLabel() != nullptr; },
-        [versionLabel] {
+        [versionLabel, &parts] {
             std::printf("about: %s\n", qPrintable(versionLabel()->text()));
             std::fflush(stdout);
             versionLabel()->window()->close();
+            parts.window.activateWindow();
         });
 }
 
@@ -422,7 +423,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString home = m_home.path();
         environment.insert(u"HOME"_s, home);
-        for (const QString name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
+        for (const QString &name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
             environment.insert(u"XDG_%1_HOME"_s.arg(name.toUpper()), home + u'/' + name);
         QDir().mkpath(home + u"/runtime"_s);
         QFile::setPermissions(home + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
