@@ -8,12 +8,12 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/LintavoBuild.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSSharingService.h"
 #include "platform/KSUserDefaults.h"
-#include "services/about/KSBuildIdentifier.h"
 #include "services/analytics/KSAnalitics.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -599,10 +599,10 @@ QString LNSplitView::buildInformationLine()
 {
     QString commit = BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s);
     if (commit.isEmpty())
-        commit = compiledGitCommitIdentifier();
+        commit = LintavoBuild::gitCommitIdentifier();
     QString buildTime = BundleAppParametrs::infoStringForKey(u"BuildTime"_s);
     if (buildTime.isEmpty())
-        buildTime = LNBuildInformation::buildTime();
+        buildTime = LintavoBuild::buildTime();
     return QStringList{u"bundleIdentifier = %1"_s.arg(BundleAppParametrs::bundleIdentifier()),
                        LNBuildInformation::configuration(),
                        LNBuildInformation::edition(),

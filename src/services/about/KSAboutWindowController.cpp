@@ -4,8 +4,8 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSAppOptionsClass.h"
+#include "foundation/system/LintavoBuild.h"
 #include "platform/KSNotificationCenter.h"
-#include "services/about/KSBuildIdentifier.h"
 #include "services/ads/KSAdvertisingApp.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/analytics/KSAnalitics.h"
@@ -123,7 +123,7 @@ KSAboutWindowController::KSAboutWindowController(KSAdvertisingAppsList *appsList
 {
     initialiseAboutImages();
     if (BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s).isNull())
-        BundleAppParametrs::setInfoDictionary({{u"GitCommitIdentifier"_s, compiledGitCommitIdentifier()}});
+        BundleAppParametrs::setInfoDictionary({{u"GitCommitIdentifier"_s, LintavoBuild::gitCommitIdentifier()}});
     setObjectName(u"KSAboutWindowController"_s);
     m_tableView->setObjectName(u"tableView"_s);
     // The window's title is empty unless the edition's options ask for it.
