@@ -15,6 +15,7 @@
 #include "platform/KSSharingService.h"
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalitics.h"
+#include "services/contact/KSDaltrine.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -259,8 +260,13 @@ void LNSplitView::setMainMenuItems(const MainMenuItems &items)
         items.hide->setText(menuTitle(u"Hide %1"_s));
         connect(items.hide, &QAction::triggered, this, [this] { window()->hide(); });
     }
-    if (items.help)
+    if (items.help) {
         items.help->setText(menuTitle(u"%1 Help"_s));
+        // Without a help page the item would open nothing.
+        const QUrl help = KSDaltrine::helpURL();
+        items.help->setVisible(help.isValid());
+        connect(items.help, &QAction::triggered, this, [help] { openURLInWorkspace(help); });
+    }
 }
 
 void LNSplitView::routeShareItem(QAction *item)
