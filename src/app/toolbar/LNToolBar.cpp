@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -395,6 +396,12 @@ void LNToolBar::runCustomizationPalette()
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, &LNToolBar::validateVisibleItems);
     sheet->open();
+    // Over the window, as far as the screen allows.
+    const QRect screen = sheet->screen()->availableGeometry();
+    QRect frame = sheet->frameGeometry();
+    frame.moveLeft(qMax(screen.left(), qMin(frame.left(), screen.right() - frame.width() + 1)));
+    frame.moveTop(qMax(screen.top(), qMin(frame.top(), screen.bottom() - frame.height() + 1)));
+    sheet->move(frame.topLeft());
     m_willCustomize = false;
 }
 

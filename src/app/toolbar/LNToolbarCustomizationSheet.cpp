@@ -40,12 +40,12 @@ public:
         , m_isPalette(isPalette)
     {
         setViewMode(QListView::IconMode);
-        setMovement(QListView::Static);
+        setMovement(QListView::Static);  // no free placing; this turns drags off, so after it:
         setResizeMode(QListView::Adjust);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setDragDropMode(QAbstractItemView::DragDrop);
         setDragEnabled(true);
-        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
         setIconSize(QSize(96, 30));
         if (isPalette) {
             setObjectName(QStringLiteral("palette"));

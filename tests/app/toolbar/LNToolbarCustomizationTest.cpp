@@ -40,8 +40,13 @@ void drop(QListWidget *view, const QByteArray &source, QPoint at)
 {
     QMimeData data;
     data.setData(QStringLiteral("application/x-lintavo-toolbar-item"), source);
+    // The drop goes where the drag entered.
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent event(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &event);
+    EXPECT_TRUE(event.isAccepted());
 }
 
 // Just left of the middle of the row's item at the place.
@@ -261,7 +266,9 @@ TEST(LNToolbarCustomizationTest, ScreenshotsOfTheSheetInBothStyles)
         saveScreenshot(sheet, QStringLiteral("toolbar_customization") + (style == KSDesignStyleDark ? "_dark" : ""));
 
         // On screen, whole.
-        EXPECT_TRUE(sheet->screen()->availableGeometry().contains(sheet->frameGeometry()));
+        EXPECT_TRUE(sheet->screen()->availableGeometry().contains(sheet->frameGeometry()))
+            << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " " << sheet->frameGeometry().width()
+            << "x" << sheet->frameGeometry().height();
         // Every palette item in sight with its whole name; the buttons' titles fit them.
         QListWidget *palette = sheet->paletteView();
         for (int place = 0; place < palette->count(); ++place) {
