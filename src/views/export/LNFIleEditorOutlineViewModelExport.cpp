@@ -11,6 +11,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObjectOPML.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/xml/EZXMLWriter.h"
 #include "platform/KSScheduler.h"
 #include "sync/evernote/KSENContentFormatter.h"
 #include "views/kit/KSTextMeasurer.h"
@@ -109,12 +110,13 @@ QByteArray opmlData(const DMDocument &document)
     opml.addAttributeNamedWithValue(QStringLiteral("version"), QStringLiteral("1.0"));
     opml.addChild(std::move(head));
     opml.addChild(std::move(body));
-    QByteArray data = opml.prettyXMLData(0);
-    // The writer marks an empty text "(null)"; an OPML reader would take that for a row number.
-    // Any other "<" in the file is escaped, so this text can only be the element itself.
-    if (expanded.isEmpty())
-        data.replace("<expansionState>(null)</expansionState>", "<expansionState></expansionState>");
-    return data;
+    // Other programs read this file: an empty title or text stays empty rather than the
+    // "(null)" that the program's own files hold, which they would show as it stands.
+    EZXMLStreamWriter writer({});
+    writer.setNullForEmptyValues(false);
+    writer.writeHeader();
+    writer.writeElement(opml);
+    return writer.takeBytes();
 }
 
 }  // namespace

@@ -36,13 +36,14 @@ QString expansionStateOf(ExportOutline &t)
 
 // ---- OPML -----------------------------------------------------------------------------------------
 
+// Other programs read an empty text as it stands: nothing in it, never "(null)".
 TEST(OpmlExportTest, EmptyDocument)
 {
-    ExportOutline t(QString(), QStringLiteral("Empty"));
+    ExportOutline t{QString(), QString()};
     EXPECT_EQ(opmlOf(t), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                         "<opml version=\"1.0\">\n"
                                         "\t<head>\n"
-                                        "\t\t<title>Empty</title>\n"
+                                        "\t\t<title></title>\n"
                                         "\t\t<expansionState></expansionState>\n"
                                         "\t</head>\n"
                                         "\t<body />\n"
