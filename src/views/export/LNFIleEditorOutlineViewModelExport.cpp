@@ -287,8 +287,13 @@ bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QSt
     const QString markup = formatter.formatNumerationShouldAddBlockForEvernote(
         doc->context(), KSNumerationStyle(doc->numerationStyle()),
         [&doc](const DMDocumentInnerObject &row) { return shouldAddRowToHtml(*doc, row); }, false);
+    // UTF-16 with a byte-order mark, which a browser reads before anything else; the page says
+    // the same for readers that look for a declaration.
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-16\"/>\n<title>")
+                         + EZElement::encodeEntities(doc->title()) + QStringLiteral("</title>\n</head>\n<body>\n")
+                         + markup + QStringLiteral("\n</body>\n</html>\n");
     QStringEncoder encoder(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
-    const QByteArray data = encoder.encode(markup);
+    const QByteArray data = encoder.encode(page);
     QString error;
     if (writeFileAtomically(path, data, &error))
         return true;
