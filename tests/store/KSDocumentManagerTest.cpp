@@ -378,6 +378,27 @@ TEST_F(StoreTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
     EXPECT_EQ(rowTitles(written), (QStringList{u"a local"_s, u"b"_s, u"c remote"_s}));
 }
 
+// The window opens the last document right after the first load: the load reads its rows along
+// with the tree, on the file-processing thread, and no other document's.
+TEST_F(StoreTest, TheFirstLoadReadsTheDocumentToOpenFirst)
+{
+    const QString first = savedDocument(u"Last open"_s, {u"a"_s, u"b"_s});
+    const QString other = savedDocument(u"Other"_s, {u"c"_s});
+    auto store = makeStore();
+    store->setDocumentToReadWithFirstLoad(first);
+    load(*store);
+    EXPECT_TRUE(documentWithID(*store, first)->isContentLoaded());
+    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_FALSE(documentWithID(*store, other)->isContentLoaded());
+    EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(first)));
+
+    // Later scans read what the model holds, as always.
+    setRowTitle(documentWithID(*store, first), 0, u"a edited"_s);
+    save(*store);
+    load(*store);
+    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a edited"_s, u"b"_s}));
+}
+
 TEST_F(StoreTest, ACleanLoadReplacesTheModelAfterSavingItsChanges)
 {
     auto store = makeStore();

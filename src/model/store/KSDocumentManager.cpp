@@ -281,6 +281,11 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
         settings->setNeedsReloading(true);
     m_docsKeptUnread.clear();
     markDocsToLoadIn(tree, m_rawData);
+    if (!m_rawData && !m_documentToReadWithFirstLoad.isEmpty()) {
+        const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(m_documentToReadWithFirstLoad));
+        if (first && !first->isGroup() && !first->isDownloading())
+            first->setNeedsReloading(true);
+    }
 }
 
 void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model)
