@@ -14,9 +14,16 @@
 #include "foundation/system/LintavoBuild.h"
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
+#include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
@@ -405,6 +412,100 @@ void quitByKeys(Script &script, LNProgramParts &parts)
         [&parts] { pressShortcutOf(parts, u"Quit Lintavo"_s); });
 }
 
+// Waits until the file-processing thread has written what was queued on it.
+Script::Condition fileThreadDone()
+{
+    auto done = std::make_shared<std::optional<bool>>();
+    return [done] {
+        if (!*done) {
+            *done = false;
+            KSFileProcessingThread::instance().performBlock(
+                [done] { ThreadPlus::performBlockOnMainThread([done] { *done = true; }); });
+        }
+        return **done;
+    };
+}
+
+// A scan of the documents folder, as the rescan timer starts one, until its result is in.
+void scan(Script &script, const char *name)
+{
+    script.then(name, [] { KSDocumentManager::instance().scanDocumentsFolder(); });
+    script.then("the scan has ended", [] { return !KSDocumentManager::instance().isLoading(); }, [] {});
+}
+
+// The document written by the first run is opened, checked off, saved and checked again; a scan
+// then finds only what the program wrote itself, and undo still reaches the edit after the save.
+// Another program writes the document; the next scan shows its change.
+void echoOfASave(Script &script, LNProgramParts &parts)
+{
+    script.then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
+        const LNEditorOutlineViewController *editor = parts.controller.editorViewController()->editorOutlineViewController();
+        KSNSTableView *table = editor->view()->tableView();
+        const auto *rows = static_cast<KSOutlineItemModel *>(table->model());
+        const QString milk = editorModel(parts)->itemAtIndex(0)->ID();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(rows->indexForID(milk)).topLeft() + QPoint(100, 6));
+    });
+    script.then("the first row is checked off", [&parts] { return !editingIn(&parts.window); },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Space); });
+    script.then(
+        "the change is saved", [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
+        [] { KSDocumentManager::instance().saveModifiedDocs(); });
+    script.then("the first row is checked again", fileThreadDone(),
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Space); });
+    script.then("the check is shown", [&parts] { return groceriesShown(parts); }, [] {});
+    scan(script, "a scan after the save");
+    script.then("undo", [&parts] { pressShortcutOf(parts, u"Undo"_s); });
+    // A scan that reopened the document would have emptied its undo history: the check stays.
+    script.then(
+        "the undo is shown", [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
+        [] {
+            std::printf("the undo after the scan is shown\n");
+            std::fflush(stdout);
+        });
+    script.then("another program writes the document", [] {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument("writer")});
+        if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+            std::fprintf(stderr, "end-to-end: the other program failed\n");
+    });
+    scan(script, "a scan after the other program's save");
+    script.then("the other program's change is shown",
+                [&parts] { return editorRows(parts).contains(u"  Butter"_s); }, [&parts] {
+                    std::printf("after the other program: %s\n", qPrintable(editorRows(parts).join(u'|')));
+                    std::fflush(stdout);
+                });
+}
+
+// Another program that writes the documents folder: it renames the row "Bread" and, as a sync
+// service does with what it brings, raises the document's version.
+int writerChild(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    KSDocumentManager store({std::chrono::hours(1), std::chrono::hours(1)});
+    store.setDocumentFactory(LNFileManagerViewModel::documentFactory());
+    store.scanDocumentsFolder();
+    if (!QTest::qWaitFor([&store] { return !store.isLoading(); }, kStepTimeoutMs))
+        return 2;
+    for (const KSDocumentInfoPtr &doc : store.rawData()->allDocuments()) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(doc);
+        if (!document || document->title() != u"Groceries"_s || !document->loadContent())
+            continue;
+        for (const KSTreeItemPtr &item : document->context()->allElementsArray()) {
+            if (auto *row = dynamic_cast<DMDocumentInnerObject *>(item.get()); row && row->title() == u"Bread"_s)
+                row->setTitle(u"Butter"_s);
+        }
+        doc->setVersionNumber(doc->versionNumber() + 1);
+        doc->setModified(true);
+    }
+    store.saveModifiedDocs();
+    bool done = false;
+    KSFileProcessingThread::instance().performBlock(
+        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+    return QTest::qWaitFor([&done] { return done; }, kStepTimeoutMs) ? 0 : 3;
+}
+
 int programChild(int argc, char **argv)
 {
     const QByteArray phase = qgetenv(kPhaseVariable);
@@ -425,6 +526,9 @@ int programChild(int argc, char **argv)
                 std::printf("typed\n");
                 std::fflush(stdout);
             });
+        } else if (phase == "echo") {
+            echoOfASave(*script, parts);
+            quitByKeys(*script, parts);
         } else if (phase == "relaunch") {
             // The document the user left open opens again; otherwise the user opens it.
             script->then("the documents are listed", [&parts] { return !documentTitles(parts).isEmpty(); }, [] {});
@@ -447,7 +551,8 @@ int programChild(int argc, char **argv)
     });
 }
 
-const bool s_registered = TestEnvironment::registerChild("program", &programChild);
+const bool s_registered = TestEnvironment::registerChild("program", &programChild)
+    && TestEnvironment::registerChild("writer", &writerChild);
 
 // ---- the test's side ---------------------------------------------------------------------------
 
@@ -572,6 +677,18 @@ TEST_F(ProgramEndToEndTest, ANewUserWritesAnOutlineQuitsAndFindsItAgain)
 
     const QString shown = run("relaunch");
     EXPECT_TRUE(shown.contains(u"rows: Milk [x]|  Bread [x]"_s)) << shown.toStdString();
+}
+
+// The user's documents were written by an earlier run. A save is not read back by the scans that
+// follow it (the open document is not reloaded, so its undo history stays), while what another
+// program writes is merged and shown.
+TEST_F(ProgramEndToEndTest, ASaveIsNotReadBackWhileAnotherProgramsChangeIsShown)
+{
+    run("first");
+    const QString shown = run("echo");
+    EXPECT_TRUE(shown.contains(u"the undo after the scan is shown\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"after the other program: Milk|  Butter\n"_s)) << shown.toStdString();
+    EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk"_s, u"  Butter"_s}));
 }
 
 TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
