@@ -69,6 +69,7 @@ public:
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
+
     // From the start of a scan until its result has been taken in (or the scan was skipped).
     bool isLoading() const { return m_loadsUnderWay > 0; }
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
@@ -247,6 +248,9 @@ private:
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
+    // Documents of the scan under way that the model holds and whose files are as the model last
+    // read or wrote them: they are not read again, and keep what the model and the base have.
+    QSet<QString> m_docsKeptUnread;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;
