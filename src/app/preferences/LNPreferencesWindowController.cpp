@@ -491,7 +491,7 @@ void LNPreferencesWindowController::clearCloudFolder()
     AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
         this, tr("Are you sure you want to stop syncing your data with the cloud folder?"),
         tr("The outlines stay on this computer and in the cloud folder."), AlertBlocks::AlertStyle::Warning,
-        tr("Cancel"), {tr("Stop Syncing")}, [clear](int) { clear(); }, nullptr);
+        tr("Cancel"), {tr("Stop Syncing")}, [clear](int) { clear(); }, [] {});
 }
 
 void LNPreferencesWindowController::switchToICloud()

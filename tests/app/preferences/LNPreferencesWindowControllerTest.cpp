@@ -524,7 +524,7 @@ TEST_F(PreferencesTest, AFolderThatWentAwayPausesTheSyncWhichStaysChosenAndSaysW
 
 TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
 {
-    settings()->setUseiCloud(true);
+    syncWith(cloudRoot());
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
     chooseSyncType(*window, 2);

@@ -11,6 +11,7 @@
 #include "sync/icloud/KSCloudFolderChooser.h"
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -66,14 +67,15 @@ std::shared_ptr<DMDocument> documentTitled(LNProgramParts &parts, const QString 
     return nullptr;
 }
 
-// Every outline in the manager with its rows, sorted: "Title[row,row] Title[row]".
+// Every outline in the manager with its rows, sorted: "Title[row,row] Title[row]". An outline's
+// rows are read from its file when it was not opened yet, as opening it does.
 QString outlines(LNProgramParts &parts)
 {
     QStringList outlines;
     KSOutlineViewModel *model = managerModel(parts);
     for (qsizetype row = 0; row < model->totalItemsCount(); ++row) {
         const auto document = std::dynamic_pointer_cast<DMDocument>(model->itemAtIndex(row));
-        if (!document)
+        if (!document || (!document->isContentLoaded() && !document->loadContent()))
             continue;
         QStringList rows;
         if (const auto context = document->context()) {
@@ -225,7 +227,7 @@ void rename(Script &script, LNProgramParts &parts, const QString &title, const Q
     script.then("the outline is selected", [&parts, title] { return noDialog() && documentTitled(parts, title); },
                 [&parts, title] { clickOutline(parts, title); });
     script.then("Begin Row Editing by its keys", [&parts, title] { return isOpen(parts, title); },
-                [&parts] { pressShortcutOf(parts, u"Begin Row Editing"_s); });
+                [&parts] { pressShortcutOf(parts, LNShortcutTypeBeginEndRowEditing); });
     script.then("the new title is typed", [manager] { return editingIn(manager); }, [&parts, newTitle] {
         QTest::keyClick(keyTarget(parts), Qt::Key_End);
         QTest::keyClick(keyTarget(parts), Qt::Key_Home, Qt::ShiftModifier);

@@ -13,6 +13,8 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/MenuItemShortcut.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
@@ -197,16 +199,27 @@ inline QAction *menuItem(QMenuBar *bar, const QString &text)
 }
 
 // The user's own keys for a command: the shortcut its menu item shows.
-inline void pressShortcutOf(LNProgramParts &parts, const QString &itemText)
+inline void pressShortcutOf(LNProgramParts &parts, QAction *item, const QString &name)
 {
-    QAction *item = menuItem(parts.window.menuBar(), itemText);
     if (!item || item->shortcut().isEmpty()) {
-        std::fprintf(stderr, "end-to-end: no shortcut for \"%s\"\n", qPrintable(itemText));
+        std::fprintf(stderr, "end-to-end: no shortcut for \"%s\"\n", qPrintable(name));
         QCoreApplication::exit(4);
         return;
     }
     const QKeyCombination keys = item->shortcut()[0];
     QTest::keyClick(keyTarget(parts), keys.key(), keys.keyboardModifiers());
+}
+
+inline void pressShortcutOf(LNProgramParts &parts, const QString &itemText)
+{
+    pressShortcutOf(parts, menuItem(parts.window.menuBar(), itemText), itemText);
+}
+
+// A command whose menu item changes its text with the state (Begin Row Editing / End Editing).
+inline void pressShortcutOf(LNProgramParts &parts, LNShortcutType type)
+{
+    const QString identifier = LNShortcutsManager::identifierForType(type);
+    pressShortcutOf(parts, LNShortcutsManager::menuItemForIdentifier(identifier), identifier);
 }
 
 inline void typeLine(LNProgramParts &parts, const QString &text)
@@ -241,7 +254,7 @@ inline QProcessEnvironment childEnvironment(const QString &home, const char *pha
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"HOME"_s, home);
-    for (const QString name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
+    for (const QString &name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
         environment.insert(u"XDG_%1_HOME"_s.arg(name.toUpper()), home + u'/' + name);
     QDir().mkpath(home + u"/runtime"_s);
     QFile::setPermissions(home + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
