@@ -287,6 +287,25 @@ TEST_F(StoreTest, AFileChangedOnDiskIsMergedThreeWayIntoTheOpenModel)
     EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
 }
 
+// A document written in this run and saved has no read state for a merge to start from; while
+// the user has not changed it since, it takes what another writer (a sync service) added.
+TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
+{
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Shared"_s, {u"a"_s, u"b"_s});
+    save(*store);
+    load(*store);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(u"c remote"_s);
+        onDisk->context()->addChild(row);
+    });
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"b"_s, u"c remote"_s}));
+    EXPECT_FALSE(doc->modified());
+}
+
 // The ordinary case: a document written by an earlier run is opened, edited and saved. Its first
 // save copies the base version the load found instead of reading the file again, and writes the
 // very bytes that a save of the process that wrote the file writes.

@@ -399,6 +399,8 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         baseDiffers = !m_baseData || !m_baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
+        if (m_baseData)
+            lendUnchangedContentToBase(tree, model, m_baseData);
         model->beginLoading();
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*model, *tree,
                                                                m_baseData ? m_baseData.get() : model.get());
@@ -514,6 +516,24 @@ bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, cons
             return true;
     }
     return false;
+}
+
+void KSDocumentManager::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                                   const KSDocumentInfoPtr &base)
+{
+    // An open document whose base copy was never read has no base rows: the merge would keep the
+    // model's rows as they are and drop every row another writer added to the file. While the user
+    // has changed nothing since the last load or save, the model's rows are that base.
+    for (const KSDocumentInfoPtr &read : tree->allDocuments()) {
+        if (!read->isContentLoaded())
+            continue;
+        const KSDocumentInfoPtr open = asDocInfo(model->itemByID(read->ID()));
+        const KSDocumentInfoPtr last = asDocInfo(base->itemByID(read->ID()));
+        if (!open || !last || last->isContentLoaded() || !open->isContentLoaded() || open->modified())
+            continue;
+        last->copyFrom(*open, false);
+        last->setModified(false);
+    }
 }
 
 void KSDocumentManager::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old)

@@ -217,6 +217,8 @@ private:
     void processSavedDocs(const KSDocsSaveResult *result);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded);
+    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                           const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
