@@ -31,7 +31,10 @@
 
 #include <chrono>
 
-// The cloud service with its file layer open to the test.
+// The cloud service with its file layer open to the test. It watches no cloud file: a pass runs
+// only when the test asks for one, never in the middle of the test's own writes into the folders
+// (which, unlike a client's, are not one rename each) or after the test's pass has ended, while the
+// test looks at the files. The presenters have tests of their own.
 class CloudService : public KSiCloudService
 {
 public:
@@ -42,6 +45,9 @@ public:
     using KSiCloudService::copyItemToCloudWithIDAtPath;
     using KSiCloudService::copyToSandboxItemWithIDAtPath;
     using KSiCloudService::mainItemIDFromDuplicateID;
+
+protected:
+    void updateFilePresenters() override {}
 };
 
 // The sync manager's side: the store never lets a service remove the folder structure or the
@@ -123,6 +129,8 @@ struct Device
             return lines.contains(QStringLiteral("syncEnded iCloud")) || lines.contains(QStringLiteral("syncFailed iCloud"));
         };
         EXPECT_TRUE(settle(ended)) << journal.lines().join(u'\n').toStdString();
+        // A pass that this one started (a data choice's fresh pass) has ended too.
+        EXPECT_TRUE(settle([this] { return !service->isSyncing(); }));
         for (int round = 0; round < 4; ++round)
             settle({}, 0);
         return journal.lines();
