@@ -120,7 +120,23 @@ bool KSAtomicFile::commit()
     if (!m_temporary)
         return false;
     QTemporaryFile &temporary = m_temporary->file;
-    if (failsAt(Step::Flush) || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+    if (failsAt(Step::Flush) || !temporary.flush())
+        return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
+    if (m_modificationDate.isValid()) {
+        const qint64 milliseconds = m_modificationDate.toMSecsSinceEpoch();
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+        times[1].tv_sec = time_t(milliseconds / 1000);
+        times[1].tv_nsec = long(milliseconds % 1000) * 1000000;
+        if (times[1].tv_nsec < 0) {
+            times[1].tv_sec -= 1;
+            times[1].tv_nsec += 1000000000;
+        }
+        if (::futimens(temporary.handle(), times) != 0)
+            return fail(QStringLiteral("Cannot date %1: %2").arg(temporary.fileName(), systemError()));
+    }
+    if (::fsync(temporary.handle()) != 0)
         return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
 
     const QByteArray from = QFile::encodeName(temporary.fileName());

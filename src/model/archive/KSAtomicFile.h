@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -27,6 +28,9 @@ public:
     // When off, commit() fails instead of replacing a file that is already there (it may have
     // appeared meanwhile; the check and the rename are one step). On by default.
     void setReplacesExisting(bool replaces) { m_replacesExisting = replaces; }
+    // The file is dated so before the rename, so that it never shows at the target with another
+    // date (milliseconds). Invalid: the time of the write.
+    void setModificationDate(const QDateTime &date) { m_modificationDate = date; }
 
     // The same in steps, for data made as it is written: open() makes the temporary file,
     // append() adds to it, commit() syncs it and renames it over the target. After a failure the
@@ -56,5 +60,6 @@ private:
     struct Temporary;
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;
+    QDateTime m_modificationDate;
     bool m_replacesExisting = true;
 };

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,11 +45,6 @@ bool isDocumentFile(const QString &path, const KSFileManager::Validation &valida
     const QString name = QFileInfo(path).fileName();
     return KSDocumentInfo::isUsableAsFileName(name) && !name.startsWith(u'.') && !name.contains(u'.')
         && name != kStructFileName && (!validation || validation(path));
-}
-
-QString indented(const QString &line)
-{
-    return u"\t"_s + line;
 }
 
 QString unreadableReason(const QString &path)
@@ -293,7 +289,7 @@ void KSDocInfoArch::removeLeftoverTemporaryFiles(const LoadRequest &request) con
     }
     if (!removed.isEmpty()) {
         const QString header = u"WARNING::Removed the temporary files of saves that never finished in %1:"_s;
-        KSLog::logArray(removed, indented, header.arg(request.path));
+        KSLog::logArray(removed, std::identity(), header.arg(request.path));
     }
 }
 
@@ -327,7 +323,7 @@ void KSDocInfoArch::logFilesOutsideTree(const KSDocumentInfoPtr &tree, const Loa
     }
     if (!outside.isEmpty()) {
         const QString header = u"WARNING::Document files in %1 that are not in the tree stay on disk as they are:"_s;
-        KSLog::logArray(outside, indented, header.arg(request.path));
+        KSLog::logArray(outside, std::identity(), header.arg(request.path));
     }
 }
 

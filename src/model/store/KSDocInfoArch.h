@@ -57,6 +57,10 @@ public:
     static QString structFilePath();
     static QString appSettingsFilePath();
 
+    // Moves one document file to the Trash (with its base copy dropped), on the calling thread,
+    // which holds the file's lock; true when nothing is left at the path.
+    static bool deleteFile(const QString &path);
+
 private:
     struct LoadRequest
     {
@@ -85,7 +89,6 @@ private:
     void loadInThread(const KSDocumentInfoPtr &tree, bool recursive);
     void saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive);
     static void deleteInThread(const QStringList &paths);
-    static bool deleteFile(const QString &path);
     static void mapItemToFolder(const KSDocumentInfoPtr &item, const QString &folder);
     void importDocInThread(const KSDocImportRequest &request);
 

@@ -1201,6 +1201,11 @@ void KSDocumentManager::incrementVersionOfLoadedDoc(const QVariantMap &info)
                    .arg(node->versionNumber()));
 }
 
+bool KSDocumentManager::moveFileToTrash(const QString &path)
+{
+    return !path.isEmpty() && KSDocInfoArch::deleteFile(path);
+}
+
 QStringList KSDocumentManager::usedSandboxFiles()
 {
     if (!KSRunLoop::isMainThread() || !m_rawData)

@@ -181,6 +181,8 @@ public:
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;
     bool hasLocalData() override;
+    // Any thread: the store's own Trash path.
+    bool moveFileToTrash(const QString &path) override;
     // Saves first, then exports the tree into "BackupData" of the drop folder, replacing the last
     // backup.
     bool backupData() override;

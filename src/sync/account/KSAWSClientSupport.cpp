@@ -2,6 +2,7 @@
 
 #include "KSAWSErrorDomain.h"
 #include "KSAWSSettings.h"
+#include "KSNetworkThread.h"
 
 #include "services/KSServiceSettings.h"
 
@@ -28,6 +29,8 @@ std::optional<int> KSAWSClientSupport::status(QNetworkReply &reply)
 
 KSError KSAWSClientSupport::transportError(QNetworkReply &reply)
 {
+    if (KSNetworkThread::wasTooLarge(reply))
+        return KSAWSClientErrorWithCode(KSAWSClientErrorTooLarge);
     // Nothing here aborts a reply, so a cancelled one ran out of time.
     const bool timedOut =
         reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError;

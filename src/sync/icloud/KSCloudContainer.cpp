@@ -404,6 +404,16 @@ QString KSCloudContainer::conflictedItemName(const QString &fileName)
     return {};
 }
 
+QString KSCloudContainer::conflictCopyName(const QString &itemName, const QDateTime &time, const QString &tag)
+{
+    // The marker goes before the extension, as the clients put it (".app.settings": ".app" and
+    // ".settings").
+    const qsizetype dot = itemName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? itemName.left(dot) : itemName;
+    const QString extension = dot > 0 ? itemName.mid(dot) : QString();
+    return stem + u".sync-conflict-"_s + time.toUTC().toString(u"yyyyMMdd-HHmmss"_s) + u'-' + tag + extension;
+}
+
 bool KSCloudContainer::isPartialFile(const QString &fileName)
 {
     // Syncthing writes ".syncthing.<name>.tmp" (or "~syncthing~<name>.tmp") and renames it when

@@ -107,6 +107,9 @@ public:
 
     // The item name that a conflict copy stands for; empty for any other name.
     static QString conflictedItemName(const QString &fileName);
+    // A conflict copy's name for the item, in the Syncthing form, from the time and a tag of seven
+    // upper-case letters or digits (which tells copies of one second apart).
+    static QString conflictCopyName(const QString &itemName, const QDateTime &time, const QString &tag);
     // Whether the name is one of a sync client's files in transfer.
     static bool isPartialFile(const QString &fileName);
 

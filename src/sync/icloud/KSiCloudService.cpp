@@ -1,5 +1,6 @@
 #include "KSiCloudService.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSyncServiceFactory.h"
@@ -539,7 +540,28 @@ void KSiCloudService::buildIDsLists()
     for (const KSFileInfoPtr &child : folder->childItems()) {
         const QString name = QFileInfo(child->path()).fileName();
         if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
-            m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false});
+            m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false, qint64(child->size())});
+    }
+    removeOversizedFilesFromContents();
+}
+
+void KSiCloudService::removeOversizedFilesFromContents()
+{
+    // A file larger than a document may be, on either side, is left out on both: never copied,
+    // read, merged or deleted, and never taken for deleted either.
+    const qint64 limit = KSSyncLimits::maxDocumentBytes();
+    QSet<QString> oversized;
+    for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs}) {
+        for (auto it = list->cbegin(); it != list->cend(); ++it) {
+            if (it->size > limit)
+                oversized.insert(it.key());
+        }
+    }
+    for (const QString &name : std::as_const(oversized)) {
+        KSLog::log(u"ERROR::File larger than a document may be (%1 bytes at most), left out of the sync: %2"_s.arg(limit)
+                       .arg(name));
+        m_cloudIDs.remove(name);
+        m_sandboxIDs.remove(name);
     }
 }
 
@@ -596,12 +618,25 @@ void KSiCloudService::removeDownloadingFilesFromContents()
     }
 }
 
+bool KSiCloudService::inStep(const QString &name, const Entry &cloud, const Entry &local) const
+{
+    // Two missing dates count as equal. Equal dates are also the date that the pass which last
+    // found the pair in step kept: a change here and another computer's change that the clock
+    // happened to date alike (file times tick in steps of milliseconds) are never taken for a
+    // pair in step. Without that date (a pair never synced here) only the bytes tell.
+    if (cloud.md != local.md)
+        return false;
+    const QDateTime known = registry().modificationDateOfItemForService(name, serviceID());
+    if (known.isValid())
+        return known == cloud.md;
+    return (cloud.size < 0 || local.size < 0 || cloud.size == local.size) && holdSameBytes(cloud.path, local.path);
+}
+
 void KSiCloudService::removeSyncedFilesFromContents()
 {
     for (auto it = m_sandboxIDs.begin(); it != m_sandboxIDs.end();) {
         const auto cloud = m_cloudIDs.constFind(it.key());
-        // Two missing dates count as equal.
-        if (cloud != m_cloudIDs.cend() && !cloud->conflict && cloud->md == it->md) {
+        if (cloud != m_cloudIDs.cend() && !cloud->conflict && inStep(it.key(), *cloud, *it)) {
             m_cloudIDs.erase(cloud);
             it = m_sandboxIDs.erase(it);
         } else {

@@ -14,9 +14,11 @@
 // on the other side when it is.
 //
 // Its file layer (KSiCloudServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
-// every write into either folder is atomic, a cloud file that the client changed during the pass
-// waits for the next one, conflict copies and duplicates go only once merged, a local file with
-// changes not sent is never deleted, and a new or emptied cloud folder counts as a new account.
+// every write into either folder is atomic, a file counts as sent only once the cloud folder holds
+// exactly what was written, a cloud file that the client changed during the pass waits for the
+// next one, conflict copies and duplicates go only once merged, a local file with changes not sent
+// is never deleted and one that another computer deleted goes to the Trash, a file larger than a
+// document may be is left alone, and a new or emptied cloud folder counts as a new account.
 // A file presenter per cloud file asks for a pass when something else changes it. The steps are
 // virtual so that tests can write down a pass's decisions instead.
 #pragma once
@@ -29,6 +31,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QMap>
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -50,7 +53,7 @@ public:
         QString path;
         QDateTime md;
         bool conflict = false;
-        qint64 size = -1;  // of a cloud file; -1 when unknown
+        qint64 size = -1;  // -1 when unknown
     };
     using Entries = QMap<QString, Entry>;  // file name -> entry
 
@@ -161,12 +164,18 @@ protected:
 
     // ---- the lists and the syncing steps -------------------------------------------------------------
     void buildIDsLists();
+    void removeOversizedFilesFromContents();
     // Runs syncPrepearedContent() for NoChoiceNeeded, else the choice; then (or from the choice) block.
     void syncUsingDataWithCompletionBlock(int choice, EndOfPass block);
     void syncPrepearedContent();
     void storeSyncedItems();
     void removeDownloadingFilesFromContents();
     void removeSyncedFilesFromContents();
+    // Whether a pair is in step: the same date on both sides, and the one the registry kept; for
+    // a pair the registry does not know, the same bytes too.
+    bool inStep(const QString &name, const Entry &cloud, const Entry &local) const;
+    // Whether the two files hold the same bytes (false when either cannot be read whole).
+    static bool holdSameBytes(const QString &one, const QString &other);
     bool needToBeSynced() const;
     void continueSync();
     void copyNewItemsToSandbox();
@@ -185,9 +194,13 @@ protected:
     // Every write into either folder replaces its target atomically (a hidden temporary file
     // renamed over it), so a failed copy leaves the target as it was and the sync client never
     // sees half a file. A cloud file is replaced or deleted only while its size and time are those
-    // of the listing: one that the client changed meanwhile waits for the next pass.
+    // of the listing: one that the client changed meanwhile waits for the next pass. A file goes
+    // into the cloud folder finished, its version raised, in one rename, and counts as sent only
+    // when what is there afterwards is what was written (size, date and digest); a version that
+    // another computer published meanwhile is kept beside it as a conflict copy, never replaced.
 
-    // Creates the marker ".force" in the cloud folder when absent, deletes it when present.
+    // Creates the marker ".force" in the cloud folder when absent, deletes it when present; first
+    // removes what marker writes killed before their rename left behind.
     virtual void forceSync();
     // A new local file to the cloud folder (with a base copy and its version raised), and a new
     // cloud file to the documents folder; true when the copy was made. Neither replaces a file.
@@ -198,6 +211,10 @@ protected:
                                                    const qint64 *version = nullptr);
     // The cloud file over the local file; the caller coordinates.
     bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
+    // Puts a finished file staged beside the cloud file at the cloud path with one rename:
+    // replacing the listed file, or only where none is; true when it is there. The staged file is
+    // gone afterwards.
+    virtual bool publish(const QString &staged, const QString &cloudPath, bool replaces);
     // True when the cloud file is gone afterwards.
     virtual bool deleteItemFromCloud(const QString &cloudPath);
     // Asks the delegate first. A refusal, or a file with changes not yet sent, keeps the file and
@@ -205,9 +222,8 @@ protected:
     virtual void deleteItemFormSandbox(const QString &localPath);
     void deleteAllCloudItems();
     void deleteAllSandboxItems();
-    // The source file's modification date onto the target; with update the store's loaded
-    // document takes it too.
-    void copyModificationDateFromTo(const QString &source, const QString &target, bool updateLoadedDocs);
+    // The date onto the local file; with update the store's loaded document takes it too.
+    void setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs);
     // The file's version number (-1 for none) and whether it holds changes not yet sent.
     qint64 itemVersionNumberIsModified(const QUrl &url, bool *isModified = nullptr);
 
@@ -232,13 +248,16 @@ protected:
     void copyNewVersionsToSandbox();
     void resolveConflicts();
     void resolveConflict(const ConflictEntry &entry);
-    bool resolveCloudConflict(const QUrl &cloudURL);
+    // Merges the cloud file's conflict copies into it; with localCopy the local file gets what was
+    // published. written: whether the cloud file was rewritten (false when all versions agreed).
+    bool resolveCloudConflict(const QUrl &cloudURL, const QString &localCopy = {}, bool *written = nullptr);
     // The same for a cloud file without a local copy, coordinated; true when no copy is left.
     bool resolveNewCloudFileConflict(Entry &cloud);
     bool resolveSandboxCloudConflictToCloud(const ConflictEntry &entry);
-    // Writes the document to path with that base and raises its version number by one.
+    // Publishes the document with that base at the cloud path, its version number raised by one;
+    // with localCopy the local file gets the same bytes once the publication is confirmed.
     bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                   const QString &path);
+                                   const QString &path, const QString &localCopy = {});
     // Deletes those of the conflict copies that the merge loaded and that are unchanged since.
     void markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies);
 
@@ -306,10 +325,29 @@ private:
     // Whether the cloud file still has the size and time of the listing (or of the pass's own
     // last write to it).
     bool cloudFileUnchanged(const QString &cloudPath) const;
-    void noteOwnCloudWrite(const QString &cloudPath);
+    void noteOwnCloudWrite(const QString &cloudPath, const QDateTime &date, qint64 size);
+    // The source's bytes over the target, in blocks, dated as the source was when it was read;
+    // false for a source larger than a document may be.
     bool writeCopy(const QString &source, const QString &target);
-    // The local file's bytes to the cloud file, and both raised to the version (one up for none).
-    bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version);
+    // The local file's bytes to the cloud file (replacing the listed one, or only where none is),
+    // and both raised to the version (one up for none) once the cloud holds them.
+    bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version, bool replaces);
+    // One write into the cloud folder: fill writes the new file's bytes.
+    struct CloudWrite
+    {
+        QString cloudPath;
+        bool replaces = false;  // replaces the listed file; otherwise none may be there
+        QString localCopy;      // the local file that takes the same bytes once they are published
+        std::function<bool(QIODevice &staged)> fill;
+    };
+    // Stages the bytes beside the cloud file, raises their version (to *version, or one up; the
+    // number given back), publishes them with one rename and confirms that the cloud file holds
+    // them: its date then, or nothing when it was not published or another version is there.
+    std::optional<QDateTime> publishToCloud(const CloudWrite &write, qint64 *version);
+    // What an exchange took from the cloud path: removed when it is the listed version, else kept
+    // beside the file as a conflict copy.
+    void keepReplacedVersion(const QString &replacedPath, const QString &cloudPath);
+    void removeLeftoverMarkerWrites(const QString &cloudFolder);
     KSUserDefaults &userDefaults() const;
 
     KSSyncFileLocks m_fileLocks;
