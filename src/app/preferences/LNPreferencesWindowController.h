@@ -2,9 +2,10 @@
 // dark design style (this computer only), the one cloud service that keeps the documents folder
 // (none, iCloud or the account server), Evernote, and the keyboard shortcuts of the commands.
 // It keeps no state beyond its controls: updateControls() refills each from its source. A
-// non-modal window; main thread only.
+// non-modal window that Esc closes; main thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 #include "sync/account/ui/LNLoginWindowController.h"
@@ -28,6 +29,7 @@ class QTabWidget;
 class QTableWidget;
 
 class LNPreferencesWindowController : public QWidget,
+                                      public KSDesignStyleSuportedProtocol,
                                       public KSShortcutTableCellViewDataSource,
                                       public KSShortcutTableCellViewDelegate,
                                       public KSSyncManagerDelegate,
@@ -66,8 +68,8 @@ public:
     // Switches the use of iCloud; switching on while iCloud is unavailable is refused with an
     // alert. Answers whether the switch was made.
     bool updateIcloudSyncWithState(bool on);
-    // 450 high for the first tab, 752 for the others, keeping the top edge; nothing for a page
-    // that is not one of the tabs.
+    // 450 high for the first tab, 752 for the others, keeping the top edge, and no more than the
+    // screen's free height; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
     // The width a pop-up needs to show the title: its advance plus the pop-up's own chrome,
     // between 120 and 300.
@@ -115,6 +117,8 @@ public:
     void syncServiceUnlinked(const QString &serviceID) override;
 
     KSNetworkUserSessionProtocol *authorisationNetworkUserSession(KSAuthorizationController *controller) override;
+    // The shortcut list's ground follows its rows' (the tabs and rows restyle themselves).
+    void applyDesignStyle(KSDesignStyle style) override;
     void loginWindowControllerWillDismiss(LNLoginWindowController *controller) override;
 
 private:

@@ -2,7 +2,7 @@
 // fake sync services in the program's sync manager: each control writes its setting and the refill
 // reads it back; the sync-type flows with their cycles and alerts; Evernote on and off; the window
 // sizes and the fitted pop-up width; the shortcut list; screenshots of both tabs in both styles.
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "sync/account/FakeAccountService.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
@@ -344,7 +344,6 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
     EXPECT_EQ(sheet->delegate(), window.get());
     EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
               window->awsServerSide());
-    saveScreenshot(sheet, u"LNLoginWindowController"_s);
 
     // Signed in meanwhile: the refill shows the account.
     aws->signIn(u"bob@example.com"_s);
@@ -430,12 +429,19 @@ TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped
     const int top = window->geometry().top();
     EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
     QTabBar *tabs = window->tabView()->tabBar();
+    // The test screen (800 x 600) is lower than the shortcuts tab: the window keeps to it.
+    const QRect free = window->screen()->availableGeometry();
+    ASSERT_LT(free.height(), 752);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(window->height(), 752);
-    EXPECT_EQ(window->geometry().top(), top);
+    EXPECT_EQ(window->height(), free.height());
+    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(window->height(), 450);
-    EXPECT_EQ(window->geometry().top(), top);
+    EXPECT_EQ(window->geometry().top(), free.top()) << "from the top edge it was moved to";
+    window->move(window->x(), top);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(window->height(), 450);
     QWidget stranger;
     window->updateWindowSizeForTabViewItem(&stranger);
     window->updateWindowSizeForTabViewItem(nullptr);
@@ -477,15 +483,63 @@ TEST_F(PreferencesTest, TheShortcutListStoresARecordedShortcutAndRestoresTheDefa
     EXPECT_EQ(cell->recorderControl()->keySequence().isEmpty(), original == KSKeyCombo::none());
 }
 
-TEST_F(PreferencesTest, ScreenshotsOfBothTabsInBothStyles)
+// Esc once recorded "Esc", a key of another command was taken without a word (two commands then
+// shared it), and Esc did not close the window.
+TEST_F(PreferencesTest, TheRecorderCancelsWithEscAndRefusesAKeyAnotherCommandUses)
 {
-    aws->signIn(u"ann@example.com"_s);
+    auto window = open();
+    window->tabView()->setCurrentIndex(1);
+    const QStringList ids = LNPreferencesWindowController::identifiers();
+    const QString moveUp = ids.at(5);
+    ASSERT_EQ(moveUp, u"Move up"_s);
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(5, 0));
+    ASSERT_TRUE(cell);
+    const KSKeyCombo original = LNShortcutsManager::keyComboForIdentifier(moveUp);
+
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+    EXPECT_FALSE(cell->recorderControl()->hasFocus());
+    EXPECT_TRUE(window->isVisible()) << "the first Esc only ends the recording";
+
+    // Shift+Tab outdents.
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(settle([&] { return !answerer->alerts.isEmpty(); }));
+    EXPECT_EQ(answerer->alerts, QStringList{u"Shift+Tab is already the shortcut of \u201cDecrease indent\u201d. / "
+                                            u"Choose another key, or first give that command another shortcut."_s});
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The shortcut list and the sign-in sheet once stayed light in the dark style.
+TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
+{
     for (const auto &[style, suffix] : {std::pair{KSDesignStyleLight, "light"}, std::pair{KSDesignStyleDark, "dark"}}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         auto window = open();
         QCoreApplication::processEvents();
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
+        ReadableScreenshot::expectReadableWindow(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
         window->tabView()->setCurrentIndex(1);
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        QCoreApplication::processEvents();
+        const QImage shortcuts = ReadableScreenshot::expectReadableWindow(
+            window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        const auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(0, 0));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(shortcuts.pixelColor(cell->mapTo(window.get(), QPoint(2, 2))),
+                  KSShortcutTableCellView::backgroundColorForStyle(style))
+            << "the rows follow the style";
+
+        window->tabView()->setCurrentIndex(0);
+        chooseSyncType(*window, 2);
+        LNLoginWindowController *sheet = window->loginWindowController();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ReadableScreenshot::expectReadableWindow(sheet, u"LNLoginWindowController_%1"_s.arg(suffix));
+        sheet->reject();
     }
 }
