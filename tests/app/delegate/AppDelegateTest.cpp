@@ -314,6 +314,9 @@ TEST_F(AppDelegateTest, ClosingTheWindowQuitsAfterTheLastSaveAndTheAnsweredQuitC
     EXPECT_TRUE(window.mn_isFullScreen());
     window.toggleFullScreen();
     EXPECT_FALSE(window.mn_isFullScreen());
+    // The quit coordinator leaves this test's sync manager as it goes.
+    window.setDelegate(nullptr);
+    delegate.reset();
 }
 
 TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheWindowAndReachTheImport)

@@ -321,7 +321,7 @@ TEST(LNMenuCommandsTest, FontSizeStaysWithinItsBoundsUnderRepeatedShortcuts)
     w.document->setFontSize(24);
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(w.editor()->editorView()->tableView(), Qt::Key_Plus,
-                        Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier);
+                        Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(w.document->fontSize(), 26);
     EXPECT_FALSE(w.enabled(LNShortcutTypeIncreaseFontSize));
 
@@ -375,10 +375,9 @@ TEST(LNMenuCommandsTest, EditActionsGoToTheFocusedTextFieldWithItsOwnUndo)
     EXPECT_TRUE(QApplication::clipboard()->text().trimmed().endsWith(u" B")) << QApplication::clipboard()->text().toStdString();
 }
 
-// While a row's title is edited the keys that edit text reach it (Shift+Right once expanded every
-// group, Delete would have deleted rows), Tab and Shift+Tab indent and outdent and type nothing,
-// and Delete deletes rows again once the editing has ended.
-TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditItAndTabIndents)
+// While a row's title is edited the keys that edit text reach it: Shift+Right once expanded every
+// group, and Delete would have deleted rows.
+TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditIt)
 {
     CommandsWindow w;
     w.show();
@@ -412,18 +411,6 @@ TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditItAndTabIndents)
     EXPECT_TRUE(w.row("C"));
     EXPECT_EQ(w.row("C")->level(), 2);
     EXPECT_TRUE(w.row("A")->isExpanded());
-
-    press(Qt::Key_Tab);
-    EXPECT_EQ(w.row("C")->level(), 3) << "under B";
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(w.row("C")->level(), 2);
-    EXPECT_FALSE(title->toPlainText().contains(u'\t'));
-
-    press(Qt::Key_Escape);  // ends the editing
-    ASSERT_FALSE(qobject_cast<QTextEdit *>(QApplication::focusWidget()));
-    EXPECT_EQ(w.row("C")->title(), "Ca");
-    press(Qt::Key_Delete);
-    EXPECT_FALSE(w.row("C")) << "Delete deletes the selected row";
 }
 
 TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)

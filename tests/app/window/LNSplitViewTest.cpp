@@ -668,6 +668,7 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
     const auto plans = addDocument(u"Weekly plans"_s, {u"Monday: write the report"_s, u"Tuesday: call the bank"_s,
                                                         u"Wednesday: garden"_s});
     openDocument(plans);
+    window->resize(760, 560);  // within the test screen
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         splitView->setDividerLineColor(style == KSDesignStyleDark ? QColor(0x31, 0x3B, 0x43) : QColor(0xDD, 0xDD, 0xDD));
