@@ -234,25 +234,12 @@ void AppDelegate::handleInstanceRequests(const QStringList &requests)
 
 bool AppDelegate::windowShouldClose(LNWindow *window)
 {
+    Q_UNUSED(window)
     // The answered quit closes the windows on its way out.
     if (m_quitCoordinator->isAnswered())
         return true;
-    if (window->mn_isFullScreen()) {
-        m_shouldClose = true;
-        // Not showNormal(): that shows the window again after the change of state hid it.
-        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
-    } else {
-        window->hide();
-    }
+    m_quitCoordinator->requestQuit();
     return false;
-}
-
-void AppDelegate::windowDidExitFullScreen(LNWindow *window)
-{
-    if (!m_shouldClose)
-        return;
-    m_shouldClose = false;
-    window->hide();
 }
 
 void AppDelegate::windowDidResize(LNWindow *window)
@@ -267,6 +254,8 @@ void AppDelegate::showMainWindow()
         return;
     if (!m_window->isVisible())
         m_window->show();
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
     m_window->activateWindow();
     // A sheet that is open on the window (the newsletter offer at the first start, a PIN) takes

@@ -68,7 +68,7 @@ void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoo
 {
     LNMainMenu *menu = LNMainMenu::build(window.menuBar(), controller.menuCommands());
     controller.setMainMenuItems({menu->sendByEmailMenuItem(), menu->aboutMenuItem(), menu->quitMenuItem(),
-                                 menu->hideMenuItem(), menu->helpMenuItem()});
+                                 menu->minimizeMenuItem(), menu->helpMenuItem()});
     QObject::connect(menu->preferencesMenuItem(), &QAction::triggered, &controller,
                      [&controller] { controller.showSystemPreferences(); });
     QObject::connect(menu->quitMenuItem(), &QAction::triggered, &controller, [&quit] { quit.requestQuit(); });

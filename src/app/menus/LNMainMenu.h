@@ -1,6 +1,6 @@
 // The program's main menu, built in code: one ShortcutMenuItem per command of the command table,
 // each naming the responder method that carries it out, plus the program's own items (about,
-// preferences, hide, quit, help) that the application wires up.
+// preferences, minimize, quit, help) that the application wires up.
 //
 // Which method an item names decides who carries it out (see KSCommandDispatcher):
 // "handleGlobalShortCut" for the main window's commands, "handleEditAction" for copy, cut, paste,
@@ -44,7 +44,7 @@ public:
     // The program's items, without a command: the application connects them.
     QAction *aboutMenuItem() const { return m_aboutMenuItem; }
     QAction *preferencesMenuItem() const { return m_preferencesMenuItem; }
-    QAction *hideMenuItem() const { return m_hideMenuItem; }
+    QAction *minimizeMenuItem() const { return m_minimizeMenuItem; }
     QAction *quitMenuItem() const { return m_quitMenuItem; }
     QAction *helpMenuItem() const { return m_helpMenuItem; }
 
@@ -58,7 +58,7 @@ private:
     QPointer<ShortcutMenuItem> m_sendByEmailMenuItem;
     QPointer<QAction> m_aboutMenuItem;
     QPointer<QAction> m_preferencesMenuItem;
-    QPointer<QAction> m_hideMenuItem;
+    QPointer<QAction> m_minimizeMenuItem;
     QPointer<QAction> m_quitMenuItem;
     QPointer<QAction> m_helpMenuItem;
 };

@@ -5,6 +5,7 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/Reachability.h"
+#include "foundation/system/WindowPlacement.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSNumeration.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
@@ -41,7 +43,6 @@ namespace {
 
 constexpr int kWindowWidth = 520;
 constexpr auto kSyncTypeDelay = std::chrono::milliseconds(1000);
-const QColor kShortcutsBackground(0xE2, 0xE2, 0xE2);
 
 QString enabledLabel(bool on)
 {
@@ -88,11 +89,23 @@ LNPreferencesWindowController::LNPreferencesWindowController(KSDocumentManager *
     connect(&m_syncTypeTimer, &QTimer::timeout, this,
             [this] { updateSettingsWithSyncType(m_syncTypePopupButton->currentIndex()); });
 
+    // Esc closes the window, as it does a dialog; a shortcut recorder takes its own Esc first.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+
     resize(kWindowWidth, kFirstTabHeight);
     updateWindowSizeForTabViewItem(m_tabView->currentWidget());
     m_darkModeBtn->setChecked(KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark);
     m_awsAdapter = std::make_unique<AWSAdapter>();
     updateControls();
+    registerDesignItem();
+}
+
+void LNPreferencesWindowController::applyDesignStyle(KSDesignStyle style)
+{
+    // The list's ground beyond its rows is theirs.
+    QPalette palette = m_shortCutsTableView->palette();
+    palette.setColor(QPalette::Base, KSShortcutTableCellView::backgroundColorForStyle(style));
+    m_shortCutsTableView->setPalette(palette);
 }
 
 LNPreferencesWindowController::~LNPreferencesWindowController()
@@ -171,15 +184,6 @@ QWidget *LNPreferencesWindowController::makeShortcutsTab()
     m_shortCutsTableView->setSelectionMode(QAbstractItemView::NoSelection);
     m_shortCutsTableView->setShowGrid(false);
     m_shortCutsTableView->setFocusPolicy(Qt::NoFocus);
-    // Light in both design styles (as its rows are): every role is set here, so that the dark
-    // tab's colours do not reach the rows.
-    const QPalette light = QApplication::style()->standardPalette();
-    QPalette palette;
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text,
-                                           QPalette::Button, QPalette::ButtonText})
-        palette.setBrush(role, light.brush(role));
-    palette.setColor(QPalette::Base, kShortcutsBackground);
-    m_shortCutsTableView->setPalette(palette);
     for (int row = 0; row < ids.size(); ++row) {
         auto *cell = new KSShortcutTableCellView;
         cell->setObjectName(u"KSShortcutTableCellView"_s);
@@ -306,10 +310,12 @@ void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page
     const int index = page ? m_tabView->indexOf(page) : -1;
     if (index < 0)
         return;
-    // Qt's y grows downwards: keeping y keeps the top edge.
+    // Qt's y grows downwards: keeping y keeps the top edge. A screen too low for the tab gets a
+    // shorter window (the shortcut list scrolls).
     QRect frame = geometry();
     frame.setHeight(index == 0 ? kFirstTabHeight : kOtherTabHeight);
     setGeometry(frame);
+    WindowPlacement::fitOnScreen(this);
 }
 
 // ---- control actions ------------------------------------------------------------------------
@@ -616,7 +622,17 @@ KSKeyCombo LNPreferencesWindowController::shortcutTableCell_KeyCombo(KSShortcutT
 void LNPreferencesWindowController::shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell,
                                                                              KSKeyCombo combo)
 {
-    LNShortcutsManager::setKeyComboForIdentifier(combo, cell->recorderControlIdentifier());
+    const QString identifier = cell->recorderControlIdentifier();
+    // No two commands share a key: the one that has it keeps it.
+    const QString user = LNShortcutsManager::commandUsingKeyCombo(combo, identifier);
+    if (!user.isEmpty()) {
+        cell->updateFromDataSource();
+        showAlert(tr("%1 is already the shortcut of \u201c%2\u201d.")
+                      .arg(combo.keySequence().toString(QKeySequence::NativeText), user),
+                  tr("Choose another key, or first give that command another shortcut."));
+        return;
+    }
+    LNShortcutsManager::setKeyComboForIdentifier(combo, identifier);
 }
 
 // ---- account sheet --------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // dark design style (this computer only), the one cloud service that keeps the documents folder
 // (none, the cloud folder or the account server) with the cloud folder's choice, Evernote, and
 // the keyboard shortcuts of the commands. It keeps no state beyond its controls: updateControls()
-// refills each from its source. A non-modal window; main thread only.
+// refills each from its source. A non-modal window that Esc closes; main
+// thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 #include "sync/account/ui/LNLoginWindowController.h"
@@ -29,6 +31,7 @@ class QTabWidget;
 class QTableWidget;
 
 class LNPreferencesWindowController : public QWidget,
+                                      public KSDesignStyleSuportedProtocol,
                                       public KSShortcutTableCellViewDataSource,
                                       public KSShortcutTableCellViewDelegate,
                                       public KSSyncManagerDelegate,
@@ -70,8 +73,8 @@ public:
     // Switches the use of the cloud folder; switching on while it cannot be used is refused with
     // an alert saying why. Answers whether the switch was made.
     bool updateIcloudSyncWithState(bool on);
-    // 450 high for the first tab, 752 for the others, keeping the top edge; nothing for a page
-    // that is not one of the tabs.
+    // 450 high for the first tab, 752 for the others, keeping the top edge, and no more than the
+    // screen's free height; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
     // The width a pop-up needs to show the title: its advance plus the pop-up's own chrome,
     // between 120 and 300.
@@ -124,6 +127,8 @@ public:
     void syncServiceUnlinked(const QString &serviceID) override;
 
     KSNetworkUserSessionProtocol *authorisationNetworkUserSession(KSAuthorizationController *controller) override;
+    // The shortcut list's ground follows its rows' (the tabs and rows restyle themselves).
+    void applyDesignStyle(KSDesignStyle style) override;
     void loginWindowControllerWillDismiss(LNLoginWindowController *controller) override;
 
 private:

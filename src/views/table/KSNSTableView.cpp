@@ -6,13 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// How long a second click on the only selected row waits for a double click before it deselects.
-constexpr int DeselectDelayMilliseconds = 200;
-
-}  // namespace
-
 KSNSTableView::KSNSTableView(QWidget *parent)
     : QTreeView(parent)
 {
@@ -111,13 +104,6 @@ void KSNSTableView::showContextMenuWithEvent(const QMouseEvent *event)
         m_hitTestDelegate->tableViewNeedShowContextMenuForRowWithEvent(this, row, event);
 }
 
-void KSNSTableView::deselectRowNumber(int row)
-{
-    const QModelIndex index = indexForRow(row);
-    if (index.isValid() && selectionModel())
-        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-}
-
 void KSNSTableView::selectAll()
 {
     if (m_hitTestDelegate)
@@ -128,11 +114,6 @@ void KSNSTableView::selectAll()
 void KSNSTableView::deselectAll()
 {
     clearSelection();
-}
-
-QString KSNSTableView::deselectKey(int row)
-{
-    return QStringLiteral("deselect %1").arg(row);
 }
 
 bool KSNSTableView::swallowsClickAt(const QPoint &viewportPoint, bool endEditing)
@@ -165,16 +146,6 @@ void KSNSTableView::mousePressEvent(QMouseEvent *event)
         QTreeView::mousePressEvent(event);
         return;
     }
-    if (m_deselectSingleRowBySecondClick && event->button() == Qt::LeftButton) {
-        const QModelIndex clicked = indexAt(event->position().toPoint()).siblingAtColumn(0);
-        const QModelIndexList before = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-        QTreeView::mousePressEvent(event);
-        if (clicked.isValid() && before.size() == 1 && before.constFirst() == clicked) {
-            const int row = rowForIndex(clicked);
-            m_scheduler.after(deselectKey(row), DeselectDelayMilliseconds, [this, row] { deselectRowNumber(row); });
-        }
-        return;
-    }
     QTreeView::mousePressEvent(event);
 }
 
@@ -205,7 +176,6 @@ void KSNSTableView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     const int row = clickedRowForEvent(event);
-    m_scheduler.cancel(deselectKey(row));
     QTreeView::mouseDoubleClickEvent(event);
     emit rowDoubleClicked(row);
 }

@@ -10,6 +10,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "platform/KSScheduler.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
 #include "services/analytics/KSAnalitics.h"
@@ -20,6 +21,7 @@
 #include "services/tracker/KSAppSession.h"
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
+#include "sync/KSSyncServiceFactory.h"
 #include "sync/SyncServiceFactory.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -30,6 +32,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -278,59 +281,69 @@ TEST_F(AppDelegateTest, TheLaunchOffersSkipEveryTenthLaunch)
     }
 }
 
-TEST_F(AppDelegateTest, ClosingHidesTheWindowLeavingFullScreenFirstAndReopeningShowsIt)
+// A closed window once only hid: on a desktop without a dock nothing could bring it back, and the
+// process ran on unseen.
+TEST_F(AppDelegateTest, ClosingTheWindowQuitsAfterTheLastSaveAndTheAnsweredQuitClosesIt)
 {
-    AppDelegate &app = makeDelegate();
+    KSManualClock clock;
+    KSSyncManager manager;  // no services: the quit's cycle fails at once
+    auto noServices = std::make_unique<KSSyncServiceFactory>();
+    noServices->setServices({});
+    manager.setSyncServiceFactory(std::move(noServices));
+    AppDelegate::Environment environment;
+    environment.syncManager = &manager;
+    environment.quit.isStoreSavePending = [] { return false; };
+    environment.quit.terminate = [] { record(u"terminate"_s); };
+    AppDelegate &app = makeDelegate(environment);
     window.setDelegate(&app);
     window.show();
+    journal.clear();
 
     EXPECT_FALSE(window.close());
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(app.applicationShouldHandleReopen(false));
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isVisible()) << "the window stays while the quit saves";
+    EXPECT_TRUE(app.shouldTerminate());
+    EXPECT_EQ(journal.value(0), "content: stop editing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.quitCoordinator().isAnswered(); }));
+    clock.advance(LNQuitCoordinator::kTerminateDelayMilliseconds);
+    EXPECT_TRUE(journal.contains("terminate"));
+    EXPECT_TRUE(window.close()) << "the answered quit closes the window on its way out";
 
-    window.showFullScreen();
-    ASSERT_TRUE(window.mn_isFullScreen());
-    EXPECT_FALSE(window.close());
-    EXPECT_FALSE(window.mn_isFullScreen());
-    EXPECT_FALSE(window.isVisible()) << "hidden once it has left full screen";
-    EXPECT_FALSE(app.shouldClose());
-
-    // Leaving full screen on its own does not hide the window; the View menu's command (the
-    // window's responder method) goes in and out.
-    app.applicationShouldHandleReopen(false);
+    // The View menu's command goes in and out of full screen.
+    window.show();
     window.toggleFullScreen();
     EXPECT_TRUE(window.mn_isFullScreen());
     window.toggleFullScreen();
     EXPECT_FALSE(window.mn_isFullScreen());
-    EXPECT_TRUE(window.isVisible());
+    // The quit coordinator leaves this test's sync manager as it goes.
+    window.setDelegate(nullptr);
+    delegate.reset();
 }
 
-TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheHiddenWindowAndReachTheImport)
+TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheWindowAndReachTheImport)
 {
     AppDelegate &app = makeDelegate();
     window.setDelegate(&app);
-    window.show();
-    window.close();
-    ASSERT_FALSE(window.isVisible());
+    window.hide();
 
     // The store has not loaded: the import queues the file.
     EXPECT_TRUE(app.processFile(u"/home/ann/notes.opml"_s));
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(exportManager->filesArrayForImport().size(), 1);
-    window.close();
+    window.showMinimized();
     EXPECT_FALSE(app.processFile(u"/home/ann/picture.png"_s)) << "not taken, but the window shows all the same";
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 
-    window.close();
+    window.hide();
     app.handleInstanceRequests({u"file:/home/ann/more.lnd"_s, u"url:lintavo://open?x=1"_s, u"show"_s});
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(exportManager->filesArrayForImport().size(), 2);
     EXPECT_EQ(journal.filter(u"sync side"_s), QStringList{"sync side lintavo://open?x=1"});
 
-    window.close();
+    // A second start raises the minimized window.
+    window.showMinimized();
     app.handleInstanceRequests({u"show"_s});
     EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 
     // A text that is no URL reaches nobody.
     journal.clear();

@@ -3,11 +3,13 @@
 // sync manager: each control writes its setting and the refill reads it back; the sync-type flows
 // with their cycles and alerts; the cloud folder's choice; Evernote on and off; the window sizes
 // and the fitted pop-up width; the shortcut list; screenshots of both tabs in both styles.
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 #include "sync/account/FakeAccountService.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
+#include "foundation/controls/KSNavigationController.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/Reachability.h"
 #include "model/document/DMAppSettings.h"
@@ -537,7 +539,6 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
     EXPECT_EQ(sheet->delegate(), window.get());
     EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
               window->awsServerSide());
-    saveScreenshot(sheet, u"LNLoginWindowController"_s);
 
     // Signed in meanwhile: the refill shows the account.
     aws->signIn(u"bob@example.com"_s);
@@ -623,6 +624,14 @@ TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped
     const int top = window->geometry().top();
     EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
     QTabBar *tabs = window->tabView()->tabBar();
+    // Opened low on the screen, the taller shortcuts tab moves the window up to keep it on screen.
+    const QRect free = window->screen()->availableGeometry();
+    ASSERT_GE(free.height(), 752);
+    window->move(window->x(), free.bottom() - 500);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(window->height(), 752);
+    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
+    window->move(window->pos() + QPoint(0, top - window->geometry().top()));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(window->height(), 752);
     EXPECT_EQ(window->geometry().top(), top);
@@ -670,7 +679,38 @@ TEST_F(PreferencesTest, TheShortcutListStoresARecordedShortcutAndRestoresTheDefa
     EXPECT_EQ(cell->recorderControl()->keySequence().isEmpty(), original == KSKeyCombo::none());
 }
 
-TEST_F(PreferencesTest, ScreenshotsOfBothTabsInBothStyles)
+// Esc once recorded "Esc", and a key of another command was taken without a word (two commands
+// then shared it).
+TEST_F(PreferencesTest, TheRecorderCancelsWithEscAndRefusesAKeyAnotherCommandUses)
+{
+    auto window = open();
+    window->tabView()->setCurrentIndex(1);
+    const QStringList ids = LNPreferencesWindowController::identifiers();
+    const QString moveUp = ids.at(5);
+    ASSERT_EQ(moveUp, u"Move up"_s);
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(5, 0));
+    ASSERT_TRUE(cell);
+    const KSKeyCombo original = LNShortcutsManager::keyComboForIdentifier(moveUp);
+
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+    EXPECT_FALSE(cell->recorderControl()->hasFocus());
+    EXPECT_TRUE(window->isVisible()) << "the first Esc only ends the recording";
+
+    // Shift+Tab outdents.
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(settle([&] { return !answerer->alerts.isEmpty(); }));
+    EXPECT_EQ(answerer->alerts, QStringList{u"Shift+Tab is already the shortcut of \u201cDecrease indent\u201d. / "
+                                            u"Choose another key, or first give that command another shortcut."_s});
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+}
+
+// The shortcut list and the sign-in sheet once stayed light in the dark style.
+TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
 {
     syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
     QDir().mkpath(chosenFolder());
@@ -678,8 +718,26 @@ TEST_F(PreferencesTest, ScreenshotsOfBothTabsInBothStyles)
         KSDesignStyleManager::instance().setDesignStyle(style);
         auto window = open();
         QCoreApplication::processEvents();
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
+        ReadableScreenshot::expectReadableWindow(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
         window->tabView()->setCurrentIndex(1);
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        QCoreApplication::processEvents();
+        const QImage shortcuts = ReadableScreenshot::expectReadableWindow(
+            window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        const auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(0, 0));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(shortcuts.pixelColor(cell->mapTo(window.get(), QPoint(2, 2))),
+                  KSShortcutTableCellView::backgroundColorForStyle(style))
+            << "the rows follow the style";
+
+        window->tabView()->setCurrentIndex(0);
+        chooseSyncType(*window, 2);
+        LNLoginWindowController *sheet = window->loginWindowController();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitFor([sheet] {
+            return !sheet->navigationController() || !sheet->navigationController()->runningTransition();
+        }));
+        ReadableScreenshot::expectReadableWindow(sheet, u"LNLoginWindowController_%1"_s.arg(suffix));
+        sheet->reject();
     }
 }

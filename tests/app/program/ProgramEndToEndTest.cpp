@@ -27,6 +27,8 @@
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -76,8 +78,8 @@ void makeGroceries(Script &script, LNProgramParts &parts)
             QTest::keyClick(keyTarget(parts), Qt::Key_Escape);  // ends the edit, the row stays selected
         });
     script.then(
-        "the second row is indented", [editor] { return !editingIn(editor); },
-        [&parts] { pressShortcutOf(parts, u"Increase Indent"_s); });
+        "Tab indents the second row", [editor] { return !editingIn(editor); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Tab); });
     script.then(
         "the second row is checked",
         [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
@@ -165,6 +167,97 @@ void readAboutVersion(Script &script, LNProgramParts &parts)
             versionLabel()->window()->close();
             parts.window.activateWindow();
         });
+}
+
+KSNSTableView *editorTable(LNProgramParts &parts)
+{
+    return parts.controller.editorViewController()->editorOutlineViewController()->view()->tableView();
+}
+
+QList<qsizetype> selectedEditorRows(LNProgramParts &parts)
+{
+    return parts.controller.editorViewController()->editorOutlineViewController()->view()->currentSellectedRowsArray();
+}
+
+void clickEditorRow(LNProgramParts &parts, int row)
+{
+    KSNSTableView *table = editorTable(parts);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->indexForRow(row)).center());
+}
+
+// The keys a Linux desktop user reaches for, on the groceries: a row added and taken away again
+// with Delete, after a second click on it and a menu dismissed with Esc; Backspace in an empty
+// row; F6 between the panes.
+void useDesktopKeys(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    const QStringList groceries{u"Milk [x]"_s, u"  Bread [x]"_s};
+    // An unchecked row under Milk leaves Milk unchecked while it is there.
+    const auto withThird = [](const QString &third) { return QStringList{u"Milk"_s, u"  Bread [x]"_s, third}; };
+    script.then("a row is added after Bread", [&parts] {
+        clickEditorRow(parts, 1);
+        QTest::keyClick(keyTarget(parts), Qt::Key_Return);
+    });
+    script.then("its title is typed", [editor] { return editingIn(editor); },
+                [&parts] {
+                    QTest::keyClicks(keyTarget(parts), u"Eggs"_s);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+                });
+    script.then(
+        "the new row is clicked twice",
+        [&parts, editor, withThird] { return !editingIn(editor) && editorRows(parts) == withThird(u"  Eggs"_s); },
+        [&parts] {
+            clickEditorRow(parts, 2);
+            clickEditorRow(parts, 2);
+        });
+    // A second click once dropped the selection, and the next command found nothing to act on.
+    script.then("the Edit menu is opened with the mouse", [&parts] { return selectedEditorRows(parts) == QList<qsizetype>{2}; },
+                [&parts] {
+                    QMenuBar *bar = parts.window.menuBar();
+                    for (QAction *title : bar->actions()) {
+                        if (QString(title->text()).remove(u'&') == u"Edit"_s)
+                            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                    }
+                });
+    script.then("the menu is dismissed with Esc", [] { return QApplication::activePopupWidget() != nullptr; },
+                [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape); });
+    // The menu bar once kept the focus after Esc, where no key reached the outline.
+    script.then(
+        "Delete deletes the selected row",
+        [editor] { return !QApplication::activePopupWidget() && editor->isAncestorOf(QApplication::focusWidget()); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Delete); });
+    script.then("an empty row is added", [&parts, groceries] { return editorRows(parts) == groceries; },
+                [&parts] {
+                    clickEditorRow(parts, 1);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Return);
+                });
+    script.then(
+        "Backspace in the empty row",
+        [&parts, editor, withThird] { return editingIn(editor) && editorRows(parts) == withThird(u"  "_s); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Backspace); });
+    script.then(
+        "the row above is edited at its end",
+        [&parts, editor, groceries] {
+            const auto *title = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+            return editorRows(parts) == groceries && editingIn(editor) && title
+                && title->toPlainText() == u"Bread"_s && title->textCursor().atEnd();
+        },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Escape); });
+    script.then("F6 goes to the manager", [editor] { return !editingIn(editor); },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
+    script.then("F6 comes back to the editor",
+                [&parts] { return parts.controller.firstResonderView() == LNResponderStateManager; },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
+    script.then("the editor has the keys", [&parts] { return parts.controller.firstResonderView() == LNResponderStateEditor; },
+                [] {});
+}
+
+// Closing the main window ends the program, after the quit's save.
+void closeTheWindow(Script &script, LNProgramParts &parts)
+{
+    script.then(
+        "the window is closed", [&parts] { return QApplication::activeWindow() == &parts.window; },
+        [&parts] { parts.window.close(); });
 }
 
 void printToolbar(LNProgramParts &parts)
@@ -306,8 +399,10 @@ int programChild(int argc, char **argv)
             script->then("the rows are as typed", [&parts] { return groceriesShown(parts); }, [] {});
             makeFolder(*script, parts);
             script->then("the rows are still as typed", [&parts] { return groceriesShown(parts); }, [] {});
+            useDesktopKeys(*script, parts);
+            script->then("the rows are as they were", [&parts] { return groceriesShown(parts); }, [] {});
             takeScreenshots(*script, parts);
-            quitByKeys(*script, parts);
+            closeTheWindow(*script, parts);
         } else if (phase == "killed") {
             makeGroceries(*script, parts);
             script->then("the rows are as typed", [&parts] { return groceriesShown(parts); }, [] {

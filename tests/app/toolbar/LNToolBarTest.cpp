@@ -160,8 +160,8 @@ TEST(LNToolBarTest, ToolTipsShowTheCommandAndItsShortcut)
     w.select({"A"});
     validateAll(w);
     const auto tip = [&](LNToolBarItemType type) { return w.toolBar->buttonForType(type)->toolTip(); };
-    EXPECT_EQ(tip(LNToolBarItemTypeAddRow), "Add New Row (Enter)");
-    EXPECT_EQ(tip(LNToolBarItemTypeUndo), "Undo (Cmd+Z)");
+    EXPECT_EQ(tip(LNToolBarItemTypeAddRow), "Add New Row (Return)");
+    EXPECT_EQ(tip(LNToolBarItemTypeUndo), "Undo (Ctrl+Z)");
     EXPECT_EQ(tip(LNToolBarItemTypeFontStyle), "Font Style");
     EXPECT_EQ(tip(LNToolBarItemTypeExport), "Export...");
     // Every group is open: the expand/collapse button tells what it will do.

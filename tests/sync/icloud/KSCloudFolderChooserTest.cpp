@@ -5,7 +5,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/ViewPlus.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "sync/icloud/KSCloudContainer.h"
 #include "sync/icloud/KSiCloudService.h"
 
@@ -128,10 +128,10 @@ TEST(KSCloudFolderChooserTest, ScreenshotsInBothStyles)
     EXPECT_EQ(chosen->folderLabel()->toolTip(), folder);
 
     ViewPlus::setBackgroundColor(&panel, ColorPlus::colorWithHEX(0xFAFAFA));
-    saveScreenshot(&panel, u"cloud-folder-chooser-light"_s);
+    ReadableScreenshot::expectReadableWindow(&panel, u"cloud-folder-chooser-light"_s);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
     ViewPlus::setBackgroundColor(&panel, ColorPlus::colorWithHEX(0x2B353D));
     QApplication::processEvents();
-    saveScreenshot(&panel, u"cloud-folder-chooser-dark"_s);
+    ReadableScreenshot::expectReadableWindow(&panel, u"cloud-folder-chooser-dark"_s);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

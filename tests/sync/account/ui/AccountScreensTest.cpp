@@ -3,7 +3,7 @@
 // of the sheet, answers that come too late, restore while offline, and screenshots.
 #include "SheetFixture.h"
 
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
@@ -425,7 +425,7 @@ TEST_F(AccountScreensTest, ScreenshotsOfEachScreenInBothStyles)
         sheet.settleTransition();
         for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
             KSDesignStyleManager::instance().setDesignStyle(style);
-            saveScreenshot(sheet.sheet, name + (style == KSDesignStyleDark ? "-dark" : "-light"));
+            ReadableScreenshot::expectReadableWindow(sheet.sheet, name + (style == KSDesignStyleDark ? "-dark" : "-light"));
         }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     };
