@@ -7,6 +7,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
@@ -413,6 +414,7 @@ void AppDelegate::fetchPushURL()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kPushFetchTimeoutMilliseconds);
     QNetworkReply *reply = m_network->get(request);
+    KSDataLimits::limitReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {

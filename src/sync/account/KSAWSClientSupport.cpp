@@ -3,6 +3,7 @@
 #include "KSAWSErrorDomain.h"
 #include "KSAWSSettings.h"
 
+#include "foundation/system/KSDataLimits.h"
 #include "services/KSServiceSettings.h"
 
 #include <QNetworkReply>
@@ -21,16 +22,18 @@ QNetworkRequest KSAWSClientSupport::request(const QUrl &url, int transferTimeout
 std::optional<int> KSAWSClientSupport::status(QNetworkReply &reply)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An answer cut off for its size is no answer: its body is not whole.
+    if (!status.isValid() || KSDataLimits::replyWasTooLarge(&reply))
         return std::nullopt;
     return status.toInt();
 }
 
 KSError KSAWSClientSupport::transportError(QNetworkReply &reply)
 {
-    // Nothing here aborts a reply, so a cancelled one ran out of time.
-    const bool timedOut =
-        reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError;
+    // Apart from an answer cut off for its size, nothing here aborts a reply, so a cancelled one
+    // ran out of time.
+    const bool timedOut = !KSDataLimits::replyWasTooLarge(&reply)
+        && (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError);
     return KSAWSClientErrorWithCode(timedOut ? KSAWSClientErrorTimedOut : KSAWSClientErrorNoAnswer);
 }
 

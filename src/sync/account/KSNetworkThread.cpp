@@ -1,5 +1,8 @@
 #include "KSNetworkThread.h"
 
+#include "foundation/system/KSDataLimits.h"
+#include "foundation/system/KSOutsideFile.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,6 +30,8 @@ void KSNetworkThread::sendRequest(std::function<QNetworkReply *(QNetworkAccessMa
         QNetworkReply *reply = start(*m_manager);
         if (!reply)
             return;
+        // Answers carry documents at most: none may be larger than a document file may be.
+        KSDataLimits::limitReply(reply, KSOutsideFile::maximumSize());
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished] {
             if (finished)
                 finished(*reply);

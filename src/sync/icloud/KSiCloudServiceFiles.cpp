@@ -7,6 +7,7 @@
 #include "sync/KSSynchronizedItems.h"
 
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
@@ -65,18 +66,15 @@ void KSiCloudService::noteOwnCloudWrite(const QString &cloudPath)
 
 bool KSiCloudService::writeCopy(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        KSLog::log(u"ERROR::Unable to read %1: %2"_s.arg(source, in.errorString()));
-        return false;
-    }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        KSLog::log(u"ERROR::Unable to read %1: %2"_s.arg(source, in.errorString()));
+    // The cloud folder is filled by another program: only a regular file of a document's size is
+    // taken, and a pipe put there never holds the sync thread.
+    const KSOutsideFile::Contents in = KSOutsideFile::read(source);
+    if (in.error) {
+        KSLog::log(u"ERROR::Unable to read %1: %2"_s.arg(source, in.error.localizedDescription));
         return false;
     }
     KSAtomicFile file(target);
-    if (file.write(data))
+    if (file.write(in.data))
         return true;
     KSLog::log(u"ERROR::Unable to copy %1 to %2: %3"_s.arg(source, target, file.errorString()));
     return false;
