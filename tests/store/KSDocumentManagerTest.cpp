@@ -636,29 +636,46 @@ TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
     EXPECT_FALSE(empty->deleteDocsWithIDs({}));
 }
 
-TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashOfTheTemporaryDataFolder)
+// Deleted documents go to the user's Trash named after their titles, written first when they were
+// never saved; "Restore" puts a file into the drop folder, whose next load brings it back.
+TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWhenRestored)
 {
     const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
-    const DocumentPtr inside = addDocument(folder, u"Inside"_s, {u"x"_s});
+    const DocumentPtr inside = addDocument(folder, u"Plan"_s, {u"x"_s});
     const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
     save(*store);
+    const DocumentPtr fresh = addDocument(store->rawData(), u"Plan"_s, {u"made just now"_s});
     const QString insidePath = inside->path();
-    const QString loosePath = loose->path();
-    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loosePath));
+    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loose->path()));
+    ASSERT_FALSE(QFile::exists(fresh->path()));
     delegate.take();
 
     EXPECT_TRUE(store->deleteDocsWithIDs({}));
     EXPECT_TRUE(delegate.lines.isEmpty());
     EXPECT_FALSE(store->deleteDocsWithIDs({folder->ID(), u"no-such-id"_s}));
     EXPECT_EQ(delegate.take(), QStringList{u"will delete [%1,no-such-id]"_s.arg(folder->ID())});
-    EXPECT_EQ(childTitles(store->rawData()), QStringList{u"Loose"_s});
+    EXPECT_EQ(childTitles(store->rawData()), (QStringList{u"Loose"_s, u"Plan"_s}));
+    ASSERT_TRUE(store->deleteDocWithID(fresh->ID()));
     drain();
     EXPECT_FALSE(QFile::exists(insidePath));
-    EXPECT_TRUE(QFile::exists(loosePath));
+    EXPECT_FALSE(QFile::exists(fresh->path()));
+    EXPECT_TRUE(QFile::exists(loose->path()));
 
-    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
     ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
-    EXPECT_TRUE(QFile::exists(trash + QFileInfo(insidePath).fileName()));
+    EXPECT_EQ(QDir(trash + u"/files"_s).entryList(QDir::Files, QDir::Name), (QStringList{u"Plan 1.lnd"_s, u"Plan.lnd"_s}));
+    const QByteArray info = TestFiles::contents(trash + u"/info/Plan 1.lnd.trashinfo"_s);
+    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(dropFolder() + u"/Plan 1.lnd"_s, "/") + '\n'))
+        << info.constData();
+
+    // Restored by a file manager: the drop folder takes the document in again.
+    ASSERT_TRUE(QDir().rename(trash + u"/files/Plan 1.lnd"_s, dropFolder() + u"/Plan 1.lnd"_s));
+    load(*store);
+    settleImports();
+    const auto restored = std::dynamic_pointer_cast<DMDocument>(store->rawData()->childItems().last());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->title(), u"Plan 1"_s);
+    EXPECT_EQ(rowTitles(restored), QStringList{u"made just now"_s});
 }
 
 TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)

@@ -9,13 +9,17 @@
 #include "model/files/KSFileLocker.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/archive/KSSyncedItemsRegistry.h"
+#include "model/document/DMDocumentInfo.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSRunLoop.h"
+#include "platform/KSTrash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -527,29 +531,38 @@ void KSDocInfoArch::deleteDocFiles(const KSDocumentInfoPtr &node)
 {
     if (!node)
         return;
-    QStringList paths;
+    QList<TrashedDocument> documents;
     for (const KSDocumentInfoPtr &doc : node->allDocuments()) {
-        const QString path = doc->path();
-        if (!path.isEmpty())
-            paths << path;
+        const QString path = doc->isGroup() ? QString() : doc->path();
+        if (path.isEmpty())
+            continue;
+        const auto named = std::dynamic_pointer_cast<DMDocumentInfo>(doc);
+        TrashedDocument trashed{path, named ? named->exportName() : doc->safeTitle(), nullptr};
+        // Changes not written yet (a document made since the last save among them) are written
+        // first: what goes to the Trash is the document as the user left it.
+        if (doc->modified() && doc->isContentLoaded())
+            trashed.unsaved = std::dynamic_pointer_cast<KSDocumentInfo>(doc->copyDeep(true));
+        documents << trashed;
     }
-    if (!paths.isEmpty())
-        onFileThread([paths] { deleteInThread(paths); });
+    if (!documents.isEmpty())
+        onFileThread([documents] { deleteInThread(documents); });
 }
 
-void KSDocInfoArch::deleteInThread(const QStringList &paths)
+void KSDocInfoArch::deleteInThread(const QList<TrashedDocument> &documents)
 {
     KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &path : paths) {
+    for (const TrashedDocument &document : documents) {
         // Held by another thread: the completion runs here once the path passes to this thread.
-        locker.lockFileCompletion(path, [](const QString &lockedPath) {
-            deleteFile(lockedPath);
+        locker.lockFileCompletion(document.path, [document](const QString &lockedPath) {
+            if (document.unsaved && !saveDocWithoutChilds(document.unsaved, nullptr))
+                KSLog::log(u"ERROR::Unable to write \"%1\" before moving it to the Trash"_s.arg(document.name));
+            deleteFile(lockedPath, document.name);
             KSFileLocker::instance().unlockFile(lockedPath);
         });
     }
 }
 
-bool KSDocInfoArch::deleteFile(const QString &path)
+bool KSDocInfoArch::deleteFile(const QString &path, const QString &title)
 {
     if (path.isEmpty())
         return false;
@@ -561,7 +574,15 @@ bool KSDocInfoArch::deleteFile(const QString &path)
     }
     if (info.isDir())
         return false;
-    if (!QFile::moveToTrash(path)) {
+    // Named after the document, as a file dragged out of the program is: "Restore" puts it into
+    // the drop folder, whose next import brings the document back.
+    const QString trashed = KSTrash::moveToTrash(
+        path,
+        [title](qsizetype index) {
+            return DMDocumentInfo::lndFileNameWithNameIndex(title, index, KSTrash::kMaximumNameBytes);
+        },
+        KSFileManager::documentsFolder());
+    if (trashed.isEmpty()) {
         KSLog::log(u"ERROR::Unable to delete %1 \"%2\" with err: %3"_s.arg(u"file"_s, name, u""_s));
         return false;
     }
