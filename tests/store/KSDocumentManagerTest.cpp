@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -789,10 +791,19 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
                            "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
                            "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
                            "</body></opml>");
-    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}));
-    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importedDocument() != nullptr; }, 5000));
-    const DocumentPtr doc = importedDocument();
+    QString importedID;
+    KSError importError(u"none yet"_s, 0, {});
+    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
+        importedID = id;
+        importError = error;
+    }));
+    KSError refusal;
+    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}, {}, &refusal));
+    EXPECT_EQ(refusal.code, KSOutsideFile::ErrorMissing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importedID.isEmpty(); }, 5000));
+    EXPECT_TRUE(importError.isNull());
+    const DocumentPtr doc = documentWithID(*store, importedID);
+    ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), u"Trip"_s);
     EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
     const QString id = doc->ID();

@@ -218,10 +218,14 @@ void AppDelegate::handleGetURLEvent(const QString &text)
 
 void AppDelegate::handleInstanceRequests(const QStringList &requests)
 {
+    // The files of one start go where one file goes, the last first: they end up in the order
+    // they were named, as the files picked together in the open panel do.
+    for (auto request = requests.crbegin(); request != requests.crend(); ++request) {
+        if (request->startsWith(kFileRequest))
+            processFile(request->mid(kFileRequest.size()));
+    }
     for (const QString &request : requests) {
-        if (request.startsWith(kFileRequest))
-            processFile(request.mid(kFileRequest.size()));
-        else if (request.startsWith(kURLRequest))
+        if (request.startsWith(kURLRequest))
             handleGetURLEvent(request.mid(kURLRequest.size()));
         else if (request == QLatin1String("show"))
             applicationShouldHandleReopen(m_window && m_window->isVisible());

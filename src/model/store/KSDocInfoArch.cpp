@@ -2,6 +2,7 @@
 
 #include "KSFilesTree.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/archive/DocInfoArchFactory.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -628,7 +629,7 @@ void KSDocInfoArch::mapItemToFolder(const KSDocumentInfoPtr &item, const QString
 
 bool KSDocInfoArch::importDoc(const KSDocImportRequest &request)
 {
-    if (!request.doc || request.xml.isEmpty())
+    if (!request.doc || (request.xml.isEmpty() && request.filePath.isEmpty()))
         return false;
     auto self = shared_from_this();
     onFileThread([self, request] { self->importDocInThread(request); });
@@ -638,13 +639,30 @@ bool KSDocInfoArch::importDoc(const KSDocImportRequest &request)
 void KSDocInfoArch::importDocInThread(const KSDocImportRequest &request)
 {
     const KSDocumentInfoPtr &doc = request.doc;
-    if (!doc || request.xml.isEmpty())
+    if (!doc)
         return;
+    const auto fail = [this, &request](const KSError &error) {
+        tellDelegate([request, error](KSDocInfoArchDelegate &delegate) { delegate.docImportFailed(request, error); });
+    };
+    QString text = request.xml;
+    const QString name = QFileInfo(request.filePath).fileName();
+    const KSError notADocument(u"KSDocInfoArch"_s, 1,
+                               QCoreApplication::translate("KSDocInfoArch", "“%1” is not a document of this program.")
+                                   .arg(name.isEmpty() ? doc->title() : name));
+    if (text.isEmpty() && !request.filePath.isEmpty()) {
+        const KSOutsideFile::Contents contents = KSOutsideFile::read(request.filePath);
+        if (contents.error)
+            return fail(contents.error);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(contents.data);
+        if (decoder.hasError())
+            return fail(notADocument);
+    }
     const QString title = doc->title();
-    KSArch *arch = DocInfoArchFactory::archForXMLContent(request.xml);
+    KSArch *arch = text.isEmpty() ? nullptr : DocInfoArchFactory::archForXMLContent(text);
     KSDocumentInfoXML xml(doc);
-    if (!arch || !arch->loadObjectFromXMLString(&xml, request.xml))
-        return;
+    if (!arch || !arch->loadObjectFromXMLString(&xml, text))
+        return fail(notADocument);
     doc->fixIDsDeepWithProps(true, true);
     doc->setTitle(title);
     tellDelegate([request](KSDocInfoArchDelegate &delegate) { delegate.docImported(request); });
