@@ -2,6 +2,7 @@
 
 #include "foundation/design/KSDesignStyleManager.h"
 #include "platform/KSSharingService.h"
+#include "platform/KSUndoManager.h"
 #include "platform/KSWorkspace.h"
 #include "support/Screenshots.h"
 #include "views/kit/ShortcutMenuItem.h"
@@ -10,9 +11,11 @@
 #include "views/text/LNTextView.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDragMoveEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -369,6 +372,47 @@ TEST_F(ManagerPaneTest, SearchFieldFollowsTheWidth)
         EXPECT_EQ(field.width(), c.fieldWidth) << c.paneWidth;
         EXPECT_EQ(tree()->geometry(), QRect(0, 30, c.paneWidth, 370)) << c.paneWidth;
     }
+}
+
+// What a person sees while dragging a document onto a folder: the dragged row under the pointer and
+// the folder framed as where it goes.
+TEST_F(ManagerPaneTest, ADragInProgressShowsTheRowAndWhereItGoes)
+{
+    addStandardTree();
+    select({u"Budget"_s});
+    QWidget *viewport = tree()->tableView()->viewport();
+    auto *rows = static_cast<KSOutlineItemModel *>(tree()->tableView()->model());
+    const QRect budget = tree()->tableView()->visualRect(rows->indexForID(item(u"Budget"_s)->ID()));
+    const QRect work = tree()->tableView()->visualRect(rows->indexForID(item(u"Work"_s)->ID()));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, budget.center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, budget.center());
+    QPoint hotSpot;
+    const QPixmap picture = tree()->dragPixmapOfItemIDs({item(u"Budget"_s)->ID()}, &hotSpot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(viewport->width(), budget.height()));
+    EXPECT_EQ(hotSpot.y(), budget.height() / 2);
+
+    std::unique_ptr<QMimeData> data(tree()->mimeDataForDragOfItemIDs({item(u"Budget"_s)->ID()}));
+    const QPoint pointer = work.center();
+    QDragEnterEvent enter(pointer, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pointer, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    ASSERT_EQ(move.dropAction(), Qt::MoveAction);
+
+    QPixmap shot = window.grab();
+    const QImage frame = shot.toImage();
+    const QPoint corner = viewport->mapTo(&window, work.topLeft() + QPoint(work.width() / 2, 1));
+    EXPECT_EQ(frame.pixelColor(corner), tree()->tableView()->palette().color(QPalette::Highlight))
+        << "the folder is framed";
+    QPainter painter(&shot);
+    painter.drawPixmap(viewport->mapTo(&window, pointer - hotSpot), picture);
+    painter.end();
+    const QString folder = QStringLiteral(LINTAVO_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + u"/manager-pane-drag.png"_s));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
 }
 
 TEST_F(ManagerPaneTest, ScreenshotsInBothStyles)
