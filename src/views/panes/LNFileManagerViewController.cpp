@@ -227,6 +227,32 @@ bool LNFileManagerViewController::fileManagerOutlineViewShouldShowModificationDa
     return model()->showModificationDate();
 }
 
+// ---- cut and paste -------------------------------------------------------------------------------
+
+void LNFileManagerViewController::cutSelectedItems()
+{
+    model()->cutSelectedDocuments();
+}
+
+bool LNFileManagerViewController::canCut() const
+{
+    return model()->canCutDocuments();
+}
+
+void LNFileManagerViewController::paste()
+{
+    if (!canPaste())
+        return;
+    // As a drop does: the rows moved are the selection afterwards, alone.
+    view()->clearSelection();
+    model()->pasteDocuments();
+}
+
+bool LNFileManagerViewController::canPaste() const
+{
+    return model()->canPasteDocuments();
+}
+
 // ---- the tree's state ----------------------------------------------------------------------------
 
 bool LNFileManagerViewController::canMoveItemInDirection(KSOutlineMoveDirection direction) const

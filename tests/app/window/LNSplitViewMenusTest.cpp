@@ -147,3 +147,36 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
     toolBar->filtersViewChangedHideChekedHideUnchecked(false, false);
     EXPECT_FALSE(document->hideCheckedEnements());
 }
+
+// With the focus in the manager pane, the edit commands act on the list of documents: Cut and
+// Paste move a document into a folder, Undo takes it back, Copy stays off.
+TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, QStringLiteral("Work"), KSIndexPath{0});
+    const KSDocumentInfoPtr plans = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{1});
+    settle();
+    LNManagerViewController *manager = splitView->managerViewController();
+    manager->makeFirstResponder();
+    manager->selectRowWithItemID(plans->ID());
+    settle();
+    ASSERT_EQ(splitView->firstResonderView(), LNResponderStateManager);
+    KSCommandDispatcher &dispatcher = KSCommandDispatcher::instance();
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypeCopy)));
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypePaste)));
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypeUndo)));
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeCut)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypeCut)));
+    EXPECT_EQ(plans->parent(), store->rawData()) << "a cut row stays until it is pasted";
+
+    manager->selectRowWithItemID(folder->ID());
+    settle();
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypePaste)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypePaste)));
+    EXPECT_EQ(plans->parent(), folder);
+    settle();
+
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeUndo)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypeUndo)));
+    EXPECT_EQ(plans->parent(), store->rawData());
+    EXPECT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeRedo)));
+}
