@@ -338,7 +338,6 @@ TEST_F(ManagerPaneTest, MailAndShareRefuseALockedDocument)
     EXPECT_TRUE(service.shared.isEmpty());
 }
 
-// Copy, Paste and Cut are the editor's: disabled while the manager pane has the focus.
 // Cut and paste move documents and folders (Copy stays off here): the rows cut stay until the
 // paste, which puts them first into the current folder as one undo step; a folder never goes
 // into itself, and anything else put on the clipboard cancels the cut.
