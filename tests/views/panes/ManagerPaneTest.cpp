@@ -474,7 +474,7 @@ TEST_F(ManagerPaneTest, ADragInProgressShowsTheRowAndWhereItGoes)
     const QPixmap picture = tree()->dragPixmapOfItemIDs({item(u"Budget"_s)->ID()}, &hotSpot);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(viewport->width(), budget.height()));
-    EXPECT_EQ(hotSpot.y(), budget.height() / 2);
+    EXPECT_EQ(hotSpot.y(), budget.center().y() - budget.top()) << "held where the press took the row";
 
     std::unique_ptr<QMimeData> data(tree()->mimeDataForDragOfItemIDs({item(u"Budget"_s)->ID()}));
     const QPoint pointer = work.center();
