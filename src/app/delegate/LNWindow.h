@@ -27,8 +27,8 @@ public:
     LNWindowDelegate *delegate() const { return m_delegate; }
     void setDelegate(LNWindowDelegate *delegate) { m_delegate = delegate; }  // Not owned.
 
-    // The context menu of the toolbar area: only showing and hiding the toolbar (there is no
-    // customization palette).
+    // The context menu of the toolbar area: "Customize Toolbar..." and hiding or showing the
+    // toolbar, nothing else.
     QMenu *createPopupMenu() override;
 
 public slots:

@@ -177,6 +177,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
     });
 
     QMenu *view = addMenu(menuBar, "&View");
+    mainMenu->m_viewMenu = view;
     addCommands(view, {
         {LNShortcutTypeShowHideOutlineManager, "Hide Outline Manager"},
         {LNShortcutTypeSwitchFocus, "Switch Focus between Manager and Editor", pane},

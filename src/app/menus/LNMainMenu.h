@@ -32,6 +32,8 @@ public:
 
     QMenuBar *menuBar() const;
 
+    // The View menu; the toolbar puts its two items at its top.
+    QMenu *viewMenu() const { return m_viewMenu; }
     // The value submenus; their items are the commands' own.
     QMenu *numberingMenu() const { return m_numberingMenu; }
     QMenu *textSizeMenu() const { return m_textSizeMenu; }
@@ -49,6 +51,7 @@ public:
 private:
     explicit LNMainMenu(QMenuBar *menuBar);
 
+    QPointer<QMenu> m_viewMenu;
     QPointer<QMenu> m_numberingMenu;
     QPointer<QMenu> m_textSizeMenu;
     QPointer<QMenu> m_textColorMenu;

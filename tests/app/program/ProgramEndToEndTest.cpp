@@ -6,6 +6,9 @@
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
+#include "app/menus/LNMenuCommands.h"
+#include "app/toolbar/LNToolBar.h"
+#include "app/toolbar/LNToolbarCustomizationSheet.h"
 #include "app/window/LNSplitView.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/LintavoBuild.h"
@@ -25,10 +28,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -360,6 +365,39 @@ void readAboutVersion(Script &script, LNProgramParts &parts)
         });
 }
 
+void printToolbar(LNProgramParts &parts)
+{
+    std::printf("toolbar: %s\n", qPrintable(parts.controller.menuCommands()->toolBar()->itemIdentifiers().join(u' ')));
+    std::fflush(stdout);
+}
+
+// "Customize Toolbar..." from the View menu; in the sheet the row's first item is removed with
+// Delete, and Done closes it. The toolbar's set is printed.
+void customizeToolbar(Script &script, LNProgramParts &parts)
+{
+    const auto sheet = []() -> LNToolbarCustomizationSheet * {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                if (auto *found = qobject_cast<LNToolbarCustomizationSheet *>(window))
+                    return found;
+        }
+        return nullptr;
+    };
+    script.then("Customize Toolbar... from the menu", [] { return !QApplication::activeModalWidget(); },
+                [&parts] { menuItem(parts.window.menuBar(), u"Customize Toolbar..."_s)->trigger(); });
+    script.then("the first item is removed", [sheet] { return sheet() != nullptr; }, [sheet] {
+        QListWidget *row = sheet()->currentSetView();
+        row->setFocus();
+        row->setCurrentRow(0);
+        QTest::keyClick(row, Qt::Key_Delete);
+        QTest::mouseClick(sheet()->doneButton(), Qt::LeftButton);
+    });
+    script.then("the sheet is closed", [sheet] { return sheet() == nullptr; }, [&parts] {
+        printToolbar(parts);
+        parts.window.activateWindow();
+    });
+}
+
 void quitByKeys(Script &script, LNProgramParts &parts)
 {
     script.then(
@@ -394,6 +432,12 @@ int programChild(int argc, char **argv)
                 std::printf("rows: %s\n", qPrintable(editorRows(parts).join(u'|')));
                 std::fflush(stdout);
             });
+            quitByKeys(*script, parts);
+        } else if (phase == "customize") {
+            customizeToolbar(*script, parts);
+            quitByKeys(*script, parts);
+        } else if (phase == "toolbar") {
+            script->then("the toolbar's set", [&parts] { printToolbar(parts); });
             quitByKeys(*script, parts);
         } else if (phase == "about") {
             readAboutVersion(*script, parts);
@@ -563,4 +607,13 @@ TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
     const QString expected = u"Version: "_s + QStringLiteral(LINTAVO_PROJECT_VERSION)
         + (commit.isEmpty() ? QString() : u" ("_s + commit + u')');
     EXPECT_EQ(shown.trimmed(), u"about: "_s + expected);
+}
+
+TEST_F(ProgramEndToEndTest, ACustomizedToolbarComesBackAtTheNextStart)
+{
+    const QString customized = run("customize");
+    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator open "_s)) << customized.toStdString();
+    const QString line = customized.section(u"toolbar: "_s, 1).section(u'\n', 0, 0);
+    const QString restarted = run("toolbar");
+    EXPECT_TRUE(restarted.contains(u"toolbar: "_s + line + u'\n')) << restarted.toStdString();
 }

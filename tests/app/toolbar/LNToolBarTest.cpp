@@ -12,7 +12,6 @@
 #include "views/formatting/LNToolbarItemsManager.h"
 
 #include <QFrame>
-#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +76,6 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
     EXPECT_FALSE(w.toolBar->isFloatable());
     EXPECT_EQ(w.toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_FALSE(w.toolBar->willCustomize());
-    std::unique_ptr<QMenu> menu(w.toolBar->createPopupMenu());
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().constFirst(), w.toolBar->toggleViewAction());
 }
 
 TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
