@@ -315,16 +315,24 @@ KSOutlineViewReorderHelperObject LNFileManagerViewModel::pasteReorder() const
 
 bool LNFileManagerViewModel::canPasteDocuments() const
 {
-    const KSOutlineViewReorderHelperObject reorder = pasteReorder();
+    return canPasteUsingReorder(pasteReorder());
+}
+
+bool LNFileManagerViewModel::canPasteUsingReorder(const KSOutlineViewReorderHelperObject &reorder) const
+{
     return filteredString().isEmpty() && !rootItemsArrayForIDSArray(reorder.reorderingItemsIDSArray).isEmpty()
         && canReorderUsingHelperObject(reorder);
 }
 
 bool LNFileManagerViewModel::pasteDocuments()
 {
-    if (!canPasteDocuments())
+    return pasteDocuments(pasteReorder());
+}
+
+bool LNFileManagerViewModel::pasteDocuments(KSOutlineViewReorderHelperObject reorder)
+{
+    if (!canPasteUsingReorder(reorder))
         return false;
-    KSOutlineViewReorderHelperObject reorder = pasteReorder();
     reorderUsingHelperObject(reorder);
     // Like files cut in a file manager: the rows move once.
     QGuiApplication::clipboard()->clear();

@@ -107,6 +107,10 @@ public:
     // itself. False when nothing was moved.
     bool canPasteDocuments() const;
     bool pasteDocuments();
+    // The move that a paste would make now: the rows cut, into the current folder or after the
+    // current document. A caller that changes the selection before pasting reads it first.
+    KSOutlineViewReorderHelperObject pasteReorder() const;
+    bool pasteDocuments(KSOutlineViewReorderHelperObject reorder);
 
     // ---- undo and redo --------------------------------------------------------------------------
     // A document that an undo or a redo takes out of the list (an addition undone, a deletion
@@ -179,9 +183,7 @@ private:
     void postServiceStateChanged();
     // The IDs cut from this list that the clipboard still holds; none when it holds anything else.
     QStringList cutDocumentIDs() const;
-    // The move that a paste would make now: the rows cut, into the current folder or after the
-    // current document.
-    KSOutlineViewReorderHelperObject pasteReorder() const;
+    bool canPasteUsingReorder(const KSOutlineViewReorderHelperObject &reorder) const;
     // Runs the undo manager's step, then trashes the files of the documents it took out.
     void undoOrRedo(bool undo);
 

@@ -243,9 +243,11 @@ void LNFileManagerViewController::paste()
 {
     if (!canPaste())
         return;
-    // As a drop does: the rows moved are the selection afterwards, alone.
+    // The target comes from the current row, so it is read before the selection goes: the rows
+    // moved are the selection afterwards, alone, as after a drop.
+    KSOutlineViewReorderHelperObject reorder = model()->pasteReorder();
     view()->clearSelection();
-    model()->pasteDocuments();
+    model()->pasteDocuments(std::move(reorder));
 }
 
 bool LNFileManagerViewController::canPaste() const
