@@ -6,6 +6,7 @@
 #include "app/toolbar/LNToolBar.h"
 #include "app/toolbar/LNToolBarButton.h"
 #include "app/window/LNSplitView.h"
+#include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -13,11 +14,13 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"
+#include "platform/KSUndoManager.h"
 #include "views/formatting/LNFontView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
 
 #include <QApplication>
@@ -156,6 +159,8 @@ TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
     const KSDocumentInfoPtr plans = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{1});
     settle();
     LNManagerViewController *manager = splitView->managerViewController();
+    // The two additions are the set-up, not the user's: the only step to undo is the paste.
+    manager->fileManagerController()->model()->undoManager()->removeAllActions();
     manager->makeFirstResponder();
     manager->selectRowWithItemID(plans->ID());
     settle();
