@@ -665,7 +665,9 @@ TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWh
 
     const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
     ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
-    EXPECT_EQ(QDir(trash + u"/files"_s).entryList(QDir::Files, QDir::Name), (QStringList{u"Plan 1.lnd"_s, u"Plan.lnd"_s}));
+    // "Source" is the document that the set-up deleted.
+    EXPECT_EQ(QDir(trash + u"/files"_s).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"Plan 1.lnd"_s, u"Plan.lnd"_s, u"Source.lnd"_s}));
     const QByteArray info = TestFiles::contents(trash + u"/info/Plan 1.lnd.trashinfo"_s);
     EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(dropFolder() + u"/Plan 1.lnd"_s, "/") + '\n'))
         << info.constData();
