@@ -122,6 +122,9 @@ KSSyncManager &AppDelegate::syncManager() const
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // First: the folder is read and the last document's rows with it on the file-processing
+    // thread while the window is made and shown.
+    setupDocumentManager();
     KSNewsCenter &news = KSNewsCenter::instance();
     news.setNumberTimesForStartLoadingNews(3);
     news.configurate(true);
@@ -143,7 +146,6 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     configuratgeToolBarItems();
     if (m_content)
         m_content->setAppDelegate(this);
-    setupDocumentManager();
     syncManager().setSyncServiceFactory(std::make_unique<SyncServiceFactory>());
     syncManager().setICloudContainerIdentifier(KSServiceSettings::value(KSServiceSettings::kICloudContainerIdentifierKey));
     KSDesignStyleManager::instance().setDesignStyle(DMSettingsForDevice::designStyle());
@@ -187,6 +189,7 @@ void AppDelegate::setupDocumentManager()
     documents.setDocumentFactory(docFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
+    documents.setDocumentToReadWithFirstLoad(DMSettingsForDevice::openedDocumentID());
     documents.scanDocumentsFolder();
 }
 

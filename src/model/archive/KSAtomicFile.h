@@ -3,28 +3,14 @@
 // the rename survives a crash. A failure at any step leaves the previous file untouched.
 #pragma once
 
+#include "model/files/KSFileStamp.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-// What tells one state of a file from another without reading it: the file itself (device and
-// inode; an atomic replacement makes a new one), its size and the times of its last change of
-// content and of state, to the nanosecond.
-struct KSFileStamp
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-
-    static std::optional<KSFileStamp> ofDescriptor(int fd);
-    static std::optional<KSFileStamp> ofPath(const QString &path);
-    bool operator==(const KSFileStamp &) const = default;
-};
 
 class KSAtomicFile
 {

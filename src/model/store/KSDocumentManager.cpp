@@ -268,7 +268,13 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
     tree->setNeedsReloadingDeep(false, true);
     for (const KSTreeItemPtr &settings : std::as_const(unreadSettings))
         settings->setNeedsReloading(true);
+    m_docsKeptUnread.clear();
     markDocsToLoadIn(tree, m_rawData);
+    if (!m_rawData && !m_documentToReadWithFirstLoad.isEmpty()) {
+        const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(m_documentToReadWithFirstLoad));
+        if (first && !first->isGroup() && !first->isDownloading())
+            first->setNeedsReloading(true);
+    }
 }
 
 void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model)
@@ -281,6 +287,14 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
     if (!modelNode->isGroup() && modelNode->isContentLoaded()) {
         const QString path = modelNode->path();
         reload = !path.isEmpty() && QFileInfo::exists(path);
+        // What the store wrote itself (or read last) holds nothing new for the model: reading it
+        // again would only cost the time of a load, and a merge that reloads the editor. A clean
+        // load takes everything from the files.
+        const std::optional<KSFileStamp> stamp = modelNode->fileStamp();
+        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)) {
+            reload = false;
+            m_docsKeptUnread.insert(modelNode->ID());
+        }
     }
     newNode->setNeedsReloading(reload);
     // Looked up from the root, so a document moved to another folder is still found.
@@ -347,6 +361,16 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
 
     const KSDocumentInfoPtr model = m_rawData;
     model->beginMultipleChanges();
+    // A document kept unread counts as one whose reading failed: it keeps what the model and the
+    // base hold.
+    for (const QString &id : std::as_const(m_docsKeptUnread)) {
+        for (const KSDocumentInfoPtr &read : {tree, base}) {
+            const KSDocumentInfoPtr node = read ? asDocInfo(read->itemByID(id)) : nullptr;
+            if (node && !node->isContentLoaded())
+                node->setNeedsReloading(true);
+        }
+    }
+    m_docsKeptUnread.clear();
     replaceNotLoadedItemsWithOldItems(tree, model);
     replaceNotLoadedItemsWithOldItems(base, m_baseData);
     model->setID(tree->ID());
@@ -364,6 +388,8 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         baseDiffers = !m_baseData || !m_baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
+        if (m_baseData)
+            lendUnchangedContentToBase(tree, model, m_baseData);
         model->beginLoading();
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*model, *tree,
                                                                m_baseData ? m_baseData.get() : model.get());
@@ -481,6 +507,24 @@ bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, cons
     return false;
 }
 
+void KSDocumentManager::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                                   const KSDocumentInfoPtr &base)
+{
+    // An open document whose base copy was never read has no base rows: the merge would keep the
+    // model's rows as they are and drop every row another writer added to the file. While the user
+    // has changed nothing since the last load or save, the model's rows are that base.
+    for (const KSDocumentInfoPtr &read : tree->allDocuments()) {
+        if (!read->isContentLoaded())
+            continue;
+        const KSDocumentInfoPtr open = asDocInfo(model->itemByID(read->ID()));
+        const KSDocumentInfoPtr last = asDocInfo(base->itemByID(read->ID()));
+        if (!open || !last || last->isContentLoaded() || !open->isContentLoaded() || open->modified())
+            continue;
+        last->copyFrom(*open, false);
+        last->setModified(false);
+    }
+}
+
 void KSDocumentManager::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old)
 {
     if (!node || !old)
@@ -511,6 +555,9 @@ bool KSDocumentManager::updateItemsVersionsWithVersions(const KSDocumentInfoPtr 
         node->setVersionNumber(version->versionNumber());
         node->setIsDownloading(version->isDownloading());
         node->setModificationDate(version->modificationDate());
+        // Only a file read now tells which state of it the model has taken in.
+        if (version->fileStamp())
+            node->setFileStamp(version->fileStamp());
     }
     return downloadingChanged;
 }
@@ -609,6 +656,16 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
         if (const KSDocumentInfoPtr node = asDocInfo(modelItem(saved->ID()))) {
             node->setModificationDate(saved->modificationDate());
             node->setSize(saved->size());
+            // A save that merged a newer file in wrote more than the model holds (and a greater
+            // version): the next scan reads it.
+            node->setFileStamp(saved->versionNumber() == node->versionNumber() ? saved->fileStamp() : std::nullopt);
+        }
+        // The file as the save left it is the file as last seen on disk. A base still naming the
+        // file before the save would make a newer file's size and date a conflict of all three,
+        // which stops the merge of that file, and the next save would write over it.
+        if (const KSDocumentInfoPtr base = m_baseData ? asDocInfo(m_baseData->itemByID(saved->ID())) : nullptr) {
+            base->setModificationDate(saved->modificationDate());
+            base->setSize(saved->size());
         }
     }
 }

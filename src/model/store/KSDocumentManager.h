@@ -74,6 +74,9 @@ public:
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
+    // A document whose content the first load reads along with the tree, on the file-processing
+    // thread: the one the window opens first, so that opening it finds its rows read.
+    void setDocumentToReadWithFirstLoad(const QString &id) { m_documentToReadWithFirstLoad = id; }
     // From the start of a scan until its result has been taken in (or the scan was skipped).
     bool isLoading() const { return m_loadsUnderWay > 0; }
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
@@ -230,6 +233,8 @@ private:
     void processSavedDocs(const KSDocsSaveResult *result);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded);
+    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                           const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
@@ -281,6 +286,10 @@ private:
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
+    // Documents of the scan under way that the model holds and whose files are as the model last
+    // read or wrote them: they are not read again, and keep what the model and the base have.
+    QSet<QString> m_docsKeptUnread;
+    QString m_documentToReadWithFirstLoad;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;

@@ -6,6 +6,7 @@
 #include "foundation/system/KSOutsideFile.h"
 #include "platform/KSUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -334,6 +335,65 @@ QByteArray KSCloudContainer::ubiquityIdentityToken() const
     for (const QString &copy : std::as_const(readCopies))
         QFile::remove(copy);
     return smallest;
+}
+
+KSCloudContainer::FolderProblem KSCloudContainer::problemWithFolder(const QString &folder,
+                                                                    const QString &documentsFolder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return FolderProblem::NotChosen;
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return FolderProblem::Missing;
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return FolderProblem::NotWritable;
+    if (documentsFolder.isEmpty())
+        return FolderProblem::None;
+    const QString cloud = joined(info.canonicalFilePath(), {});
+    const QFileInfo documentsInfo(documentsFolder);
+    const QString documents =
+        joined(documentsInfo.exists() ? documentsInfo.canonicalFilePath() : QDir::cleanPath(documentsFolder), {});
+    if (cloud.startsWith(documents))
+        return FolderProblem::InsideDocuments;
+    if (documents.startsWith(cloud))
+        return FolderProblem::ContainsDocuments;
+    return FolderProblem::None;
+}
+
+QString KSCloudContainer::describeProblem(FolderProblem problem, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (problem) {
+    case FolderProblem::None:
+        return {};
+    case FolderProblem::NotChosen:
+        return QCoreApplication::translate("KSCloudContainer", "No cloud folder is chosen.");
+    case FolderProblem::Missing:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d cannot be found. If it is on a drive or a "
+                                           "network share, connect it.")
+            .arg(shown);
+    case FolderProblem::NotWritable:
+        return QCoreApplication::translate("KSCloudContainer", "The folder \u201c%1\u201d cannot be written to.")
+            .arg(shown);
+    case FolderProblem::InsideDocuments:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d lies inside the folder where this program "
+                                           "keeps its outlines.")
+            .arg(shown);
+    case FolderProblem::ContainsDocuments:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d contains the folder where this program keeps "
+                                           "its outlines.")
+            .arg(shown);
+    case FolderProblem::DataGone:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d no longer holds the synced outlines. If it is "
+                                           "on a drive or a network share, connect it; to sync into it anew, choose "
+                                           "it again.")
+            .arg(shown);
+    }
+    return {};
 }
 
 QString KSCloudContainer::conflictedItemName(const QString &fileName)

@@ -5,6 +5,7 @@
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/KSSynchronizedItems.h"
 
+#include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/files/KSFileManager.h"
@@ -148,8 +149,9 @@ void KSiCloudService::fpItemWillDeleted(const QUrl &)
 QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
 {
     if (useCache) {
+        const QString folder = m_container.cloudFolder();
         QMutexLocker locker(&m_mutex);
-        if (!m_cachedCloudURL.isEmpty())
+        if (!m_cachedCloudURL.isEmpty() && m_cachedFolder == folder)
             return m_cachedCloudURL;
     }
     return lookUpDocumentsURL();
@@ -157,18 +159,39 @@ QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
 
 QUrl KSiCloudService::lookUpDocumentsURL() const
 {
+    using Problem = KSCloudContainer::FolderProblem;
+    const QString folder = m_container.cloudFolder();
+    KSSyncServiceDataSource *source = dataSource();
+    Problem problem = KSCloudContainer::problemWithFolder(folder, source ? source->documentsFolder() : QString());
+    const QString identifier = containerIdentifier();
+    QString documents;
+    if (problem == Problem::None && !identifier.isEmpty()) {
+        const QString container = m_container.urlForUbiquityContainerIdentifier(identifier).toLocalFile();
+        // The container of an account this computer synced with is gone: the folder is not the one
+        // it was (a drive not mounted, say). A new container would take the empty folder for a new
+        // account and fill it; the user decides, by choosing the folder again.
+        if (!container.isEmpty() && !QFileInfo::exists(container) && !loadAccountToken().isEmpty())
+            problem = Problem::DataGone;
+        else if (!container.isEmpty())
+            documents = QDir(container).filePath(u"Documents"_s);
+    }
+    if (!documents.isEmpty() && !KSFileManager::createFolderAtPath(documents))
+        documents.clear();
+    if (!documents.isEmpty() && KSCloudContainer::problemWithFolder(documents, {}) != Problem::None) {
+        problem = Problem::NotWritable;
+        documents.clear();
+    }
     QMutexLocker locker(&m_mutex);
-    m_cachedCloudURL.clear();
-    if (m_containerIdentifier.isEmpty())
-        return {};
-    const QUrl container = m_container.urlForUbiquityContainerIdentifier(m_containerIdentifier);
-    if (container.isEmpty())
-        return {};
-    const QString documents = QDir(container.toLocalFile()).filePath(u"Documents"_s);
-    if (!KSFileManager::createFolderAtPath(documents))
-        return {};
-    m_cachedCloudURL = QUrl::fromLocalFile(documents);
+    m_folderProblem = problem;
+    m_cachedFolder = folder;
+    m_cachedCloudURL = documents.isEmpty() ? QUrl() : QUrl::fromLocalFile(documents);
     return m_cachedCloudURL;
+}
+
+KSCloudContainer::FolderProblem KSiCloudService::folderProblem() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_folderProblem;
 }
 
 QString KSiCloudService::fullCloudPathFromRelative(const QString &name) const
@@ -226,6 +249,7 @@ void KSiCloudService::loadCloudDocumentsList(QObject *sender)
     // The sender only tells a request of the manager (null) from others; it is never used.
     performLaterOnSyncThread([this, sender] {
         notifyAboutLoginStateChanges();
+        notifyAboutFolderProblem();
         startPass(sender);
     });
 }
@@ -275,6 +299,47 @@ void KSiCloudService::notifyAboutLoginStateChanges()
         postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
     else if (state.enabled)
         postToDelegate(&KSSyncServiceDelegate::serviceLinkFailed);
+}
+
+void KSiCloudService::notifyAboutFolderProblem()
+{
+    using Problem = KSCloudContainer::FolderProblem;
+    const Problem problem = folderProblem();  // as the lookup of notifyAboutLoginStateChanges() found it
+    const bool paused = enabled() && problem != Problem::None && problem != Problem::NotChosen;
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!paused) {
+        KSLog::log(u"SYNC::Cloud folder can be used again, passes resume"_s);
+        return;
+    }
+    const QString message = KSCloudContainer::describeProblem(problem, m_container.cloudFolder());
+    KSLog::log(u"SYNC::Cloud folder cannot be used, passes paused: %1"_s.arg(message));
+    QMetaObject::invokeMethod(
+        &m_ownRequests,
+        [this, message] {
+            PauseNotice notice;
+            {
+                QMutexLocker locker(&m_mutex);
+                notice = m_pauseNotice;
+            }
+            if (notice) {
+                notice(message);
+                return;
+            }
+            showAlertWithTitleAndMessage(
+                QCoreApplication::translate("KSiCloudService", "Syncing with the cloud folder is paused"),
+                message + u' '
+                    + QCoreApplication::translate("KSiCloudService",
+                                                  "Syncing resumes by itself once the folder can be used again."));
+        },
+        Qt::QueuedConnection);
+}
+
+void KSiCloudService::setPauseNotice(PauseNotice notice)
+{
+    QMutexLocker locker(&m_mutex);
+    m_pauseNotice = std::move(notice);
 }
 
 // ---- the query and its result ----------------------------------------------------------------------

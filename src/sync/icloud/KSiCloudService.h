@@ -75,6 +75,10 @@ public:
     // The question after a change of account when both sides hold documents; the message box
     // when none is set. Not owned.
     void setDataChoicePrompt(KSDataChoicePrompt *prompt);
+    // What tells the user, on the main thread, that passes are paused because the chosen folder
+    // cannot be used (the message says why); an alert on the active window when none is set.
+    using PauseNotice = std::function<void(const QString &message)>;
+    void setPauseNotice(PauseNotice notice);
     // The synced-items registry; the process-wide one when none is set (a test's second device
     // has its own). Not owned; set before the first pass.
     void setRegistry(KSSynchronizedItems *registry) { m_registry = registry; }
@@ -92,6 +96,8 @@ public:
     // Whether the cloud folder can be reached: the cached lookup on the main thread, a fresh one
     // elsewhere.
     bool isAvailable() const override;
+    // Why the chosen folder could not be used at the last lookup; None when it could.
+    KSCloudContainer::FolderProblem folderProblem() const;
     // Switched off or unavailable: false at once. Otherwise the next pass that lists the cloud
     // folder answers (on the main thread) and ends without syncing.
     void hasDocsWithCompletion(HasDocsCompletion completion) override;
@@ -104,8 +110,8 @@ public:
     void fpItemWillDeleted(const QUrl &url) override;
 
     // ---- paths -------------------------------------------------------------------------------------
-    // The cloud folder, created when missing; empty when it cannot be reached. useCache answers
-    // the last lookup, when there was one.
+    // The cloud folder, created when missing; empty when it cannot be reached or used (see
+    // folderProblem()). useCache answers the last lookup of the folder still chosen, when there was one.
     QUrl iCloudDocumentsURL(bool useCache) const;
     // The cloud path and the local path of a file name; empty for a name that is not one plain
     // file name, or without a folder.
@@ -128,6 +134,9 @@ protected:
     void performPass(const PassPtr &pass) override;
     // Tells the delegate when the enabled flag or the availability changed since the last pass.
     void notifyAboutLoginStateChanges();
+    // Tells the user once when passes of the switched-on service stop for a folder that cannot be
+    // used, and logs when they can run again.
+    void notifyAboutFolderProblem();
 
     // ---- the query and its result ------------------------------------------------------------------
     // The listed items, or nothing when the query could not run.
@@ -286,6 +295,10 @@ private:
     mutable QMutex m_mutex;  // the lookup of the cloud folder, and what other threads set
     QString m_containerIdentifier;
     mutable QUrl m_cachedCloudURL;
+    mutable QString m_cachedFolder;  // the chosen folder of that lookup
+    mutable KSCloudContainer::FolderProblem m_folderProblem = KSCloudContainer::FolderProblem::None;
+    PauseNotice m_pauseNotice;
+    bool m_paused = false;  // sync thread: the user was told of the folder problem in force
     HasDocsCompletion m_hasDocsBlock;
 
     // The file layer's state (sync thread): the pass's local locks, what sortChangedFiles()

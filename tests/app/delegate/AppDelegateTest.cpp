@@ -233,7 +233,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     KSSyncManager &sync = KSSyncManager::instance();
     EXPECT_NE(dynamic_cast<SyncServiceFactory *>(sync.syncServiceFactory()), nullptr);
     EXPECT_FALSE(sync.isSyncAvailable());
-    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"iCloud.org.lintavo.Lintavo"_s);
+    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"Lintavo"_s);
     // Steps 9 and 10: the stored style; the once-flag of the Return shortcut is set.
     EXPECT_EQ(KSDesignStyleManager::instance().designStyle(), KSDesignStyleDark);
     EXPECT_FALSE(app.separatorView()->isVisibleTo(&window)) << "no separator line in the dark style";

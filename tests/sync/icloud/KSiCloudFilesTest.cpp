@@ -537,10 +537,18 @@ TEST_F(KSiCloudFilesTest, EqualSidesOrAnEmptiedCloudFolderAskNothingAndLoseNothi
     passes(*a);
     ASSERT_TRUE(existsAt(a->cloudPath(doc)));
 
-    // The folder emptied or unmounted, its identity file gone with it: a new account, whose empty
-    // folder gets the local data; nothing local is deleted.
+    // The folder emptied or unmounted, its identity file gone with it: not the folder synced with,
+    // so passes pause (the user is told once) and nothing is written on either side...
     QDir(a->cloudRoot()).removeRecursively();
     QDir().mkpath(a->cloudRoot());
+    passes(*a);
+    passes(*a);
+    EXPECT_TRUE(QDir(a->cloudRoot()).isEmpty());
+    EXPECT_EQ(rowsAt(a->localPath(doc)), QStringList{u"kept"_s});
+    EXPECT_EQ(a->notices.size(), 1);
+    // ...until the user chooses it again: a new account, whose empty folder gets the local data;
+    // nothing local is deleted.
+    a->service->resetAccountToken();
     passes(*a);
     passes(*a);
     EXPECT_EQ(rowsAt(a->localPath(doc)), QStringList{u"kept"_s});

@@ -91,6 +91,7 @@ struct Device
         service->setContainerIdentifier(QStringLiteral("Lintavo"));
         service->setDataSource(&source);
         service->setDelegate(&delegate);
+        service->setPauseNotice([this](const QString &message) { notices << message; });
     }
     ~Device() { service.reset(); }
 
@@ -135,6 +136,7 @@ struct Device
     Journal journal;
     DeviceDelegate delegate{&journal};
     ScriptedPrompt prompt;
+    QStringList notices;  // what the service told the user
     std::unique_ptr<CloudService> service;
 };
 
