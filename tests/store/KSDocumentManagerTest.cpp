@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -768,29 +770,48 @@ TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
     EXPECT_FALSE(empty->deleteDocsWithIDs({}));
 }
 
-TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashOfTheTemporaryDataFolder)
+// Deleted documents go to the user's Trash named after their titles, written first when they were
+// never saved; "Restore" puts a file into the drop folder, whose next load brings it back.
+TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWhenRestored)
 {
     const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
-    const DocumentPtr inside = addDocument(folder, u"Inside"_s, {u"x"_s});
+    const DocumentPtr inside = addDocument(folder, u"Plan"_s, {u"x"_s});
     const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
     save(*store);
+    const DocumentPtr fresh = addDocument(store->rawData(), u"Plan"_s, {u"made just now"_s});
     const QString insidePath = inside->path();
-    const QString loosePath = loose->path();
-    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loosePath));
+    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loose->path()));
+    ASSERT_FALSE(QFile::exists(fresh->path()));
     delegate.take();
 
     EXPECT_TRUE(store->deleteDocsWithIDs({}));
     EXPECT_TRUE(delegate.lines.isEmpty());
     EXPECT_FALSE(store->deleteDocsWithIDs({folder->ID(), u"no-such-id"_s}));
     EXPECT_EQ(delegate.take(), QStringList{u"will delete [%1,no-such-id]"_s.arg(folder->ID())});
-    EXPECT_EQ(childTitles(store->rawData()), QStringList{u"Loose"_s});
+    EXPECT_EQ(childTitles(store->rawData()), (QStringList{u"Loose"_s, u"Plan"_s}));
+    ASSERT_TRUE(store->deleteDocWithID(fresh->ID()));
     drain();
     EXPECT_FALSE(QFile::exists(insidePath));
-    EXPECT_TRUE(QFile::exists(loosePath));
+    EXPECT_FALSE(QFile::exists(fresh->path()));
+    EXPECT_TRUE(QFile::exists(loose->path()));
 
-    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
     ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
-    EXPECT_TRUE(QFile::exists(trash + QFileInfo(insidePath).fileName()));
+    // "Source" is the document that the set-up deleted.
+    EXPECT_EQ(QDir(trash + u"/files"_s).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"Plan 1.lnd"_s, u"Plan.lnd"_s, u"Source.lnd"_s}));
+    const QByteArray info = TestFiles::contents(trash + u"/info/Plan 1.lnd.trashinfo"_s);
+    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(dropFolder() + u"/Plan 1.lnd"_s, "/") + '\n'))
+        << info.constData();
+
+    // Restored by a file manager: the drop folder takes the document in again.
+    ASSERT_TRUE(QDir().rename(trash + u"/files/Plan 1.lnd"_s, dropFolder() + u"/Plan 1.lnd"_s));
+    load(*store);
+    settleImports();
+    const auto restored = std::dynamic_pointer_cast<DMDocument>(store->rawData()->childItems().last());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->title(), u"Plan 1"_s);
+    EXPECT_EQ(rowTitles(restored), QStringList{u"made just now"_s});
 }
 
 TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)
@@ -904,10 +925,19 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
                            "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
                            "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
                            "</body></opml>");
-    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}));
-    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importedDocument() != nullptr; }, 5000));
-    const DocumentPtr doc = importedDocument();
+    QString importedID;
+    KSError importError(u"none yet"_s, 0, {});
+    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
+        importedID = id;
+        importError = error;
+    }));
+    KSError refusal;
+    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}, {}, &refusal));
+    EXPECT_EQ(refusal.code, KSOutsideFile::ErrorMissing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importedID.isEmpty(); }, 5000));
+    EXPECT_TRUE(importError.isNull());
+    const DocumentPtr doc = documentWithID(*store, importedID);
+    ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), u"Trip"_s);
     EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
     const QString id = doc->ID();

@@ -7,6 +7,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
@@ -220,10 +221,14 @@ void AppDelegate::handleGetURLEvent(const QString &text)
 
 void AppDelegate::handleInstanceRequests(const QStringList &requests)
 {
+    // The files of one start go where one file goes, the last first: they end up in the order
+    // they were named, as the files picked together in the open panel do.
+    for (auto request = requests.crbegin(); request != requests.crend(); ++request) {
+        if (request->startsWith(kFileRequest))
+            processFile(request->mid(kFileRequest.size()));
+    }
     for (const QString &request : requests) {
-        if (request.startsWith(kFileRequest))
-            processFile(request.mid(kFileRequest.size()));
-        else if (request.startsWith(kURLRequest))
+        if (request.startsWith(kURLRequest))
             handleGetURLEvent(request.mid(kURLRequest.size()));
         else if (request == QLatin1String("show"))
             applicationShouldHandleReopen(m_window && m_window->isVisible());
@@ -405,6 +410,7 @@ void AppDelegate::fetchPushURL()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kPushFetchTimeoutMilliseconds);
     QNetworkReply *reply = m_network->get(request);
+    KSDataLimits::limitReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {

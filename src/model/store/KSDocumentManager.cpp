@@ -4,6 +4,8 @@
 #include "KSFilesTree.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
+#include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentOPML.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -20,9 +22,9 @@
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,19 +37,6 @@ const QString kContextKey = u"context"_s;
 KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
 {
     return std::dynamic_pointer_cast<KSDocumentInfo>(item);
-}
-
-// The text of a file that is valid UTF-8; none for an unreadable file or another encoding.
-std::optional<QString> readUTF8Text(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The last component without its extension ("/A/doc.lnd" gives "doc").
@@ -838,23 +827,40 @@ bool KSDocumentManager::deleteDocWithID(const QString &id)
     return true;
 }
 
+void KSDocumentManager::moveDocFilesToTrash(const KSDocumentInfoPtr &node)
+{
+    m_docInfoArch->deleteDocFiles(node);
+}
+
 // ---- import --------------------------------------------------------------------------------------
 
 bool KSDocumentManager::importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
                                                                      const QString &groupID, qint64 index,
                                                                      const QString &sourcePath)
 {
+    if (xml.isEmpty())
+        return false;
+    KSDocImportRequest request;
+    request.xml = xml;
+    request.groupID = groupID;
+    request.idx = index;
+    request.sourcePath = sourcePath;
+    return startImport(title, std::move(request));
+}
+
+bool KSDocumentManager::startImport(const QString &title, KSDocImportRequest request)
+{
     const auto factory = documentFactory();
-    if (title.isEmpty() || xml.isEmpty() || !factory)
+    if (title.isEmpty() || !factory)
         return false;
-    const KSDocumentInfoPtr doc = factory->createDocument();
-    if (!doc)
+    request.doc = factory->createDocument();
+    if (!request.doc)
         return false;
-    doc->setTitle(title);
-    KSDocImportRequest request{doc, xml, groupID, index, sourcePath, {}};
+    request.doc->setTitle(title);
     const QString dropFolder = KSFileManager::documentsFolder();
-    if (!sourcePath.isEmpty() && sourcePath.startsWith(QDir::cleanPath(dropFolder) + u'/'))
+    if (!request.sourcePath.isEmpty() && request.sourcePath.startsWith(QDir::cleanPath(dropFolder) + u'/'))
         request.sourceFolder = dropFolder;
+    const QString sourcePath = request.sourcePath;
     if (!m_docInfoArch->importDoc(request))
         return false;
     if (!sourcePath.isEmpty())
@@ -870,19 +876,37 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     doc->setModified(true);
     doc->setNeedsReloading(false);
     doc->fixIDsDeep(false);  // also drops an Evernote link
-    KSTreeItemPtr parent = request.groupID.isEmpty() ? nullptr : docByID(request.groupID);
-    if (!parent || !parent->isGroup())
-        parent = m_rawData;
-    const bool added = parent && (request.idx >= 0 ? parent->addChildAtIndex(doc, request.idx) : parent->addChild(doc));
-    if (!added) {
+    if (!insertImportedDoc(doc, request.groupID, request.idx)) {
         KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->title()));
         m_importSources.remove(request.sourcePath);
+        if (request.completion)
+            request.completion({}, KSError(u"KSDocumentManager"_s, 1, QCoreApplication::translate(
+                "KSDocumentManager", "“%1” could not be placed in the list.").arg(doc->title())));
         return;
     }
     if (!request.sourcePath.isEmpty())
         removeImportSourceOnceSaved(request);
     if (m_delegate)
         m_delegate->dmImportedDoc(doc->ID());
+    if (request.completion)
+        request.completion(doc->ID(), {});
+}
+
+void KSDocumentManager::docImportFailed(const KSDocImportRequest &request, const KSError &error)
+{
+    // A source that failed stays where it is; a drop-folder file stays marked as taken, so that
+    // it is not tried again at every load.
+    KSLog::log(u"WARNING::Import not taken: %1"_s.arg(error.localizedDescription));
+    if (request.completion)
+        request.completion({}, error);
+}
+
+bool KSDocumentManager::insertImportedDoc(const KSDocumentInfoPtr &doc, const QString &groupID, qint64 index)
+{
+    KSTreeItemPtr parent = groupID.isEmpty() ? nullptr : docByID(groupID);
+    if (!parent || !parent->isGroup())
+        parent = m_rawData;
+    return parent && (index >= 0 ? parent->addChildAtIndex(doc, index) : parent->addChild(doc));
 }
 
 void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &request)
@@ -909,46 +933,100 @@ void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &re
     });
 }
 
-bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
-                                                              bool deleteSource)
+KSDocumentManager::ImportPlace KSDocumentManager::importPlaceOfIndexPath(const KSIndexPath &path) const
 {
-    const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
-    if (file.isEmpty())
-        return false;
-    const QString title = titleFromPath(file);
-    const std::optional<QString> text = readUTF8Text(file);
-    if (title.isEmpty() || !text || text->isEmpty())
-        return false;
-    QString groupID;
+    ImportPlace place;
     if (path.length() >= 2) {
         if (const KSTreeItemPtr group = docByIndexPath(path.indexPathByRemovingLastIndex()))
-            groupID = group->ID();
+            place.groupID = group->ID();
     }
-    const qint64 index = path.isEmpty() ? -1 : path.lastIndex();
-    return importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, index,
-                                                        deleteSource ? file : QString());
+    place.index = path.isEmpty() ? -1 : path.lastIndex();
+    return place;
 }
 
-bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path)
+QString KSDocumentManager::checkedImportFile(const QUrl &url, KSError *refusal)
 {
-    QFile file(url.isLocalFile() ? url.toLocalFile() : QString());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+    const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
+    KSError error = KSOutsideFile::check(file);
+    if (!error && titleFromPath(file).isEmpty())
+        error = KSError(QString::fromLatin1(KSOutsideFile::kErrorDomain), KSOutsideFile::ErrorNotAFile, {});
+    if (error) {
+        if (refusal)
+            *refusal = error;
+        return {};
+    }
+    return file;
+}
+
+bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
+                                                              bool deleteSource, ImportCompletion completion,
+                                                              KSError *refusal)
+{
+    const QString file = checkedImportFile(url, refusal);
+    if (file.isEmpty())
         return false;
-    const QByteArray data = file.readAll();
-    const QString title = titleFromPath(file.fileName());
-    const auto doc = std::dynamic_pointer_cast<DMDocument>(
-        createNewDocWithTitleAtPath(false, title.isEmpty() ? QString() : title, path));
-    if (!doc)
+    const ImportPlace place = importPlaceOfIndexPath(path);
+    KSDocImportRequest request;
+    request.filePath = file;
+    request.groupID = place.groupID;
+    request.idx = place.index;
+    request.sourcePath = deleteSource ? file : QString();
+    request.completion = std::move(completion);
+    return startImport(titleFromPath(file), std::move(request));
+}
+
+bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path,
+                                                   ImportCompletion completion, KSError *refusal)
+{
+    const QString file = checkedImportFile(url, refusal);
+    if (file.isEmpty())
         return false;
-    const QString id = doc->ID();
-    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
-        doc, data, [self = std::weak_ptr(m_self), id, name = QFileInfo(file).fileName()](const KSError &error) {
-            if (!error.isNull())
-                KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(name, error.localizedDescription));
-            if (const auto alive = self.lock(); alive && (*alive)->m_delegate)
-                (*alive)->m_delegate->dmImportedDoc(id);
+    // Read and built on the file-processing thread, behind the document files asked for before,
+    // so that the imports of one request land in the order they were asked for.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), file,
+                                                     place = importPlaceOfIndexPath(path),
+                                                     completion = std::move(completion)]() mutable {
+        const KSOutsideFile::Contents contents = KSOutsideFile::read(file);
+        DMDocumentOPML::OPMLContent content;
+        if (!contents.error)
+            content = DMDocumentOPML::contentWithOPMLData(contents.data);
+        performOnMainThread(self, [file, place, readError = contents.error, content = std::move(content),
+                                   completion = std::move(completion)](KSDocumentManager &store) {
+            store.landOPMLImport(file, place, content, readError, completion);
         });
+    });
     return true;
+}
+
+void KSDocumentManager::landOPMLImport(const QString &file, const ImportPlace &place,
+                                       const DMDocumentOPML::OPMLContent &content, const KSError &readError,
+                                       const ImportCompletion &completion)
+{
+    const auto report = [&completion](const QString &id, const KSError &error) {
+        if (completion)
+            completion(id, error);
+    };
+    if (readError) {
+        KSLog::log(u"WARNING::Import not taken: %1"_s.arg(readError.localizedDescription));
+        return report({}, readError);
+    }
+    const auto factory = documentFactory();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
+    if (!doc)
+        return report({}, KSError(u"KSDocumentManager"_s, 2, {}));
+    if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_appSettings))
+        doc->configureWithDefaultParams(*settings);
+    // Titled after the file until the outline's own title, when it has one, replaces it.
+    doc->setTitle(titleFromPath(file));
+    doc->setModified(true);
+    doc->setNeedsReloading(false);
+    if (!insertImportedDoc(doc, place.groupID, place.index))
+        return report({}, KSError(u"KSDocumentManager"_s, 1, {}));
+    DMDocumentOPML::applyContent(*doc, content);
+    if (content.error)
+        KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(QFileInfo(file).fileName(),
+                                                                       content.error.localizedDescription));
+    report(doc->ID(), content.error);
 }
 
 void KSDocumentManager::importITFS()
@@ -997,14 +1075,14 @@ void KSDocumentManager::importItemWithFileInfo(const KSFileInfoPtr &info, const 
     if (m_importSources.contains(path))
         return;  // taken before and not gone yet
     m_importSources.insert(path);
-    const QString title = titleFromPath(relPath);
-    const std::optional<QString> text = readUTF8Text(path);
-    const QString groupID = parentGroupIDFromRelPath(relPath);
-    if (title.isEmpty() || !text || groupID.isEmpty()) {
+    // Read on the file-processing thread like any file named from outside: a pipe or a device put
+    // here is refused there, without waiting on it.
+    KSDocImportRequest request;
+    request.filePath = path;
+    request.groupID = parentGroupIDFromRelPath(relPath);
+    request.sourcePath = path;
+    if (request.groupID.isEmpty() || !startImport(titleFromPath(relPath), std::move(request)))
         KSLog::log(u"FILES::Drop folder file not imported: %1"_s.arg(file.fileName()));
-        return;
-    }
-    importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, -1, path);
 }
 
 bool KSDocumentManager::holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const
@@ -1058,8 +1136,10 @@ QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &pat
     }
     QStringList copied;
     for (const QString &source : paths) {
-        if (!QFileInfo(source).isFile())
+        if (const KSError refusal = KSOutsideFile::check(source)) {
+            KSLog::log(u"WARNING::Import not taken: %1"_s.arg(refusal.localizedDescription));
             continue;
+        }
         const QString copy = KSFileManager::availablePathFromPath(QDir(target).filePath(QFileInfo(source).fileName()));
         if (!QFile::copy(source, copy))
             continue;

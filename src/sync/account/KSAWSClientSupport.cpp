@@ -22,7 +22,8 @@ QNetworkRequest KSAWSClientSupport::request(const QUrl &url, int transferTimeout
 std::optional<int> KSAWSClientSupport::status(QNetworkReply &reply)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An answer cut off for its size is no answer: its body is not whole.
+    if (!status.isValid() || KSNetworkThread::wasTooLarge(reply))
         return std::nullopt;
     return status.toInt();
 }

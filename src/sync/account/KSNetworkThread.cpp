@@ -1,5 +1,6 @@
 #include "KSNetworkThread.h"
 
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>

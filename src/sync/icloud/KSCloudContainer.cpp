@@ -3,6 +3,7 @@
 #include "model/archive/KSAtomicFile.h"
 #include "model/document/KSDocumentInfo.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "platform/KSUserDefaults.h"
 
 #include <QCoreApplication>
@@ -161,8 +162,9 @@ bool isHexDigits(QStringView text)
 // The ID an identity file holds; empty when it holds none.
 QByteArray readIdentity(const QString &path)
 {
+    // Another program fills the folder: a pipe there must not hold the open.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (KSOutsideFile::check(path) || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray id = file.read(256).trimmed();
     const QUuid uuid = QUuid::fromString(QString::fromLatin1(id));

@@ -184,6 +184,12 @@ bool KSiCloudService::writeCopy(const QString &source, const QString &target)
 {
     // In blocks, dated with the date the source had when it was read: a newer version that
     // replaces the source meanwhile never lends the copy its date.
+    // The cloud folder is filled by other programs: a pipe or device put there never holds the
+    // sync thread.
+    if (!QFileInfo(source).isFile()) {
+        KSLog::log(u"ERROR::Unable to copy %1: not a regular file"_s.arg(nameOf(source)));
+        return false;
+    }
     KSAtomicFile file(target);
     if (!file.open())
         return false;

@@ -325,18 +325,29 @@ TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheWindowAndReachTheImport)
     window.setDelegate(&app);
     window.hide();
 
+    QTemporaryDir files;
+    const auto file = [&files](const QString &name) {
+        QFile made(files.filePath(name));
+        EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+        return made.fileName();
+    };
     // The store has not loaded: the import queues the file.
-    EXPECT_TRUE(app.processFile(u"/home/ann/notes.opml"_s));
+    EXPECT_TRUE(app.processFile(file(u"notes.opml"_s)));
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(exportManager->filesArrayForImport().size(), 1);
     window.showMinimized();
-    EXPECT_FALSE(app.processFile(u"/home/ann/picture.png"_s)) << "not taken, but the window shows all the same";
+    EXPECT_FALSE(app.processFile(file(u"picture.png"_s))) << "not taken, but the window shows all the same";
     EXPECT_FALSE(window.isMinimized());
 
+    // The files of one start go in the last first, each to the top, so that they end up in the
+    // order named.
     window.hide();
-    app.handleInstanceRequests({u"file:/home/ann/more.lnd"_s, u"url:lintavo://open?x=1"_s, u"show"_s});
+    app.handleInstanceRequests({u"file:"_s + file(u"more.lnd"_s), u"url:lintavo://open?x=1"_s, u"show"_s,
+                                u"file:"_s + file(u"last.opml"_s)});
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(exportManager->filesArrayForImport().size(), 2);
+    ASSERT_EQ(exportManager->filesArrayForImport().size(), 3);
+    EXPECT_TRUE(exportManager->filesArrayForImport().at(1).filePath.endsWith(u"last.opml"_s));
+    EXPECT_TRUE(exportManager->filesArrayForImport().at(2).filePath.endsWith(u"more.lnd"_s));
     EXPECT_EQ(journal.filter(u"sync side"_s), QStringList{"sync side lintavo://open?x=1"});
 
     // A second start raises the minimized window.

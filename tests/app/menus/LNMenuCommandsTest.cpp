@@ -159,12 +159,14 @@ TEST(LNMenuCommandsTest, ValidatesByDocumentLockEditingAndFocus)
              w.setPin(true);
          },
          "1 2 3 11 12 18 19 29 30 33 34 35 36 37 38 43 45 47 48 49 50 55 56 | shown 47 48", "47 48"},
+        // Cut, Paste and Undo ask the manager's own outline: it has a row selected, takes the rows
+        // copied, and has nothing to undo (the edit was the document's).
         {"the focus in the manager",
          [](CommandsWindow &w) {
              w.select({"B"});
              w.focusManagerOutline();
          },
-         "1 2 3 11 12 18 19 29 30 36 38 43 45 46 49 50 55 56 | shown 46", "46"},
+         "1 2 3 11 12 18 19 29 30 34 35 36 43 45 46 49 50 55 56 | shown 46", "46"},
         {"check boxes hidden",
          [](CommandsWindow &w) {
              w.select({"B"});

@@ -119,11 +119,12 @@ TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
     const Case cases[] = {
         {"a selected row, focus in the editor", [](CommandsWindow &w) { w.select({"B"}); },
          "1 2 3 4 5 6 7 8 9 12 13 14 15 17 18 19 20 21 22 24 25 26 27", "2 1 14 on"},
+        // Undo is the manager's own there, with nothing to undo: the edit was the document's.
         {"focus in the manager", [](CommandsWindow &w) {
              w.select({"B"});
              w.focusManagerOutline();
          },
-         "1 2 3 4 5 6 12 17 18 19 20 21 22 24 25 27", "2 1 14 on"},
+         "1 2 3 4 5 6 12 17 18 19 20 21 24 25 27", "2 1 14 on"},
         {"no document", [](CommandsWindow &w) { w.closeDocument(); }, "3 5 24 25", "0 0 20 off"},
         {"a locked document", [](CommandsWindow &w) {
              w.select({"B"});
