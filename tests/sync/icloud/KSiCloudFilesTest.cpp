@@ -982,7 +982,10 @@ TEST_F(KSiCloudFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
         ASSERT_TRUE(defaults.synchronize());
         roots << root;
     }
+    // The container they synced through is there: without it the services would pause, taking
+    // the folder for one that is not mounted.
     const QString cloudFolder = cloudRoot + u"/Lintavo/Documents"_s;
+    QDir().mkpath(cloudFolder);
 
     QHash<QString, QStringList> rows;  // every row each document must hold in the end
     const auto local = [&roots](int device, const QString &name) { return roots[device] + u"/Documents/"_s + name; };
