@@ -12,6 +12,7 @@
 // the store, this benchmark started with --load). Goal: the rows painted within twice the bare
 // window's expose plus the load alone (the ratio to that sum at most 1).
 // Build it optimised (a Release build directory).
+#include "FileThreadWait.h"
 #include "SyntheticOutline.h"
 
 #include "app/delegate/LNFirstExposeReporter.h"
@@ -21,8 +22,6 @@
 #include "foundation/collections/KSIndexPath.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,15 +100,6 @@ struct LoadedStore
         if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 600000))
             std::fprintf(stderr, "the documents folder did not load\n");
     }
-    // Until what was queued on the file-processing thread has been done and reported.
-    static void drain()
-    {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        if (!QTest::qWaitFor([&done] { return done; }, 600000))
-            std::fprintf(stderr, "the file-processing thread did not finish\n");
-    }
 };
 
 // In the home given by the environment, as the program would have made them: `documents` empty
@@ -131,7 +121,7 @@ int runFill(int argc, char **argv, int documents, int rows)
         KSUserDefaults::standardUserDefaults().synchronize();
     }
     store.saveModifiedDocs();
-    LoadedStore::drain();
+    FileThreadWait::drain();
     return 0;
 }
 

@@ -17,14 +17,13 @@
 // Each prints the median of the per-pair ratios, the medians of the times, the time per row, the
 // part of the save done on the main thread and the resident memory per loaded row.
 // Build it optimised (a Release build directory) for meaningful figures.
+#include "FileThreadWait.h"
 #include "SyntheticOutline.h"
 
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeSnapshot.h"
 
 #include <QCoreApplication>
@@ -80,16 +79,7 @@ struct Store
     void save()
     {
         store->saveModifiedDocs();
-        drain();
-    }
-    // Until the file-processing thread has done its queued work and its reports have arrived.
-    static void drain()
-    {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        if (!QTest::qWaitFor([&done] { return done; }, 600000))
-            std::fprintf(stderr, "the file-processing thread did not finish\n");
+        FileThreadWait::drain();
     }
 };
 
@@ -243,7 +233,7 @@ std::optional<Pair> openEditSave(int rows, const QString &docID, const QString &
     // With the storage readied for the first save, which the loaded document holds too, and the
     // file's base version checked.
     timer.restart();
-    Store::drain();
+    FileThreadWait::drain();
     pair.afterLoad = milliseconds(timer);
     pair.resident = double(residentKilobytes() - before) * 1024.0 / rows;
 
@@ -253,7 +243,7 @@ std::optional<Pair> openEditSave(int rows, const QString &docID, const QString &
         timer.restart();
         cold.store->saveModifiedDocs();
         main = milliseconds(timer);
-        Store::drain();
+        FileThreadWait::drain();
         save = milliseconds(timer);
         write = plainWrite(folder, fileBytes(docPath));
     };
