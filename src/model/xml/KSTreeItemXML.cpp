@@ -195,7 +195,7 @@ public:
     {
         Frame &top = m_frames.back();
         if (top.kind == Kind::Text)
-            top.text.append(text);
+            m_text.append(text);
     }
 
     void endElement() override
@@ -260,7 +260,6 @@ private:
         QString className;
         bool isID = false;
         ValueClass valueClass = ValueClass::None;
-        std::string text;
     };
 
     void pushSkip()
@@ -278,6 +277,7 @@ private:
         frame.valueClass = valueClass;
         frame.className = className;
         m_frames.push_back(std::move(frame));
+        m_text.clear();
     }
 
     // loadChild(): the same refusals, then the child filled in place when it can be attached
@@ -359,9 +359,9 @@ private:
     {
         Frame &owner = m_frames.back();
         KSTreeItem &item = *owner.item;
-        const QString text = elementValue(
-            frame.text.size() <= 16 ? m_strings.text(frame.text)
-                                    : QString::fromUtf8(frame.text.data(), qsizetype(frame.text.size())));
+        const QString text = elementValue(m_text.size() <= 16
+                                              ? m_strings.text(m_text)
+                                              : QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
         if (frame.isID) {
             if (owner.role == Role::AttachedChild) {
                 // loadChild() gives a child that repeats a sibling's ID a fresh one.
@@ -430,6 +430,9 @@ private:
     QList<EZAttribute> m_attributes;
     EZXMLBuilder::Strings &m_strings;
     std::vector<Frame> m_frames;  // the root's item first
+    // The text of the open text frame: only one is ever open (elements inside one are skipped),
+    // and one buffer for all of them spares an allocation per long value.
+    std::string m_text;
 };
 
 EZXMLBuilder::Claim KSTreeItemXML::itemClaim()
