@@ -21,12 +21,29 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 
 namespace {
 
 const QString kDefaultDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss ZZZ");
+
+// Most stored numbers are small whole ones (flags, check states, colour indexes, style masks):
+// their texts are made once, so that a save writing hundreds of thousands of them neither formats
+// nor allocates each.
+constexpr int kSmallNumbers = 1024;
+
+QString smallNumberText(int number)
+{
+    static const std::array<QString, kSmallNumbers> texts = [] {
+        std::array<QString, kSmallNumbers> made;
+        for (int i = 0; i < kSmallNumbers; ++i)
+            made[size_t(i)] = QString::number(i);
+        return made;
+    }();
+    return texts[size_t(number)];
+}
 
 // Plain decimal text only: an optional "-", ASCII digits and at most one "." (no grouping, no
 // exponent, no surrounding blanks), as files from every device write numbers.
@@ -168,12 +185,21 @@ QString stringFromPropertyValue(const QVariant &value)
     const QMetaType type = value.metaType();
     if (type.id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (type.id() == QMetaType::Double || type.id() == QMetaType::Float)
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong || type.id() == QMetaType::UInt)
-        return QString::number(value.toULongLong());
-    if (isNumberMetaType(type))
-        return QString::number(value.toLongLong());
+    if (type.id() == QMetaType::Double || type.id() == QMetaType::Float) {
+        const double number = value.toDouble();
+        // -0 keeps its sign: QString::number writes "-0".
+        if (number >= 0 && number < kSmallNumbers && number == std::floor(number) && !std::signbit(number))
+            return smallNumberText(int(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    if (type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong || type.id() == QMetaType::UInt) {
+        const qulonglong number = value.toULongLong();
+        return number < qulonglong(kSmallNumbers) ? smallNumberText(int(number)) : QString::number(number);
+    }
+    if (isNumberMetaType(type)) {
+        const qlonglong number = value.toLongLong();
+        return number >= 0 && number < kSmallNumbers ? smallNumberText(int(number)) : QString::number(number);
+    }
     if (type.id() == QMetaType::QString)
         return value.toString();
     if (type.id() == QMetaType::QDateTime)
