@@ -11,6 +11,8 @@
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
 #include "services/KSServiceSettings.h"
@@ -35,6 +37,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -125,9 +128,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // First: the folder is read and the last document's rows with it on the file-processing
     // thread while the window is made and shown.
     setupDocumentManager();
-    KSNewsCenter &news = KSNewsCenter::instance();
-    news.setNumberTimesForStartLoadingNews(3);
-    news.configurate(true);
     configuratgeToolBarItems();
     // Held weakly by the dispatcher: it forgets the delegate when the delegate goes.
     KSCommandDispatcher::instance().setApplicationResponder(this);
@@ -137,12 +137,6 @@ void AppDelegate::applicationWillFinishLaunching()
 
 void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
 {
-    const QString executable = m_environment.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                      : m_environment.executablePath;
-    LNDesktopEntry::registerApplication(executable, KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
-    KSAppSession::instance();
-    setupAnalytics();
-    KSUserTracker::instance().trackPublicInfo();
     configuratgeToolBarItems();
     if (m_content)
         m_content->setAppDelegate(this);
@@ -153,14 +147,42 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
     if (m_window)
         m_window->setDelegate(this);
-    setupRateUs();
-    registerPushServesWithNotification(options);
-    makeLaunchOffers();
-    LNOSXExportManager::instance().importDocsFromOtherVersions();
     if (m_content)
         m_content->makeControllerToolbarDelegate();
     updateSplitViewFrame();
     editorOutlineViewControllerNeedUpdateToolBar();
+
+    // The rest waits for the first document: the store's first load (the scan and the last
+    // document) was queued on the file-processing thread before this, so a block queued after it
+    // comes back after the load's results, and one more turn of the event loop lets the rows they
+    // brought be painted first.
+    QPointer<AppDelegate> self(this);
+    KSFileProcessingThread::instance().performBlock([self, options] {
+        ThreadPlus::performBlockOnMainThread([self, options] {
+            if (self)
+                QTimer::singleShot(0, self, [self, options] { self->startServices(options); });
+        });
+    });
+}
+
+void AppDelegate::startServices(const LaunchOptions &options)
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    KSNewsCenter &news = KSNewsCenter::instance();
+    news.setNumberTimesForStartLoadingNews(3);
+    news.configurate(true);
+    const QString executable = m_environment.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                      : m_environment.executablePath;
+    LNDesktopEntry::registerApplication(executable, KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
+    KSAppSession::instance();
+    setupAnalytics();
+    KSUserTracker::instance().trackPublicInfo();
+    setupRateUs();
+    registerPushServesWithNotification(options);
+    makeLaunchOffers();
+    LNOSXExportManager::instance().importDocsFromOtherVersions();
 }
 
 void AppDelegate::applicationDidBecomeActive()

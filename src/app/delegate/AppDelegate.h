@@ -69,9 +69,14 @@ public:
     bool shouldTerminate() const { return m_quitCoordinator->shouldTerminate(); }
 
     // ---- launch --------------------------------------------------------------------------------
+    // The store's first scan (with the last document) and the window's own set-up. The services
+    // the first window does not need (news, the session count and analytics, the desktop entry,
+    // the rating prompt, notifications, the launch offers, the import of other versions' files)
+    // start once the store's first load has been shown: servicesStarted() tells.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching() { applicationDidFinishLaunching(LaunchOptions()); }
     void applicationDidFinishLaunching(const LaunchOptions &options);
+    bool servicesStarted() const { return m_servicesStarted; }
     void applicationDidBecomeActive();
 
     // ---- reopening, files, URLs and the requests of later starts --------------------------------
@@ -138,6 +143,7 @@ private:
     KSDocumentManager &store() const;
     KSSyncManager &syncManager() const;
     void fetchPushURL();
+    void startServices(const LaunchOptions &options);
 
     Environment m_environment;
     QPointer<LNWindow> m_window;                     // Not owned.
@@ -148,4 +154,5 @@ private:
     QNetworkAccessManager *m_network = nullptr;      // Owned (child), made on first use.
     KSUserNotificationCenter *m_notificationCenter = nullptr;  // Not owned; set when registered.
     QString m_remoteURL;
+    bool m_servicesStarted = false;
 };

@@ -196,6 +196,10 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     app.applicationWillFinishLaunching();
     window.show();
     app.applicationDidFinishLaunching();
+    // The services wait for the store's first load to be shown.
+    EXPECT_FALSE(app.servicesStarted());
+    EXPECT_TRUE(journal.filter(u"news"_s).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&app] { return app.servicesStarted(); }));
 
     // The style reaches the controller each time the delegate registers and when the stored
     // style is set (the style manager may restyle once more later): checked apart from the order.
@@ -206,14 +210,14 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     steps.removeIf([](const QString &line) { return line.startsWith(u"content: divider"_s); });
     const QString country = QLocale::territoryToCode(QLocale().territory());
     EXPECT_EQ(steps, (QStringList{
+                         "content: delegate set",
+                         "content: toolbar delegate is the controller",
+                         "content: toolbar validated",
                          "news configurate 1, first checks skipped 3",
                          "event Session | Start | " + country,
                          "tracker public info",
-                         "content: delegate set",
                          "subscription check 1 sheet 1",
                          "rate offer at 0",
-                         "content: toolbar delegate is the controller",
-                         "content: toolbar validated",
                      }))
         << journal.join('\n').toStdString();
 

@@ -5,6 +5,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include "app/delegate/AppDelegate.h"
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
 #include "app/window/LNSplitView.h"
@@ -242,8 +243,13 @@ inline void typeLine(LNProgramParts &parts, const QString &text)
 // no, as most do.
 inline void dismissLaunchOffer(Script &script)
 {
+    // The offer comes with the services, which start once the first document is shown.
     script.then(
-        "the window is up", [] { return QApplication::activeWindow() || QApplication::activeModalWidget(); },
+        "the window is up and the services started",
+        [&script] {
+            return script.parts().delegate.servicesStarted()
+                && (QApplication::activeWindow() || QApplication::activeModalWidget());
+        },
         [] {});
     script.then("the launch offer is dismissed", [] {
         if (QWidget *sheet = QApplication::activeModalWidget())
