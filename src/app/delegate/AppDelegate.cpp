@@ -208,7 +208,19 @@ std::shared_ptr<KSDocumentFactory> AppDelegate::docFactory()
 void AppDelegate::setupDocumentManager()
 {
     KSDocumentManager &documents = store();
-    documents.setDocumentFactory(docFactory());
+    if (documents.isLoading()) {
+        // Started before the window was made (startStore()): the window's lists, made since,
+        // hear of it now.
+        if (KSDocumentManagerDelegate *delegate = documents.delegate())
+            delegate->dmStartDocsReloading();
+        return;
+    }
+    startStore(documents);
+}
+
+void AppDelegate::startStore(KSDocumentManager &documents)
+{
+    documents.setDocumentFactory(LNFileManagerViewModel::documentFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
     documents.setDocumentToReadWithFirstLoad(DMSettingsForDevice::openedDocumentID());

@@ -136,7 +136,11 @@ public:
 
     // ---- start-up steps ------------------------------------------------------------------------
     void setupAnalytics();
+    // Starts the store's first scan (with the last document), unless startStore() started it.
     void setupDocumentManager();
+    // The store's first scan, with the last document, on the file-processing thread: the program
+    // starts it before it makes its window.
+    static void startStore(KSDocumentManager &store);
     std::shared_ptr<KSDocumentFactory> docFactory();
 
 private:

@@ -12,6 +12,7 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
+#include "model/store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
@@ -96,6 +97,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
     }
 
+    // The folder and the last document are read while the window is made.
+    AppDelegate::startStore(KSDocumentManager::instance());
     installFontSizeCellProvider();
     LNWindow window;
     window.resize(1000, 700);
