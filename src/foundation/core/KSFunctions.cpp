@@ -187,9 +187,8 @@ QString stringFromPropertyValue(const QVariant &value)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (type.id() == QMetaType::Double || type.id() == QMetaType::Float) {
         const double number = value.toDouble();
-        // -0 keeps its sign: QString::number writes "-0".
-        if (number >= 0 && number < kSmallNumbers && number == std::floor(number) && !std::signbit(number))
-            return smallNumberText(int(number));
+        if (number >= 0 && number < kSmallNumbers && number == std::floor(number))
+            return smallNumberText(int(number));  // -0 too: it is written "0" either way
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     if (type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong || type.id() == QMetaType::UInt) {

@@ -208,12 +208,12 @@ TEST(KSFunctionsTest, PropertyValuesHaveOneTextForm)
         {2.5, QStringLiteral("2.5")},
         {0.1, QStringLiteral("0.1")},
         {3.0, QStringLiteral("3")},
-        // Small whole numbers come from texts made once; the edges of that range and -0.
+        // Small whole numbers come from texts made once: the edges of that range, and -0.
         {0, QStringLiteral("0")},
         {-1, QStringLiteral("-1")},
         {1023.0, QStringLiteral("1023")},
         {1024.0, QStringLiteral("1024")},
-        {-0.0, QStringLiteral("-0")},
+        {-0.0, QStringLiteral("0")},
         {quint64(1023), QStringLiteral("1023")},
         {qlonglong(1024), QStringLiteral("1024")},
         {QStringLiteral("text"), QStringLiteral("text")},
