@@ -5,12 +5,13 @@
 
 set(LINTAVO_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
-# lintavo_add_library(<name> <folder> [EXCLUDE <sub-folders...>] [DEPS <targets...>])
+# lintavo_add_library(<name> <folder> [WIDGETS] [EXCLUDE <sub-folders...>] [DEPS <targets...>])
 # Makes the static library lintavo_<name> from every .cpp under <folder>, leaving out the
 # sub-folders named in EXCLUDE (each of which is a library of its own) and files so named (a
-# program's main source).
+# program's main source). WIDGETS, for a library whose files mostly draw, adds the widget and
+# painting headers to its precompiled header; the others keep the smaller Core one.
 function(lintavo_add_library name folder)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   foreach(excluded IN LISTS ARG_EXCLUDE)
@@ -26,7 +27,11 @@ function(lintavo_add_library name folder)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoPch.h")
+  if(ARG_WIDGETS)
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoWidgetsPch.h")
+  else()
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoPch.h")
+  endif()
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
 endfunction()
 
@@ -45,11 +50,11 @@ function(lintavo_rerun_moc_on_new_files target sources)
   endif()
 endfunction()
 
-# lintavo_add_tests(<name> <folder> DEPS <targets...>)
+# lintavo_add_tests(<name> <folder> [WIDGETS] DEPS <targets...>)
 # One GoogleTest executable per subsystem; each test case runs as its own CTest test, in its own
-# process, so process-wide singletons start fresh in every test.
+# process, so process-wide singletons start fresh in every test. WIDGETS as for the libraries.
 function(lintavo_add_tests name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
   # Resources (.qrc) of a test folder are compiled into its test program.
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   if(NOT sources)
@@ -62,7 +67,11 @@ function(lintavo_add_tests name folder)
   target_compile_definitions(${target} PRIVATE
       LINTAVO_TEST_DATA_DIR="${folder}" LINTAVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestPch.h")
+  if(ARG_WIDGETS)
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestWidgetsPch.h")
+  else()
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestPch.h")
+  endif()
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

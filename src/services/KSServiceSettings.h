@@ -39,6 +39,9 @@ inline constexpr char kYoutubeWebAddressKey[] = "youtubeWebAddress";
 inline constexpr char kFacebookAppLinkPrefixKey[] = "facebookAppLinkPrefix";
 inline constexpr char kTwitterAppLinkPrefixKey[] = "twitterAppLinkPrefix";
 inline constexpr char kYoutubeAppLinkPrefixKey[] = "youtubeAppLinkPrefix";
+// The web page of the program's help, opened by Help > "<product> Help"; the item is hidden while
+// it is not set.
+inline constexpr char kHelpAddressKey[] = "helpAddress";
 // The web pages of the maker's terms of use and privacy policy.
 inline constexpr char kTermsOfUseAddressKey[] = "termsOfUseAddress";
 inline constexpr char kPrivacyPolicyAddressKey[] = "privacyPolicyAddress";

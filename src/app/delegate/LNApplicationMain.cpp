@@ -11,6 +11,7 @@
 #include "LNSplitViewContent.h"
 
 #include "foundation/system/KSLog.h"
+#include "foundation/system/LintavoBuild.h"
 #include "services/KSServiceSettings.h"
 #include "views/formatting/LNFontCellProvider.h"
 
@@ -78,6 +79,7 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     clock.start();
     QApplication application(argc, argv);
     QApplication::setApplicationName(KSServiceSettings::value(KSServiceSettings::kProductNameKey));
+    QApplication::setApplicationVersion(LintavoBuild::version());
     QGuiApplication::setDesktopFileName(KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
     QApplication::setQuitOnLastWindowClosed(false);
 

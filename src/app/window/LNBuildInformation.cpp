@@ -9,8 +9,3 @@ QString LNBuildInformation::edition()
 {
     return QStringLiteral(LINTAVO_BUILD_EDITION);
 }
-
-QString LNBuildInformation::buildTime()
-{
-    return QStringLiteral(LINTAVO_BUILD_TIME);
-}

@@ -1,6 +1,6 @@
-// What the build itself says about the program, fixed when the build was configured: the
-// configuration ("RELEASE", or "DEBUG" for a debug build), the edition ("FULL") and the time the
-// build was configured, in UTC. The main window copies them in its build line.
+// What the build's configuration says about the program: the configuration ("RELEASE", or "DEBUG"
+// for a debug build) and the edition ("FULL"). The main window copies them in its build line, with
+// the version, commit and time of LintavoBuild.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,5 @@ namespace LNBuildInformation {
 
 QString configuration();
 QString edition();
-QString buildTime();
 
 }  // namespace LNBuildInformation

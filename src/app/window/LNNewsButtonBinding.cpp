@@ -1,7 +1,18 @@
 #include "LNNewsButtonBinding.h"
 
 #include "services/news/KSNewsCenter.h"
+#include "services/news/KSNewsCenterNetwokManager.h"
 #include "views/panes/LNEditorViewController.h"
+
+namespace {
+
+// Without a feed there is nothing new to read: stored news of an earlier feed raise no button.
+bool newsButtonShows(bool needShowBadge)
+{
+    return needShowBadge && KSNewsCenterNetwokManager::hasFeed();
+}
+
+}  // namespace
 
 LNNewsButtonBinding::LNNewsButtonBinding(LNEditorViewController *editor)
     : QObject(editor)
@@ -9,12 +20,12 @@ LNNewsButtonBinding::LNNewsButtonBinding(LNEditorViewController *editor)
 {
     KSNewsCenter &center = KSNewsCenter::instance();
     center.addDelegate(this);
-    m_editor->setNewsButtonVisible(center.needShowBadge());
+    m_editor->setNewsButtonVisible(newsButtonShows(center.needShowBadge()));
     connect(m_editor, &LNEditorViewController::newsButtonPressed, this,
             [] { KSNewsCenter::instance().openNewsWindowFrom(QStringLiteral("Badge")); });
 }
 
 void LNNewsButtonBinding::newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *, bool needShowBadge)
 {
-    m_editor->setNewsButtonVisible(needShowBadge);
+    m_editor->setNewsButtonVisible(newsButtonShows(needShowBadge));
 }

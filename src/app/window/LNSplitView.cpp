@@ -8,13 +8,14 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/LintavoBuild.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSSharingService.h"
 #include "platform/KSUserDefaults.h"
-#include "services/about/KSBuildIdentifier.h"
 #include "services/analytics/KSAnalitics.h"
+#include "services/contact/KSDaltrine.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -259,8 +260,13 @@ void LNSplitView::setMainMenuItems(const MainMenuItems &items)
         items.hide->setText(menuTitle(u"Hide %1"_s));
         connect(items.hide, &QAction::triggered, this, [this] { window()->hide(); });
     }
-    if (items.help)
+    if (items.help) {
         items.help->setText(menuTitle(u"%1 Help"_s));
+        // Without a help page the item would open nothing.
+        const QUrl help = KSDaltrine::helpURL();
+        items.help->setVisible(help.isValid());
+        connect(items.help, &QAction::triggered, this, [help] { openURLInWorkspace(help); });
+    }
 }
 
 void LNSplitView::routeShareItem(QAction *item)
@@ -599,10 +605,10 @@ QString LNSplitView::buildInformationLine()
 {
     QString commit = BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s);
     if (commit.isEmpty())
-        commit = compiledGitCommitIdentifier();
+        commit = LintavoBuild::gitCommitIdentifier();
     QString buildTime = BundleAppParametrs::infoStringForKey(u"BuildTime"_s);
     if (buildTime.isEmpty())
-        buildTime = LNBuildInformation::buildTime();
+        buildTime = LintavoBuild::buildTime();
     return QStringList{u"bundleIdentifier = %1"_s.arg(BundleAppParametrs::bundleIdentifier()),
                        LNBuildInformation::configuration(),
                        LNBuildInformation::edition(),

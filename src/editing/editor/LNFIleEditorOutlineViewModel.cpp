@@ -298,8 +298,8 @@ QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const KSTreeItemL
 
 void LNFIleEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObject &helper)
 {
-    if (helper.object)
-        helper.object->setValueForKey(helper.oldValue, helper.key);
+    if (const KSTreeItemPtr object = helper.object.lock())
+        object->setValueForKey(helper.oldValue, helper.key);
 }
 
 // ---- news of the documents list ----------------------------------------------------------------

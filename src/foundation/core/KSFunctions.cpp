@@ -2,6 +2,7 @@
 
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/LintavoBuild.h"
 #include "KSTypes.h"
 #include "foundation/text/StringPlus.h"
 #include "platform/KSUserDefaults.h"
@@ -274,7 +275,7 @@ QString applicationBundleName()
 
 QString applicationShortVersion()
 {
-    return QStringLiteral(LINTAVO_VERSION);
+    return LintavoBuild::version();
 }
 
 QString systemVersionString()

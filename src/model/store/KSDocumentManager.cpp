@@ -81,8 +81,19 @@ void removeEmptiedFolders(const QString &filePath, const QString &root)
 
 KSDocumentManager &KSDocumentManager::instance()
 {
-    static KSDocumentManager *store = new KSDocumentManager;  // lives as long as the process
+    // Lives as long as the process.
+    static KSDocumentManager *store = new KSDocumentManager(Timing::forProgram());
     return *store;
+}
+
+KSDocumentManager::Timing KSDocumentManager::Timing::forProgram()
+{
+    Timing timing;
+    bool valid = false;
+    const int interval = qEnvironmentVariableIntValue("LINTAVO_AUTOSAVE_INTERVAL_MS", &valid);
+    if (valid && interval > 0)
+        timing.saveInterval = std::chrono::milliseconds(interval);
+    return timing;
 }
 
 KSDocumentManager::KSDocumentManager()

@@ -34,9 +34,13 @@ public:
     {
         std::chrono::milliseconds saveInterval{30000};    // autosave, after the previous pass
         std::chrono::milliseconds rescanInterval{60000};  // rescan, after the previous load
+
+        // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
+        // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
+        static Timing forProgram();
     };
 
-    // The program's store, made on first use.
+    // The program's store, made on first use, with Timing::forProgram().
     static KSDocumentManager &instance();
 
     // Runs one save pass over nothing (which arms the first autosave timer) and registers with

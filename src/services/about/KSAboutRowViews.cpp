@@ -162,6 +162,7 @@ KSFollowUsView::KSFollowUsView(QWidget *parent)
     : KSAboutBaseView(parent)
 {
     static const char *const names[] = {"facebook", "twitter", "youtube"};
+    int shown = 0;
     for (int type = 0; type < 3; ++type) {
         auto *button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(names[type]));
@@ -169,7 +170,11 @@ KSFollowUsView::KSFollowUsView(QWidget *parent)
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(KSImageStore::image(QString::fromLatin1(names[type])));
         button->setIconSize(QSize(32, 32));
-        button->setGeometry(16 + type * 48, 12, 36, 36);
+        button->setGeometry(16 + shown * 48, 12, 36, 36);
+        // A button whose page is not set would open nothing.
+        const bool hasPage = KSDaltrine::urlWithType(type).isValid();
+        button->setVisible(hasPage);
+        shown += hasPage ? 1 : 0;
         m_buttons[type] = button;
     }
     connect(m_buttons[0], &QPushButton::clicked, this, &KSFollowUsView::faceBookButonPressed);
@@ -202,6 +207,15 @@ void KSFollowUsView::youtubeButtonPressed()
 {
     openServiceWithType(2);
     sendFollowEvent(u"Youtube"_s);
+}
+
+bool KSFollowUsView::hasAnyService()
+{
+    for (int type = 0; type < 3; ++type) {
+        if (KSDaltrine::urlWithType(type).isValid())
+            return true;
+    }
+    return false;
 }
 
 void KSFollowUsView::openServiceWithType(int type)

@@ -155,6 +155,8 @@ public:
     void youtubeButtonPressed();
     // Opens the maker's page of the type (0 Facebook, 1 Twitter, 2 YouTube).
     static void openServiceWithType(int type);
+    // Whether any of the three pages is set; only the buttons of pages that are set show.
+    static bool hasAnyService();
 
     QPushButton *button(int type) const { return m_buttons[type]; }
 

@@ -4,14 +4,15 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSAppOptionsClass.h"
+#include "foundation/system/LintavoBuild.h"
 #include "platform/KSNotificationCenter.h"
-#include "services/about/KSBuildIdentifier.h"
 #include "services/ads/KSAdvertisingApp.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/analytics/KSAnalitics.h"
 #include "services/contact/KSDaltrine.h"
 #include "services/contact/KSSupportData.h"
 #include "services/news/KSNewsCenter.h"
+#include "services/news/KSNewsCenterNetwokManager.h"
 #include "services/rate/KSRate.h"
 
 #include <QAbstractTableModel>
@@ -88,8 +89,9 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         const RowKind kind = kindOfRow(index.row());
-        return kind == RowKind::Action || kind == RowKind::App ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                                                                : Qt::ItemIsEnabled;
+        const bool selectable = (kind == RowKind::Action || kind == RowKind::App)
+            && m_controller.rowLeadsSomewhere(index.row());
+        return selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
     }
     void reload()
     {
@@ -123,7 +125,7 @@ KSAboutWindowController::KSAboutWindowController(KSAdvertisingAppsList *appsList
 {
     initialiseAboutImages();
     if (BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s).isNull())
-        BundleAppParametrs::setInfoDictionary({{u"GitCommitIdentifier"_s, compiledGitCommitIdentifier()}});
+        BundleAppParametrs::setInfoDictionary({{u"GitCommitIdentifier"_s, LintavoBuild::gitCommitIdentifier()}});
     setObjectName(u"KSAboutWindowController"_s);
     m_tableView->setObjectName(u"tableView"_s);
     // The window's title is empty unless the edition's options ask for it.
@@ -183,6 +185,29 @@ bool KSAboutWindowController::showRateTheApp() const
     return m_delegate->aboutWindowControllerShowRateTheApp(const_cast<KSAboutWindowController *>(this)).value_or(true);
 }
 
+bool KSAboutWindowController::rowLeadsSomewhere(int row) const
+{
+    switch (row) {
+    case 1:
+        return !KSDaltrine::supportEmail().isEmpty();
+    case 2:
+        return KSRate::instance().ratingsURL().isValid();
+    case 3:
+        return KSDaltrine::urlWithType(3).isValid();
+    case 4:
+        return KSNewsCenterNetwokManager::hasFeed();
+    case 5:
+        return KSSupportData::termOfUseURL().isValid();
+    case 6:
+        return KSSupportData::privacyPolicyURL().isValid();
+    case F + 1:
+    case F + 2:
+        return KSFollowUsView::hasAnyService();
+    default:
+        return true;
+    }
+}
+
 int KSAboutWindowController::numberOfRows() const
 {
     const int apps = int(m_appsList.appsCount());
@@ -191,11 +216,13 @@ int KSAboutWindowController::numberOfRows() const
 
 int KSAboutWindowController::cellHeightForRow(int row) const
 {
+    // Qt's rows are whole pixels: a hidden row is 0 high and stays in the table.
+    if (!rowLeadsSomewhere(row))
+        return 0;
     switch (kindOfRow(row)) {
     case RowKind::Title:
         return KSAboutTitleView::height();
     case RowKind::Action:
-        // Qt's rows are whole pixels: a hidden rating row is 0 high and stays in the table.
         return row == 2 && !showRateTheApp() ? 0 : KSAboutActionView::height();
     case RowKind::Header:
         return KSAboutHeaderView::height();

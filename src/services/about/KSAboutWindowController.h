@@ -46,6 +46,9 @@ public:
 
     static constexpr int numberOfCellsInTheFirstSection() { return 6; }
     bool showRateTheApp() const;
+    // Whether the row's action can reach anywhere with the settings given (a support address, a
+    // store page, a link, a news feed); a row that cannot is 0 high and cannot be selected.
+    bool rowLeadsSomewhere(int row) const;
     int numberOfRows() const;
     int cellHeightForRow(int row) const;
     QString cellIdentifierForRow(int row) const;

@@ -66,6 +66,11 @@ QUrl KSDaltrine::urlWithType(int type)
     }
 }
 
+QUrl KSDaltrine::helpURL()
+{
+    return absoluteURLFromText(KSServiceSettings::value(KSServiceSettings::kHelpAddressKey));
+}
+
 QString KSDaltrine::copyrightString()
 {
     return tr("Copyright \u00A9 %1 the makers of Lintavo.\nAll rights reserved.").arg(buildYear());

@@ -21,6 +21,8 @@ public:
     // 0 the Facebook page, 1 the Twitter account, 2 the YouTube channel, 3 the website; invalid
     // for any other type and for a link whose settings are missing.
     static QUrl urlWithType(int type);
+    // The program's help page; invalid while its setting is missing.
+    static QUrl helpURL();
 
     // The maker's notice with the year of the build: two lines, and a one-line form.
     static QString copyrightString();

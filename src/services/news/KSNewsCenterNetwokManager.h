@@ -39,6 +39,8 @@ public:
     // that it cannot add a parameter. Invalid without the settings, or when the address is
     // neither HTTPS nor a peer on this machine.
     static QUrl requestURLWithLastDate(const QString &lastDate);
+    // Whether the feed's settings give an address to ask at all.
+    static bool hasFeed() { return requestURLWithLastDate(QString()).isValid(); }
     // The reply's JSON object; nothing, and the reason, for any other body.
     static std::optional<QVariantMap> replyFromData(const QByteArray &body, KSError *error = nullptr);
 

@@ -207,7 +207,8 @@ bool KSRate::isNewVersion() const
 
 bool KSRate::offerToRateAtPoint(quint64 point)
 {
-    if (point != usedPoint())
+    // A prompt whose "Rate" could open nothing is not made.
+    if (point != usedPoint() || !ratingsURL().isValid())
         return false;
     const bool wasRated = defaults().boolForKey(kWasRatedKey);
     const bool wasAsked = defaults().boolForKey(kWasAskedKey);

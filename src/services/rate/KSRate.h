@@ -80,7 +80,7 @@ public:
     // Stores pointsCount × (random / 2^32), truncated, as "rate point".
     void generateUsedPoint();
 
-    // Shows the prompt when the rules allow; true when it was shown.
+    // Shows the prompt when the rules allow and a store page is set; true when it was shown.
     virtual bool offerToRateAtPoint(quint64 point);
     // Marks the product rated and opens the store page; nothing without a store page.
     void openRatingsPageInAppStore();

@@ -67,6 +67,9 @@ bool KSSubscription::askWithCheckShowAsSheet(bool check, bool sheet)
 {
     if (check && !needToOfferSubscription())
         return false;
+    // Without the tracker's address a subscription could reach nobody: no offer is made.
+    if (!canSubscribe())
+        return false;
     if (!Reachability::checkReachabilityWithMessage(!check))
         return false;
     if (m_windowController)
@@ -97,10 +100,17 @@ bool KSSubscription::validateEmail(const QString &email)
 void KSSubscription::subscribeNameEmail(const QString &name, const QString &email)
 {
     // A field's empty text may be a null string here: an empty name still goes with the address.
-    KSUserTracker::instance().subscribeUserWithNameAndEmail(name, email);
+    const bool accepted = KSUserTracker::instance().subscribeUserWithNameAndEmail(name, email);
     cancelSubscription();
+    if (!accepted)
+        return;
     defaults().setBool(true, kSubscribedKey);
     defaults().synchronize();
+}
+
+bool KSSubscription::canSubscribe()
+{
+    return KSUserTracker::isConfigured();
 }
 
 void KSSubscription::cancelSubscription()

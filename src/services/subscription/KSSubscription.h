@@ -32,14 +32,17 @@ public:
     // Shows the form, or the thank-you form to a subscriber; true when one showed. With check set
     // (the launch offer) nothing shows once it was shown before, and a missing internet connection
     // is passed over in silence; otherwise the user is told. As a sheet the call returns at once;
-    // otherwise when the form has closed.
+    // otherwise when the form has closed. No form shows while a subscription could not be sent.
     virtual bool askWithCheckShowAsSheet(bool check, bool sheet);
+    // Whether the tracker can send a subscription (its address and token are set).
+    static bool canSubscribe();
     bool needToOfferSubscription() const;
     bool alreadySubscribed() const;
 
     // The whole text is the address "[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,6}", untrimmed.
     bool validateEmail(const QString &email) override;
-    // Queues the subscription with the tracker, closes the form and remembers the subscription.
+    // Queues the subscription with the tracker and closes the form; the subscription is remembered
+    // only when the tracker took it.
     void subscribeNameEmail(const QString &name, const QString &email) override;
     // Ends the form's modal run or sheet and hides it.
     void cancelSubscription() override;

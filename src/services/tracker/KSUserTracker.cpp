@@ -210,6 +210,11 @@ QUrl KSUserTracker::addressForRequest(const QString &request)
     return address;
 }
 
+bool KSUserTracker::isConfigured()
+{
+    return configuredAddress().isValid();
+}
+
 QString KSUserTracker::maskedForLog(const QString &request)
 {
     static const QRegularExpression secret(QStringLiteral("([?&](?:st|tkn|email|name)=)[^&]*"));
@@ -268,13 +273,14 @@ void KSUserTracker::trackLogoutFromAccount(const QString &accountID)
     performRequest(request);
 }
 
-void KSUserTracker::subscribeUserWithNameAndEmail(const QString &name, const QString &email)
+bool KSUserTracker::subscribeUserWithNameAndEmail(const QString &name, const QString &email)
 {
     const QString request = subscribeRequestURLForNameAndEmail(name, email);
-    if (request.isEmpty())
-        return;
+    if (request.isEmpty() || !isConfigured())
+        return false;
     logRequest(QStringLiteral("Subscribe user, with request: "), request);
     performRequest(request);
+    return true;
 }
 
 void KSUserTracker::unsubscribe()

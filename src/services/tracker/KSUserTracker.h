@@ -66,6 +66,8 @@ public:
     static QUrl addressForRequest(const QString &request);
     // The request or address with the values of "st", "tkn", "email" and "name" as "***".
     static QString maskedForLog(const QString &request);
+    // Whether the address and token settings let a request leave the machine at all.
+    static bool isConfigured();
 
     // Queues the public facts when they were never queued or sent, else the daily last-used
     // report once a day ("luRequestDate"), else only flushes the queue.
@@ -73,7 +75,8 @@ public:
     // Queues the token unless that request is queued or was sent already.
     virtual void trackDeviceToken(const QByteArray &token);
     void trackLogoutFromAccount(const QString &accountID);
-    void subscribeUserWithNameAndEmail(const QString &name, const QString &email);
+    // Queues the subscription; false when it cannot be sent (no address, token or e-mail address).
+    bool subscribeUserWithNameAndEmail(const QString &name, const QString &email);
     void unsubscribe();
 
     // Queues the request and flushes the queue.

@@ -4,6 +4,7 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/account/KSAWSErrorDomain.h"
+#include "sync/account/KSAWSStorage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +45,11 @@ QVariantMap AWSAdapter::credentials() const
 {
     KSSyncService *aws = service();
     return aws ? aws->credentials() : QVariantMap();
+}
+
+bool AWSAdapter::hasServer() const
+{
+    return KSAWSStorage::hasAccountServer();
 }
 
 bool AWSAdapter::isLogin() const

@@ -24,6 +24,8 @@ public:
     // The sync manager's "AWS" service; null before the services exist.
     KSSyncService *service() const;
 
+    // The account server's address and access token are set.
+    bool hasServer() const override;
     bool isLogin() const override;
     QString loginEmail() const override;
     QString accountId() const override;

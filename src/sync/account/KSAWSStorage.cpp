@@ -198,6 +198,11 @@ QThread *KSAWSStorage::callbacksThread() const
 
 // --- Account operations ---
 
+bool KSAWSStorage::hasAccountServer()
+{
+    return !requestBase(kLoginPath, KSServiceSettings::kAccountAccessTokenKey).isEmpty();
+}
+
 void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo, Completion completion)
 {
     if (isLoggedIn()) {

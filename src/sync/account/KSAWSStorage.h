@@ -191,6 +191,9 @@ public:
 
     // --- Requests and answers ---
 
+    // Whether the account server's address and the access token of its requests are set.
+    static bool hasAccountServer();
+
     // Appends "&name=value" with the value percent-encoded in full; an empty base stays empty,
     // and an empty name or value adds nothing.
     static QString addParamToNameValue(const QString &base, const QString &name, const QString &value);

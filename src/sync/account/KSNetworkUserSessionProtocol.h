@@ -18,6 +18,9 @@ public:
 
     virtual ~KSNetworkUserSessionProtocol() = default;
 
+    // Whether an account server is configured at all; without one no request can leave.
+    virtual bool hasServer() const { return true; }
+
     virtual bool isLogin() const = 0;
     // Null when nobody is signed in.
     virtual QString loginEmail() const = 0;

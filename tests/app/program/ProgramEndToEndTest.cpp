@@ -8,6 +8,7 @@
 #include "app/delegate/LNWindow.h"
 #include "app/window/LNSplitView.h"
 #include "foundation/design/KSDesignStyleManager.h"
+#include "foundation/system/LintavoBuild.h"
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocumentInnerObject.h"
@@ -22,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -60,6 +62,15 @@ class Script : public QObject
 public:
     using Condition = std::function<bool()>;
     using Action = std::function<void()>;
+
+    explicit Script(const LNProgramParts &parts)
+        : m_parts(parts)
+    {
+        setParent(&parts.window);
+    }
+
+    // The steps run after the launch has handed the parts over, so they use this copy.
+    LNProgramParts &parts() { return m_parts; }
 
     Script &then(const char *name, Condition ready, Action act)
     {
@@ -122,6 +133,7 @@ private:
         m_readySince.invalidate();
     }
 
+    LNProgramParts m_parts;
     QList<Step> m_steps;
     QTimer m_timer;
     QDeadlineTimer m_deadline;
@@ -327,6 +339,27 @@ void takeScreenshots(Script &script, LNProgramParts &parts)
     script.then("the style is light again", [] { KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight); });
 }
 
+// The About window from the Help menu: its version line is printed, then the window closed.
+void readAboutVersion(Script &script, LNProgramParts &parts)
+{
+    script.then("About from the menu", [&parts] { menuItem(parts.window.menuBar(), u"About Lintavo"_s)->trigger(); });
+    const auto versionLabel = []() -> QLabel * {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->objectName() == u"KSAboutWindowController"_s)
+                return window->findChild<QLabel *>(u"versionLabel"_s);
+        }
+        return nullptr;
+    };
+    script.then(
+        "the About window is up", [versionLabel] { return versionLabel() != nullptr; },
+        [versionLabel, &parts] {
+            std::printf("about: %s\n", qPrintable(versionLabel()->text()));
+            std::fflush(stdout);
+            versionLabel()->window()->close();
+            parts.window.activateWindow();
+        });
+}
+
 void quitByKeys(Script &script, LNProgramParts &parts)
 {
     script.then(
@@ -337,9 +370,9 @@ void quitByKeys(Script &script, LNProgramParts &parts)
 int programChild(int argc, char **argv)
 {
     const QByteArray phase = qgetenv(kPhaseVariable);
-    return LNApplicationMain(argc, argv, [phase](LNProgramParts &parts) {
-        auto *script = new Script;
-        script->setParent(&parts.window);
+    return LNApplicationMain(argc, argv, [phase](LNProgramParts &launched) {
+        auto *script = new Script(launched);
+        LNProgramParts &parts = script->parts();
         dismissLaunchOffer(*script);
         if (phase == "first") {
             makeGroceries(*script, parts);
@@ -362,6 +395,9 @@ int programChild(int argc, char **argv)
                 std::fflush(stdout);
             });
             quitByKeys(*script, parts);
+        } else if (phase == "about") {
+            readAboutVersion(*script, parts);
+            quitByKeys(*script, parts);
         }
         script->start();
     });
@@ -382,24 +418,25 @@ protected:
 
     QString documentsFolder() const { return m_home.path() + u"/data/Lintavo/AppDocuments"_s; }
 
-    QProcessEnvironment environment(const char *phase) const
+    QProcessEnvironment environment(const char *phase, const QProcessEnvironment &extra) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString home = m_home.path();
         environment.insert(u"HOME"_s, home);
-        for (const QString name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
+        for (const QString &name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
             environment.insert(u"XDG_%1_HOME"_s.arg(name.toUpper()), home + u'/' + name);
         QDir().mkpath(home + u"/runtime"_s);
         QFile::setPermissions(home + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         environment.insert(QLatin1String(kPhaseVariable), QLatin1String(phase));
+        environment.insert(extra);
         return environment;
     }
 
-    void start(QProcess &program, const char *phase)
+    void start(QProcess &program, const char *phase, const QProcessEnvironment &extra = {})
     {
-        program.setProcessEnvironment(environment(phase));
+        program.setProcessEnvironment(environment(phase, extra));
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument("program")});
         ASSERT_TRUE(program.waitForStarted());
@@ -495,8 +532,11 @@ TEST_F(ProgramEndToEndTest, ANewUserWritesAnOutlineQuitsAndFindsItAgain)
 
 TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
 {
+    // The autosave runs every second instead of every 30: what matters is that it is the autosave.
+    QProcessEnvironment autosave;
+    autosave.insert(u"LINTAVO_AUTOSAVE_INTERVAL_MS"_s, u"1000"_s);
     QProcess program;
-    start(program, "killed");
+    start(program, "killed", autosave);
     QDeadlineTimer deadline(90000);
     QByteArray output;
     while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
@@ -504,7 +544,7 @@ TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
         output += program.readAllStandardOutput();
     }
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-    // The autosave runs on its own interval; nothing asks the program to save.
+    // The autosave runs on its own timer; nothing asks the program to save.
     const QStringList expected{u"Milk [x]"_s, u"  Bread [x]"_s};
     while (rowsOnDisk() != expected && !deadline.hasExpired())
         QTest::qWait(200);
@@ -514,4 +554,13 @@ TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
 
     const QString shown = run("relaunch");
     EXPECT_TRUE(shown.contains(u"rows: Milk [x]|  Bread [x]"_s)) << shown.toStdString();
+}
+
+TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
+{
+    const QString shown = run("about");
+    const QString commit = LintavoBuild::gitCommitIdentifier().section(u'-', 1);
+    const QString expected = u"Version: "_s + QStringLiteral(LINTAVO_PROJECT_VERSION)
+        + (commit.isEmpty() ? QString() : u" ("_s + commit + u')');
+    EXPECT_EQ(shown.trimmed(), u"about: "_s + expected);
 }

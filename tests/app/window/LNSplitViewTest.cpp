@@ -10,6 +10,7 @@
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "model/document/DMDocument.h"
@@ -502,6 +503,12 @@ TEST_F(MainWindowTest, TheNewsButtonFollowsTheBadgeAndOpensTheNewsWindow)
     news.setNeedShowBadge(true);
     open();
     KSDesignSuportedButton *button = editor()->newsButton();
+    // Without a feed nothing new can come: stored news raise no button.
+    EXPECT_FALSE(button->isVisible());
+    KSUserDefaults::standardUserDefaults().setObject(u"https://news.example"_s, u"newsFeedAddress"_s);
+    KSUserDefaults::standardUserDefaults().setObject(u"token"_s, u"newsAccessToken"_s);
+    news.setNeedShowBadge(false);
+    news.setNeedShowBadge(true);
     EXPECT_TRUE(button->isVisible());
     news.setNeedShowBadge(false);
     EXPECT_FALSE(button->isVisible());
@@ -629,6 +636,17 @@ TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayNa
     EXPECT_EQ(items.quit->text(), u"Quit Lintavo && Co"_s);
     EXPECT_EQ(items.hide->text(), u"Hide Lintavo && Co"_s);
     EXPECT_EQ(items.help->text(), u"Lintavo && Co Help"_s);
+    // Help opens the help page, and is hidden while none is set.
+    EXPECT_FALSE(items.help->isVisible());
+    QStringList opened;
+    setURLOpener([&opened](const QUrl &url) { opened << url.toString(); });
+    KSUserDefaults::standardUserDefaults().setObject(u"https://help.example/lintavo"_s, u"helpAddress"_s);
+    QAction *help = app.addAction(u"Help"_s);
+    splitView->setMainMenuItems({nullptr, nullptr, nullptr, nullptr, help});
+    EXPECT_TRUE(help->isVisible());
+    help->trigger();
+    EXPECT_EQ(opened, QStringList{u"https://help.example/lintavo"_s});
+    setURLOpener(nullptr);
     QStringList services;
     for (QAction *service : items.sendByEmail->menu()->actions())
         services << service->text();

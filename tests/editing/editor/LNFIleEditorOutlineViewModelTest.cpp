@@ -221,6 +221,23 @@ TEST(LNFIleEditorOutlineViewModelTest, TextOfCopiedRows)
     EXPECT_EQ(t.model.descriptionForItemsArray({}), u""_s);
 }
 
+// The step that undoes a setting lives in the history the document itself owns: once nothing else
+// holds the document, it goes, history and all.
+TEST(LNFIleEditorOutlineViewModelTest, ASettingsUndoStepDoesNotKeepItsDocumentAlive)
+{
+    std::weak_ptr<DMDocument> document;
+    {
+        EditorOutline t(u"A"_s);
+        document = t.document;
+        {
+            KSUndoManager::UserCommandScope command;
+            t.document->setNumerationStyle(3);
+        }
+        ASSERT_TRUE(t.model.canUndo());
+    }
+    EXPECT_TRUE(document.expired());
+}
+
 TEST(LNFIleEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);

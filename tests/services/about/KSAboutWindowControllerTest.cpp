@@ -12,6 +12,7 @@
 #include "foundation/system/KSPaths.h"
 #include "platform/KSNotificationCenter.h"
 #include "services/about/KSAboutWindowController.h"
+#include "services/contact/KSSupportData.h"
 #include "services/ads/KSAdvertisingApp.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/news/window/KSNewsWindowController.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -62,6 +65,8 @@ protected:
             {KSServiceSettings::kTwitterAccountNameKey, "lintavo"},
             {KSServiceSettings::kYoutubeChannelPathKey, "user/lintavo"},
             {KSServiceSettings::kStorePageAddressKey, "https://store.example/app/"},
+            {KSServiceSettings::kNewsFeedAddressKey, "https://news.example"},
+            {KSServiceSettings::kNewsAccessTokenKey, "token"},
         };
         for (const auto &[key, value] : settings)
             NewsTest::setSetting(key, value);
@@ -211,6 +216,72 @@ TEST_F(KSAboutWindowControllerTest, TheTitleHeadersAndFollowUsRowAreInertButItsB
                                    "https://youtube.example/user/lintavo"}));
     EXPECT_EQ(analytics.events(), (QStringList{"About | Clicked=Facebook", "About | Clicked=Twitter",
                                                "About | Clicked=Youtube"}));
+}
+
+// A row whose action could reach nowhere (its address, page, store or feed not set) is not
+// offered: it is 0 high and cannot be selected.
+TEST_F(KSAboutWindowControllerTest, RowsThatCouldReachNowhereAreHidden)
+{
+    struct Case
+    {
+        const char *what;
+        int row;
+        std::function<void()> unset;
+    };
+    const auto clear = [](std::initializer_list<const char *> keys) {
+        return [keys = std::vector<const char *>(keys)] {
+            for (const char *key : keys)
+                NewsTest::setSetting(key, QString());
+        };
+    };
+    const Case cases[] = {
+        {"support address", 1, clear({KSServiceSettings::kSupportEmailKey})},
+        {"store identifier", 2, [] { KSRate::instance().setAppStoreID(QString()); }},
+        {"store page", 2, clear({KSServiceSettings::kStorePageAddressKey})},
+        {"website", 3, clear({KSServiceSettings::kWebsiteAddressKey})},
+        {"news feed", 4, clear({KSServiceSettings::kNewsFeedAddressKey})},
+        {"terms of use", 5, [] { KSSupportData::setTermOfUseURL(QString()); }},
+        {"privacy policy", 6, [] { KSSupportData::setPrivacyPolicy(QString()); }},
+        {"social pages", F + 2,
+         clear({KSServiceSettings::kFacebookPageIdentifierKey, KSServiceSettings::kTwitterAccountNameKey,
+                KSServiceSettings::kYoutubeChannelPathKey})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        KSSupportData::setTermOfUseURL(QStringLiteral("https://example.com/terms"));
+        KSSupportData::setPrivacyPolicy(QStringLiteral("https://example.com/privacy"));
+        auto shown = openWindow();
+        const int fullHeight = shown->height();
+        EXPECT_GT(shown->tableView()->verticalHeader()->sectionSize(c.row), 0);
+        shown.reset();
+
+        c.unset();
+        auto window = openWindow();
+        QHeaderView *rows = window->tableView()->verticalHeader();
+        EXPECT_EQ(rows->sectionSize(c.row), 0);
+        EXPECT_FALSE(window->tableView()->model()->flags(window->tableView()->model()->index(c.row, 0))
+                     & Qt::ItemIsSelectable);
+        // The follow-us header goes with its row.
+        const bool socialRow = c.row == F + 2;
+        EXPECT_EQ(rows->sectionSize(F + 1) == 0, socialRow);
+        EXPECT_EQ(window->height(), fullHeight - (socialRow ? 32 + 58 : 34));
+    }
+}
+
+TEST_F(KSAboutWindowControllerTest, OnlyTheSocialPagesThatAreSetGetAButton)
+{
+    NewsTest::setSetting(KSServiceSettings::kFacebookPageIdentifierKey, QString());
+    NewsTest::setSetting(KSServiceSettings::kYoutubeChannelPathKey, QString());
+    auto window = openWindow();
+    auto *followUs = static_cast<KSFollowUsView *>(window->viewAtRow(F + 2));
+    EXPECT_FALSE(followUs->button(0)->isVisible());
+    EXPECT_TRUE(followUs->button(1)->isVisible());
+    EXPECT_FALSE(followUs->button(2)->isVisible());
+    // The one button stands where the first would.
+    EXPECT_EQ(followUs->button(1)->x(), 16);
+    QTest::mouseClick(followUs->button(1), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"https://twitter.example/lintavo"});
 }
 
 TEST_F(KSAboutWindowControllerTest, AppRowsOpenOnlyWebPages)

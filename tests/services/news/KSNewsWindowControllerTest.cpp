@@ -31,6 +31,9 @@ protected:
     {
         NewsCenterFixture::SetUp();
         m_previousOpener = setURLOpener([this](const QUrl &url) { opened << url.toString(); });
+        // The subscribe band shows only with a tracker to send a subscription to.
+        NewsTest::setSetting(KSServiceSettings::kUserTrackerAddressKey, "https://tracker.example");
+        NewsTest::setSetting(KSServiceSettings::kAccountAccessTokenKey, "token");
     }
     void TearDown() override
     {
@@ -185,6 +188,17 @@ TEST_F(KSNewsWindowControllerTest, TheActionButtonsOpenTheirLinks)
     EXPECT_EQ(opened, (QStringList{"http://lintavo.example/more", "https://lintavo.example/offer"}));
     EXPECT_EQ(analytics.take(), (QStringList{"NewsCenter | ButtonClicked=Lintavo 2 is out <b>now</b> -> Read more",
                                              "NewsCenter | ButtonClicked=Lintavo 2 is out <b>now</b> -> Get the offer"}));
+}
+
+TEST_F(KSNewsWindowControllerTest, WithoutATrackerTheListTakesTheSubscribeBandsPlace)
+{
+    NewsTest::setSetting(KSServiceSettings::kUserTrackerAddressKey, QString());
+    auto centre = launchWithItems();
+    KSNewsWindowController *window = open(*centre);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->subscribeButton()->isVisible());
+    EXPECT_FALSE(window->subscribeIcon()->isVisible());
+    EXPECT_EQ(window->tableView()->height(), window->height());
 }
 
 TEST_F(KSNewsWindowControllerTest, TheSubscribeButtonShowsItsPressAndOffersTheNewsletter)

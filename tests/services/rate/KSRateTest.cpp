@@ -175,7 +175,8 @@ TEST_F(KSRateTest, OtherPointsOfflineAndTheCloseButton)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(KSRateTest, WithoutAStorePageTheRateButtonOnlyCloses)
+// "Rate" could open nothing without a store page: the prompt is not made until one is set.
+TEST_F(KSRateTest, WithoutAStorePageNoPromptIsMade)
 {
     auto rate = makeRate();
     for (const auto &[id, address] : {std::pair<QString, QString>{"", "https://store.example/app/"}, {"123", ""}}) {
@@ -183,11 +184,16 @@ TEST_F(KSRateTest, WithoutAStorePageTheRateButtonOnlyCloses)
         NewsTest::setSetting(KSServiceSettings::kStorePageAddressKey, address);
         EXPECT_FALSE(rate->ratingsURL().isValid());
         later(10);
-        answer = Answer::Rate;
-        EXPECT_TRUE(rate->offerToRateAtPoint(0));
-        EXPECT_FALSE(stored("WR").toBool());
+        EXPECT_FALSE(rate->offerToRateAtPoint(0));
     }
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(shown, 0);
+
+    rate->setAppStoreID("123");
+    NewsTest::setSetting(KSServiceSettings::kStorePageAddressKey, "https://store.example/app/");
+    later(10);
+    answer = Answer::Rate;
+    EXPECT_TRUE(rate->offerToRateAtPoint(0));
+    EXPECT_EQ(opened, QStringList{"https://store.example/app/id123?mt=12"});
 }
 
 TEST_F(KSRateTest, ThePromptShowsItsTextsWithTheRateButtonAsDefault)

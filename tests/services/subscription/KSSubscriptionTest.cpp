@@ -119,6 +119,26 @@ TEST_F(KSSubscriptionTest, OfflineTheLaunchOfferIsSilentAndTheOfferOnRequestTell
     EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("WAS").isValid());
 }
 
+// A subscription could reach nobody while the tracker has no address or token: no form shows, the
+// launch offer goes on to the rating prompt, and nothing is recorded as subscribed.
+TEST_F(KSSubscriptionTest, WithoutTheTrackersSettingsNothingIsOfferedOrRecorded)
+{
+    for (const char *missing : {KSServiceSettings::kUserTrackerAddressKey, KSServiceSettings::kAccountAccessTokenKey}) {
+        SCOPED_TRACE(missing);
+        SetUp();
+        NewsTest::setSetting(missing, QString());
+        EXPECT_FALSE(KSSubscription::canSubscribe());
+        EXPECT_FALSE(KSSubscription::instance().askWithCheckShowAsSheet(true, true));
+        EXPECT_FALSE(KSSubscription::instance().askWithCheckShowAsSheet(false, false));
+        EXPECT_TRUE(shownForms.isEmpty());
+        EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("WAS").isValid());
+
+        KSSubscription::instance().subscribeNameEmail("Ann", "ann@example.com");
+        EXPECT_FALSE(KSSubscription::instance().alreadySubscribed());
+        EXPECT_FALSE(queued("Ann", "ann@example.com"));
+    }
+}
+
 TEST_F(KSSubscriptionTest, InvalidAddressesGrowTheFormOnceAndSendNothing)
 {
     interact = [](SubscriptionWindowController &form) {

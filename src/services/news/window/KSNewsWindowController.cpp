@@ -11,6 +11,7 @@
 #include "services/news/window/KSNewsCellGeometry.h"
 #include "services/news/window/KSNewsTableView.h"
 #include "services/news/window/KSNewsTextField.h"
+#include "services/subscription/KSSubscription.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -377,7 +378,12 @@ void KSNewsWindowController::resizeEvent(QResizeEvent *event)
 
 void KSNewsWindowController::layOut()
 {
-    const int listHeight = height() - kSubscribeBandHeight;
+    // The subscribe band shows only while a subscription can be sent; the list takes its place.
+    const bool offerSubscription = KSSubscription::canSubscribe();
+    for (QWidget *part : {static_cast<QWidget *>(m_separator), static_cast<QWidget *>(m_subscribeBtn),
+                          static_cast<QWidget *>(m_subscribeIcon)})
+        part->setVisible(offerSubscription);
+    const int listHeight = height() - (offerSubscription ? kSubscribeBandHeight : 0);
     m_tableView->setGeometry(0, 0, width(), listHeight);
     m_separator->setGeometry(0, listHeight, width(), 1);
     m_subscribeBtn->setGeometry(0, listHeight + 1, width(), kSubscribeBandHeight - 1);

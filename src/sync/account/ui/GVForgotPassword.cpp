@@ -62,7 +62,7 @@ void GVForgotPassword::forgotPasswordButtonDidPressed()
     }
     if (!Reachability::checkReachabilityWithMessage(true))
         return;  // the user has been told that there is no connection
-    KSNetworkUserSessionProtocol *session = userSession();
+    KSNetworkUserSessionProtocol *session = sessionWithServer();
     if (!session)
         return;
     startSpinner();

@@ -73,7 +73,7 @@ void GVLoginViewController::loginPressed()
         showAlertWithTitle(tr("Please enter a password"));
         return;
     }
-    KSNetworkUserSessionProtocol *session = userSession();
+    KSNetworkUserSessionProtocol *session = sessionWithServer();
     if (!session)
         return;
     startSpinner();

@@ -142,7 +142,7 @@ void GVRegisterViewController::signUpButtonDidPressed()
         showAlertWithTitle(tr(refusal));
         return;
     }
-    KSNetworkUserSessionProtocol *session = userSession();
+    KSNetworkUserSessionProtocol *session = sessionWithServer();
     if (!session)
         return;
     startSpinner();

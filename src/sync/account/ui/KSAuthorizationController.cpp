@@ -6,6 +6,7 @@
 #include "foundation/controls/KSNavigationController.h"
 #include "foundation/controls/KSProgressIndicator.h"
 #include "foundation/controls/KSTextField.h"
+#include "foundation/core/KSFunctions.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/FontMostUsed.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
@@ -45,6 +46,21 @@ void KSAuthorizationController::setBackButtonImageWithPosition(const QPixmap &im
 KSNetworkUserSessionProtocol *KSAuthorizationController::userSession()
 {
     return m_dataSource ? m_dataSource->authorisationNetworkUserSession(this) : nullptr;
+}
+
+KSNetworkUserSessionProtocol *KSAuthorizationController::sessionWithServer()
+{
+    KSNetworkUserSessionProtocol *session = userSession();
+    if (session && !session->hasServer()) {
+        showAlertWithTitle(noServerText());
+        return nullptr;
+    }
+    return session;
+}
+
+QString KSAuthorizationController::noServerText()
+{
+    return tr("No Lintavo Server is configured");
 }
 
 void KSAuthorizationController::watchReturnAndTab(KSTextField *field)
@@ -104,6 +120,17 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
     palette.setColor(QPalette::Window, GVBackView::defaultBackColor());
     palette.setColor(QPalette::Base, Qt::white);
     view->setPalette(palette);
+
+    // Said before anything is typed, rather than after a request that cannot leave.
+    if (KSNetworkUserSessionProtocol *session = userSession(); session && !session->hasServer()) {
+        auto *notice = new QLabel(noServerText(), view);
+        notice->setObjectName(QStringLiteral("noServerLabel"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setFont(FontMostUsed::helveticaNeueOfSize(14));
+        form->addWidget(notice);
+    }
 
     *titleLabel = label;
     *content = form;

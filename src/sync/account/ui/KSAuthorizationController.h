@@ -42,6 +42,11 @@ public:
 
     // Asked of the data source on every call; null without one.
     KSNetworkUserSessionProtocol *userSession();
+    // The session a request goes through; null, after telling the user, when no account server
+    // is configured (and null without a session).
+    KSNetworkUserSessionProtocol *sessionWithServer();
+    // The plain words of a session without a server, shown on every screen and as the alert.
+    static QString noServerText();
 
     // The spinner while a request is on its way; null otherwise.
     KSProgressIndicator *spinner() const;

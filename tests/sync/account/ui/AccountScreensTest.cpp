@@ -330,6 +330,41 @@ TEST_F(AccountScreensTest, RestoreChecksTheAddressAndTheNetworkThenShowsTheResul
     EXPECT_TRUE(SheetFixture::takeAlerts().isEmpty());
 }
 
+// Without an account server every screen says so at once, and its button sends nothing.
+TEST_F(AccountScreensTest, WithoutAServerEachScreenSaysSoAndSendsNothing)
+{
+    session.server = false;
+    Reachability::overrideInternetAvailable(true);
+    sheet.open();
+    const auto says = [this] {
+        auto *notice = sheet.outlet<QLabel>("noServerLabel");
+        return notice && notice->isVisible() && notice->text() == "No Lintavo Server is configured";
+    };
+    EXPECT_TRUE(says());
+    login("ann@example.org", "pw");
+    EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
+
+    openSignUp();
+    EXPECT_TRUE(says());
+    sheet.type("userNameField", "Ann");
+    sheet.type("emailField", "ann@example.org");
+    sheet.type("passwordField", "pw");
+    sheet.type("confirmPasField", "pw");
+    sheet.outlet<QCheckBox>("termsOfUseCheckBox")->setChecked(true);
+    sheet.click("signUpButton");
+    EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
+    sheet.click("backButton");
+    sheet.settleTransition();
+
+    openRestore();
+    EXPECT_TRUE(says());
+    sheet.type("emailField", "ann@example.org");
+    sheet.click("rememberMeButton");
+    EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
+    EXPECT_TRUE(session.calls.isEmpty());
+    EXPECT_FALSE(sheet.spinning());
+}
+
 TEST_F(AccountScreensTest, BackLeadsFromEachScreenToTheLoginScreenAndFromThereOut)
 {
     sheet.open();

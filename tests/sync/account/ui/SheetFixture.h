@@ -28,6 +28,7 @@ class RecordingUserSession : public KSNetworkUserSessionProtocol
 public:
     QStringList calls;
     QList<AccountCompletion> waiting;
+    bool server = true;
 
     // Answers the oldest request still waiting.
     void answer(const KSError &error = {})
@@ -37,6 +38,7 @@ public:
         completion(error.isNull(), error);
     }
 
+    bool hasServer() const override { return server; }
     bool isLogin() const override { return false; }
     QString loginEmail() const override { return {}; }
     QString accountId() const override { return {}; }

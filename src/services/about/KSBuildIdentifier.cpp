@@ -1,6 +1,0 @@
-#include "services/about/KSBuildIdentifier.h"
-
-QString compiledGitCommitIdentifier()
-{
-    return QStringLiteral(GitCommitIdentifier);
-}
