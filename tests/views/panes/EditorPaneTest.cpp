@@ -331,3 +331,27 @@ TEST_F(EditorPaneTest, Screenshots)
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     KSSyncManager::instance().setSyncServiceFactory(nullptr);
 }
+
+TEST_F(EditorPaneTest, TheDocumentsDateChangesNoRowButItsSettingsReloadThem)
+{
+    const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 30));
+    pane->setDocument(a);
+    LNEditorOutlineView *view = pane->editorOutlineView();
+    view->startCellEditingWithIndexPathNewItem(KSIndexPath{controller().outlineViewIndexOfItemByID(u"a3"_s)}, true);
+    ASSERT_TRUE(view->isTitleEditing());
+    QSignalSpy resets(table()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(table()->model(), &QAbstractItemModel::dataChanged);
+
+    // Every edit moves the date: the title being typed stays open and no row is touched.
+    a->setLastModificationTime(a->lastModificationTime() + 1);
+    pane->updateDocumentValueForKey(DMDocument::lastModificationTimeKey().name);
+    EXPECT_TRUE(view->isTitleEditing());
+    EXPECT_EQ(changes.size(), 0);
+
+    // A new font size shows every row anew, through a reload that ends the edit.
+    a->setFontSize(a->fontSize() + 2);
+    pane->updateDocumentValueForKey(DMDocument::fontSizeKey().name);
+    EXPECT_FALSE(view->isTitleEditing());
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("a"), 30));
+}
