@@ -1,13 +1,24 @@
 // Document store benchmark: for outlines of 10,000, 100,000 and 400,000 rows (or the row counts
-// given as arguments) it makes a documents folder holding the outline, then, in one loop, pairs
-//   - a cold load through the store (scan of the folder, then opening the document) with its
-//     floor, expat fed the same file in 64 KiB slices from disk, and
-//   - a save of the document after one edit with its floor, a temporary file written with the
-//     same bytes, fsync'd and renamed into place,
-// and prints the median of the per-pair ratios, the medians of the times, the time per row, the
-// part of the save done on the main thread (for the first save after opening and for a later one)
-// and the resident memory per loaded row.
+// given as arguments) it makes a documents folder holding the outline and measures two cases.
+//
+// The real case: the document was written by another process, as every document a user opens
+// was written by an earlier run. A child process writes it; then each pair runs in a fresh child
+// process (this program started with --open), which
+//   - loads the document through the store (scan of the folder, then opening the document),
+//     paired with expat fed the same file in 64 KiB slices from disk in the same process,
+//   - edits one row and saves (the first save after opening), then edits and saves again (a
+//     later save), each paired with a temporary file written with the same bytes, fsync'd and
+//     renamed into place,
+// so each pair's child opens the file the previous one wrote.
+//
+// In one process: the same store loads, edits and saves the document again and again, its
+// heap warm from the previous pair.
+//
+// Each prints the median of the per-pair ratios, the medians of the times, the time per row, the
+// part of the save done on the main thread and the resident memory per loaded row.
 // Build it optimised (a Release build directory) for meaningful figures.
+#include "SyntheticOutline.h"
+
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -20,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,12 +41,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 
 namespace {
-
-constexpr int kFanOut = 10;
-constexpr int kMaxLevel = 5;
 
 class Waiter : public KSDocumentManagerDelegate
 {
@@ -81,23 +92,6 @@ struct Store
             std::fprintf(stderr, "the file-processing thread did not finish\n");
     }
 };
-
-void addRows(const KSTreeItemPtr &parent, int level, int &rowsLeft)
-{
-    QList<KSTreeItemPtr> added;
-    for (int i = 0; i < kFanOut && rowsLeft > 0; ++i, --rowsLeft) {
-        auto row = KSTreeItem::create<DMDocumentInnerObject>();
-        row->setTitle(QStringLiteral("Row %1 of the synthetic outline & <friends>").arg(rowsLeft));
-        if (rowsLeft % 10 == 0)
-            row->setNotes(QStringLiteral("A note on row %1,\nwith a second line.").arg(rowsLeft));
-        parent->addChild(row);
-        added << row;
-    }
-    for (const KSTreeItemPtr &row : std::as_const(added)) {
-        if (rowsLeft > 0 && level < kMaxLevel)
-            addRows(row, level + 1, rowsLeft);
-    }
-}
 
 // Freed memory is handed back first, so that what remains is what is in use.
 long residentKilobytes()
@@ -179,7 +173,7 @@ std::pair<QString, QString> makeDocument(int rows)
     auto doc = std::dynamic_pointer_cast<DMDocument>(setup.store->documentFactory()->createDocument());
     doc->setTitle(QStringLiteral("Outline of %1 rows").arg(rows));
     int rowsLeft = rows;
-    addRows(doc->context(), 0, rowsLeft);
+    SyntheticOutline::addRows(doc->context(), rowsLeft);
     doc->setModified(true);
     setup.store->rawData()->addChild(doc);
     setup.store->rawData()->setModified(true);
@@ -187,69 +181,193 @@ std::pair<QString, QString> makeDocument(int rows)
     return {doc->ID(), doc->path()};
 }
 
-void measure(int rows, int runs)
+// The figures of one pair of each kind.
+struct Pair
 {
-    const auto [docID, docPath] = makeDocument(rows);
+    double load = 0;           // through the store
+    double afterLoad = 0;      // what the load left to the file-processing thread, until done
+    double parse = 0;          // expat in slices
+    double firstSave = 0;      // the first save after opening, from its start until written
+    double firstWrite = 0;     // its floor
+    double firstMain = 0;      // its part on the main thread
+    double laterSave = 0;
+    double laterWrite = 0;
+    double laterMain = 0;
+    double resident = 0;       // bytes per loaded row
+
+    // Its figures in one line of text, for the child process to hand them over.
+    auto fields()
+    {
+        return std::array{&load,      &afterLoad, &parse,      &firstSave, &firstWrite,
+                          &firstMain, &laterSave, &laterWrite, &laterMain, &resident};
+    }
+    QByteArray line()
+    {
+        QByteArray text("pair");
+        for (const double *value : fields())
+            text += ' ' + QByteArray::number(*value);
+        return text;
+    }
+    static std::optional<Pair> fromLine(const QByteArray &line)
+    {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        Pair pair;
+        if (words.size() != qsizetype(pair.fields().size()) + 1 || words.first() != "pair")
+            return std::nullopt;
+        for (size_t i = 0; i < pair.fields().size(); ++i)
+            *pair.fields()[i] = words.at(qsizetype(i) + 1).toDouble();
+        return pair;
+    }
+};
+
+// Opens the document through a new store, edits it and saves it twice, each step beside its
+// floor. `tag` makes each edit's title new.
+std::optional<Pair> openEditSave(int rows, const QString &docID, const QString &docPath, const QString &tag)
+{
     const QString folder = QFileInfo(docPath).absolutePath();
-    std::printf("\n%d rows, a file of %.1f MB, %d pairs\n", rows, double(QFileInfo(docPath).size()) / 1e6, runs);
+    Pair pair;
+    // Storage kept from the last run's snapshots would be counted out of the loaded rows.
+    KSTreeSnapshot::releaseSpareStorage();
+    const long before = residentKilobytes();
+    pair.parse = expatPass(docPath);
+    Store cold;
+    QElapsedTimer timer;
+    timer.start();
+    cold.load();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(cold.store->rawData()->itemByID(docID));
+    if (!doc || !doc->loadContent()) {
+        std::fprintf(stderr, "the document did not load\n");
+        return std::nullopt;
+    }
+    pair.load = milliseconds(timer);
+    // With the storage readied for the first save, which the loaded document holds too, and the
+    // file's base version checked.
+    timer.restart();
+    Store::drain();
+    pair.afterLoad = milliseconds(timer);
+    pair.resident = double(residentKilobytes() - before) * 1024.0 / rows;
 
-    QList<double> loads, parses, loadRatios, saves, writes, saveRatios, copies, laterCopies, residents;
-    for (int run = 0; run < runs; ++run) {
-        // Storage kept from the last run's snapshots would be counted out of the loaded rows.
-        KSTreeSnapshot::releaseSpareStorage();
-        const long before = residentKilobytes();
-        Store cold;
-        QElapsedTimer timer;
-        timer.start();
-        cold.load();
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(cold.store->rawData()->itemByID(docID));
-        if (!doc || !doc->loadContent()) {
-            std::fprintf(stderr, "the document did not load\n");
-            return;
-        }
-        loads << milliseconds(timer);
-        // With the storage readied for the first save, which the loaded document holds too.
+    // One edit, then a save: the milliseconds it held the main thread, and its whole time.
+    const auto editAndSave = [&](const QString &title, double &main, double &save, double &write) {
+        std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(title);
+        timer.restart();
+        cold.store->saveModifiedDocs();
+        main = milliseconds(timer);
         Store::drain();
-        residents << double(residentKilobytes() - before) * 1024.0 / rows;
-        parses << expatPass(docPath);
-        loadRatios << loads.last() / parses.last();
+        save = milliseconds(timer);
+        write = plainWrite(folder, fileBytes(docPath));
+    };
+    editAndSave(QStringLiteral("Edited %1").arg(tag), pair.firstMain, pair.firstSave, pair.firstWrite);
+    editAndSave(QStringLiteral("Edited again %1").arg(tag), pair.laterMain, pair.laterSave, pair.laterWrite);
+    return pair;
+}
 
-        // One edit, then the start of a save: the milliseconds it held the main thread.
-        const auto editAndStartSaving = [&](const QString &title) {
-            std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(title);
-            timer.restart();
-            cold.store->saveModifiedDocs();
-            return milliseconds(timer);
-        };
-        copies << editAndStartSaving(QStringLiteral("Edited %1").arg(run));
-        Store::drain();
-        saves << milliseconds(timer);
-        writes << plainWrite(folder, fileBytes(docPath));
-        saveRatios << saves.last() / writes.last();
-        // A later save, which finds the storage the first one left too.
-        laterCopies << editAndStartSaving(QStringLiteral("Edited again %1").arg(run));
-        Store::drain();
+void report(const QList<Pair> &pairs, int rows)
+{
+    QList<double> loads, afterLoads, parses, loadRatios, firstSaves, firstWrites, firstRatios, firstMains, laterSaves,
+        laterWrites, laterRatios, laterMains, residents;
+    for (const Pair &pair : pairs) {
+        loads << pair.load;
+        afterLoads << pair.afterLoad;
+        parses << pair.parse;
+        loadRatios << pair.load / pair.parse;
+        firstSaves << pair.firstSave;
+        firstWrites << pair.firstWrite;
+        firstRatios << pair.firstSave / pair.firstWrite;
+        firstMains << pair.firstMain;
+        laterSaves << pair.laterSave;
+        laterWrites << pair.laterWrite;
+        laterRatios << pair.laterSave / pair.laterWrite;
+        laterMains << pair.laterMain;
+        residents << pair.resident;
     }
     const double perRow = 1e3 / rows;  // milliseconds to microseconds per row
-    std::printf("  load through the store  %9.1f ms (%5.2f us a row)   expat in 64 KiB slices %8.1f ms   "
+    std::printf("    load through the store  %9.1f ms (%5.2f us a row)   expat in 64 KiB slices %8.1f ms   "
                 "ratio %5.2f (goal 3)\n",
                 median(loads), median(loads) * perRow, median(parses), median(loadRatios));
-    std::printf("  save after one edit     %9.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
+    std::printf("    then on the file-processing thread (the check of the base version): %.1f ms\n", median(afterLoads));
+    std::printf("    first save after opening %8.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
                 "ratio %5.2f (goal 3)\n",
-                median(saves), median(saves) * perRow, median(writes), median(saveRatios));
-    std::printf("  of the save, the part on the main thread: %.1f ms for the first save after opening, %.1f ms for a "
-                "later one (goal 50 at 100,000 rows)\n",
-                median(copies), median(laterCopies));
-    std::printf("  resident memory per loaded row: %.0f bytes (goal 1 KB)\n", median(residents));
+                median(firstSaves), median(firstSaves) * perRow, median(firstWrites), median(firstRatios));
+    std::printf("    later save               %8.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
+                "ratio %5.2f (goal 3)\n",
+                median(laterSaves), median(laterSaves) * perRow, median(laterWrites), median(laterRatios));
+    std::printf("    of a save, the part on the main thread: %.1f ms for the first save after opening, %.1f ms for "
+                "a later one (goal 50 at 100,000 rows)\n",
+                median(firstMains), median(laterMains));
+    std::printf("    resident memory per loaded row: %.0f bytes (goal 1 KB)\n", median(residents));
+}
+
+// Runs this program again with the arguments, in the same home; its standard output.
+QByteArray runChild(const QStringList &arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::fprintf(stderr, "a child process failed: %s\n", qPrintable(arguments.join(u' ')));
+    return child.readAllStandardOutput();
+}
+
+void measure(int rows, int runs)
+{
+    // The real case: written by one process, each pair opened by a fresh one.
+    const QList<QByteArray> written = runChild({QStringLiteral("--write"), QString::number(rows)}).trimmed().split(' ');
+    if (written.size() != 2) {
+        std::fprintf(stderr, "the document was not written\n");
+        return;
+    }
+    const QString docID = QString::fromUtf8(written.at(0));
+    const QString docPath = QString::fromUtf8(written.at(1));
+    std::printf("\n%d rows, a file of %.1f MB, %d pairs\n", rows, double(QFileInfo(docPath).size()) / 1e6, runs);
+    QList<Pair> pairs;
+    for (int run = 0; run < runs; ++run) {
+        const QByteArray output = runChild({QStringLiteral("--open"), QString::number(rows), docID, docPath,
+                                            QString::number(run)});
+        for (const QByteArray &line : output.split('\n')) {
+            if (const std::optional<Pair> pair = Pair::fromLine(line))
+                pairs << *pair;
+        }
+    }
+    std::printf("  written by another process, each pair opened by a fresh one:\n");
+    report(pairs, rows);
+
+    // In one process, its heap warm from the pair before.
+    pairs.clear();
+    for (int run = 0; run < runs; ++run) {
+        if (const std::optional<Pair> pair = openEditSave(rows, docID, docPath, QStringLiteral("in process %1").arg(run)))
+            pairs << *pair;
+    }
+    std::printf("  in one process:\n");
+    report(pairs, rows);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    // The children work in the home of the run that started them.
+    std::unique_ptr<QTemporaryDir> home;
+    if (mode != "--write" && mode != "--open") {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home->path()));
+    }
     QCoreApplication app(argc, argv);
+
+    if (mode == "--write" && argc == 3) {
+        const auto [docID, docPath] = makeDocument(QByteArray(argv[2]).toInt());
+        std::printf("%s %s\n", qPrintable(docID), qPrintable(docPath));
+        return 0;
+    }
+    if (mode == "--open" && argc == 6) {
+        std::optional<Pair> pair = openEditSave(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]),
+                                                      QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+        if (!pair)
+            return 1;
+        std::printf("%s\n", pair->line().constData());
+        return 0;
+    }
 
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)

@@ -1,7 +1,15 @@
 // Element tree benchmark: writes a document-shaped file of 100,000 nested rows, then reads it
-// back into an element tree and compares that with a bare expat pass over the same bytes.
+// back into an element tree and compares that with a bare expat pass over the same bytes. Then a
+// document of 100,000 rows written as a save writes it: from the copy a save takes (its rows
+// frozen), through the stream writer, to bytes that go nowhere.
 // Build it optimised (a Release build directory) for meaningful figures.
+#include "SyntheticOutline.h"
+
+#include "model/archive/KSDocumentInfoXML.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentsFactory.h"
 #include "model/xml/EZDocument.h"
+#include "model/xml/EZXMLWriter.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "model/xml/KSTreeItemXML.h"
 
@@ -188,5 +196,27 @@ int main()
     });
     std::printf("item XML:     %8.1f ms items to elements, %.1f ms elements to items (%d rows)\n", itemWriteMs,
                 itemReadMs, kRows);
+
+    // A save's writing: the document as the save copies it, written to bytes.
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(DMDocumentsFactory().createDocument());
+    int outlineRows = kRows;
+    SyntheticOutline::addRows(doc->context(), outlineRows);
+    doc->setModified(true);
+    const auto copy = std::dynamic_pointer_cast<KSDocumentInfo>(doc->copyDeepWithContentForModified());
+    qint64 written = 0;
+    const double saveWriteMs = bestOf([&] {
+        written = 0;
+        EZXMLStreamWriter writer([&written](const char *, qsizetype size) {
+            written += size;
+            return true;
+        });
+        writer.writeHeader();
+        writer.startElement(QStringLiteral("Document"));
+        KSDocumentInfoXML(copy).writeSelf(writer, false);
+        writer.endElement();
+        writer.finish();
+    });
+    std::printf("save write:   %8.1f ms, %.0f MB/s (goal >= 300; %.1f MB of %d rows)\n", saveWriteMs,
+                written / 1e6 / (saveWriteMs / 1000), written / 1e6, kRows);
     return 0;
 }

@@ -3,11 +3,14 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -21,6 +24,38 @@ void stopKeychainThread()
     s_keychainThread->quit();
     if (!s_keychainThread->wait(QDeadlineTimer(5000)))
         qWarning("KSKeychainThread did not stop in time");
+}
+
+// The bus names of the keyrings qtkeychain speaks to: the Secret Service (GNOME Keyring, KeePassXC
+// and others) and KWallet.
+const char *const kKeyringServices[] = {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5",
+                                        "org.kde.kwalletd"};
+
+// Whether the session has a keyring, running or started on demand. Asked once: the bus daemon
+// answers at once, where a job would wait for the bus's time-out.
+bool hasKeyringService()
+{
+    static const bool available = [] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+        if (!names)
+            return false;
+        const QStringList activatable = names->activatableServiceNames();
+        for (const char *service : kKeyringServices) {
+            const QString name = QString::fromLatin1(service);
+            if (names->isServiceRegistered(name) || activatable.contains(name))
+                return true;
+        }
+        return false;
+    }();
+    return available;
+}
+
+// A desktop without a keyring is normal: said once, when a secret is to be kept.
+void reportNoKeyringService()
+{
+    static std::once_flag said;
+    std::call_once(said, [] { qWarning("No keyring service: signing in to an account will not be possible"); });
 }
 
 KSSecretStore::Result resultOfJob(const QKeychain::Job &job, const QByteArray &data)
@@ -75,6 +110,8 @@ void KSKeychainSecretStore::setWaitLimit(std::chrono::milliseconds limit)
 
 KSSecretStore::Result KSKeychainSecretStore::readSecret(const QString &service, const QString &key)
 {
+    if (!hasKeyringService())
+        return Result::notFound();  // nothing was ever kept where there is no keyring
     return runJob([service, key](QObject *parent) {
         auto *job = new QKeychain::ReadPasswordJob(service, parent);
         job->setKey(key);
@@ -85,6 +122,10 @@ KSSecretStore::Result KSKeychainSecretStore::readSecret(const QString &service, 
 KSSecretStore::Result KSKeychainSecretStore::writeSecret(const QString &service, const QString &key,
                                                          const QByteArray &data)
 {
+    if (!hasKeyringService()) {
+        reportNoKeyringService();
+        return Result::failure();
+    }
     return runJob([service, key, data](QObject *parent) {
         auto *job = new QKeychain::WritePasswordJob(service, parent);
         job->setKey(key);
@@ -95,6 +136,8 @@ KSSecretStore::Result KSKeychainSecretStore::writeSecret(const QString &service,
 
 KSSecretStore::Result KSKeychainSecretStore::deleteSecret(const QString &service, const QString &key)
 {
+    if (!hasKeyringService())
+        return Result::notFound();
     return runJob([service, key](QObject *parent) {
         auto *job = new QKeychain::DeletePasswordJob(service, parent);
         job->setKey(key);

@@ -5,8 +5,10 @@
 // caller (main thread, sync thread) posts its job there and waits for the answer, at most
 // waitLimit(); a job still running then is left to finish and its answer is dropped.
 //
-// qtkeychain's clear-text fallback stays off: without a Secret Service every call fails with
-// "cannot store credentials" and nothing is written anywhere.
+// qtkeychain's clear-text fallback stays off. A session without a keyring (no Secret Service nor
+// KWallet on its bus) is normal: reads and deletes find nothing at once, without a job, and a
+// write fails ("cannot store credentials"), writing nothing anywhere; the log says once, at the
+// first write, "No keyring service: signing in to an account will not be possible".
 #pragma once
 
 #include "KSSecretStore.h"

@@ -183,7 +183,10 @@ void KSSyncManager::hasDocsInServiceWithCompletion(const QString &serviceID, Has
 
 void KSSyncManager::syncWithConnectionChecking()
 {
-    if (Reachability::internetAvailable())
+    // The cloud folder needs no connection of this program's own: a sync client or a network
+    // share carries it.
+    const KSSyncService *cloudFolder = instance().serviceByID(KSSyncServiceIDs::ICloud);
+    if (Reachability::internetAvailable() || (cloudFolder && cloudFolder->enabled() && cloudFolder->isAvailable()))
         instance().sync();
     else
         showAlertWithTitle(QCoreApplication::translate("KSSyncManager", "No internet connection."));

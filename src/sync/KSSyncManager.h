@@ -26,8 +26,9 @@ public:
 
     // Made on first use, on the main thread.
     static KSSyncManager &instance();
-    // A cycle of the program's manager when the internet can be reached; otherwise the alert
-    // "No internet connection." and nothing starts. The sync control and its shortcut call it.
+    // A cycle of the program's manager when the internet can be reached or the cloud folder can
+    // be used; otherwise the alert "No internet connection." and nothing starts. The sync control
+    // and its shortcut call it.
     static void syncWithConnectionChecking();
     // Asks the program's manager's service of that ID whether it holds documents; an unknown ID
     // answers false at once. The answer may come on the sync thread.

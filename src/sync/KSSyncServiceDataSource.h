@@ -48,6 +48,11 @@ public:
     {
         return false;
     }
+    // A file of the documents folder that a pass removes (another computer removed it, or the
+    // other side's data was chosen) goes to the desktop Trash the way the store's deleted
+    // documents go, never straight away; true when nothing is left at the path. The calling
+    // thread holds the file's lock.
+    virtual bool moveFileToTrash(const QString & /*path*/) { return false; }
     // Main thread: the file names in the documents folder that the store uses.
     virtual QStringList usedSandboxFiles() { return {}; }
     // Main thread: whether the store holds anything of its own yet.

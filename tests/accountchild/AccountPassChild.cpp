@@ -74,6 +74,9 @@ int main(int argc, char **argv)
         defaults.setObject(QStringLiteral("account-17"), KSAWSService::latestSuccessfulSyncAccountKey);
     else
         defaults.removeObjectForKey(KSAWSService::latestSuccessfulSyncAccountKey);
+    // On disk before the first pass, as a sign-out leaves it: a run killed early must not leave
+    // the record of an earlier run's finished choice for the next device to find.
+    defaults.synchronize();
     KSSynchronizedItems registry(root + QStringLiteral("/.synchronized"));
     registry.load();
     PassCountingDelegate delegate;

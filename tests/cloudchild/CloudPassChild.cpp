@@ -1,10 +1,12 @@
-// Helper of the cloud service's crash test: runs passes of the cloud service one after another
-// until it is killed. The device's folders are below <root> as the tests lay them out:
-// <root>/Cloud (the chosen cloud folder), <root>/Documents, <root>/.synchronized, and its
-// settings in <root>/defaults.ini. It prints, one line each and flushed at once:
+// Helper of the cloud service's process tests: runs passes of the cloud service one after another
+// until it is killed, or with "on-request" one pass for each line "pass" on its standard input
+// (then it watches no file, so that no pass runs between two requests). The device's folders are
+// below <root> as the tests lay them out: <root>/Documents, <root>/.synchronized, and its settings
+// (the chosen cloud folder among them) in <root>/defaults.ini. It prints, one line each and
+// flushed at once:
 //   "ready"        the service is set up
 //   "pass <n>"     pass n has ended
-// Usage: lintavo_cloud_pass_child <root>
+// Usage: lintavo_cloud_pass_child <root> [on-request]
 #include "support/PassChild.h"
 
 #include "DeviceDataSource.h"
@@ -26,6 +28,17 @@ public:
     {
         return !(path.endsWith(QStringLiteral("struct")) || path.endsWith(QStringLiteral(".app.settings")));
     }
+};
+
+// Passes only when asked for: no file presenter starts one.
+class RequestedPassesOnly : public KSiCloudService
+{
+public:
+    using KSiCloudService::KSiCloudService;
+    ~RequestedPassesOnly() override { stopPasses(); }
+
+protected:
+    void updateFilePresenters() override {}
 };
 
 // The local data wins a change of account: nothing is asked of a user.
@@ -56,11 +69,16 @@ int main(int argc, char **argv)
     KSSyncService::Setup setup;
     setup.userDefaults = &defaults;
     setup.timerDelay = std::nullopt;
-    KSiCloudService service(setup, [] { return QDateTime::currentDateTimeUtc().addSecs(-60); });
-    service.setRegistry(&registry);
-    service.setDataChoicePrompt(&prompt);
-    service.setContainerIdentifier(QStringLiteral("Lintavo"));
-    service.setDataSource(&source);
-    service.setDelegate(&delegate);
-    runPassesUntilKilled(service, delegate);
+    const bool onRequest = argc > 2 && QByteArray(argv[2]) == "on-request";
+    const auto clock = [] { return QDateTime::currentDateTimeUtc().addSecs(-60); };
+    std::unique_ptr<KSiCloudService> service = onRequest ? std::make_unique<RequestedPassesOnly>(setup, clock)
+                                                         : std::make_unique<KSiCloudService>(setup, clock);
+    service->setRegistry(&registry);
+    service->setDataChoicePrompt(&prompt);
+    service->setContainerIdentifier(QStringLiteral("Lintavo"));
+    service->setDataSource(&source);
+    service->setDelegate(&delegate);
+    if (onRequest)
+        return runPassesOnRequest(*service, delegate);
+    runPassesUntilKilled(*service, delegate);
 }

@@ -184,7 +184,7 @@ TEST_F(ArchTest, AnImportedDocumentGetsNewIDsAndKeepsTheTitleItWasGiven)
 
     const auto target = std::static_pointer_cast<DMDocument>(owner.factory.createDocument());
     target->setTitle(u"Imported"_s);
-    ASSERT_TRUE(arch->importDoc({target, xml, u"G"_s, 3}));
+    ASSERT_TRUE(arch->importDoc({.doc = target, .xml = xml, .groupID = u"G"_s, .idx = 3}));
     drain();
     ASSERT_TRUE(owner.imported);
     EXPECT_EQ(owner.imported->doc, target);
@@ -197,5 +197,5 @@ TEST_F(ArchTest, AnImportedDocumentGetsNewIDsAndKeepsTheTitleItWasGiven)
     EXPECT_EQ(importedRow->title(), u"row"_s);
     EXPECT_NE(importedRow->ID(), row->ID());
 
-    EXPECT_FALSE(arch->importDoc({target, {}, {}, 0}));
+    EXPECT_FALSE(arch->importDoc({.doc = target, .idx = 0}));
 }

@@ -5,11 +5,13 @@
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
 #include "model/xml/EZDocument.h"
+#include "model/archive/KSArch.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/document/DMAppSettings.h"
 #include "model/files/KSFileManager.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +287,137 @@ TEST_F(StoreTest, AFileChangedOnDiskIsMergedThreeWayIntoTheOpenModel)
     EXPECT_FALSE(store->rawData()->modified());
     EXPECT_TRUE(delegate.lines.contains(u"will load [%1]"_s.arg(docID)));
     EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
+}
+
+// A document written in this run and saved has no read state for a merge to start from; while
+// the user has not changed it since, it takes what another writer (a sync service) added.
+TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
+{
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Shared"_s, {u"a"_s, u"b"_s});
+    save(*store);
+    load(*store);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(u"c remote"_s);
+        onDisk->context()->addChild(row);
+    });
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"b"_s, u"c remote"_s}));
+    EXPECT_FALSE(doc->modified());
+}
+
+// The ordinary case: a document written by an earlier run is opened, edited and saved. Its first
+// save copies the base version the load found instead of reading the file again, and writes the
+// very bytes that a save of the process that wrote the file writes.
+TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
+{
+    const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s, u"c"_s});
+    const auto copyFiles = [](const QString &from, const QString &to) {
+        for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
+    };
+
+    const auto openEditAndSave = [&](KSDocumentManager &store) {
+        load(store);
+        const DocumentPtr doc = documentWithID(store, docID);
+        EXPECT_TRUE(doc && doc->loadContent());
+        drain();  // what the load leaves for the file-processing thread
+        const bool copied = KSArch::copiesBaseVersionOf(doc->path());
+        setRowTitle(doc, 1, u"b edited"_s);
+        save(store);
+        EXPECT_FALSE(store.needToSave());
+        return std::pair{TestFiles::contents(doc->path()), copied};
+    };
+    // The folder as the earlier run left it, under paths this process has never read or written.
+    QTemporaryDir earlierRun;
+    QByteArray neverClosed;
+    {
+        auto store = makeStore();
+        copyFiles(store->documentsFolder(), earlierRun.path());
+        neverClosed = openEditAndSave(*store).first;
+    }
+    OwnDataFolder reopened;
+    auto store = makeStore();
+    copyFiles(earlierRun.path(), store->documentsFolder());
+    const auto [afterReopen, copied] = openEditAndSave(*store);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(afterReopen, neverClosed);
+}
+
+// What the store wrote itself holds nothing new: a scan after a save reads it neither again nor
+// merges it, so the open document keeps its later edits, its undo history and its editor (no
+// "did load" names it). A file another writer replaced is read and merged as before.
+TEST_F(StoreTest, AScanAfterASaveLeavesTheDocumentWhileAnotherWritersChangeIsMerged)
+{
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"c"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc->loadContent());
+    setRowTitle(doc, 0, u"a saved"_s);
+    save(*store);
+    setRowTitle(doc, 1, u"b unsaved"_s);
+    delegate.take();
+    load(*store);
+    EXPECT_EQ(delegate.take(), (QStringList{u"start"_s, u"end"_s}));
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a saved"_s, u"b unsaved"_s, u"c"_s}));
+    EXPECT_TRUE(doc->modified());
+    save(*store);
+    load(*store);
+    EXPECT_EQ(delegate.take(), (QStringList{u"saved"_s, u"start"_s, u"end"_s}));
+
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { setRowTitle(onDisk, 2, u"c remote"_s); });
+    setRowTitle(doc, 0, u"a local"_s);
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a local"_s, u"b unsaved"_s, u"c remote"_s}));
+    EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
+}
+
+// A local save changes the file's size and date; a newer file that a sync service writes after it
+// changes them again. That is no conflict of the file's facts (the base knows the saved file): the
+// newer file's rows are merged, and the next save keeps them instead of writing over them.
+TEST_F(StoreTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
+{
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"c"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc->loadContent());
+    setRowTitle(doc, 0, u"a saved"_s);
+    save(*store);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { setRowTitle(onDisk, 2, u"c remote"_s); });
+    setRowTitle(doc, 0, u"a local"_s);
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a local"_s, u"b"_s, u"c remote"_s}));
+
+    save(*store);
+    const auto written = std::dynamic_pointer_cast<DMDocument>(
+        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(rowTitles(written), (QStringList{u"a local"_s, u"b"_s, u"c remote"_s}));
+}
+
+// The window opens the last document right after the first load: the load reads its rows along
+// with the tree, on the file-processing thread, and no other document's.
+TEST_F(StoreTest, TheFirstLoadReadsTheDocumentToOpenFirst)
+{
+    const QString first = savedDocument(u"Last open"_s, {u"a"_s, u"b"_s});
+    const QString other = savedDocument(u"Other"_s, {u"c"_s});
+    auto store = makeStore();
+    store->setDocumentToReadWithFirstLoad(first);
+    load(*store);
+    EXPECT_TRUE(documentWithID(*store, first)->isContentLoaded());
+    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_FALSE(documentWithID(*store, other)->isContentLoaded());
+    EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(first)));
+
+    // Later scans read what the model holds, as always.
+    setRowTitle(documentWithID(*store, first), 0, u"a edited"_s);
+    save(*store);
+    load(*store);
+    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a edited"_s, u"b"_s}));
 }
 
 TEST_F(StoreTest, ACleanLoadReplacesTheModelAfterSavingItsChanges)
@@ -636,29 +770,48 @@ TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
     EXPECT_FALSE(empty->deleteDocsWithIDs({}));
 }
 
-TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashOfTheTemporaryDataFolder)
+// Deleted documents go to the user's Trash named after their titles, written first when they were
+// never saved; "Restore" puts a file into the drop folder, whose next load brings it back.
+TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWhenRestored)
 {
     const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
-    const DocumentPtr inside = addDocument(folder, u"Inside"_s, {u"x"_s});
+    const DocumentPtr inside = addDocument(folder, u"Plan"_s, {u"x"_s});
     const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
     save(*store);
+    const DocumentPtr fresh = addDocument(store->rawData(), u"Plan"_s, {u"made just now"_s});
     const QString insidePath = inside->path();
-    const QString loosePath = loose->path();
-    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loosePath));
+    ASSERT_TRUE(QFile::exists(insidePath) && QFile::exists(loose->path()));
+    ASSERT_FALSE(QFile::exists(fresh->path()));
     delegate.take();
 
     EXPECT_TRUE(store->deleteDocsWithIDs({}));
     EXPECT_TRUE(delegate.lines.isEmpty());
     EXPECT_FALSE(store->deleteDocsWithIDs({folder->ID(), u"no-such-id"_s}));
     EXPECT_EQ(delegate.take(), QStringList{u"will delete [%1,no-such-id]"_s.arg(folder->ID())});
-    EXPECT_EQ(childTitles(store->rawData()), QStringList{u"Loose"_s});
+    EXPECT_EQ(childTitles(store->rawData()), (QStringList{u"Loose"_s, u"Plan"_s}));
+    ASSERT_TRUE(store->deleteDocWithID(fresh->ID()));
     drain();
     EXPECT_FALSE(QFile::exists(insidePath));
-    EXPECT_TRUE(QFile::exists(loosePath));
+    EXPECT_FALSE(QFile::exists(fresh->path()));
+    EXPECT_TRUE(QFile::exists(loose->path()));
 
-    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash"_s;
     ASSERT_TRUE(trash.startsWith(TestEnvironment::rootPath()));
-    EXPECT_TRUE(QFile::exists(trash + QFileInfo(insidePath).fileName()));
+    // "Source" is the document that the set-up deleted.
+    EXPECT_EQ(QDir(trash + u"/files"_s).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"Plan 1.lnd"_s, u"Plan.lnd"_s, u"Source.lnd"_s}));
+    const QByteArray info = TestFiles::contents(trash + u"/info/Plan 1.lnd.trashinfo"_s);
+    EXPECT_TRUE(info.contains("\nPath=" + QUrl::toPercentEncoding(dropFolder() + u"/Plan 1.lnd"_s, "/") + '\n'))
+        << info.constData();
+
+    // Restored by a file manager: the drop folder takes the document in again.
+    ASSERT_TRUE(QDir().rename(trash + u"/files/Plan 1.lnd"_s, dropFolder() + u"/Plan 1.lnd"_s));
+    load(*store);
+    settleImports();
+    const auto restored = std::dynamic_pointer_cast<DMDocument>(store->rawData()->childItems().last());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->title(), u"Plan 1"_s);
+    EXPECT_EQ(rowTitles(restored), QStringList{u"made just now"_s});
 }
 
 TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)
@@ -772,10 +925,19 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
                            "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
                            "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
                            "</body></opml>");
-    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}));
-    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importedDocument() != nullptr; }, 5000));
-    const DocumentPtr doc = importedDocument();
+    QString importedID;
+    KSError importError(u"none yet"_s, 0, {});
+    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
+        importedID = id;
+        importError = error;
+    }));
+    KSError refusal;
+    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}, {}, &refusal));
+    EXPECT_EQ(refusal.code, KSOutsideFile::ErrorMissing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importedID.isEmpty(); }, 5000));
+    EXPECT_TRUE(importError.isNull());
+    const DocumentPtr doc = documentWithID(*store, importedID);
+    ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), u"Trip"_s);
     EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
     const QString id = doc->ID();
@@ -961,3 +1123,4 @@ TEST_F(StoreFilesTest, OpenedFilesAreCopiedUnderFreeNamesAndTheFolderScanned)
     EXPECT_TRUE(QFile::exists(outside.filePath(u"a.lnd"_s)));
     EXPECT_EQ(delegate.count(u"start"_s), 1);
 }
+

@@ -212,7 +212,7 @@ TEST_F(HostileFolderTest, ADamagedStructIsKeptAsideAndTheTreeRebuiltFromTheDocum
         }
         const QString structPath = file(u"struct"_s);
         const QString outsideTree =
-            u"WARNING::Document files in %1 that are not in the tree stay on disk as they are:\n\t%2\n\t%3\n\t%4"_s
+            u"WARNING::Document files in %1 that are not in the tree stay on disk as they are:\n%2\n%3\n%4"_s
                 .arg(folder(), kNulID, kEmpty, kNotXML);
         const auto withoutOrder = [](QStringList lines) {
             lines.sort();
@@ -394,7 +394,7 @@ TEST_F(HostileFolderTest, TemporaryFilesOfKilledSavesAreRemovedAndNothingElse)
     removed.sort();
     QStringList lines{u"WARNING::Removed the temporary files of saves that never finished in %1:"_s.arg(folder())};
     for (const QString &name : std::as_const(removed))
-        lines << u"\t"_s + name;
+        lines << name;
     const QStringList problems = takeProblems();
     ASSERT_FALSE(problems.isEmpty());
     QStringList logged = problems.first().split(u'\n');

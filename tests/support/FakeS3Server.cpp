@@ -115,6 +115,7 @@ Answer FakeS3Server::answer(const FakeHttpServer::Request &request)
         Answer answer = Answer::reply(object->data);
         answer.headers = {{"Content-Type", "application/octet-stream"},
                           {"Last-Modified", httpDate(object->lastModified)},
+                          {"ETag", '"' + QCryptographicHash::hash(object->data, QCryptographicHash::Md5).toHex() + '"'},
                           {"Content-Length", QByteArray::number(object->data.size())}};
         return answer;
     }

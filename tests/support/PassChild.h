@@ -5,11 +5,16 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceDelegate.h"
 
+#include "model/threads/KSSyncThread.h"
+#include "model/threads/ThreadPlus.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <atomic>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 class PassCountingDelegate : public KSSyncServiceDelegate
 {
@@ -41,4 +46,33 @@ public:
         std::fprintf(stdout, "pass %d\n", pass);
         std::fflush(stdout);
     }
+}
+
+// Prints "ready", then runs one pass for every line "pass" read from standard input and prints
+// "pass <n>" once it has ended and nothing of it is left to run (a data choice's fresh pass
+// included); returns at the end of the input.
+inline int runPassesOnRequest(KSSyncService &service, const PassCountingDelegate &delegate)
+{
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    int pass = 0;
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line != "pass")
+            continue;
+        const int ended = delegate.ended;
+        service.sync(nullptr);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (delegate.ended == ended || service.isSyncing())
+                continue;
+            // What the pass queued on the sync thread has started (or run) once this returns.
+            ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!service.isSyncing())
+                break;
+        }
+        std::fprintf(stdout, "pass %d\n", ++pass);
+        std::fflush(stdout);
+    }
+    return 0;
 }

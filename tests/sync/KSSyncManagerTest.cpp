@@ -549,6 +549,7 @@ TEST(KSSyncManagerSeamTest, WithoutAConnectionTheSyncCommandShowsTheAlertAndStar
     program.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&scripted.service("iCloud")}));
 
     Reachability::overrideInternetAvailable(false);
+    scripted.service("iCloud").available = false;
     KSSyncManager::syncWithConnectionChecking();
     QMessageBox *alert = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -563,6 +564,14 @@ TEST(KSSyncManagerSeamTest, WithoutAConnectionTheSyncCommandShowsTheAlertAndStar
     EXPECT_TRUE(scripted.journal.lines().isEmpty());
     EXPECT_TRUE(program.syncQueue().isEmpty());
 
+    // The cloud folder needs no connection: a usable one starts the cycle offline.
+    scripted.service("iCloud").available = true;
+    KSSyncManager::syncWithConnectionChecking();
+    EXPECT_EQ(scripted.journal.lines().value(0), "sync iCloud (asked)");
+    EXPECT_TRUE(settle([&] { return program.syncingServiceID().isEmpty() && !program.syncCycleStarted(); }));
+
+    scripted.journal.clear();
+    scripted.service("iCloud").available = false;
     Reachability::overrideInternetAvailable(true);
     KSSyncManager::syncWithConnectionChecking();
     EXPECT_EQ(scripted.journal.lines().value(0), "sync iCloud (asked)");

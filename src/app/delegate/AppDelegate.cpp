@@ -7,6 +7,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
@@ -121,6 +122,9 @@ KSSyncManager &AppDelegate::syncManager() const
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // First: the folder is read and the last document's rows with it on the file-processing
+    // thread while the window is made and shown.
+    setupDocumentManager();
     KSNewsCenter &news = KSNewsCenter::instance();
     news.setNumberTimesForStartLoadingNews(3);
     news.configurate(true);
@@ -142,7 +146,6 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     configuratgeToolBarItems();
     if (m_content)
         m_content->setAppDelegate(this);
-    setupDocumentManager();
     syncManager().setSyncServiceFactory(std::make_unique<SyncServiceFactory>());
     syncManager().setICloudContainerIdentifier(KSServiceSettings::value(KSServiceSettings::kICloudContainerIdentifierKey));
     KSDesignStyleManager::instance().setDesignStyle(DMSettingsForDevice::designStyle());
@@ -186,6 +189,7 @@ void AppDelegate::setupDocumentManager()
     documents.setDocumentFactory(docFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
+    documents.setDocumentToReadWithFirstLoad(DMSettingsForDevice::openedDocumentID());
     documents.scanDocumentsFolder();
 }
 
@@ -217,10 +221,14 @@ void AppDelegate::handleGetURLEvent(const QString &text)
 
 void AppDelegate::handleInstanceRequests(const QStringList &requests)
 {
+    // The files of one start go where one file goes, the last first: they end up in the order
+    // they were named, as the files picked together in the open panel do.
+    for (auto request = requests.crbegin(); request != requests.crend(); ++request) {
+        if (request->startsWith(kFileRequest))
+            processFile(request->mid(kFileRequest.size()));
+    }
     for (const QString &request : requests) {
-        if (request.startsWith(kFileRequest))
-            processFile(request.mid(kFileRequest.size()));
-        else if (request.startsWith(kURLRequest))
+        if (request.startsWith(kURLRequest))
             handleGetURLEvent(request.mid(kURLRequest.size()));
         else if (request == QLatin1String("show"))
             applicationShouldHandleReopen(m_window && m_window->isVisible());
@@ -231,25 +239,12 @@ void AppDelegate::handleInstanceRequests(const QStringList &requests)
 
 bool AppDelegate::windowShouldClose(LNWindow *window)
 {
+    Q_UNUSED(window)
     // The answered quit closes the windows on its way out.
     if (m_quitCoordinator->isAnswered())
         return true;
-    if (window->mn_isFullScreen()) {
-        m_shouldClose = true;
-        // Not showNormal(): that shows the window again after the change of state hid it.
-        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
-    } else {
-        window->hide();
-    }
+    m_quitCoordinator->requestQuit();
     return false;
-}
-
-void AppDelegate::windowDidExitFullScreen(LNWindow *window)
-{
-    if (!m_shouldClose)
-        return;
-    m_shouldClose = false;
-    window->hide();
 }
 
 void AppDelegate::windowDidResize(LNWindow *window)
@@ -264,6 +259,8 @@ void AppDelegate::showMainWindow()
         return;
     if (!m_window->isVisible())
         m_window->show();
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->raise();
     m_window->activateWindow();
     // A sheet that is open on the window (the newsletter offer at the first start, a PIN) takes
@@ -413,6 +410,7 @@ void AppDelegate::fetchPushURL()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kPushFetchTimeoutMilliseconds);
     QNetworkReply *reply = m_network->get(request);
+    KSDataLimits::limitReply(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {

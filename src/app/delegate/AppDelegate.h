@@ -1,8 +1,9 @@
 // The program's application delegate: runs the start-up of every subsystem in a fixed order,
-// keeps the one main window alive (closing it only hides it), takes the files, URLs and requests
-// that reach the program, opens remote notifications' addresses, gives the window its design
-// style and leaves the quit to LNQuitCoordinator. It lives as long as the process; main thread
-// only.
+// keeps the one main window, takes the files, URLs and requests that reach the program, opens
+// remote notifications' addresses, gives the window its design style and leaves the quit to
+// LNQuitCoordinator. Closing the main window quits (with the quit's last save): a Linux desktop
+// has no dock icon that would bring a hidden window back. It lives as long as the process; main
+// thread only.
 #pragma once
 
 #include "LNQuitCoordinator.h"
@@ -66,7 +67,6 @@ public:
     QFrame *separatorView() const { return m_separatorView; }
     LNQuitCoordinator &quitCoordinator() { return *m_quitCoordinator; }
     bool shouldTerminate() const { return m_quitCoordinator->shouldTerminate(); }
-    bool shouldClose() const { return m_shouldClose; }
 
     // ---- launch --------------------------------------------------------------------------------
     void applicationWillFinishLaunching();
@@ -75,7 +75,7 @@ public:
     void applicationDidBecomeActive();
 
     // ---- reopening, files, URLs and the requests of later starts --------------------------------
-    // Shows the window when it is hidden; always true.
+    // Shows the window when it is hidden or minimized, and raises it; always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     bool applicationOpenFile(const QString &path) { return processFile(path); }
     // Shows the window, then hands the file to the import: true when it was taken.
@@ -86,8 +86,8 @@ public:
     void handleInstanceRequests(const QStringList &requests);
 
     // ---- window --------------------------------------------------------------------------------
+    // Asks for the quit and keeps the window until the quit is answered, which closes it.
     bool windowShouldClose(LNWindow *window) override;
-    void windowDidExitFullScreen(LNWindow *window) override;
     void windowDidResize(LNWindow *window) override;
     void showMainWindow();
 
@@ -148,5 +148,4 @@ private:
     QNetworkAccessManager *m_network = nullptr;      // Owned (child), made on first use.
     KSUserNotificationCenter *m_notificationCenter = nullptr;  // Not owned; set when registered.
     QString m_remoteURL;
-    bool m_shouldClose = false;
 };

@@ -12,10 +12,14 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/panes/LNEditorViewController.h"
 #include "services/KSServiceSettings.h"
 #include "views/formatting/LNFontCellProvider.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -64,7 +68,7 @@ void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoo
 {
     LNMainMenu *menu = LNMainMenu::build(window.menuBar(), controller.menuCommands());
     controller.setMainMenuItems({menu->sendByEmailMenuItem(), menu->aboutMenuItem(), menu->quitMenuItem(),
-                                 menu->hideMenuItem(), menu->helpMenuItem()});
+                                 menu->minimizeMenuItem(), menu->helpMenuItem()});
     QObject::connect(menu->preferencesMenuItem(), &QAction::triggered, &controller,
                      [&controller] { controller.showSystemPreferences(); });
     QObject::connect(menu->quitMenuItem(), &QAction::triggered, &controller, [&quit] { quit.requestQuit(); });
@@ -112,8 +116,13 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
                              delegate.applicationDidBecomeActive();
                      });
 
-    if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE"))
+    if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
         new LNFirstExposeReporter(&window, clock);  // owned by the window
+        // And the first paint of the editor with the rows of the document it opened.
+        LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
+        new LNFirstExposeReporter(editor->view()->tableContainer()->viewport(), clock, "document-rows-painted",
+                                  [editor] { return editor->model()->totalItemsCount() > 0; });
+    }
 
     delegate.applicationWillFinishLaunching();
     window.show();

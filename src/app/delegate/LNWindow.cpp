@@ -3,7 +3,6 @@
 #include "app/toolbar/LNToolBar.h"
 
 #include <QCloseEvent>
-#include <QWindowStateChangeEvent>
 
 LNWindow::LNWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -29,16 +28,6 @@ void LNWindow::closeEvent(QCloseEvent *event)
         event->ignore();
     else
         QMainWindow::closeEvent(event);
-}
-
-void LNWindow::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !m_delegate)
-        return;
-    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    if (change->oldState().testFlag(Qt::WindowFullScreen) && !isFullScreen())
-        m_delegate->windowDidExitFullScreen(this);
 }
 
 void LNWindow::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,5 @@
-// The program's one main window. Closing it only hides it (its delegate decides), and it tells the
-// delegate when it has left full screen and when its size changes.
+// The program's one main window. Its delegate decides what closing it does (the program quits),
+// and hears when its size changes.
 #pragma once
 
 #include <QMainWindow>
@@ -10,9 +10,8 @@ class LNWindowDelegate
 {
 public:
     virtual ~LNWindowDelegate() = default;
-    // False keeps the window open (the delegate hides it itself).
+    // False keeps the window open for now.
     virtual bool windowShouldClose(LNWindow *window) = 0;
-    virtual void windowDidExitFullScreen(LNWindow *window) = 0;
     virtual void windowDidResize(LNWindow *window) = 0;
 };
 
@@ -27,8 +26,8 @@ public:
     LNWindowDelegate *delegate() const { return m_delegate; }
     void setDelegate(LNWindowDelegate *delegate) { m_delegate = delegate; }  // Not owned.
 
-    // The context menu of the toolbar area: only showing and hiding the toolbar (there is no
-    // customization palette).
+    // The context menu of the toolbar area: "Customize Toolbar..." and hiding or showing the
+    // toolbar, nothing else.
     QMenu *createPopupMenu() override;
 
 public slots:
@@ -37,7 +36,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -40,9 +40,12 @@ ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry)
     item->setCheckable(entry.checkable);
     // Commands with a default shortcut show it from the start; the user's own replace those of
     // the preferences' list at launch.
-    const QKeySequence defaultKey = LNShortcutsManager::defaultKeyComboForIdentifier(item->itemIdentifier()).keySequence();
-    if (!defaultKey.isEmpty())
-        item->setShortcut(defaultKey);
+    const QString identifier = item->itemIdentifier();
+    const QList<QKeySequence> defaultKeys =
+        LNShortcutsManager::keySequencesForIdentifier(LNShortcutsManager::defaultKeyComboForIdentifier(identifier),
+                                                      identifier);
+    if (!defaultKeys.isEmpty())
+        item->setShortcuts(defaultKeys);
     else if (entry.key != QKeyCombination())
         item->setShortcut(QKeySequence(entry.key));
     menu->addAction(item);
@@ -105,7 +108,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
     file->addSeparator();
     mainMenu->m_preferencesMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Preferences..."));
     mainMenu->m_preferencesMenuItem->setMenuRole(QAction::PreferencesRole);
-    mainMenu->m_hideMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Hide"));
+    mainMenu->m_minimizeMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Minimize"));
     mainMenu->m_quitMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Quit"));
     mainMenu->m_quitMenuItem->setShortcut(QKeySequence(command(Qt::Key_Q)));
     mainMenu->m_quitMenuItem->setMenuRole(QAction::QuitRole);
@@ -177,6 +180,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
     });
 
     QMenu *view = addMenu(menuBar, "&View");
+    mainMenu->m_viewMenu = view;
     addCommands(view, {
         {LNShortcutTypeShowHideOutlineManager, "Hide Outline Manager"},
         {LNShortcutTypeSwitchFocus, "Switch Focus between Manager and Editor", pane},
@@ -195,8 +199,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeBack, "Back"},
         {LNShortcutTypeForward, "Forward"},
         {},
-        {LNShortcutTypeFullScreen, "Full Screen", "toggleFullScreen", false,
-         QKeyCombination(Qt::ControlModifier | Qt::MetaModifier, Qt::Key_F)},
+        {LNShortcutTypeFullScreen, "Full Screen", "toggleFullScreen", false, QKeyCombination(Qt::Key_F11)},
     });
 
     QMenu *help = addMenu(menuBar, "&Help");

@@ -1,6 +1,6 @@
 // The program's main menu, built in code: one ShortcutMenuItem per command of the command table,
 // each naming the responder method that carries it out, plus the program's own items (about,
-// preferences, hide, quit, help) that the application wires up.
+// preferences, minimize, quit, help) that the application wires up.
 //
 // Which method an item names decides who carries it out (see KSCommandDispatcher):
 // "handleGlobalShortCut" for the main window's commands, "handleEditAction" for copy, cut, paste,
@@ -32,6 +32,8 @@ public:
 
     QMenuBar *menuBar() const;
 
+    // The View menu; the toolbar puts its two items at its top.
+    QMenu *viewMenu() const { return m_viewMenu; }
     // The value submenus; their items are the commands' own.
     QMenu *numberingMenu() const { return m_numberingMenu; }
     QMenu *textSizeMenu() const { return m_textSizeMenu; }
@@ -42,20 +44,21 @@ public:
     // The program's items, without a command: the application connects them.
     QAction *aboutMenuItem() const { return m_aboutMenuItem; }
     QAction *preferencesMenuItem() const { return m_preferencesMenuItem; }
-    QAction *hideMenuItem() const { return m_hideMenuItem; }
+    QAction *minimizeMenuItem() const { return m_minimizeMenuItem; }
     QAction *quitMenuItem() const { return m_quitMenuItem; }
     QAction *helpMenuItem() const { return m_helpMenuItem; }
 
 private:
     explicit LNMainMenu(QMenuBar *menuBar);
 
+    QPointer<QMenu> m_viewMenu;
     QPointer<QMenu> m_numberingMenu;
     QPointer<QMenu> m_textSizeMenu;
     QPointer<QMenu> m_textColorMenu;
     QPointer<ShortcutMenuItem> m_sendByEmailMenuItem;
     QPointer<QAction> m_aboutMenuItem;
     QPointer<QAction> m_preferencesMenuItem;
-    QPointer<QAction> m_hideMenuItem;
+    QPointer<QAction> m_minimizeMenuItem;
     QPointer<QAction> m_quitMenuItem;
     QPointer<QAction> m_helpMenuItem;
 };

@@ -395,12 +395,19 @@ void LNMenuCommands::handleEditAction(ShortcutMenuItem *item)
     }
 }
 
+KSOutlineViewController *LNMenuCommands::editTarget() const
+{
+    if (m_host->firstResonderView() == LNResponderStateManager)
+        return m_host->managerPane()->outlineViewController();
+    return m_host->outlineController();
+}
+
 void LNMenuCommands::copy()
 {
     if (QWidget *input = focusedTextInput())
         invokeTextInput(input, "copy");
     else
-        m_host->outlineController()->copySelectedItems();
+        editTarget()->copySelectedItems();
 }
 
 void LNMenuCommands::cut()
@@ -408,7 +415,7 @@ void LNMenuCommands::cut()
     if (QWidget *input = focusedTextInput())
         invokeTextInput(input, "cut");
     else
-        m_host->outlineController()->cutSelectedItems();
+        editTarget()->cutSelectedItems();
 }
 
 void LNMenuCommands::paste()
@@ -417,7 +424,7 @@ void LNMenuCommands::paste()
     if (QWidget *input = focusedTextInput())
         AdvancedPaste::routePaste(input);
     else
-        m_host->outlineController()->paste();
+        editTarget()->paste();
 }
 
 void LNMenuCommands::selectAll()
@@ -433,7 +440,7 @@ void LNMenuCommands::undo()
     if (QWidget *input = focusedTextInput())
         invokeTextInput(input, "undo");
     else
-        m_host->outlineController()->undo();
+        editTarget()->undo();
 }
 
 void LNMenuCommands::redo()
@@ -441,7 +448,7 @@ void LNMenuCommands::redo()
     if (QWidget *input = focusedTextInput())
         invokeTextInput(input, "redo");
     else
-        m_host->outlineController()->redo();
+        editTarget()->redo();
 }
 
 // ---- validation ---------------------------------------------------------------------------------
@@ -543,17 +550,27 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
             return false;
         item->setText(m_host->editorDoesSelectedItemHasNote() ? tr("Edit Note") : tr("Add Note"));
         return true;
+    // In the manager pane the edit commands act on the list of documents (Copy never does), with no
+    // need of an open document.
     case LNShortcutTypeCopy:
         return unlocked && outline->canCopy() && m_host->firstResonderView() == LNResponderStateEditor;
     case LNShortcutTypePaste:
+        if (m_host->firstResonderView() == LNResponderStateManager)
+            return editTarget()->canPaste();
         return unlocked && outline->canPaste() && m_host->firstResonderView() == LNResponderStateEditor;
     case LNShortcutTypeCut:
+        if (m_host->firstResonderView() == LNResponderStateManager)
+            return editTarget()->canCut();
         return unlocked && outline->canCut() && m_host->firstResonderView() == LNResponderStateEditor;
     case LNShortcutTypeDeselectAll:
         return unlocked && editor->hasSelectedRows();
     case LNShortcutTypeUndo:
+        if (m_host->firstResonderView() == LNResponderStateManager)
+            return editTarget()->canUndo();
         return unlocked && outline->canUndo();
     case LNShortcutTypeRedo:
+        if (m_host->firstResonderView() == LNResponderStateManager)
+            return editTarget()->canRedo();
         return unlocked && outline->canRedo();
     case LNShortcutTypeDuplicate:
         return m_host->managerCanDuplicate();

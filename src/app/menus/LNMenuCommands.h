@@ -6,7 +6,7 @@
 // responder methods ("handleGlobalShortCut", "handleEditAction") and its validateMenuItem pass
 // straight through to it. The edit actions (copy, cut, paste, select all, undo, redo) go to the
 // focused text field or text view when there is one, with that widget's own undo stack, else to
-// the editor's outline controller.
+// the focused pane's outline controller (the editor's unless the manager pane has the focus).
 //
 // Main thread only.
 #pragma once
@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 
+class KSOutlineViewController;
 class LNCommandsHost;
 class LNMainMenu;
 class LNToolBar;
@@ -71,6 +72,10 @@ public:
     void redo();
 
 private:
+    // Where the edit actions go without a focused text input: the list of documents while the
+    // manager pane has the focus (its own undo history; cut and paste move documents and
+    // folders), the editor's outline otherwise.
+    KSOutlineViewController *editTarget() const;
     bool validateCommand(ShortcutMenuItem *item, LNShortcutType type);
     void changeFontSizeBy(qint64 step);
 

@@ -5,6 +5,7 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/Reachability.h"
+#include "foundation/system/WindowPlacement.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSNumeration.h"
@@ -15,6 +16,9 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/account/AWSAdapter.h"
+#include "sync/icloud/KSCloudContainer.h"
+#include "sync/icloud/KSCloudFolderChooser.h"
+#include "sync/icloud/KSiCloudService.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
@@ -38,7 +43,6 @@ namespace {
 
 constexpr int kWindowWidth = 520;
 constexpr auto kSyncTypeDelay = std::chrono::milliseconds(1000);
-const QColor kShortcutsBackground(0xE2, 0xE2, 0xE2);
 
 QString enabledLabel(bool on)
 {
@@ -85,11 +89,23 @@ LNPreferencesWindowController::LNPreferencesWindowController(KSDocumentManager *
     connect(&m_syncTypeTimer, &QTimer::timeout, this,
             [this] { updateSettingsWithSyncType(m_syncTypePopupButton->currentIndex()); });
 
+    // Esc closes the window, as it does a dialog; a shortcut recorder takes its own Esc first.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+
     resize(kWindowWidth, kFirstTabHeight);
     updateWindowSizeForTabViewItem(m_tabView->currentWidget());
     m_darkModeBtn->setChecked(KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark);
     m_awsAdapter = std::make_unique<AWSAdapter>();
     updateControls();
+    registerDesignItem();
+}
+
+void LNPreferencesWindowController::applyDesignStyle(KSDesignStyle style)
+{
+    // The list's ground beyond its rows is theirs.
+    QPalette palette = m_shortCutsTableView->palette();
+    palette.setColor(QPalette::Base, KSShortcutTableCellView::backgroundColorForStyle(style));
+    m_shortCutsTableView->setPalette(palette);
 }
 
 LNPreferencesWindowController::~LNPreferencesWindowController()
@@ -126,6 +142,9 @@ QWidget *LNPreferencesWindowController::makeGeneralTab()
     auto *bottom = new QVBoxLayout(m_bottomElementsBackgroundView);
     bottom->setContentsMargins(0, 0, 0, 0);
     m_syncTypePopupButton = addPopUp(bottom, tr("Sync outlines folder with:"));
+    m_cloudFolderChooser = new KSCloudFolderChooser;
+    m_cloudFolderChooser->setDocumentsFolder(m_store.documentsFolder());
+    bottom->addWidget(m_cloudFolderChooser);
     m_evernoteCheck = addCheck(bottom, tr("Sync with Evernote"));
     pageLayout->addWidget(m_bottomElementsBackgroundView);
 
@@ -142,6 +161,10 @@ QWidget *LNPreferencesWindowController::makeGeneralTab()
             &LNPreferencesWindowController::numberingStyleDidChange);
     connect(m_textSizePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::textSizeDidChange);
     connect(m_syncTypePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::syncTypeDidChange);
+    connect(m_cloudFolderChooser, &KSCloudFolderChooser::chooseClicked, this,
+            &LNPreferencesWindowController::chooseCloudFolder);
+    connect(m_cloudFolderChooser, &KSCloudFolderChooser::clearClicked, this,
+            &LNPreferencesWindowController::clearCloudFolder);
     return page;
 }
 
@@ -161,15 +184,6 @@ QWidget *LNPreferencesWindowController::makeShortcutsTab()
     m_shortCutsTableView->setSelectionMode(QAbstractItemView::NoSelection);
     m_shortCutsTableView->setShowGrid(false);
     m_shortCutsTableView->setFocusPolicy(Qt::NoFocus);
-    // Light in both design styles (as its rows are): every role is set here, so that the dark
-    // tab's colours do not reach the rows.
-    const QPalette light = QApplication::style()->standardPalette();
-    QPalette palette;
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text,
-                                           QPalette::Button, QPalette::ButtonText})
-        palette.setBrush(role, light.brush(role));
-    palette.setColor(QPalette::Base, kShortcutsBackground);
-    m_shortCutsTableView->setPalette(palette);
     for (int row = 0; row < ids.size(); ++row) {
         auto *cell = new KSShortcutTableCellView;
         cell->setObjectName(u"KSShortcutTableCellView"_s);
@@ -215,6 +229,14 @@ bool LNPreferencesWindowController::iCloudAvailable() const
     return iCloud && iCloud->isAvailable();
 }
 
+QString LNPreferencesWindowController::cloudFolderProblem() const
+{
+    const auto *iCloud = dynamic_cast<const KSiCloudService *>(service(KSSyncServiceIDs::ICloud));
+    if (!iCloud || iCloud->isAvailable())
+        return {};
+    return KSCloudContainer::describeProblem(iCloud->folderProblem(), m_cloudFolderChooser->folder());
+}
+
 void LNPreferencesWindowController::updateControls()
 {
     DMAppSettings *appSettings = settings();
@@ -242,10 +264,13 @@ void LNPreferencesWindowController::updateControls()
     m_syncTypePopupButton->clear();
     const SyncType type = determineSyncType();
     const QString email = type == SyncTypeServer ? m_awsAdapter->loginEmail() : QString();
-    m_syncTypePopupButton->addItems({tr("None"), u"iCloud"_s,
+    m_syncTypePopupButton->addItems({tr("None"), tr("Cloud folder"),
                                      email.isEmpty() ? u"Lintavo Server"_s : u"Lintavo Server (%1)"_s.arg(email)});
     m_syncTypePopupButton->setCurrentIndex(type);
     m_syncTypePopupButton->setFixedWidth(popUpButtonForString(m_syncTypePopupButton->currentText()));
+    m_cloudFolderChooser->showFolder();
+    const QString problem = type == SyncTypeICloud ? cloudFolderProblem() : QString();
+    m_cloudFolderChooser->setStatus(problem.isEmpty() ? QString() : tr("Syncing is paused: %1").arg(problem));
 
     KSNotificationCenter::defaultCenter().postNotification(u"LNServiceStateChangedNotification"_s);
 }
@@ -254,7 +279,9 @@ LNPreferencesWindowController::SyncType LNPreferencesWindowController::determine
 {
     KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud);
     DMAppSettings *appSettings = settings();
-    if (iCloud && iCloud->isAvailable() && iCloud->enabled() && appSettings && appSettings->useiCloud())
+    // A folder that went away pauses the sync; it does not switch it off.
+    const bool chosen = iCloud && (iCloud->isAvailable() || !m_cloudFolderChooser->folder().isEmpty());
+    if (chosen && iCloud->enabled() && appSettings && appSettings->useiCloud())
         return SyncTypeICloud;
     KSSyncService *aws = service(KSSyncServiceIDs::AWS);
     if (aws && aws->isAvailable())
@@ -283,10 +310,12 @@ void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page
     const int index = page ? m_tabView->indexOf(page) : -1;
     if (index < 0)
         return;
-    // Qt's y grows downwards: keeping y keeps the top edge.
+    // Qt's y grows downwards: keeping y keeps the top edge. A screen too low for the tab gets a
+    // shorter window (the shortcut list scrolls).
     QRect frame = geometry();
     frame.setHeight(index == 0 ? kFirstTabHeight : kOtherTabHeight);
     setGeometry(frame);
+    WindowPlacement::fitOnScreen(this);
 }
 
 // ---- control actions ------------------------------------------------------------------------
@@ -380,18 +409,13 @@ void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
         break;
     }
     case SyncTypeICloud:
-        // Checked before anything changes: an account signed out for an iCloud that cannot be
-        // used would leave the documents folder unsynced.
-        if (!iCloudAvailable()) {
-            updateIcloudSyncWithState(true);
-            updateControls();
-        } else if (determineSyncType() == SyncTypeICloud) {
+        if (determineSyncType() == SyncTypeICloud) {
             switchToICloud();
+        } else if (m_cloudFolderChooser->folder().isEmpty()) {
+            // A cancelled chooser leaves the choice as it was.
+            chooseCloudFolder();
         } else {
-            AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
-                this, tr("Are you sure you want to sync your data with iCloud?"), QString(),
-                AlertBlocks::AlertStyle::Warning, tr("Cancel"), {tr("Sync with iCloud")},
-                [this](int) { switchToICloud(); }, [this] { updateControls(); });
+            confirmCloudFolder(m_cloudFolderChooser->folder());
         }
         break;
     case SyncTypeServer:
@@ -408,6 +432,74 @@ void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
     }
 }
 
+void LNPreferencesWindowController::chooseCloudFolder()
+{
+    QPointer<LNPreferencesWindowController> self(this);
+    m_cloudFolderChooser->chooseFolder([self](const QString &folder) {
+        if (!self)
+            return;
+        if (folder.isEmpty()) {
+            self->updateControls();
+        } else if (self->determineSyncType() == SyncTypeICloud) {
+            // Syncing already: the new folder is a new cloud account, whose data the next pass
+            // settles as after any change of account.
+            self->m_cloudFolderChooser->setFolder(folder);
+            self->updateControls();
+            KSSyncManager::instance().sync();
+        } else {
+            self->confirmCloudFolder(folder);
+        }
+    });
+}
+
+void LNPreferencesWindowController::confirmCloudFolder(const QString &folder)
+{
+    // Checked before anything changes: an account signed out for a folder that cannot be used
+    // would leave the documents folder unsynced.
+    const auto problem = KSCloudContainer::problemWithFolder(folder, m_store.documentsFolder());
+    if (problem != KSCloudContainer::FolderProblem::None) {
+        showAlert(tr("Cloud folder is not available"), KSCloudContainer::describeProblem(problem, folder));
+        updateControls();
+        return;
+    }
+    QPointer<LNPreferencesWindowController> self(this);
+    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        this, tr("Are you sure you want to sync your data with the cloud folder?"), QString(),
+        AlertBlocks::AlertStyle::Warning, tr("Cancel"), {tr("Sync with Cloud Folder")},
+        [self, folder](int) {
+            if (!self)
+                return;
+            // Written only now: a folder in the settings with the sync switched on is syncing.
+            self->m_cloudFolderChooser->setFolder(folder);
+            self->switchToICloud();
+        },
+        [self] {
+            if (self)
+                self->updateControls();
+        });
+}
+
+void LNPreferencesWindowController::clearCloudFolder()
+{
+    QPointer<LNPreferencesWindowController> self(this);
+    const auto clear = [self] {
+        if (!self)
+            return;
+        // Both folders stay as they are; passes stop.
+        self->updateIcloudSyncWithState(false);
+        self->m_cloudFolderChooser->setFolder(QString());
+        self->updateControls();
+    };
+    if (determineSyncType() != SyncTypeICloud) {
+        clear();
+        return;
+    }
+    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        this, tr("Are you sure you want to stop syncing your data with the cloud folder?"),
+        tr("The outlines stay on this computer and in the cloud folder."), AlertBlocks::AlertStyle::Warning,
+        tr("Cancel"), {tr("Stop Syncing")}, [clear](int) { clear(); }, [] {});
+}
+
 void LNPreferencesWindowController::switchToICloud()
 {
     if (!iCloudAvailable()) {
@@ -422,6 +514,9 @@ void LNPreferencesWindowController::switchToICloud()
             return;
         self->updateIcloudSyncWithState(true);
         self->updateControls();
+        // The service may have been on already (it is until switched off), waiting for a folder:
+        // the first pass need not wait for its timer.
+        KSSyncManager::instance().sync();
     });
 }
 
@@ -430,10 +525,16 @@ bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
     if (!on || iCloudAvailable()) {
         if (DMAppSettings *appSettings = settings())
             appSettings->setUseiCloud(on);
+        // The service follows the setting through the document list; at once here, also when the
+        // setting already read so.
+        if (KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud))
+            iCloud->setEnabled(on);
         KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
         return true;
     }
-    showAlert(tr("iCloud is not available"), tr("Please check iCloud settings"));
+    const QString problem = cloudFolderProblem();
+    showAlert(tr("Cloud folder is not available"),
+              problem.isEmpty() ? tr("Please check the cloud folder settings.") : problem);
     return false;
 }
 
@@ -521,7 +622,17 @@ KSKeyCombo LNPreferencesWindowController::shortcutTableCell_KeyCombo(KSShortcutT
 void LNPreferencesWindowController::shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell,
                                                                              KSKeyCombo combo)
 {
-    LNShortcutsManager::setKeyComboForIdentifier(combo, cell->recorderControlIdentifier());
+    const QString identifier = cell->recorderControlIdentifier();
+    // No two commands share a key: the one that has it keeps it.
+    const QString user = LNShortcutsManager::commandUsingKeyCombo(combo, identifier);
+    if (!user.isEmpty()) {
+        cell->updateFromDataSource();
+        showAlert(tr("%1 is already the shortcut of \u201c%2\u201d.")
+                      .arg(combo.keySequence().toString(QKeySequence::NativeText), user),
+                  tr("Choose another key, or first give that command another shortcut."));
+        return;
+    }
+    LNShortcutsManager::setKeyComboForIdentifier(combo, identifier);
 }
 
 // ---- account sheet --------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 // The preferences window: the defaults that new documents take (in the synced settings item), the
 // dark design style (this computer only), the one cloud service that keeps the documents folder
-// (none, iCloud or the account server), Evernote, and the keyboard shortcuts of the commands.
-// It keeps no state beyond its controls: updateControls() refills each from its source. A
-// non-modal window; main thread only.
+// (none, the cloud folder or the account server) with the cloud folder's choice, Evernote, and
+// the keyboard shortcuts of the commands. It keeps no state beyond its controls: updateControls()
+// refills each from its source. A non-modal window that Esc closes; main
+// thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 #include "sync/account/ui/LNLoginWindowController.h"
@@ -18,6 +20,7 @@
 
 class AWSAdapter;
 class DMAppSettings;
+class KSCloudFolderChooser;
 class KSDocumentManager;
 class KSNetworkUserSessionProtocol;
 class KSSyncService;
@@ -28,6 +31,7 @@ class QTabWidget;
 class QTableWidget;
 
 class LNPreferencesWindowController : public QWidget,
+                                      public KSDesignStyleSuportedProtocol,
                                       public KSShortcutTableCellViewDataSource,
                                       public KSShortcutTableCellViewDelegate,
                                       public KSSyncManagerDelegate,
@@ -60,14 +64,17 @@ public:
     // Refills every control from the settings item and the sync services, then posts
     // "LNServiceStateChangedNotification". (Named apart from QWidget::update, which repaints.)
     void updateControls();
+    // The cloud folder counts while it is switched on with a folder chosen, also while passes are
+    // paused because the folder cannot be used (the window says why).
     SyncType determineSyncType() const;
-    // Carries out a chosen sync type (signing out, confirming iCloud, opening the sign-in sheet).
+    // Carries out a chosen sync type (signing out; for the cloud folder choosing a folder when none
+    // is set, then confirming; opening the sign-in sheet).
     void updateSettingsWithSyncType(int type);
-    // Switches the use of iCloud; switching on while iCloud is unavailable is refused with an
-    // alert. Answers whether the switch was made.
+    // Switches the use of the cloud folder; switching on while it cannot be used is refused with
+    // an alert saying why. Answers whether the switch was made.
     bool updateIcloudSyncWithState(bool on);
-    // 450 high for the first tab, 752 for the others, keeping the top edge; nothing for a page
-    // that is not one of the tabs.
+    // 450 high for the first tab, 752 for the others, keeping the top edge, and no more than the
+    // screen's free height; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
     // The width a pop-up needs to show the title: its advance plus the pop-up's own chrome,
     // between 120 and 300.
@@ -85,6 +92,10 @@ public:
     void toggleSyncWithEvernote();
     void syncTypeDidChange();
     void restoreDefaults();
+    // The cloud folder's buttons: another folder (switching the sync on, once confirmed, when it is
+    // off), and none (switching the sync off, once confirmed, when it is on).
+    void chooseCloudFolder();
+    void clearCloudFolder();
 
     QTabWidget *tabView() const { return m_tabView; }
     QTableWidget *shortCutsTableView() const { return m_shortCutsTableView; }
@@ -98,6 +109,7 @@ public:
     QComboBox *numberingSylePopupButton() const { return m_numberingSylePopupButton; }
     QComboBox *textSizePopupButton() const { return m_textSizePopupButton; }
     QComboBox *syncTypePopupButton() const { return m_syncTypePopupButton; }
+    KSCloudFolderChooser *cloudFolderChooser() const { return m_cloudFolderChooser; }
     QPushButton *restoreDefaultsButton() const { return m_restoreDefaultsButton; }
     QWidget *bottomElementsBackgroundView() const { return m_bottomElementsBackgroundView; }
     // The 1 s step between a sync type chosen and carried out.
@@ -115,6 +127,8 @@ public:
     void syncServiceUnlinked(const QString &serviceID) override;
 
     KSNetworkUserSessionProtocol *authorisationNetworkUserSession(KSAuthorizationController *controller) override;
+    // The shortcut list's ground follows its rows' (the tabs and rows restyle themselves).
+    void applyDesignStyle(KSDesignStyle style) override;
     void loginWindowControllerWillDismiss(LNLoginWindowController *controller) override;
 
 private:
@@ -123,7 +137,12 @@ private:
     void reloadShortcuts();
     KSSyncService *service(const QString &serviceID) const;
     bool iCloudAvailable() const;
-    // Signs the account out, then switches iCloud on and refills.
+    // Why the chosen cloud folder cannot be used; empty when it can.
+    QString cloudFolderProblem() const;
+    // Asks whether to sync with the folder (after checking it can serve), then writes it and
+    // switches the cloud folder sync on; a refusal refills the window.
+    void confirmCloudFolder(const QString &folder);
+    // Signs the account out, then switches the cloud folder sync on, refills and asks for a cycle.
     void switchToICloud();
     void stopObservingSync();
     void showAlert(const QString &message, const QString &informativeText);
@@ -147,6 +166,7 @@ private:
     QComboBox *m_numberingSylePopupButton = nullptr;
     QComboBox *m_textSizePopupButton = nullptr;
     QComboBox *m_syncTypePopupButton = nullptr;
+    KSCloudFolderChooser *m_cloudFolderChooser = nullptr;
     QPushButton *m_restoreDefaultsButton = nullptr;
     QWidget *m_topElementsBackgroundView = nullptr;
     QWidget *m_bottomElementsBackgroundView = nullptr;

@@ -2,9 +2,13 @@
 
 #include "app/menus/LNCommandsHost.h"
 #include "app/menus/LNMenuCommands.h"
+#include "app/menus/LNMainMenu.h"
 #include "app/toolbar/LNToolBarButton.h"
+#include "app/toolbar/LNToolbarCustomizationSheet.h"
 #include "app/toolbar/ToolbarImages.h"
+#include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
+#include "platform/KSUserDefaults.h"
 #include "platform/KSUndoManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/formatting/LNFontStyleViewController.h"
@@ -17,7 +21,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMenu>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -53,27 +59,70 @@ const LNShortcutType commandOfType[] = {
 };
 static_assert(std::size(commandOfType) == LNToolBarItemTypeDelete + 1);
 
-// The buttons in toolbar order, with their images. Left (decrease indent) and right (increase
-// indent) keep the image names they have always had; the images show what each button does.
+// The buttons in the palette's order, with their images and the names the palette shows. Left
+// (decrease indent) and right (increase indent) keep the image names they have always had; the
+// images show what each button does.
 struct ButtonEntry
 {
-    const char *identifier;  // nullptr: a separator
+    const char *identifier;
     const char *image;
+    const char *label;
 };
 const ButtonEntry buttonEntries[] = {
-    {"addDocument", "add_file"}, {"addFolder", "add_folder"}, {nullptr, nullptr},
-    {"open", "open"}, {"export", "export"}, {"print", "print"}, {"email", "mail"}, {"duplicate", "duplicate"},
-    {nullptr, nullptr},
-    {"undo", "undo"}, {"redo", "redo"}, {"cut", "cut"}, {"copy", "copy"}, {"paste", "paste"}, {nullptr, nullptr},
-    {"addRow", "add_new_row"}, {"addChild", "add_child"}, {"addAunt", "add_aunt"}, {"delete", "delete"},
-    {nullptr, nullptr},
-    {"up", "move_up"}, {"down", "move_down"}, {"left", "increase_indent"}, {"right", "decrease_indent"},
-    {"expandColapseAll", "expand"}, {"checkUncheckAll", "check"}, {nullptr, nullptr},
-    {"comment", "comment"}, {"fontStyle", "font"},
+    {"addDocument", "add_file", QT_TRANSLATE_NOOP("LNToolBar", "New Outline")},
+    {"addFolder", "add_folder", QT_TRANSLATE_NOOP("LNToolBar", "New Folder")},
+    {"open", "open", QT_TRANSLATE_NOOP("LNToolBar", "Open")},
+    {"export", "export", QT_TRANSLATE_NOOP("LNToolBar", "Export")},
+    {"print", "print", QT_TRANSLATE_NOOP("LNToolBar", "Print")},
+    {"email", "mail", QT_TRANSLATE_NOOP("LNToolBar", "Email")},
+    {"duplicate", "duplicate", QT_TRANSLATE_NOOP("LNToolBar", "Duplicate")},
+    {"undo", "undo", QT_TRANSLATE_NOOP("LNToolBar", "Undo")},
+    {"redo", "redo", QT_TRANSLATE_NOOP("LNToolBar", "Redo")},
+    {"cut", "cut", QT_TRANSLATE_NOOP("LNToolBar", "Cut")},
+    {"copy", "copy", QT_TRANSLATE_NOOP("LNToolBar", "Copy")},
+    {"paste", "paste", QT_TRANSLATE_NOOP("LNToolBar", "Paste")},
+    {"addRow", "add_new_row", QT_TRANSLATE_NOOP("LNToolBar", "New Row")},
+    {"addChild", "add_child", QT_TRANSLATE_NOOP("LNToolBar", "Child Row")},
+    {"addAunt", "add_aunt", QT_TRANSLATE_NOOP("LNToolBar", "Aunt Row")},
+    {"delete", "delete", QT_TRANSLATE_NOOP("LNToolBar", "Delete")},
+    {"up", "move_up", QT_TRANSLATE_NOOP("LNToolBar", "Move Up")},
+    {"down", "move_down", QT_TRANSLATE_NOOP("LNToolBar", "Move Down")},
+    {"left", "increase_indent", QT_TRANSLATE_NOOP("LNToolBar", "Outdent")},
+    {"right", "decrease_indent", QT_TRANSLATE_NOOP("LNToolBar", "Indent")},
+    {"expandColapseAll", "expand", QT_TRANSLATE_NOOP("LNToolBar", "Expand/Collapse")},
+    {"checkUncheckAll", "check", QT_TRANSLATE_NOOP("LNToolBar", "Check All")},
+    {"comment", "comment", QT_TRANSLATE_NOOP("LNToolBar", "Note")},
+    {"fontStyle", "font", QT_TRANSLATE_NOOP("LNToolBar", "Font Style")},
+    {"back", "prev", QT_TRANSLATE_NOOP("LNToolBar", "Back")},
+    {"forward", "next", QT_TRANSLATE_NOOP("LNToolBar", "Forward")},
+    {"search", "search_tb", QT_TRANSLATE_NOOP("LNToolBar", "Search")},
 };
-const ButtonEntry navigationEntries[] = {
-    {"back", "prev"}, {"forward", "next"}, {"search", "search_tb"},
+
+// The three boxes and the spacers, with their names.
+const char numerationIdentifier[] = "numerationStyle";
+const char fontSizeIdentifier[] = "fontSize";
+const char filtersIdentifier[] = "filters";
+const std::pair<const char *, const char *> otherLabels[] = {
+    {numerationIdentifier, QT_TRANSLATE_NOOP("LNToolBar", "Numbering")},
+    {fontSizeIdentifier, QT_TRANSLATE_NOOP("LNToolBar", "Font Size")},
+    {filtersIdentifier, QT_TRANSLATE_NOOP("LNToolBar", "Filter")},
+    {"separator", QT_TRANSLATE_NOOP("LNToolBar", "Separator")},
+    {"space", QT_TRANSLATE_NOOP("LNToolBar", "Space")},
+    {"flexibleSpace", QT_TRANSLATE_NOOP("LNToolBar", "Flexible Space")},
 };
+
+// The set a new user sees.
+const char defaultSet[] = "addDocument addFolder separator open export print email duplicate separator "
+                          "undo redo cut copy paste separator addRow addChild addAunt delete separator "
+                          "up down left right expandColapseAll checkUncheckAll separator comment fontStyle "
+                          "numerationStyle fontSize filters separator back forward search";
+
+// The settings: the set as its identifiers in order, separated by commas (an empty text is an
+// empty toolbar; no value the default set), and whether the toolbar is shown.
+const char itemIdentifiersKey[] = "LNToolBarItemIdentifiers";
+const char shownKey[] = "LNToolBarIsShown";
+
+constexpr int spaceWidth = 16;
 
 constexpr int validationDelay = 100;  // milliseconds after the last request
 
@@ -91,6 +140,10 @@ QString itemKey(const QAction *item)
 
 }  // namespace
 
+const QString LNToolBar::separatorItemIdentifier = QStringLiteral("separator");
+const QString LNToolBar::spaceItemIdentifier = QStringLiteral("space");
+const QString LNToolBar::flexibleSpaceItemIdentifier = QStringLiteral("flexibleSpace");
+
 LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     : QToolBar(parent)
     , m_commands(commands)
@@ -105,27 +158,42 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(22, 22));
 
-    for (const ButtonEntry &entry : buttonEntries) {
-        if (entry.identifier)
-            addButton(entry.identifier, entry.image);
-        else
-            addSeparator();
-    }
+    for (const ButtonEntry &entry : buttonEntries)
+        addButton(entry.identifier, entry.image);
     m_numerationItem = new LNNumerationStyleView;
     m_fontSizeItem = new LNFontView;
     m_filterItem = new LNFilteresView;
-    addBox(m_numerationItem);
-    addBox(m_fontSizeItem);
-    addBox(m_filterItem);
-    addSeparator();
-    for (const ButtonEntry &entry : navigationEntries)
-        addButton(entry.identifier, entry.image);
-    buttonForType(LNToolBarItemTypeExpandColapseAll)->setAlternativeImageName(QStringLiteral("collapse"));
-    buttonForType(LNToolBarItemTypeCheckUncheckAll)->setAlternativeImageName(QStringLiteral("uncheck"));
+    addBox(QLatin1String(numerationIdentifier), m_numerationItem);
+    addBox(QLatin1String(fontSizeIdentifier), m_fontSizeItem);
+    addBox(QLatin1String(filtersIdentifier), m_filterItem);
+    const auto buttonOfItem = [this](LNToolBarItemType type) {
+        return static_cast<LNToolBarButton *>(static_cast<QWidgetAction *>(m_items.value(type))->defaultWidget());
+    };
+    buttonOfItem(LNToolBarItemTypeExpandColapseAll)->setAlternativeImageName(QStringLiteral("collapse"));
+    buttonOfItem(LNToolBarItemTypeCheckUncheckAll)->setAlternativeImageName(QStringLiteral("uncheck"));
 
     m_numerationItem->setDelegate(this);
     m_filterItem->setDelegate(this);
     m_fontSizeItem->setDelegate(this);
+
+    // The user's set from the last run; the default set the first time.
+    KSUserDefaults &settings = KSUserDefaults::standardUserDefaults();
+    const QVariant stored = settings.objectForKey(QLatin1String(itemIdentifiersKey));
+    showItems(stored.isValid() ? stored.toString().split(u',', Qt::SkipEmptyParts) : defaultItemIdentifiers());
+    if (settings.objectForKey(QLatin1String(shownKey)).isValid() && !settings.boolForKey(QLatin1String(shownKey)))
+        setHidden(true);
+
+    m_customizeAction = new QAction(tr("Customize Toolbar..."), this);
+    connect(m_customizeAction, &QAction::triggered, this, &LNToolBar::runCustomizationPalette);
+    m_toggleShownAction = new QAction(this);
+    connect(m_toggleShownAction, &QAction::triggered, this, [this] { setToolbarShown(!isToolbarShown()); });
+    updateToggleShownTitle();
+    if (LNMainMenu *mainMenu = m_commands->mainMenu()) {
+        QMenu *view = mainMenu->viewMenu();
+        QAction *first = view->actions().value(0);
+        view->insertActions(first, {m_toggleShownAction, m_customizeAction});
+        view->insertSeparator(first);
+    }
 
     setAutoFillBackground(true);
     registerDesignItem();
@@ -137,6 +205,7 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
 
 LNToolBar::~LNToolBar()
 {
+    delete m_sheet;
     hideFontPopover();
 }
 
@@ -145,7 +214,7 @@ LNCommandsHost *LNToolBar::host() const
     return m_commands->host();
 }
 
-LNToolBarButton *LNToolBar::addButton(const char *identifier, const char *image)
+void LNToolBar::addButton(const char *identifier, const char *image)
 {
     auto *button = new LNToolBarButton(QString::fromLatin1(identifier));
     button->setImageName(QString::fromLatin1(image));
@@ -154,19 +223,26 @@ LNToolBarButton *LNToolBar::addButton(const char *identifier, const char *image)
         KSUndoManager::UserCommandScope command;
         handleToolBar(button);
     });
-    QAction *item = addWidget(button);
-    item->setObjectName(QString::fromLatin1(identifier));
+    addItem(button->buttonIdentifire(), button);
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifire(button->buttonIdentifire());
     if (type != LNToolBarItemTypeNone)
-        m_items.insert(type, item);
-    return button;
+        m_items.insert(type, m_itemsByIdentifier.value(button->buttonIdentifire()));
 }
 
-void LNToolBar::addBox(QWidget *box)
+void LNToolBar::addBox(const QString &identifier, QWidget *box)
 {
     box->resize(box->sizeHint());
     box->setFixedSize(box->sizeHint());
-    addWidget(box);
+    addItem(identifier, box);
+}
+
+// The item owns its widget whether it is shown or not; the toolbar owns the item.
+void LNToolBar::addItem(const QString &identifier, QWidget *widget)
+{
+    auto *item = new QWidgetAction(this);
+    item->setObjectName(identifier);
+    item->setDefaultWidget(widget);
+    m_itemsByIdentifier.insert(identifier, item);
 }
 
 QAction *LNToolBar::itemForType(LNToolBarItemType type) const
@@ -205,6 +281,164 @@ LNShortcutType LNToolBar::shortcutTypeForToolBarItemType(int type)
     return type > 0 && type < int(std::size(commandOfType)) ? commandOfType[type] : LNShortcutTypeNone;
 }
 
+// ---- the item set and its customization --------------------------------------------------------
+
+QStringList LNToolBar::allowedItemIdentifiers()
+{
+    QStringList identifiers;
+    for (const ButtonEntry &entry : buttonEntries)
+        identifiers << QString::fromLatin1(entry.identifier);
+    for (const auto &[identifier, label] : otherLabels)
+        identifiers << QString::fromLatin1(identifier);
+    return identifiers;
+}
+
+QStringList LNToolBar::defaultItemIdentifiers()
+{
+    return QString::fromLatin1(defaultSet).split(u' ');
+}
+
+QString LNToolBar::labelForItemIdentifier(const QString &identifier)
+{
+    for (const ButtonEntry &entry : buttonEntries) {
+        if (identifier == QLatin1String(entry.identifier))
+            return tr(entry.label);
+    }
+    for (const auto &[known, label] : otherLabels) {
+        if (identifier == QLatin1String(known))
+            return tr(label);
+    }
+    return identifier;
+}
+
+QStringList LNToolBar::itemIdentifiers() const
+{
+    return m_shownIdentifiers;
+}
+
+void LNToolBar::setItemIdentifiers(const QStringList &identifiers)
+{
+    showItems(identifiers);
+    saveItemIdentifiers(m_shownIdentifiers);
+}
+
+void LNToolBar::restoreDefaultItemIdentifiers()
+{
+    showItems(defaultItemIdentifiers());
+    // No stored set: the default set of whichever version runs next.
+    KSUserDefaults::standardUserDefaults().removeObjectForKey(QLatin1String(itemIdentifiersKey));
+}
+
+void LNToolBar::saveItemIdentifiers(const QStringList &identifiers) const
+{
+    KSUserDefaults::standardUserDefaults().setObject(identifiers.join(u','), QLatin1String(itemIdentifiersKey));
+}
+
+void LNToolBar::showItems(const QStringList &identifiers)
+{
+    // Every item leaves the bar: the buttons and boxes keep their items for a later place, the
+    // spacers' items go.
+    const QList<QAction *> shown = actions();
+    for (QAction *item : shown) {
+        removeAction(item);
+        if (!m_itemsByIdentifier.contains(item->objectName()))
+            delete item;
+    }
+    m_shownIdentifiers.clear();
+    for (const QString &identifier : identifiers) {
+        if (identifier == separatorItemIdentifier) {
+            addSeparator();
+        } else if (identifier == spaceItemIdentifier || identifier == flexibleSpaceItemIdentifier) {
+            auto *space = new QWidget;
+            if (identifier == spaceItemIdentifier)
+                space->setFixedWidth(spaceWidth);
+            else
+                space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            addWidget(space);
+        } else if (QAction *item = m_itemsByIdentifier.value(identifier);
+                   item && !m_shownIdentifiers.contains(identifier)) {
+            addAction(item);
+        } else {
+            // A set from a later version, a damaged file or a second copy of a button.
+            if (!item)
+                KSLog::log(QStringLiteral("WARNING::The toolbar skips the unknown item \"%1\"").arg(identifier));
+            continue;
+        }
+        m_shownIdentifiers << identifier;
+    }
+    validateVisibleItems();
+}
+
+QPixmap LNToolBar::imageForItemIdentifier(const QString &identifier) const
+{
+    auto *item = qobject_cast<QWidgetAction *>(m_itemsByIdentifier.value(identifier));
+    if (!item)
+        return {};
+    if (auto *button = qobject_cast<LNToolBarButton *>(item->defaultWidget()))
+        return button->image();
+    return item->defaultWidget()->grab();
+}
+
+void LNToolBar::runCustomizationPalette()
+{
+    if (m_sheet) {
+        m_sheet->raise();
+        m_sheet->activateWindow();
+        return;
+    }
+    hideFontPopover();
+    setToolbarShown(true);  // the set being edited is in sight
+    m_willCustomize = true;
+    for (QAction *item : actions())
+        validateItem(item);
+    auto *sheet = new LNToolbarCustomizationSheet(this, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    connect(sheet, &QDialog::finished, this, &LNToolBar::validateVisibleItems);
+    sheet->open();
+    // Over the window, as far as the screen allows.
+    const QRect screen = sheet->screen()->availableGeometry();
+    QRect frame = sheet->frameGeometry();
+    frame.moveLeft(qMax(screen.left(), qMin(frame.left(), screen.right() - frame.width() + 1)));
+    frame.moveTop(qMax(screen.top(), qMin(frame.top(), screen.bottom() - frame.height() + 1)));
+    sheet->move(frame.topLeft());
+    m_willCustomize = false;
+}
+
+QDialog *LNToolBar::customizationSheet() const
+{
+    return m_sheet;
+}
+
+bool LNToolBar::customizationPaletteIsRunning() const
+{
+    return m_sheet && m_sheet->isVisible();
+}
+
+void LNToolBar::setToolbarShown(bool shown)
+{
+    setVisible(shown);
+    KSUserDefaults::standardUserDefaults().setBool(shown, QLatin1String(shownKey));
+}
+
+void LNToolBar::showEvent(QShowEvent *event)
+{
+    QToolBar::showEvent(event);
+    updateToggleShownTitle();
+}
+
+void LNToolBar::hideEvent(QHideEvent *event)
+{
+    QToolBar::hideEvent(event);
+    updateToggleShownTitle();
+}
+
+void LNToolBar::updateToggleShownTitle()
+{
+    if (m_toggleShownAction)
+        m_toggleShownAction->setText(isToolbarShown() ? tr("Hide Toolbar") : tr("Show Toolbar"));
+}
+
 // ---- validation ---------------------------------------------------------------------------------
 
 void LNToolBar::validateVisibleItems()
@@ -228,7 +462,7 @@ void LNToolBar::validateItem(QAction *item)
 {
     if (!m_commands)
         return;
-    const bool allEnabled = willCustomize();
+    const bool allEnabled = willCustomize() || customizationPaletteIsRunning();
     QWidget *view = widgetForAction(item);
     if (!view)
         return;
@@ -268,6 +502,8 @@ void LNToolBar::validateItem(QAction *item)
 
 bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
 {
+    if (customizationPaletteIsRunning())
+        return true;
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifire(button->buttonIdentifire());
     button->setToolTip(toolTipeForToolBarItemType(type));
 
@@ -553,6 +789,7 @@ void LNToolBar::applyDesignStyle(KSDesignStyle style)
 QMenu *LNToolBar::createPopupMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
-    menu->addAction(toggleViewAction());
+    menu->addAction(m_toggleShownAction);
+    menu->addAction(m_customizeAction);
     return menu;
 }

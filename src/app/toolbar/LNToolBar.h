@@ -2,8 +2,12 @@
 // font size) and the font-style popover; what a click does, when each button is enabled and what
 // its tool tip says.
 //
-// Icons only, in one fixed size, neither movable nor floatable; Qt has no customization palette,
-// so every item is always shown (willCustomize stays false). A button maps to a menu command
+// Icons only, in one fixed size, neither movable nor floatable. Which items it shows and in what
+// order is the user's: the customization sheet (runCustomizationPalette) edits the set, which is
+// kept in the settings as the items' identifiers in order and restored at the next start; an
+// identifier this version does not know is skipped. The settings also keep whether the toolbar is
+// shown. Its context menu and the View menu hold "Customize Toolbar..." and "Hide Toolbar" /
+// "Show Toolbar". While the sheet is open every button is enabled. A button maps to a menu command
 // (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)", and for undo and redo also
 // for its enabled state. The moves, expand/collapse all and delete act on the focused pane.
 //
@@ -24,7 +28,9 @@
 #include "views/kit/LNShortcutType.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QToolBar>
 
 #include <memory>
@@ -33,6 +39,7 @@ class LNCommandsHost;
 class LNFontStyleViewController;
 class LNMenuCommands;
 class LNToolBarButton;
+class QDialog;
 class QFrame;
 class ShortcutMenuItem;
 
@@ -49,10 +56,44 @@ public:
     explicit LNToolBar(LNMenuCommands *commands, QWidget *parent = nullptr);
     ~LNToolBar() override;
 
-    // Set while a customization palette opens; there is none here.
-    bool willCustomize() const { return false; }
+    // ---- the item set and its customization -----------------------------------------------------
+    // The identifiers of the three spacers; any number of each may stand in the set.
+    static const QString separatorItemIdentifier;
+    static const QString spaceItemIdentifier;
+    static const QString flexibleSpaceItemIdentifier;
+    // Every item the toolbar can show, in the palette's order: the buttons, the three boxes
+    // ("numerationStyle", "fontSize", "filters") and the spacers.
+    static QStringList allowedItemIdentifiers();
+    static QStringList defaultItemIdentifiers();
+    // The name the palette shows under an item; the identifier itself for one it does not know.
+    static QString labelForItemIdentifier(const QString &identifier);
 
-    // The item of a button type (its button is the item's widget), null for none.
+    // The identifiers shown, in order.
+    QStringList itemIdentifiers() const;
+    // Shows these items in this order and keeps the set in the settings. Unknown identifiers and
+    // second copies of a button or box are skipped.
+    void setItemIdentifiers(const QStringList &identifiers);
+    void restoreDefaultItemIdentifiers();
+    // How a button or box looks in the toolbar now; a null picture for a spacer.
+    QPixmap imageForItemIdentifier(const QString &identifier) const;
+
+    // Opens the customization sheet over the window (or raises the open one); every button is
+    // enabled while it is open and validated again once it closes.
+    void runCustomizationPalette();
+    QDialog *customizationSheet() const;
+    bool customizationPaletteIsRunning() const;
+    // Set while the sheet is being opened.
+    bool willCustomize() const { return m_willCustomize; }
+
+    // Shows or hides the toolbar and keeps the choice in the settings.
+    void setToolbarShown(bool shown);
+    bool isToolbarShown() const { return !isHidden(); }
+    // "Customize Toolbar..." and "Hide Toolbar" / "Show Toolbar", for the menus.
+    QAction *customizeAction() const { return m_customizeAction; }
+    QAction *toggleShownAction() const { return m_toggleShownAction; }
+
+    // The item of a button type (its button is the item's widget), null for none; the button
+    // only while the toolbar shows it.
     QAction *itemForType(LNToolBarItemType type) const;
     LNToolBarButton *buttonForType(LNToolBarItemType type) const;
     LNNumerationStyleView *numerationItem() const;
@@ -96,21 +137,37 @@ public:
     // The bar's background in the style's colours; the buttons and boxes restyle themselves.
     void applyDesignStyle(KSDesignStyle style) override;
 
-    // The window's context menu for the toolbar: showing or hiding it, nothing else. The caller
-    // owns the menu.
+    // The window's context menu for the toolbar: customizing and showing or hiding it, nothing
+    // else. The caller owns the menu.
     QMenu *createPopupMenu(QWidget *parent = nullptr) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
-    LNToolBarButton *addButton(const char *identifier, const char *image);
-    void addBox(QWidget *box);
+    void addButton(const char *identifier, const char *image);
+    void addItem(const QString &identifier, QWidget *widget);
+    void addBox(const QString &identifier, QWidget *box);
+    void showItems(const QStringList &identifiers);
+    void saveItemIdentifiers(const QStringList &identifiers) const;
+    void updateToggleShownTitle();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
 
     QPointer<LNMenuCommands> m_commands;  // Not owned; the window's controller may go first.
     QHash<int, QAction *> m_items;  // by button type; owned by the toolbar
+    // The buttons' and boxes' items by identifier, shown or not; owned by the toolbar. The
+    // spacers' items are made for each place they stand in and go when they leave it.
+    QHash<QString, QAction *> m_itemsByIdentifier;
+    QStringList m_shownIdentifiers;
+    QAction *m_customizeAction = nullptr;
+    QAction *m_toggleShownAction = nullptr;
+    QPointer<QDialog> m_sheet;
+    bool m_willCustomize = false;
     QPointer<LNNumerationStyleView> m_numerationItem;
     QPointer<LNFilteresView> m_filterItem;
     QPointer<LNFontView> m_fontSizeItem;

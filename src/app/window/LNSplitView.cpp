@@ -9,6 +9,7 @@
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
+#include "foundation/system/WindowPlacement.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "platform/KSNotificationCenter.h"
@@ -27,13 +28,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -127,6 +133,14 @@ QString toolTipOfCommand(LNShortcutType type, bool validateFirst)
     if (validateFirst)
         KSCommandDispatcher::instance().validateMenuItem(item);
     return MenuItemShortcut::toolTipText(item);
+}
+
+// The open panel starts in the user's documents folder, or home where there is none; later it
+// stays where the user last looked.
+QString openPanelStartFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // A display name shown in a menu item's title, with "&" kept as a character.
@@ -256,10 +270,8 @@ void LNSplitView::setMainMenuItems(const MainMenuItems &items)
     }
     if (items.quit)
         items.quit->setText(menuTitle(u"Quit %1"_s));
-    if (items.hide) {
-        items.hide->setText(menuTitle(u"Hide %1"_s));
-        connect(items.hide, &QAction::triggered, this, [this] { window()->hide(); });
-    }
+    if (items.minimize)
+        connect(items.minimize, &QAction::triggered, this, [this] { window()->showMinimized(); });
     if (items.help) {
         items.help->setText(menuTitle(u"%1 Help"_s));
         // Without a help page the item would open nothing.
@@ -472,6 +484,7 @@ void LNSplitView::showSystemPreferences()
         m_preferencesWindow->close();
     m_preferencesWindow = std::make_unique<LNPreferencesWindowController>(m_store);
     m_preferencesWindow->setMinimumSize(m_preferencesWindow->size());
+    WindowPlacement::placeCentred(m_preferencesWindow.get(), window());
     m_preferencesWindow->show();
     m_preferencesWindow->raise();
     m_preferencesWindow->activateWindow();
@@ -508,6 +521,7 @@ void LNSplitView::presentWindowWithClass(const QMetaObject &windowClass)
     if (!m_windowController)
         return;
     m_windowController->setMinimumSize(m_windowController->size());
+    WindowPlacement::placeCentred(m_windowController.get(), window());
     m_windowController->show();
     m_windowController->raise();
     m_windowController->activateWindow();
@@ -543,12 +557,19 @@ void LNSplitView::printSelectedDocument()
 void LNSplitView::showOpenDocumentDialog()
 {
     if (!m_openPanel) {
-        m_openPanel = new QFileDialog(window(), tr("Open"));
+        m_openPanel = new QFileDialog(window(), tr("Open"), openPanelStartFolder());
         m_openPanel->setAcceptMode(QFileDialog::AcceptOpen);
         m_openPanel->setFileMode(QFileDialog::ExistingFiles);
         m_openPanel->setNameFilter(tr("Outlines (*.opml *.lnd)"));
         m_openPanel->setWindowModality(Qt::NonModal);
         connect(m_openPanel, &QFileDialog::filesSelected, this, &LNSplitView::importChosenFiles);
+        // The file name's completion list is a window of its own: it goes with the panel.
+        connect(m_openPanel, &QDialog::finished, m_openPanel, [panel = m_openPanel] {
+            for (QCompleter *completer : panel->findChildren<QCompleter *>()) {
+                if (completer->popup())
+                    completer->popup()->hide();
+            }
+        });
     }
     m_openPanel->show();
     m_openPanel->raise();
@@ -581,8 +602,9 @@ void LNSplitView::keyDown(QKeyEvent *event)
 {
     if (isUnlockedDocumentOpen()) {
         QWidget::keyPressEvent(event);
-        // Control+Option+Command: Meta+Alt+Ctrl with the program's modifier names.
-        const Qt::KeyboardModifiers all = Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier;
+        // Ctrl+Alt+Shift: three modifiers, as the chord always had, without the Super key that
+        // the desktops keep.
+        const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
         if ((event->modifiers() & all) == all && event->key() == Qt::Key_P) {
             QApplication::clipboard()->clear();
             QApplication::clipboard()->setText(buildInformationLine());

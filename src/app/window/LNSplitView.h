@@ -97,14 +97,15 @@ public:
 
     // Items of the main menu that the controller titles and fills; not owned. Setting them gives
     // the share item the sharing services as its submenu (a choice goes to the focused pane), titles
-    // the about, quit, hide and help items with the application's display name, has the about item
-    // open the about window and the hide item hide the window.
+    // the about, quit and help items with the application's display name, has the about item open
+    // the about window and the minimize item minimize the window. (Hiding the window would leave
+    // nothing on a Linux desktop to bring it back with.)
     struct MainMenuItems
     {
         QAction *sendByEmail = nullptr;
         QAction *about = nullptr;
         QAction *quit = nullptr;
-        QAction *hide = nullptr;
+        QAction *minimize = nullptr;
         QAction *help = nullptr;
     };
     void setMainMenuItems(const MainMenuItems &items);
@@ -164,9 +165,9 @@ public:
     // program's import.
     void setFileImporter(std::function<bool(const QString &)> importer);
 
-    // Keys that no view inside took. With an unlocked document open, Control+Option+Command+P
-    // (Meta+Alt+Ctrl here) copies the build line; otherwise the key goes to the PIN entry, and
-    // when that does not take it and the editor is not ignoring keys, it passes on.
+    // Keys that no view inside took. With an unlocked document open, Ctrl+Alt+Shift+P copies the
+    // build line; otherwise the key goes to the PIN entry, and when that does not take it and the
+    // editor is not ignoring keys, it passes on.
     void keyDown(QKeyEvent *event);
     // "bundleIdentifier = <id>, <configuration>, <edition>, Version: <version> (<commit>),
     // buildTime = <time>".

@@ -6,7 +6,6 @@
 #include "foundation/system/KSLog.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
-#include "model/document/DMDocumentOPML.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
 #include "model/store/KSDocumentManager.h"
@@ -18,9 +17,13 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,7 @@ const QString LNFileManagerViewModel::DocumentIDKey = u"documentID"_s;
 namespace {
 
 const QString kShowModificationDateKey = u"showModificationDate"_s;
+const QString kCutDocumentsType = u"application/x-lintavo-cut-documents"_s;
 constexpr int kSelectImportedDelayMilliseconds = 100;
 constexpr qsizetype kDocumentFileNameLength = 36;
 
@@ -65,6 +69,7 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
                                                QObject *parent)
     : KSOutlineViewModel(delegate, parent)
     , m_store(store)
+    , m_cutToken(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
 {
     m_store.setDocumentFactory(documentFactory());
     m_store.setDelegate(this);
@@ -259,6 +264,110 @@ void LNFileManagerViewModel::markReinsertedForSaving(const KSTreeItemPtr &item)
     node->setModifiedDeep(true, true);
 }
 
+// ---- cut and paste -----------------------------------------------------------------------------
+
+bool LNFileManagerViewModel::canCutDocuments() const
+{
+    return !rootSelectedItems().isEmpty() && filteredString().isEmpty();
+}
+
+void LNFileManagerViewModel::cutSelectedDocuments()
+{
+    if (!canCutDocuments())
+        return;
+    QByteArray ids;
+    for (const KSTreeItemPtr &item : rootSelectedItems())
+        ids += '\n' + item->ID().toUtf8();
+    auto *data = new QMimeData;
+    data->setData(kCutDocumentsType, m_cutToken + ids);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QStringList LNFileManagerViewModel::cutDocumentIDs() const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QList<QByteArray> lines = data ? data->data(kCutDocumentsType).split('\n') : QList<QByteArray>();
+    if (lines.size() < 2 || lines.first() != m_cutToken)
+        return {};
+    QStringList ids;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        ids << QString::fromUtf8(lines.at(i));
+    return ids;
+}
+
+KSOutlineViewReorderHelperObject LNFileManagerViewModel::pasteReorder() const
+{
+    KSOutlineViewReorderHelperObject reorder{cutDocumentIDs(), {}, 0};
+    // As a new document goes: first into a folder, right after a document, else to the top.
+    const KSTreeItemPtr current = itemAtIndex(selectedIndex_manager());
+    if (!current || current == taskTree())
+        return reorder;
+    if (current->isGroup()) {
+        reorder.targetItemID = current->ID();
+        return reorder;
+    }
+    const KSTreeItemPtr parent = current->parent();
+    if (parent && parent != taskTree())
+        reorder.targetItemID = parent->ID();
+    reorder.targetIndex = parent ? parent->totalIndexOfChild(*current) + 1 : 0;
+    return reorder;
+}
+
+bool LNFileManagerViewModel::canPasteDocuments() const
+{
+    return canPasteUsingReorder(pasteReorder());
+}
+
+bool LNFileManagerViewModel::canPasteUsingReorder(const KSOutlineViewReorderHelperObject &reorder) const
+{
+    return filteredString().isEmpty() && !rootItemsArrayForIDSArray(reorder.reorderingItemsIDSArray).isEmpty()
+        && canReorderUsingHelperObject(reorder);
+}
+
+bool LNFileManagerViewModel::pasteDocuments()
+{
+    return pasteDocuments(pasteReorder());
+}
+
+bool LNFileManagerViewModel::pasteDocuments(KSOutlineViewReorderHelperObject reorder)
+{
+    if (!canPasteUsingReorder(reorder))
+        return false;
+    reorderUsingHelperObject(reorder);
+    // Like files cut in a file manager: the rows move once.
+    QGuiApplication::clipboard()->clear();
+    return true;
+}
+
+// ---- undo and redo -----------------------------------------------------------------------------
+
+void LNFileManagerViewModel::undo()
+{
+    undoOrRedo(true);
+}
+
+void LNFileManagerViewModel::redo()
+{
+    undoOrRedo(false);
+}
+
+void LNFileManagerViewModel::undoOrRedo(bool undo)
+{
+    const auto root = asDocInfo(m_store.data());
+    const QList<KSDocumentInfoPtr> before = root ? root->allDocuments() : QList<KSDocumentInfoPtr>();
+    if (undo)
+        KSOutlineViewModel::undo();
+    else
+        KSOutlineViewModel::redo();
+    if (!root)
+        return;
+    const QSet<QString> after = root->allDocumentsIDs();
+    for (const KSDocumentInfoPtr &document : before) {
+        if (document != root && !document->isGroup() && !after.contains(document->ID()))
+            m_store.moveDocFilesToTrash(document);
+    }
+}
+
 // ---- import ------------------------------------------------------------------------------------
 
 void LNFileManagerViewModel::addDocumentAndConfigureWithOPML(const QUrl &url)
@@ -269,36 +378,31 @@ void LNFileManagerViewModel::addDocumentAndConfigureWithOPML(const QUrl &url)
     }
     // Taken at once: a load that ends while the rows are read must not start the import again.
     m_documentForLoadURL.clear();
-    const auto document = std::dynamic_pointer_cast<DMDocument>(addItemAtIndexPath({0}));
-    if (!document)
-        return;
-
-    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = path.isEmpty() ? u"not a local file"_s : file.errorString();
-        KSLog::log(u"ERROR:: reading file at %1\n%2"_s.arg(path.isEmpty() ? url.fileName() : path, reason));
+    KSError refusal;
+    const bool taken = m_store.importOPMLAtURLToIndexPath(
+        url, {0},
+        [self = QPointer(this), path = url.toLocalFile()](const QString &id, const KSError &error) {
+            if (self)
+                self->finishOPMLImport(id, path, error);
+        },
+        &refusal);
+    if (!taken) {
+        KSLog::log(u"ERROR:: reading file at %1\n%2"_s.arg(url.isLocalFile() ? url.toLocalFile() : url.fileName(),
+                                                          refusal.localizedDescription));
         return;
     }
-    const QByteArray data = file.readAll();
-    file.close();
-
     if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
         target->fileManagerWillLoadDocument();
-    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
-        document, data, [self = QPointer(this), document, path](const KSError &error) {
-            if (self)
-                self->finishOPMLImport(document, path, error);
-        });
 }
 
-void LNFileManagerViewModel::finishOPMLImport(const std::shared_ptr<DMDocument> &document, const QString &sourcePath,
+void LNFileManagerViewModel::finishOPMLImport(const QString &documentID, const QString &sourcePath,
                                               const KSError &error)
 {
     assertMainThread();
     LNFileManagerViewModelDelegate *target = fileManagerDelegate();
     // The user may have deleted the new document meanwhile.
-    if (target && m_store.docByID(document->ID()) == document)
+    const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(documentID));
+    if (target && document)
         target->outlineViewModelProposeToOpenDocument(this, document);
     eventsProxy().modelUpdateFinished();
     dataUpdated();

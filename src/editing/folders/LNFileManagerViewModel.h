@@ -16,6 +16,7 @@
 #include "LNDuplicateProtocol.h"
 
 #include "editing/outline/KSOutlineViewModel.h"
+#include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/store/KSDocumentManagerDelegate.h"
 #include "sync/KSSyncManagerDelegate.h"
@@ -96,10 +97,32 @@ public:
     // documents whose content cannot be read are not duplicated.
     void duplicateItemAtIndex(qsizetype row);
 
+    // ---- cut and paste: moving documents and folders -------------------------------------------
+    // Cut puts the top-most selected rows on the clipboard, to be moved by the next paste; they
+    // stay where they are until then, and anything else put on the clipboard cancels the cut.
+    bool canCutDocuments() const;
+    void cutSelectedDocuments();
+    // Moves the rows cut first into the current folder, or right after the current document (to
+    // the top of the list with no current row), as one undo step. A folder never goes into
+    // itself. False when nothing was moved.
+    bool canPasteDocuments() const;
+    bool pasteDocuments();
+    // The move that a paste would make now: the rows cut, into the current folder or after the
+    // current document. A caller that changes the selection before pasting reads it first.
+    KSOutlineViewReorderHelperObject pasteReorder() const;
+    bool pasteDocuments(KSOutlineViewReorderHelperObject reorder);
+
+    // ---- undo and redo --------------------------------------------------------------------------
+    // A document that an undo or a redo takes out of the list (an addition undone, a deletion
+    // redone) has its file moved to the Trash, as a deletion does.
+    void undo() override;
+    void redo() override;
+
     // ---- import ---------------------------------------------------------------------------------
     // Imports an OPML file as a new document at the top of the tree; until the store has its tree
-    // the file waits for the end of the first load. The source file is removed only when it was
-    // read and taken in without error.
+    // the file waits for the end of the first load. The file is read by the store's import (a file
+    // that is no regular file or is too large is refused, logged and changes nothing); the source
+    // file is removed only when it was read and taken in without error.
     void addDocumentAndConfigureWithOPML(const QUrl &url);
     QUrl documentForLoadURL() const { return m_documentForLoadURL; }
 
@@ -153,16 +176,21 @@ private:
     // A new document with the settings' defaults for new documents; none for anything else.
     KSTreeItemPtr withDocumentDefaults(const KSDocumentInfoPtr &node) const;
     void documentDidExport(const KSNotification &notification);
-    void finishOPMLImport(const std::shared_ptr<DMDocument> &document, const QString &sourcePath,
-                          const KSError &error);
+    void finishOPMLImport(const QString &documentID, const QString &sourcePath, const KSError &error);
     // Re-inserted by undo or redo: the files were deleted with the node, so the node and its
     // subtree are written again by the next save.
     void markReinsertedForSaving(const KSTreeItemPtr &item);
     void postServiceStateChanged();
+    // The IDs cut from this list that the clipboard still holds; none when it holds anything else.
+    QStringList cutDocumentIDs() const;
+    bool canPasteUsingReorder(const KSOutlineViewReorderHelperObject &reorder) const;
+    // Runs the undo manager's step, then trashes the files of the documents it took out.
+    void undoOrRedo(bool undo);
 
     KSDocumentManager &m_store;
     QUrl m_documentForLoadURL;
     QTimer m_selectImportedTimer;  // the selection of the imported document, a moment later
+    QByteArray m_cutToken;  // marks the cuts of this list on the clipboard
     bool m_firstLoadStarted = false;
     bool m_firstLoadEnded = false;
 };

@@ -25,7 +25,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::PlaceholderText, dimmed);
     palette.setColor(QPalette::Button, window.lighter(120));
-    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ButtonText, Qt::white);  // on the raised and the default button alike
     palette.setColor(QPalette::BrightText, Qt::white);
     palette.setColor(QPalette::ToolTipBase, window.lighter(140));
     palette.setColor(QPalette::ToolTipText, text);

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
 
 KSLog::KSLog()
@@ -15,7 +16,49 @@ KSLog &KSLog::instance()
     return log;
 }
 
+QString KSLog::escaped(const QString &text)
+{
+    const auto needsEscape = [](QChar c) {
+        const QChar::Category category = c.category();
+        return c == u'\\' || category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            result += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\\':
+            result += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            result += QLatin1String("\\n");
+            break;
+        case u'\r':
+            result += QLatin1String("\\r");
+            break;
+        case u'\t':
+            result += QLatin1String("\\t");
+            break;
+        default:
+            result += c.unicode() < 0x80 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                         : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return result;
+}
+
 void KSLog::log(const QString &message)
+{
+    write(escaped(message));
+}
+
+void KSLog::write(const QString &message)
 {
     KSLog &self = instance();
     if (!self.isAllowedType(message))

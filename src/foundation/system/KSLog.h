@@ -1,7 +1,9 @@
 // The log facade: every message of the program passes here. A message begins with its category
 // and "::" ("LOAD::Loaded 3 documents"); a category filter decides what passes. Where messages
 // go: standard error when the environment variable LINTAVO_LOG is set, nowhere otherwise.
-// Safe to call from any thread.
+// A message is one line: control characters in it (a file name or a server's text may hold
+// any) are written escaped ("\n", "\x1b", "\u2028", and "\\" for a backslash), so that no text can
+// break a line or forge one of another category. Safe to call from any thread.
 #pragma once
 
 #include <QMutex>
@@ -22,11 +24,14 @@ public:
     template<typename List, typename ToText>
     static void logArray(const List &list, ToText toText, const QString &message)
     {
-        QStringList lines{message};
+        QStringList lines{escaped(message)};
         for (const auto &element : list)
-            lines << toText(element);
-        log(lines.join(QLatin1Char('\n')));
+            lines << escaped(toText(element));
+        write(lines.join(QLatin1Char('\n')));
     }
+
+    // The text with its control characters written as escapes.
+    static QString escaped(const QString &text);
 
     static void setAllowedTypes(const QStringList &types);
 
@@ -40,6 +45,9 @@ public:
 
 private:
     KSLog();
+
+    // Hands an escaped message on.
+    static void write(const QString &message);
 
     mutable QMutex m_mutex;
     bool m_allowAllTypes = true;

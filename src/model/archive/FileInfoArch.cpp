@@ -43,7 +43,7 @@ bool FileInfoArch::loadObjectFromFile(KSSerializationProtocol *object, const QSt
             return false;
         // A file whose text breaks off is damaged as a whole: half a document taken in as the
         // whole one would replace the rest at the next save. Only the node part is built.
-        const EZDocument document = readObjectFile(path, &KSDocumentInfo::readsRootChildNamed);
+        const EZDocument document = readObjectFile(path, &KSDocumentInfo::readsRootChildNamed, node);
         if (document.hasParseError() || !object->loadSelf(document.rootElement())) {
             node->setModified(true);
             return false;

@@ -7,6 +7,7 @@
 #include "model/document/KSDocumentInfo.h"
 #include "KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
+#include "model/threads/KSFileProcessingThread.h"
 #include "model/xml/EZXMLWriter.h"
 #include "model/xml/KSTreeItemXML.h"
 #include "model/xml/KSSerializationProtocol.h"
@@ -26,6 +27,7 @@
 #include <limits>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -39,12 +41,13 @@ const QString kProperties = QStringLiteral("Properties");
 }  // namespace
 
 // What this process knows of a versioned file from its own last write or read of it: the file's
-// stamp then, its version, and whether it holds a base version (and where, when this process
-// wrote it). A file whose stamp differs has been replaced or changed since and is read again.
+// stamp then, its version, and whether it holds a base version and where. A file whose stamp
+// differs has been replaced or changed since and is read again.
 struct KSArch::FileRecord
 {
-    // None: the file holds no base version. Bytes: this process wrote it, and its bytes read
-    // back into a base that writes them again. Unknown: it is read from the file when needed.
+    // None: the file holds no base version. Bytes: its bytes read back into a base that writes
+    // them again (this process wrote them, or checked them after reading the file). Unknown: it is
+    // read from the file when needed.
     enum class Base { None, Bytes, Unknown };
 
     KSFileStamp stamp;
@@ -101,6 +104,17 @@ public:
     {
         QMutexLocker locker(&m_mutex);
         m_records.insert(path, record);
+    }
+
+    // The file's base version turned out to read back into its own bytes: saves copy them, as
+    // long as the file is still the one the record was made of.
+    void markBaseAsBytes(const QString &path, const KSFileStamp &stamp)
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_records.find(path);
+        if (found != m_records.end() && found->stamp == stamp && found->base == FileRecord::Base::Unknown
+            && found->baseLength > 0)
+            found->base = FileRecord::Base::Bytes;
     }
 
     // The record of the file when it is still the file the record was made of.
@@ -218,6 +232,14 @@ qint64 versionNumberOf(const EZElement *root, bool *isModified = nullptr)
             *isModified = FileInfoV1Arch::boolValue(child->value());
     }
     return version;
+}
+
+// An empty node of the document's class, which a base version is read into.
+KSDocumentInfoPtr freshBaseFor(const KSDocumentInfo &document)
+{
+    auto node = std::dynamic_pointer_cast<KSDocumentInfo>(document.createObject());
+    node->setNeedsReloading(true);
+    return node;
 }
 
 bool loadBaseObjectFromRoot(KSSerializationProtocol *object, const EZElement *root)
@@ -399,7 +421,10 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
         KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
         return false;
     }
-    if (version && file.stamp() && dynamic_cast<const KSDocumentInfoXML *>(object)) {
+    const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
+    if (document)
+        document->node()->setFileStamp(file.stamp());
+    if (version && file.stamp() && document) {
         fileRecords().remember(path, {*file.stamp(), object->versionNumber().value_or(-1),
                                       baseReadsBack ? FileRecord::Base::Bytes : FileRecord::Base::Unknown,
                                       baseRange.first, baseRange.second - baseRange.first});
@@ -416,11 +441,7 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
     if (!document)
         return {};
-    const auto freshObject = [document] {
-        auto node = std::dynamic_pointer_cast<KSDocumentInfo>(document->node()->createObject());
-        node->setNeedsReloading(true);
-        return std::make_unique<KSDocumentInfoXML>(node);
-    };
+    const auto freshObject = [document] { return std::make_unique<KSDocumentInfoXML>(freshBaseFor(*document->node())); };
     const QString copy = KSBaseVersionsContainer::instance().versionFor(path);
     if (!copy.isNull()) {
         std::unique_ptr<KSDocumentInfoXML> base = freshObject();
@@ -454,6 +475,53 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
         return loaded;
     }
     return {};
+}
+
+void KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode)
+{
+    KSDocumentInfoXML base(baseNode);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || KSFileStamp::ofDescriptor(file.handle()) != record.stamp)
+        return;  // changed or gone since: the next read makes a new record
+    EZXMLBuilder builder;
+    if (!builder.parseFileRange(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
+                                KSTreeItemXML::itemClaim()))
+        return;
+    const std::unique_ptr<EZElement> element = builder.takeRootElement();
+    if (!element || element->name() != kBaseVersion || !base.loadSelf(element.get()))
+        return;
+    // Written as a save writes it, one level down, and compared as it comes with the bytes the
+    // file holds: the line's indentation, the element's bytes, the line break.
+    const qint64 total = record.baseLength + 2;
+    qint64 compared = 0;
+    QByteArray held;
+    const auto compare = [&](const char *data, qsizetype size) {
+        if (compared + size > total)
+            return false;
+        for (qsizetype at = 0; at < size;) {
+            const qint64 position = compared + at;
+            if (position == 0 || position == total - 1) {
+                if (data[at] != (position == 0 ? '\t' : '\n'))
+                    return false;
+                ++at;
+                continue;
+            }
+            const qsizetype length = qsizetype(std::min<qint64>(size - at, total - 1 - position));
+            held.resize(length);
+            if (::pread(file.handle(), held.data(), size_t(length), off_t(record.baseOffset + position - 1)) != length
+                || std::memcmp(held.constData(), data + at, size_t(length)) != 0)
+                return false;
+            at += length;
+        }
+        compared += size;
+        return true;
+    };
+    EZXMLStreamWriter writer(compare, 1);
+    writer.startElement(kBaseVersion);
+    base.writeSelf(writer, false);
+    writer.endElement();
+    if (writer.finish() && compared == total && KSFileStamp::ofDescriptor(file.handle()) == record.stamp)
+        fileRecords().markBaseAsBytes(path, record.stamp);
 }
 
 QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName)
@@ -502,7 +570,8 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
     return EZDocument::documentWithXMLString(xmlText).takeRootElement();
 }
 
-EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild)
+EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild,
+                                  KSDocumentInfo *node)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -510,9 +579,7 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     const std::optional<KSFileStamp> stamp = KSFileStamp::ofDescriptor(file.handle());
     // The version read of the next save looks at every "VersionNumber" and "Modified" of the
     // root: they are built too, and taken out again afterwards.
-    bool hasBase = false;
-    const auto keep = [&keepRootChild, &hasBase](const QString &name) {
-        hasBase = hasBase || name == kBaseVersion;
+    const auto keep = [&keepRootChild](const QString &name) {
         return !keepRootChild || keepRootChild(name) || isNamed(name, kVersionNumber) || isNamed(name, kModified);
     };
     EZXMLBuilder builder;
@@ -522,12 +589,28 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     if (!parsed || !root)
         return document;
     // A file this process wrote keeps its record: its base version's bytes are the ones the base
-    // gives when read back. Of another writer's file only the version and whether it holds a base
-    // version are known: its base is written the way this program writes it, so it is read when
-    // a save needs it.
-    if (stamp && stamp == KSFileStamp::ofDescriptor(file.handle()) && !fileRecords().recall(path)) {
-        fileRecords().remember(path, {*stamp, versionNumberOf(root), hasBase ? FileRecord::Base::Unknown
-                                                                             : FileRecord::Base::None});
+    // gives when read back. Of another writer's file the version and where its base version
+    // stands are known; whether the base is written the way this program writes it, so that a
+    // save may copy it, is checked in the background.
+    // A file that changed while it was read has no stamp for what was read of it.
+    const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
+    if (node)
+        node->setFileStamp(unchanged ? stamp : std::nullopt);
+    if (unchanged && !fileRecords().recall(path)) {
+        FileRecord record{*stamp, versionNumberOf(root), FileRecord::Base::None};
+        for (const EZXMLBuilder::ElementRange &range : builder.rootChildRanges()) {
+            if (range.name == kBaseVersion) {
+                record.base = FileRecord::Base::Unknown;
+                record.baseOffset = range.begin;
+                record.baseLength = range.end - range.begin;
+                break;
+            }
+        }
+        fileRecords().remember(path, record);
+        if (record.base == FileRecord::Base::Unknown && node) {
+            KSFileProcessingThread::instance().performBlock(
+                [path, record, base = freshBaseFor(*node)] { checkBaseReadsBack(path, record, base); });
+        }
     }
     if (keepRootChild) {
         for (EZElement *child : root->childElements()) {
@@ -568,6 +651,12 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
     if (!written)
         KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
     return written;
+}
+
+bool KSArch::copiesBaseVersionOf(const QString &path)
+{
+    const std::optional<FileRecord> known = fileRecords().recall(path);
+    return known && known->base == FileRecord::Base::Bytes;
 }
 
 qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified)

@@ -15,6 +15,8 @@
 #include <optional>
 
 class KSArchDelegate;
+class KSDocumentInfo;
+class KSDocumentInfoXML;
 class KSSerializationProtocol;
 
 class KSArch
@@ -43,7 +45,8 @@ public:
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
     bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
 
-    // Writes the object into the file at path under a root element of that name, atomically.
+    // Writes the object into the file at path under a root element of that name, atomically; a
+    // document node learns the stamp of the file written.
     // An object with a version counter gets a "BaseVersion": the given base; else a valid copy of
     // the base-version store (dropped after the write); else the file's own "BaseVersion"; else
     // the object itself. A counter below the file's is a conflict for the delegate to resolve;
@@ -65,8 +68,12 @@ public:
     // are built, and the tree items below them straight into items (KSTreeItemXML::itemClaim()).
     // Read in slices, never whole. A document without root for a missing or empty file; one
     // with a parse error for a damaged one (also one that is not UTF-8). The file's version, and
-    // whether it holds a base version, are remembered for the next save of it.
-    static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
+    // where it holds its base version, are remembered for the next save of it. Given the node
+    // being read, the node learns the file's stamp, and the file-processing thread then checks
+    // whether that base version reads back into its own bytes, so that a save can copy them
+    // instead of reading the file again.
+    static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {},
+                                     KSDocumentInfo *node = nullptr);
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});
@@ -75,6 +82,11 @@ public:
     // Writes the document's indented text atomically, creating missing folders; false without a
     // root, with an empty path, or when the write fails (the previous file then stays).
     static bool saveXMLDocToFile(const EZDocument &document, const QString &path);
+
+    // Whether the next save over the file copies the file's base version as it stands, without
+    // reading the file: the file is as this process last wrote or read it, and that base version
+    // reads back into its own bytes.
+    static bool copiesBaseVersionOf(const QString &path);
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
     // Taken under the file lock. A path held by another thread is waited for only on a worker
@@ -112,6 +124,10 @@ private:
     // already, or from the file.
     LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,
                            const std::optional<FileRecord> &known);
+    // Whether the base version of another writer's file, read into base and written again, gives
+    // its own bytes; when it does, the record says so and saves copy them.
+    static void checkBaseReadsBack(const QString &path, const FileRecord &record,
+                                   const std::shared_ptr<KSDocumentInfo> &baseNode);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
 };

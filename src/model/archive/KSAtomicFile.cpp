@@ -32,30 +32,7 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-KSFileStamp stampOf(const struct stat &status)
-{
-    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
-}
-
 }  // namespace
-
-std::optional<KSFileStamp> KSFileStamp::ofDescriptor(int fd)
-{
-    struct stat status;
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return stampOf(status);
-}
-
-std::optional<KSFileStamp> KSFileStamp::ofPath(const QString &path)
-{
-    struct stat status;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return stampOf(status);
-}
 
 struct KSAtomicFile::Temporary
 {
@@ -143,7 +120,23 @@ bool KSAtomicFile::commit()
     if (!m_temporary)
         return false;
     QTemporaryFile &temporary = m_temporary->file;
-    if (failsAt(Step::Flush) || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+    if (failsAt(Step::Flush) || !temporary.flush())
+        return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
+    if (m_modificationDate.isValid()) {
+        const qint64 milliseconds = m_modificationDate.toMSecsSinceEpoch();
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+        times[1].tv_sec = time_t(milliseconds / 1000);
+        times[1].tv_nsec = long(milliseconds % 1000) * 1000000;
+        if (times[1].tv_nsec < 0) {
+            times[1].tv_sec -= 1;
+            times[1].tv_nsec += 1000000000;
+        }
+        if (::futimens(temporary.handle(), times) != 0)
+            return fail(QStringLiteral("Cannot date %1: %2").arg(temporary.fileName(), systemError()));
+    }
+    if (::fsync(temporary.handle()) != 0)
         return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
 
     const QByteArray from = QFile::encodeName(temporary.fileName());

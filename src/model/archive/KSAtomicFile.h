@@ -3,28 +3,15 @@
 // the rename survives a crash. A failure at any step leaves the previous file untouched.
 #pragma once
 
+#include "model/files/KSFileStamp.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-// What tells one state of a file from another without reading it: the file itself (device and
-// inode; an atomic replacement makes a new one), its size and the times of its last change of
-// content and of state, to the nanosecond.
-struct KSFileStamp
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-
-    static std::optional<KSFileStamp> ofDescriptor(int fd);
-    static std::optional<KSFileStamp> ofPath(const QString &path);
-    bool operator==(const KSFileStamp &) const = default;
-};
 
 class KSAtomicFile
 {
@@ -41,6 +28,9 @@ public:
     // When off, commit() fails instead of replacing a file that is already there (it may have
     // appeared meanwhile; the check and the rename are one step). On by default.
     void setReplacesExisting(bool replaces) { m_replacesExisting = replaces; }
+    // The file is dated so before the rename, so that it never shows at the target with another
+    // date (milliseconds). Invalid: the time of the write.
+    void setModificationDate(const QDateTime &date) { m_modificationDate = date; }
 
     // The same in steps, for data made as it is written: open() makes the temporary file,
     // append() adds to it, commit() syncs it and renames it over the target. After a failure the
@@ -70,5 +60,6 @@ private:
     struct Temporary;
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;
+    QDateTime m_modificationDate;
     bool m_replacesExisting = true;
 };

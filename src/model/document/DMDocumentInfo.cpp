@@ -102,9 +102,9 @@ namespace {
 constexpr qsizetype kMaximumFileNameBytes = 255;
 
 // The name, cut at a character so that with its suffix (a number, an extension) it fits.
-QString fittedFileName(const QString &name, const QString &suffix)
+QString fittedFileName(const QString &name, const QString &suffix, qsizetype maximumBytes = kMaximumFileNameBytes)
 {
-    const qsizetype room = kMaximumFileNameBytes - suffix.toUtf8().size();
+    const qsizetype room = maximumBytes - suffix.toUtf8().size();
     qsizetype bytes = 0;
     qsizetype end = 0;
     while (end < name.size()) {
@@ -144,8 +144,13 @@ bool liesDirectlyIn(const QString &path, const QString &folder)
 
 QString DMDocumentInfo::lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index)
 {
+    return folder + u'/' + lndFileNameWithNameIndex(name, index);
+}
+
+QString DMDocumentInfo::lndFileNameWithNameIndex(const QString &name, qsizetype index, qsizetype maximumBytes)
+{
     const QString suffix = index == 0 ? u".lnd"_s : u" %1.lnd"_s.arg(index);
-    return folder + u'/' + fittedFileName(name, suffix);
+    return fittedFileName(name, suffix, maximumBytes);
 }
 
 QString DMDocumentInfo::folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index)

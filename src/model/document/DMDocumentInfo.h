@@ -43,6 +43,10 @@ public:
     // the folder.
     void saveToPath(const QString &folderPath);
     static QString lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index);
+    // "<name>.lnd" for index 0, "<name> <index>.lnd" after it, cut to fit the bytes.
+    static QString lndFileNameWithNameIndex(const QString &name, qsizetype index, qsizetype maximumBytes = 255);
+    // The title as a file name: never empty, "." or "..", without control characters.
+    QString exportName() const;
     static QString folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index);
 
     static const KSTreeItemPropertyKey &passwordKey();
@@ -54,7 +58,6 @@ protected:
     bool neverReturnEmptyString() const override { return false; }
 
 private:
-    QString exportName() const;
     void setCopyFlagDeep(bool DMDocumentInfo::*flag, bool value);
     KSTreeItemPtr copyDeepWithFlag(bool DMDocumentInfo::*flag);
 

@@ -258,6 +258,7 @@ void KSDocumentInfo::copyFrom(const KSTreeItem &source, bool deep)
     m_modificationDate = node->m_modificationDate;
     m_versionNumber = node->m_versionNumber;
     m_isDownloading = node->m_isDownloading;
+    m_fileStamp = node->m_fileStamp;
     endLoading();
 }
 
@@ -387,6 +388,7 @@ bool KSDocumentInfo::loadContent()
     const bool wasModified = modified();
     const bool wasMarked = needToSyncWithEvernote();
     setVersionNumber(content->versionNumber());
+    setFileStamp(content->fileStamp());
     adoptContentFrom(*content);
     setModified(wasModified);
     setNeedToSyncWithEvernote(wasMarked);
@@ -396,7 +398,7 @@ bool KSDocumentInfo::loadContent()
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
 {
-    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed);
+    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed, &node);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;

@@ -4,6 +4,7 @@
 // document for the next Evernote pass, and the lookups the store needs.
 #pragma once
 
+#include "model/files/KSFileStamp.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
@@ -56,6 +57,10 @@ public:
     void setVersionNumber(qint64 version) { m_versionNumber = version; }
     bool isDownloading() const { return m_isDownloading; }
     void setIsDownloading(bool downloading) { m_isDownloading = downloading; }
+    // The state of the file when the node was last read from it or written to it; none when it
+    // is not known. A file still in that state holds nothing the node has not seen.
+    std::optional<KSFileStamp> fileStamp() const { return m_fileStamp; }
+    void setFileStamp(const std::optional<KSFileStamp> &stamp) { m_fileStamp = stamp; }
 
     bool needToSyncWithEvernote() const;
     void setNeedToSyncWithEvernote(bool need);
@@ -135,4 +140,5 @@ private:
     QDateTime m_modificationDate;
     qint64 m_versionNumber = -1;
     bool m_isDownloading = false;
+    std::optional<KSFileStamp> m_fileStamp;
 };

@@ -2,6 +2,7 @@
 
 #include "KSFilesTree.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/archive/DocInfoArchFactory.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -9,15 +10,20 @@
 #include "model/files/KSFileLocker.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/archive/KSSyncedItemsRegistry.h"
+#include "model/document/DMDocumentInfo.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSRunLoop.h"
+#include "platform/KSTrash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,11 +50,6 @@ bool isDocumentFile(const QString &path, const KSFileManager::Validation &valida
     const QString name = QFileInfo(path).fileName();
     return KSDocumentInfo::isUsableAsFileName(name) && !name.startsWith(u'.') && !name.contains(u'.')
         && name != kStructFileName && (!validation || validation(path));
-}
-
-QString indented(const QString &line)
-{
-    return u"\t"_s + line;
 }
 
 QString unreadableReason(const QString &path)
@@ -293,7 +294,7 @@ void KSDocInfoArch::removeLeftoverTemporaryFiles(const LoadRequest &request) con
     }
     if (!removed.isEmpty()) {
         const QString header = u"WARNING::Removed the temporary files of saves that never finished in %1:"_s;
-        KSLog::logArray(removed, indented, header.arg(request.path));
+        KSLog::logArray(removed, std::identity(), header.arg(request.path));
     }
 }
 
@@ -327,7 +328,7 @@ void KSDocInfoArch::logFilesOutsideTree(const KSDocumentInfoPtr &tree, const Loa
     }
     if (!outside.isEmpty()) {
         const QString header = u"WARNING::Document files in %1 that are not in the tree stay on disk as they are:"_s;
-        KSLog::logArray(outside, indented, header.arg(request.path));
+        KSLog::logArray(outside, std::identity(), header.arg(request.path));
     }
 }
 
@@ -527,29 +528,38 @@ void KSDocInfoArch::deleteDocFiles(const KSDocumentInfoPtr &node)
 {
     if (!node)
         return;
-    QStringList paths;
+    QList<TrashedDocument> documents;
     for (const KSDocumentInfoPtr &doc : node->allDocuments()) {
-        const QString path = doc->path();
-        if (!path.isEmpty())
-            paths << path;
+        const QString path = doc->isGroup() ? QString() : doc->path();
+        if (path.isEmpty())
+            continue;
+        const auto named = std::dynamic_pointer_cast<DMDocumentInfo>(doc);
+        TrashedDocument trashed{path, named ? named->exportName() : doc->safeTitle(), nullptr};
+        // Changes not written yet (a document made since the last save among them) are written
+        // first: what goes to the Trash is the document as the user left it.
+        if (doc->modified() && doc->isContentLoaded())
+            trashed.unsaved = std::dynamic_pointer_cast<KSDocumentInfo>(doc->copyDeep(true));
+        documents << trashed;
     }
-    if (!paths.isEmpty())
-        onFileThread([paths] { deleteInThread(paths); });
+    if (!documents.isEmpty())
+        onFileThread([documents] { deleteInThread(documents); });
 }
 
-void KSDocInfoArch::deleteInThread(const QStringList &paths)
+void KSDocInfoArch::deleteInThread(const QList<TrashedDocument> &documents)
 {
     KSFileLocker &locker = KSFileLocker::instance();
-    for (const QString &path : paths) {
+    for (const TrashedDocument &document : documents) {
         // Held by another thread: the completion runs here once the path passes to this thread.
-        locker.lockFileCompletion(path, [](const QString &lockedPath) {
-            deleteFile(lockedPath);
+        locker.lockFileCompletion(document.path, [document](const QString &lockedPath) {
+            if (document.unsaved && !saveDocWithoutChilds(document.unsaved, nullptr))
+                KSLog::log(u"ERROR::Unable to write \"%1\" before moving it to the Trash"_s.arg(document.name));
+            deleteFile(lockedPath, document.name);
             KSFileLocker::instance().unlockFile(lockedPath);
         });
     }
 }
 
-bool KSDocInfoArch::deleteFile(const QString &path)
+bool KSDocInfoArch::deleteFile(const QString &path, const QString &title)
 {
     if (path.isEmpty())
         return false;
@@ -561,7 +571,17 @@ bool KSDocInfoArch::deleteFile(const QString &path)
     }
     if (info.isDir())
         return false;
-    if (!QFile::moveToTrash(path)) {
+    // Named after the document, as a file dragged out of the program is: "Restore" puts it into
+    // the drop folder, whose next import brings the document back.
+    const QString trashed = KSTrash::moveToTrash(
+        path,
+        [title, name](qsizetype index) {
+            if (title.isEmpty())
+                return index == 0 ? name : u"%1 %2"_s.arg(name).arg(index);
+            return DMDocumentInfo::lndFileNameWithNameIndex(title, index, KSTrash::kMaximumNameBytes);
+        },
+        KSFileManager::documentsFolder());
+    if (trashed.isEmpty()) {
         KSLog::log(u"ERROR::Unable to delete %1 \"%2\" with err: %3"_s.arg(u"file"_s, name, u""_s));
         return false;
     }
@@ -607,7 +627,7 @@ void KSDocInfoArch::mapItemToFolder(const KSDocumentInfoPtr &item, const QString
 
 bool KSDocInfoArch::importDoc(const KSDocImportRequest &request)
 {
-    if (!request.doc || request.xml.isEmpty())
+    if (!request.doc || (request.xml.isEmpty() && request.filePath.isEmpty()))
         return false;
     auto self = shared_from_this();
     onFileThread([self, request] { self->importDocInThread(request); });
@@ -617,13 +637,30 @@ bool KSDocInfoArch::importDoc(const KSDocImportRequest &request)
 void KSDocInfoArch::importDocInThread(const KSDocImportRequest &request)
 {
     const KSDocumentInfoPtr &doc = request.doc;
-    if (!doc || request.xml.isEmpty())
+    if (!doc)
         return;
+    const auto fail = [this, &request](const KSError &error) {
+        tellDelegate([request, error](KSDocInfoArchDelegate &delegate) { delegate.docImportFailed(request, error); });
+    };
+    QString text = request.xml;
+    const QString name = QFileInfo(request.filePath).fileName();
+    const KSError notADocument(u"KSDocInfoArch"_s, 1,
+                               QCoreApplication::translate("KSDocInfoArch", "“%1” is not a document of this program.")
+                                   .arg(name.isEmpty() ? doc->title() : name));
+    if (text.isEmpty() && !request.filePath.isEmpty()) {
+        const KSOutsideFile::Contents contents = KSOutsideFile::read(request.filePath);
+        if (contents.error)
+            return fail(contents.error);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(contents.data);
+        if (decoder.hasError())
+            return fail(notADocument);
+    }
     const QString title = doc->title();
-    KSArch *arch = DocInfoArchFactory::archForXMLContent(request.xml);
+    KSArch *arch = text.isEmpty() ? nullptr : DocInfoArchFactory::archForXMLContent(text);
     KSDocumentInfoXML xml(doc);
-    if (!arch || !arch->loadObjectFromXMLString(&xml, request.xml))
-        return;
+    if (!arch || !arch->loadObjectFromXMLString(&xml, text))
+        return fail(notADocument);
     doc->fixIDsDeepWithProps(true, true);
     doc->setTitle(title);
     tellDelegate([request](KSDocInfoArchDelegate &delegate) { delegate.docImported(request); });

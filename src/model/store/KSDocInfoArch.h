@@ -32,8 +32,10 @@ public:
     // Deep copies of the roots that hold a modified item are written; the roots' modified flags
     // are cleared at once. Nothing modified: docsSaved(nullptr) before this returns.
     void startSaving(const QList<KSDocumentInfoPtr> &roots, bool recursive);
-    // Moves the files of the node's documents (the node's own and those below it) to the Trash.
-    // The paths are taken here, on the calling thread; the worker never sees the live node.
+    // Moves the files of the node's documents (the node's own and those below it) to the Trash,
+    // each named after its document ("<title>.lnd"); a document with changes not written yet is
+    // written first, so that the Trash holds it as it was. Paths, names and copies are taken here,
+    // on the calling thread; the worker never sees the live node.
     void deleteDocFiles(const KSDocumentInfoPtr &node);
     // Copies the node's document files into the folder, one sub-folder per folder node.
     void mapDocFilesToFolder(const KSDocumentInfoPtr &node, const QString &folder);
@@ -56,6 +58,11 @@ public:
 
     static QString structFilePath();
     static QString appSettingsFilePath();
+
+    // Moves one document file to the Trash (with its base copy dropped), on the calling thread,
+    // which holds the file's lock; true when nothing is left at the path. In the Trash it is named
+    // after the title, or keeps its own name without one.
+    static bool deleteFile(const QString &path, const QString &title = {});
 
 private:
     struct LoadRequest
@@ -84,8 +91,13 @@ private:
     void addAppSettings(const KSDocumentInfoPtr &tree);
     void loadInThread(const KSDocumentInfoPtr &tree, bool recursive);
     void saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive);
-    static void deleteInThread(const QStringList &paths);
-    static bool deleteFile(const QString &path);
+    struct TrashedDocument
+    {
+        QString path;
+        QString name;                // the title as a file name
+        KSDocumentInfoPtr unsaved;   // a copy to write first; none when the file is current
+    };
+    static void deleteInThread(const QList<TrashedDocument> &documents);
     static void mapItemToFolder(const KSDocumentInfoPtr &item, const QString &folder);
     void importDocInThread(const KSDocImportRequest &request);
 

@@ -3,12 +3,15 @@
 // on the file-processing thread and are not touched there any more once they are handed over.
 #pragma once
 
+#include "foundation/core/KSError.h"
 #include "model/archive/KSArchDelegate.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/files/KSFileInfo.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // A finished load of the documents folder.
 struct KSDocsLoadResult
@@ -26,17 +29,21 @@ struct KSDocsSaveResult
     QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
 };
 
-// One document read from an XML text, to be put into the tree.
+// One document read from an XML text, or from a file named from outside, to be put into the tree.
 struct KSDocImportRequest
 {
     KSDocumentInfoPtr doc;
     QString xml;
+    // Read (as a file named from outside) on the file-processing thread when there is no text.
+    QString filePath;
     QString groupID;  // null: no folder was named
     qint64 idx = -1;
     // The file the text came from, removed once the document is in the tree and written; null
     // keeps it. Emptied folders between it and sourceFolder (when set) go with it.
     QString sourcePath;
     QString sourceFolder;
+    // Main thread: told the new document's ID once it is in the tree, or why it never got there.
+    std::function<void(const QString &documentID, const KSError &error)> completion;
 };
 
 class KSDocInfoArchDelegate : public KSArchDelegate
@@ -51,6 +58,12 @@ public:
     virtual void docsSaved(const KSDocsSaveResult *result) = 0;
     // Main thread, after an import read its text.
     virtual void docImported(const KSDocImportRequest &request) = 0;
+    // Main thread: the import's file or text could not be read; nothing was imported.
+    virtual void docImportFailed(const KSDocImportRequest &request, const KSError &error)
+    {
+        Q_UNUSED(request)
+        Q_UNUSED(error)
+    }
     // Main thread: a scan was given up because another thread held "struct"; nothing was read.
     virtual void docsLoadSkipped() {}
     // File-processing thread (or the caller's): the nodes for a scanned file or folder.

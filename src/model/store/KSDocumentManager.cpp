@@ -4,6 +4,8 @@
 #include "KSFilesTree.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
+#include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentOPML.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -20,9 +22,9 @@
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,19 +37,6 @@ const QString kContextKey = u"context"_s;
 KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
 {
     return std::dynamic_pointer_cast<KSDocumentInfo>(item);
-}
-
-// The text of a file that is valid UTF-8; none for an unreadable file or another encoding.
-std::optional<QString> readUTF8Text(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The last component without its extension ("/A/doc.lnd" gives "doc").
@@ -279,7 +268,13 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
     tree->setNeedsReloadingDeep(false, true);
     for (const KSTreeItemPtr &settings : std::as_const(unreadSettings))
         settings->setNeedsReloading(true);
+    m_docsKeptUnread.clear();
     markDocsToLoadIn(tree, m_rawData);
+    if (!m_rawData && !m_documentToReadWithFirstLoad.isEmpty()) {
+        const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(m_documentToReadWithFirstLoad));
+        if (first && !first->isGroup() && !first->isDownloading())
+            first->setNeedsReloading(true);
+    }
 }
 
 void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model)
@@ -292,6 +287,14 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
     if (!modelNode->isGroup() && modelNode->isContentLoaded()) {
         const QString path = modelNode->path();
         reload = !path.isEmpty() && QFileInfo::exists(path);
+        // What the store wrote itself (or read last) holds nothing new for the model: reading it
+        // again would only cost the time of a load, and a merge that reloads the editor. A clean
+        // load takes everything from the files.
+        const std::optional<KSFileStamp> stamp = modelNode->fileStamp();
+        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)) {
+            reload = false;
+            m_docsKeptUnread.insert(modelNode->ID());
+        }
     }
     newNode->setNeedsReloading(reload);
     // Looked up from the root, so a document moved to another folder is still found.
@@ -358,6 +361,16 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
 
     const KSDocumentInfoPtr model = m_rawData;
     model->beginMultipleChanges();
+    // A document kept unread counts as one whose reading failed: it keeps what the model and the
+    // base hold.
+    for (const QString &id : std::as_const(m_docsKeptUnread)) {
+        for (const KSDocumentInfoPtr &read : {tree, base}) {
+            const KSDocumentInfoPtr node = read ? asDocInfo(read->itemByID(id)) : nullptr;
+            if (node && !node->isContentLoaded())
+                node->setNeedsReloading(true);
+        }
+    }
+    m_docsKeptUnread.clear();
     replaceNotLoadedItemsWithOldItems(tree, model);
     replaceNotLoadedItemsWithOldItems(base, m_baseData);
     model->setID(tree->ID());
@@ -375,6 +388,8 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         baseDiffers = !m_baseData || !m_baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
+        if (m_baseData)
+            lendUnchangedContentToBase(tree, model, m_baseData);
         model->beginLoading();
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*model, *tree,
                                                                m_baseData ? m_baseData.get() : model.get());
@@ -492,6 +507,24 @@ bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, cons
     return false;
 }
 
+void KSDocumentManager::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                                   const KSDocumentInfoPtr &base)
+{
+    // An open document whose base copy was never read has no base rows: the merge would keep the
+    // model's rows as they are and drop every row another writer added to the file. While the user
+    // has changed nothing since the last load or save, the model's rows are that base.
+    for (const KSDocumentInfoPtr &read : tree->allDocuments()) {
+        if (!read->isContentLoaded())
+            continue;
+        const KSDocumentInfoPtr open = asDocInfo(model->itemByID(read->ID()));
+        const KSDocumentInfoPtr last = asDocInfo(base->itemByID(read->ID()));
+        if (!open || !last || last->isContentLoaded() || !open->isContentLoaded() || open->modified())
+            continue;
+        last->copyFrom(*open, false);
+        last->setModified(false);
+    }
+}
+
 void KSDocumentManager::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old)
 {
     if (!node || !old)
@@ -522,6 +555,9 @@ bool KSDocumentManager::updateItemsVersionsWithVersions(const KSDocumentInfoPtr 
         node->setVersionNumber(version->versionNumber());
         node->setIsDownloading(version->isDownloading());
         node->setModificationDate(version->modificationDate());
+        // Only a file read now tells which state of it the model has taken in.
+        if (version->fileStamp())
+            node->setFileStamp(version->fileStamp());
     }
     return downloadingChanged;
 }
@@ -620,6 +656,16 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
         if (const KSDocumentInfoPtr node = asDocInfo(modelItem(saved->ID()))) {
             node->setModificationDate(saved->modificationDate());
             node->setSize(saved->size());
+            // A save that merged a newer file in wrote more than the model holds (and a greater
+            // version): the next scan reads it.
+            node->setFileStamp(saved->versionNumber() == node->versionNumber() ? saved->fileStamp() : std::nullopt);
+        }
+        // The file as the save left it is the file as last seen on disk. A base still naming the
+        // file before the save would make a newer file's size and date a conflict of all three,
+        // which stops the merge of that file, and the next save would write over it.
+        if (const KSDocumentInfoPtr base = m_baseData ? asDocInfo(m_baseData->itemByID(saved->ID())) : nullptr) {
+            base->setModificationDate(saved->modificationDate());
+            base->setSize(saved->size());
         }
     }
 }
@@ -781,23 +827,40 @@ bool KSDocumentManager::deleteDocWithID(const QString &id)
     return true;
 }
 
+void KSDocumentManager::moveDocFilesToTrash(const KSDocumentInfoPtr &node)
+{
+    m_docInfoArch->deleteDocFiles(node);
+}
+
 // ---- import --------------------------------------------------------------------------------------
 
 bool KSDocumentManager::importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
                                                                      const QString &groupID, qint64 index,
                                                                      const QString &sourcePath)
 {
+    if (xml.isEmpty())
+        return false;
+    KSDocImportRequest request;
+    request.xml = xml;
+    request.groupID = groupID;
+    request.idx = index;
+    request.sourcePath = sourcePath;
+    return startImport(title, std::move(request));
+}
+
+bool KSDocumentManager::startImport(const QString &title, KSDocImportRequest request)
+{
     const auto factory = documentFactory();
-    if (title.isEmpty() || xml.isEmpty() || !factory)
+    if (title.isEmpty() || !factory)
         return false;
-    const KSDocumentInfoPtr doc = factory->createDocument();
-    if (!doc)
+    request.doc = factory->createDocument();
+    if (!request.doc)
         return false;
-    doc->setTitle(title);
-    KSDocImportRequest request{doc, xml, groupID, index, sourcePath, {}};
+    request.doc->setTitle(title);
     const QString dropFolder = KSFileManager::documentsFolder();
-    if (!sourcePath.isEmpty() && sourcePath.startsWith(QDir::cleanPath(dropFolder) + u'/'))
+    if (!request.sourcePath.isEmpty() && request.sourcePath.startsWith(QDir::cleanPath(dropFolder) + u'/'))
         request.sourceFolder = dropFolder;
+    const QString sourcePath = request.sourcePath;
     if (!m_docInfoArch->importDoc(request))
         return false;
     if (!sourcePath.isEmpty())
@@ -813,19 +876,37 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     doc->setModified(true);
     doc->setNeedsReloading(false);
     doc->fixIDsDeep(false);  // also drops an Evernote link
-    KSTreeItemPtr parent = request.groupID.isEmpty() ? nullptr : docByID(request.groupID);
-    if (!parent || !parent->isGroup())
-        parent = m_rawData;
-    const bool added = parent && (request.idx >= 0 ? parent->addChildAtIndex(doc, request.idx) : parent->addChild(doc));
-    if (!added) {
+    if (!insertImportedDoc(doc, request.groupID, request.idx)) {
         KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->title()));
         m_importSources.remove(request.sourcePath);
+        if (request.completion)
+            request.completion({}, KSError(u"KSDocumentManager"_s, 1, QCoreApplication::translate(
+                "KSDocumentManager", "“%1” could not be placed in the list.").arg(doc->title())));
         return;
     }
     if (!request.sourcePath.isEmpty())
         removeImportSourceOnceSaved(request);
     if (m_delegate)
         m_delegate->dmImportedDoc(doc->ID());
+    if (request.completion)
+        request.completion(doc->ID(), {});
+}
+
+void KSDocumentManager::docImportFailed(const KSDocImportRequest &request, const KSError &error)
+{
+    // A source that failed stays where it is; a drop-folder file stays marked as taken, so that
+    // it is not tried again at every load.
+    KSLog::log(u"WARNING::Import not taken: %1"_s.arg(error.localizedDescription));
+    if (request.completion)
+        request.completion({}, error);
+}
+
+bool KSDocumentManager::insertImportedDoc(const KSDocumentInfoPtr &doc, const QString &groupID, qint64 index)
+{
+    KSTreeItemPtr parent = groupID.isEmpty() ? nullptr : docByID(groupID);
+    if (!parent || !parent->isGroup())
+        parent = m_rawData;
+    return parent && (index >= 0 ? parent->addChildAtIndex(doc, index) : parent->addChild(doc));
 }
 
 void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &request)
@@ -852,46 +933,100 @@ void KSDocumentManager::removeImportSourceOnceSaved(const KSDocImportRequest &re
     });
 }
 
-bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
-                                                              bool deleteSource)
+KSDocumentManager::ImportPlace KSDocumentManager::importPlaceOfIndexPath(const KSIndexPath &path) const
 {
-    const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
-    if (file.isEmpty())
-        return false;
-    const QString title = titleFromPath(file);
-    const std::optional<QString> text = readUTF8Text(file);
-    if (title.isEmpty() || !text || text->isEmpty())
-        return false;
-    QString groupID;
+    ImportPlace place;
     if (path.length() >= 2) {
         if (const KSTreeItemPtr group = docByIndexPath(path.indexPathByRemovingLastIndex()))
-            groupID = group->ID();
+            place.groupID = group->ID();
     }
-    const qint64 index = path.isEmpty() ? -1 : path.lastIndex();
-    return importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, index,
-                                                        deleteSource ? file : QString());
+    place.index = path.isEmpty() ? -1 : path.lastIndex();
+    return place;
 }
 
-bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path)
+QString KSDocumentManager::checkedImportFile(const QUrl &url, KSError *refusal)
 {
-    QFile file(url.isLocalFile() ? url.toLocalFile() : QString());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+    const QString file = url.isLocalFile() ? url.toLocalFile() : QString();
+    KSError error = KSOutsideFile::check(file);
+    if (!error && titleFromPath(file).isEmpty())
+        error = KSError(QString::fromLatin1(KSOutsideFile::kErrorDomain), KSOutsideFile::ErrorNotAFile, {});
+    if (error) {
+        if (refusal)
+            *refusal = error;
+        return {};
+    }
+    return file;
+}
+
+bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
+                                                              bool deleteSource, ImportCompletion completion,
+                                                              KSError *refusal)
+{
+    const QString file = checkedImportFile(url, refusal);
+    if (file.isEmpty())
         return false;
-    const QByteArray data = file.readAll();
-    const QString title = titleFromPath(file.fileName());
-    const auto doc = std::dynamic_pointer_cast<DMDocument>(
-        createNewDocWithTitleAtPath(false, title.isEmpty() ? QString() : title, path));
-    if (!doc)
+    const ImportPlace place = importPlaceOfIndexPath(path);
+    KSDocImportRequest request;
+    request.filePath = file;
+    request.groupID = place.groupID;
+    request.idx = place.index;
+    request.sourcePath = deleteSource ? file : QString();
+    request.completion = std::move(completion);
+    return startImport(titleFromPath(file), std::move(request));
+}
+
+bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path,
+                                                   ImportCompletion completion, KSError *refusal)
+{
+    const QString file = checkedImportFile(url, refusal);
+    if (file.isEmpty())
         return false;
-    const QString id = doc->ID();
-    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
-        doc, data, [self = std::weak_ptr(m_self), id, name = QFileInfo(file).fileName()](const KSError &error) {
-            if (!error.isNull())
-                KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(name, error.localizedDescription));
-            if (const auto alive = self.lock(); alive && (*alive)->m_delegate)
-                (*alive)->m_delegate->dmImportedDoc(id);
+    // Read and built on the file-processing thread, behind the document files asked for before,
+    // so that the imports of one request land in the order they were asked for.
+    KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), file,
+                                                     place = importPlaceOfIndexPath(path),
+                                                     completion = std::move(completion)]() mutable {
+        const KSOutsideFile::Contents contents = KSOutsideFile::read(file);
+        DMDocumentOPML::OPMLContent content;
+        if (!contents.error)
+            content = DMDocumentOPML::contentWithOPMLData(contents.data);
+        performOnMainThread(self, [file, place, readError = contents.error, content = std::move(content),
+                                   completion = std::move(completion)](KSDocumentManager &store) {
+            store.landOPMLImport(file, place, content, readError, completion);
         });
+    });
     return true;
+}
+
+void KSDocumentManager::landOPMLImport(const QString &file, const ImportPlace &place,
+                                       const DMDocumentOPML::OPMLContent &content, const KSError &readError,
+                                       const ImportCompletion &completion)
+{
+    const auto report = [&completion](const QString &id, const KSError &error) {
+        if (completion)
+            completion(id, error);
+    };
+    if (readError) {
+        KSLog::log(u"WARNING::Import not taken: %1"_s.arg(readError.localizedDescription));
+        return report({}, readError);
+    }
+    const auto factory = documentFactory();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
+    if (!doc)
+        return report({}, KSError(u"KSDocumentManager"_s, 2, {}));
+    if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_appSettings))
+        doc->configureWithDefaultParams(*settings);
+    // Titled after the file until the outline's own title, when it has one, replaces it.
+    doc->setTitle(titleFromPath(file));
+    doc->setModified(true);
+    doc->setNeedsReloading(false);
+    if (!insertImportedDoc(doc, place.groupID, place.index))
+        return report({}, KSError(u"KSDocumentManager"_s, 1, {}));
+    DMDocumentOPML::applyContent(*doc, content);
+    if (content.error)
+        KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(QFileInfo(file).fileName(),
+                                                                       content.error.localizedDescription));
+    report(doc->ID(), content.error);
 }
 
 void KSDocumentManager::importITFS()
@@ -940,14 +1075,14 @@ void KSDocumentManager::importItemWithFileInfo(const KSFileInfoPtr &info, const 
     if (m_importSources.contains(path))
         return;  // taken before and not gone yet
     m_importSources.insert(path);
-    const QString title = titleFromPath(relPath);
-    const std::optional<QString> text = readUTF8Text(path);
-    const QString groupID = parentGroupIDFromRelPath(relPath);
-    if (title.isEmpty() || !text || groupID.isEmpty()) {
+    // Read on the file-processing thread like any file named from outside: a pipe or a device put
+    // here is refused there, without waiting on it.
+    KSDocImportRequest request;
+    request.filePath = path;
+    request.groupID = parentGroupIDFromRelPath(relPath);
+    request.sourcePath = path;
+    if (request.groupID.isEmpty() || !startImport(titleFromPath(relPath), std::move(request)))
         KSLog::log(u"FILES::Drop folder file not imported: %1"_s.arg(file.fileName()));
-        return;
-    }
-    importDocWithTitleFromXMLToGroupWithIDAtIndex(title, *text, groupID, -1, path);
 }
 
 bool KSDocumentManager::holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const
@@ -1001,8 +1136,10 @@ QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &pat
     }
     QStringList copied;
     for (const QString &source : paths) {
-        if (!QFileInfo(source).isFile())
+        if (const KSError refusal = KSOutsideFile::check(source)) {
+            KSLog::log(u"WARNING::Import not taken: %1"_s.arg(refusal.localizedDescription));
             continue;
+        }
         const QString copy = KSFileManager::availablePathFromPath(QDir(target).filePath(QFileInfo(source).fileName()));
         if (!QFile::copy(source, copy))
             continue;
@@ -1142,6 +1279,11 @@ void KSDocumentManager::incrementVersionOfLoadedDoc(const QVariantMap &info)
     KSLog::log(u"SYNC_EXT::Loaded doc %1 version incremented from: %2 to: %3"_s.arg(QFileInfo(path).fileName())
                    .arg(old)
                    .arg(node->versionNumber()));
+}
+
+bool KSDocumentManager::moveFileToTrash(const QString &path)
+{
+    return !path.isEmpty() && KSDocInfoArch::deleteFile(path);
 }
 
 QStringList KSDocumentManager::usedSandboxFiles()

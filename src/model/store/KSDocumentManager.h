@@ -11,6 +11,7 @@
 
 #include "KSDocInfoArchDelegate.h"
 #include "KSDocumentManagerDelegate.h"
+#include "model/document/DMDocumentOPML.h"
 #include "sync/KSSyncManagerDataSource.h"
 #include "sync/KSSyncManagerDelegate.h"
 
@@ -73,6 +74,9 @@ public:
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
+    // A document whose content the first load reads along with the tree, on the file-processing
+    // thread: the one the window opens first, so that opening it finds its rows read.
+    void setDocumentToReadWithFirstLoad(const QString &id) { m_documentToReadWithFirstLoad = id; }
     // From the start of a scan until its result has been taken in (or the scan was skipped).
     bool isLoading() const { return m_loadsUnderWay > 0; }
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
@@ -113,9 +117,12 @@ public:
     // The ID of the folder node that a node for the relative path goes into; null for none.
     QString parentGroupIDFromRelPath(const QString &relPath) const;
 
-    // Removes the nodes from the model; their files go to the Trash in the background.
+    // Removes the nodes from the model; their files go to the Trash in the background, each named
+    // after its document, written first when it has changes not saved yet.
     bool deleteDocsWithIDs(const QStringList &ids);
     bool deleteDocWithID(const QString &id);
+    // The same for the files of a node that has already left the model (an undone addition).
+    void moveDocFilesToTrash(const KSDocumentInfoPtr &node);
 
     // Starts the import of a document text (either file form) with fresh IDs into the folder (the
     // root for none), at the index (appended when below 0). sourcePath, when given, is removed
@@ -123,11 +130,22 @@ public:
     bool importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
                                                        const QString &groupID, qint64 index,
                                                        const QString &sourcePath = {});
-    // A document file, into the folder at the path without its last index, at its last index.
-    bool importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path, bool deleteSource);
-    // An OPML file as a new document at the index path, titled after the file until the head's
-    // title arrives; dmImportedDoc follows once its rows are in. False when the file cannot be read.
-    bool importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path);
+
+    // Main thread: the ID of the document an import put into the tree, or why it put none.
+    using ImportCompletion = std::function<void(const QString &documentID, const KSError &error)>;
+    // Files named from outside (opened with the program, picked, dropped) are looked at now and
+    // read on the file-processing thread (KSOutsideFile): a document file, or an OPML file as a new
+    // document with the settings' defaults, into the folder at the path without its last index,
+    // at its last index. Imports land in the order they were asked for. False, with the reason in
+    // refusal, when the file is refused at once; a file that fails later changes nothing and its
+    // completion hears why.
+    bool importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path, bool deleteSource,
+                                               ImportCompletion completion = {}, KSError *refusal = nullptr);
+    // The document is titled after the file until the outline's own title replaces it; the
+    // completion's error says when the outline could be read only in part (the document has what
+    // could be read). It never reports dmImportedDoc.
+    bool importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path, ImportCompletion completion = {},
+                                    KSError *refusal = nullptr);
     // Imports the ".lnd" files and folders that the user put into the drop folder (the program's
     // own documents folder, never "Inbox" or "BackupData"); runs after every load. Symbolic links
     // are never followed. Each file goes once its document is written; what was not handed over
@@ -148,6 +166,7 @@ public:
     void docsLoadSkipped() override;
     void docsSaved(const KSDocsSaveResult *result) override;
     void docImported(const KSDocImportRequest &request) override;
+    void docImportFailed(const KSDocImportRequest &request, const KSError &error) override;
     KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo) override;
     // The thread of the save: merges the newer file at path into the object being saved (values
     // changed on both sides take the file's); true lets the save go on.
@@ -178,6 +197,8 @@ public:
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;
     bool hasLocalData() override;
+    // Any thread: the store's own Trash path.
+    bool moveFileToTrash(const QString &path) override;
     // Saves first, then exports the tree into "BackupData" of the drop folder, replacing the last
     // backup.
     bool backupData() override;
@@ -214,6 +235,8 @@ private:
     void processSavedDocs(const KSDocsSaveResult *result);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded);
+    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                           const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
@@ -223,6 +246,20 @@ private:
     bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
     KSTreeItemPtr groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const;
     void removeImportSourceOnceSaved(const KSDocImportRequest &request);
+    // Where an import lands: the folder (null: the root) and the position in it (appended below 0),
+    // taken when the import is asked for.
+    struct ImportPlace
+    {
+        QString groupID;
+        qint64 index = -1;
+    };
+    ImportPlace importPlaceOfIndexPath(const KSIndexPath &path) const;
+    bool insertImportedDoc(const KSDocumentInfoPtr &doc, const QString &groupID, qint64 index);
+    bool startImport(const QString &title, KSDocImportRequest request);
+    // The local file of the URL when it may be imported; empty, with the reason, when not.
+    static QString checkedImportFile(const QUrl &url, KSError *refusal);
+    void landOPMLImport(const QString &file, const ImportPlace &place, const DMDocumentOPML::OPMLContent &content,
+                        const KSError &readError, const ImportCompletion &completion);
     // Runs the block on the main thread (later, from another thread) when the store still exists.
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
@@ -251,6 +288,10 @@ private:
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
+    // Documents of the scan under way that the model holds and whose files are as the model last
+    // read or wrote them: they are not read again, and keep what the model and the base have.
+    QSet<QString> m_docsKeptUnread;
+    QString m_documentToReadWithFirstLoad;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;

@@ -9,6 +9,7 @@
 #endif
 #include <expat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -103,6 +104,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     std::unique_ptr<SubtreeReader> reader;      // of the claim under way
     EZElement *claimParent = nullptr;           // Not owned: where the claimed element goes
     std::unique_ptr<EZElement> elementForReader;  // an element built for the reader, until it ends
+    std::vector<ElementRange> rootChildRanges;
     int entityDeclarations = 0;
     QString limitError;
     QString readError;
@@ -215,6 +217,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         if (self.rootElement && self.modes.empty())
             return;  // a second root: expat reports it, nothing to keep
         const size_t depth = self.modes.size();
+        if (depth == 1)
+            self.rootChildRanges.push_back({self.names.intern(name), XML_GetCurrentByteIndex(self.parser), 0});
         const Mode parent = depth == 0 ? Mode::Built : self.modes.back();
         switch (parent) {
         case Mode::Skipped:
@@ -274,6 +278,10 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             return;
         const Mode mode = self.modes.back();
         self.modes.pop_back();
+        if (self.modes.size() == 1) {
+            self.rootChildRanges.back().end =
+                XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser);
+        }
         switch (mode) {
         case Mode::Skipped:
             break;
@@ -406,6 +414,34 @@ bool EZXMLBuilder::run(Parse &parse, QByteArrayView data)
 bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim)
 {
     Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    return runFile(parse, [fd](void *buffer, qint64 size) -> qint64 {
+        ssize_t length = -1;
+        do {
+            length = ::read(fd, buffer, size_t(size));
+        } while (length < 0 && errno == EINTR);
+        return length;
+    });
+}
+
+bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim)
+{
+    Parse parse(encoding, nullptr, claim ? &claim : nullptr);
+    qint64 done = 0;
+    return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
+        ssize_t got = 0;
+        if (done < length) {
+            do {
+                got = ::pread(fd, buffer, size_t(std::min(size, length - done)), off_t(offset + done));
+            } while (got < 0 && errno == EINTR);
+        }
+        if (got > 0)
+            done += got;
+        return got;
+    });
+}
+
+bool EZXMLBuilder::runFile(Parse &parse, const std::function<qint64(void *buffer, qint64 size)> &read)
+{
     if (!parse.parser)
         return finishParse(parse, false);
     parse.setUp();
@@ -415,16 +451,14 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
         void *buffer = XML_GetBuffer(parse.parser, kSlice);
         if (!buffer)
             return finishParse(parse, false);
-        ssize_t length = -1;
-        do {
-            length = ::read(fd, buffer, kSlice);
-        } while (length < 0 && errno == EINTR);
+        const qint64 length = read(buffer, kSlice);
         if (length < 0) {
             parse.readError = QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
             return finishParse(parse, false);
         }
         if (length == 0 && total == 0) {
             m_rootElement.reset();
+            m_rootChildRanges.clear();
             m_errorString.clear();
             m_stoppedAtLimit = false;
             return true;  // an empty file holds nothing, not a damaged text
@@ -447,6 +481,10 @@ bool EZXMLBuilder::finishParse(Parse &parse, bool ok)
     parse.giveOpenTexts();
     parse.reader.reset();
     m_rootElement = std::move(parse.rootElement);
+    m_rootChildRanges = std::move(parse.rootChildRanges);
+    // A child the text broke off in has no end.
+    if (!m_rootChildRanges.empty() && m_rootChildRanges.back().end == 0)
+        m_rootChildRanges.pop_back();
     if (ok) {
         m_errorString.clear();
         m_stoppedAtLimit = false;

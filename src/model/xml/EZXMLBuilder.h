@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class EZXMLBuilder
 {
@@ -104,6 +105,21 @@ public:
     // what is built. An empty file gives no root and no error.
     bool parseFile(int fd, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
                    const Claim &claim = {});
+    // The same for `length` bytes of a file from `offset` (which the descriptor's position does
+    // not follow): one element a file holds, as a text of its own.
+    bool parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding = nullptr,
+                        const Claim &claim = {});
+
+    // Where a child of the root stood in the text of the last parse: from its "<" to the ">"
+    // that ends it, in bytes from the start of the text.
+    struct ElementRange
+    {
+        QString name;
+        qint64 begin = 0;
+        qint64 end = 0;
+    };
+    // Every child of the root that ended, built or not, in the order of the text.
+    const std::vector<ElementRange> &rootChildRanges() const { return m_rootChildRanges; }
 
     // The first element started (null when there was none), whether or not the parse succeeded.
     std::unique_ptr<EZElement> takeRootElement();
@@ -115,9 +131,12 @@ public:
 private:
     struct Parse;
     bool run(Parse &parse, QByteArrayView data);
+    // Feeds the bytes that read() gives, slice by slice, until it gives none.
+    bool runFile(Parse &parse, const std::function<qint64(void *buffer, qint64 size)> &read);
     bool finishParse(Parse &parse, bool ok);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
+    std::vector<ElementRange> m_rootChildRanges;
     QString m_errorString;
     bool m_stoppedAtLimit = false;
 };

@@ -128,12 +128,13 @@ public:
         slice(text, table);
     }
 
-    // An escaped text or attribute value; "(null)" where nothing would be written.
-    void value(QStringView value, const AsciiTable &table = kTextTable)
+    // An escaped text or attribute value; "(null)" where nothing would be written, unless
+    // `nullWhenEmpty` is off.
+    void value(QStringView value, const AsciiTable &table = kTextTable, bool nullWhenEmpty = true)
     {
         const qsizetype before = m_size;
         text(value, table);
-        if (m_size == before)
+        if (m_size == before && nullWhenEmpty)
             literal("(null)");
     }
 

@@ -86,6 +86,7 @@ struct EZXMLStreamWriter::Private
     EZXML::Output out;
     int depth;  // of the elements written at the top
     bool pretty;
+    bool nullForEmptyValues = true;
     qsizetype chunkSize;
     std::vector<Open> open;
     std::pair<qint64, qint64> lastRange{0, 0};
@@ -137,7 +138,7 @@ struct EZXMLStreamWriter::Private
             out.literal(" ");
             out.text(attribute.name, EZXML::kNameTable);
             out.literal("=\"");
-            out.value(attribute.value, EZXML::kAttributeTable);
+            out.value(attribute.value, EZXML::kAttributeTable, nullForEmptyValues);
             out.literal("\"");
         }
         attributes.clear();
@@ -157,6 +158,11 @@ EZXMLStreamWriter::~EZXMLStreamWriter() = default;
 void EZXMLStreamWriter::writeHeader()
 {
     d->out.literal(EZElement::kHeaderLine);
+}
+
+void EZXMLStreamWriter::setNullForEmptyValues(bool null)
+{
+    d->nullForEmptyValues = null;
 }
 
 void EZXMLStreamWriter::startElement(const QString &name)
@@ -186,7 +192,7 @@ void EZXMLStreamWriter::setText(const QString &text)
         return;
     d->closeStartTag(false);
     d->open.back().hasText = true;
-    d->out.value(text);
+    d->out.value(text, EZXML::kTextTable, d->nullForEmptyValues);
 }
 
 void EZXMLStreamWriter::endElement()

@@ -68,6 +68,9 @@ public:
 
     // The header line of every indented text.
     void writeHeader();
+    // Whether an empty text or attribute value is written "(null)", as the program's own files
+    // hold it (the default), or left empty, as other programs' readers expect.
+    void setNullForEmptyValues(bool null);
 
     void startElement(const QString &name) override;
     void setAttribute(const QString &name, const QString &value) override;

@@ -392,7 +392,14 @@ QByteArray KSPropertyList::dataWithPropertyList(const QVariant &value, QString *
         return {};
     }
     writer.text += QStringLiteral("</plist>\n");
-    return writer.text.toUtf8();
+    QByteArray data = writer.text.toUtf8();
+    // What could not be read back is not written.
+    if (data.size() > kMaximumSize) {
+        if (errorString)
+            *errorString = QStringLiteral("The property list is larger than %1 bytes").arg(kMaximumSize);
+        return {};
+    }
+    return data;
 }
 
 std::optional<QVariant> KSPropertyList::propertyListWithData(const QByteArray &data, QString *errorString)

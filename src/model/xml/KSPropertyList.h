@@ -9,6 +9,8 @@
 //          when the date has milliseconds, so our own lists keep them.
 #pragma once
 
+#include "foundation/system/KSDataLimits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -19,11 +21,12 @@ class KSPropertyList
 {
 public:
     static constexpr int kMaximumDepth = 512;  // a tree in its dictionary form takes two per level
-    static constexpr qsizetype kMaximumSize = 64 * 1024 * 1024;
+    // The same cap each way: a list is never written larger than it may be read.
+    static constexpr qsizetype kMaximumSize = KSDataLimits::kMaximumServiceDataSize;
 
     // The XML text of the value; empty, with the reason in errorString, when the value holds
     // something a property list cannot (a null value, another type, text with a control
-    // character that XML 1.0 does not allow).
+    // character that XML 1.0 does not allow) or its text would be larger than kMaximumSize.
     static QByteArray dataWithPropertyList(const QVariant &value, QString *errorString = nullptr);
 
     // The value of the list; nothing, with the reason in errorString, for anything else.

@@ -2,6 +2,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "services/analytics/KSAnalitics.h"
@@ -15,9 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kTextColor = ColorPlus::colorWithHEX(0x505050);
-const QColor kBandColor = ColorPlus::colorWithHEX(0xF3F3F3);
 
 void setTextColor(QLabel *label, const QColor &color)
 {
@@ -36,6 +34,21 @@ QFont scaledFont(const QFont &base, qreal factor, bool bold)
 
 }  // namespace
 
+// --- Colours ---
+
+KSAboutColours KSAboutColours::forStyle(KSDesignStyle style)
+{
+    const auto hex = &ColorPlus::colorWithHEX;
+    if (style == KSDesignStyleDark)
+        return {hex(0x2E373E), hex(0xDCDFE2), hex(0xA9B1B8), hex(0x4A555E), hex(0x354048), hex(0x3F4B55)};
+    return {hex(0xF3F3F3), hex(0x505050), hex(0x6B6B6B), hex(0xC1C1C1), QColor(Qt::white), hex(0xE9E9E9)};
+}
+
+KSAboutColours KSAboutColours::current()
+{
+    return forStyle(KSDesignStyleManager::instance().designStyle());
+}
+
 // --- Separator and base ---
 
 KSAboutSeparatorBaseView::KSAboutSeparatorBaseView(QWidget *parent)
@@ -46,7 +59,7 @@ KSAboutSeparatorBaseView::KSAboutSeparatorBaseView(QWidget *parent)
 
 void KSAboutSeparatorBaseView::paintEvent(QPaintEvent *event)
 {
-    QPainter(this).fillRect(event->rect(), ColorPlus::colorWithHEX(0xC1C1C1));
+    QPainter(this).fillRect(event->rect(), KSAboutColours::current().separator);
 }
 
 KSAboutBaseView::KSAboutBaseView(QWidget *parent)
@@ -79,7 +92,7 @@ QLabel *KSAboutBaseView::makeLabel(QWidget *parent, const QString &name)
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    setTextColor(label, kTextColor);
+    setTextColor(label, KSAboutColours::current().text);
     return label;
 }
 
@@ -94,7 +107,7 @@ KSAboutTitleView::KSAboutTitleView(QWidget *parent)
     m_appNameLabel->setFont(scaledFont(font(), 1.25, true));
     m_copyrightLabel->setFont(scaledFont(font(), 0.75, false));
     m_versionLabel->setFont(scaledFont(font(), 0.75, false));
-    setTextColor(m_versionLabel, ColorPlus::colorWithHEX(0x8A8A8A));
+    setTextColor(m_versionLabel, KSAboutColours::current().secondary);
     m_appNameLabel->setText(BundleAppParametrs::appName());
     m_versionLabel->setText(BundleAppParametrs::fullVersionDescription());
     m_copyrightLabel->setText(KSDaltrine::copyrightString());
@@ -106,7 +119,7 @@ KSAboutTitleView::KSAboutTitleView(QWidget *parent)
 
 void KSAboutTitleView::paintEvent(QPaintEvent *)
 {
-    fillBackground(kBandColor);
+    fillBackground(KSAboutColours::current().band);
 }
 
 // --- Action ---
@@ -131,7 +144,6 @@ void KSAboutActionView::updateContent()
     if (!imageName.isNull())
         m_imageView->setPixmap(KSImageStore::image(imageName));
     m_title->setText(source->titleForActionView(this));
-    setTextColor(m_title, kTextColor);
 }
 
 // --- Header ---
@@ -148,12 +160,11 @@ void KSAboutHeaderView::updateContent()
 {
     if (auto *source = dynamic_cast<KSAboutHeaderViewDataSource *>(dataSource()))
         m_titleTextField->setText(source->titleForAboutHeaderView(this));
-    setTextColor(m_titleTextField, kTextColor);
 }
 
 void KSAboutHeaderView::paintEvent(QPaintEvent *)
 {
-    fillBackground(kBandColor);
+    fillBackground(KSAboutColours::current().band);
 }
 
 // --- Follow us ---
@@ -237,7 +248,7 @@ KSAboutAppView::KSAboutAppView(QWidget *parent)
     m_appIcon->setScaledContents(true);
     m_appTitle->setFont(scaledFont(font(), 1.0, true));
     m_appDescription->setFont(scaledFont(font(), 0.85, false));
-    setTextColor(m_appDescription, ColorPlus::colorWithHEX(0x7A7A7A));
+    setTextColor(m_appDescription, KSAboutColours::current().secondary);
     m_appDescription->setWordWrap(true);
     m_appDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

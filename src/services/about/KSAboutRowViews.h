@@ -1,9 +1,13 @@
 // The rows of the about window: each row view has a class-wide fixed height, fills itself from
 // its data source when the source is set (its row is set first), and draws a one-pixel line along
 // its bottom edge. Outside text (the promoted apps' titles and descriptions) is shown as plain
-// text. Main thread only.
+// text. The rows take the colours of the design style current when they are made (the window
+// makes them again when the style changes). Main thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyle.h"
+
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -44,6 +48,23 @@ public:
     virtual QImage imageForAppView(KSAboutBaseView *view) = 0;
     virtual QString titleForAppView(KSAboutBaseView *view) = 0;
     virtual QString descriptionForAppView(KSAboutBaseView *view) = 0;
+};
+
+// The about window's colours in a design style: light as the window was drawn, and a dark set
+// around the main window's dark colour. Secondary text (the version, the apps' descriptions)
+// stays readable on both grounds.
+struct KSAboutColours
+{
+    QColor band;       // the table's background, the title and header rows
+    QColor text;       // the product name, the notice, action and header titles
+    QColor secondary;  // the version and the apps' descriptions
+    QColor separator;  // the line at the bottom of each row
+    QColor row;        // a row's background
+    QColor selectedRow;
+
+    static KSAboutColours forStyle(KSDesignStyle style);
+    // Those of the design-style manager's current style.
+    static KSAboutColours current();
 };
 
 // The one-pixel line at the bottom of a row.

@@ -1,7 +1,6 @@
 #include "services/about/KSAboutWindowController.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/design/ColorPlus.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSAppOptionsClass.h"
 #include "foundation/system/LintavoBuild.h"
@@ -19,6 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -103,15 +103,15 @@ private:
     const KSAboutWindowController &m_controller;
 };
 
-// The background of a row: white, or 0xE9E9E9 while it is selected.
+// The background of a row, and another while it is selected.
 class AboutTableRowView : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        painter->fillRect(option.rect, option.state & QStyle::State_Selected ? ColorPlus::colorWithHEX(0xE9E9E9)
-                                                                            : QColor(Qt::white));
+        const KSAboutColours colours = KSAboutColours::current();
+        painter->fillRect(option.rect, option.state & QStyle::State_Selected ? colours.selectedRow : colours.row);
     }
 };
 
@@ -146,16 +146,23 @@ KSAboutWindowController::KSAboutWindowController(KSAdvertisingAppsList *appsList
     m_tableView->setFocusPolicy(Qt::NoFocus);
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setItemDelegate(new AboutTableRowView(m_tableView));
-    // The window keeps its own light look in either design style.
-    QPalette palette = m_tableView->palette();
-    palette.setColor(QPalette::Base, ColorPlus::colorWithHEX(0xF3F3F3));
-    m_tableView->setPalette(palette);
     m_tableView->setModel(m_model);
+    // Esc closes the window, as it does a dialog.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &KSAboutWindowController::tableViewSelectionDidChange);
 
     KSNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(kAdvertisingAppsListDidUpdateNotification),
                                                       [this](const KSNotification &) { reloadBanners(); });
+    registerDesignItem();  // styles the table and makes the rows
+}
+
+void KSAboutWindowController::applyDesignStyle(KSDesignStyle style)
+{
+    QPalette palette = m_tableView->palette();
+    palette.setColor(QPalette::Base, KSAboutColours::forStyle(style).band);
+    palette.setColor(QPalette::Window, KSAboutColours::forStyle(style).band);
+    m_tableView->setPalette(palette);
     reloadBanners();
 }
 

@@ -2,9 +2,11 @@
 // actions (support mail, rating, website, news, terms of use, privacy policy); the maker's three
 // social links; and the maker's other apps from the promoted-apps list. A click on an action or
 // app row runs it once and leaves no row selected; the other rows are inert. The window is sized
-// for the rows up to the first two apps and follows the list's updates. Main thread only.
+// for the rows up to the first two apps, follows the list's updates and the design style, and
+// closes with Esc. Main thread only.
 #pragma once
 
+#include "foundation/design/KSDesignStyleSuportedProtocol.h"
 #include "services/about/KSAboutRowViews.h"
 
 #include <QWidget>
@@ -27,6 +29,7 @@ public:
 };
 
 class KSAboutWindowController : public QWidget,
+                                public KSDesignStyleSuportedProtocol,
                                 public KSAboutBaseViewDelegate,
                                 public KSAboutActionViewDataSource,
                                 public KSAboutHeaderViewDataSource,
@@ -67,6 +70,9 @@ public:
     QString titleForAppView(KSAboutBaseView *view) override;
     QString descriptionForAppView(KSAboutBaseView *view) override;
     void aboutBaseViewDidSelect(KSAboutBaseView *) override {}
+
+    // The table's ground, and every row made again in the style's colours.
+    void applyDesignStyle(KSDesignStyle style) override;
 
 private:
     KSAboutBaseView *makeViewForRow(int row);

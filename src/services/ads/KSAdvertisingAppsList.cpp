@@ -1,5 +1,6 @@
 #include "services/ads/KSAdvertisingAppsList.h"
 
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
 #include "foundation/system/Reachability.h"
@@ -325,7 +326,9 @@ QNetworkReply *KSAdvertisingAppsList::get(const QString &path)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(m_environment.transferTimeoutMs);
     ++m_pendingWork;
-    return m_network->get(request);
+    QNetworkReply *reply = m_network->get(request);
+    KSDataLimits::limitReply(reply);
+    return reply;
 }
 
 void KSAdvertisingAppsList::loadFromServer()

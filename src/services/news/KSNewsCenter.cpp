@@ -1,6 +1,7 @@
 #include "services/news/KSNewsCenter.h"
 
 #include "foundation/design/KSImageStore.h"
+#include "foundation/system/WindowPlacement.h"
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalitics.h"
 #include "services/news/KSNewsCenterNetwokManager.h"
@@ -12,7 +13,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <cmath>
 
@@ -254,15 +254,8 @@ KSNewsWindowController *KSNewsCenter::openNewsWindowFrom(const QString &source)
     m_newsWindowController.reset();
     m_newsWindowController = std::make_unique<KSNewsWindowController>(*this);
     KSNewsWindowController *window = m_newsWindowController.get();
-    const QSize content = window->size();
-    window->setMinimumSize(content);
-    // Centred on the screen of the active window, else on the main screen.
-    const QWidget *active = QApplication::activeWindow();
-    const QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QSize screenSize = screen->geometry().size();
-        window->move(screenSize.width() / 2 - content.width() / 2, screenSize.height() / 2 - content.height() / 2);
-    }
+    window->setMinimumSize(window->size());
+    WindowPlacement::placeCentred(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,5 +1,6 @@
 #include "services/news/KSNewsCenterNetwokManager.h"
 
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "services/KSServiceSettings.h"
 
@@ -98,6 +99,8 @@ void KSNewsCenterNetwokManager::checkUpdatesWithlastDateComplition(const QString
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMilliseconds());
     QNetworkReply *reply = m_network->get(request);
+    // No larger than the stored news may be: what arrives can always be kept and read back.
+    KSDataLimits::limitReply(reply);
     QObject::connect(reply, &QNetworkReply::finished, &m_replyReceiver,
                      [this, reply, completion = std::move(completion)] { finish(reply, completion); });
 }
@@ -112,7 +115,10 @@ void KSNewsCenterNetwokManager::finish(QNetworkReply *reply, const Completion &c
     // time-out, a body cut short. From there on they are about a status that did arrive.
     const bool transferFailed = reply->error() != QNetworkReply::NoError
         && reply->error() < QNetworkReply::ContentAccessDenied;
-    if (!status.isValid() || transferFailed) {
+    if (KSDataLimits::replyWasTooLarge(reply)) {
+        log(QStringLiteral("The news server's answer was too large and was cut off"));
+        failure = error(TooLarge, "The news server's answer is too large.");
+    } else if (!status.isValid() || transferFailed) {
         log(QStringLiteral("The news request failed: ") + transferErrorName(reply->error()));
         failure = error(TransferFailed, "The news server could not be reached.");
     } else if (status.toInt() < 200 || status.toInt() > 299) {

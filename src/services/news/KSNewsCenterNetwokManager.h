@@ -27,7 +27,7 @@ public:
     using Completion = std::function<void(const std::optional<QVariantMap> &reply, const KSError &error)>;
 
     static inline const QString kErrorDomain = QStringLiteral("KSNewsErrorDomain");
-    enum ErrorCode { NotConfigured = 1, TransferFailed = 2, BadStatus = 3, NoJSONObject = 4 };
+    enum ErrorCode { NotConfigured = 1, TransferFailed = 2, BadStatus = 3, NoJSONObject = 4, TooLarge = 5 };
 
     KSNewsCenterNetwokManager();
     ~KSNewsCenterNetwokManager();

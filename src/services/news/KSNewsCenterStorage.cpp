@@ -28,7 +28,9 @@ void KSNewsCenterStorage::loadDataWithComplition(
     QFile file(pathToData());
     if (file.open(QIODevice::ReadOnly)) {
         QString error;
-        const std::optional<QVariant> list = KSPropertyList::propertyListWithData(file.readAll(), &error);
+        // Never more than a list may hold: a larger file is refused unread.
+        const std::optional<QVariant> list =
+            KSPropertyList::propertyListWithData(file.read(KSPropertyList::kMaximumSize + 1), &error);
         if (list && list->typeId() == QMetaType::QVariantMap)
             stored = list->toMap();
         else

@@ -1,5 +1,7 @@
 #include "services/news/NewsImages.h"
 
+#include <QtGlobal>
+
 // The resources are compiled into a static library: naming their initialiser keeps them in every
 // program that uses the news.
 static void initialiseNewsImageResources()

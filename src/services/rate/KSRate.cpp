@@ -4,6 +4,7 @@
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/Reachability.h"
+#include "foundation/system/WindowPlacement.h"
 #include "platform/KSUserDefaults.h"
 #include "services/KSModalPresenter.h"
 #include "services/KSServiceSettings.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -275,11 +275,7 @@ void KSRate::askToRate()
 {
     KSRateWindow *prompt = window();
     prompt->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = prompt->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        prompt->move(frame.topLeft());
-    }
+    WindowPlacement::placeCentred(prompt);
     KSModalPresenter::runModal(*prompt);
     sendEvent(u"ask_to_rate"_s, pointLabel());
 }

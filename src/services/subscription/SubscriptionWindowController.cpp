@@ -152,7 +152,7 @@ void SubscriptionWindowController::applyTextColours()
         return;  // the thank-you form
     const bool onDark = palette().color(QPalette::Window).lightness() < 128;
     QPalette warning = m_invalidEmailLabel->palette();
-    warning.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(onDark ? 0xFF6B6B : 0xD0021B));
+    warning.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(onDark ? 0xFF9999 : 0xD0021B));
     m_invalidEmailLabel->setPalette(warning);
     m_privacyTextView->setText(privacyNoticeHtml(
         tr("By subscribing you provide us the email and name that will be used to send news and offers to you. "
@@ -170,7 +170,7 @@ void SubscriptionWindowController::changeEvent(QEvent *event)
 QString SubscriptionWindowController::privacyNoticeHtml(const QString &notice, const QString &linkWords,
                                                         const QUrl &link, bool onDark)
 {
-    const QString style = onDark ? u"color:#A9B0B6;"_s : u"color:#6D6D6E;"_s;
+    const QString style = onDark ? u"color:#A9B0B6;"_s : u"color:#5E5E5F;"_s;
     const qsizetype at = linkWords.isEmpty() ? -1 : notice.indexOf(linkWords);
     if (at < 0 || !link.isValid())
         return u"<span style=\"%1\">%2</span>"_s.arg(style, notice.toHtmlEscaped());

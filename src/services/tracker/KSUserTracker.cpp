@@ -2,6 +2,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
 #include "services/DeviceIdentifier.h"
@@ -334,6 +335,7 @@ void KSUserTracker::performRequestsFromQueue()
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setTransferTimeout(m_environment.transferTimeoutMs);
     QNetworkReply *reply = m_network->get(networkRequest);
+    KSDataLimits::limitReply(reply);
     QObject::connect(reply, &QNetworkReply::finished, &m_replyReceiver,
                      [this, reply, request] { finishRequest(reply, request); });
 }

@@ -2,6 +2,7 @@
 
 #include "KSAWSErrorDomain.h"
 #include "KSAWSSettings.h"
+#include "KSNetworkThread.h"
 
 #include "services/KSServiceSettings.h"
 
@@ -21,13 +22,16 @@ QNetworkRequest KSAWSClientSupport::request(const QUrl &url, int transferTimeout
 std::optional<int> KSAWSClientSupport::status(QNetworkReply &reply)
 {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    // An answer cut off for its size is no answer: its body is not whole.
+    if (!status.isValid() || KSNetworkThread::wasTooLarge(reply))
         return std::nullopt;
     return status.toInt();
 }
 
 KSError KSAWSClientSupport::transportError(QNetworkReply &reply)
 {
+    if (KSNetworkThread::wasTooLarge(reply))
+        return KSAWSClientErrorWithCode(KSAWSClientErrorTooLarge);
     // Nothing here aborts a reply, so a cancelled one ran out of time.
     const bool timedOut =
         reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError;

@@ -19,7 +19,8 @@ namespace KSAWSClientSupport {
 QNetworkRequest request(const QUrl &url, int transferTimeoutMs);
 // The HTTP status of an answer that arrived; nothing when no answer came.
 std::optional<int> status(QNetworkReply &reply);
-// The error of a transfer that brought no answer: the time-out or no answer at all.
+// The error of a transfer that brought no answer: the time-out, no answer at all, or one cut off
+// for being larger than allowed.
 KSError transportError(QNetworkReply &reply);
 // The address under the setting, or the AWS one when the setting is empty; nothing when the
 // setting is given but cannot be used (it never falls back to AWS then).

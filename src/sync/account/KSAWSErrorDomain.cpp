@@ -89,6 +89,9 @@ KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
     case KSAWSClientErrorLocalFile:
         text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The local file could not be read or written.");
         break;
+    case KSAWSClientErrorTooLarge:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage is larger than allowed.");
+        break;
     }
     return KSError(QString::fromLatin1(KSAWSClientErrorDomain), code,
                    QCoreApplication::translate("KSAWSClientErrorDomain", text));

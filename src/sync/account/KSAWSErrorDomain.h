@@ -51,6 +51,7 @@ enum KSAWSClientErrorCode : int {
     KSAWSClientErrorIncompleteListing = -4,  // a listing that says it goes on but cannot be followed
     KSAWSClientErrorNoAddress = -5,          // the endpoint setting cannot be used
     KSAWSClientErrorLocalFile = -6,          // the local file could not be read or written
+    KSAWSClientErrorTooLarge = -7,           // an answer larger than allowed
 };
 
 KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code);

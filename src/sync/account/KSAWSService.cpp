@@ -4,6 +4,7 @@
 #include "KSAWSSettings.h"
 #include "KSAWSStorage.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSyncServiceFactory.h"
@@ -144,6 +145,18 @@ void KSAWSService::performPass(const PassPtr &pass)
                 syncFinishedWithError(error);
                 return;
             }
+            // An empty or nearly empty listing of a folder this computer synced with is far more
+            // likely a fault (of the server, or a wrong folder) than every other computer deleting
+            // nearly everything: nothing is deleted, and the next pass treats the account as new,
+            // asking the user when both sides hold documents.
+            if (listingLooksBroken()) {
+                KSLog::log(u"ERROR::The server listed almost none of the synced documents; nothing was deleted (%1 listed)"_s
+                               .arg(m_awsFiles.size()));
+                userDefaults().removeObjectForKey(latestSuccessfulSyncAccountKey);
+                userDefaults().synchronize();
+                syncFinishedWithError(awsError(kSuspiciousListing));
+                return;
+            }
             removeSyncedFilesFromContents();
             lockAndRemoveLockedFilesFromContents(false);
             processSync([this](bool didSync, const KSError &error) {
@@ -198,11 +211,38 @@ void KSAWSService::getSandboxFilesLists()
         KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
     if (!folder)
         return;
+    const qint64 limit = KSSyncLimits::maxDocumentBytes();
     for (const KSFileInfoPtr &child : folder->childItems()) {
         const QString name = QFileInfo(child->path()).fileName();
-        if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
-            m_sandboxFiles.insert(name, child->modificationDate());
+        if (child->isFolder() || child->path().isEmpty() || !child->modificationDate().isValid() || name.isEmpty())
+            continue;
+        // Larger than a document may be: left out on both sides, never uploaded, replaced or
+        // taken for deleted.
+        if (qint64(child->size()) > limit) {
+            KSLog::log(u"ERROR::File larger than a document may be, left out of the sync: %1"_s.arg(name));
+            m_awsFiles.remove(name);
+            continue;
+        }
+        m_sandboxFiles.insert(name, child->modificationDate());
     }
+}
+
+bool KSAWSService::listingLooksBroken() const
+{
+    const auto registered = registry().synchronizedItemsForService(m_listName);
+    if (!registered || registered->isEmpty())
+        return false;
+    // Another computer never deletes the folder structure and the settings, so a real deletion of
+    // nearly every document still leaves synced files listed.
+    qsizetype listed = 0;
+    qsizetype missingHere = 0;  // synced files that this listing would have the pass delete here
+    for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
+        if (m_awsFiles.contains(it.key()))
+            ++listed;
+        else if (m_sandboxFiles.contains(it.key()))
+            ++missingHere;
+    }
+    return missingHere > 0 && listed * 10 < registered->size();
 }
 
 void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(int)> completion)

@@ -20,7 +20,10 @@
 // A pass is one chain of continuations on the sync thread, one transfer at a time; every
 // continuation goes through the service's guarded queue, so a service that is destroyed drops
 // its pending steps. A change always wins over a deletion: a file changed on one side since the
-// last pass is never deleted because the other side deleted it.
+// last pass is never deleted because the other side deleted it. An upload takes the server's date
+// only while the object is the one it made (the same ETag), a file removed here goes to the Trash,
+// a listing that holds almost none of the synced files deletes nothing, and a file larger than a
+// document may be is left out.
 //
 // After a change of account the first pass decides whose documents survive (asking the user when
 // both sides hold different documents); the sign-in and the other account operations also live
@@ -80,6 +83,7 @@ public:
     static const char kUnableToMoveDownloadedFile[];
     static const char kUploadOfNonExistingFile[];
     static const char kUnableToIncrementVersion[];
+    static const char kSuspiciousListing[];
     static const char kUnableToClearTempFile[];
     static const char kUnableToResolveConflict[];
     static const char kUnableToLocateDownloadedFile[];
@@ -161,7 +165,11 @@ protected:
     virtual void notifyAboutLoginStateChanges();
 
     void getServerFilesLists(Completion completion);
+    // Files larger than a document may be are left out of both lists.
     void getSandboxFilesLists();
+    // Whether the listing would have the pass delete files here while it holds fewer than a tenth
+    // of the registry list (none of a short one): the pass then deletes nothing.
+    bool listingLooksBroken() const;
     // After an account change, which side's data survives; completion(dataUsed, error). Without a
     // change: the exclusion for an ordinary pass and (false, null).
     virtual void chooseAndUseData(std::function<void(bool dataUsed, const KSError &error)> completion);
@@ -213,8 +221,13 @@ protected:
     // file as it was.
     bool moveFileFromTempToSandbox(const QString &tempPath, const QString &path, const QDateTime &date);
     void copyToAWSFile(const QString &name, bool incrementVersion, RecordCompletion completion);
-    void syncFileModificationDate(const QString &name, bool updateLoadedDocs,
+    // Gives the local file the server's date of the object, when the object is still the upload
+    // whose ETag is given (any object when none is).
+    void syncFileModificationDate(const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
                                   std::function<void(bool done, const QDateTime &date)> completion);
+    // Whether the error is a file too large for a document, which is logged and left out of the
+    // pass rather than ending it.
+    static bool isTooLarge(const KSError &error, const QString &name);
     // True when the name may leave the local list: the file is gone, or its removal was vetoed
     // (the registry then forgets it, so that the next pass uploads it).
     bool deleteItemFromSandbox(const QString &name, bool askForPermission);

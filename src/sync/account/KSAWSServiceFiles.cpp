@@ -30,6 +30,9 @@ const char KSAWSService::kUnableToMoveDownloadedFile[] =
     "Unexpected behaviour. Unable to move downloaded file to sandbox from temp folder.";
 const char KSAWSService::kUploadOfNonExistingFile[] = "Unexpected behaviour. Try to upload non-existing file.";
 const char KSAWSService::kUnableToIncrementVersion[] = "Unexpected behaviour. Unable to increment file version number.";
+const char KSAWSService::kSuspiciousListing[] =
+    "The server listed almost none of the synced documents, so nothing was deleted. The next sync compares both "
+    "sides as for a new account.";
 
 namespace {
 
@@ -150,7 +153,8 @@ void KSAWSService::copyToSandboxFile(const QString &name, RecordCompletion compl
                 if (error) {
                     QFile::remove(tempPath);
                     KSLog::log(u"AWS::Error during file downloading: %1"_s.arg(error.localizedDescription));
-                    completion(record, error);
+                    // One file too large for a document is left out, not the rest of the pass.
+                    completion(record, isTooLarge(error, record.fileName) ? KSError() : error);
                     return;
                 }
                 const QString path = fullSandboxPathFromRelative(record.fileName);
@@ -225,21 +229,31 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
         }
     }
     storage()->uploadFileToWithCompletion(
-        path, name, guarded<const KSError &>([this, name, completion](const KSError &error) {
-            if (error) {
-                KSLog::log(u"AWS::Error during file uploading: %1"_s.arg(error.localizedDescription));
-                completion({name, {}, {}}, error);
-                return;
-            }
-            syncFileModificationDate(name, true, [name, completion](bool done, const QDateTime &date) {
-                KSLog::log(done ? u"AWS::File modification date synced with AWS: %1"_s.arg(name)
-                                : u"AWS::Error during attempt to sync file modification date with AWS: %1"_s.arg(name));
-                completion({name, done ? date : QDateTime(), {}}, {});
-            });
-        }));
+        path, name,
+        KSAWSStorage::UploadCompletion(guarded<const KSError &, const QByteArray &>(
+            [this, name, completion](const KSError &error, const QByteArray &etag) {
+                if (error) {
+                    KSLog::log(u"AWS::Error during file uploading: %1"_s.arg(error.localizedDescription));
+                    completion({name, {}, {}}, isTooLarge(error, name) ? KSError() : error);
+                    return;
+                }
+                syncFileModificationDate(name, true, etag, [name, completion](bool done, const QDateTime &date) {
+                    KSLog::log(done ? u"AWS::File modification date synced with AWS: %1"_s.arg(name)
+                                    : u"AWS::Error during attempt to sync file modification date with AWS: %1"_s.arg(name));
+                    completion({name, done ? date : QDateTime(), {}}, {});
+                });
+            })));
 }
 
-void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoadedDocs,
+bool KSAWSService::isTooLarge(const KSError &error, const QString &name)
+{
+    if (error.code != KSAWSClientErrorTooLarge || error.domain != QLatin1String(KSAWSClientErrorDomain))
+        return false;
+    KSLog::log(u"ERROR::File larger than a document may be, left out of the sync: %1"_s.arg(name));
+    return true;
+}
+
+void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
                                             std::function<void(bool, const QDateTime &)> completion)
 {
     const QString path = fullSandboxPathFromRelative(name);
@@ -248,11 +262,21 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
         return;
     }
     storage()->fileModificationDateWithCompletion(
-        name, guarded<const KSError &, const QDateTime &>(
-                  [this, path, updateLoadedDocs, completion](const KSError &error, const QDateTime &date) {
+        name, guarded<const KSError &, const QDateTime &, const QByteArray &>(
+                  [this, name, path, updateLoadedDocs, uploadedETag, completion](
+                      const KSError &error, const QDateTime &date, const QByteArray &etag) {
                       if (error || !date.isValid()) {
                           KSLog::log(u"AWS::Error during attempt to sync file modification date: %1"_s.arg(
                               error ? error.localizedDescription : u"no date"_s));
+                          completion(false, {});
+                          return;
+                      }
+                      // The date is the upload's only while the object is the one uploaded: another
+                      // computer's upload in between is never taken for this one's. Without the
+                      // date the file is not in step, and the next pass merges the two.
+                      if (!uploadedETag.isEmpty() && etag != uploadedETag) {
+                          KSLog::log(u"AWS::Another version reached the server as this one was uploaded; the next pass merges them: %1"_s
+                                         .arg(name));
                           completion(false, {});
                           return;
                       }
@@ -289,10 +313,11 @@ bool KSAWSService::deleteItemFromSandbox(const QString &name, bool askForPermiss
         KSLog::log(u"SYNC::File removal from sandbox was vetoed: %1"_s.arg(name));
         return true;
     }
-    if (!QFile::remove(path))
+    // To the Trash, never unlinked: a deletion that reached this computer by mistake can be undone.
+    KSSyncServiceDataSource *source = dataSource();
+    if (!source || !source->moveFileToTrash(path))
         return false;
     m_sandboxContentChanged = true;
-    KSBaseVersionsContainer::instance().removeVersionFor(path);
     KSLog::log(u"SYNC::File was removed from sandbox: %1"_s.arg(name));
     return true;
 }

@@ -55,7 +55,14 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
                 if (error) {
                     QFile::remove(target);
                     KSLog::log(u"AWS::Error during file downloading: %1"_s.arg(error.localizedDescription));
-                    completion(error);
+                    if (!isTooLarge(error, name)) {
+                        completion(error);
+                        return;
+                    }
+                    // Left out: not recorded in step, so that the next pass meets it changed again.
+                    m_awsFiles.remove(name);
+                    m_sandboxFiles.remove(name);
+                    completion({});
                     return;
                 }
                 if (!QFileInfo(target).isFile()) {

@@ -62,6 +62,8 @@ struct KSAWSStorageEnvironment
     int objectStoreTransferTimeoutMs = 60000;
     // Keys per page of a listing; 0: the store's own page size.
     int objectStorePageSize = 0;
+    // The pages a listing may take before it counts as one that never ends.
+    int objectStoreMaxListingPages = 1000;
 };
 
 class KSAWSStorage : public DAIdentityProviderDelegate, public std::enable_shared_from_this<KSAWSStorage>
@@ -72,8 +74,12 @@ public:
 
     using Environment = KSAWSStorageEnvironment;
 
-    // The object's last change, in whole seconds; invalid when the store gave none.
-    using DateCompletion = std::function<void(const KSError &error, const QDateTime &modificationDate)>;
+    // The object's last change, in whole seconds (invalid when the store gave none), and its ETag,
+    // which tells one version of the object from another.
+    using DateCompletion =
+        std::function<void(const KSError &error, const QDateTime &modificationDate, const QByteArray &etag)>;
+    // The ETag of the object that the upload made; empty when the store gave none.
+    using UploadCompletion = std::function<void(const KSError &error, const QByteArray &etag)>;
     // What a download found out: the object's last change ("modificationDate") and, for the byte
     // variants, the bytes ("data").
     struct DownloadInfo
@@ -142,12 +148,15 @@ public:
 
     // --- The per-user object store; any thread, results on the callbacks thread ---
 
-    // Uploads the local file as the object of the file name.
+    // Uploads the local file as the object of the file name; a file larger than a document may be
+    // (KSSyncLimits) is refused with KSAWSClientErrorTooLarge.
+    void uploadFileToWithCompletion(const QString &path, const QString &fileName, UploadCompletion completion);
     void uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion);
     void fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion);
     // Downloads the object into the local path (replaced only when the object came: never on a
     // failure or when nothing changed). With a date, an object not changed since then calls only
-    // the no-changes block. A missing object is error 13.
+    // the no-changes block. A missing object is error 13; one larger than a document may be
+    // (KSSyncLimits) is KSAWSClientErrorTooLarge.
     void downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(const QString &fileName, const QString &path,
                                                                      const std::optional<QDateTime> &date,
                                                                      DownloadCompletion completion,

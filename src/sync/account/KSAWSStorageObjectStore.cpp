@@ -10,6 +10,8 @@
 #include "KSS3Client.h"
 #include "KSThreadExecutor.h"
 
+#include "sync/KSSyncLimits.h"
+
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
 #include "model/archive/KSAtomicFile.h"
@@ -125,6 +127,7 @@ KSS3Client KSAWSStorage::objectStoreClient() const
     configuration.now = m_environment.now;
     configuration.transferTimeoutMs = m_environment.objectStoreTransferTimeoutMs;
     configuration.pageSize = m_environment.objectStorePageSize;
+    configuration.maxListingPages = m_environment.objectStoreMaxListingPages;
     return KSS3Client(configuration, m_credentialsProvider);
 }
 
@@ -132,11 +135,20 @@ KSS3Client KSAWSStorage::objectStoreClient() const
 
 void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion)
 {
+    uploadFileToWithCompletion(path, fileName, UploadCompletion([completion](const KSError &error, const QByteArray &) {
+                                   if (completion)
+                                       completion(error);
+                               }));
+}
+
+void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName,
+                                              UploadCompletion completion)
+{
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
         logAWS(message);
         if (completion)
-            callbacks.enqueue([completion, error] { completion(error); });
+            callbacks.enqueue([completion, error] { completion(error, {}); });
     };
     if (path.isEmpty() || !QFileInfo(path).isFile() || fileName.isEmpty()) {
         fail(QStringLiteral("Invalid upload operation parameters, upload failed."), invalidParameters());
@@ -149,6 +161,11 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
     }
     // Read once, so that the bytes sent are the bytes hashed into the signature.
     QFile file(path);
+    if (file.size() > KSSyncLimits::maxDocumentBytes()) {
+        fail(QStringLiteral("The file \"%1\" is larger than a document may be, not uploaded.").arg(fileName),
+             KSAWSClientErrorWithCode(KSAWSClientErrorTooLarge));
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("Error during file uploading: ") + file.errorString(),
              KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile));
@@ -162,7 +179,7 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
         else
             logAWS(QStringLiteral("The file \"%1\" uploaded successfully.").arg(fileName));
         if (completion)
-            callbacks.execute([completion, error = response.error] { completion(error); });
+            callbacks.execute([completion, error = response.error, etag = response.etag] { completion(error, etag); });
     });
 }
 
@@ -172,13 +189,13 @@ void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, D
     if (!completion || fileName.isEmpty()) {
         logAWS(QStringLiteral("Invalid modification date operation parameters."));
         if (completion)
-            callbacks.enqueue([completion] { completion(invalidParameters(), {}); });
+            callbacks.enqueue([completion] { completion(invalidParameters(), {}, {}); });
         return;
     }
     const std::optional<QString> prefix = userKeyPrefix();
     if (!prefix) {
         logAWS(QStringLiteral("You are not logged in, modification date request failed."));
-        callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), {}); });
+        callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), {}, {}); });
         return;
     }
     objectStoreClient().headObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
@@ -187,7 +204,8 @@ void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, D
         else
             logAWS(QStringLiteral("The file \"%1\" modification date received.").arg(fileName));
         callbacks.execute([completion, response] {
-            completion(response.error, response.error ? QDateTime() : response.lastModified);
+            completion(response.error, response.error ? QDateTime() : response.lastModified,
+                       response.error ? QByteArray() : response.etag);
         });
     });
 }
@@ -212,7 +230,8 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
         return;
     }
     logAWS(QStringLiteral("Begin file downloading: ") + fileName);
-    objectStoreClient().getObject(*prefix + fileName, date, [=](const KSS3Client::Response &response) {
+    objectStoreClient().getObject(*prefix + fileName, date, KSSyncLimits::maxDocumentBytes(),
+                                  [=](const KSS3Client::Response &response) {
         if (!response.error && response.status == 304) {
             logAWS(QStringLiteral("The file \"%1\" wasn't changed on the server side, so downloading canceled.")
                        .arg(fileName));

@@ -1,5 +1,6 @@
 #include "KSNetworkThread.h"
 
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,13 +21,33 @@ KSNetworkThread::KSNetworkThread()
     });
 }
 
+namespace {
+
+const char kTooLargeProperty[] = "lintavoTooLarge";
+
+}  // namespace
+
 void KSNetworkThread::sendRequest(std::function<QNetworkReply *(QNetworkAccessManager &manager)> start,
-                                  std::function<void(QNetworkReply &reply)> finished)
+                                  std::function<void(QNetworkReply &reply)> finished, qint64 maxBodyBytes)
 {
-    performBlock([this, start = std::move(start), finished = std::move(finished)] {
+    performBlock([this, start = std::move(start), finished = std::move(finished), maxBodyBytes] {
         QNetworkReply *reply = start(*m_manager);
         if (!reply)
             return;
+        // A HEAD answer names the object's length but brings no body.
+        const bool hasBody = reply->operation() != QNetworkAccessManager::HeadOperation;
+        const auto limit = [reply, hasBody, maxBodyBytes] {
+            if (reply->property(kTooLargeProperty).toBool())
+                return;
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if ((hasBody && announced.isValid() && announced.toLongLong() > maxBodyBytes)
+                || reply->bytesAvailable() > maxBodyBytes) {
+                reply->setProperty(kTooLargeProperty, true);
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, limit);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, limit);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished] {
             if (finished)
                 finished(*reply);
@@ -51,4 +72,9 @@ std::optional<QByteArray> KSNetworkThread::answerBody(QNetworkReply &reply)
     if (!answered)
         return std::nullopt;
     return reply.readAll();
+}
+
+bool KSNetworkThread::wasTooLarge(const QNetworkReply &reply)
+{
+    return reply.property(kTooLargeProperty).toBool();
 }

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -56,12 +57,13 @@ KSS3Client::Response responseOf(QNetworkReply &reply)
 {
     KSS3Client::Response response;
     const std::optional<int> status = KSAWSClientSupport::status(reply);
-    if (!status) {
+    if (!status || KSNetworkThread::wasTooLarge(reply)) {
         response.error = KSAWSClientSupport::transportError(reply);
         return response;
     }
     response.status = *status;
     response.lastModified = KSS3Client::dateFromHttpDate(reply.rawHeader("Last-Modified"));
+    response.etag = reply.rawHeader("ETag");
     response.body = reply.readAll();
     if ((*status >= 200 && *status < 300) || *status == 304)
         return response;
@@ -80,6 +82,16 @@ struct KSS3Client::Call
     QList<QPair<QString, QString>> query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    qint64 maxAnswerBytes = KSNetworkThread::kMaxAnswerBytes;
+};
+
+struct KSS3Client::Listing
+{
+    QString prefix;
+    ListCompletion completion;
+    QList<ListedObject> objects;
+    QSet<QString> tokens;  // every continuation token followed so far
+    int pages = 0;
 };
 
 KSS3Client::KSS3Client(Configuration configuration, std::shared_ptr<KSCognitoCredentialsProvider> credentialsProvider)
@@ -98,10 +110,10 @@ void KSS3Client::headObject(const QString &key, ResponseCompletion completion)
     send({"HEAD", key, {}, {}, {}}, std::move(completion));
 }
 
-void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince,
+void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince, qint64 maxBytes,
                            ResponseCompletion completion)
 {
-    Call call{"GET", key, {}, {}, {}};
+    Call call{"GET", key, {}, {}, {}, maxBytes};
     if (ifModifiedSince && ifModifiedSince->isValid())
         call.headers.append({"If-Modified-Since", httpDate(*ifModifiedSince)});
     send(std::move(call), std::move(completion));
@@ -114,42 +126,38 @@ void KSS3Client::deleteObject(const QString &key, ResponseCompletion completion)
 
 void KSS3Client::listObjects(const QString &prefix, ListCompletion completion)
 {
-    listPage(prefix, {}, {}, std::move(completion));
+    listPage(std::make_shared<Listing>(Listing{prefix, std::move(completion), {}, {}, 0}), {});
 }
 
-void KSS3Client::listPage(const QString &prefix, const QString &continuationToken, QList<ListedObject> listed,
-                          ListCompletion completion)
+void KSS3Client::listPage(std::shared_ptr<Listing> listing, const QString &continuationToken)
 {
     Call call{"GET", {}, {}, {}, {}};
     call.query = {{QStringLiteral("list-type"), QStringLiteral("2")},
-                  {QStringLiteral("prefix"), prefix},
+                  {QStringLiteral("prefix"), listing->prefix},
                   {QStringLiteral("delimiter"), QStringLiteral("/")}};
     if (m_configuration.pageSize > 0)
         call.query.append({QStringLiteral("max-keys"), QString::number(m_configuration.pageSize)});
     if (!continuationToken.isEmpty())
         call.query.append({QStringLiteral("continuation-token"), continuationToken});
-    send(std::move(call), [client = *this, prefix, continuationToken, listed = std::move(listed),
-                           completion](const Response &response) mutable {
-        if (response.error) {
-            completion(response.error, {});
-            return;
-        }
+    send(std::move(call), [client = *this, listing](const Response &response) mutable {
+        const auto fail = [&listing](const KSError &error) { listing->completion(error, {}); };
+        if (response.error)
+            return fail(response.error);
         const std::optional<ListPage> page = readListPage(response.body);
-        if (!page) {
-            completion(KSAWSClientErrorWithCode(KSAWSClientErrorMalformedAnswer), {});
-            return;
-        }
-        listed.append(page->objects);
-        if (!page->truncated) {
-            completion({}, listed);
-            return;
-        }
-        // A page that says more follow but gives no new way on cannot be completed.
-        if (page->nextContinuationToken.isEmpty() || page->nextContinuationToken == continuationToken) {
-            completion(KSAWSClientErrorWithCode(KSAWSClientErrorIncompleteListing), {});
-            return;
-        }
-        client.listPage(prefix, page->nextContinuationToken, std::move(listed), std::move(completion));
+        if (!page)
+            return fail(KSAWSClientErrorWithCode(KSAWSClientErrorMalformedAnswer));
+        listing->objects.append(page->objects);
+        ++listing->pages;
+        if (!page->truncated)
+            return listing->completion({}, listing->objects);
+        // A page that says more follow but gives no new way on, or a listing that never ends
+        // (tokens going round, or more than any folder of a user's documents), cannot be completed.
+        const QString &next = page->nextContinuationToken;
+        if (next.isEmpty() || listing->tokens.contains(next) || listing->pages >= client.m_configuration.maxListingPages
+            || listing->objects.size() > client.m_configuration.maxListedObjects)
+            return fail(KSAWSClientErrorWithCode(KSAWSClientErrorIncompleteListing));
+        listing->tokens.insert(next);
+        client.listPage(listing, next);
     });
 }
 
@@ -217,7 +225,8 @@ void KSS3Client::send(Call call, ResponseCompletion completion)
                 if (refusesCredentials(response.serverCode))
                     client.m_credentialsProvider->clearCredentials();
                 completion(response);
-            });
+            },
+            call.maxAnswerBytes);
     });
 }
 

@@ -2,7 +2,10 @@
 // DeleteObject and ListObjectsV2, signed with Signature Version 4 by the temporary credentials of
 // the identity pool and sent from the network thread, on which every completion runs. Server dates
 // are cut to whole seconds as they come in, so that a listing and the headers of one object agree.
-// A listing follows every page; one that cannot be completed is an error, never a part.
+// A listing follows every page; one that cannot be completed (a page that fails, a continuation
+// token met before, more pages or objects than any user's folder holds) is an error, never a part.
+// No answer is read beyond its limit: an object's is given with the request, every other answer's
+// is KSNetworkThread's.
 #pragma once
 
 #include "foundation/core/KSError.h"
@@ -31,6 +34,8 @@ public:
         std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
         int transferTimeoutMs = 60000;
         int pageSize = 0;  // keys per listing page; 0: the store's default
+        int maxListingPages = 1000;
+        qsizetype maxListedObjects = 200000;
     };
 
     struct Response
@@ -39,6 +44,7 @@ public:
         int status = 0;      // 0 when no answer came
         QString serverCode;  // the Code of the store's error document ("NoSuchKey")
         QDateTime lastModified;
+        QByteArray etag;  // as the store gave it, quotes included
         QByteArray body;
     };
     using ResponseCompletion = std::function<void(const Response &response)>;
@@ -63,8 +69,9 @@ public:
     // Any thread; completions on the network thread. Keys are the objects' full keys.
     void putObject(const QString &key, const QByteArray &body, ResponseCompletion completion);
     void headObject(const QString &key, ResponseCompletion completion);
-    // Status 304 when the object has not changed since the date.
-    void getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince,
+    // Status 304 when the object has not changed since the date; an object larger than
+    // maxBytes ends with KSAWSClientErrorTooLarge.
+    void getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince, qint64 maxBytes,
                    ResponseCompletion completion);
     void deleteObject(const QString &key, ResponseCompletion completion);
     // Every object directly under the prefix (the delimiter is "/"), over all pages.
@@ -83,8 +90,8 @@ private:
     struct Call;
 
     void send(Call call, ResponseCompletion completion);
-    void listPage(const QString &prefix, const QString &continuationToken, QList<ListedObject> listed,
-                  ListCompletion completion);
+    struct Listing;
+    void listPage(std::shared_ptr<Listing> listing, const QString &continuationToken);
 
     const Configuration m_configuration;
     const std::shared_ptr<KSCognitoCredentialsProvider> m_credentialsProvider;

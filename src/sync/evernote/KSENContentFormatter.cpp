@@ -91,10 +91,12 @@ void KSENContentFormatter::appendItem(QString &out, const DMDocumentInnerObject 
     out += u"\">";
 
     const bool checked = row.completionState() == DMCompletionStateChecked;
-    if (m_showCheckboxes) {
+    if (m_showCheckboxes && forEvernote) {
         out += checked ? u"<en-todo checked=\"true\"/>" : u"<en-todo/>";
-        if (!forEvernote)
-            out += checked ? u"<input type=\"checkbox\" checked=\"checked\"/>" : u"<input type=\"checkbox\"/>";
+    } else if (m_showCheckboxes) {
+        // A browser draws no "en-todo"; a page's checkbox shows the state and cannot be changed.
+        out += checked ? u"<input type=\"checkbox\" checked=\"checked\" disabled=\"disabled\"/>"
+                       : u"<input type=\"checkbox\" disabled=\"disabled\"/>";
     }
 
     QString colorText;
@@ -140,7 +142,7 @@ void KSENContentFormatter::appendItem(QString &out, const DMDocumentInnerObject 
         const QString note = row.notes();
         const QString encodedNote = StringPlus::isValid(note) ? encodeEntities(note) : QString();
         if (!encodedNote.isEmpty()) {
-            out += u"<font color=\"9d9d9d\"><note> ";
+            out += u"<font color=\"#9d9d9d\"><note> ";
             out += encodedNote;
             out += u" </note> </font>";
         }

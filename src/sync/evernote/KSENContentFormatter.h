@@ -1,7 +1,7 @@
 // Writes the rows below a root row as nested list markup, one list item per row: the ENML form
-// that a note holds, and the HTML form of the HTML export, which adds a checkbox input to each
-// row and the row's note after it. Every text and ID is escaped, so both forms are well-formed
-// XML whatever the rows hold.
+// that a note holds, and the HTML form of the HTML export, whose rows carry a disabled checkbox
+// input in place of the note's "en-todo" and have their notes after them. Every text and ID is
+// escaped, so both forms are well-formed XML whatever the rows hold.
 #pragma once
 
 #include "model/document/KSNumeration.h"

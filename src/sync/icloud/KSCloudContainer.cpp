@@ -3,8 +3,10 @@
 #include "model/archive/KSAtomicFile.h"
 #include "model/document/KSDocumentInfo.h"
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "platform/KSUserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,8 +162,9 @@ bool isHexDigits(QStringView text)
 // The ID an identity file holds; empty when it holds none.
 QByteArray readIdentity(const QString &path)
 {
+    // Another program fills the folder: a pipe there must not hold the open.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (KSOutsideFile::check(path) || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray id = file.read(256).trimmed();
     const QUuid uuid = QUuid::fromString(QString::fromLatin1(id));
@@ -334,6 +337,65 @@ QByteArray KSCloudContainer::ubiquityIdentityToken() const
     return smallest;
 }
 
+KSCloudContainer::FolderProblem KSCloudContainer::problemWithFolder(const QString &folder,
+                                                                    const QString &documentsFolder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return FolderProblem::NotChosen;
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return FolderProblem::Missing;
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return FolderProblem::NotWritable;
+    if (documentsFolder.isEmpty())
+        return FolderProblem::None;
+    const QString cloud = joined(info.canonicalFilePath(), {});
+    const QFileInfo documentsInfo(documentsFolder);
+    const QString documents =
+        joined(documentsInfo.exists() ? documentsInfo.canonicalFilePath() : QDir::cleanPath(documentsFolder), {});
+    if (cloud.startsWith(documents))
+        return FolderProblem::InsideDocuments;
+    if (documents.startsWith(cloud))
+        return FolderProblem::ContainsDocuments;
+    return FolderProblem::None;
+}
+
+QString KSCloudContainer::describeProblem(FolderProblem problem, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (problem) {
+    case FolderProblem::None:
+        return {};
+    case FolderProblem::NotChosen:
+        return QCoreApplication::translate("KSCloudContainer", "No cloud folder is chosen.");
+    case FolderProblem::Missing:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d cannot be found. If it is on a drive or a "
+                                           "network share, connect it.")
+            .arg(shown);
+    case FolderProblem::NotWritable:
+        return QCoreApplication::translate("KSCloudContainer", "The folder \u201c%1\u201d cannot be written to.")
+            .arg(shown);
+    case FolderProblem::InsideDocuments:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d lies inside the folder where this program "
+                                           "keeps its outlines.")
+            .arg(shown);
+    case FolderProblem::ContainsDocuments:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d contains the folder where this program keeps "
+                                           "its outlines.")
+            .arg(shown);
+    case FolderProblem::DataGone:
+        return QCoreApplication::translate("KSCloudContainer",
+                                           "The folder \u201c%1\u201d no longer holds the synced outlines. If it is "
+                                           "on a drive or a network share, connect it; to sync into it anew, choose "
+                                           "it again.")
+            .arg(shown);
+    }
+    return {};
+}
+
 QString KSCloudContainer::conflictedItemName(const QString &fileName)
 {
     for (const auto parse : {syncConflictItemName, conflictedCopyItemName, someonesConflictedCopyItemName}) {
@@ -342,6 +404,16 @@ QString KSCloudContainer::conflictedItemName(const QString &fileName)
             return itemName;
     }
     return {};
+}
+
+QString KSCloudContainer::conflictCopyName(const QString &itemName, const QDateTime &time, const QString &tag)
+{
+    // The marker goes before the extension, as the clients put it (".app.settings": ".app" and
+    // ".settings").
+    const qsizetype dot = itemName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? itemName.left(dot) : itemName;
+    const QString extension = dot > 0 ? itemName.mid(dot) : QString();
+    return stem + u".sync-conflict-"_s + time.toUTC().toString(u"yyyyMMdd-HHmmss"_s) + u'-' + tag + extension;
 }
 
 bool KSCloudContainer::isPartialFile(const QString &fileName)

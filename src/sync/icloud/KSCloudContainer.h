@@ -53,6 +53,17 @@ public:
     // The file in the chosen folder that names the cloud account: an upper-case UUID.
     static const QString identityFileName;
 
+    // Why a folder cannot serve as the cloud folder.
+    enum class FolderProblem {
+        None,
+        NotChosen,
+        Missing,            // deleted, or on a drive or network share that is not connected
+        NotWritable,        // read-only, or a file system mounted read-only
+        InsideDocuments,    // in the program's own documents folder, or that folder itself
+        ContainsDocuments,  // around the program's own documents folder
+        DataGone,           // the container synced with is gone (the service tells): unmounted, say
+    };
+
     // defaults: the standard settings when null (not owned); clock: the current time when empty.
     explicit KSCloudContainer(KSUserDefaults *defaults = nullptr, Clock clock = {});
 
@@ -88,8 +99,17 @@ public:
     // Empty when no folder is chosen or the ID can be neither read nor written.
     QByteArray ubiquityIdentityToken() const;
 
+    // The problem of folder as the cloud folder, read from the file system; documentsFolder is the
+    // program's own documents folder (empty: not checked). Links are followed on both sides.
+    static FolderProblem problemWithFolder(const QString &folder, const QString &documentsFolder);
+    // What a person is told about the problem, naming the folder; empty for None.
+    static QString describeProblem(FolderProblem problem, const QString &folder);
+
     // The item name that a conflict copy stands for; empty for any other name.
     static QString conflictedItemName(const QString &fileName);
+    // A conflict copy's name for the item, in the Syncthing form, from the time and a tag of seven
+    // upper-case letters or digits (which tells copies of one second apart).
+    static QString conflictCopyName(const QString &itemName, const QDateTime &time, const QString &tag);
     // Whether the name is one of a sync client's files in transfer.
     static bool isPartialFile(const QString &fileName);
 

@@ -1,13 +1,15 @@
 #include "KSCloudFolderChooser.h"
 
 #include "KSCloudContainer.h"
+#include "KSiCloudService.h"
 
 #include "foundation/design/ColorPlus.h"
+#include "foundation/system/AlertBlocks.h"
 #include "platform/KSUserDefaults.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,34 +17,44 @@ KSCloudFolderChooser::KSCloudFolderChooser(QWidget *parent, KSUserDefaults *defa
     : QWidget(parent)
     , m_defaults(defaults)
     , m_folderLabel(new QLabel(this))
+    , m_statusLabel(new QLabel(this))
     , m_chooseButton(new QPushButton(tr("Choose\u2026"), this))
     , m_clearButton(new QPushButton(tr("Clear"), this))
 {
-    // A folder name is the user's text, never markup.
+    // A folder name is the user's text, never markup; so is the status that names it.
     m_folderLabel->setTextFormat(Qt::PlainText);
     m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_folderLabel->setMinimumWidth(120);
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->hide();
 
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(tr("Cloud folder:"), this));
-    layout->addWidget(m_folderLabel, 1);
-    layout->addWidget(m_chooseButton);
-    layout->addWidget(m_clearButton);
+    layout->addWidget(new QLabel(tr("Cloud folder:"), this), 0, 0);
+    layout->addWidget(m_folderLabel, 0, 1);
+    layout->addWidget(m_chooseButton, 0, 2);
+    layout->addWidget(m_clearButton, 0, 3);
+    layout->addWidget(m_statusLabel, 1, 1, 1, 3);
+    layout->setColumnStretch(1, 1);
 
-    connect(m_chooseButton, &QPushButton::clicked, this, &KSCloudFolderChooser::choose);
-    connect(m_clearButton, &QPushButton::clicked, this, [this] { setFolder(QString()); });
+    connect(m_chooseButton, &QPushButton::clicked, this, &KSCloudFolderChooser::chooseClicked);
+    connect(m_clearButton, &QPushButton::clicked, this, &KSCloudFolderChooser::clearClicked);
     showFolder();
     registerDesignItem();
 }
 
 KSCloudFolderChooser::~KSCloudFolderChooser() = default;
 
+KSUserDefaults &KSCloudFolderChooser::defaults() const
+{
+    return m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
+}
+
 QString KSCloudFolderChooser::folder() const
 {
-    const KSUserDefaults &defaults = m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
-    return defaults.stringForKey(KSCloudContainer::cloudFolderKey);
+    return defaults().stringForKey(KSCloudContainer::cloudFolderKey);
 }
 
 QFileDialog *KSCloudFolderChooser::fileDialog() const
@@ -50,7 +62,7 @@ QFileDialog *KSCloudFolderChooser::fileDialog() const
     return m_fileDialog;
 }
 
-void KSCloudFolderChooser::choose()
+void KSCloudFolderChooser::chooseFolder(std::function<void(const QString &)> done)
 {
     if (m_fileDialog) {
         m_fileDialog->raise();
@@ -62,24 +74,48 @@ void KSCloudFolderChooser::choose()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    connect(dialog, &QFileDialog::fileSelected, this, &KSCloudFolderChooser::setFolder);
+    auto chosen = std::make_shared<QString>();
+    connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString &selected) {
+        *chosen = QDir::cleanPath(QDir(selected).absolutePath());
+    });
+    // Answered once the dialog is gone, so that what follows (a refusal, a question) does not show
+    // over it.
+    connect(dialog, &QDialog::finished, this, [this, done, chosen] {
+        QMetaObject::invokeMethod(this, [this, done, chosen] { answerChoice(*chosen, done); }, Qt::QueuedConnection);
+    });
     m_fileDialog = dialog;
     dialog->open();
+}
+
+void KSCloudFolderChooser::answerChoice(const QString &chosen, const std::function<void(const QString &)> &done)
+{
+    const auto problem = KSCloudContainer::problemWithFolder(chosen, m_documentsFolder);
+    if (chosen.isEmpty() || problem == KSCloudContainer::FolderProblem::None) {
+        done(chosen);
+        return;
+    }
+    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        window(), tr("This folder cannot be the cloud folder."), KSCloudContainer::describeProblem(problem, chosen),
+        AlertBlocks::AlertStyle::Warning, QString(), {tr("OK")}, nullptr, nullptr);
+    done(QString());
 }
 
 void KSCloudFolderChooser::setFolder(const QString &folder)
 {
     const QString cleaned = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
-    if (cleaned == this->folder())
-        return;
-    KSUserDefaults &defaults = m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
-    if (cleaned.isEmpty())
-        defaults.removeObjectForKey(KSCloudContainer::cloudFolderKey);
-    else
-        defaults.setObject(cleaned, KSCloudContainer::cloudFolderKey);
-    defaults.synchronize();
+    const bool changed = cleaned != this->folder();
+    KSUserDefaults &settings = defaults();
+    // A folder chosen is a cloud account taken up anew: another folder, or this one again once the
+    // outlines it held went away.
+    settings.removeObjectForKey(KSiCloudService::accountTokenKey);
+    if (changed && cleaned.isEmpty())
+        settings.removeObjectForKey(KSCloudContainer::cloudFolderKey);
+    else if (changed)
+        settings.setObject(cleaned, KSCloudContainer::cloudFolderKey);
+    settings.synchronize();
     showFolder();
-    Q_EMIT folderChanged(cleaned);
+    if (changed)
+        Q_EMIT folderChanged(cleaned);
 }
 
 void KSCloudFolderChooser::showFolder()
@@ -98,6 +134,12 @@ void KSCloudFolderChooser::showFolder()
                                                                    width));
 }
 
+void KSCloudFolderChooser::setStatus(const QString &text)
+{
+    m_statusLabel->setText(text);
+    m_statusLabel->setVisible(!text.isEmpty());
+}
+
 void KSCloudFolderChooser::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -106,13 +148,9 @@ void KSCloudFolderChooser::resizeEvent(QResizeEvent *event)
 
 void KSCloudFolderChooser::applyDesignStyle(KSDesignStyle style)
 {
-    const bool dark = style == KSDesignStyleDark;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(dark ? 0xE6E6E6 : 0x333333));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, ColorPlus::colorWithHEX(dark ? 0x8A8A8A : 0x999999));
-    // The buttons follow the style too, or they glare on a dark pane.
-    palette.setColor(QPalette::Button, ColorPlus::colorWithHEX(dark ? 0x3C474F : 0xF4F4F4));
-    palette.setColor(QPalette::ButtonText, ColorPlus::colorWithHEX(dark ? 0xE6E6E6 : 0x333333));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, ColorPlus::colorWithHEX(dark ? 0x6F7A82 : 0xAAAAAA));
-    setPalette(palette);
+    // The labels and buttons take the application's palette of the style, as every standard
+    // widget does; the paused status stands out from them in either style.
+    QPalette status = m_statusLabel->palette();
+    status.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0xF2A65A : 0xA8430C));
+    m_statusLabel->setPalette(status);
 }

@@ -1,10 +1,12 @@
 #include "KSiCloudService.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/KSSynchronizedItems.h"
 
+#include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/files/KSFileManager.h"
@@ -148,8 +150,9 @@ void KSiCloudService::fpItemWillDeleted(const QUrl &)
 QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
 {
     if (useCache) {
+        const QString folder = m_container.cloudFolder();
         QMutexLocker locker(&m_mutex);
-        if (!m_cachedCloudURL.isEmpty())
+        if (!m_cachedCloudURL.isEmpty() && m_cachedFolder == folder)
             return m_cachedCloudURL;
     }
     return lookUpDocumentsURL();
@@ -157,18 +160,39 @@ QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
 
 QUrl KSiCloudService::lookUpDocumentsURL() const
 {
+    using Problem = KSCloudContainer::FolderProblem;
+    const QString folder = m_container.cloudFolder();
+    KSSyncServiceDataSource *source = dataSource();
+    Problem problem = KSCloudContainer::problemWithFolder(folder, source ? source->documentsFolder() : QString());
+    const QString identifier = containerIdentifier();
+    QString documents;
+    if (problem == Problem::None && !identifier.isEmpty()) {
+        const QString container = m_container.urlForUbiquityContainerIdentifier(identifier).toLocalFile();
+        // The container of an account this computer synced with is gone: the folder is not the one
+        // it was (a drive not mounted, say). A new container would take the empty folder for a new
+        // account and fill it; the user decides, by choosing the folder again.
+        if (!container.isEmpty() && !QFileInfo::exists(container) && !loadAccountToken().isEmpty())
+            problem = Problem::DataGone;
+        else if (!container.isEmpty())
+            documents = QDir(container).filePath(u"Documents"_s);
+    }
+    if (!documents.isEmpty() && !KSFileManager::createFolderAtPath(documents))
+        documents.clear();
+    if (!documents.isEmpty() && KSCloudContainer::problemWithFolder(documents, {}) != Problem::None) {
+        problem = Problem::NotWritable;
+        documents.clear();
+    }
     QMutexLocker locker(&m_mutex);
-    m_cachedCloudURL.clear();
-    if (m_containerIdentifier.isEmpty())
-        return {};
-    const QUrl container = m_container.urlForUbiquityContainerIdentifier(m_containerIdentifier);
-    if (container.isEmpty())
-        return {};
-    const QString documents = QDir(container.toLocalFile()).filePath(u"Documents"_s);
-    if (!KSFileManager::createFolderAtPath(documents))
-        return {};
-    m_cachedCloudURL = QUrl::fromLocalFile(documents);
+    m_folderProblem = problem;
+    m_cachedFolder = folder;
+    m_cachedCloudURL = documents.isEmpty() ? QUrl() : QUrl::fromLocalFile(documents);
     return m_cachedCloudURL;
+}
+
+KSCloudContainer::FolderProblem KSiCloudService::folderProblem() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_folderProblem;
 }
 
 QString KSiCloudService::fullCloudPathFromRelative(const QString &name) const
@@ -226,6 +250,7 @@ void KSiCloudService::loadCloudDocumentsList(QObject *sender)
     // The sender only tells a request of the manager (null) from others; it is never used.
     performLaterOnSyncThread([this, sender] {
         notifyAboutLoginStateChanges();
+        notifyAboutFolderProblem();
         startPass(sender);
     });
 }
@@ -275,6 +300,47 @@ void KSiCloudService::notifyAboutLoginStateChanges()
         postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
     else if (state.enabled)
         postToDelegate(&KSSyncServiceDelegate::serviceLinkFailed);
+}
+
+void KSiCloudService::notifyAboutFolderProblem()
+{
+    using Problem = KSCloudContainer::FolderProblem;
+    const Problem problem = folderProblem();  // as the lookup of notifyAboutLoginStateChanges() found it
+    const bool paused = enabled() && problem != Problem::None && problem != Problem::NotChosen;
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (!paused) {
+        KSLog::log(u"SYNC::Cloud folder can be used again, passes resume"_s);
+        return;
+    }
+    const QString message = KSCloudContainer::describeProblem(problem, m_container.cloudFolder());
+    KSLog::log(u"SYNC::Cloud folder cannot be used, passes paused: %1"_s.arg(message));
+    QMetaObject::invokeMethod(
+        &m_ownRequests,
+        [this, message] {
+            PauseNotice notice;
+            {
+                QMutexLocker locker(&m_mutex);
+                notice = m_pauseNotice;
+            }
+            if (notice) {
+                notice(message);
+                return;
+            }
+            showAlertWithTitleAndMessage(
+                QCoreApplication::translate("KSiCloudService", "Syncing with the cloud folder is paused"),
+                message + u' '
+                    + QCoreApplication::translate("KSiCloudService",
+                                                  "Syncing resumes by itself once the folder can be used again."));
+        },
+        Qt::QueuedConnection);
+}
+
+void KSiCloudService::setPauseNotice(PauseNotice notice)
+{
+    QMutexLocker locker(&m_mutex);
+    m_pauseNotice = std::move(notice);
 }
 
 // ---- the query and its result ----------------------------------------------------------------------
@@ -474,7 +540,28 @@ void KSiCloudService::buildIDsLists()
     for (const KSFileInfoPtr &child : folder->childItems()) {
         const QString name = QFileInfo(child->path()).fileName();
         if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
-            m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false});
+            m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false, qint64(child->size())});
+    }
+    removeOversizedFilesFromContents();
+}
+
+void KSiCloudService::removeOversizedFilesFromContents()
+{
+    // A file larger than a document may be, on either side, is left out on both: never copied,
+    // read, merged or deleted, and never taken for deleted either.
+    const qint64 limit = KSSyncLimits::maxDocumentBytes();
+    QSet<QString> oversized;
+    for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs}) {
+        for (auto it = list->cbegin(); it != list->cend(); ++it) {
+            if (it->size > limit)
+                oversized.insert(it.key());
+        }
+    }
+    for (const QString &name : std::as_const(oversized)) {
+        KSLog::log(u"ERROR::File larger than a document may be (%1 bytes at most), left out of the sync: %2"_s.arg(limit)
+                       .arg(name));
+        m_cloudIDs.remove(name);
+        m_sandboxIDs.remove(name);
     }
 }
 
@@ -531,12 +618,25 @@ void KSiCloudService::removeDownloadingFilesFromContents()
     }
 }
 
+bool KSiCloudService::inStep(const QString &name, const Entry &cloud, const Entry &local) const
+{
+    // Two missing dates count as equal. Equal dates are also the date that the pass which last
+    // found the pair in step kept: a change here and another computer's change that the clock
+    // happened to date alike (file times tick in steps of milliseconds) are never taken for a
+    // pair in step. Without that date (a pair never synced here) only the bytes tell.
+    if (cloud.md != local.md)
+        return false;
+    const QDateTime known = registry().modificationDateOfItemForService(name, serviceID());
+    if (known.isValid())
+        return known == cloud.md;
+    return (cloud.size < 0 || local.size < 0 || cloud.size == local.size) && holdSameBytes(cloud.path, local.path);
+}
+
 void KSiCloudService::removeSyncedFilesFromContents()
 {
     for (auto it = m_sandboxIDs.begin(); it != m_sandboxIDs.end();) {
         const auto cloud = m_cloudIDs.constFind(it.key());
-        // Two missing dates count as equal.
-        if (cloud != m_cloudIDs.cend() && !cloud->conflict && cloud->md == it->md) {
+        if (cloud != m_cloudIDs.cend() && !cloud->conflict && inStep(it.key(), *cloud, *it)) {
             m_cloudIDs.erase(cloud);
             it = m_sandboxIDs.erase(it);
         } else {

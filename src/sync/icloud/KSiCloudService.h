@@ -14,9 +14,11 @@
 // on the other side when it is.
 //
 // Its file layer (KSiCloudServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
-// every write into either folder is atomic, a cloud file that the client changed during the pass
-// waits for the next one, conflict copies and duplicates go only once merged, a local file with
-// changes not sent is never deleted, and a new or emptied cloud folder counts as a new account.
+// every write into either folder is atomic, a file counts as sent only once the cloud folder holds
+// exactly what was written, a cloud file that the client changed during the pass waits for the
+// next one, conflict copies and duplicates go only once merged, a local file with changes not sent
+// is never deleted and one that another computer deleted goes to the Trash, a file larger than a
+// document may be is left alone, and a new or emptied cloud folder counts as a new account.
 // A file presenter per cloud file asks for a pass when something else changes it. The steps are
 // virtual so that tests can write down a pass's decisions instead.
 #pragma once
@@ -29,6 +31,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QMap>
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -50,7 +53,7 @@ public:
         QString path;
         QDateTime md;
         bool conflict = false;
-        qint64 size = -1;  // of a cloud file; -1 when unknown
+        qint64 size = -1;  // -1 when unknown
     };
     using Entries = QMap<QString, Entry>;  // file name -> entry
 
@@ -75,6 +78,10 @@ public:
     // The question after a change of account when both sides hold documents; the message box
     // when none is set. Not owned.
     void setDataChoicePrompt(KSDataChoicePrompt *prompt);
+    // What tells the user, on the main thread, that passes are paused because the chosen folder
+    // cannot be used (the message says why); an alert on the active window when none is set.
+    using PauseNotice = std::function<void(const QString &message)>;
+    void setPauseNotice(PauseNotice notice);
     // The synced-items registry; the process-wide one when none is set (a test's second device
     // has its own). Not owned; set before the first pass.
     void setRegistry(KSSynchronizedItems *registry) { m_registry = registry; }
@@ -92,6 +99,8 @@ public:
     // Whether the cloud folder can be reached: the cached lookup on the main thread, a fresh one
     // elsewhere.
     bool isAvailable() const override;
+    // Why the chosen folder could not be used at the last lookup; None when it could.
+    KSCloudContainer::FolderProblem folderProblem() const;
     // Switched off or unavailable: false at once. Otherwise the next pass that lists the cloud
     // folder answers (on the main thread) and ends without syncing.
     void hasDocsWithCompletion(HasDocsCompletion completion) override;
@@ -104,8 +113,8 @@ public:
     void fpItemWillDeleted(const QUrl &url) override;
 
     // ---- paths -------------------------------------------------------------------------------------
-    // The cloud folder, created when missing; empty when it cannot be reached. useCache answers
-    // the last lookup, when there was one.
+    // The cloud folder, created when missing; empty when it cannot be reached or used (see
+    // folderProblem()). useCache answers the last lookup of the folder still chosen, when there was one.
     QUrl iCloudDocumentsURL(bool useCache) const;
     // The cloud path and the local path of a file name; empty for a name that is not one plain
     // file name, or without a folder.
@@ -128,6 +137,9 @@ protected:
     void performPass(const PassPtr &pass) override;
     // Tells the delegate when the enabled flag or the availability changed since the last pass.
     void notifyAboutLoginStateChanges();
+    // Tells the user once when passes of the switched-on service stop for a folder that cannot be
+    // used, and logs when they can run again.
+    void notifyAboutFolderProblem();
 
     // ---- the query and its result ------------------------------------------------------------------
     // The listed items, or nothing when the query could not run.
@@ -152,12 +164,18 @@ protected:
 
     // ---- the lists and the syncing steps -------------------------------------------------------------
     void buildIDsLists();
+    void removeOversizedFilesFromContents();
     // Runs syncPrepearedContent() for NoChoiceNeeded, else the choice; then (or from the choice) block.
     void syncUsingDataWithCompletionBlock(int choice, EndOfPass block);
     void syncPrepearedContent();
     void storeSyncedItems();
     void removeDownloadingFilesFromContents();
     void removeSyncedFilesFromContents();
+    // Whether a pair is in step: the same date on both sides, and the one the registry kept; for
+    // a pair the registry does not know, the same bytes too.
+    bool inStep(const QString &name, const Entry &cloud, const Entry &local) const;
+    // Whether the two files hold the same bytes (false when either cannot be read whole).
+    static bool holdSameBytes(const QString &one, const QString &other);
     bool needToBeSynced() const;
     void continueSync();
     void copyNewItemsToSandbox();
@@ -176,9 +194,13 @@ protected:
     // Every write into either folder replaces its target atomically (a hidden temporary file
     // renamed over it), so a failed copy leaves the target as it was and the sync client never
     // sees half a file. A cloud file is replaced or deleted only while its size and time are those
-    // of the listing: one that the client changed meanwhile waits for the next pass.
+    // of the listing: one that the client changed meanwhile waits for the next pass. A file goes
+    // into the cloud folder finished, its version raised, in one rename, and counts as sent only
+    // when what is there afterwards is what was written (size, date and digest); a version that
+    // another computer published meanwhile is kept beside it as a conflict copy, never replaced.
 
-    // Creates the marker ".force" in the cloud folder when absent, deletes it when present.
+    // Creates the marker ".force" in the cloud folder when absent, deletes it when present; first
+    // removes what marker writes killed before their rename left behind.
     virtual void forceSync();
     // A new local file to the cloud folder (with a base copy and its version raised), and a new
     // cloud file to the documents folder; true when the copy was made. Neither replaces a file.
@@ -189,6 +211,10 @@ protected:
                                                    const qint64 *version = nullptr);
     // The cloud file over the local file; the caller coordinates.
     bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
+    // Puts a finished file staged beside the cloud file at the cloud path with one rename:
+    // replacing the listed file, or only where none is; true when it is there. The staged file is
+    // gone afterwards.
+    virtual bool publish(const QString &staged, const QString &cloudPath, bool replaces);
     // True when the cloud file is gone afterwards.
     virtual bool deleteItemFromCloud(const QString &cloudPath);
     // Asks the delegate first. A refusal, or a file with changes not yet sent, keeps the file and
@@ -196,9 +222,8 @@ protected:
     virtual void deleteItemFormSandbox(const QString &localPath);
     void deleteAllCloudItems();
     void deleteAllSandboxItems();
-    // The source file's modification date onto the target; with update the store's loaded
-    // document takes it too.
-    void copyModificationDateFromTo(const QString &source, const QString &target, bool updateLoadedDocs);
+    // The date onto the local file; with update the store's loaded document takes it too.
+    void setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs);
     // The file's version number (-1 for none) and whether it holds changes not yet sent.
     qint64 itemVersionNumberIsModified(const QUrl &url, bool *isModified = nullptr);
 
@@ -223,13 +248,16 @@ protected:
     void copyNewVersionsToSandbox();
     void resolveConflicts();
     void resolveConflict(const ConflictEntry &entry);
-    bool resolveCloudConflict(const QUrl &cloudURL);
+    // Merges the cloud file's conflict copies into it; with localCopy the local file gets what was
+    // published. written: whether the cloud file was rewritten (false when all versions agreed).
+    bool resolveCloudConflict(const QUrl &cloudURL, const QString &localCopy = {}, bool *written = nullptr);
     // The same for a cloud file without a local copy, coordinated; true when no copy is left.
     bool resolveNewCloudFileConflict(Entry &cloud);
     bool resolveSandboxCloudConflictToCloud(const ConflictEntry &entry);
-    // Writes the document to path with that base and raises its version number by one.
+    // Publishes the document with that base at the cloud path, its version number raised by one;
+    // with localCopy the local file gets the same bytes once the publication is confirmed.
     bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                   const QString &path);
+                                   const QString &path, const QString &localCopy = {});
     // Deletes those of the conflict copies that the merge loaded and that are unchanged since.
     void markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies);
 
@@ -286,6 +314,10 @@ private:
     mutable QMutex m_mutex;  // the lookup of the cloud folder, and what other threads set
     QString m_containerIdentifier;
     mutable QUrl m_cachedCloudURL;
+    mutable QString m_cachedFolder;  // the chosen folder of that lookup
+    mutable KSCloudContainer::FolderProblem m_folderProblem = KSCloudContainer::FolderProblem::None;
+    PauseNotice m_pauseNotice;
+    bool m_paused = false;  // sync thread: the user was told of the folder problem in force
     HasDocsCompletion m_hasDocsBlock;
 
     // The file layer's state (sync thread): the pass's local locks, what sortChangedFiles()
@@ -293,10 +325,29 @@ private:
     // Whether the cloud file still has the size and time of the listing (or of the pass's own
     // last write to it).
     bool cloudFileUnchanged(const QString &cloudPath) const;
-    void noteOwnCloudWrite(const QString &cloudPath);
+    void noteOwnCloudWrite(const QString &cloudPath, const QDateTime &date, qint64 size);
+    // The source's bytes over the target, in blocks, dated as the source was when it was read;
+    // false for a source larger than a document may be.
     bool writeCopy(const QString &source, const QString &target);
-    // The local file's bytes to the cloud file, and both raised to the version (one up for none).
-    bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version);
+    // The local file's bytes to the cloud file (replacing the listed one, or only where none is),
+    // and both raised to the version (one up for none) once the cloud holds them.
+    bool sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version, bool replaces);
+    // One write into the cloud folder: fill writes the new file's bytes.
+    struct CloudWrite
+    {
+        QString cloudPath;
+        bool replaces = false;  // replaces the listed file; otherwise none may be there
+        QString localCopy;      // the local file that takes the same bytes once they are published
+        std::function<bool(QIODevice &staged)> fill;
+    };
+    // Stages the bytes beside the cloud file, raises their version (to *version, or one up; the
+    // number given back), publishes them with one rename and confirms that the cloud file holds
+    // them: its date then, or nothing when it was not published or another version is there.
+    std::optional<QDateTime> publishToCloud(const CloudWrite &write, qint64 *version);
+    // What an exchange took from the cloud path: removed when it is the listed version, else kept
+    // beside the file as a conflict copy.
+    void keepReplacedVersion(const QString &replacedPath, const QString &cloudPath);
+    void removeLeftoverMarkerWrites(const QString &cloudFolder);
     KSUserDefaults &userDefaults() const;
 
     KSSyncFileLocks m_fileLocks;

@@ -11,17 +11,28 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
 
+#include "sync/KSSyncLimits.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr qint64 kBlock = 64 * 1024;
 
 QString nameOf(const QString &path)
 {
@@ -35,7 +46,115 @@ bool existsAt(const QString &path)
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &buffer) == 0;
 }
 
+QDateTime modificationDate(const struct stat &status)
+{
+    // Milliseconds, as the listings read them.
+    return QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000);
+}
+
+// What a file holds as read through one descriptor: its size and date when it was opened, and the
+// digest of its bytes.
+struct Contents
+{
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray digest;
+
+    bool operator==(const Contents &) const = default;
+};
+
+// Reads the regular file at path in blocks, each block also handed to sink when one is given;
+// nothing when it cannot be read to its end, is larger than limit, or changed while it was read.
+std::optional<Contents> readContents(const QString &path, qint64 limit,
+                                     const std::function<bool(QByteArrayView block)> &sink = {})
+{
+    QFile file(path);
+    struct stat before;
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &before) != 0 || !S_ISREG(before.st_mode))
+        return std::nullopt;
+    if (before.st_size > limit) {
+        KSLog::log(u"ERROR::File of %1 bytes is larger than a document may be, left alone: %2"_s.arg(before.st_size)
+                       .arg(nameOf(path)));
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray block(kBlock, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        total += read;
+        if (total > limit)
+            return std::nullopt;
+        const QByteArrayView view(block.constData(), read);
+        hash.addData(view);
+        if (sink && !sink(view))
+            return std::nullopt;
+    }
+    struct stat after;
+    if (::fstat(file.handle(), &after) != 0 || after.st_size != total || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+        || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        return std::nullopt;
+    return Contents{total, modificationDate(before), hash.result()};
+}
+
+// Makes the rename that published a file durable.
+void syncFolderOf(const QString &path)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// rename(2) that never replaces a file: false (errno EEXIST) when one is at the target.
+bool renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the flag: a link fails the same way when the target exists.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+// A staged file that goes with its owner unless it was published (or kept).
+struct Staged
+{
+    QString path;
+
+    ~Staged()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+QString randomTag()
+{
+    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString tag;
+    for (int i = 0; i < 7; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return tag;
+}
+
 }  // namespace
+
+bool KSiCloudService::holdSameBytes(const QString &one, const QString &other)
+{
+    const qint64 limit = KSSyncLimits::maxDocumentBytes();
+    const std::optional<Contents> first = readContents(one, limit);
+    const std::optional<Contents> second = first ? readContents(other, limit) : std::nullopt;
+    return second && first->size == second->size && first->digest == second->digest;
+}
 
 bool KSiCloudService::cloudFileUnchanged(const QString &cloudPath) const
 {
@@ -52,34 +171,160 @@ bool KSiCloudService::cloudFileUnchanged(const QString &cloudPath) const
     return same;
 }
 
-void KSiCloudService::noteOwnCloudWrite(const QString &cloudPath)
+void KSiCloudService::noteOwnCloudWrite(const QString &cloudPath, const QDateTime &date, qint64 size)
 {
     const auto entry = m_cloudIDs.find(nameOf(cloudPath));
     if (entry == m_cloudIDs.end() || entry->path != cloudPath)
         return;
-    if (const auto now = m_container.currentVersionOfItem(QUrl::fromLocalFile(cloudPath))) {
-        entry->md = now->modificationDate;
-        entry->size = now->size;
-    }
+    entry->md = date;
+    entry->size = size;
 }
 
 bool KSiCloudService::writeCopy(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        KSLog::log(u"ERROR::Unable to read %1: %2"_s.arg(source, in.errorString()));
-        return false;
-    }
-    const QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        KSLog::log(u"ERROR::Unable to read %1: %2"_s.arg(source, in.errorString()));
+    // In blocks, dated with the date the source had when it was read: a newer version that
+    // replaces the source meanwhile never lends the copy its date.
+    // The cloud folder is filled by other programs: a pipe or device put there never holds the
+    // sync thread.
+    if (!QFileInfo(source).isFile()) {
+        KSLog::log(u"ERROR::Unable to copy %1: not a regular file"_s.arg(nameOf(source)));
         return false;
     }
     KSAtomicFile file(target);
-    if (file.write(data))
+    if (!file.open())
+        return false;
+    const auto read = readContents(source, KSSyncLimits::maxDocumentBytes(),
+                                   [&file](QByteArrayView block) { return file.append(block); });
+    if (!read) {
+        KSLog::log(u"ERROR::Unable to copy %1 to %2: %3"_s.arg(nameOf(source), target,
+                                                               file.errorString().isEmpty() ? u"not read"_s
+                                                                                             : file.errorString()));
+        return false;
+    }
+    file.setModificationDate(read->modified);
+    if (file.commit())
         return true;
-    KSLog::log(u"ERROR::Unable to copy %1 to %2: %3"_s.arg(source, target, file.errorString()));
+    KSLog::log(u"ERROR::Unable to copy %1 to %2: %3"_s.arg(nameOf(source), target, file.errorString()));
     return false;
+}
+
+std::optional<QDateTime> KSiCloudService::publishToCloud(const CloudWrite &write, qint64 *version)
+{
+    KSSyncServiceDataSource *source = dataSource();
+    const QString &cloudPath = write.cloudPath;
+    const QString name = nameOf(cloudPath);
+    if (!source || cloudPath.isEmpty())
+        return std::nullopt;
+
+    // 1. The whole new file beside its target, under the name of a write in progress.
+    Staged staged;
+    {
+        QTemporaryFile file(QFileInfo(cloudPath).path() + u"/."_s + name + u".XXXXXX"_s);
+        if (!file.open())
+            return std::nullopt;
+        file.setAutoRemove(false);
+        staged.path = file.fileName();
+        if (!write.fill(file) || !file.flush() || ::fsync(file.handle()) != 0)
+            return std::nullopt;
+    }
+    // 2. Its version raised there, so that one rename publishes the finished file: nothing ever
+    //    rewrites the cloud file after it is published.
+    qint64 next = version ? *version : -1;
+    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(staged.path, &next, false))
+        return std::nullopt;
+    if (version)
+        *version = next;
+    const std::optional<Contents> written = readContents(staged.path, KSSyncLimits::maxDocumentBytes());
+    if (!written)
+        return std::nullopt;
+    // The local file that gets the same bytes is ready before the cloud file is published, and
+    // takes them only once the publication is confirmed.
+    std::optional<KSAtomicFile> local;
+    if (!write.localCopy.isEmpty()) {
+        local.emplace(write.localCopy);
+        local->setModificationDate(written->modified);
+        if (!local->open() || !readContents(staged.path, KSSyncLimits::maxDocumentBytes(),
+                                            [&local](QByteArrayView block) { return local->append(block); }))
+            return std::nullopt;
+    }
+
+    // 3. One rename publishes it.
+    const bool published = publish(staged.path, cloudPath, write.replaces);
+    staged.path.clear();  // published, or (exchanged back) kept as what it holds now
+    if (!published)
+        return std::nullopt;
+
+    // 4. In step only when what is at the cloud path now is what this computer wrote: another
+    //    computer's file that landed since is neither taken for this one's nor dated onto the
+    //    local file, which keeps its changes marked as not sent, so that the next pass merges both.
+    const std::optional<Contents> there = readContents(cloudPath, KSSyncLimits::maxDocumentBytes());
+    if (!there || *there != *written) {
+        KSLog::log(u"SYNC::Another version reached iCloud as this one was sent; the next pass merges them: %1"_s.arg(name));
+        return std::nullopt;
+    }
+    noteOwnCloudWrite(cloudPath, written->modified, written->size);
+    if (local && !local->commit()) {
+        KSLog::log(u"ERROR::Unable to write %1: %2"_s.arg(write.localCopy, local->errorString()));
+        return std::nullopt;
+    }
+    if (local)
+        setSandboxContentChanged(true);
+    return written->modified;
+}
+
+bool KSiCloudService::publish(const QString &staged, const QString &cloudPath, bool replaces)
+{
+    const QString name = nameOf(cloudPath);
+    const QByteArray from = QFile::encodeName(staged), to = QFile::encodeName(cloudPath);
+    bool published = false;
+    if (replaces) {
+        // Exchanged, not overwritten: what was there comes back under the staged name, and a
+        // version that another computer published after the listing is kept, never lost.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+            keepReplacedVersion(staged, cloudPath);
+            published = true;
+        } else if (errno == ENOENT) {
+            published = renameNoReplace(from, to);  // deleted meanwhile: a change outlives a deletion
+        } else if (errno == EINVAL && cloudFileUnchanged(cloudPath)) {
+            published = ::rename(from.constData(), to.constData()) == 0;  // no exchange on this file system
+        }
+    } else {
+        published = renameNoReplace(from, to);
+        if (!published && errno == EEXIST)
+            KSLog::log(u"SYNC::A file of that name came to iCloud first, not replaced: %1"_s.arg(name));
+    }
+    if (published) {
+        syncFolderOf(cloudPath);
+        return true;
+    }
+    if (errno != EEXIST)
+        KSLog::log(u"ERROR::Unable to publish %1 in iCloud: %2"_s.arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile::remove(staged);
+    return false;
+}
+
+void KSiCloudService::keepReplacedVersion(const QString &replacedPath, const QString &cloudPath)
+{
+    const QString name = nameOf(cloudPath);
+    const auto listed = m_cloudIDs.constFind(name);
+    const auto replaced = m_container.currentVersionOfItem(QUrl::fromLocalFile(replacedPath));
+    const bool asListed = replaced && listed != m_cloudIDs.cend() && listed->path == cloudPath
+        && replaced->modificationDate == listed->md && (listed->size < 0 || replaced->size == listed->size);
+    if (asListed || !replaced) {
+        QFile::remove(replacedPath);
+        return;
+    }
+    // Published by another computer after the listing: beside the file as a conflict copy, which
+    // the next pass merges into it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString copy = QFileInfo(cloudPath).path() + u'/'
+            + KSCloudContainer::conflictCopyName(name, QDateTime::currentDateTimeUtc(), randomTag());
+        if (renameNoReplace(QFile::encodeName(replacedPath), QFile::encodeName(copy))) {
+            KSLog::log(u"SYNC::Another version reached iCloud during the pass, kept as a conflict copy: %1"_s.arg(name));
+            return;
+        }
+    }
+    KSLog::log(u"ERROR::Another version of %1 reached iCloud during the pass and is kept at %2"_s.arg(name, replacedPath));
 }
 
 // ---- file operations -------------------------------------------------------------------------------
@@ -90,24 +335,38 @@ void KSiCloudService::forceSync()
     if (path.isEmpty())
         return;
     CloudFileAccess access(path, nullptr);
+    removeLeftoverMarkerWrites(QFileInfo(path).path());
     if (existsAt(path))
         QFile::remove(path);
     else
         KSAtomicFile(path).write("Force");
 }
 
+void KSiCloudService::removeLeftoverMarkerWrites(const QString &cloudFolder)
+{
+    // A marker write killed before its rename leaves its temporary file, which the client would
+    // carry everywhere. Only the marker's, only regular files: a link is never followed or removed.
+    const QStringList names = QDir(cloudFolder).entryList({u"..force.*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = cloudFolder + u'/' + name;
+        struct stat status;
+        if (KSAtomicFile::targetOfTemporaryFileName(name) == u".force"_s
+            && ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            QFile::remove(path);
+    }
+}
+
 bool KSiCloudService::copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath)
 {
-    KSSyncServiceDataSource *source = dataSource();
     const QString cloudPath = fullCloudPathFromRelative(name);
-    if (!source || name.isEmpty() || localPath.isEmpty() || cloudPath.isEmpty())
+    if (!dataSource() || name.isEmpty() || localPath.isEmpty() || cloudPath.isEmpty())
         return false;
     CloudFileAccess access(cloudPath, nullptr);
     // A file of that name that the client brought meanwhile is never replaced: the next listing
     // shows the name on both sides.
     if (!QFileInfo(localPath).isFile() || existsAt(cloudPath))
         return false;
-    if (!sendToCloud(localPath, cloudPath, nullptr)) {
+    if (!sendToCloud(localPath, cloudPath, nullptr, false)) {
         KSLog::log(u"SYNC::Unable to copy file to iCloud: %1"_s.arg(name));
         return false;
     }
@@ -126,7 +385,6 @@ bool KSiCloudService::copyToSandboxItemWithIDAtPath(const QString &name, const Q
         return false;
     if (!writeCopy(cloudPath, localPath))
         return false;
-    copyModificationDateFromTo(cloudPath, localPath, false);
     KSBaseVersionsContainer::instance().addVersion(localPath);
     setSandboxContentChanged(true);
     return true;
@@ -140,26 +398,33 @@ bool KSiCloudService::copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &loca
     if (localPath.isEmpty() || cloudPath.isEmpty())
         return false;
     CloudFileAccess access(cloudPath, filePresenterByURL(cloudURL));
-    return cloudFileUnchanged(cloudPath) && sendToCloud(localPath, cloudPath, version);
+    return cloudFileUnchanged(cloudPath) && sendToCloud(localPath, cloudPath, version, true);
 }
 
-bool KSiCloudService::sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version)
+bool KSiCloudService::sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version,
+                                  bool replaces)
 {
     KSSyncServiceDataSource *source = dataSource();
     if (!source)
         return false;
     KSBaseVersionsContainer::instance().addVersion(localPath);
-    // The cloud file gets the raised version before the local file does: a pass cut short
-    // between the steps leaves the local file marked modified, and the next pass sends it (or
-    // merges the two, which then agree) instead of taking it for sent.
-    if (!writeCopy(localPath, cloudPath))
-        return false;
+    const CloudWrite write{cloudPath, replaces, {}, [&localPath](QIODevice &staged) {
+                               return bool(readContents(localPath, KSSyncLimits::maxDocumentBytes(),
+                                                        [&staged](QByteArrayView block) {
+                                                            return staged.write(block.data(), block.size()) == block.size();
+                                                        }));
+                           }};
     qint64 next = version ? *version : -1;
-    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(cloudPath, &next, false)
-        || !source->incrementVersionNumberToVersionUpdateLoadedDocVersion(localPath, &next, true))
+    const std::optional<QDateTime> published = publishToCloud(write, &next);
+    // The local file is stamped as sent only once the cloud holds what it sent: a pass cut short
+    // before leaves it marked modified, and the next pass sends it again or merges the two.
+    if (!published)
         return false;
-    noteOwnCloudWrite(cloudPath);
-    copyModificationDateFromTo(cloudPath, localPath, true);
+    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(localPath, &next, true)) {
+        KSLog::log(u"ERROR::Unable to stamp the sent file as in step, the next pass merges it: %1"_s.arg(nameOf(localPath)));
+        return true;
+    }
+    setModificationDate(*published, localPath, true);
     startTrackingUploadedState(nameOf(localPath));
     return true;
 }
@@ -172,7 +437,6 @@ bool KSiCloudService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const
     // was.
     if (cloudPath.isEmpty() || localPath.isEmpty() || !writeCopy(cloudPath, localPath))
         return false;
-    copyModificationDateFromTo(cloudPath, localPath, false);
     setSandboxContentChanged(true);
     return true;
 }
@@ -209,11 +473,12 @@ void KSiCloudService::deleteItemFormSandbox(const QString &localPath)
         KSLog::log(u"SYNC::File with changes not yet sent kept, deleted in iCloud: %1"_s.arg(name));
         return;
     }
-    if (!QFile::remove(localPath))
+    // To the Trash, never unlinked: a deletion that reached this computer by mistake can be undone.
+    KSSyncServiceDataSource *source = dataSource();
+    if (!source || !source->moveFileToTrash(localPath))
         return;
     setSandboxContentChanged(true);
     stopTrackingUploadedState(name);
-    KSBaseVersionsContainer::instance().removeVersionFor(localPath);
     KSLog::log(u"SYNC::File was removed from sandbox: %1"_s.arg(name));
 }
 
@@ -240,25 +505,16 @@ void KSiCloudService::deleteAllSandboxItems()
         // A file that the store is writing stays; the fresh pass then finds it new and sends it.
         if (!locker.tryLockFile(path))
             continue;
-        if (QFile::remove(path)) {
+        if (source->moveFileToTrash(path))
             setSandboxContentChanged(true);
-            KSBaseVersionsContainer::instance().removeVersionFor(path);
-        }
         locker.unlockFile(path);
     }
     KSLog::log(u"SYNC::Deleted all files in the Sandbox"_s);
 }
 
-void KSiCloudService::copyModificationDateFromTo(const QString &source, const QString &target,
-                                                 bool updateLoadedDocs)
+void KSiCloudService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
-    if (source.isEmpty() || target.isEmpty())
-        return;
-    const auto version = m_container.currentVersionOfItem(QUrl::fromLocalFile(source));
-    if (!version || !version->modificationDate.isValid())
-        return;
-    const QDateTime date = version->modificationDate;
-    if (!KSFileManager::instance().setModificationDateToItem(date, target))
+    if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDateToItem(date, target))
         return;
     KSLog::log(u"SYNC_EXT::Updated modification date of sandbox file: %1"_s.arg(nameOf(target)));
     if (!updateLoadedDocs)

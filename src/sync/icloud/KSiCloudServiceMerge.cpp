@@ -8,8 +8,11 @@
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 
+#include "model/files/KSFileManager.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -79,7 +82,6 @@ void KSiCloudService::mergeCloudDuplicates()
             const KSDocumentInfoPtr merged = mergeVersions(*source, versions, {}, mainName, &loaded);
             // Each duplicate goes only once its content is in the main file.
             if (merged && cloudFileUnchanged(mainPath) && saveVersionWithBaseToFile(merged, merged, mainPath)) {
-                noteOwnCloudWrite(mainPath);
                 KSLog::log(u"SYNC::Duplicates successfully merged to: %1"_s.arg(mainName));
                 for (const QUrl &url : versions.mid(1)) {
                     if (loaded.contains(url))
@@ -119,7 +121,7 @@ void KSiCloudService::sortChangedFiles()
         const qsizetype conflicts = m_container.unresolvedConflictVersionsOfItem(cloudURL).size();
         if (conflicts > 0)
             KSLog::log(u"SYNC::Item has %1 cloud conflicts: %2"_s.arg(conflicts).arg(it.key()));
-        if (conflicts == 0 && (it->md == local->md || it->path == local->path))
+        if (conflicts == 0 && (it->path == local->path || inStep(it.key(), *it, *local)))
             continue;
         if (!QFileInfo(it->path).isReadable()) {
             KSLog::log(u"SYNC::Warning access denied to item: %1"_s.arg(it.key()));
@@ -192,12 +194,22 @@ void KSiCloudService::resolveConflict(const ConflictEntry &entry)
     if (localURL.toLocalFile().isEmpty())
         return;
     CloudFileAccess access(cloudPath, filePresenterByURL(cloudURL));
-    if (resolveCloudConflict(cloudURL) && resolveSandboxCloudConflictToCloud(entry))
+    // The local file gets the bytes of the last merge that was published, never a later read of
+    // the cloud file, which another computer may have replaced meanwhile.
+    const bool localSide = entry.size() > 1;
+    bool merged = false;
+    if (!resolveCloudConflict(cloudURL, localSide ? QString() : localURL.toLocalFile(), &merged))
+        return;
+    if (localSide)
+        resolveSandboxCloudConflictToCloud(entry);
+    else if (!merged && cloudFileUnchanged(cloudPath))
         copyFileAtCloudURLToSandboxURL(cloudURL, localURL);
 }
 
-bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL)
+bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL, const QString &localCopy, bool *written)
 {
+    if (written)
+        *written = false;
     KSSyncServiceDataSource *source = dataSource();
     const QString cloudPath = cloudURL.toLocalFile();
     if (cloudPath.isEmpty() || !source)
@@ -229,9 +241,10 @@ bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL)
     if (!merged)
         return false;
     if (merged->modified()) {
-        if (!cloudFileUnchanged(cloudPath) || !saveVersionWithBaseToFile(merged, merged, cloudPath))
+        if (!cloudFileUnchanged(cloudPath) || !saveVersionWithBaseToFile(merged, merged, cloudPath, localCopy))
             return false;
-        noteOwnCloudWrite(cloudPath);
+        if (written)
+            *written = true;
     } else {
         KSLog::log(u"SYNC::All conflict versions are equal, skip re-saving to icloud: %1"_s.arg(name));
     }
@@ -253,7 +266,6 @@ bool KSiCloudService::resolveNewCloudFileConflict(Entry &cloud)
     if (!resolveCloudConflict(cloudURL) || !m_container.unresolvedConflictVersionsOfItem(cloudURL).isEmpty())
         return false;
     cloud.conflict = false;
-    noteOwnCloudWrite(cloud.path);
     return true;
 }
 
@@ -277,19 +289,34 @@ bool KSiCloudService::resolveSandboxCloudConflictToCloud(const ConflictEntry &en
     if (base)
         KSLog::log(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
     const KSDocumentInfoPtr merged = mergeVersions(*source, entry, base, name);
-    if (!merged || !cloudFileUnchanged(cloudPath) || !saveVersionWithBaseToFile(merged, merged, cloudPath))
-        return false;
-    noteOwnCloudWrite(cloudPath);
-    return true;
+    return merged && cloudFileUnchanged(cloudPath) && saveVersionWithBaseToFile(merged, merged, cloudPath, localPath);
 }
 
 bool KSiCloudService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                                const QString &path)
+                                                const QString &path, const QString &localCopy)
 {
     KSSyncServiceDataSource *source = dataSource();
-    if (!source || !saveMergedVersion(*source, version, base, path, true))
+    const QString name = QFileInfo(path).fileName();
+    if (!source || !version || name.isEmpty())
         return false;
-    KSBaseVersionsContainer::instance().removeVersionFor(fullSandboxPathFromRelative(QFileInfo(path).fileName()));
+    // Written under its own name (which tells the store what kind of file it is) in a private
+    // folder, then published into the cloud folder in one step with its version raised.
+    QTemporaryDir folder(KSFileManager::tempFolder() + u"/merge-XXXXXX"_s);
+    const QString written = folder.filePath(name);
+    version->setPath(written);
+    version->setModified(true);
+    if (!folder.isValid() || !source->saveDocumentWithBase(version, base))
+        return false;
+    const CloudWrite write{path, true, localCopy, [&written](QIODevice &staged) {
+                               QFile file(written);
+                               if (!file.open(QIODevice::ReadOnly))
+                                   return false;
+                               const QByteArray bytes = file.readAll();
+                               return staged.write(bytes) == bytes.size();
+                           }};
+    if (!publishToCloud(write, nullptr))
+        return false;
+    KSBaseVersionsContainer::instance().removeVersionFor(fullSandboxPathFromRelative(name));
     return true;
 }
 

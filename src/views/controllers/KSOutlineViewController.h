@@ -281,10 +281,10 @@ public:
     void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) override;
+    void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     // Reports the view's delegate interface leaves out (no view here sends them), answered for
     // the views that will.
     void ounlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
-    void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row);
     void outlineViewWantAddItem(KSNSOutlineView *view) { Q_UNUSED(view) addItem(); }
     void outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *view, qsizetype from, qsizetype to);
     void outlineviewBeginEndSearch(KSNSOutlineView *view, bool begin);

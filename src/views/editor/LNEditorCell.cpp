@@ -733,6 +733,10 @@ bool LNEditorCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand com
         breakEditing();
         return true;
     }
+    if (command == LNTextViewCommand::DeleteBackwardInEmptyText) {
+        LNEditorCellDelegate *delegate = editorDelegate();
+        return textView == titleView() && delegate && delegate->editorCellDeleteEmptyRow(this);
+    }
     // A row's title and note are one paragraph each; Go to new line adds line feeds.
     return command == LNTextViewCommand::InsertNewline;
 }

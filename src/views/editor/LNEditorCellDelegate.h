@@ -29,4 +29,11 @@ public:
     virtual bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) = 0;
     // The row's item (a DMDocumentInnerObject); none when the row's item is gone.
     virtual KSTreeItemPtr itemForCell(LNEditorCell *cell) = 0;
+    // Backspace in the empty title being edited: true when the row is to go (the title above is
+    // edited next).
+    virtual bool editorCellDeleteEmptyRow(LNEditorCell *cell)
+    {
+        (void)cell;
+        return false;
+    }
 };

@@ -9,12 +9,16 @@
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/editor/LNEditorRowView.h"
 #include "views/kit/KSTextMeasurer.h"
+#include "views/outline/KSNSOutlineViewDataSource.h"
 #include "views/outline/KSOutlineItemModel.h"
+#include "views/outline/KSOutlineViewDelegate.h"
 #include "views/table/KSNSTableView.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
+#include "views/text/LNTextView.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -41,7 +45,8 @@ LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
     , m_needUpdateTitle(KSLangSource::containJapaneOrChineseInputSources())
 {
     scrollBug_addObserver();
-    tableView()->setDeselectSingleRowBySecondClick(true);
+    // A click on the selected row keeps it selected, as in every item view of the desktop (Ctrl+click
+    // deselects): a row that a second click dropped left the next command nothing to act on.
     tableView()->viewport()->installEventFilter(this);
     connect(tableView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LNEditorOutlineView::outlineViewSelectionDidChange);
@@ -560,6 +565,45 @@ KSTreeItemPtr LNEditorOutlineView::itemForCell(LNEditorCell *cell)
     if (!item)
         cell->setID(QString());  // the row's item is gone: the cell shows no row any more
     return item;
+}
+
+namespace {
+
+// A row whose title is empty that Backspace may take away: it holds no note and no rows. (Its
+// stored title is the one from before the edit until the edit ends.)
+bool holdsNothingButItsTitle(const KSTreeItemPtr &item)
+{
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get());
+    return row && row->notes().isEmpty() && item->childsCount() == 0;
+}
+
+}  // namespace
+
+bool LNEditorOutlineView::editorCellDeleteEmptyRow(LNEditorCell *cell)
+{
+    const qsizetype row = indexOfCell(cell);
+    if (!delegate() || !isRow(row) || row == 0 || !holdsNothingButItsTitle(itemForCell(cell)))
+        return false;
+    const QString id = cell->ID();
+    QTimer::singleShot(0, this, [this, id] {
+        KSNSOutlineViewDataSource *source = dataSource();
+        const qsizetype row = source ? source->outlineViewIndexOfItemByID(id) : KSNotFound;
+        if (!delegate() || !isRow(row) || row == 0 || !holdsNothingButItsTitle(source->outlineViewItemById(id)))
+            return;
+        const QString aboveID = source->outlineViewItemAtIndex(row - 1)->ID();
+        breakEditingCell();
+        const qsizetype emptied = source->outlineViewIndexOfItemByID(id);
+        if (!isRow(emptied))
+            return;
+        delegate()->outlineViewDeleteItemAtIndex(this, emptied);
+        const qsizetype above = source->outlineViewIndexOfItemByID(aboveID);
+        if (!isRow(above))
+            return;
+        startCellEditingWithIndexPathNewItem(KSIndexPath{above}, true);
+        if (KSNSTableCellView *editing = editingCell())
+            editing->titleView()->moveCursor(QTextCursor::End);
+    });
+    return true;
 }
 
 qsizetype LNEditorOutlineView::indexOfCell(LNEditorCell *cell)

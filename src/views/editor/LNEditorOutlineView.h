@@ -117,6 +117,10 @@ public:
     bool cellTextFileldShouldPaste(LNEditorCell *cell) override;
     bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
     KSTreeItemPtr itemForCell(LNEditorCell *cell) override;
+    // Backspace in an empty row below another: the row goes (on the next turn, outside the key
+    // handling of its own title) and the title above is edited at its end, as text joins in a
+    // text editor. A row with children or a note keeps them and stays.
+    bool editorCellDeleteEmptyRow(LNEditorCell *cell) override;
     QString editorCell_NumerationString(LNEditorCell *cell) override;
     bool editorisCheafSelectedCell(LNEditorCell *cell) override;
     qsizetype indexOfCell(LNEditorCell *cell);

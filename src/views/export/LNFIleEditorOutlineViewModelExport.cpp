@@ -11,6 +11,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObjectOPML.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/xml/EZXMLWriter.h"
 #include "platform/KSScheduler.h"
 #include "sync/evernote/KSENContentFormatter.h"
 #include "views/kit/KSTextMeasurer.h"
@@ -109,12 +110,13 @@ QByteArray opmlData(const DMDocument &document)
     opml.addAttributeNamedWithValue(QStringLiteral("version"), QStringLiteral("1.0"));
     opml.addChild(std::move(head));
     opml.addChild(std::move(body));
-    QByteArray data = opml.prettyXMLData(0);
-    // The writer marks an empty text "(null)"; an OPML reader would take that for a row number.
-    // Any other "<" in the file is escaped, so this text can only be the element itself.
-    if (expanded.isEmpty())
-        data.replace("<expansionState>(null)</expansionState>", "<expansionState></expansionState>");
-    return data;
+    // Other programs read this file: an empty title or text stays empty rather than the
+    // "(null)" that the program's own files hold, which they would show as it stands.
+    EZXMLStreamWriter writer({});
+    writer.setNullForEmptyValues(false);
+    writer.writeHeader();
+    writer.writeElement(opml);
+    return writer.takeBytes();
 }
 
 }  // namespace
@@ -285,8 +287,13 @@ bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QSt
     const QString markup = formatter.formatNumerationShouldAddBlockForEvernote(
         doc->context(), KSNumerationStyle(doc->numerationStyle()),
         [&doc](const DMDocumentInnerObject &row) { return shouldAddRowToHtml(*doc, row); }, false);
+    // UTF-16 with a byte-order mark, which a browser reads before anything else; the page says
+    // the same for readers that look for a declaration.
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-16\"/>\n<title>")
+                         + EZElement::encodeEntities(doc->title()) + QStringLiteral("</title>\n</head>\n<body>\n")
+                         + markup + QStringLiteral("\n</body>\n</html>\n");
     QStringEncoder encoder(QStringConverter::Utf16, QStringConverter::Flag::WriteBom);
-    const QByteArray data = encoder.encode(markup);
+    const QByteArray data = encoder.encode(page);
     QString error;
     if (writeFileAtomically(path, data, &error))
         return true;

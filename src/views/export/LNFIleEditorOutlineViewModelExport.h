@@ -76,7 +76,8 @@ int printDocumentToPrinter(const LNFIleEditorOutlineViewModel &model, QPrinter &
 // hides checked rows; while it hides unchecked rows, an unchecked row stays only when a checked
 // row lies below it.
 bool shouldAddRowToHtml(const DMDocument &document, const DMDocumentInnerObject &row);
-// The rows as a nested list (notes and titles encoded), in UTF-16 with a byte-order mark.
+// A page with the document's title and its rows as a nested list (notes and titles encoded),
+// in UTF-16 with a byte-order mark.
 bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QString &path);
 // Replaces the target with the bytes of the document's own file, on the file-processing thread;
 // refused (with an "ERROR::" log line) when the target is that file itself. `done` as above.

@@ -20,6 +20,10 @@ constexpr qreal kIndentPerLevel = 20;
 constexpr qreal kContentWidth = 500;
 constexpr qreal kIconSize = 16;
 constexpr qreal kGap = 3;
+// The title and the numbering stand this much above the row's top.
+constexpr qreal kTextRaise = -3;
+// The lower edge of the box in the checkbox images, from their top (of kIconSize).
+constexpr qreal kCheckboxBottom = 14;
 constexpr qreal kFirstRowTop = 80;
 constexpr qreal kPdfRowsLimit = LNPrintObject::kPdfPageHeight - 40;
 constexpr qreal kPrintBottomSpace = 40;
@@ -187,7 +191,10 @@ qreal LNPrintObject::drawObjectIconForObjectWithStartPoint(QPainter &painter, co
             image = QStringLiteral("pdf_check");
         else if (row.hasCheckedSubItems())
             image = QStringLiteral("pdf_box1");
-        drawImage(painter, image, QRectF(checkboxX, start.y(), kIconSize, kIconSize));
+        // The box stands on the baseline of the title's first line, as a letter would.
+        const QFontMetricsF title(pageFont(mainTextAttributesForItem(row)), painter.device());
+        const qreal top = start.y() + kTextRaise + title.ascent() - kCheckboxBottom;
+        drawImage(painter, image, QRectF(checkboxX, top, kIconSize, kIconSize));
     }
     return widthOfObjectIconForObject();
 }
@@ -215,11 +222,11 @@ void LNPrintObject::drawRow(QPainter &painter, qsizetype index, qreal y) const
     drawObjectIconForObjectWithStartPoint(painter, row, QPointF(m.x0, y));
     const int wrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     if (m_numerationStyle != 0) {
-        drawText(painter, QRectF(m.x0 + m.iconWidth + kGap, y - 3, m.availableWidth - m.iconWidth, 20), m.numbering,
-                 numberingTextAttributesForItem(row), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);
+        drawText(painter, QRectF(m.x0 + m.iconWidth + kGap, y + kTextRaise, m.availableWidth - m.iconWidth, 20),
+                 m.numbering, numberingTextAttributesForItem(row), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);
     }
-    drawText(painter, QRectF(m.textX, y - 3, m.textWidth, m.titleHeight), row.title(), mainTextAttributesForItem(row),
-             wrapped);
+    drawText(painter, QRectF(m.textX, y + kTextRaise, m.textWidth, m.titleHeight), row.title(),
+             mainTextAttributesForItem(row), wrapped);
     if (m.noteHeight > 0) {
         // Not clipped: a note measured at the full width may need a little more room here.
         drawText(painter, QRectF(m.textX, y + m.titleHeight, m.textWidth, m.noteHeight), row.notes(), noteAttributes(),

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -70,8 +71,13 @@ LNSavePanelView *LNSavePanelView::addToDialog(QFileDialog &dialog)
 void LNSavePanelView::applySaveType(QFileDialog &dialog, LNSaveType type)
 {
     const QString extension = LNSaveManager::fileExtentionByType(type);
+    // A new filter makes the dialog put its extension in place of the typed name's. That follows
+    // the type for "Plan.opml", but would turn "Plan 2.0" into "Plan 2.pdf".
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = name ? name->text() : QString();
     dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
-    dialog.setDefaultSuffix(extension);
+    if (name && !LNSaveManager::saveTypeByFileExtension(typed))
+        name->setText(typed);
 }
 
 QString LNSavePanelView::allTypesNameFilter()

@@ -1,5 +1,5 @@
-// The accessory of the export save panel: a pop-up of the four file types. The type chosen here
-// decides the format of the written file, whatever extension the user typed.
+// The accessory of the export save panel (LNSavePanel): a pop-up of the four file types. The type
+// chosen here is written unless the typed name ends with another type's extension.
 //
 // The panel is a non-native QFileDialog (addToDialog puts the accessory into its layout); the
 // delegate, usually the editor pane, answers a change of type by calling applySaveType, which
@@ -45,7 +45,8 @@ public:
     // Puts a new accessory under the file fields of a non-native dialog (switched to non-native
     // here) and returns it; the dialog owns it.
     static LNSavePanelView *addToDialog(QFileDialog &dialog);
-    // The dialog's name filter and default suffix become the type's extension.
+    // The dialog's name filter becomes the type's extension, which also replaces the typed name's
+    // when that is another type's.
     static void applySaveType(QFileDialog &dialog, LNSaveType type);
     // The name filter of all four types, offered until the user picks one.
     static QString allTypesNameFilter();

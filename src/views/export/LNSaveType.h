@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 enum LNSaveType : std::int32_t {
     LNSaveTypePDF = 0,
@@ -18,4 +19,11 @@ class LNSaveManager
 public:
     // "pdf", "opml", "lnd" and "html" for the four file types; "unknown" for any other value.
     static QString fileExtentionByType(std::int32_t type);
+
+    // The type whose extension ends the file name, in any case ("Plan.PDF" is a PDF); none for
+    // any other name.
+    static std::optional<LNSaveType> saveTypeByFileExtension(const QString &fileName);
+    // The name as it is when it ends with one of the four extensions, else with the chosen
+    // type's appended ("Plan 2.0" becomes "Plan 2.0.pdf", not "Plan 2.pdf").
+    static QString fileNameWithExtension(const QString &fileName, LNSaveType chosen);
 };

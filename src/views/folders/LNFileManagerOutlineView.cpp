@@ -15,6 +15,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
@@ -401,13 +402,17 @@ QStringList LNFileManagerOutlineView::rootSelectedItemsIDS()
 
 // ---- drags ---------------------------------------------------------------------------------------
 
-QMimeData *LNFileManagerOutlineView::mimeDataForDragOfItemIDs(const QStringList &draggedIDs)
+QStringList LNFileManagerOutlineView::movedIDsOfDrag(const QStringList &draggedIDs)
 {
-    QStringList moved = rootSelectedItemsIDS();
     // A row dragged without being selected moves alone.
     if (draggedIDs.size() == 1 && !isSelectedItemID(draggedIDs.first()))
-        moved = draggedIDs;
-    QMimeData *data = mimeDataForDraggedItemIDs(moved);
+        return draggedIDs;
+    return rootSelectedItemsIDS();
+}
+
+QMimeData *LNFileManagerOutlineView::mimeDataForDragOfItemIDs(const QStringList &draggedIDs)
+{
+    QMimeData *data = mimeDataForDraggedItemIDs(movedIDsOfDrag(draggedIDs));
     m_filesPasteBoard->setFilesIDS(draggedIDs);
     QList<QUrl> urls;
     for (const QString &path : m_filesPasteBoard->filePathesArray())
@@ -423,12 +428,58 @@ void LNFileManagerOutlineView::startDragOfSelectedRows()
     beginDragOfItemIDs(rootSelectedItemsIDS());
 }
 
+QPixmap LNFileManagerOutlineView::dragPixmapOfItemIDs(const QStringList &ids, QPoint *hotSpot)
+{
+    constexpr int MostRowsShown = 5;
+    QWidget *viewport = tableView()->viewport();
+    QList<QRect> rects;
+    for (const QString &id : ids) {
+        const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+        const QRect rect = isRow(row) ? tableView()->visualRect(indexOfRow(row)) & viewport->rect() : QRect();
+        if (!rect.isEmpty())
+            rects << rect;
+        if (rects.size() == MostRowsShown)
+            break;
+    }
+    if (rects.isEmpty())
+        return {};
+    const qreal ratio = viewport->devicePixelRatioF();
+    const int width = viewport->width();
+    int height = 0;
+    for (const QRect &rect : std::as_const(rects))
+        height += rect.height();
+    QPixmap pixmap(QSize(width, height) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setOpacity(0.8);
+    int top = 0;
+    for (const QRect &rect : std::as_const(rects)) {
+        painter.drawPixmap(0, top, viewport->grab(QRect(0, rect.top(), width, rect.height())));
+        top += rect.height();
+    }
+    painter.setOpacity(1);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.drawRect(QRect(0, 0, width - 1, height - 1));
+    painter.end();
+    // Held where the press took the first row.
+    const QPoint pointer = m_lastPressPosition - QPoint(0, rects.first().top());
+    *hotSpot = QPoint(std::clamp(pointer.x(), 0, width - 1), std::clamp(pointer.y(), 0, height - 1));
+    return pixmap;
+}
+
 void LNFileManagerOutlineView::beginDragOfItemIDs(const QStringList &draggedIDs)
 {
     if (draggedIDs.isEmpty())
         return;
     auto *drag = new QDrag(tableView());
+    QPoint hotSpot;
+    const QPixmap pixmap = dragPixmapOfItemIDs(movedIDsOfDrag(draggedIDs), &hotSpot);
     drag->setMimeData(mimeDataForDragOfItemIDs(draggedIDs));
+    if (!pixmap.isNull()) {
+        drag->setPixmap(pixmap);
+        drag->setHotSpot(hotSpot);
+    }
     // Inside the program the rows move; another program may only copy the files.
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     m_filesPasteBoard->clearRootItemsList();
@@ -446,13 +497,23 @@ QStringList LNFileManagerOutlineView::droppedFilePaths(const QMimeData *data)
     return paths;
 }
 
+KSOutlineDrop::Target LNFileManagerOutlineView::ownRowsTarget(const KSOutlineDrop::Target &target) const
+{
+    if (target.childIndex >= 0 || target.parentID.isNull() || !dataSource())
+        return target;
+    // Onto a folder: into it, first, where a new document in it goes.
+    const KSTreeItemPtr item = dataSource()->outlineViewItemById(target.parentID);
+    return item && item->isGroup() ? KSOutlineDrop::Target{target.parentID, 0} : target;
+}
+
 Qt::DropAction LNFileManagerOutlineView::validateDrop(const QMimeData *data, bool fromOwnTable,
                                                       const KSOutlineDrop::Target &target)
 {
     if (!filteredString().isEmpty())
         return Qt::IgnoreAction;
     // The generic answer ends title editing, and asks the data source about the own rows.
-    const Qt::DropAction generic = KSNSOutlineView::validateDrop(data, fromOwnTable, target);
+    const Qt::DropAction generic =
+        KSNSOutlineView::validateDrop(data, fromOwnTable, fromOwnTable ? ownRowsTarget(target) : target);
     if (fromOwnTable || generic != Qt::IgnoreAction)
         return generic;
     if (data->hasFormat(PasteboardCrossPlatform::lintavoPboardType()))
@@ -468,7 +529,7 @@ bool LNFileManagerOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTab
     clearSelection();
     // Row IDs of another outline never move rows here: they went through no check of ours.
     if (fromOwnTable)
-        return KSNSOutlineView::acceptDrop(data, fromOwnTable, target);
+        return KSNSOutlineView::acceptDrop(data, fromOwnTable, ownRowsTarget(target));
     if (!m_fileImporter)
         return false;
     KSIndexPath path{target.childIndex};
@@ -508,6 +569,7 @@ bool LNFileManagerOutlineView::handlePress(QMouseEvent *event)
 {
     m_pressedID.clear();
     const QPoint point = event->position().toPoint();
+    m_lastPressPosition = point;
     const QModelIndex index = tableView()->indexAt(point);
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return false;

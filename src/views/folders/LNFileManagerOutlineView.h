@@ -1,7 +1,8 @@
 // The tree of folders and documents in the manager pane: the generic outline view with
 // LNOSXFileCell rows, 40 pixels high, in LNOSXFileRowView backgrounds with grid lines between them.
 //
-//   - Rows are reordered by dragging inside the tree, never while the list is filtered. A drag
+//   - Rows are moved by dragging inside the tree, between rows or onto a folder (first into it),
+//     never while the list is filtered. A drag shows the dragged rows under the pointer and
 //     carries the top-most dragged rows' IDs under the reorder type and, as local file URLs,
 //     copies of the dragged documents and folders (LNFilesPastboardStorage), so that another
 //     program receives them as files.
@@ -79,6 +80,10 @@ public:
     QMimeData *mimeDataForDragOfItemIDs(const QStringList &draggedIDs);
     // The top-most selected rows' IDs.
     QStringList rootSelectedItemsIDS();
+    // The picture under the pointer while rows are dragged: the rows (the first few in view) as
+    // they are drawn, held at the point where the last press took the first of them. Null when
+    // none is in view.
+    QPixmap dragPixmapOfItemIDs(const QStringList &ids, QPoint *hotSpot);
 
     // ---- title editing --------------------------------------------------------------------------
     void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
@@ -145,9 +150,14 @@ private:
     bool isSelectedItemID(const QString &id);
     // Editing cell and documentIDForPasswordAction together.
     void setFileEditingCell(KSNSTableCellView *cell);
+    // The rows a drag of these rows moves: the top-most selected rows, or a dragged row that is
+    // not selected alone.
+    QStringList movedIDsOfDrag(const QStringList &draggedIDs);
     void beginDragOfItemIDs(const QStringList &draggedIDs);
     static QStringList droppedFilePaths(const QMimeData *data);
     bool handlePress(QMouseEvent *event);
+    // Where the tree's own rows dropped there go: onto a folder means first into it.
+    KSOutlineDrop::Target ownRowsTarget(const KSOutlineDrop::Target &target) const;
     bool pressedOnCellButton(const QModelIndex &index, const QPoint &viewportPoint);
 
     bool m_showModificationDate = false;
@@ -159,5 +169,6 @@ private:
     // A press on a row that was not selected: selected on its release unless a drag starts.
     QString m_pressedID;
     QPoint m_pressPosition;
+    QPoint m_lastPressPosition;  // of any press on the rows: where a drag holds its picture
     bool m_swallowsRelease = false;
 };

@@ -1,9 +1,9 @@
 #include "LNOSXExportManager.h"
 
 #include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/system/AlertBlocks.h"
 #include "foundation/system/KSLog.h"
-#include "model/document/DMAppSettings.h"
-#include "model/document/DMDocument.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "model/document/DMDocumentOPML.h"
 #include "model/document/OPMLTextDecoder.h"
 #include "model/store/KSDocumentManager.h"
@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -49,6 +51,8 @@ LNOSXExportManager::LNOSXExportManager(Environment environment)
     }
     if (!m_environment.handleOpenURL)
         m_environment.handleOpenURL = [](const QUrl &url) { return KSSyncManager::instance().handleOpenURL(url); };
+    if (!m_environment.reportImportError)
+        m_environment.reportImportError = [this](const KSError &error) { reportImportError(error); };
     KSNotificationCenter::defaultCenter().addObserver(static_cast<const void *>(this),
                                                       LNFileManagerViewModel::DidFinishLoadingNotification,
                                                       [this](const KSNotification &) { tryToExportAllFiles(); });
@@ -72,6 +76,12 @@ bool LNOSXExportManager::importFileAtPathToPathDeleteSource(const QString &path,
     const LNExportStructure structure{path, indexPath, deleteSource};
     if (!canExportUsingExportStructure(structure))
         return false;
+    // Before anything waits on it or reads it: a pipe, a device, a folder or a file over the cap
+    // is refused here, also before the first load.
+    if (const KSError refusal = KSOutsideFile::check(path)) {
+        m_environment.reportImportError(refusal);
+        return false;
+    }
     exportUsingExportStructure(structure);
     return true;
 }
@@ -100,7 +110,16 @@ void LNOSXExportManager::exportUsingExportStructure(const LNExportStructure &str
                                                         structure.deleteAfterImport))
             KSLog::log(u"WARNING::Failed to import opml file"_s);
     } else if (extension == u"lnd"_s) {
-        store().importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(structure.filePath), structure.path, false);
+        KSError refusal;
+        const bool taken = store().importDocAtURLToIndexPathDeleteSource(
+            QUrl::fromLocalFile(structure.filePath), structure.path, false,
+            [this, alive = QPointer(&m_context)](const QString &, const KSError &error) {
+                if (alive && error)
+                    m_environment.reportImportError(error);
+            },
+            &refusal);
+        if (!taken && refusal)
+            m_environment.reportImportError(refusal);
     }
 }
 
@@ -117,10 +136,9 @@ void LNOSXExportManager::tryToExportAllFiles()
 
 std::optional<QString> LNOSXExportManager::encodeStringAtPath(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<OPMLTextDecoder::Text> decoded = OPMLTextDecoder::decode(file.readAll());
+    const KSOutsideFile::Contents contents = KSOutsideFile::read(path);
+    const std::optional<OPMLTextDecoder::Text> decoded =
+        contents.error ? std::nullopt : OPMLTextDecoder::decode(contents.data);
     if (!decoded)
         return std::nullopt;
     return decoded->text;
@@ -129,22 +147,24 @@ std::optional<QString> LNOSXExportManager::encodeStringAtPath(const QString &pat
 bool LNOSXExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath,
                                                                    const QString &filePath, bool deleteSource)
 {
-    const auto document = std::dynamic_pointer_cast<DMDocument>(store().createNewDocAtPath(false, indexPath));
-    if (!document)
-        return false;
-    if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(store().appSettings()))
-        document->configureWithDefaultParams(*settings);
-
-    const std::optional<QString> text = encodeStringAtPath(filePath);
-    if (!text || text->isEmpty()) {
-        KSLog::log(u"WARNING::OPML file gave no text, its document stays empty: %1"_s.arg(filePath));
-        return true;
-    }
-    DMDocumentOPML::configureDocumentWithOPMLStringCompletionBlock(
-        document, *text, [document, filePath, deleteSource](const KSError &error) {
+    KSError refusal;
+    const bool taken = store().importOPMLAtURLToIndexPath(
+        QUrl::fromLocalFile(filePath), indexPath,
+        [this, alive = QPointer(&m_context), filePath, deleteSource](const QString &id, const KSError &error) {
+            if (!alive)
+                return;
+            if (id.isEmpty()) {
+                m_environment.reportImportError(error);
+                return;
+            }
+            if (error.domain == QLatin1String(DMDocumentOPML::kOPMLErrorDomain)
+                && error.code == DMDocumentOPML::OPMLErrorNotText) {
+                KSLog::log(u"WARNING::OPML file gave no text, its document stays empty: %1"_s.arg(filePath));
+                return;
+            }
             KSNotificationCenter::defaultCenter().postNotification(
                 LNFileManagerViewModel::DidExportDocumentNotification, nullptr,
-                {{LNFileManagerViewModel::DocumentIDKey, document->ID()}});
+                {{LNFileManagerViewModel::DocumentIDKey, id}});
             if (!deleteSource)
                 return;
             // The source goes only when its outline is in the document whole.
@@ -155,8 +175,37 @@ bool LNOSXExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSInde
             }
             if (!QFile::remove(filePath) && QFile::exists(filePath))
                 KSLog::log(u"ERROR::Unable to remove imported file %1"_s.arg(filePath));
-        });
-    return true;
+        },
+        &refusal);
+    if (!taken && refusal)
+        m_environment.reportImportError(refusal);
+    return taken;
+}
+
+void LNOSXExportManager::reportImportError(const KSError &error)
+{
+    KSLog::log(u"WARNING::Import not taken: %1"_s.arg(error.localizedDescription));
+    if (error.localizedDescription.isEmpty())
+        return;
+    // The refusals of one drop or one pick come together, in one alert. Such a batch is handed
+    // over last first (so that its files end up in order), and its refusals are listed in its
+    // own order.
+    if (m_importErrorsToShow.isEmpty())
+        QTimer::singleShot(0, &m_context, [this] { showImportErrors(); });
+    m_importErrorsToShow.prepend(error.localizedDescription);
+}
+
+void LNOSXExportManager::showImportErrors()
+{
+    const QStringList errors = std::exchange(m_importErrorsToShow, {});
+    if (errors.isEmpty())
+        return;
+    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        QApplication::activeWindow(),
+        errors.size() == 1 ? QCoreApplication::translate("LNOSXExportManager", "The file could not be imported.")
+                           : QCoreApplication::translate("LNOSXExportManager", "Some files could not be imported."),
+        errors.join(u'\n'), AlertBlocks::AlertStyle::Warning, {},
+        {QCoreApplication::translate("LNOSXExportManager", "OK")}, {}, {});
 }
 
 // ---- transfer ------------------------------------------------------------------------------------

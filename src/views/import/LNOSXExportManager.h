@@ -5,11 +5,20 @@
 // tree; each becomes one LNExportStructure. An OPML file becomes a new document filled from its
 // text; a document file ("lnd") is imported by the store. A request made before the store's
 // first load waits, in order, until the documents list reports that load.
+//
+// Every file is looked at when it is asked for: only a regular file within the program's size
+// cap is taken (KSOutsideFile); anything else is refused at once with a message naming it, and
+// changes nothing. The store reads the files taken on its file-processing thread, never here, and
+// they land in the order they were asked for; one that fails there is reported the same way.
 // One shared instance (instance()); main thread only.
 #pragma once
 
 #include "KSOSXExportManager.h"
 #include "LNExportStructure.h"
+#include "foundation/core/KSError.h"
+
+#include <QObject>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +36,9 @@ public:
         // thread), and the URL events that are not transfer answers.
         std::function<void(std::function<void(bool)>)> hasDocsWithCompletion;
         std::function<bool(const QUrl &)> handleOpenURL;
+        // Tells the user why a file was not imported; none: an alert over the active window,
+        // one for the refusals of one turn of the event loop.
+        std::function<void(const KSError &)> reportImportError;
 
         static Environment ofBuild();
     };
@@ -41,7 +53,7 @@ public:
 
     // ---- file import -------------------------------------------------------------------------
     // True when the file was taken (imported now or queued); a name other than "<name>.opml" or
-    // "<name>.lnd" is refused.
+    // "<name>.lnd" is refused without a word, a file that may not be read with its message.
     bool importFileAtPath(const QString &path, bool deleteSource = false);
     bool importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath, bool deleteSource);
     static bool canExportUsingExportStructure(const LNExportStructure &structure);
@@ -52,6 +64,7 @@ public:
     bool addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath, const QString &filePath,
                                                     bool deleteSource);
     // The file's text, decoded by its byte-order mark or else the first encoding that reads it.
+    // Reads the file (under KSOutsideFile's rules): not for the main thread.
     static std::optional<QString> encodeStringAtPath(const QString &path);
     // Works off the queue once the store has loaded.
     void tryToExportAllFiles();
@@ -71,6 +84,11 @@ protected:
     QString previousVersionSchemeWord() const override { return m_environment.previousVersionSchemeWord; }
 
 private:
+    void reportImportError(const KSError &error);
+    void showImportErrors();
+
     Environment m_environment;
     QList<LNExportStructure> m_filesArrayForImport;
+    QStringList m_importErrorsToShow;  // the refusals of this turn, for the one alert
+    QObject m_context;                 // the imports' callbacks end with it
 };

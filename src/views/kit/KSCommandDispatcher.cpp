@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 bool isRecordingShortcut(const QWidget *focus)
@@ -24,6 +26,12 @@ bool isRecordingShortcut(const QWidget *focus)
             return true;
     }
     return false;
+}
+
+// Function keys type nothing, so a command on one (F6 switches panes) works from a field too.
+bool isFunctionKey(int key)
+{
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
 }
 
 // The object a key goes to first: the focus widget, or the active window when nothing has the
@@ -89,6 +97,35 @@ KSCommandDispatcher::KSCommandDispatcher(QObject *parent)
         parent->installEventFilter(this);
     else
         qWarning("KSCommandDispatcher: no application object; keys will not reach commands");
+    if (qobject_cast<QApplication *>(parent))
+        connect(qApp, &QApplication::focusChanged, this, &KSCommandDispatcher::focusChanged);
+}
+
+void KSCommandDispatcher::focusChanged(QWidget *, QWidget *now)
+{
+    if (!now || !m_mainMenu || now == m_mainMenu || now->window() != m_mainMenu->window())
+        return;
+    m_focusBeforeMenu = now;
+}
+
+void KSCommandDispatcher::menuWillHide()
+{
+    // A menu closed with Esc hands the focus to the bar (its keyboard navigation) once it has gone.
+    QTimer::singleShot(0, this, &KSCommandDispatcher::returnFocusFromMenuBar);
+}
+
+void KSCommandDispatcher::returnFocusFromMenuBar()
+{
+    if (!m_mainMenu || !m_mainMenu->hasFocus() || QApplication::activePopupWidget())
+        return;
+    // A title whose editing ended meanwhile takes no focus: its outline does.
+    QWidget *target = m_focusBeforeMenu;
+    while (target && (target->focusPolicy() == Qt::NoFocus || !target->isVisible() || !target->isEnabled()))
+        target = target->parentWidget();
+    if (target && !target->isWindow())
+        target->setFocus(Qt::PopupFocusReason);
+    else
+        m_mainMenu->clearFocus();
 }
 
 void KSCommandDispatcher::setMainMenu(QWidget *menu)
@@ -149,8 +186,10 @@ ShortcutMenuItem *KSCommandDispatcher::menuItemForKeyCombo(KSKeyCombo combo) con
     return ShortcutMenuItem::firstInMenu(
         m_mainMenu,
         [combo](ShortcutMenuItem *item) {
-            const QKeySequence shortcut = item->shortcut();
-            return !shortcut.isEmpty() && KSKeyCombo::fromKeyCombination(shortcut[0]) == combo;
+            const QList<QKeySequence> shortcuts = item->shortcuts();
+            return std::any_of(shortcuts.cbegin(), shortcuts.cend(), [combo](const QKeySequence &shortcut) {
+                return !shortcut.isEmpty() && KSKeyCombo::fromKeyCombination(shortcut[0]) == combo;
+            });
         },
         true);
 }
@@ -160,6 +199,7 @@ void KSCommandDispatcher::validateItemsWhenShown(QMenu *menu)
     if (!menu)
         return;
     connect(menu, &QMenu::aboutToShow, this, &KSCommandDispatcher::validateShownMenu, Qt::UniqueConnection);
+    connect(menu, &QMenu::aboutToHide, this, &KSCommandDispatcher::menuWillHide, Qt::UniqueConnection);
     for (QAction *action : menu->actions()) {
         if (QMenu *submenu = action->menu())
             validateItemsWhenShown(submenu);
@@ -214,7 +254,7 @@ bool KSCommandDispatcher::runKeyCommand(QKeyEvent *event)
     if (const auto *menuFirst = dynamic_cast<const KSMenuFirstWidget *>(focus)) {
         if (menuFirst->enableKeyCode().contains(combo.code))
             return false;
-    } else if (!(combo.flags & KSKeyCombo::Command)) {
+    } else if (!(combo.flags & KSKeyCombo::Command) && !isFunctionKey(event->key())) {
         return false;
     }
     ShortcutMenuItem *item = menuItemForKeyCombo(combo);

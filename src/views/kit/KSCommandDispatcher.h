@@ -3,14 +3,19 @@
 // An application event filter sees each key as QEvent::ShortcutOverride before any widget does:
 //   1. Keys of a shortcut recorder, of an open menu or of a modal dialog stay there. A focused
 //      KSMenuFirstWidget keeps the keys of its enableKeyCode; any other focus widget offers only
-//      combinations with Command (Ctrl), so typing in a field or dialog is never taken.
-//   2. Otherwise the first shown ShortcutMenuItem of the main menu, depth first, whose shortcut
-//      is the key is validated on the spot (validateMenuItem below).
+//      combinations with Command (Ctrl) and function keys, so typing in a field or dialog is
+//      never taken.
+//   2. Otherwise the first shown ShortcutMenuItem of the main menu, depth first, one of whose
+//      shortcuts is the key is validated on the spot (validateMenuItem below).
 //   3. Enabled, the command runs as one user command (one undo step on every undo manager it
 //      touches, across any modal dialog it opens) and the key is consumed. Disabled, or no item:
 //      the widget gets the key, so Right still moves the caret while a title is edited.
 // A click on an item, or trigger(), takes steps 2 and 3 for that item; menus of the main menu
 // validate their items when they are about to show.
+//
+// A menu of the main menu closed with Esc leaves Qt's menu bar holding the focus (its keyboard
+// navigation), where no command finds the outline; the focus goes back to the widget that had it
+// before the menu opened, as on the rest of the desktop.
 //
 // The responder of an item is the first object that declares the item's responder method, on
 // the way from the focus widget up its parents, then from the application responder registered
@@ -54,7 +59,8 @@ public:
     // Validates the item and, when enabled, carries it out as one user command; true when it ran.
     bool performMenuItem(ShortcutMenuItem *item);
 
-    // The first shown ShortcutMenuItem of the main menu, depth first, whose shortcut is `combo`.
+    // The first shown ShortcutMenuItem of the main menu, depth first, one of whose shortcuts is
+    // `combo`.
     ShortcutMenuItem *menuItemForKeyCombo(KSKeyCombo combo) const;
 
     // Has the menu, and the menus within it, validate their items whenever they are about to show
@@ -69,9 +75,14 @@ private:
     bool validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder);
     void validateShownMenu();
     bool runKeyCommand(QKeyEvent *event);
+    void focusChanged(QWidget *old, QWidget *now);
+    void menuWillHide();
+    void returnFocusFromMenuBar();
 
     QPointer<QWidget> m_mainMenu;
     QPointer<QObject> m_applicationResponder;
+    // The last focus widget of the main menu's window that was neither the menu bar nor a popup.
+    QPointer<QWidget> m_focusBeforeMenu;
     // The key whose command has run: its key press, which follows at once, is consumed.
     std::optional<QKeyCombination> m_consumedKey;
 };

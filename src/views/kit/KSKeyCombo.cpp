@@ -219,12 +219,3 @@ QString KSKeyCombo::keyEquivalentForCode(qint64 code)
     const KeyEntry *entry = keyForCode(code);
     return entry ? QString(QChar(entry->equivalent)) : QString();
 }
-
-QString KSKeyCombo::keyNameForKeyEquivalent(const QString &keyEquivalent)
-{
-    if (keyEquivalent.size() != 1 || keyEquivalent.at(0).isPrint())
-        return {};
-    const char16_t character = keyEquivalent.at(0).unicode();
-    const KeyEntry *entry = findKey([character](const KeyEntry &e) { return e.equivalent == character; });
-    return entry ? QKeySequence(entry->key).toString(QKeySequence::PortableText) : QString();
-}

@@ -40,7 +40,4 @@ struct KSKeyCombo
     // "1", "=", " " for Space, "\r" for Return, "\t" for Tab, "\x1b" for Escape, a private-use
     // character for arrows and function keys); "" for a code the table does not know.
     static QString keyEquivalentForCode(qint64 code);
-    // The readable name of a key equivalent that is no printable character ("Up", "Tab", "Esc",
-    // "F5"), "" for a printable one or one the table does not know.
-    static QString keyNameForKeyEquivalent(const QString &keyEquivalent);
 };

@@ -4,6 +4,7 @@
 #include "views/kit/KSShortcutTableCellViewDataSource.h"
 #include "views/kit/KSShortcutTableCellViewDelegate.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
@@ -14,9 +15,10 @@
 
 namespace {
 
-constexpr quint32 BackgroundColor = 0xE2E2E2;
-// The ground is light in both design styles, so the title keeps dark text in both.
-constexpr quint32 TitleColor = 0x333333;
+constexpr quint32 LightBackground = 0xE2E2E2;
+constexpr quint32 LightTitle = 0x333333;
+constexpr quint32 DarkBackground = 0x2E373E;
+constexpr quint32 DarkTitle = 0xDCDFE2;
 
 }  // namespace
 
@@ -26,11 +28,6 @@ KSShortcutTableCellView::KSShortcutTableCellView(QWidget *parent)
     , m_recorderControl(new QKeySequenceEdit(this))
 {
     m_mainTitleLabel->setTextFormat(Qt::PlainText);
-    QPalette titlePalette = m_mainTitleLabel->palette();
-    titlePalette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(TitleColor));
-    m_mainTitleLabel->setPalette(titlePalette);
-    // On the light ground the recorder keeps the light standard palette, whatever the program's.
-    m_recorderControl->setPalette(m_recorderControl->style()->standardPalette());
     m_recorderControl->setClearButtonEnabled(true);
     m_recorderControl->setFixedWidth(180);
 
@@ -42,6 +39,25 @@ KSShortcutTableCellView::KSShortcutTableCellView(QWidget *parent)
     m_recorderControl->installEventFilter(this);
     connect(m_recorderControl, &QKeySequenceEdit::keySequenceChanged, this,
             &KSShortcutTableCellView::recorderDidChange);
+    registerDesignItem();
+}
+
+QColor KSShortcutTableCellView::backgroundColorForStyle(KSDesignStyle style)
+{
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? DarkBackground : LightBackground);
+}
+
+void KSShortcutTableCellView::applyDesignStyle(KSDesignStyle style)
+{
+    m_background = backgroundColorForStyle(style);
+    QPalette titlePalette = m_mainTitleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(style == KSDesignStyleDark ? DarkTitle : LightTitle));
+    m_mainTitleLabel->setPalette(titlePalette);
+    // The light ground takes the light standard palette whatever the program's; the dark one
+    // the program's dark palette.
+    m_recorderControl->setPalette(style == KSDesignStyleDark ? QApplication::palette()
+                                                             : m_recorderControl->style()->standardPalette());
+    update();
 }
 
 KSShortcutTableCellView::~KSShortcutTableCellView()
@@ -86,9 +102,27 @@ bool KSShortcutTableCellView::eventFilter(QObject *watched, QEvent *event)
     // included); the override is accepted so that no shortcut takes the key either.
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     keyEvent->accept();
-    if (event->type() == QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress)
+        return true;
+    if (keyEvent->keyCombination() == QKeyCombination(Qt::Key_Escape))
+        cancelRecording();
+    else
         recordKey(keyEvent->keyCombination());
     return true;
+}
+
+void KSShortcutTableCellView::cancelRecording()
+{
+    showKeyCombo(m_shownCombo);
+    // The focus goes to what holds the row (the list), or nowhere, so that a second Esc reaches
+    // the window.
+    for (QWidget *holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        if (holder->focusPolicy() != Qt::NoFocus && !holder->isWindow()) {
+            holder->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_recorderControl->clearFocus();
 }
 
 void KSShortcutTableCellView::recordKey(QKeyCombination key)
@@ -114,5 +148,5 @@ void KSShortcutTableCellView::recorderDidChange(const QKeySequence &sequence)
 void KSShortcutTableCellView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), ColorPlus::colorWithHEX(BackgroundColor));
+    painter.fillRect(event->rect(), m_background);
 }

@@ -7,6 +7,9 @@
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include <QMenu>
+
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -27,38 +30,44 @@ struct CommandEntry
     int order;  // position among the user-definable shortcuts, 0 when not one of them
 };
 
-// Key codes: 36 Return, 48 Tab, 49 Space, 53 Escape, 123 to 126 Left, Right, Down, Up, 69 the
-// keypad's +; letters as the US keyboard places them (0 A, 1 S, 3 F, 4 H, 8 C, 11 B, 14 E, 27 -,
-// 31 O, 32 U, 34 I, 40 K).
+// Key codes: 36 Return, 48 Tab, 49 Space, 53 Escape, 97 F6, 117 Delete, 123 to 126 Left, Right,
+// Down, Up, 24 =, 27 -; letters as the US keyboard places them (0 A, 1 S, 3 F, 4 H, 7 X, 8 C,
+// 11 B, 14 E, 31 O, 32 U, 34 I, 40 K).
+//
+// The defaults are a Linux desktop's: no chord uses Super (Control in the stored flags), which the
+// desktops keep for themselves; Tab and Shift+Tab indent and outdent, as in every outliner; F6
+// moves between the panes; Delete deletes rows. No two commands share a key, and while a row is
+// edited no default takes a key that edits text (Left, Right and their Shift forms yield to the
+// text there, see the panes' validation; Delete and Backspace stay with the text view).
 constexpr CommandEntry s_commands[] = {
     {LNShortcutTypeAddNewRow, "Add new row", 36, 0, 1},
     {LNShortcutTypeAddChildRow, "Add child row", 36, Shift, 2},
     {LNShortcutTypeAddAuntRow, "Add aunt row", 36, Command | Shift, 3},
     {LNShortcutTypeGoToNewLine, "Go to new line (while editing row)", 36, Option, 4},
-    {LNShortcutTypeSplitRow, "Split row (while editing row)", 36, Control, 5},
-    {LNShortcutTypeMoveUp, "Move up", 126, Command | Control, 6},
-    {LNShortcutTypeMoveDown, "Move down", 125, Command | Control, 7},
-    {LNShortcutTypeIncreaseIndent, "Increase indent", 124, Command | Control, 8},
-    {LNShortcutTypeDecreaseIndent, "Decrease indent", 123, Command | Control, 9},
+    {LNShortcutTypeSplitRow, "Split row (while editing row)", 36, Option | Shift, 5},
+    {LNShortcutTypeMoveUp, "Move up", 126, Option | Shift, 6},
+    {LNShortcutTypeMoveDown, "Move down", 125, Option | Shift, 7},
+    {LNShortcutTypeIncreaseIndent, "Increase indent", 48, 0, 8},
+    {LNShortcutTypeDecreaseIndent, "Decrease indent", 48, Shift, 9},
     {LNShortcutTypeBeginEndRowEditing, "Begin/End row editing", 53, 0, 10},
-    {LNShortcutTypeCheckUncheckSelectedRows, "Check/Uncheck selected rows", 49, 0, 12},
-    {LNShortcutTypeCheckUncheckAllRows, "Check/Uncheck all rows", 49, Shift, 13},
+    {LNShortcutTypeCheckUncheckSelectedRows, "Check/Uncheck selected rows", 49, 0, 13},
+    {LNShortcutTypeCheckUncheckAllRows, "Check/Uncheck all rows", 49, Shift, 14},
     {LNShortcutTypeExpandGroup, "Expand group", 124, 0, 0},
     {LNShortcutTypeCollapseGroup, "Collapse group", 123, 0, 0},
-    {LNShortcutTypeExpandAll, "Expand all", 124, Shift, 14},
-    {LNShortcutTypeCollapseAll, "Collapse all", 123, Shift, 15},
-    {LNShortcutTypeSwitchFocus, "Switch focus between manager and editor", 48, 0, 16},
-    {LNShortcutTypeShowHideOutlineManager, "Show/Hide outline manager", 31, Command | Shift, 17},
-    {LNShortcutTypeShowHideCheckboxes, "Show/Hide checkboxes", 4, Control, 18},
-    {LNShortcutTypeShowHideCheckedRows, "Show/Hide checked rows", 4, Command | Control, 0},
-    {LNShortcutTypeShowHideUncheckedRows, "Show/Hide unchecked rows", 32, Control, 0},
-    {LNShortcutTypeShowAllRows, "Show all rows", 0, Option | Shift, 19},
-    {LNShortcutTypeShowOnlyCheckedRows, "Show only checked rows", 8, Option | Shift, 20},
-    {LNShortcutTypeShowOnlyUncheckedRows, "Show only unchecked rows", 32, Option | Shift, 21},
-    {LNShortcutTypeAdjustRowHeights, "Adjust row heights to fit text", 3, Control, 22},
+    {LNShortcutTypeExpandAll, "Expand all", 124, Shift, 15},
+    {LNShortcutTypeCollapseAll, "Collapse all", 123, Shift, 16},
+    {LNShortcutTypeSwitchFocus, "Switch focus between manager and editor", 97, 0, 17},
+    {LNShortcutTypeShowHideOutlineManager, "Show/Hide outline manager", 31, Command | Shift, 18},
+    {LNShortcutTypeShowHideCheckboxes, "Show/Hide checkboxes", 4, Command | Option, 19},
+    {LNShortcutTypeShowHideCheckedRows, "Show/Hide checked rows", 8, Command | Option, 0},
+    {LNShortcutTypeShowHideUncheckedRows, "Show/Hide unchecked rows", 32, Command | Option, 0},
+    {LNShortcutTypeShowAllRows, "Show all rows", 0, Option | Shift, 20},
+    {LNShortcutTypeShowOnlyCheckedRows, "Show only checked rows", 8, Option | Shift, 21},
+    {LNShortcutTypeShowOnlyUncheckedRows, "Show only unchecked rows", 32, Option | Shift, 22},
+    {LNShortcutTypeAdjustRowHeights, "Adjust row heights to fit text", 3, Command | Option, 23},
     {LNShortcutTypeSyncWithEvernote, "Sync with Evernote / Remove from Evernote", 14, Command | Shift, 0},
-    {LNShortcutTypeSync, "Sync", 1, Command, 23},
-    {LNShortcutTypeDelete, "Delete", NoKey, 0, 0},
+    {LNShortcutTypeSync, "Sync", 1, Command, 24},
+    {LNShortcutTypeDelete, "Delete", 117, 0, 12},
     {LNShortcutTypeExtractToNewOutline, "Extract to new outline", NoKey, 0, 0},
     {LNShortcutTypeEditNote, "Edit note", 40, Command | Shift, 11},
     {LNShortcutTypeSearch, "Search", 3, Command | Shift, 0},
@@ -83,10 +92,10 @@ constexpr CommandEntry s_commands[] = {
     {LNShortcutTypeBold, "Bold", 11, Command, 0},
     {LNShortcutTypeItalic, "Italic", 34, Command, 0},
     {LNShortcutTypeUnderline, "Underline", 32, Command, 0},
-    {LNShortcutTypeStrikethrought, "Strikethrought", 40, Command | Control, 0},
+    {LNShortcutTypeStrikethrought, "Strikethrought", 7, Command | Shift, 0},
     {LNShortcutTypeClearStyle, "Clear Style", NoKey, 0, 0},
-    {LNShortcutTypeIncreaseFontSize, "Increase Font Size", 69, Command | Control, 0},
-    {LNShortcutTypeDecreaseFontSize, "Decrease Font Size", 27, Command | Control, 0},
+    {LNShortcutTypeIncreaseFontSize, "Increase Font Size", 24, Command, 0},
+    {LNShortcutTypeDecreaseFontSize, "Decrease Font Size", 27, Command, 0},
     {LNShortcutTypeBack, "Back", NoKey, 0, 0},
     {LNShortcutTypeForward, "Forward", NoKey, 0, 0},
     {LNShortcutTypeFullScreen, "Full Screen", NoKey, 0, 0},
@@ -95,6 +104,48 @@ constexpr CommandEntry s_commands[] = {
     {LNShortcutTypeFontSize, "Font Size", NoKey, 0, 0},
     {LNShortcutTypeTextColor, "Text Color", NoKey, 0, 0},
 };
+
+// Keys that run a command besides its shortcut, the same on every installation: the user's own
+// shortcut replaces only the first key. Ctrl+Tab switches panes as in tabbed programs, Alt+Shift
+// with Left and Right indents as it moves with Up and Down, and the font size follows the zoom
+// keys (Ctrl++ is Ctrl+Shift+= on a US keyboard; the keypad's + and -).
+struct AlternateEntry
+{
+    LNShortcutType type;
+    KSKeyCombo combo;
+};
+constexpr AlternateEntry s_alternates[] = {
+    {LNShortcutTypeSwitchFocus, {Command, 48}},
+    {LNShortcutTypeIncreaseIndent, {Option | Shift, 124}},
+    {LNShortcutTypeDecreaseIndent, {Option | Shift, 123}},
+    {LNShortcutTypeIncreaseFontSize, {Command | Shift, 24}},
+    {LNShortcutTypeIncreaseFontSize, {Command, 69}},
+    {LNShortcutTypeDecreaseFontSize, {Command, 78}},
+};
+
+// The defaults of the earlier version, where today's differ: launches stored every default of the
+// preferences' list, so installations hold them as if the user had chosen them.
+struct PreviousDefault
+{
+    LNShortcutType type;
+    KSKeyCombo combo;
+};
+constexpr PreviousDefault s_previousDefaults[] = {
+    {LNShortcutTypeSplitRow, {Control, 36}},
+    {LNShortcutTypeMoveUp, {Command | Control, 126}},
+    {LNShortcutTypeMoveDown, {Command | Control, 125}},
+    {LNShortcutTypeIncreaseIndent, {Command | Control, 124}},
+    {LNShortcutTypeDecreaseIndent, {Command | Control, 123}},
+    {LNShortcutTypeSwitchFocus, {0, 48}},
+    {LNShortcutTypeShowHideCheckboxes, {Control, 4}},
+    {LNShortcutTypeShowHideCheckedRows, {Command | Control, 4}},
+    {LNShortcutTypeShowHideUncheckedRows, {Control, 32}},
+    {LNShortcutTypeAdjustRowHeights, {Control, 3}},
+    {LNShortcutTypeStrikethrought, {Command | Control, 40}},
+    {LNShortcutTypeIncreaseFontSize, {Command | Control, 69}},
+    {LNShortcutTypeDecreaseFontSize, {Command | Control, 27}},
+};
+constexpr char PreviousDefaultsReplacedFlag[] = "earlierDefaultShortcutsReplaced";
 
 constexpr char AddNewRow[] = "Add new row";
 constexpr qint64 ReturnKey = 36;
@@ -114,6 +165,53 @@ std::optional<KSKeyCombo> storedKeyCombo(const QString &identifier)
     if (!codeIsNumber || !flagsAreNumber)
         return std::nullopt;
     return KSKeyCombo{quint64(flags), code};
+}
+
+void forgetStoredKeyCombo(const QString &identifier)
+{
+    KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(LNShortcutsManager::codeKeyForIdentifier(identifier));
+    defaults.removeObjectForKey(LNShortcutsManager::flagsKeyForIdentifier(identifier));
+}
+
+void replacePreviousDefaults()
+{
+    for (const PreviousDefault &previous : s_previousDefaults) {
+        const QString identifier = LNShortcutsManager::identifierForType(previous.type);
+        if (storedKeyCombo(identifier) == previous.combo)
+            forgetStoredKeyCombo(identifier);
+    }
+    KSUserDefaults::standardUserDefaults().synchronize();
+}
+
+bool runsKey(const QList<QKeySequence> &sequences, KSKeyCombo combo)
+{
+    return std::any_of(sequences.cbegin(), sequences.cend(), [combo](const QKeySequence &sequence) {
+        return !sequence.isEmpty() && KSKeyCombo::fromKeyCombination(sequence[0]) == combo;
+    });
+}
+
+// The name of the first item of the menu, depth first, whose keys include the combination,
+// leaving out the command `except`; the identifiers of the commands met go to `commands`.
+QString menuItemRunningKey(const QWidget *menu, KSKeyCombo combo, const QString &except, QStringList &commands)
+{
+    if (!menu)
+        return {};
+    for (const QAction *action : menu->actions()) {
+        if (const QMenu *submenu = action->menu()) {
+            const QString found = menuItemRunningKey(submenu, combo, except, commands);
+            if (!found.isEmpty())
+                return found;
+            continue;
+        }
+        const auto *item = qobject_cast<const ShortcutMenuItem *>(action);
+        const QString name = item ? item->itemIdentifier() : QString(action->text()).remove(u'&');
+        if (item)
+            commands << name;
+        if (!(item && name == except) && runsKey(action->shortcuts(), combo))
+            return name;
+    }
+    return {};
 }
 
 // Process-wide flags: one shortcut being applied, and setupShortcuts under way.
@@ -189,6 +287,7 @@ QStringList LNShortcutsManager::allIdentifiers()
 
 void LNShortcutsManager::setupShortcuts()
 {
+    ObjectCompleteOnce::completeBlockOnce(&replacePreviousDefaults, QString::fromLatin1(PreviousDefaultsReplacedFlag));
     s_settingUp = true;
     for (const QString &identifier : defaultShortcutsIdentifiersArray())
         setKeyComboForIdentifier(keyComboForIdentifier(identifier), identifier);
@@ -223,14 +322,54 @@ KSKeyCombo LNShortcutsManager::defaultKeyComboForIdentifier(const QString &ident
     return defaultShortcutsDictionary().value(identifier, KSKeyCombo::none());
 }
 
+QList<KSKeyCombo> LNShortcutsManager::alternateKeyCombosForIdentifier(const QString &identifier)
+{
+    const LNShortcutType type = shortcutTypeByIdentifier(identifier);
+    QList<KSKeyCombo> combos;
+    for (const AlternateEntry &alternate : s_alternates) {
+        if (type != LNShortcutTypeNone && alternate.type == type)
+            combos << alternate.combo;
+    }
+    return combos;
+}
+
+QList<QKeySequence> LNShortcutsManager::keySequencesForIdentifier(KSKeyCombo combo, const QString &identifier)
+{
+    QList<QKeySequence> sequences;
+    // An unknown key code or flag gives an empty sequence: the item then has no shortcut of its own.
+    if (const QKeySequence shortcut = combo.keySequence(); !shortcut.isEmpty())
+        sequences << shortcut;
+    for (const KSKeyCombo &alternate : alternateKeyCombosForIdentifier(identifier))
+        sequences << alternate.keySequence();
+    return sequences;
+}
+
+QString LNShortcutsManager::commandUsingKeyCombo(KSKeyCombo combo, const QString &exceptIdentifier)
+{
+    if (combo == KSKeyCombo::none())
+        return {};
+    QStringList commandsInMenu;
+    const QString inMenu =
+        menuItemRunningKey(KSCommandDispatcher::instance().mainMenu(), combo, exceptIdentifier, commandsInMenu);
+    if (!inMenu.isEmpty())
+        return inMenu;
+    for (const CommandEntry &command : s_commands) {
+        const QString identifier = QString::fromLatin1(command.identifier);
+        if (identifier == exceptIdentifier || commandsInMenu.contains(identifier))
+            continue;
+        if (keyComboForIdentifier(identifier) == combo || alternateKeyCombosForIdentifier(identifier).contains(combo))
+            return identifier;
+    }
+    return {};
+}
+
 void LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo combo, const QString &identifier)
 {
     if (identifier.isEmpty() || s_applyingShortcut)
         return;
     s_applyingShortcut = true;
-    // An unknown key code or flag gives an empty sequence: the item then has no shortcut.
     if (ShortcutMenuItem *item = menuItemForIdentifier(identifier))
-        item->setShortcut(combo.keySequence());
+        item->setShortcuts(keySequencesForIdentifier(combo, identifier));
     saveKeyComboForIdentifier(combo, identifier);
     s_applyingShortcut = false;
     if (!s_settingUp)

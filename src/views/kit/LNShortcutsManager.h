@@ -2,8 +2,10 @@
 //
 // Every menu command has a number (LNShortcutType, 1 to 63) and an identifier, an English text
 // that is at once its key in the user defaults, its title in the preferences' shortcut list and
-// the identifier of its ShortcutMenuItem. 35 commands have a default shortcut; 23 of them can be
-// given one of the user's own in the preferences, and those are applied at launch.
+// the identifier of its ShortcutMenuItem. 36 commands have a default shortcut, a Linux desktop's
+// (see the table); 24 of them can be given one of the user's own in the preferences, and those
+// are applied at launch. A few commands also answer fixed alternate keys (Ctrl+Tab switches the
+// panes as F6 does), which the user's shortcut leaves in place.
 //
 // A shortcut is stored as two integers in the standard user defaults, under "<identifier> (code)"
 // and "<identifier> (flags)" (see KSKeyCombo), and applied as the key sequence of the command's
@@ -16,6 +18,8 @@
 #include "views/kit/LNShortcutType.h"
 
 #include <QHash>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +34,11 @@ inline constexpr char LNShortcutsManagerShortcutsDidChangeNotification[] =
 class LNShortcutsManager
 {
 public:
-    // Identifier to default shortcut, for the 35 commands that have one. Built once per process,
+    // Identifier to default shortcut, for the 36 commands that have one. Built once per process,
     // on first use: "Add new row" is Command+Return when a Japanese or Chinese input source is
     // enabled at that moment, else Return.
     static QHash<QString, KSKeyCombo> defaultShortcutsDictionary();
-    // The 23 user-definable identifiers, in launch and preferences order.
+    // The 24 user-definable identifiers, in launch and preferences order.
     static QStringList defaultShortcutsIdentifiersArray();
     // Identifier to command number, 63 entries.
     static QHash<QString, LNShortcutType> shortcutsTypeDictionary();
@@ -42,11 +46,14 @@ public:
     static LNShortcutType shortcutTypeByIdentifier(const QString &identifier);
     // "Unknown shortcut type" for a number of no command.
     static QString identifierForType(int type);
-    // The identifiers of the default table (35), in command order.
+    // The identifiers of the default table (36), in command order.
     static QStringList allIdentifiers();
 
     // Launch: applies the stored (or default) shortcut of each user-definable command; the other
-    // commands keep the key sequences the main menu was built with.
+    // commands keep the key sequences the main menu was built with. Once per installation, a
+    // shortcut stored by an earlier version with that version's default (a chord with Super,
+    // Tab for switching panes) first goes back to the default of today's table: launches stored
+    // every default, so such a value was no choice of the user's.
     static void setupShortcuts();
     // With a Japanese or Chinese input source enabled, "Add new row" on plain Return becomes
     // Command+Return, so that Return can confirm text composition.
@@ -60,6 +67,15 @@ public:
     // none.
     static KSKeyCombo keyComboForIdentifier(const QString &identifier);
     static KSKeyCombo defaultKeyComboForIdentifier(const QString &identifier);
+    // The fixed keys that also run the command; none for most.
+    static QList<KSKeyCombo> alternateKeyCombosForIdentifier(const QString &identifier);
+    // What the command's menu item is given for a shortcut: the shortcut (when it has a key
+    // sequence), then the alternates.
+    static QList<QKeySequence> keySequencesForIdentifier(KSKeyCombo combo, const QString &identifier);
+    // The name of the command that the key runs besides the command `exceptIdentifier`: a command
+    // identifier, or the title of a main-menu item of the program's own (Quit); empty when none.
+    // Asks the main menu's items, and the stored or default shortcuts of commands it lacks.
+    static QString commandUsingKeyCombo(KSKeyCombo combo, const QString &exceptIdentifier);
     // Applies the shortcut to the command's menu item, stores it when it differs from what is
     // stored, and posts the change notification (not while setupShortcuts runs). A call made
     // while another is applying its shortcut (from a slot of the menu item) is ignored.

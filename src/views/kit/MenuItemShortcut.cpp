@@ -39,37 +39,9 @@ quint64 MenuItemShortcut::keyEquivalentModifierMask(const QAction *item)
     return comboOf(item).flags;
 }
 
-QString MenuItemShortcut::shortcutStringForKeyEquivalent(quint64 modifierMask, const QString &keyEquivalent)
-{
-    QString text;
-    if (modifierMask & KSKeyCombo::Command)
-        text += QStringLiteral("Cmd+");
-    if (modifierMask & KSKeyCombo::Control)
-        text += QStringLiteral("Ctrl+");
-    if ((modifierMask & KSKeyCombo::Shift) || keyEquivalent != keyEquivalent.toLower())
-        text += QStringLiteral("Shift+");
-    if (modifierMask & KSKeyCombo::Option)
-        text += QStringLiteral("Alt+");
-    if (keyEquivalent.isEmpty())
-        return text;
-    const QChar first = keyEquivalent.at(0);
-    if (first == QLatin1Char(' '))
-        return text + QStringLiteral("Space");
-    if (first == QLatin1Char('\r'))
-        return text + QStringLiteral("Enter");
-    if (first == QLatin1Char('\b'))
-        return text + QStringLiteral("Delete");
-    // Arrows, Tab, Escape and function keys have no character worth showing; they go by name.
-    const QString name = KSKeyCombo::keyNameForKeyEquivalent(QString(first));
-    if (!name.isEmpty())
-        return text + name;
-    return text + keyEquivalent.at(0).toUpper() + keyEquivalent.mid(1).toLower();
-}
-
 QString MenuItemShortcut::shortcutString(const QAction *item)
 {
-    const KSKeyCombo combo = comboOf(item);
-    return shortcutStringForKeyEquivalent(combo.flags, KSKeyCombo::keyEquivalentForCode(combo.code));
+    return item->shortcut().toString(QKeySequence::NativeText);
 }
 
 QString MenuItemShortcut::toolTipText(const QAction *item)

@@ -1,9 +1,9 @@
-// A menu item's shortcut as text, for tool tips ("Cmd+Shift+O"), and the searches of the main menu
-// by responder method that complete them.
+// A menu item's shortcut as text, for tool tips ("Ctrl+Shift+O", as the menus show it), and the
+// searches of the main menu by responder method that complete them.
 //
 // A menu item here is a QAction: its key equivalent and modifier mask are those of its first key
-// combination (see KSKeyCombo), with the stored shortcuts' names for modifiers: Cmd is Ctrl, Ctrl
-// is Meta, Alt is Alt.
+// combination (see KSKeyCombo). Tool tips name the keys as the desktop does (Ctrl, Alt, Shift),
+// not by the stored flags' names (Command, Option).
 #pragma once
 
 #include <QString>
@@ -19,11 +19,7 @@ namespace MenuItemShortcut {
 QString keyEquivalent(const QAction *item);
 quint64 keyEquivalentModifierMask(const QAction *item);
 
-// "Cmd+", "Ctrl+", "Shift+" (also for an upper-case key equivalent), "Alt+", in that order, then
-// the key: "Space", "Enter" for Return, "Delete" for Backspace, the name of a key without a
-// character ("Up", "Tab", "Esc", "F5"), else the key equivalent capitalized. "" with neither key
-// nor modifiers.
-QString shortcutStringForKeyEquivalent(quint64 modifierMask, const QString &keyEquivalent);
+// The item's first shortcut as its menu shows it; "" without one.
 QString shortcutString(const QAction *item);
 
 // "title (shortcut)"; the title alone when the item has no shortcut.

@@ -281,7 +281,7 @@ void LNPasswordController::applyDesignStyle(KSDesignStyle style)
     }
 
     QPalette errorPalette = m_errorField->palette();
-    errorPalette.setColor(QPalette::WindowText, color(0xEA8E84, 0xEC5638));
+    errorPalette.setColor(QPalette::WindowText, color(0xFFF0EE, 0xB3261E));
     m_errorField->setPalette(errorPalette);
     QPalette titlePalette = m_titleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, color(0xFFFFFF, 0x000000));

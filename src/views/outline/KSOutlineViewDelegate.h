@@ -1,5 +1,6 @@
 // What an outline view reports to its controller: the selected row and the end of a title's
-// editing, and (from the editor's outline) pastes into a title and context-menu requests.
+// editing, and (from the editor's outline) pastes into a title, empty rows that Backspace removes
+// and context-menu requests.
 #pragma once
 
 #include "foundation/collections/KSIndexPath.h"
@@ -22,6 +23,12 @@ public:
     virtual bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) = 0;
 
     // Optional.
+    // The row is to go (the editor's Backspace in an empty row).
+    virtual void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row)
+    {
+        Q_UNUSED(view)
+        Q_UNUSED(row)
+    }
     virtual void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id)
     {
         Q_UNUSED(view)

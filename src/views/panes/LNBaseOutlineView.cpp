@@ -250,10 +250,11 @@ bool LNBaseOutlineView::validateMenuItem(QAction *item)
             item->setText(tr("Select Parent Group"));
         return action != LeftAction::None && !isSomeFieldEditnig();
     }
+    // Their keys (Shift+Right and Shift+Left) select text while a title is edited.
     case LNShortcutTypeExpandAll:
-        return isControlUnlocked() && controller->canExpandAll();
+        return isControlUnlocked() && controller->canExpandAll() && !isSomeFieldEditnig();
     case LNShortcutTypeCollapseAll:
-        return isControlUnlocked() && controller->canCollapceAll();
+        return isControlUnlocked() && controller->canCollapceAll() && !isSomeFieldEditnig();
     case LNShortcutTypeSwitchFocus:
         return m_callBack && m_callBack->baseOutlineView_CanSwitchFocus(this);
     case LNShortcutTypeDelete:

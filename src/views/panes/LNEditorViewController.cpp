@@ -15,6 +15,7 @@
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNSavePanel.h"
 #include "views/lock/LNEnterPasswordView.h"
 #include "views/panes/EditorPaneImages.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
@@ -491,27 +492,19 @@ void LNEditorViewController::saveWithUserSelectedType()
     const std::shared_ptr<DMDocument> shown = shownDocument();
     if (!shown || m_savePanel)
         return;
-    auto *panel = new QFileDialog(this, tr("Export"));
-    panel->setObjectName(QStringLiteral("savePanel"));
+    auto *panel = new LNSavePanel(this, tr("Export"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    LNSavePanelView *accessory = LNSavePanelView::addToDialog(*panel);
-    accessory->setDelegate(this);
-    panel->setNameFilter(LNSavePanelView::allTypesNameFilter());
-    // A name typed without an extension gets the chosen type's, as the filter's first type would.
-    panel->setDefaultSuffix(LNSaveManager::fileExtentionByType(accessory->saveType()));
+    panel->accessory()->setDelegate(this);
     // The user's documents folder, or the home folder where there is none (never the folder the
     // program happened to be started in).
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     panel->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
     panel->selectFile(StringPlus::safeFileName(shown->title()));
     m_savePanel = panel;
-    // The accessory's type decides the format, whatever extension the user typed.
-    connect(panel, &QFileDialog::accepted, this, [this, panel, accessory] {
+    connect(panel, &QFileDialog::accepted, this, [this, panel] {
         const QStringList files = panel->selectedFiles();
         if (!files.isEmpty())
-            saveFileWithUrlSaveType(QUrl::fromLocalFile(files.first()), accessory->saveType());
+            saveFileWithUrlSaveType(QUrl::fromLocalFile(files.first()), panel->saveType());
     });
     panel->setWindowModality(Qt::ApplicationModal);
     panel->show();

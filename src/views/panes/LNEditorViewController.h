@@ -150,7 +150,8 @@ public:
     // Only LNSaveTypeUserSelected acts: the save panel opens.
     void saveWithType(LNSaveType type);
     // The save panel (window-modal, with the file type pop-up); confirming writes the file in the
-    // type chosen in the pop-up. Nothing without an open, unlocked document.
+    // type of its extension, or of the pop-up for a name without one of the four (LNSavePanel).
+    // Nothing without an open, unlocked document.
     void saveWithUserSelectedType();
     // Writes the open document to the file in the type; a path without a folder writes nothing
     // and alerts one second later. `done`, when given, hears whether the file was written.

@@ -227,6 +227,34 @@ bool LNFileManagerViewController::fileManagerOutlineViewShouldShowModificationDa
     return model()->showModificationDate();
 }
 
+// ---- cut and paste -------------------------------------------------------------------------------
+
+void LNFileManagerViewController::cutSelectedItems()
+{
+    model()->cutSelectedDocuments();
+}
+
+bool LNFileManagerViewController::canCut() const
+{
+    return model()->canCutDocuments();
+}
+
+void LNFileManagerViewController::paste()
+{
+    if (!canPaste())
+        return;
+    // The target comes from the current row, so it is read before the selection goes: the rows
+    // moved are the selection afterwards, alone, as after a drop.
+    KSOutlineViewReorderHelperObject reorder = model()->pasteReorder();
+    view()->clearSelection();
+    model()->pasteDocuments(std::move(reorder));
+}
+
+bool LNFileManagerViewController::canPaste() const
+{
+    return model()->canPasteDocuments();
+}
+
 // ---- the tree's state ----------------------------------------------------------------------------
 
 bool LNFileManagerViewController::canMoveItemInDirection(KSOutlineMoveDirection direction) const

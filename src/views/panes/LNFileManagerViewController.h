@@ -82,6 +82,16 @@ public:
     void fileManagerOutlineViewAddNewItemGroup(bool group) override;
     bool fileManagerOutlineViewShouldShowModificationDate() override;
 
+    // ---- cut and paste --------------------------------------------------------------------------
+    // Cut and paste move documents and folders (the list's own, see LNFileManagerViewModel); rows
+    // of the list are never copied.
+    void copySelectedItems() override {}
+    bool canCopy() const override { return false; }
+    void cutSelectedItems() override;
+    bool canCut() const override;
+    void paste() override;
+    bool canPaste() const override;
+
     // ---- the tree's state -----------------------------------------------------------------------
     // No move while the list is filtered.
     bool canMoveItemInDirection(KSOutlineMoveDirection direction) const override;

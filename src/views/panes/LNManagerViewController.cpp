@@ -139,9 +139,12 @@ bool LNManagerViewController::validateMenuItem(QAction *item)
         return true;
     switch (LNShortcutsManager::shortcutTypeByIdentifier(shortcutItem->itemIdentifier())) {
     case LNShortcutTypeCopy:
-    case LNShortcutTypePaste:
-    case LNShortcutTypeCut:
         return false;
+    // Cut and paste move documents and folders.
+    case LNShortcutTypeCut:
+        return fileManagerController()->canCut();
+    case LNShortcutTypePaste:
+        return fileManagerController()->canPaste();
     default:
         return LNBaseManagerViewController::validateMenuItem(item);
     }

@@ -63,7 +63,8 @@ public:
     // The tree is not filtered.
     bool isSearchEmpty() const;
     bool canDuplicate() const override;
-    // Copy, Paste and Cut are disabled here; the row commands as the base decides.
+    // Copy is disabled here, Cut and Paste move documents and folders; the row commands as the
+    // base decides.
     bool validateMenuItem(QAction *item) override;
 
     // ---- commands -------------------------------------------------------------------------------

@@ -6,13 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// How long a second click on the only selected row waits for a double click before it deselects.
-constexpr int DeselectDelayMilliseconds = 200;
-
-}  // namespace
-
 KSNSTableView::KSNSTableView(QWidget *parent)
     : KSRowListView(parent)
 {
@@ -94,13 +87,6 @@ void KSNSTableView::showContextMenuWithEvent(const QMouseEvent *event)
         m_hitTestDelegate->tableViewNeedShowContextMenuForRowWithEvent(this, row, event);
 }
 
-void KSNSTableView::deselectRowNumber(int row)
-{
-    const QModelIndex index = indexForRow(row);
-    if (index.isValid() && selectionModel())
-        selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-}
-
 void KSNSTableView::selectAll()
 {
     if (m_hitTestDelegate)
@@ -111,11 +97,6 @@ void KSNSTableView::selectAll()
 void KSNSTableView::deselectAll()
 {
     clearSelection();
-}
-
-QString KSNSTableView::deselectKey(int row)
-{
-    return QStringLiteral("deselect %1").arg(row);
 }
 
 bool KSNSTableView::swallowsClickAt(const QPoint &viewportPoint, bool endEditing)
@@ -148,16 +129,6 @@ void KSNSTableView::mousePressEvent(QMouseEvent *event)
         KSRowListView::mousePressEvent(event);
         return;
     }
-    if (m_deselectSingleRowBySecondClick && event->button() == Qt::LeftButton) {
-        const QModelIndex clicked = indexAt(event->position().toPoint()).siblingAtColumn(0);
-        const QModelIndexList before = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-        KSRowListView::mousePressEvent(event);
-        if (clicked.isValid() && before.size() == 1 && before.constFirst() == clicked) {
-            const int row = rowForIndex(clicked);
-            m_scheduler.after(deselectKey(row), DeselectDelayMilliseconds, [this, row] { deselectRowNumber(row); });
-        }
-        return;
-    }
     KSRowListView::mousePressEvent(event);
 }
 
@@ -188,7 +159,6 @@ void KSNSTableView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     const int row = clickedRowForEvent(event);
-    m_scheduler.cancel(deselectKey(row));
     KSRowListView::mouseDoubleClickEvent(event);
     emit rowDoubleClicked(row);
 }

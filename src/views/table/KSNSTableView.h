@@ -6,16 +6,12 @@
 // - In the empty area below the last row, the hit-test data source decides: a click there either
 //   reaches the table as usual (it clears the selection) or is swallowed, optionally ending
 //   editing first.
-// - A double click cancels a pending second-click deselect of its row, then goes on as usual.
 // - Control-click (Meta+click, as Qt names the Control key of a Mac keyboard) and a right click
 //   ask the hit-test delegate for the row's context menu; nothing is asked below the last row.
-// - With deselectSingleRowBySecondClick, a single click on the only selected row deselects it
-//   0.2 s later, unless a double click comes first.
+// - A click on a selected row keeps it selected (Ctrl+click deselects it), as in every item view.
 //
 // Rows are visible row numbers, top to bottom, -1 for none. Main thread only.
 #pragma once
-
-#include "platform/KSScheduler.h"
 
 #include "views/table/KSRowListView.h"
 
@@ -37,8 +33,6 @@ public:
 
     explicit KSNSTableView(QWidget *parent = nullptr);
 
-    bool deselectSingleRowBySecondClick() const { return m_deselectSingleRowBySecondClick; }
-    void setDeselectSingleRowBySecondClick(bool on) { m_deselectSingleRowBySecondClick = on; }
 
     // Not owned; the owner outlives the table or clears them.
     KSNSTableViewHitTestDataSource *hitTestDataSource() const { return m_hitTestDataSource; }
@@ -66,7 +60,6 @@ public:
 
     // Asks the hit-test delegate for the context menu of the row under the event, if any.
     void showContextMenuWithEvent(const QMouseEvent *event);
-    void deselectRowNumber(int row);
 
     // Tells the hit-test delegate first.
     void selectAll() override;
@@ -92,13 +85,10 @@ private:
     // Whether a click at the point is one the hit-test data source swallows (ending editing
     // first when it says so).
     bool swallowsClickAt(const QPoint &viewportPoint, bool endEditing);
-    static QString deselectKey(int row);
 
-    bool m_deselectSingleRowBySecondClick = false;
     KSNSTableViewHitTestDataSource *m_hitTestDataSource = nullptr;
     KSNSTableViewHitTestDelegate *m_hitTestDelegate = nullptr;
     int m_gridStyleMask = GridNone;
     QColor m_gridColor;
     bool m_swallowingClick = false;  // the press was swallowed: so are its release and moves
-    KSScheduler m_scheduler{this};
 };

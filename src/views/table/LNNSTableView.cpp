@@ -4,6 +4,8 @@
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/table/KSNSTableViewHitTestDataSource.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 constexpr qint64 BackspaceKeyCode = 51;
@@ -33,4 +35,17 @@ bool LNNSTableView::validateMenuItem(QAction *item)
     if (!unlocked || numberOfRootChildren() == 0)
         return false;
     return type == LNShortcutTypeSelectAll || (selectionModel() && selectionModel()->hasSelection());
+}
+
+bool LNNSTableView::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return KSNSTableView::event(event);
 }

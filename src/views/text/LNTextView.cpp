@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextDocument>
 
 #include <optional>
 
@@ -15,8 +16,9 @@ namespace {
 
 constexpr qint64 BackspaceKeyCode = 51;
 constexpr qint64 SpaceKeyCode = 49;
+constexpr qint64 DeleteKeyCode = 117;
 
-std::optional<LNTextViewCommand> commandForKey(const QKeyEvent *event)
+std::optional<LNTextViewCommand> commandForKey(const QTextEdit *view, const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
@@ -24,7 +26,16 @@ std::optional<LNTextViewCommand> commandForKey(const QKeyEvent *event)
     const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (returnKey && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return LNTextViewCommand::InsertNewline;
+    if (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier && view->document()->isEmpty())
+        return LNTextViewCommand::DeleteBackwardInEmptyText;
     return std::nullopt;
+}
+
+// Tab and Shift+Tab belong to the commands (they indent); one that no command took types no tab.
+bool isTabKey(const QKeyEvent *event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    return tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 }  // namespace
@@ -41,7 +52,7 @@ LNTextView::LNTextView(QWidget *parent)
 
 QList<qint64> LNTextView::enableKeyCode() const
 {
-    return {BackspaceKeyCode, SpaceKeyCode};
+    return {BackspaceKeyCode, SpaceKeyCode, DeleteKeyCode};
 }
 
 void LNTextView::setPastesPlainTextOnly(bool plainTextOnly)
@@ -79,11 +90,15 @@ void LNTextView::focusOutEvent(QFocusEvent *event)
 void LNTextView::keyPressEvent(QKeyEvent *event)
 {
     if (m_textViewDelegate) {
-        const std::optional<LNTextViewCommand> command = commandForKey(event);
+        const std::optional<LNTextViewCommand> command = commandForKey(this, event);
         if (command && m_textViewDelegate->textViewDoCommand(this, *command)) {
             event->accept();
             return;
         }
+    }
+    if (isTabKey(event)) {
+        event->accept();
+        return;
     }
     if (event->matches(QKeySequence::Paste)) {
         event->accept();

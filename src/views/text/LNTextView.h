@@ -2,8 +2,11 @@
 // focus and when its editing ends, and whose keys go to the commands' shortcuts first.
 //
 // Keys: the view is menu-first (KSMenuFirstWidget), so the command dispatcher offers every key
-// but the kept ones (Backspace and Space here) to the main menu's shortcuts before the view
-// edits with it; user-defined shortcuts on plain keys win while a row is edited.
+// but the kept ones (Backspace, Space and Delete here) to the main menu's shortcuts before the
+// view edits with it; user-defined shortcuts on plain keys win while a row is edited. Tab and
+// Shift+Tab are the indent commands' keys: when no command takes them, they do nothing (a title
+// holds no tab, and the focus stays in the row). Backspace with nothing left to delete is offered
+// to the delegate (an empty row goes).
 //
 // Paste (the Paste key and the context menu's Paste) goes through AdvancedPaste::routePaste, so
 // the row decides what a paste does. Middle-click paste of the primary selection is off: it
@@ -30,7 +33,7 @@ public:
     LNTextViewProtocol *textViewDelegate() const { return m_textViewDelegate; }
     void setTextViewDelegate(LNTextViewProtocol *delegate) { m_textViewDelegate = delegate; }
 
-    // Virtual key codes the view edits with at once (see KSKeyCombo): Backspace and Space.
+    // Virtual key codes the view edits with at once (see KSKeyCombo): Backspace, Space and Delete.
     QList<qint64> enableKeyCode() const override;
 
     // The standard context menu, its Paste routed. The caller owns it.

@@ -5,8 +5,9 @@ class LNTextView;
 
 // The editing commands a row text view offers its delegate before it carries them out itself.
 enum class LNTextViewCommand {
-    CancelOperation,  // Escape
-    InsertNewline,    // Return or Enter
+    CancelOperation,           // Escape
+    InsertNewline,             // Return or Enter
+    DeleteBackwardInEmptyText, // Backspace with nothing to delete
 };
 
 class LNTextViewProtocol

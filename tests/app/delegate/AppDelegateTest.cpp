@@ -10,6 +10,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "platform/KSScheduler.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
 #include "services/analytics/KSAnalitics.h"
@@ -20,6 +21,7 @@
 #include "services/tracker/KSAppSession.h"
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
+#include "sync/KSSyncServiceFactory.h"
 #include "sync/SyncServiceFactory.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -30,6 +32,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -233,7 +236,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     KSSyncManager &sync = KSSyncManager::instance();
     EXPECT_NE(dynamic_cast<SyncServiceFactory *>(sync.syncServiceFactory()), nullptr);
     EXPECT_FALSE(sync.isSyncAvailable());
-    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"iCloud.org.lintavo.Lintavo"_s);
+    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"Lintavo"_s);
     // Steps 9 and 10: the stored style; the once-flag of the Return shortcut is set.
     EXPECT_EQ(KSDesignStyleManager::instance().designStyle(), KSDesignStyleDark);
     EXPECT_FALSE(app.separatorView()->isVisibleTo(&window)) << "no separator line in the dark style";
@@ -278,59 +281,80 @@ TEST_F(AppDelegateTest, TheLaunchOffersSkipEveryTenthLaunch)
     }
 }
 
-TEST_F(AppDelegateTest, ClosingHidesTheWindowLeavingFullScreenFirstAndReopeningShowsIt)
+// A closed window once only hid: on a desktop without a dock nothing could bring it back, and the
+// process ran on unseen.
+TEST_F(AppDelegateTest, ClosingTheWindowQuitsAfterTheLastSaveAndTheAnsweredQuitClosesIt)
 {
-    AppDelegate &app = makeDelegate();
+    KSManualClock clock;
+    KSSyncManager manager;  // no services: the quit's cycle fails at once
+    auto noServices = std::make_unique<KSSyncServiceFactory>();
+    noServices->setServices({});
+    manager.setSyncServiceFactory(std::move(noServices));
+    AppDelegate::Environment environment;
+    environment.syncManager = &manager;
+    environment.quit.isStoreSavePending = [] { return false; };
+    environment.quit.terminate = [] { record(u"terminate"_s); };
+    AppDelegate &app = makeDelegate(environment);
     window.setDelegate(&app);
     window.show();
+    journal.clear();
 
     EXPECT_FALSE(window.close());
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(app.applicationShouldHandleReopen(false));
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isVisible()) << "the window stays while the quit saves";
+    EXPECT_TRUE(app.shouldTerminate());
+    EXPECT_EQ(journal.value(0), "content: stop editing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.quitCoordinator().isAnswered(); }));
+    clock.advance(LNQuitCoordinator::kTerminateDelayMilliseconds);
+    EXPECT_TRUE(journal.contains("terminate"));
+    EXPECT_TRUE(window.close()) << "the answered quit closes the window on its way out";
 
-    window.showFullScreen();
-    ASSERT_TRUE(window.mn_isFullScreen());
-    EXPECT_FALSE(window.close());
-    EXPECT_FALSE(window.mn_isFullScreen());
-    EXPECT_FALSE(window.isVisible()) << "hidden once it has left full screen";
-    EXPECT_FALSE(app.shouldClose());
-
-    // Leaving full screen on its own does not hide the window; the View menu's command (the
-    // window's responder method) goes in and out.
-    app.applicationShouldHandleReopen(false);
+    // The View menu's command goes in and out of full screen.
+    window.show();
     window.toggleFullScreen();
     EXPECT_TRUE(window.mn_isFullScreen());
     window.toggleFullScreen();
     EXPECT_FALSE(window.mn_isFullScreen());
-    EXPECT_TRUE(window.isVisible());
+    // The quit coordinator leaves this test's sync manager as it goes.
+    window.setDelegate(nullptr);
+    delegate.reset();
 }
 
-TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheHiddenWindowAndReachTheImport)
+TEST_F(AppDelegateTest, FilesUrlsAndLaterStartsShowTheWindowAndReachTheImport)
 {
     AppDelegate &app = makeDelegate();
     window.setDelegate(&app);
-    window.show();
-    window.close();
-    ASSERT_FALSE(window.isVisible());
+    window.hide();
 
+    QTemporaryDir files;
+    const auto file = [&files](const QString &name) {
+        QFile made(files.filePath(name));
+        EXPECT_TRUE(made.open(QIODevice::WriteOnly));
+        return made.fileName();
+    };
     // The store has not loaded: the import queues the file.
-    EXPECT_TRUE(app.processFile(u"/home/ann/notes.opml"_s));
+    EXPECT_TRUE(app.processFile(file(u"notes.opml"_s)));
     EXPECT_TRUE(window.isVisible());
     ASSERT_EQ(exportManager->filesArrayForImport().size(), 1);
-    window.close();
-    EXPECT_FALSE(app.processFile(u"/home/ann/picture.png"_s)) << "not taken, but the window shows all the same";
-    EXPECT_TRUE(window.isVisible());
+    window.showMinimized();
+    EXPECT_FALSE(app.processFile(file(u"picture.png"_s))) << "not taken, but the window shows all the same";
+    EXPECT_FALSE(window.isMinimized());
 
-    window.close();
-    app.handleInstanceRequests({u"file:/home/ann/more.lnd"_s, u"url:lintavo://open?x=1"_s, u"show"_s});
+    // The files of one start go in the last first, each to the top, so that they end up in the
+    // order named.
+    window.hide();
+    app.handleInstanceRequests({u"file:"_s + file(u"more.lnd"_s), u"url:lintavo://open?x=1"_s, u"show"_s,
+                                u"file:"_s + file(u"last.opml"_s)});
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(exportManager->filesArrayForImport().size(), 2);
+    ASSERT_EQ(exportManager->filesArrayForImport().size(), 3);
+    EXPECT_TRUE(exportManager->filesArrayForImport().at(1).filePath.endsWith(u"last.opml"_s));
+    EXPECT_TRUE(exportManager->filesArrayForImport().at(2).filePath.endsWith(u"more.lnd"_s));
     EXPECT_EQ(journal.filter(u"sync side"_s), QStringList{"sync side lintavo://open?x=1"});
 
-    window.close();
+    // A second start raises the minimized window.
+    window.showMinimized();
     app.handleInstanceRequests({u"show"_s});
     EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 
     // A text that is no URL reaches nobody.
     journal.clear();

@@ -12,6 +12,9 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiHash>
+#include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,32 @@ QString enabledCommands(CommandsWindow &w, std::initializer_list<LNShortcutType>
 
 }  // namespace
 
+// The keys were the other platform's, translated: chords with Super, which desktops keep for
+// themselves, and keys that two items shared.
+TEST(LNMenuCommandsTest, EveryKeyOfTheMainMenuRunsOneItemAndNoneUsesSuper)
+{
+    CommandsWindow w;
+    QMultiHash<QString, QString> items;
+    const auto collect = [&](const auto &self, const QList<QAction *> &actions) -> void {
+        for (const QAction *action : actions) {
+            if (action->menu()) {
+                self(self, action->menu()->actions());
+                continue;
+            }
+            for (const QKeySequence &key : action->shortcuts())
+                items.insert(key.toString(QKeySequence::PortableText), action->text());
+        }
+    };
+    collect(collect, w.mainMenu->menuBar()->actions());
+    ASSERT_FALSE(items.isEmpty());
+    for (const QString &key : items.uniqueKeys()) {
+        EXPECT_FALSE(key.contains(u"Meta")) << key.toStdString();
+        EXPECT_EQ(items.count(key), 1) << key.toStdString() << ": " << items.values(key).join(u", ").toStdString();
+    }
+    for (const char *key : {"Tab", "Shift+Tab", "F6", "Ctrl+Tab", "Del", "Alt+Shift+Up", "F11"})
+        EXPECT_TRUE(items.contains(QString::fromLatin1(key))) << key;
+}
+
 TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
 {
     CommandsWindow w;
@@ -61,15 +90,18 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
         const char *shortcut;
     };
     const Route routes[] = {
-        {LNShortcutTypeAddNewRow, "handleGlobalShortCut", "Enter"},
-        {LNShortcutTypeMoveUp, "handleShortCut", "Cmd+Ctrl+Up"},
+        {LNShortcutTypeAddNewRow, "handleGlobalShortCut", "Return"},
+        {LNShortcutTypeMoveUp, "handleShortCut", "Alt+Shift+Up"},
+        {LNShortcutTypeIncreaseIndent, "handleShortCut", "Tab"},
+        {LNShortcutTypeSwitchFocus, "handleShortCut", "F6"},
+        {LNShortcutTypeDelete, "handleShortCut", "Del"},
         {LNShortcutTypeExpandGroup, "moveRight", "Right"},
         {LNShortcutTypeCollapseAll, "moveLeftAndModifySelection", "Shift+Left"},
-        {LNShortcutTypeCopy, "handleEditAction", "Cmd+C"},
-        {LNShortcutTypeRedo, "handleEditAction", "Cmd+Shift+Z"},
-        {LNShortcutTypeBold, "handleGlobalShortCut", "Cmd+B"},
-        {LNShortcutTypeDecreaseFontSize, "handleGlobalShortCut", "Cmd+Ctrl+-"},
-        {LNShortcutTypeFullScreen, "toggleFullScreen", "Cmd+Ctrl+F"},
+        {LNShortcutTypeCopy, "handleEditAction", "Ctrl+C"},
+        {LNShortcutTypeRedo, "handleEditAction", "Ctrl+Shift+Z"},
+        {LNShortcutTypeBold, "handleGlobalShortCut", "Ctrl+B"},
+        {LNShortcutTypeDecreaseFontSize, "handleGlobalShortCut", "Ctrl+-"},
+        {LNShortcutTypeFullScreen, "toggleFullScreen", "F11"},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.type);
@@ -127,12 +159,14 @@ TEST(LNMenuCommandsTest, ValidatesByDocumentLockEditingAndFocus)
              w.setPin(true);
          },
          "1 2 3 11 12 18 19 29 30 33 34 35 36 37 38 43 45 47 48 49 50 55 56 | shown 47 48", "47 48"},
+        // Cut, Paste and Undo ask the manager's own outline: it has a row selected, takes the rows
+        // copied, and has nothing to undo (the edit was the document's).
         {"the focus in the manager",
          [](CommandsWindow &w) {
              w.select({"B"});
              w.focusManagerOutline();
          },
-         "1 2 3 11 12 18 19 29 30 36 38 43 45 46 49 50 55 56 | shown 46", "46"},
+         "1 2 3 11 12 18 19 29 30 34 35 36 43 45 46 49 50 55 56 | shown 46", "46"},
         {"check boxes hidden",
          [](CommandsWindow &w) {
              w.select({"B"});
@@ -289,7 +323,7 @@ TEST(LNMenuCommandsTest, FontSizeStaysWithinItsBoundsUnderRepeatedShortcuts)
     w.document->setFontSize(24);
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(w.editor()->editorView()->tableView(), Qt::Key_Plus,
-                        Qt::ControlModifier | Qt::MetaModifier | Qt::KeypadModifier);
+                        Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(w.document->fontSize(), 26);
     EXPECT_FALSE(w.enabled(LNShortcutTypeIncreaseFontSize));
 
@@ -341,6 +375,44 @@ TEST(LNMenuCommandsTest, EditActionsGoToTheFocusedTextFieldWithItsOwnUndo)
     EXPECT_EQ(w.row("B")->title(), "B");
     ASSERT_TRUE(w.run(LNShortcutTypeCopy));
     EXPECT_TRUE(QApplication::clipboard()->text().trimmed().endsWith(u" B")) << QApplication::clipboard()->text().toStdString();
+}
+
+// While a row's title is edited the keys that edit text reach it: Shift+Right once expanded every
+// group, and Delete would have deleted rows.
+TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditIt)
+{
+    CommandsWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.focusEditor();
+    w.select({"C"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // begins the editing
+    w.clock.advance(300);
+    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(title);
+    ASSERT_EQ(title->toPlainText(), "C");
+
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        w.clock.advance(300);
+    };
+    press(Qt::Key_End);
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(title->textCursor().selectedText(), "C");
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_FALSE(title->textCursor().hasSelection());
+    press(Qt::Key_Home);
+    press(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(title->textCursor().selectedText(), "C");
+    press(Qt::Key_Home);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(title->toPlainText(), "");
+    QTest::keyClicks(title, "Cat");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(title->toPlainText(), "Ca");
+    EXPECT_TRUE(w.row("C"));
+    EXPECT_EQ(w.row("C")->level(), 2);
+    EXPECT_TRUE(w.row("A")->isExpanded());
 }
 
 TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)

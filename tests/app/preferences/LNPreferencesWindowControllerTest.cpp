@@ -1,11 +1,15 @@
-// The preferences window with real clicks and keys, over a real store on a temporary folder and
-// fake sync services in the program's sync manager: each control writes its setting and the refill
-// reads it back; the sync-type flows with their cycles and alerts; Evernote on and off; the window
-// sizes and the fitted pop-up width; the shortcut list; screenshots of both tabs in both styles.
+// The preferences window with real clicks and keys, over a real store on a temporary folder, the
+// real cloud folder service on a temporary cloud folder and fake account services in the program's
+// sync manager: each control writes its setting and the refill reads it back; the sync-type flows
+// with their cycles and alerts; the cloud folder's choice; Evernote on and off; the window sizes
+// and the fitted pop-up width; the shortcut list; screenshots of both tabs in both styles.
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
 #include "sync/account/FakeAccountService.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
+#include "foundation/controls/KSNavigationController.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/Reachability.h"
 #include "model/document/DMAppSettings.h"
@@ -14,6 +18,9 @@
 #include "model/store/KSDocumentManager.h"
 #include "sync/KSSyncManager.h"
 #include "sync/account/AWSAdapter.h"
+#include "sync/icloud/KSCloudContainer.h"
+#include "sync/icloud/KSCloudFolderChooser.h"
+#include "sync/icloud/KSiCloudService.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 
@@ -21,6 +28,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +40,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -86,8 +97,9 @@ protected:
     Journal journal;
     std::unique_ptr<KSDocumentManager> store;
     FakeAccountService *evernote = nullptr;
-    FakeAccountService *iCloud = nullptr;
+    KSiCloudService *iCloud = nullptr;
     FakeAccountService *aws = nullptr;
+    QStringList notices;  // what the cloud folder service told the user
     CycleRecorder cycles;
     std::unique_ptr<AlertAnswerer> answerer;
 
@@ -102,13 +114,24 @@ protected:
         store->scanDocumentsFolder();
         ASSERT_TRUE(QTest::qWaitFor([this] { return bool(store->appSettings()); }, 5000));
 
+        // The cloud folder service as the program has it, on the program's settings: nothing
+        // chosen, switched on until the user switches it off (as after installation).
+        KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+        for (const QString &key : {KSCloudContainer::cloudFolderKey, KSiCloudService::accountTokenKey,
+                                   KSSyncServiceIDs::ICloud})
+            defaults.removeObjectForKey(key);
+        QDir(cloudRoot()).removeRecursively();
+        QDir().mkpath(cloudRoot());
         evernote = new FakeAccountService(KSSyncServiceIDs::Evernote, &journal);
-        iCloud = new FakeAccountService(KSSyncServiceIDs::ICloud, &journal);
+        iCloud = new KSiCloudService(withoutTimer());
+        iCloud->setContainerIdentifier(u"Lintavo"_s);
+        iCloud->setPauseNotice([this](const QString &message) { notices << message; });
         aws = new FakeAccountService(KSSyncServiceIDs::AWS, &journal);
-        iCloud->setEnabled(true);
         settings()->setUseiCloud(false);
         KSSyncManager::instance().setSyncServiceFactory(
             std::make_unique<ScriptedFactory>(QList<KSSyncService *>{evernote, iCloud, aws}));
+        // The window is what is tested: no pass copies anything (a pass needs a data source).
+        iCloud->setDataSource(nullptr);
         answerer = std::make_unique<AlertAnswerer>();
     }
     void TearDown() override
@@ -126,6 +149,31 @@ protected:
     }
 
     DMAppSettings *settings() const { return dynamic_cast<DMAppSettings *>(store->appSettings().get()); }
+
+    static QString cloudRoot() { return TestEnvironment::rootPath() + u"/Cloud"_s; }
+    static QString chosenFolder() { return KSUserDefaults::standardUserDefaults().stringForKey(KSCloudContainer::cloudFolderKey); }
+    // Syncing with the cloud folder as the window leaves it once switched on.
+    void syncWith(const QString &folder)
+    {
+        KSUserDefaults::standardUserDefaults().setObject(folder, KSCloudContainer::cloudFolderKey);
+        settings()->setUseiCloud(true);
+        iCloud->setEnabled(true);
+    }
+
+    // Waits for the folder chooser, then picks the folder in it (as its Choose button does), or
+    // cancels it for an empty folder.
+    static void answerFolderChooser(LNPreferencesWindowController &window, const QString &folder)
+    {
+        KSCloudFolderChooser *chooser = window.cloudFolderChooser();
+        ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->fileDialog() && chooser->fileDialog()->isVisible(); }));
+        QFileDialog *dialog = chooser->fileDialog();
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        static_cast<QDialog *>(dialog)->accept();
+    }
 
     std::unique_ptr<LNPreferencesWindowController> open()
     {
@@ -250,19 +298,19 @@ TEST_F(PreferencesTest, WithoutASettingsItemTheControlsReadOffAndWritesAreDroppe
 TEST_F(PreferencesTest, ThePopUpShowsTheCurrentSyncTypeAndTheAccount)
 {
     auto window = open();
-    EXPECT_EQ(titles(window->syncTypePopupButton()), (QStringList{u"None"_s, u"iCloud"_s, u"Lintavo Server"_s}));
+    EXPECT_EQ(titles(window->syncTypePopupButton()), (QStringList{u"None"_s, u"Cloud folder"_s, u"Lintavo Server"_s}));
     EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
 
     aws->signIn(u"ann@example.com"_s);
     window->updateControls();
     EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Lintavo Server (ann@example.com)"_s);
 
-    // iCloud wins when it is available, enabled and chosen on this computer.
-    settings()->setUseiCloud(true);
+    // The cloud folder wins when a folder is chosen and the sync is on on this computer.
+    syncWith(cloudRoot());
     window->updateControls();
     EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeICloud);
     EXPECT_EQ(titles(window->syncTypePopupButton()).last(), u"Lintavo Server"_s);
-    iCloud->available = false;
+    KSUserDefaults::standardUserDefaults().removeObjectForKey(KSCloudContainer::cloudFolderKey);
     EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeServer);
 
     // Choosing the current type does nothing: no cycle, no alert.
@@ -275,11 +323,10 @@ TEST_F(PreferencesTest, ThePopUpShowsTheCurrentSyncTypeAndTheAccount)
     EXPECT_TRUE(answerer->alerts.isEmpty());
 }
 
-TEST_F(PreferencesTest, NoneWhileSignedInSignsOutAndTurnsICloudOff)
+TEST_F(PreferencesTest, NoneWhileSignedInSignsOutAndTurnsTheCloudFolderOff)
 {
     aws->signIn(u"ann@example.com"_s);
     settings()->setUseiCloud(true);
-    iCloud->available = false;
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 2);
     chooseSyncType(*window, 0);
@@ -287,51 +334,199 @@ TEST_F(PreferencesTest, NoneWhileSignedInSignsOutAndTurnsICloudOff)
     ASSERT_TRUE(settle([&] { return !aws->linked && window->syncTypePopupButton()->currentIndex() == 0; }));
     EXPECT_EQ(journal.lines(), QStringList{u"unlink AWS"_s});
     EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_FALSE(iCloud->enabled());
     EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"None"_s);
     EXPECT_TRUE(answerer->alerts.isEmpty());
 }
 
-TEST_F(PreferencesTest, ChoosingICloudAsksFirstAndKeepsTheAccountWhenItCannotSwitch)
+TEST_F(PreferencesTest, TheCloudFolderChoiceChoosesAFolderFirstThenAsksBeforeSyncing)
 {
     struct Case
     {
         const char *name;
-        bool iCloudAvailable;
-        QString answer;
-        QStringList alerts;
-        QStringList journal;
-        bool useiCloud;
-        int shown;
+        QString folder;  // what the folder chooser gets: empty cancels it
+        QString answer;  // to the confirmation
+        bool syncing;
     };
-    const QString confirm = u"Are you sure you want to sync your data with iCloud? / "_s;
+    const QString confirm = u"Are you sure you want to sync your data with the cloud folder? / "_s;
     const Case cases[] = {
-        {"confirmed", true, u"Sync with iCloud"_s, {confirm}, {u"unlink AWS"_s}, true, 1},
-        {"cancelled", true, u"Cancel"_s, {confirm}, {}, false, 2},
-        {"unavailable", false, {}, {u"iCloud is not available / Please check iCloud settings"_s}, {}, false, 2},
+        {"chooser cancelled", {}, {}, false},
+        {"confirmation cancelled", cloudRoot(), u"Cancel"_s, false},
+        {"confirmed", cloudRoot(), u"Sync with Cloud Folder"_s, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         journal.clear();
         answerer = std::make_unique<AlertAnswerer>();
         answerer->answers = QStringList{c.answer};
         aws->signIn(u"ann@example.com"_s);
+        KSUserDefaults::standardUserDefaults().removeObjectForKey(KSCloudContainer::cloudFolderKey);
         settings()->setUseiCloud(false);
-        iCloud->available = c.iCloudAvailable;
         cycles.cycles = 0;
         auto window = open();
         chooseSyncType(*window, 1);
-        settle({}, 100);
-        EXPECT_EQ(cycles.cycles, 1) << c.name;
-        EXPECT_EQ(answerer->alerts, c.alerts) << c.name;
-        EXPECT_EQ(journal.lines(), c.journal) << c.name;
-        EXPECT_EQ(settings()->useiCloud(), c.useiCloud) << c.name;
-        EXPECT_EQ(aws->linked, c.journal.isEmpty()) << c.name << ": the account is kept unless iCloud takes over";
-        EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), c.shown) << c.name;
+        answerFolderChooser(*window, c.folder);
+        const int shown = c.syncing ? 1 : 2;
+        ASSERT_TRUE(settle([&] {
+            return window->syncTypePopupButton()->currentIndex() == shown && !window->syncTypeTimer()->isActive()
+                && answerer->alerts.size() == (c.folder.isEmpty() ? 0 : 1);
+        }));
+        settle({}, 50);
+
+        EXPECT_EQ(answerer->alerts, c.folder.isEmpty() ? QStringList() : QStringList{confirm});
+        // Nothing is written before the confirmation: a chosen folder with the sync on is syncing.
+        EXPECT_EQ(chosenFolder(), c.syncing ? cloudRoot() : QString());
+        EXPECT_EQ(settings()->useiCloud(), c.syncing);
+        EXPECT_EQ(aws->linked, !c.syncing) << "the account is kept unless the cloud folder takes over";
+        EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), shown);
+        EXPECT_EQ(window->cloudFolderChooser()->folderLabel()->text(),
+                  c.syncing ? QDir::toNativeSeparators(cloudRoot()) : u"No folder chosen"_s);
+        // The choice asks for a cycle, and so does switching on: the first pass need not wait.
+        EXPECT_EQ(cycles.cycles, c.syncing ? 2 : 1);
     }
+    EXPECT_TRUE(iCloud->enabled());
+    EXPECT_TRUE(iCloud->isAvailable());
+    EXPECT_TRUE(QFileInfo(cloudRoot() + u"/Lintavo/Documents"_s).isDir());
+}
+
+TEST_F(PreferencesTest, AFolderThatCannotServeIsRefusedAndNothingChanges)
+{
+    const QString documents = store->documentsFolder();
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        QString reason;
+    };
+    QList<Case> cases = {
+        {"inside the documents folder", documents + u"/Cloud"_s,
+         u"lies inside the folder where this program keeps its outlines."_s},
+        {"around the documents folder", QFileInfo(documents).path(),
+         u"contains the folder where this program keeps its outlines."_s},
+    };
+    // Root writes to any folder whatever its mode says: the case shows for other users only.
+    const QString readOnly = cloudRoot() + u"/read-only"_s;
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    if (::access(QFile::encodeName(readOnly).constData(), W_OK) != 0)
+        cases.append({"read-only", readOnly, u"cannot be written to."_s});
+    QDir().mkpath(documents + u"/Cloud"_s);
+
+    auto window = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answerer = std::make_unique<AlertAnswerer>();
+        // From the Choose button, which chooses the folder first when the sync is off.
+        QTest::mouseClick(window->cloudFolderChooser()->chooseButton(), Qt::LeftButton);
+        answerFolderChooser(*window, c.folder);
+        ASSERT_TRUE(settle([&] { return !answerer->alerts.isEmpty(); }, 2000));
+        settle({}, 50);
+        const QString shown = QDir::toNativeSeparators(QDir::cleanPath(c.folder));
+        EXPECT_EQ(answerer->alerts, QStringList{u"This folder cannot be the cloud folder. / The folder \u201c"_s
+                                                + shown + u"\u201d "_s + c.reason});
+        EXPECT_TRUE(chosenFolder().isEmpty());
+        EXPECT_FALSE(settings()->useiCloud());
+        EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A folder chosen before that has gone since: the choice says why it cannot be used.
+    const QString gone = cloudRoot() + u"/gone"_s;
+    KSUserDefaults::standardUserDefaults().setObject(gone, KSCloudContainer::cloudFolderKey);
+    answerer = std::make_unique<AlertAnswerer>();
+    window->updateControls();
+    chooseSyncType(*window, 1);
+    ASSERT_TRUE(settle([&] { return !answerer->alerts.isEmpty(); }, 2000));
+    EXPECT_EQ(answerer->alerts, QStringList{u"Cloud folder is not available / The folder \u201c"_s + gone
+                                            + u"\u201d cannot be found. If it is on a drive or a network share, "
+                                              u"connect it."_s});
+    EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
+    EXPECT_FALSE(QFileInfo::exists(gone)) << "a missing folder is never made";
+}
+
+TEST_F(PreferencesTest, AnotherFolderWhileSyncingIsANewAccountAndClearAsksThenLeavesBothFolders)
+{
+    const QString first = cloudRoot() + u"/first"_s, second = cloudRoot() + u"/second"_s;
+    QDir().mkpath(first);
+    QDir().mkpath(second);
+    syncWith(first);
+    KSUserDefaults::standardUserDefaults().setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    auto window = open();
+    ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
+
+    // Syncing already: no question; the account of the old folder is forgotten.
+    QTest::mouseClick(window->cloudFolderChooser()->chooseButton(), Qt::LeftButton);
+    answerFolderChooser(*window, second);
+    settle({}, 50);
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_EQ(chosenFolder(), second);
+    EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey(KSiCloudService::accountTokenKey).isValid());
+    EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
+
+    // Clear while syncing asks; Cancel keeps everything.
+    const QString kept = second + u"/Lintavo/Documents/struct"_s;
+    QDir().mkpath(QFileInfo(kept).path());
+    ASSERT_TRUE(QFile(kept).open(QIODevice::WriteOnly));
+    answerer->answers = QStringList{u"Cancel"_s};
+    QTest::mouseClick(window->cloudFolderChooser()->clearButton(), Qt::LeftButton);
+    settle({}, 50);
+    const QString question = u"Are you sure you want to stop syncing your data with the cloud folder? / The "
+                             u"outlines stay on this computer and in the cloud folder."_s;
+    EXPECT_EQ(answerer->alerts, QStringList{question});
+    EXPECT_EQ(chosenFolder(), second);
+    EXPECT_TRUE(settings()->useiCloud());
+
+    answerer->answers = QStringList{u"Stop Syncing"_s};
+    QTest::mouseClick(window->cloudFolderChooser()->clearButton(), Qt::LeftButton);
+    settle({}, 50);
+    EXPECT_EQ(answerer->alerts, (QStringList{question, question}));
+    EXPECT_TRUE(chosenFolder().isEmpty());
+    EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_FALSE(iCloud->enabled());
+    EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
+    EXPECT_FALSE(window->cloudFolderChooser()->clearButton()->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // With the sync off there is nothing to ask.
+    KSUserDefaults::standardUserDefaults().setObject(first, KSCloudContainer::cloudFolderKey);
+    window->updateControls();
+    QTest::mouseClick(window->cloudFolderChooser()->clearButton(), Qt::LeftButton);
+    settle({}, 50);
+    EXPECT_EQ(answerer->alerts.size(), 2);
+    EXPECT_TRUE(chosenFolder().isEmpty());
+}
+
+TEST_F(PreferencesTest, AFolderThatWentAwayPausesTheSyncWhichStaysChosenAndSaysWhy)
+{
+    const QString folder = cloudRoot() + u"/share"_s;
+    QDir().mkpath(folder);
+    syncWith(folder);
+    ASSERT_TRUE(iCloud->isAvailable());
+    ASSERT_TRUE(QDir().rename(folder, folder + u"-unmounted"_s));
+    // The next pass finds out, on the sync thread.
+    QObject timer;
+    iCloud->sync(&timer);
+    ASSERT_TRUE(settle([&] { return !notices.isEmpty(); }));
+
+    auto window = open();
+    EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
+    QLabel *status = window->cloudFolderChooser()->statusLabel();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), u"Syncing is paused: "_s + notices.first());
+    saveScreenshot(window.get(), u"LNPreferencesWindowController_general_paused"_s);
+
+    ASSERT_TRUE(QDir().rename(folder + u"-unmounted"_s, folder));
+    iCloud->sync(&timer);
+    ASSERT_TRUE(settle([&] { return iCloud->folderProblem() == KSCloudContainer::FolderProblem::None; }));
+    window->updateControls();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(notices.size(), 1);
 }
 
 TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
 {
-    settings()->setUseiCloud(true);
+    syncWith(cloudRoot());
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
     chooseSyncType(*window, 2);
@@ -344,7 +539,6 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
     EXPECT_EQ(sheet->delegate(), window.get());
     EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
               window->awsServerSide());
-    saveScreenshot(sheet, u"LNLoginWindowController"_s);
 
     // Signed in meanwhile: the refill shows the account.
     aws->signIn(u"bob@example.com"_s);
@@ -430,6 +624,14 @@ TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped
     const int top = window->geometry().top();
     EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
     QTabBar *tabs = window->tabView()->tabBar();
+    // Opened low on the screen, the taller shortcuts tab moves the window up to keep it on screen.
+    const QRect free = window->screen()->availableGeometry();
+    ASSERT_GE(free.height(), 752);
+    window->move(window->x(), free.bottom() - 500);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(window->height(), 752);
+    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
+    window->move(window->pos() + QPoint(0, top - window->geometry().top()));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(window->height(), 752);
     EXPECT_EQ(window->geometry().top(), top);
@@ -477,15 +679,65 @@ TEST_F(PreferencesTest, TheShortcutListStoresARecordedShortcutAndRestoresTheDefa
     EXPECT_EQ(cell->recorderControl()->keySequence().isEmpty(), original == KSKeyCombo::none());
 }
 
-TEST_F(PreferencesTest, ScreenshotsOfBothTabsInBothStyles)
+// Esc once recorded "Esc", and a key of another command was taken without a word (two commands
+// then shared it).
+TEST_F(PreferencesTest, TheRecorderCancelsWithEscAndRefusesAKeyAnotherCommandUses)
 {
-    aws->signIn(u"ann@example.com"_s);
+    auto window = open();
+    window->tabView()->setCurrentIndex(1);
+    const QStringList ids = LNPreferencesWindowController::identifiers();
+    const QString moveUp = ids.at(5);
+    ASSERT_EQ(moveUp, u"Move up"_s);
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(5, 0));
+    ASSERT_TRUE(cell);
+    const KSKeyCombo original = LNShortcutsManager::keyComboForIdentifier(moveUp);
+
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+    EXPECT_FALSE(cell->recorderControl()->hasFocus());
+    EXPECT_TRUE(window->isVisible()) << "the first Esc only ends the recording";
+
+    // Shift+Tab outdents.
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(settle([&] { return !answerer->alerts.isEmpty(); }));
+    EXPECT_EQ(answerer->alerts, QStringList{u"Shift+Tab is already the shortcut of \u201cDecrease indent\u201d. / "
+                                            u"Choose another key, or first give that command another shortcut."_s});
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+}
+
+// The shortcut list and the sign-in sheet once stayed light in the dark style.
+TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
+{
+    syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
+    QDir().mkpath(chosenFolder());
     for (const auto &[style, suffix] : {std::pair{KSDesignStyleLight, "light"}, std::pair{KSDesignStyleDark, "dark"}}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         auto window = open();
         QCoreApplication::processEvents();
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
+        ReadableScreenshot::expectReadableWindow(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
         window->tabView()->setCurrentIndex(1);
-        saveScreenshot(window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        QCoreApplication::processEvents();
+        const QImage shortcuts = ReadableScreenshot::expectReadableWindow(
+            window.get(), u"LNPreferencesWindowController_shortcuts_%1"_s.arg(suffix));
+        const auto *cell = qobject_cast<KSShortcutTableCellView *>(window->shortCutsTableView()->cellWidget(0, 0));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(shortcuts.pixelColor(cell->mapTo(window.get(), QPoint(2, 2))),
+                  KSShortcutTableCellView::backgroundColorForStyle(style))
+            << "the rows follow the style";
+
+        window->tabView()->setCurrentIndex(0);
+        chooseSyncType(*window, 2);
+        LNLoginWindowController *sheet = window->loginWindowController();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitFor([sheet] {
+            return !sheet->navigationController() || !sheet->navigationController()->runningTransition();
+        }));
+        ReadableScreenshot::expectReadableWindow(sheet, u"LNLoginWindowController_%1"_s.arg(suffix));
+        sheet->reject();
     }
 }

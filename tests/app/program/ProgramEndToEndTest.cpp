@@ -2,21 +2,33 @@
 // `lintavo` (through the same entry), offscreen, with a temporary XDG tree, and drives it from
 // inside with real keys and menu items. The test itself only reads what the program left on disk
 // and what it printed.
-#include "support/TestEnvironment.h"
+#include "ProgramDriver.h"
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
+#include "app/menus/LNMenuCommands.h"
+#include "app/toolbar/LNToolBar.h"
+#include "app/toolbar/LNToolbarCustomizationSheet.h"
 #include "app/window/LNSplitView.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/LintavoBuild.h"
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
+#include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/outline/KSNSOutlineView.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -25,226 +37,23 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTextEdit>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace ProgramDriver;
 
 namespace {
-
-constexpr char kPhaseVariable[] = "LINTAVO_END_TO_END_PHASE";
-constexpr int kStepTimeoutMs = 30000;
-// No person types a word and presses Return within the tenth of a second in which the outline
-// refuses a second new row: a step acts only once what it waits for has been there this long.
-constexpr int kUserPaceMs = 250;
-
-// ---- inside the program ------------------------------------------------------------------------
-
-// Steps run one after another on the program's event loop: each waits for its condition, then
-// acts. A step that waits too long ends the program with exit code 3 and says which step it was.
-class Script : public QObject
-{
-public:
-    using Condition = std::function<bool()>;
-    using Action = std::function<void()>;
-
-    explicit Script(const LNProgramParts &parts)
-        : m_parts(parts)
-    {
-        setParent(&parts.window);
-    }
-
-    // The steps run after the launch has handed the parts over, so they use this copy.
-    LNProgramParts &parts() { return m_parts; }
-
-    Script &then(const char *name, Condition ready, Action act)
-    {
-        m_steps.append({name, std::move(ready), std::move(act)});
-        return *this;
-    }
-    Script &then(const char *name, Action act) { return then(name, [] { return true; }, std::move(act)); }
-    // Lets the program's own timers run (a change of style reaches the views on a later turn).
-    Script &pause(const char *name, int milliseconds)
-    {
-        auto until = std::make_shared<std::optional<QDeadlineTimer>>();
-        return then(
-            name,
-            [until, milliseconds] {
-                if (!*until)
-                    *until = QDeadlineTimer(milliseconds);
-                return (*until)->hasExpired();
-            },
-            [] {});
-    }
-
-    void start()
-    {
-        m_deadline = QDeadlineTimer(kStepTimeoutMs);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start(20);
-    }
-
-private:
-    struct Step
-    {
-        const char *name;
-        Condition ready;
-        Action act;
-    };
-
-    // A step acts once its condition has held for a person's reaction time.
-    void tick()
-    {
-        if (m_steps.isEmpty()) {
-            m_timer.stop();
-            return;
-        }
-        if (!m_steps.first().ready()) {
-            m_readySince.invalidate();
-            if (m_deadline.hasExpired()) {
-                std::fprintf(stderr, "end-to-end: the step \"%s\" timed out\n", m_steps.first().name);
-                QCoreApplication::exit(3);
-            }
-            return;
-        }
-        if (!m_readySince.isValid())
-            m_readySince.start();
-        if (m_readySince.elapsed() < kUserPaceMs)
-            return;
-        const Step step = m_steps.takeFirst();
-        std::fprintf(stderr, "end-to-end: %s\n", step.name);
-        step.act();
-        m_deadline = QDeadlineTimer(kStepTimeoutMs);
-        m_readySince.invalidate();
-    }
-
-    LNProgramParts m_parts;
-    QList<Step> m_steps;
-    QTimer m_timer;
-    QDeadlineTimer m_deadline;
-    QElapsedTimer m_readySince;
-};
-
-LNFIleEditorOutlineViewModel *editorModel(LNProgramParts &parts)
-{
-    return static_cast<LNFIleEditorOutlineViewModel *>(
-        parts.controller.editorViewController()->editorOutlineViewController()->model());
-}
-
-KSOutlineViewModel *managerModel(LNProgramParts &parts)
-{
-    return parts.controller.managerViewController()->fileManagerController()->model();
-}
-
-// The editor's rows as the user sees them: two spaces a level, then the title, then " [x]" when
-// the row shows checked (a parent does once all its children are).
-QStringList editorRows(LNProgramParts &parts)
-{
-    QStringList rows;
-    KSOutlineViewModel *model = editorModel(parts);
-    for (qsizetype index = 0; index < model->totalItemsCount(); ++index) {
-        const KSTreeItemPtr item = model->itemAtIndex(index);
-        const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get());
-        if (!row)
-            continue;
-        rows << QString(2 * (item->level() - 1), u' ') + row->title()
-                    + (row->completionState() == DMCompletionStateChecked ? u" [x]"_s : QString());
-    }
-    return rows;
-}
-
-QStringList documentTitles(LNProgramParts &parts)
-{
-    QStringList titles;
-    KSOutlineViewModel *model = managerModel(parts);
-    for (qsizetype row = 0; row < model->totalItemsCount(); ++row) {
-        if (const auto *titled = dynamic_cast<const KSTreeItemWithTitle *>(model->itemAtIndex(row).get()))
-            titles << titled->title();
-    }
-    return titles;
-}
-
-QWidget *keyTarget(LNProgramParts &parts)
-{
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    return QApplication::activeWindow() ? QApplication::activeWindow() : &parts.window;
-}
-
-bool isTextInput(const QWidget *widget)
-{
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
-}
-
-// Whether the text field being typed into lies in the given pane.
-bool editingIn(const QWidget *pane)
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return isTextInput(focus) && pane->isAncestorOf(focus);
-}
-
-QAction *menuItem(QMenuBar *bar, const QString &text)
-{
-    const auto find = [&](const auto &self, const QList<QAction *> &actions) -> QAction * {
-        for (QAction *action : actions) {
-            if (action->menu()) {
-                if (QAction *found = self(self, action->menu()->actions()))
-                    return found;
-            } else if (QString(action->text()).remove(u'&') == text) {
-                return action;
-            }
-        }
-        return nullptr;
-    };
-    return find(find, bar->actions());
-}
-
-// The user's own keys for a command: the shortcut its menu item shows.
-void pressShortcutOf(LNProgramParts &parts, const QString &itemText)
-{
-    QAction *item = menuItem(parts.window.menuBar(), itemText);
-    if (!item || item->shortcut().isEmpty()) {
-        std::fprintf(stderr, "end-to-end: no shortcut for \"%s\"\n", qPrintable(itemText));
-        QCoreApplication::exit(4);
-        return;
-    }
-    const QKeyCombination keys = item->shortcut()[0];
-    QTest::keyClick(keyTarget(parts), keys.key(), keys.keyboardModifiers());
-}
-
-void typeLine(LNProgramParts &parts, const QString &text)
-{
-    QTest::keyClicks(keyTarget(parts), text);
-    QTest::keyClick(keyTarget(parts), Qt::Key_Return);
-}
-
-// The start shows the newsletter offer as a sheet when the network seems up; the new user says
-// no, as most do.
-void dismissLaunchOffer(Script &script)
-{
-    script.then(
-        "the window is up", [] { return QApplication::activeWindow() || QApplication::activeModalWidget(); },
-        [] {});
-    script.then("the launch offer is dismissed", [] {
-        if (QWidget *sheet = QApplication::activeModalWidget())
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
-    });
-}
 
 // A new document from the File menu, named, then two rows typed, the second indented under the
 // first and checked.
@@ -269,8 +78,8 @@ void makeGroceries(Script &script, LNProgramParts &parts)
             QTest::keyClick(keyTarget(parts), Qt::Key_Escape);  // ends the edit, the row stays selected
         });
     script.then(
-        "the second row is indented", [editor] { return !editingIn(editor); },
-        [&parts] { pressShortcutOf(parts, u"Increase Indent"_s); });
+        "Tab indents the second row", [editor] { return !editingIn(editor); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Tab); });
     script.then(
         "the second row is checked",
         [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
@@ -360,11 +169,222 @@ void readAboutVersion(Script &script, LNProgramParts &parts)
         });
 }
 
-void quitByKeys(Script &script, LNProgramParts &parts)
+KSNSTableView *editorTable(LNProgramParts &parts)
+{
+    return parts.controller.editorViewController()->editorOutlineViewController()->view()->tableView();
+}
+
+QList<qsizetype> selectedEditorRows(LNProgramParts &parts)
+{
+    return parts.controller.editorViewController()->editorOutlineViewController()->view()->currentSellectedRowsArray();
+}
+
+void clickEditorRow(LNProgramParts &parts, int row)
+{
+    KSNSTableView *table = editorTable(parts);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->indexForRow(row)).center());
+}
+
+// The keys a Linux desktop user reaches for, on the groceries: a row added and taken away again
+// with Delete, after a second click on it and a menu dismissed with Esc; Backspace in an empty
+// row; F6 between the panes.
+void useDesktopKeys(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    const QStringList groceries{u"Milk [x]"_s, u"  Bread [x]"_s};
+    // An unchecked row under Milk leaves Milk unchecked while it is there.
+    const auto withThird = [](const QString &third) { return QStringList{u"Milk"_s, u"  Bread [x]"_s, third}; };
+    script.then("a row is added after Bread", [&parts] {
+        clickEditorRow(parts, 1);
+        QTest::keyClick(keyTarget(parts), Qt::Key_Return);
+    });
+    script.then("its title is typed", [editor] { return editingIn(editor); },
+                [&parts] {
+                    QTest::keyClicks(keyTarget(parts), u"Eggs"_s);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+                });
+    script.then(
+        "the new row is clicked twice",
+        [&parts, editor, withThird] { return !editingIn(editor) && editorRows(parts) == withThird(u"  Eggs"_s); },
+        [&parts] {
+            clickEditorRow(parts, 2);
+            clickEditorRow(parts, 2);
+        });
+    // A second click once dropped the selection, and the next command found nothing to act on.
+    script.then("the Edit menu is opened with the mouse", [&parts] { return selectedEditorRows(parts) == QList<qsizetype>{2}; },
+                [&parts] {
+                    QMenuBar *bar = parts.window.menuBar();
+                    for (QAction *title : bar->actions()) {
+                        if (QString(title->text()).remove(u'&') == u"Edit"_s)
+                            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+                    }
+                });
+    script.then("the menu is dismissed with Esc", [] { return QApplication::activePopupWidget() != nullptr; },
+                [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape); });
+    // The menu bar once kept the focus after Esc, where no key reached the outline.
+    script.then(
+        "Delete deletes the selected row",
+        [editor] { return !QApplication::activePopupWidget() && editor->isAncestorOf(QApplication::focusWidget()); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Delete); });
+    script.then("an empty row is added", [&parts, groceries] { return editorRows(parts) == groceries; },
+                [&parts] {
+                    clickEditorRow(parts, 1);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Return);
+                });
+    script.then(
+        "Backspace in the empty row",
+        [&parts, editor, withThird] { return editingIn(editor) && editorRows(parts) == withThird(u"  "_s); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Backspace); });
+    script.then(
+        "the row above is edited at its end",
+        [&parts, editor, groceries] {
+            const auto *title = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+            return editorRows(parts) == groceries && editingIn(editor) && title
+                && title->toPlainText() == u"Bread"_s && title->textCursor().atEnd();
+        },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Escape); });
+    script.then("F6 goes to the manager", [editor] { return !editingIn(editor); },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
+    script.then("F6 comes back to the editor",
+                [&parts] { return parts.controller.firstResonderView() == LNResponderStateManager; },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
+    script.then("the editor has the keys", [&parts] { return parts.controller.firstResonderView() == LNResponderStateEditor; },
+                [] {});
+}
+
+// Closing the main window ends the program, after the quit's save.
+void closeTheWindow(Script &script, LNProgramParts &parts)
 {
     script.then(
-        "Quit", [&parts] { return QApplication::activeWindow() == &parts.window; },
-        [&parts] { pressShortcutOf(parts, u"Quit Lintavo"_s); });
+        "the window is closed", [&parts] { return QApplication::activeWindow() == &parts.window; },
+        [&parts] { parts.window.close(); });
+}
+
+void printToolbar(LNProgramParts &parts)
+{
+    std::printf("toolbar: %s\n", qPrintable(parts.controller.menuCommands()->toolBar()->itemIdentifiers().join(u' ')));
+    std::fflush(stdout);
+}
+
+// "Customize Toolbar..." from the View menu; in the sheet the row's first item is removed with
+// Delete, and Done closes it. The toolbar's set is printed.
+void customizeToolbar(Script &script, LNProgramParts &parts)
+{
+    const auto sheet = []() -> LNToolbarCustomizationSheet * {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                if (auto *found = qobject_cast<LNToolbarCustomizationSheet *>(window))
+                    return found;
+        }
+        return nullptr;
+    };
+    script.then("Customize Toolbar... from the menu", [] { return !QApplication::activeModalWidget(); },
+                [&parts] { menuItem(parts.window.menuBar(), u"Customize Toolbar..."_s)->trigger(); });
+    script.then("the first item is removed", [sheet] { return sheet() != nullptr; }, [sheet] {
+        QListWidget *row = sheet()->currentSetView();
+        row->setFocus();
+        row->setCurrentRow(0);
+        QTest::keyClick(row, Qt::Key_Delete);
+        QTest::mouseClick(sheet()->doneButton(), Qt::LeftButton);
+    });
+    script.then("the sheet is closed", [sheet] { return sheet() == nullptr; }, [&parts] {
+        printToolbar(parts);
+        parts.window.activateWindow();
+    });
+}
+
+// Waits until the file-processing thread has written what was queued on it.
+Script::Condition fileThreadDone()
+{
+    auto done = std::make_shared<std::optional<bool>>();
+    return [done] {
+        if (!*done) {
+            *done = false;
+            KSFileProcessingThread::instance().performBlock(
+                [done] { ThreadPlus::performBlockOnMainThread([done] { *done = true; }); });
+        }
+        return **done;
+    };
+}
+
+// A scan of the documents folder, as the rescan timer starts one, until its result is in.
+void scan(Script &script, const char *name)
+{
+    script.then(name, [] { KSDocumentManager::instance().scanDocumentsFolder(); });
+    script.then("the scan has ended", [] { return !KSDocumentManager::instance().isLoading(); }, [] {});
+}
+
+// The document written by the first run is opened, checked off, saved and checked again; a scan
+// then finds only what the program wrote itself, and undo still reaches the edit after the save.
+// Another program writes the document; the next scan shows its change.
+void echoOfASave(Script &script, LNProgramParts &parts)
+{
+    script.then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
+        const LNEditorOutlineViewController *editor = parts.controller.editorViewController()->editorOutlineViewController();
+        KSNSTableView *table = editor->view()->tableView();
+        const auto *rows = static_cast<KSOutlineItemModel *>(table->model());
+        const QString milk = editorModel(parts)->itemAtIndex(0)->ID();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(rows->indexForID(milk)).topLeft() + QPoint(100, 6));
+    });
+    script.then("the first row is checked off", [&parts] { return !editingIn(&parts.window); },
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Space); });
+    script.then(
+        "the change is saved", [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
+        [] { KSDocumentManager::instance().saveModifiedDocs(); });
+    script.then("the first row is checked again", fileThreadDone(),
+                [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Space); });
+    script.then("the check is shown", [&parts] { return groceriesShown(parts); }, [] {});
+    scan(script, "a scan after the save");
+    script.then("undo", [&parts] { pressShortcutOf(parts, u"Undo"_s); });
+    // A scan that reopened the document would have emptied its undo history: the check stays.
+    script.then(
+        "the undo is shown", [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
+        [] {
+            std::printf("the undo after the scan is shown\n");
+            std::fflush(stdout);
+        });
+    script.then("another program writes the document", [] {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument("writer")});
+        if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+            std::fprintf(stderr, "end-to-end: the other program failed\n");
+    });
+    scan(script, "a scan after the other program's save");
+    script.then("the other program's change is shown",
+                [&parts] { return editorRows(parts).contains(u"  Butter"_s); }, [&parts] {
+                    std::printf("after the other program: %s\n", qPrintable(editorRows(parts).join(u'|')));
+                    std::fflush(stdout);
+                });
+}
+
+// Another program that writes the documents folder: it renames the row "Bread" and, as a sync
+// service does with what it brings, raises the document's version.
+int writerChild(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    KSDocumentManager store({std::chrono::hours(1), std::chrono::hours(1)});
+    store.setDocumentFactory(LNFileManagerViewModel::documentFactory());
+    store.scanDocumentsFolder();
+    if (!QTest::qWaitFor([&store] { return !store.isLoading(); }, kStepTimeoutMs))
+        return 2;
+    for (const KSDocumentInfoPtr &doc : store.rawData()->allDocuments()) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(doc);
+        if (!document || document->title() != u"Groceries"_s || !document->loadContent())
+            continue;
+        for (const KSTreeItemPtr &item : document->context()->allElementsArray()) {
+            if (auto *row = dynamic_cast<DMDocumentInnerObject *>(item.get()); row && row->title() == u"Bread"_s)
+                row->setTitle(u"Butter"_s);
+        }
+        doc->setVersionNumber(doc->versionNumber() + 1);
+        doc->setModified(true);
+    }
+    store.saveModifiedDocs();
+    bool done = false;
+    KSFileProcessingThread::instance().performBlock(
+        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+    return QTest::qWaitFor([&done] { return done; }, kStepTimeoutMs) ? 0 : 3;
 }
 
 int programChild(int argc, char **argv)
@@ -379,14 +399,19 @@ int programChild(int argc, char **argv)
             script->then("the rows are as typed", [&parts] { return groceriesShown(parts); }, [] {});
             makeFolder(*script, parts);
             script->then("the rows are still as typed", [&parts] { return groceriesShown(parts); }, [] {});
+            useDesktopKeys(*script, parts);
+            script->then("the rows are as they were", [&parts] { return groceriesShown(parts); }, [] {});
             takeScreenshots(*script, parts);
-            quitByKeys(*script, parts);
+            closeTheWindow(*script, parts);
         } else if (phase == "killed") {
             makeGroceries(*script, parts);
             script->then("the rows are as typed", [&parts] { return groceriesShown(parts); }, [] {
                 std::printf("typed\n");
                 std::fflush(stdout);
             });
+        } else if (phase == "echo") {
+            echoOfASave(*script, parts);
+            quitByKeys(*script, parts);
         } else if (phase == "relaunch") {
             // The document the user left open opens again; otherwise the user opens it.
             script->then("the documents are listed", [&parts] { return !documentTitles(parts).isEmpty(); }, [] {});
@@ -394,6 +419,12 @@ int programChild(int argc, char **argv)
                 std::printf("rows: %s\n", qPrintable(editorRows(parts).join(u'|')));
                 std::fflush(stdout);
             });
+            quitByKeys(*script, parts);
+        } else if (phase == "customize") {
+            customizeToolbar(*script, parts);
+            quitByKeys(*script, parts);
+        } else if (phase == "toolbar") {
+            script->then("the toolbar's set", [&parts] { printToolbar(parts); });
             quitByKeys(*script, parts);
         } else if (phase == "about") {
             readAboutVersion(*script, parts);
@@ -403,7 +434,8 @@ int programChild(int argc, char **argv)
     });
 }
 
-const bool s_registered = TestEnvironment::registerChild("program", &programChild);
+const bool s_registered = TestEnvironment::registerChild("program", &programChild)
+    && TestEnvironment::registerChild("writer", &writerChild);
 
 // ---- the test's side ---------------------------------------------------------------------------
 
@@ -420,16 +452,7 @@ protected:
 
     QProcessEnvironment environment(const char *phase, const QProcessEnvironment &extra) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString home = m_home.path();
-        environment.insert(u"HOME"_s, home);
-        for (const QString &name : {u"data"_s, u"config"_s, u"cache"_s, u"state"_s})
-            environment.insert(u"XDG_%1_HOME"_s.arg(name.toUpper()), home + u'/' + name);
-        QDir().mkpath(home + u"/runtime"_s);
-        QFile::setPermissions(home + u"/runtime"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, home + u"/runtime"_s);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        environment.insert(QLatin1String(kPhaseVariable), QLatin1String(phase));
+        QProcessEnvironment environment = childEnvironment(m_home.path(), phase);
         environment.insert(extra);
         return environment;
     }
@@ -530,6 +553,18 @@ TEST_F(ProgramEndToEndTest, ANewUserWritesAnOutlineQuitsAndFindsItAgain)
     EXPECT_TRUE(shown.contains(u"rows: Milk [x]|  Bread [x]"_s)) << shown.toStdString();
 }
 
+// The user's documents were written by an earlier run. A save is not read back by the scans that
+// follow it (the open document is not reloaded, so its undo history stays), while what another
+// program writes is merged and shown.
+TEST_F(ProgramEndToEndTest, ASaveIsNotReadBackWhileAnotherProgramsChangeIsShown)
+{
+    run("first");
+    const QString shown = run("echo");
+    EXPECT_TRUE(shown.contains(u"the undo after the scan is shown\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"after the other program: Milk|  Butter\n"_s)) << shown.toStdString();
+    EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk"_s, u"  Butter"_s}));
+}
+
 TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
 {
     // The autosave runs every second instead of every 30: what matters is that it is the autosave.
@@ -563,4 +598,13 @@ TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
     const QString expected = u"Version: "_s + QStringLiteral(LINTAVO_PROJECT_VERSION)
         + (commit.isEmpty() ? QString() : u" ("_s + commit + u')');
     EXPECT_EQ(shown.trimmed(), u"about: "_s + expected);
+}
+
+TEST_F(ProgramEndToEndTest, ACustomizedToolbarComesBackAtTheNextStart)
+{
+    const QString customized = run("customize");
+    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator open "_s)) << customized.toStdString();
+    const QString line = customized.section(u"toolbar: "_s, 1).section(u'\n', 0, 0);
+    const QString restarted = run("toolbar");
+    EXPECT_TRUE(restarted.contains(u"toolbar: "_s + line + u'\n')) << restarted.toStdString();
 }

@@ -6,6 +6,7 @@
 #include "app/toolbar/LNToolBar.h"
 #include "app/toolbar/LNToolBarButton.h"
 #include "app/window/LNSplitView.h"
+#include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -13,11 +14,13 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"
+#include "platform/KSUndoManager.h"
 #include "views/formatting/LNFontView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
 
 #include <QApplication>
@@ -146,4 +149,39 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
     EXPECT_EQ(document->fontSize(), 14);
     toolBar->filtersViewChangedHideChekedHideUnchecked(false, false);
     EXPECT_FALSE(document->hideCheckedEnements());
+}
+
+// With the focus in the manager pane, the edit commands act on the list of documents: Cut and
+// Paste move a document into a folder, Undo takes it back, Copy stays off.
+TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
+{
+    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, QStringLiteral("Work"), KSIndexPath{0});
+    const KSDocumentInfoPtr plans = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{1});
+    settle();
+    LNManagerViewController *manager = splitView->managerViewController();
+    // The two additions are the set-up, not the user's: the only step to undo is the paste.
+    manager->fileManagerController()->model()->undoManager()->removeAllActions();
+    manager->makeFirstResponder();
+    manager->selectRowWithItemID(plans->ID());
+    settle();
+    ASSERT_EQ(splitView->firstResonderView(), LNResponderStateManager);
+    KSCommandDispatcher &dispatcher = KSCommandDispatcher::instance();
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypeCopy)));
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypePaste)));
+    EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypeUndo)));
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeCut)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypeCut)));
+    EXPECT_EQ(plans->parent(), store->rawData()) << "a cut row stays until it is pasted";
+
+    manager->selectRowWithItemID(folder->ID());
+    settle();
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypePaste)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypePaste)));
+    EXPECT_EQ(plans->parent(), folder);
+    settle();
+
+    ASSERT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeUndo)));
+    ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypeUndo)));
+    EXPECT_EQ(plans->parent(), store->rawData());
+    EXPECT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeRedo)));
 }

@@ -3,7 +3,7 @@
 // closing the open document when the tree loses it, extracting rows, the windows it opens (the
 // preferences, a fake about window, the open panel), the keys that reach it, tool tips that follow
 // shortcut changes, and screenshots in both design styles.
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "app/window/LNSplitView.h"
@@ -573,7 +573,7 @@ TEST_F(MainWindowTest, BuildLineKeysCopyTheLineWhenUnlockedAndGoToThePinEntryWhe
                                            {u"GitCommitIdentifier"_s, u"812-abc123"_s},
                                            {u"BuildTime"_s, u"2026-12-14 10:00:00 +0000"_s}});
     open();
-    const Qt::KeyboardModifiers all = Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier;
+    const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier;
     QApplication::clipboard()->setText(u"before"_s);
 
     // No document: the keys pass by.
@@ -581,7 +581,7 @@ TEST_F(MainWindowTest, BuildLineKeysCopyTheLineWhenUnlockedAndGoToThePinEntryWhe
     EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
 
     openDocument(addDocument(u"Open"_s, {u"row"_s}));
-    QTest::keyClick(splitView, Qt::Key_P, Qt::MetaModifier | Qt::ControlModifier);
+    QTest::keyClick(splitView, Qt::Key_P, Qt::AltModifier | Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
     QTest::keyClick(splitView, Qt::Key_P, all);
     const QString line = QApplication::clipboard()->text();
@@ -620,21 +620,21 @@ TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayNa
     LNShortcutsManager::setupShortcuts();
 
     open();
-    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Cmd+Shift+O)"_s);
+    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Ctrl+Shift+O)"_s);
     LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo{KSKeyCombo::Command | KSKeyCombo::Option, 46}, showHide);
-    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Cmd+Alt+M)"_s);
+    EXPECT_EQ(editor()->arrowButton()->toolTip(), u"Hide Outline Manager (Ctrl+Alt+M)"_s);
     LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo{KSKeyCombo::Command, 1}, sync);
-    EXPECT_EQ(editor()->syncControl()->toolTip(), u"Sync (Cmd+S)"_s);
+    EXPECT_EQ(editor()->syncControl()->toolTip(), u"Sync (Ctrl+S)"_s);
 
     QApplication::setApplicationDisplayName(u"Lintavo & Co"_s);
     QMenu app(u"App"_s);
     QMenu share(u"Share"_s);
     LNSplitView::MainMenuItems items{share.menuAction(), app.addAction(u"About"_s), app.addAction(u"Quit"_s),
-                                     app.addAction(u"Hide"_s), app.addAction(u"Help"_s)};
+                                     app.addAction(u"Minimize"_s), app.addAction(u"Help"_s)};
     splitView->setMainMenuItems(items);
     EXPECT_EQ(items.about->text(), u"About Lintavo && Co"_s);
     EXPECT_EQ(items.quit->text(), u"Quit Lintavo && Co"_s);
-    EXPECT_EQ(items.hide->text(), u"Hide Lintavo && Co"_s);
+    EXPECT_EQ(items.minimize->text(), u"Minimize"_s);
     EXPECT_EQ(items.help->text(), u"Lintavo && Co Help"_s);
     // Help opens the help page, and is hidden while none is set.
     EXPECT_FALSE(items.help->isVisible());
@@ -651,8 +651,10 @@ TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayNa
     for (QAction *service : items.sendByEmail->menu()->actions())
         services << service->text();
     EXPECT_EQ(services, (QStringList{u"Email"_s, u"Copy"_s}));
-    items.hide->trigger();
-    EXPECT_FALSE(window->isVisible());
+    // Minimized, not hidden: the desktop's task bar brings it back.
+    items.minimize->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
@@ -666,16 +668,17 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
     const auto plans = addDocument(u"Weekly plans"_s, {u"Monday: write the report"_s, u"Tuesday: call the bank"_s,
                                                         u"Wednesday: garden"_s});
     openDocument(plans);
+    window->resize(760, 560);  // within the test screen
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         splitView->setDividerLineColor(style == KSDesignStyleDark ? QColor(0x31, 0x3B, 0x43) : QColor(0xDD, 0xDD, 0xDD));
         const QString suffix = style == KSDesignStyleDark ? u"dark"_s : u"light"_s;
         splitView->setIsManagerHidden(false);
         settle();
-        saveScreenshot(window.get(), u"main-window-manager-shown-"_s + suffix);
+        ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-shown-"_s + suffix);
         splitView->setIsManagerHidden(true);
         settle();
-        saveScreenshot(window.get(), u"main-window-manager-hidden-"_s + suffix);
+        ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-hidden-"_s + suffix);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

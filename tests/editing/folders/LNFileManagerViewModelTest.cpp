@@ -231,6 +231,47 @@ TEST_F(FileManagerTest, UndoingTheDeletionOfAFolderWritesItsDocumentsAgainWhole)
     EXPECT_EQ(titles(other->context()->allElementsArrayWithRoot(false)), (QStringList{"C"}));
 }
 
+// Undoing the addition of a document takes its file away as a deletion does: to the Trash, under
+// its title (a new one has the default title). Redoing brings the document back, and the next
+// save writes its file again; a move undone leaves every file where it is.
+TEST_F(FileManagerTest, UndoingANewDocumentMovesItsFileToTheTrash)
+{
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files/"_s;
+    QDir(trash).removeRecursively();
+    const auto folder = add(true, "Folder", {0});
+    std::shared_ptr<DMDocument> document;
+    {
+        KSUndoManager::UserCommandScope command;
+        document = std::dynamic_pointer_cast<DMDocument>(model->addItemAtIndexPath({1}));
+        ASSERT_TRUE(document);
+    }
+    save(*store);
+    const QString path = document->path();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    // A move, undone: nothing goes to the Trash.
+    {
+        KSUndoManager::UserCommandScope command;
+        KSOutlineViewReorderHelperObject reorder{{document->ID()}, folder->ID(), 0};
+        model->reorderUsingHelperObject(reorder);
+    }
+    model->undo();
+    drain();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(trash));
+
+    model->undo();
+    EXPECT_FALSE(store->docByID(document->ID()));
+    drain();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QDir(trash).entryList(QDir::Files), QStringList{document->defaultTitle() + u".lnd"_s});
+
+    model->redo();
+    EXPECT_EQ(store->docByID(document->ID()), document);
+    save(*store);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 TEST_F(FileManagerTest, RowChangesGoToTheEditorAndDocumentChangesToTheListsHistory)
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));

@@ -54,3 +54,18 @@ TEST(KSLogTest, HeldBackMessagesNeverReachTheSink)
     KSLog::setSink(nullptr);
     EXPECT_EQ(seen, QStringList{QStringLiteral("LOAD::one")});
 }
+
+TEST(KSLogTest, ControlCharactersInAMessageAreWrittenEscapedSoNoTextForgesALine)
+{
+    QStringList seen;
+    KSLog::setSink([&](const QString &message) { seen << message; });
+    // A file name from outside that tries to start a line of its own.
+    KSLog::log(QStringLiteral("SYNC::File was removed: doc\nERROR::forged\x1b[2J\r\\n\t") + QChar(0x2028) + QChar(0x85));
+    KSLog::logArray(QStringList{QStringLiteral("one"), QStringLiteral("two\nthree")},
+                    [](const QString &name) { return name; }, QStringLiteral("FILES::Removed:"));
+    KSLog::setSink(nullptr);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], QStringLiteral("SYNC::File was removed: doc\\nERROR::forged\\x1b[2J\\r\\\\n\\t\\u2028\\u0085"));
+    // A list keeps one line per element; only the elements' own breaks are escaped.
+    EXPECT_EQ(seen[1], QStringLiteral("FILES::Removed:\none\ntwo\\nthree"));
+}

@@ -3,6 +3,7 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/archive/KSDocumentInfoXML.h"
+#include "model/threads/KSFileProcessingThread.h"
 
 #include "sync/KSSynchronizedItems.h"
 
@@ -11,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "FileHeldElsewhere.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +88,14 @@ QByteArray documentFile(const QByteArray &node, const QByteArray &base)
     return kHeader + node + "\t<BaseVersion>\n" + base + "\t</BaseVersion>\n</Document>\n";
 }
 
+// Until the file-processing thread has done what was queued on it so far.
+void waitForFileThread()
+{
+    std::atomic<bool> done = false;
+    KSFileProcessingThread::instance().performBlock([&done] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.load(); }, 10000));
+}
+
 }  // namespace
 
 TEST_F(FileInfoArchTest, TheFirstSaveWritesTheNodeAsItsOwnBaseVersion)
@@ -147,6 +159,58 @@ TEST_F(FileInfoArchTest, TheBaseVersionIsTheOneTheReplacedFileGives)
     edit(u"Later"_s);
     ASSERT_TRUE(save());
     EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "one\ntwo")));
+}
+
+// A file that another writer (an earlier run of the program) left is read once, by its load.
+// When its base version reads back into its own bytes, the first save copies those bytes as a
+// later save does; otherwise that save reads the base and writes it as it reads back, as before.
+// Either way the file written is the one a reading of the base would give.
+TEST_F(FileInfoArchTest, TheFirstSaveOverAnotherWritersFileCopiesABaseThatReadsBackIntoItself)
+{
+    const QByteArray canonical = nodePart(2, 2, "Base");
+    QByteArray newerKey = canonical;
+    newerKey.replace("\t\t\t<ID>", "\t\t\t<pinned className=\"NSNumber\">1</pinned>\n\t\t\t<ID>");
+    QByteArray otherClassName = canonical;
+    otherClassName.replace("\"NSString\"", "\"__NSCFString\"");
+    QByteArray otherQuotes = canonical;
+    otherQuotes.replace("className=\"NSString\"", "className='NSString'");
+    struct Case
+    {
+        const char *name;
+        QByteArray base;
+        QByteArray written;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"written as the program writes it", canonical, canonical, true},
+        {"with a carriage return", nodePart(2, 2, "one\r\ntwo"), nodePart(2, 2, "one\ntwo"), false},
+        {"with a key of a newer version", newerKey, canonical, false},
+        {"with another installation's class name", otherClassName, canonical, false},
+        {"with other quotes", otherQuotes, canonical, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TestFiles::write(path, documentFile(nodePart(1, 3, "Theirs"), test.base));
+        node->setNeedsReloading(true);
+        ASSERT_TRUE(arch.loadObjectFromFile(&xml(), path));
+        waitForFileThread();
+        EXPECT_EQ(KSArch::copiesBaseVersionOf(path), test.copied);
+        edit(u"Mine"_s);
+        ASSERT_TRUE(save());
+        EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 3, "Mine"), test.written));
+    }
+
+    // A file replaced after the check is read again.
+    TestFiles::write(path, documentFile(nodePart(1, 3, "Theirs"), canonical));
+    node->setNeedsReloading(true);
+    ASSERT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    waitForFileThread();
+    ASSERT_TRUE(KSArch::copiesBaseVersionOf(path));
+    TestFiles::write(path, documentFile(nodePart(1, 3, "Replaced"), nodePart(2, 3, "Their new base")));
+    EXPECT_FALSE(KSArch::copiesBaseVersionOf(path));
+    edit(u"Mine"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 3, "Mine"), nodePart(2, 3, "Their new base")));
 }
 
 TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOverwriteIt)

@@ -82,7 +82,13 @@ TEST_F(KSDocumentInfoTest, ChangingIdMovesEvernoteMarkAndPath)
 
 TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
 {
-    for (const QString &id : {u".."_s, u"."_s, u"../../etc/passwd"_s, u"a/b"_s, u"x\0y"_s}) {
+    // The log shows the refused ID with its control characters escaped.
+    const QList<QPair<QString, QString>> cases{{u".."_s, u".."_s},
+                                              {u"."_s, u"."_s},
+                                              {u"../../etc/passwd"_s, u"../../etc/passwd"_s},
+                                              {u"a/b"_s, u"a/b"_s},
+                                              {u"x\0y"_s, u"x\\x00y"_s}};
+    for (const auto &[id, shown] : cases) {
         auto doc = document(u"seed"_s, u"Plan"_s);
         doc->setID(id);
         LogRecorder log;
@@ -91,7 +97,7 @@ TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
         EXPECT_EQ(doc->ID().size(), 36);
         EXPECT_EQ(path, folder.path() + u'/' + doc->ID()) << id.toStdString();
         EXPECT_EQ(log.lines, QStringList{u"WARNING::Document \"Plan\" got the new ID %1: its ID \"%2\" cannot be a "
-                                         u"file name"_s.arg(doc->ID(), id)});
+                                         u"file name"_s.arg(doc->ID(), shown)});
     }
 }
 

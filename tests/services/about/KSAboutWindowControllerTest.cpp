@@ -2,7 +2,7 @@
 // hidden rating row, each row's action once with no selection left, the inert rows, the follow-us
 // buttons, the version label and the resize on a list update.
 #include "../ads/ZipFixture.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "news/NewsTestSupport.h"
 
 #include "foundation/core/KSFunctions.h"
@@ -324,7 +324,8 @@ TEST_F(KSAboutWindowControllerTest, AnUpdateOfTheListResizesTheOpenWindow)
     EXPECT_EQ(window->tableView()->model()->rowCount(), 11);
 }
 
-TEST_F(KSAboutWindowControllerTest, Screenshots)
+// The window once kept its light look in the dark style, with pale text on it.
+TEST_F(KSAboutWindowControllerTest, EveryTextIsReadableInBothStylesAndEscClosesTheWindow)
 {
     const QString zip = KSPaths::cachesPath() + "/screenshots.zip";
     QDir().mkpath(KSPaths::cachesPath());
@@ -341,11 +342,18 @@ TEST_F(KSAboutWindowControllerTest, Screenshots)
         auto window = openWindow();
         for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
             KSDesignStyleManager::instance().setDesignStyle(style);
-            saveScreenshot(window.get(), QStringLiteral("about-window-%1-apps-%2")
-                                             .arg(apps)
-                                             .arg(style == KSDesignStyleDark ? "dark" : "light"));
+            QCoreApplication::processEvents();
+            const QImage shot = ReadableScreenshot::expectReadableWindow(
+                window.get(),
+                QStringLiteral("about-window-%1-apps-%2").arg(apps).arg(style == KSDesignStyleDark ? "dark" : "light"));
+            if (apps == 0)  // below the rows
+                EXPECT_EQ(shot.pixelColor(window->width() / 2, window->height() - 3),
+                          KSAboutColours::forStyle(style).band)
+                    << "the table's ground follows the style";
         }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/xml/KSPropertyList.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace NewsTest;
 
@@ -54,6 +55,23 @@ TEST(KSNewsCenterStorageTest, AFailingWriteLeavesThePreviousFile)
     storage.waitForSaves();
     KSAtomicFile::setFailingStepForTesting(std::nullopt);
     EXPECT_EQ(load(storage), (QVariantMap{{"n", qint64(1)}}));
+}
+
+// What is written can be read back: a list of exactly the cap's size round-trips, and one byte more
+// is not written at all, so the list before it stays.
+TEST(KSNewsCenterStorageTest, TheStoredNewsAtTheCapRoundTripsAndBeyondItIsNotWritten)
+{
+    KSNewsCenterStorage storage;
+    const qsizetype frame = KSPropertyList::dataWithPropertyList(QVariantMap{{"s", QString()}}).size();
+    const QVariantMap atCap{{"s", QString(KSPropertyList::kMaximumSize - frame, u'a')}};
+    ASSERT_EQ(KSPropertyList::dataWithPropertyList(atCap).size(), KSPropertyList::kMaximumSize);
+    storage.saveData(atCap);
+    storage.waitForSaves();
+    EXPECT_EQ(load(storage), atCap);
+
+    storage.saveData(QVariantMap{{"s", QString(KSPropertyList::kMaximumSize - frame + 1, u'a')}});
+    storage.waitForSaves();
+    EXPECT_EQ(QFileInfo(KSNewsCenterStorage::pathToData()).size(), KSPropertyList::kMaximumSize);
 }
 
 TEST(KSNewsCenterStorageTest, ADamagedFileLoadsAsNothing)

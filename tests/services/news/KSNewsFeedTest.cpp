@@ -2,6 +2,7 @@
 // leaves alone.
 #include "NewsCenterFixture.h"
 
+#include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "services/news/KSNewsCenterNetwokManager.h"
 
@@ -89,6 +90,8 @@ TEST_F(KSNewsFeedTest, FailedAnswersChangeNothingStored)
         {"dropped connection", Answer::drop()},
         {"no JSON", Answer::reply("<html>busy</html>")},
         {"an array", Answer::reply("[{\"newsIDs\": []}]")},
+        // More than the stored news may hold is cut off while it arrives.
+        {"larger than the cap", Answer::reply(QByteArray(KSDataLimits::kMaximumServiceDataSize + 1, ' '))},
     };
     // A stored list of one item, as an earlier launch left it.
     answer(QVariantMap{{"newsIDs", QVariantList{"A"}}, {"news", QVariantList{item("A", 9)}}});

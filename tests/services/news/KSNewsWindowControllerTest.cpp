@@ -1,7 +1,7 @@
 #include "services/news/window/KSNewsWindowController.h"
 
 #include "NewsCenterFixture.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/controls/KSFlatButton.h"
 #include "foundation/controls/KSProgressIndicator.h"
@@ -255,7 +255,7 @@ TEST_F(KSNewsWindowControllerTest, AnEmptyWindowTurnsItsSpinnerUntilTheListComes
     EXPECT_TRUE(window->noNewsField()->isVisible());
     EXPECT_EQ(window->noNewsField()->text(), "No news available");
     EXPECT_FALSE(window->tableView()->isVisible());
-    saveScreenshot(window, "news-window-loading");
+    ReadableScreenshot::expectReadableWindow(window, "news-window-loading");
 
     // The time-out ends the check without a list: the spinner goes, the label stays.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !spinner->isAnimating(); }, 5000));
@@ -301,7 +301,7 @@ TEST_F(KSNewsWindowControllerTest, Screenshots)
               int(std::ceil(cell->msgField()->fittingHeight(cell->msgField()->width()))));
     for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
-        saveScreenshot(window, style == KSDesignStyleDark ? "news-window-dark" : "news-window-light");
+        ReadableScreenshot::expectReadableWindow(window, style == KSDesignStyleDark ? "news-window-dark" : "news-window-light");
     }
     window->close();
     answer(QVariantMap{{"newsIDs", QVariantList{}}});
@@ -311,7 +311,7 @@ TEST_F(KSNewsWindowControllerTest, Screenshots)
     ASSERT_NE(empty, nullptr);
     for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
-        saveScreenshot(empty, style == KSDesignStyleDark ? "news-window-empty-dark" : "news-window-empty-light");
+        ReadableScreenshot::expectReadableWindow(empty, style == KSDesignStyleDark ? "news-window-empty-dark" : "news-window-empty-light");
     }
 }
 

@@ -1,6 +1,6 @@
 // The rating prompt's day rules over an injected clock, its buttons and close button, the stored
 // keys and the events.
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "news/NewsTestSupport.h"
 
 #include "foundation/core/KSFunctions.h"
@@ -209,7 +209,7 @@ TEST_F(KSRateTest, ThePromptShowsItsTextsWithTheRateButtonAsDefault)
     window->show();
     for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
-        saveScreenshot(window, style == KSDesignStyleDark ? "rate-prompt-dark" : "rate-prompt-light");
+        ReadableScreenshot::expectReadableWindow(window, style == KSDesignStyleDark ? "rate-prompt-dark" : "rate-prompt-light");
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     // Return presses the default button.

@@ -1,7 +1,7 @@
 // The newsletter offer: the address check, which form shows when, the launch sheet, the offline
 // offers, the invalid-address label, Return in each field and the request to the tracker.
 #include "support/FakeHttpServer.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "news/NewsTestSupport.h"
 
 #include "foundation/design/KSDesignStyleManager.h"
@@ -236,7 +236,7 @@ TEST_F(KSSubscriptionTest, ScreenshotsOfBothForms)
         }
         for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
             KSDesignStyleManager::instance().setDesignStyle(style);
-            saveScreenshot(&form, QStringLiteral("newsletter-%1-%2")
+            ReadableScreenshot::expectReadableWindow(&form, QStringLiteral("newsletter-%1-%2")
                                       .arg(subscribed ? "thanks" : "form", style == KSDesignStyleDark ? "dark" : "light"));
         }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);

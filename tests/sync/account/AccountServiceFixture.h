@@ -259,6 +259,14 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // Whether the desktop Trash holds a file with these bytes.
+    static bool trashHolds(const QByteArray &bytes)
+    {
+        const QDir trash(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files"));
+        const QStringList names = trash.entryList(QDir::Files | QDir::Hidden);
+        return std::any_of(names.cbegin(), names.cend(),
+                           [&](const QString &name) { return contents(trash.filePath(name)) == bytes; });
+    }
 
     // ---- the server's side -------------------------------------------------------------------------
     QString key(const QString &name) const { return identityId + u'/' + name; }
@@ -274,25 +282,35 @@ protected:
         file.close();
         return rowsAt(scratch);
     }
-    // Another device's upload: the document (new, or the server's with a row added), stored at the date.
-    void putOnServer(const QString &name, const QStringList &rows, const QDateTime &date)
+    // Another device's version of a document: new, or the server's with rows added and its
+    // version raised.
+    QByteArray otherDeviceVersion(const QString &name, const QStringList &rows)
     {
         const QString scratch = TestEnvironment::rootPath() + QStringLiteral("/scratch/") + name;
         QDir().mkpath(QFileInfo(scratch).path());
         QFile::remove(scratch);
         if (onServer(name)) {
             QFile file(scratch);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(s3.data(key(name)));
             file.close();
             for (const QString &row : rows)
                 editLocally(scratch, row);
-            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+            EXPECT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
         } else {
             newDocument(scratch, rows);
         }
+        return contents(scratch);
+    }
+    // Another device's upload, stored at the date.
+    void putOnServer(const QString &name, const QStringList &rows, const QDateTime &date)
+    {
+        putOnServerAt(name, otherDeviceVersion(name, rows), date);
+    }
+    void putOnServerAt(const QString &name, const QByteArray &bytes, const QDateTime &date)
+    {
         s3.setNow(date);
-        s3.putObject(key(name), contents(scratch));
+        s3.putObject(key(name), bytes);
         s3.setNow({});
     }
 

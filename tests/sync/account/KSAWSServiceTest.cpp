@@ -3,6 +3,7 @@
 
 #include "AccountServiceFixture.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/account/KSAWSErrorDomain.h"
 
 #include "model/files/KSFileLocker.h"
@@ -142,9 +143,12 @@ TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
     QFile::remove(b.path(notes));
     b.runPass();
     EXPECT_FALSE(onServer(notes));
+    const QByteArray notesHere = contents(a.path(notes));
     const QStringList journal = a.runPass();
     EXPECT_EQ(rowsAt(a.path(plan)), (QStringList{u"one"_s, u"two"_s}));
     EXPECT_FALSE(QFileInfo::exists(a.path(notes)));
+    // Deleted on the other device: here it went to the Trash, not away.
+    EXPECT_TRUE(trashHolds(notesHere));
     EXPECT_TRUE(journal.contains(u"changesInDocumentFolder AWS"_s));
 
     // A's delegate vetoes the next deletion: the file stays and goes up again as new.
@@ -333,6 +337,128 @@ TEST_F(AccountServiceTest, AFailedMoveKeepsTheOldFileAndAMoveAcrossFileSystemsCo
     EXPECT_EQ(localDate(device.path(name)), at(60));
     EXPECT_EQ(device.files(), QStringList{name});
     EXPECT_EQ(QDir(KSFileManager::tempFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Another device's upload lands between this device's upload and its look at the object's date:
+// that version is neither taken for this one's nor overwritten, and the next pass merges the two.
+TEST_F(AccountServiceTest, AnotherUploadBetweenThisOneAndItsDateIsMergedNotTakenForThisOne)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QString name = id(u"doc"_s);
+    newDocument(device.path(name), {u"base"_s}, at(0));
+    device.runPass();
+    const QDateTime synced = device.registered().value(name);
+    ASSERT_TRUE(synced.isValid());
+    editLocally(device.path(name), u"here"_s, synced.addSecs(1));
+    const QByteArray theirs = otherDeviceVersion(name, {u"there"_s});
+    bool injected = false;
+    proxy.setHandler([&](const FakeHttpServer::Request &request) {
+        if (request.method == "HEAD" && request.path.endsWith(name) && !std::exchange(injected, true))
+            putOnServerAt(name, theirs, synced.addSecs(2));
+        return route(request);
+    });
+
+    device.runPass();
+    ASSERT_TRUE(injected);
+    EXPECT_EQ(serverRows(name), (QStringList{u"base"_s, u"there"_s}));
+    EXPECT_EQ(rowsAt(device.path(name)), (QStringList{u"base"_s, u"here"_s}));
+    EXPECT_NE(localDate(device.path(name)), s3.lastModified(key(name)));
+    EXPECT_FALSE(device.registered().contains(name));
+
+    device.runPass();
+    QStringList rows = rowsAt(device.path(name));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{u"base"_s, u"here"_s, u"there"_s}));
+    EXPECT_EQ(serverRows(name), rowsAt(device.path(name)));
+    EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
+}
+
+// A listing that holds none or almost none of the synced documents (a server fault, a wrong
+// folder) deletes nothing here: the pass fails, and the next one compares both sides as for a new
+// account, asking when both hold documents that differ.
+TEST_F(AccountServiceTest, AnEmptyOrNearlyEmptyListingDeletesNothing)
+{
+    const QByteArray emptyPage = R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                                 "<IsTruncated>false</IsTruncated></ListBucketResult>";
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "one of twelve");
+        for (const QString &stored : s3.keys())
+            s3.removeObject(stored);
+        devices.clear();
+        AccountDevice &device = addDevice(empty ? u"E"_s : u"N"_s);
+        QStringList names;
+        for (int i = 0; i < 12; ++i) {
+            names << id(u"doc%1"_s.arg(i, 2, 10, QChar(u'0')));
+            newDocument(device.path(names.last()), {u"mine"_s}, at(i));
+        }
+        device.runPass();
+        ASSERT_EQ(device.registered().size(), 12);
+        if (empty) {
+            fail({"GET", true, 0, Answer::reply(emptyPage)});
+        } else {
+            for (const QString &name : names.mid(1))
+                s3.removeObject(key(name));
+        }
+
+        const QStringList journal = device.runPass();
+        clearFault();
+        EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+        EXPECT_TRUE(journal.filter(u"fileWillBeRemoved"_s).isEmpty());
+        EXPECT_EQ(device.files(), names);
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync failed with error: "_s + QString::fromLatin1(KSAWSService::kSuspiciousListing)));
+        EXPECT_FALSE(device.defaults.objectForKey(KSAWSService::latestSuccessfulSyncAccountKey).isValid());
+
+        // Both sides the same again: nothing to ask; one document left on the server: the user
+        // is asked, and keeps what is here.
+        device.prompt.answer = KSDataChoicePrompt::UseLocalData;
+        device.runPass();
+        EXPECT_EQ(device.prompt.asked.load(), empty ? 0 : 1);
+        EXPECT_EQ(device.files(), names);
+        for (const QString &name : names)
+            EXPECT_TRUE(onServer(name)) << name.toStdString();
+    }
+}
+
+// Listing pages that hand back continuation tokens in a circle end the pass, not the documents.
+TEST_F(AccountServiceTest, AListingWhoseTokensGoRoundDeletesNothing)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QString name = id(u"doc"_s);
+    newDocument(device.path(name), {u"mine"_s}, at(0));
+    device.runPass();
+    const auto page = [](const QString &token) {
+        return Answer::reply(R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                             "<IsTruncated>true</IsTruncated><NextContinuationToken>" + token.toUtf8()
+                             + "</NextContinuationToken></ListBucketResult>");
+    };
+    const qsizetype before = proxy.requests().size();
+    proxy.setHandler([&](const FakeHttpServer::Request &request) -> std::optional<Answer> {
+        if (request.method == "GET" && !request.value(u"list-type"_s).isNull())
+            return page(request.value(u"continuation-token"_s) == u"A"_s ? u"B"_s : u"A"_s);
+        return route(request);
+    });
+    const QStringList journal = device.runPass();
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_EQ(device.files(), QStringList{name});
+    EXPECT_EQ(proxy.requests().size() - before, 3);
+    EXPECT_TRUE(logLines.lines().filter(u"AWS::AWS sync failed with error: The online storage's list of files is incomplete."_s).size() == 1);
+}
+
+// A server file larger than a document may be is left out of the pass, logged; the rest goes on.
+TEST_F(AccountServiceTest, AServerFileLargerThanADocumentMayBeIsLeftOut)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    setSetting(KSSyncLimits::kMaxDocumentBytesKey, u"100000"_s);
+    const QString small = id(u"small"_s), big = id(u"big"_s);
+    putOnServer(small, {u"s"_s}, at(0));
+    putOnServerAt(big, QByteArray(100001, 'x'), at(1));
+    const QStringList journal = device.runPass();
+    setSetting(KSSyncLimits::kMaxDocumentBytesKey, {});
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_EQ(device.files(), QStringList{small});
+    EXPECT_FALSE(device.registered().contains(big));
+    EXPECT_TRUE(logLines.lines().contains(u"ERROR::File larger than a document may be, left out of the sync: "_s + big));
+    EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
 }
 
 TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)

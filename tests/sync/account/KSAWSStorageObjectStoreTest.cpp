@@ -3,7 +3,9 @@
 
 #include "AccountTestSupport.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/account/KSAWSErrorDomain.h"
+#include "sync/account/KSNetworkThread.h"
 #include "sync/account/KSS3Client.h"
 
 #include "foundation/system/KSPaths.h"
@@ -172,9 +174,8 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     EXPECT_EQ(s3.data(kUserPrefix + "Plan.lntv"), "<outline>one</outline>");
 
     const Ending date = run([&](Endings &e) {
-        storage->fileModificationDateWithCompletion("Plan.lntv", [&e](const KSError &error, const QDateTime &date) {
-            e.add({error, date});
-        });
+        storage->fileModificationDateWithCompletion(
+            "Plan.lntv", [&e](const KSError &error, const QDateTime &date, const QByteArray &) { e.add({error, date}); });
     });
     EXPECT_FALSE(date.error);
     EXPECT_EQ(date.date, kStoredAtSeconds);
@@ -329,9 +330,8 @@ TEST_F(KSAWSStorageObjectStoreTest, SignedOutEveryOperationFailsBeforeAnythingIs
         [&](Endings &e) { storage->downloadFileToWithCompletion("a.lntv", folder.filePath("a"), e.downloadCompletion()); },
         [&](Endings &e) { storage->deleteFileWithCompletion("a.lntv", e.completion()); },
         [&](Endings &e) {
-            storage->fileModificationDateWithCompletion("a.lntv", [&e](const KSError &error, const QDateTime &) {
-                e.add({error});
-            });
+            storage->fileModificationDateWithCompletion(
+                "a.lntv", [&e](const KSError &error, const QDateTime &, const QByteArray &) { e.add({error}); });
         },
         [&](Endings &e) {
             storage->filesInFolderWithCompletion("/", [&e](const KSError &error, const auto &) { e.add({error}); });
@@ -373,6 +373,11 @@ TEST_F(KSAWSStorageObjectStoreTest, ArgumentAndSignInErrorsArriveAfterTheCallRet
 
 TEST_F(KSAWSStorageObjectStoreTest, ServerFaultsEndOnceWithAnError)
 {
+    const auto tooLargePage = [](const QByteArray &start) {
+        Answer answer = Answer::reply(start);
+        answer.headers = {{"Content-Length", QByteArray::number(KSNetworkThread::kMaxAnswerBytes + 1)}};
+        return answer;
+    };
     const QByteArray page = R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)";
     const struct
     {
@@ -390,6 +395,9 @@ TEST_F(KSAWSStorageObjectStoreTest, ServerFaultsEndOnceWithAnError)
         {"not a listing", Answer::reply("<html/>"), KSAWSClientErrorMalformedAnswer, {}},
         {"truncated without a token", Answer::reply(page + "<IsTruncated>true</IsTruncated></ListBucketResult>"),
          KSAWSClientErrorIncompleteListing, {}},
+        // A page beyond any listing of a user's documents is cut off when it is announced, never
+        // waited for.
+        {"a page larger than any answer", tooLargePage(page), KSAWSClientErrorTooLarge, {}},
         {"a dropped connection", Answer::drop(), KSAWSClientErrorNoAnswer, {}},
         {"silence", Answer::silence(), KSAWSClientErrorTimedOut, {}},
     };
@@ -405,6 +413,80 @@ TEST_F(KSAWSStorageObjectStoreTest, ServerFaultsEndOnceWithAnError)
         }
         EXPECT_FALSE(listed.listing);
     }
+}
+
+// Continuation tokens that come round again, or that never end, end the listing with an error
+// after a bounded number of pages.
+TEST_F(KSAWSStorageObjectStoreTest, AListingThatNeverEndsFailsAfterABoundedNumberOfPages)
+{
+    const auto page = [](const QByteArray &token) {
+        return Answer::reply(R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                             "<Contents><Key>" + kUserPrefix.toUtf8() + token + "</Key><LastModified>2024-03-01T08:30:15.000Z"
+                             "</LastModified></Contents><IsTruncated>true</IsTruncated><NextContinuationToken>" + token
+                             + "</NextContinuationToken></ListBucketResult>");
+    };
+    const struct
+    {
+        const char *name;
+        QList<Answer> pages;  // the last one answers every later request
+        qsizetype requests;
+    } cases[] = {
+        {"two tokens in turn", {page("A"), page("B"), page("A")}, 3},
+        {"one token again and again", {page("A")}, 2},
+        {"a new token on every page", {page("1"), page("2"), page("3"), page("4"), page("5"), page("6")}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().deleteSecret(kCredentialsService, "Account");
+        KSAWSStorage::Environment environment;
+        environment.now = [this] { return now(); };
+        environment.objectStoreTransferTimeoutMs = 700;
+        environment.objectStoreMaxListingPages = 5;
+        auto storage = KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket, {},
+                                            environment);
+        ASSERT_TRUE(storage->setCurrnetCredentials(signedIn()));
+        storage->updateCredentialsProvider();
+        storage->setCallbacksThread(&callbacksThread);
+        const qsizetype before = s3.http().requests().size();
+        s3.http().setAnswers("/" + kBucket, c.pages);
+
+        const Ending listed = list(*storage, "/");
+        EXPECT_EQ(listed.error.domain, KSAWSClientErrorDomain);
+        EXPECT_EQ(listed.error.code, KSAWSClientErrorIncompleteListing);
+        EXPECT_FALSE(listed.listing);
+        EXPECT_EQ(s3.http().requests().size() - before, c.requests);
+    }
+}
+
+// An object, or a local file, larger than a document may be is neither downloaded nor uploaded.
+TEST_F(KSAWSStorageObjectStoreTest, AFileLargerThanADocumentMayBeIsNeitherDownloadedNorUploaded)
+{
+    const auto storage = signedInStorage();
+    setSetting(KSSyncLimits::kMaxDocumentBytesKey, QStringLiteral("1000"));
+    s3.putObject(kUserPrefix + "big", QByteArray(1001, 'x'));
+    s3.putObject(kUserPrefix + "small", QByteArray(1000, 'x'));
+    const QString target = localFile("target", "before");
+
+    const Ending big = run([&](Endings &e) {
+        storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("big", target, std::nullopt,
+                                                                              e.downloadCompletion(), e.noChanges());
+    });
+    EXPECT_EQ(big.error.code, KSAWSClientErrorTooLarge);
+    EXPECT_EQ(contents(target), "before");
+    const Ending small = run([&](Endings &e) {
+        storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("small", target, std::nullopt,
+                                                                              e.downloadCompletion(), e.noChanges());
+    });
+    EXPECT_FALSE(small.error);
+    EXPECT_EQ(contents(target), QByteArray(1000, 'x'));
+
+    const qsizetype before = s3.http().requests().size();
+    const Ending up = run([&](Endings &e) {
+        storage->uploadFileToWithCompletion(localFile("up", QByteArray(1001, 'y')), "up", e.completion());
+    });
+    EXPECT_EQ(up.error.code, KSAWSClientErrorTooLarge);
+    EXPECT_EQ(s3.http().requests().size(), before);
+    defaults().removeObjectForKey(QString::fromLatin1(KSSyncLimits::kMaxDocumentBytesKey));
 }
 
 TEST_F(KSAWSStorageObjectStoreTest, TheIdentityServicesRefusalNamesOnlyItsType)

@@ -92,7 +92,7 @@ TEST(KSENContentFormatterTest, NestedListInBothForms)
 <li style="list-style: none; display: inline">
 <ul>
 <li type="disc" value="A1">a1</li>
-<font color="9d9d9d"><note> first)" " \n" R"(second </note> </font><li type="disc" value="A2">a2</li>
+<font color="#9d9d9d"><note> first)" " \n" R"(second </note> </font><li type="disc" value="A2">a2</li>
 </ul>
 </li>
 <li type="circle" value="B">b</li>
@@ -260,8 +260,9 @@ TEST(KSENContentFormatterTest, CheckboxesInBothForms)
         {true, true, false, "<en-todo/>"},
         {true, true, true, R"(<en-todo checked="true"/>)"},
         {true, false, true, ""},
-        {false, true, false, R"(<en-todo/><input type="checkbox"/>)"},
-        {false, true, true, R"(<en-todo checked="true"/><input type="checkbox" checked="checked"/>)"},
+        // A page has no "en-todo": its checkbox shows the state and cannot be changed.
+        {false, true, false, R"(<input type="checkbox" disabled="disabled"/>)"},
+        {false, true, true, R"(<input type="checkbox" checked="checked" disabled="disabled"/>)"},
         {false, false, true, ""},
         {false, false, false, ""},
     };
@@ -287,9 +288,9 @@ TEST(KSENContentFormatterTest, RowNotesInTheHtmlFormOnly)
         {u"(null)"_s, QString()},
         {u"<null>"_s, QString()},
         {u"\x01"_s, QString()},
-        {u"See <b>this</b> & that"_s, u"<font color=\"9d9d9d\"><note> See &lt;b&gt;this&lt;/b&gt; &amp; that </note> </font>"_s},
+        {u"See <b>this</b> & that"_s, u"<font color=\"#9d9d9d\"><note> See &lt;b&gt;this&lt;/b&gt; &amp; that </note> </font>"_s},
         {u"<script>alert(1)</script>"_s,
-         u"<font color=\"9d9d9d\"><note> &lt;script&gt;alert(1)&lt;/script&gt; </note> </font>"_s},
+         u"<font color=\"#9d9d9d\"><note> &lt;script&gt;alert(1)&lt;/script&gt; </note> </font>"_s},
     };
     for (const auto &c : cases) {
         const auto item = row(u"R"_s, u"t"_s);

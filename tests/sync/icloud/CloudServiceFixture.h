@@ -153,6 +153,7 @@ protected:
         made->setContainerIdentifier(QStringLiteral("Lintavo"));
         made->setDataSource(store.get());
         made->setDelegate(&delegate);
+        made->setPauseNotice([this](const QString &message) { journal.add(QStringLiteral("paused: ") + message); });
         return made;
     }
 

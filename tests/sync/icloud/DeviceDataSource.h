@@ -60,6 +60,7 @@ public:
     {
         return m_files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, version, false);
     }
+    bool moveFileToTrash(const QString &path) override { return m_files->moveFileToTrash(path); }
     void forceLoadCleanSandboxData() override { ++cleanLoads; }
     // The store holds data when the documents folder holds a file.
     bool hasLocalData() override { return !QDir(m_folder).entryList(QDir::Files | QDir::Hidden).isEmpty(); }

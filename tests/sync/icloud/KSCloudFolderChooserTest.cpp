@@ -5,63 +5,104 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/ViewPlus.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "sync/icloud/KSCloudContainer.h"
+#include "sync/icloud/KSiCloudService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-TEST(KSCloudFolderChooserTest, ChoosingAndClearingWriteTheSettingAndShowTheFolderAsPlainText)
+TEST(KSCloudFolderChooserTest, TheChooserHandsOnAFolderThatCanServeAndTheSettingShowsAsPlainText)
 {
     ScratchDefaults scratch;
     // A folder name that would be markup in a rich-text label.
     const QString folder = scratch.folder.filePath(u"<b>Nextcloud</b>"_s);
+    const QString documents = scratch.folder.filePath(u"Documents"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(documents + u"/Inner"_s));
     KSCloudFolderChooser chooser(nullptr, &scratch.defaults);
+    chooser.setDocumentsFolder(documents);
     chooser.resize(900, chooser.sizeHint().height());
     chooser.show();
+    QSignalSpy chooseClicks(&chooser, &KSCloudFolderChooser::chooseClicked);
     QSignalSpy changes(&chooser, &KSCloudFolderChooser::folderChanged);
 
     EXPECT_EQ(chooser.folderLabel()->text(), u"No folder chosen"_s);
     EXPECT_FALSE(chooser.clearButton()->isEnabled());
-
+    // The owner decides what the button does.
     QTest::mouseClick(chooser.chooseButton(), Qt::LeftButton);
-    QFileDialog *dialog = chooser.fileDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    dialog->setDirectory(folder);
-    static_cast<QDialog *>(dialog)->accept();  // as the dialog's own button does
+    EXPECT_EQ(chooseClicks.size(), 1);
+    EXPECT_FALSE(chooser.fileDialog());
 
+    // Each choice answers once, after the dialog has gone: the folder, or nothing when cancelled
+    // or refused. A refusal says why.
+    QStringList answers, alerts;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&alerts] {
+        if (auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            alerts << alert->text() + u" / "_s + alert->informativeText();
+            alert->buttons().first()->click();
+        }
+    });
+    answerer.start(5);
+    for (const QString &picked : {folder, QString(), documents + u"/Inner"_s}) {
+        SCOPED_TRACE(picked.toStdString());
+        const qsizetype before = answers.size();
+        chooser.chooseFolder([&answers](const QString &chosen) { answers << chosen; });
+        QFileDialog *dialog = chooser.fileDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        if (picked.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(picked);
+            static_cast<QDialog *>(dialog)->accept();  // as the dialog's own button does
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() > before && !chooser.fileDialog(); }, 2000));
+    }
+    EXPECT_EQ(answers, (QStringList{folder, QString(), QString()}));
+    EXPECT_EQ(alerts, QStringList{u"This folder cannot be the cloud folder. / The folder \u201c"_s + documents
+                                  + u"/Inner\u201d lies inside the folder where this program keeps its outlines."_s});
+    EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudContainer::cloudFolderKey).isValid()) << "choosing writes nothing";
+
+    // Writing the folder forgets the cloud account of the folder before.
+    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    chooser.setFolder(folder);
     EXPECT_EQ(scratch.defaults.stringForKey(KSCloudContainer::cloudFolderKey), folder);
-    EXPECT_EQ(chooser.folder(), folder);
+    EXPECT_FALSE(scratch.defaults.objectForKey(KSiCloudService::accountTokenKey).isValid());
     EXPECT_EQ(chooser.folderLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(chooser.folderLabel()->text(), folder);
     EXPECT_TRUE(chooser.clearButton()->isEnabled());
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0][0].toString(), folder);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.fileDialog(); }, 2000)) << "the dialog goes once closed";
+    // The same folder again (its outlines went away, say) is a new account too.
+    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    chooser.setFolder(folder);
+    EXPECT_FALSE(scratch.defaults.objectForKey(KSiCloudService::accountTokenKey).isValid());
+    EXPECT_EQ(changes.size(), 1);
 
-    QTest::mouseClick(chooser.clearButton(), Qt::LeftButton);
+    chooser.setStatus(u"Syncing is paused: <i>why</i>"_s);
+    EXPECT_TRUE(chooser.statusLabel()->isVisible());
+    EXPECT_EQ(chooser.statusLabel()->textFormat(), Qt::PlainText);
+    chooser.setStatus({});
+    EXPECT_FALSE(chooser.statusLabel()->isVisible());
+
+    chooser.setFolder({});
     EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudContainer::cloudFolderKey).isValid());
     EXPECT_EQ(chooser.folderLabel()->text(), u"No folder chosen"_s);
     EXPECT_FALSE(chooser.clearButton()->isEnabled());
-    EXPECT_EQ(changes.size(), 2);
-
-    // A cancelled choice changes nothing.
-    QTest::mouseClick(chooser.chooseButton(), Qt::LeftButton);
-    ASSERT_TRUE(chooser.fileDialog());
-    chooser.fileDialog()->reject();
-    EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudContainer::cloudFolderKey).isValid());
     EXPECT_EQ(changes.size(), 2);
 }
 
@@ -87,10 +128,10 @@ TEST(KSCloudFolderChooserTest, ScreenshotsInBothStyles)
     EXPECT_EQ(chosen->folderLabel()->toolTip(), folder);
 
     ViewPlus::setBackgroundColor(&panel, ColorPlus::colorWithHEX(0xFAFAFA));
-    saveScreenshot(&panel, u"cloud-folder-chooser-light"_s);
+    ReadableScreenshot::expectReadableWindow(&panel, u"cloud-folder-chooser-light"_s);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
     ViewPlus::setBackgroundColor(&panel, ColorPlus::colorWithHEX(0x2B353D));
     QApplication::processEvents();
-    saveScreenshot(&panel, u"cloud-folder-chooser-dark"_s);
+    ReadableScreenshot::expectReadableWindow(&panel, u"cloud-folder-chooser-dark"_s);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

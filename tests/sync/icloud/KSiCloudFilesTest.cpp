@@ -2,6 +2,7 @@
 
 #include "support/TestFiles.h"
 
+#include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/xml/EZDocument.h"
 #include "model/document/DMAppSettings.h"
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
 
 #include <csignal>
 
@@ -192,10 +192,17 @@ TEST_F(KSiCloudFilesTest, DeletionsReachTheOtherSideUnlessTheFileChangedThere)
     QFile::remove(a->localPath(deletedHere));
     QFile::remove(a->localPath(editedThere));
     writeOtherComputersVersion(a->cloudPath(editedThere), u"there"_s);
+    const QByteArray goneHere = TestFiles::contents(a->localPath(gone));
     passes(*a);
     passes(*a);
 
     EXPECT_FALSE(existsAt(a->localPath(gone)));
+    // Deleted by another computer: here it went to the Trash, not away.
+    const QDir trash(qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files"_s);
+    const QStringList trashed = trash.entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(std::any_of(trashed.cbegin(), trashed.cend(), [&](const QString &name) {
+        return TestFiles::contents(trash.filePath(name)) == goneHere;
+    }));
     EXPECT_FALSE(existsAt(KSBaseVersionsContainer::instance().pathForBaseVersion(a->localPath(gone))));
     EXPECT_EQ(rowsAt(a->cloudPath(editedHere)), (QStringList{u"base"_s, u"unsent"_s}));
     EXPECT_TRUE(existsAt(a->cloudPath(u"struct"_s)));
@@ -343,6 +350,135 @@ TEST_F(KSiCloudFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNe
     merged.sort();
     EXPECT_EQ(merged, (QStringList{u"base"_s, u"client"_s, u"local"_s}));
     EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(a->cloudPath(doc)));
+}
+
+// Another computer publishes its version of a file in the very moment this one sends or merges
+// its own: just before the rename (after the pass last looked at the file) or just after it (before
+// the pass looks at what is there). Its version is neither overwritten nor taken for this one's,
+// and in the end both sides hold every edit.
+TEST_F(KSiCloudFilesTest, AVersionPublishedByAnotherComputerInTheSameMomentIsKeptAndMerged)
+{
+    const QString doc = id(u"doc"_s);
+    struct Case
+    {
+        const char *what;
+        bool merge;   // this computer merges (both sides changed) rather than sends its change
+        bool before;  // the other version lands just before this one's rename, else just after it
+    };
+    const Case cases[] = {
+        {"sent, the other just after", false, false},
+        {"sent, the other just before", false, true},
+        {"merged, the other just after", true, false},
+        {"merged, the other just before", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const QString local = a->localPath(doc), cloud = a->cloudPath(doc);
+        newDocument(local, {u"base"_s});
+        passes(*a);
+        passes(*a);
+        QSet<QString> expected{u"base"_s, u"local"_s, u"gap"_s};
+        editLocally(local, u"local"_s);
+        if (c.merge) {
+            writeOtherComputersVersion(cloud, u"cloud"_s);
+            expected << u"cloud"_s;
+        }
+        const QString theirs = otherComputersVersion(cloud, u"gap"_s);
+        (c.before ? a->service->beforePublishing : a->service->afterPublishing) = [&theirs](const QString &path) {
+            publishAt(theirs, path);
+        };
+        passes(*a);
+        ASSERT_FALSE(existsAt(theirs)) << "the other version was not published";
+        if (!c.before) {
+            // This computer's version was replaced before it was confirmed: the local file keeps
+            // its changes marked as not sent.
+            EXPECT_TRUE(isModified(local));
+            EXPECT_NE(modified(local), modified(cloud));
+        }
+
+        passes(*a);
+        passes(*a);
+        const QStringList rows = rowsAt(cloud);
+        EXPECT_EQ(QSet<QString>(rows.cbegin(), rows.cend()), expected) << rows.join(u", "_s).toStdString();
+        EXPECT_EQ(rows.size(), expected.size());
+        EXPECT_EQ(TestFiles::contents(local), TestFiles::contents(cloud));
+        EXPECT_EQ(modified(local), modified(cloud));
+        EXPECT_FALSE(isModified(local));
+        EXPECT_EQ(strays(a->cloudFolder()), QStringList());
+    }
+}
+
+TEST_F(KSiCloudFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNeverRead)
+{
+    const QString kept = id(u"kept"_s), grown = id(u"grown"_s), huge = id(u"huge"_s), hugeHere = id(u"huge-here"_s);
+    newDocument(a->localPath(kept), {u"base"_s});
+    newDocument(a->localPath(grown), {u"base"_s});
+    passes(*a);
+    passes(*a);
+    const QByteArray grownLocal = TestFiles::contents(a->localPath(grown));
+
+    // Sparse files above the limit (256 MB by default): they take no room, and a copy or a read of
+    // one would show in the time and memory of the test.
+    const auto makeHuge = [](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) * 1024 * 1024));
+    };
+    makeHuge(a->cloudPath(huge));
+    makeHuge(a->localPath(hugeHere));
+    makeHuge(a->cloudPath(grown));
+    editLocally(a->localPath(kept), u"local"_s);
+    QStringList logged;
+    KSLog::setSink([&logged](const QString &line) { logged << line; });
+    passes(*a);
+    passes(*a);
+    KSLog::setSink(nullptr);
+
+    EXPECT_FALSE(existsAt(a->localPath(huge)));
+    EXPECT_FALSE(existsAt(a->cloudPath(hugeHere)));
+    // A synced file that grew too large in the cloud is neither copied nor taken for deleted here.
+    EXPECT_EQ(TestFiles::contents(a->localPath(grown)), grownLocal);
+    EXPECT_EQ(QFileInfo(a->cloudPath(grown)).size(), qint64(300) * 1024 * 1024);
+    // The rest of the pass went on.
+    EXPECT_EQ(rowsAt(a->cloudPath(kept)), (QStringList{u"base"_s, u"local"_s}));
+    for (const QString &name : {huge, hugeHere, grown})
+        EXPECT_TRUE(logged.filter(u"ERROR::File larger than a document may be"_s).filter(name).size() > 0) << name.toStdString();
+}
+
+TEST_F(KSiCloudFilesTest, WhatAKilledMarkerWriteLeftIsRemovedButNothingElse)
+{
+    passes(*a);
+    const QString folder = a->cloudFolder();
+    TestFiles::write(folder + u"/..force.Ab12Cd"_s, "Fo");
+    TestFiles::write(TestEnvironment::rootPath() + u"/elsewhere"_s, "keep");
+    ASSERT_TRUE(QFile::link(TestEnvironment::rootPath() + u"/elsewhere"_s, folder + u"/..force.Zz99Yy"_s));
+    TestFiles::write(folder + u"/."_s + id(u"doc"_s) + u".Qq11Ww"_s, "a document's");
+    passes(*a);
+    EXPECT_FALSE(existsAt(folder + u"/..force.Ab12Cd"_s));
+    EXPECT_TRUE(QFileInfo(folder + u"/..force.Zz99Yy"_s).isSymLink());
+    EXPECT_EQ(TestFiles::contents(TestEnvironment::rootPath() + u"/elsewhere"_s), "keep");
+    EXPECT_TRUE(existsAt(folder + u"/."_s + id(u"doc"_s) + u".Qq11Ww"_s));
+}
+
+TEST_F(KSiCloudFilesTest, ANameWithALineBreakNeverBreaksALogLine)
+{
+    // A file from the cloud folder whose name passes for a document's and carries a line of its own.
+    const QString name = id(u"x\nERROR::forged"_s);
+    newDocument(a->localPath(id(u"doc"_s)), {u"base"_s});
+    passes(*a);
+    newDocument(a->cloudPath(name), {u"x"_s});
+    QStringList logged;
+    KSLog::setSink([&logged](const QString &line) { logged << line; });
+    passes(*a);
+    KSLog::setSink(nullptr);
+    const QStringList mentions = logged.filter(u"forged"_s);
+    ASSERT_FALSE(mentions.isEmpty());
+    for (const QString &line : mentions) {
+        EXPECT_FALSE(line.contains(u'\n')) << line.toStdString();
+        EXPECT_TRUE(line.contains(u"x\\nERROR::forged"_s)) << line.toStdString();
+    }
 }
 
 TEST_F(KSiCloudFilesTest, NumberedDuplicatesMergeIntoTheirMainFileOnlyWhenItIsThere)
@@ -537,10 +673,18 @@ TEST_F(KSiCloudFilesTest, EqualSidesOrAnEmptiedCloudFolderAskNothingAndLoseNothi
     passes(*a);
     ASSERT_TRUE(existsAt(a->cloudPath(doc)));
 
-    // The folder emptied or unmounted, its identity file gone with it: a new account, whose empty
-    // folder gets the local data; nothing local is deleted.
+    // The folder emptied or unmounted, its identity file gone with it: not the folder synced with,
+    // so passes pause (the user is told once) and nothing is written on either side...
     QDir(a->cloudRoot()).removeRecursively();
     QDir().mkpath(a->cloudRoot());
+    passes(*a);
+    passes(*a);
+    EXPECT_TRUE(QDir(a->cloudRoot()).isEmpty());
+    EXPECT_EQ(rowsAt(a->localPath(doc)), QStringList{u"kept"_s});
+    EXPECT_EQ(a->notices.size(), 1);
+    // ...until the user chooses it again: a new account, whose empty folder gets the local data;
+    // nothing local is deleted.
+    a->service->resetAccountToken();
     passes(*a);
     passes(*a);
     EXPECT_EQ(rowsAt(a->localPath(doc)), QStringList{u"kept"_s});
@@ -610,10 +754,6 @@ TEST_F(KSiCloudFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeftOver)
                 added[name] << u"L-"_s + name;
                 changedHere << name;
             }
-            // The other computer's change comes at another moment than this one's: two files
-            // dated to the same millisecond count as one version.
-            if (local == LocalChanged && cloud != CloudAbsent && cloud != CloudUnchanged)
-                QThread::msleep(2);
             if (cloud == CloudChanged) {
                 writeOtherComputersVersion(cloudPath, u"C-"_s + name);
                 added[name] << u"C-"_s + name;
@@ -638,8 +778,9 @@ TEST_F(KSiCloudFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeftOver)
         for (const QString &name : std::as_const(names)) {
             SCOPED_TRACE(name.toStdString());
             const QString localPath = a->localPath(name);
-            if (changedHere.contains(name))
+            if (changedHere.contains(name)) {
                 EXPECT_TRUE(existsAt(localPath)) << "a local file with changes was deleted";
+            }
             if (!existsAt(localPath)) {
                 EXPECT_TRUE(added.value(name).isEmpty());
                 continue;
@@ -768,4 +909,134 @@ TEST_F(KSiCloudFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndAClea
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(KSCloudContainer::conflictedItemName(name).isEmpty()) << name.toStdString();
     }
+}
+
+// ---- two computers passing at once on one cloud folder ---------------------------------------------
+
+namespace {
+
+// A child process running the cloud service of one device, one pass per request.
+class PassingChild
+{
+public:
+    explicit PassingChild(const QString &root)
+    {
+        m_process.setProgram(QStringLiteral(LINTAVO_CLOUD_PASS_CHILD));
+        m_process.setArguments({root, u"on-request"_s});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        EXPECT_TRUE(waitFor(u"ready"_s));
+    }
+    ~PassingChild()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    void requestPass() { m_process.write("pass\n"); }
+    bool waitForPass() { return waitFor(u"pass %1"_s.arg(++m_passes)); }
+
+private:
+    bool waitFor(const QString &wanted)
+    {
+        for (;;) {
+            while (m_process.canReadLine()) {
+                if (QString::fromUtf8(m_process.readLine()).trimmed() == wanted)
+                    return true;
+            }
+            // The time-out only ends a child that hangs; the line is what is waited for.
+            if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(60000))
+                return false;
+        }
+    }
+
+    QProcess m_process;
+    int m_passes = 0;
+};
+
+}  // namespace
+
+// Two computers' services pass at the same moment on one cloud folder, round after round, with
+// rows added on both sides in between: no edit is lost, and both end with the same documents.
+TEST_F(KSiCloudFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
+{
+    constexpr int kRounds = 16;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+
+    // One cloud folder, two devices that both synced with its account before.
+    const QString cloudRoot = TestEnvironment::rootPath() + u"/SharedCloud"_s;
+    QDir(cloudRoot).removeRecursively();
+    QDir().mkpath(cloudRoot);
+    QStringList roots;
+    for (const QString &device : {u"SoakA"_s, u"SoakB"_s}) {
+        const QString root = TestEnvironment::rootPath() + u'/' + device;
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + u"/Documents"_s);
+        KSUserDefaults defaults(root + u"/defaults.ini"_s);
+        defaults.setObject(cloudRoot, KSCloudContainer::cloudFolderKey);
+        defaults.setObject(KSCloudContainer(&defaults).ubiquityIdentityToken(), KSiCloudService::accountTokenKey);
+        ASSERT_TRUE(defaults.synchronize());
+        roots << root;
+    }
+    // The container they synced through is there: without it the services would pause, taking
+    // the folder for one that is not mounted.
+    const QString cloudFolder = cloudRoot + u"/Lintavo/Documents"_s;
+    QDir().mkpath(cloudFolder);
+
+    QHash<QString, QStringList> rows;  // every row each document must hold in the end
+    const auto local = [&roots](int device, const QString &name) { return roots[device] + u"/Documents/"_s + name; };
+    for (int i = 0; i < 4; ++i) {
+        const QString name = id(u"shared%1"_s.arg(i));
+        newDocument(local(i % 2, name), {u"base"_s});
+        rows[name] = {u"base"_s};
+    }
+
+    PassingChild children[] = {PassingChild(roots[0]), PassingChild(roots[1])};
+    const auto passAtOnce = [&children] {
+        for (PassingChild &child : children)
+            child.requestPass();
+        for (PassingChild &child : children)
+            ASSERT_TRUE(child.waitForPass());
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        for (int device = 0; device < 2; ++device) {
+            // Both computers edit the same few documents often, so that their passes meet on them.
+            for (const QString &name : rows.keys()) {
+                if (random.bounded(2) == 0 || !existsAt(local(device, name)))
+                    continue;  // left alone, or not on this computer yet
+                const QString row = u"r%1-%2"_s.arg(round).arg(QChar(u'A' + device));
+                editLocally(local(device, name), row);
+                rows[name] << row;
+            }
+            if (random.bounded(8) == 0) {
+                const QString name = id(u"new%1-%2"_s.arg(round).arg(device));
+                newDocument(local(device, name), {u"n"_s});
+                rows[name] = {u"n"_s};
+            }
+        }
+        passAtOnce();
+    }
+    // Settled: a few rounds at once, then one computer after the other.
+    for (int round = 0; round < 3; ++round)
+        passAtOnce();
+    for (int turn = 0; turn < 4; ++turn) {
+        children[turn % 2].requestPass();
+        ASSERT_TRUE(children[turn % 2].waitForPass());
+    }
+
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        ASSERT_TRUE(existsAt(local(0, it.key())) && existsAt(local(1, it.key())));
+        const QStringList held = rowsAt(local(0, it.key()));
+        EXPECT_EQ(QSet<QString>(held.cbegin(), held.cend()), QSet<QString>(it->cbegin(), it->cend()))
+            << held.join(u", "_s).toStdString();
+        EXPECT_EQ(held.size(), it->size()) << "a row was doubled";
+        EXPECT_EQ(TestFiles::contents(local(1, it.key())), TestFiles::contents(local(0, it.key())));
+        EXPECT_EQ(TestFiles::contents(cloudFolder + u'/' + it.key()), TestFiles::contents(local(0, it.key())));
+    }
+    EXPECT_EQ(strays(cloudFolder), QStringList());
 }

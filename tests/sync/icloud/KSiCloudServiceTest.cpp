@@ -303,6 +303,78 @@ TEST_F(KSiCloudServiceTest, TellsTheManagerWhenTheCloudFolderComesAndGoesBetween
     }
 }
 
+TEST_F(KSiCloudServiceTest, AFolderThatCannotBeUsedPausesPassesWithOneNoticeUntilItIsBack)
+{
+    using Problem = KSCloudContainer::FolderProblem;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        Problem problem;
+        QString folder;  // as the notice names it
+    };
+    const QString away = cloudRoot() + u"-away"_s, container = cloudRoot() + u"/Lintavo"_s;
+    const QString inside = localFolder() + u"/Cloud"_s;
+    const auto rename = [](const QString &from, const QString &to) { ASSERT_TRUE(QDir().rename(from, to)); };
+    QList<Case> cases = {
+        {"deleted or on a drive not mounted", [&] { rename(cloudRoot(), away); }, [&] { rename(away, cloudRoot()); },
+         Problem::Missing, cloudRoot()},
+        // An empty mount point: the container of the account this computer synced with is gone.
+        {"container gone with an account remembered",
+         [&] {
+             scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+             rename(container, away);
+         },
+         [&] { rename(away, container); }, Problem::DataGone, cloudRoot()},
+        {"inside the documents folder",
+         [&] {
+             QDir().mkpath(inside);
+             scratch.defaults.setObject(inside, KSCloudContainer::cloudFolderKey);
+         },
+         [&] { scratch.defaults.setObject(cloudRoot(), KSCloudContainer::cloudFolderKey); }, Problem::InsideDocuments,
+         inside},
+    };
+    // Root writes to any folder whatever its mode says: the case shows for other users only.
+    QFile::setPermissions(cloudRoot(), QFile::ReadOwner | QFile::ExeOwner);
+    if (::access(QFile::encodeName(cloudRoot()).constData(), W_OK) != 0) {
+        cases.append({"read-only",
+                      [&] { QFile::setPermissions(cloudRoot(), QFile::ReadOwner | QFile::ExeOwner); },
+                      [&] { QFile::setPermissions(cloudRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); },
+                      Problem::NotWritable, cloudRoot()});
+    }
+    QFile::setPermissions(cloudRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString doc = id(u"doc"_s);
+    putCloud(doc);
+    putLocal(doc);
+    ASSERT_TRUE(runPass().contains(u"forceSync"_s));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        QStringList lines = runTimerPass() + runTimerPass() + runPass();
+        EXPECT_EQ(linesStartingWith(lines, {u"paused"_s}),
+                  QStringList{u"paused: "_s + KSCloudContainer::describeProblem(c.problem, c.folder)});
+        EXPECT_EQ(linesStartingWith(lines, {u"forceSync"_s, u"syncStarted"_s, u"to "_s, u"delete "_s}), QStringList());
+        EXPECT_TRUE(lines.contains(u"syncFailed iCloud"_s)) << "the manager's cycle goes on";
+        EXPECT_EQ(service->folderProblem(), c.problem);
+        EXPECT_FALSE(QFileInfo::exists(inside + u"/Lintavo"_s));
+
+        c.mend();
+        lines = runTimerPass();
+        EXPECT_TRUE(lines.contains(u"forceSync"_s)) << "resumed by itself";
+        EXPECT_EQ(linesStartingWith(lines, {u"paused"_s}), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(cloudFolder() + u'/' + doc));
+        EXPECT_TRUE(QFileInfo::exists(localFolder() + u'/' + doc));
+    }
+
+    // Switched off, a folder that went away is nothing to tell.
+    service->setEnabled(false);
+    rename(cloudRoot(), away);
+    EXPECT_EQ(linesStartingWith(runTimerPass(), {u"paused"_s}), QStringList());
+    rename(away, cloudRoot());
+}
+
 TEST_F(KSiCloudServiceTest, HasDocsWaitsForTheSlotThenAnswersFromTheListingWithoutSyncing)
 {
     putCloud(id(u"newInCloud"_s));

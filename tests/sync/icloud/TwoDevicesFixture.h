@@ -31,7 +31,10 @@
 
 #include <chrono>
 
-// The cloud service with its file layer open to the test.
+// The cloud service with its file layer open to the test. It watches no cloud file: a pass runs
+// only when the test asks for one, never in the middle of the test's own writes into the folders
+// (which, unlike a client's, are not one rename each) or after the test's pass has ended, while the
+// test looks at the files. The presenters have tests of their own.
 class CloudService : public KSiCloudService
 {
 public:
@@ -42,6 +45,24 @@ public:
     using KSiCloudService::copyItemToCloudWithIDAtPath;
     using KSiCloudService::copyToSandboxItemWithIDAtPath;
     using KSiCloudService::mainItemIDFromDuplicateID;
+
+    // Each runs once, right before a file is published into the cloud folder (after the service
+    // last looked at the file there) or right after it (before the service looks at what is there):
+    // another computer's write at that moment.
+    std::function<void(const QString &cloudPath)> beforePublishing;
+    std::function<void(const QString &cloudPath)> afterPublishing;
+
+protected:
+    void updateFilePresenters() override {}
+    bool publish(const QString &staged, const QString &cloudPath, bool replaces) override
+    {
+        if (beforePublishing)
+            std::exchange(beforePublishing, nullptr)(cloudPath);
+        const bool published = KSiCloudService::publish(staged, cloudPath, replaces);
+        if (afterPublishing)
+            std::exchange(afterPublishing, nullptr)(cloudPath);
+        return published;
+    }
 };
 
 // The sync manager's side: the store never lets a service remove the folder structure or the
@@ -91,6 +112,7 @@ struct Device
         service->setContainerIdentifier(QStringLiteral("Lintavo"));
         service->setDataSource(&source);
         service->setDelegate(&delegate);
+        service->setPauseNotice([this](const QString &message) { notices << message; });
     }
     ~Device() { service.reset(); }
 
@@ -123,6 +145,8 @@ struct Device
             return lines.contains(QStringLiteral("syncEnded iCloud")) || lines.contains(QStringLiteral("syncFailed iCloud"));
         };
         EXPECT_TRUE(settle(ended)) << journal.lines().join(u'\n').toStdString();
+        // A pass that this one started (a data choice's fresh pass) has ended too.
+        EXPECT_TRUE(settle([this] { return !service->isSyncing(); }));
         for (int round = 0; round < 4; ++round)
             settle({}, 0);
         return journal.lines();
@@ -135,6 +159,7 @@ struct Device
     Journal journal;
     DeviceDelegate delegate{&journal};
     ScriptedPrompt prompt;
+    QStringList notices;  // what the service told the user
     std::unique_ptr<CloudService> service;
 };
 
@@ -169,6 +194,20 @@ public:
         return modified;
     }
 
+    // Another computer's version of the file as it is now, a row added and its version raised,
+    // made outside the folder: publishing it at the file's path takes one rename, as a client does.
+    QString otherComputersVersion(const QString &path, const QString &row)
+    {
+        const QString scratch = QFileInfo(path).path() + QStringLiteral("/../other-") + QFileInfo(path).fileName();
+        QFile::remove(scratch);
+        EXPECT_TRUE(QFile::copy(path, scratch));
+        writeOtherComputersVersion(scratch, row);
+        return scratch;
+    }
+    static void publishAt(const QString &version, const QString &path)
+    {
+        ASSERT_EQ(::rename(QFile::encodeName(version).constData(), QFile::encodeName(path).constData()), 0);
+    }
     // What another computer sends: a row added on its side and the version raised, written to
     // target (the file itself, or a conflict copy beside it).
     void writeOtherComputersVersion(const QString &path, const QString &row, const QString &target = {})

@@ -36,13 +36,14 @@ QString expansionStateOf(ExportOutline &t)
 
 // ---- OPML -----------------------------------------------------------------------------------------
 
+// Other programs read an empty text as it stands: nothing in it, never "(null)".
 TEST(OpmlExportTest, EmptyDocument)
 {
-    ExportOutline t(QString(), QStringLiteral("Empty"));
+    ExportOutline t{QString(), QString()};
     EXPECT_EQ(opmlOf(t), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                         "<opml version=\"1.0\">\n"
                                         "\t<head>\n"
-                                        "\t\t<title>Empty</title>\n"
+                                        "\t\t<title></title>\n"
                                         "\t\t<expansionState></expansionState>\n"
                                         "\t</head>\n"
                                         "\t<body />\n"
@@ -145,12 +146,13 @@ TEST(OpmlExportTest, TemporaryPathsStayInTheTemporaryFolder)
 
 // ---- HTML -----------------------------------------------------------------------------------------
 
-TEST(HtmlExportTest, Utf16WithMarkupOfTitlesAndNotesEncoded)
+TEST(HtmlExportTest, Utf16PageWithMarkupOfTitlesAndNotesEncoded)
 {
     ExportOutline t(QStringLiteral(R"(
         A<b>
           C .
-    )"));
+    )"),
+                    QStringLiteral("Q&A <2027>"));
     t.configure(2, true);
     t.setNote(QStringLiteral("C"), QStringLiteral("<script>alert(1)</script> ü"));
     const QString path = t.path(QStringLiteral("out.html"));
@@ -160,15 +162,18 @@ TEST(HtmlExportTest, Utf16WithMarkupOfTitlesAndNotesEncoded)
     QStringDecoder decoder(QStringConverter::Utf16);
     const QString html = decoder.decode(data);
     EXPECT_FALSE(decoder.hasError());
-    EXPECT_EQ(html, QStringLiteral("<ul>\n"
-                                   "<li type=\"disc\" value=\"A&lt;b&gt;\"><en-todo/><input type=\"checkbox\"/> 1 "
-                                   "A&lt;b&gt;</li>\n"
+    EXPECT_EQ(html, QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-16\"/>\n"
+                                   "<title>Q&amp;A &lt;2027&gt;</title>\n</head>\n<body>\n"
+                                   "<ul>\n"
+                                   "<li type=\"disc\" value=\"A&lt;b&gt;\">"
+                                   "<input type=\"checkbox\" disabled=\"disabled\"/> 1 A&lt;b&gt;</li>\n"
                                    "<li style=\"list-style: none; display: inline\">\n<ul>\n"
-                                   "<li type=\"circle\" value=\"C\"><en-todo/><input type=\"checkbox\"/> 1.1 C</li>\n"
-                                   "<font color=\"9d9d9d\"><note> &lt;script&gt;alert(1)&lt;/script&gt; ü "
+                                   "<li type=\"circle\" value=\"C\">"
+                                   "<input type=\"checkbox\" disabled=\"disabled\"/> 1.1 C</li>\n"
+                                   "<font color=\"#9d9d9d\"><note> &lt;script&gt;alert(1)&lt;/script&gt; ü "
                                    "</note> </font>"
                                    "</ul>\n</li>\n"
-                                   "</ul>"));
+                                   "</ul>\n</body>\n</html>\n"));
 }
 
 TEST(HtmlExportTest, RowFilterFollowsTheDocumentsHideOptions)
@@ -299,7 +304,7 @@ TEST(SaveFileWithUrlTest, TheSaveTypeDecidesTheFormatNotTheExtension)
         {"a.pdf", LNSaveTypeOPML, "<?xml"},
         {"b.opml", LNSaveTypePDF, "%PDF-"},
         {"c.html", LNSaveTypeDocument, "<document/>"},
-        {"d.lnd", LNSaveTypeHTML, "\xFF\xFE<\0u\0l\0>\0"},
+        {"d.lnd", LNSaveTypeHTML, "\xFF\xFE<\0!\0D\0O\0C\0"},
         {"e.pdf", LNSaveTypeUserSelected, ""},
         {"f.pdf", LNSaveType(9), ""},
     };

@@ -6,8 +6,11 @@
 #include "model/TestTreeItems.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -57,4 +60,19 @@ inline std::optional<bool> waitFor(const std::optional<bool> &result, int millis
     for (int waited = 0; !result && waited < milliseconds; waited += 10)
         QTest::qWait(10);
     return result;
+}
+
+// The standard output of another program, which must end well within the time.
+inline QString run(const QString &program, const QStringList &arguments, int milliseconds = 30000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(milliseconds)) << program.toStdString();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
 }

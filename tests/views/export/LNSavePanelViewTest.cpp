@@ -1,3 +1,4 @@
+#include "views/export/LNSavePanel.h"
 #include "views/export/LNSavePanelView.h"
 
 #include "support/Screenshots.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,35 +66,63 @@ TEST(LNSavePanelViewTest, PopUpItemsMapToTypes)
     }
 }
 
-// The accessory in a real save panel, driven from the keyboard: each type picked makes the
-// panel offer that type's extension alone.
-TEST(LNSavePanelViewTest, PickingATypeInThePanelSetsItsFilterAndSuffix)
+TEST(LNSaveManagerTest, TypedExtensionsChooseTheType)
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Export"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const struct
+    {
+        const char *name;
+        std::optional<LNSaveType> type;  // of the typed extension
+        const char *completed;           // with PDF chosen in the pop-up
+    } cases[] = {
+        {"Plan.lnd", LNSaveTypeDocument, "Plan.lnd"},
+        {"Plan.OPML", LNSaveTypeOPML, "Plan.OPML"},
+        {"Plan.Pdf", LNSaveTypePDF, "Plan.Pdf"},
+        {"v1.2.html", LNSaveTypeHTML, "v1.2.html"},
+        {"Plan", std::nullopt, "Plan.pdf"},
+        {"Plan 2.0", std::nullopt, "Plan 2.0.pdf"},
+        {"Plan.htm", std::nullopt, "Plan.htm.pdf"},
+        {"Plan.html.txt", std::nullopt, "Plan.html.txt.pdf"},
+        {"old.opml/Plan", std::nullopt, "old.opml/Plan.pdf"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(LNSaveManager::saveTypeByFileExtension(name), c.type) << c.name;
+        EXPECT_EQ(LNSaveManager::fileNameWithExtension(name, LNSaveTypePDF), QString::fromUtf8(c.completed)) << c.name;
+    }
+}
+
+// The accessory in the real save panel, driven from the keyboard: each type picked makes the
+// panel offer that type's extension alone, and puts it in place of another type's extension
+// in the typed name; any other name is left as typed.
+TEST(LNSavePanelViewTest, PickingATypeInThePanelSetsItsFilter)
+{
+    LNSavePanel dialog(nullptr, QStringLiteral("Export"));
     dialog.setDirectory(KSPaths::temporaryPath());
-    dialog.setNameFilter(LNSavePanelView::allTypesNameFilter());
-    LNSavePanelView *view = LNSavePanelView::addToDialog(dialog);
+    LNSavePanelView *view = dialog.accessory();
     ASSERT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
     RecordingDelegate delegate;
     delegate.dialog = &dialog;
     view->setDelegate(&delegate);
-    dialog.selectFile(QStringLiteral("My outline"));
+    dialog.selectFile(QStringLiteral("My outline.opml"));
     dialog.resize(640, 420);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(dialog.nameFilters().join(u';'), u"Lintavo exports (*.lnd *.opml *.pdf *.html)");
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
 
     QComboBox *popUp = view->saveTypeButton();
     popUp->setFocus();
     QTest::keyClick(popUp, Qt::Key_Down);  // OPML
     QTest::keyClick(popUp, Qt::Key_Down);  // PDF
     EXPECT_EQ(view->saveType(), LNSaveTypePDF);
-    EXPECT_EQ(dialog.defaultSuffix(), u"pdf");
     EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("PDF (*.pdf)")});
+    EXPECT_EQ(name->text(), u"My outline.pdf");
+    name->setText(QStringLiteral("Plan 2.0"));
     QTest::keyClick(popUp, Qt::Key_Down);  // HTML
-    EXPECT_EQ(dialog.defaultSuffix(), u"html");
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("HTML (*.html)")});
+    EXPECT_EQ(name->text(), u"Plan 2.0");
     EXPECT_EQ(delegate.types, (QList<LNSaveType>{LNSaveTypeOPML, LNSaveTypePDF, LNSaveTypeHTML}));
 
     saveScreenshot(&dialog, QStringLiteral("LNSavePanelView_in_save_panel-light"));

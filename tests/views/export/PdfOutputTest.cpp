@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -21,15 +21,6 @@
 namespace Export = LNFIleEditorOutlineViewModelExport;
 
 namespace {
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QString infoField(const QString &info, const QString &field)
 {
@@ -90,6 +81,69 @@ TEST(PdfOutputTest, PdfFileHasTheComputedPagesAndTheRowsInOrder)
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
                                      QStringLiteral("-singlefile"), path, kScreenshots + QStringLiteral("/export-pdf-page1")});
     EXPECT_TRUE(QFileInfo::exists(kScreenshots + QStringLiteral("/export-pdf-page1.png")));
+}
+
+// Numbered rows with checkboxes as poppler reads and draws them: the numbers and titles in order,
+// and on the page each box standing on its title's baseline, a check mark in the checked row's box
+// alone.
+TEST(PdfOutputTest, NumberedRowsWithTheirCheckboxesOnTheBaseline)
+{
+    ExportOutline t(QStringLiteral("mmm\n  nnn .\n  www .\nxxx ."), QStringLiteral("Boxes"));
+    t.configure(2, true);
+    t.check({QStringLiteral("nnn")});
+    const QString path = t.path(QStringLiteral("boxes.pdf"));
+    ASSERT_EQ(Export::saveToPdfFileWithPath(t.model, path), 1);
+
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    qsizetype previous = -1;
+    for (const char *row : {"1\\s*mmm", "1\\.1\\s*nnn", "1\\.2\\s*www", "2\\s*xxx"}) {
+        const qsizetype at = text.indexOf(QRegularExpression(QString::fromLatin1(row)));
+        EXPECT_GT(at, previous) << row << '\n' << text.toStdString();
+        previous = at;
+    }
+
+    // Four pixels a point.
+    constexpr int scale = 4;
+    const QString image = t.path(QStringLiteral("boxes"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(72 * scale),
+                                     QStringLiteral("-singlefile"), path, image});
+    const QImage page(image + QStringLiteral(".png"));
+    ASSERT_EQ(page.size(), QSize(612 * scale, 792 * scale));
+    // The lowest line of pixels in the area with anything drawn on it; -1 for none.
+    const auto lowestInk = [&page](const QRectF &points) {
+        const QRect area = QRect(QPoint(qRound(points.left() * scale), qRound(points.top() * scale)),
+                                 QPoint(qRound(points.right() * scale), qRound(points.bottom() * scale)));
+        for (int y = area.bottom(); y >= area.top(); --y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (page.pixelColor(x, y).lightness() < 200)
+                    return y;
+            }
+        }
+        return -1;
+    };
+    const auto hasBlue = [&page](const QRectF &points) {
+        for (int y = int(points.top() * scale); y < int(points.bottom() * scale); ++y) {
+            for (int x = int(points.left() * scale); x < int(points.right() * scale); ++x) {
+                const QColor pixel = page.pixelColor(x, y);
+                if (pixel.blue() > 180 && pixel.red() < 150)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto layout = Export::printObject(t.model, KSTextMeasurer::fontMeasurer());
+    for (const LNPrintObject::Placement &placement : layout->pdfPlacements()) {
+        const LNPrintObject::RowMeasures m = layout->measuresForRow(placement.index);
+        const QString id = layout->items().at(placement.index)->ID();
+        const qreal top = placement.top - 6;  // what is drawn of a row stands below the last one's
+        const qreal bottom = placement.top + m.titleHeight;
+        const QRectF box(m.x0, top, 16, bottom - top);
+        const QRectF words(m.x0 + 16 + 3, top, m.textX + 24 - (m.x0 + 16 + 3), bottom - top);
+        const int baseline = lowestInk(words);
+        ASSERT_GT(baseline, 0) << id.toStdString();
+        EXPECT_NEAR(lowestInk(box), baseline, 2) << id.toStdString() << ": the box's lower edge on the baseline";
+        EXPECT_EQ(hasBlue(box), id == u"nnn") << id.toStdString();
+    }
 }
 
 TEST(PdfOutputTest, EmptyOutlineGivesOnePageWithTheHeader)

@@ -10,6 +10,7 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "foundation/system/KSOutsideFile.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalitics.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +72,7 @@ protected:
     QTemporaryDir sources;
     QStringList exported;  // the IDs of the export notifications
     QStringList forwarded;  // the URLs that went on to the sync side
+    QStringList refusals;   // what the user was told
 
     void SetUp() override
     {
@@ -81,6 +85,7 @@ protected:
             forwarded << url.toString();
             return false;
         };
+        environment.reportImportError = [this](const KSError &error) { refusals << error.localizedDescription; };
         manager = std::make_unique<LNOSXExportManager>(environment);
         KSNotificationCenter::defaultCenter().addObserver(
             static_cast<const void *>(this), LNFileManagerViewModel::DidExportDocumentNotification,
@@ -219,11 +224,82 @@ TEST_F(ImportTest, AnOPMLFileWithoutTextLeavesAnEmptyDocumentAndAWarning)
     FileManagerFixture::load(*store);
     LogRecorder log;
     EXPECT_TRUE(manager->importFileAtPath(source(u"empty.opml"_s, {})));
+    FileManagerFixture::drain();
     ASSERT_EQ(store->data()->childItems().size(), 1);
     EXPECT_TRUE(topDocument(0)->context()->childItems().isEmpty());
     EXPECT_TRUE(log.lines.join('\n').contains(u"WARNING::"_s)) << qPrintable(log.lines.join('\n'));
     QTest::qWait(50);
     EXPECT_TRUE(exported.isEmpty());
+}
+
+// A batch goes in the last first, each file to the same place: outlines and document files, read
+// on the file thread, land in the order the user gave.
+TEST_F(ImportTest, AMixedBatchEndsInTheOrderGiven)
+{
+    FileManagerFixture::load(*store);
+    const auto written = store->createNewDocWithTitleAtPath(false, u"Saved"_s, {0});
+    FileManagerFixture::save(*store);
+    QFile::copy(QDir(store->documentsFolder()).filePath(written->ID()), sources.filePath(u"Second.lnd"_s));
+    ASSERT_TRUE(store->deleteDocWithID(written->ID()));
+    const QStringList batch{source(u"a.opml"_s, opml(u"First"_s, u"one"_s)), sources.filePath(u"Second.lnd"_s),
+                            source(u"c.opml"_s, opml(u"Third"_s, u"three"_s))};
+    for (auto path = batch.crbegin(); path != batch.crend(); ++path)
+        ASSERT_TRUE(manager->importFileAtPathToPathDeleteSource(*path, {0}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.size() == 2 && store->data()->childItems().size() == 3; }, 5000));
+    EXPECT_EQ(topTitles(), (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
+    EXPECT_TRUE(refusals.isEmpty()) << qPrintable(refusals.join('\n'));
+}
+
+// What a careless or hostile name may stand for: each is refused at once with a message naming
+// it, or (a file that fails while it is read) reported once the file thread has tried; nothing is
+// added to the list, and a good file after them is imported as usual.
+TEST_F(ImportTest, FilesThatAreNoRegularFilesOrTooLargeAreRefusedAndChangeNothing)
+{
+    FileManagerFixture::load(*store);
+    const auto kept = store->createNewDocWithTitleAtPath(false, u"Kept"_s, {0});
+    const auto at = [this](const QString &name) { return sources.filePath(name); };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"pipe.opml"_s)).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, at(u"zero.opml"_s)));
+    ASSERT_TRUE(QDir().mkdir(at(u"folder.opml"_s)));
+    {
+        QFile large(at(u"large.lnd"_s));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly) && large.resize(KSOutsideFile::kDefaultMaximumSize + 1));
+    }
+    // A regular file whose reading fails: the file thread finds out.
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, at(u"unreadable.lnd"_s)));
+
+    const struct
+    {
+        QString name;
+        bool refusedAtOnce;
+        QString says;
+    } cases[] = {
+        {u"pipe.opml"_s, true, u"not a regular file"_s},
+        {u"zero.opml"_s, true, u"not a regular file"_s},
+        {u"folder.opml"_s, true, u"is a folder"_s},
+        {u"large.lnd"_s, true, u"larger than the 256"_s},
+        {u"unreadable.lnd"_s, false, u"could not be read"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        refusals.clear();
+        EXPECT_EQ(manager->importFileAtPath(at(c.name)), !c.refusedAtOnce);
+        if (c.refusedAtOnce)
+            EXPECT_EQ(refusals.size(), 1);
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !refusals.isEmpty(); }, 5000));
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals.first().contains(c.name) && refusals.first().contains(c.says)) << qPrintable(refusals.first());
+        EXPECT_EQ(topTitles(), QStringList{u"Kept"_s});
+    }
+    EXPECT_TRUE(manager->filesArrayForImport().isEmpty());
+
+    refusals.clear();
+    ASSERT_TRUE(manager->importFileAtPath(source(u"good.opml"_s, opml(u"Good"_s, u"row"_s))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.size() == 1; }, 5000));
+    EXPECT_EQ(topTitles(), (QStringList{u"Good"_s, u"Kept"_s}));
+    EXPECT_EQ(store->docByID(kept->ID()), kept);
+    EXPECT_TRUE(refusals.isEmpty());
 }
 
 // ---- transfer -------------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ TEST(KSShortcutTableCellViewTest, ShowsItsDataSourceAndReportsRecordedCombinatio
 
     cell.setRecorderControlIdentifier("Move up");
     EXPECT_EQ(cell.mainTitleLabel()->text(), "Move up");
-    EXPECT_EQ(cell.recorderControl()->keySequence(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Up));
+    EXPECT_EQ(cell.recorderControl()->keySequence(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
     EXPECT_TRUE(list.changes.isEmpty()) << "showing is no change";
 
     cell.show();

@@ -8,6 +8,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QMultiHash>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,9 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
 {
     KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
     const QHash<QString, KSKeyCombo> table = LNShortcutsManager::defaultShortcutsDictionary();
-    EXPECT_EQ(table.size(), 35);
+    EXPECT_EQ(table.size(), 36);
     const QStringList all = LNShortcutsManager::allIdentifiers();
-    EXPECT_EQ(all.size(), 35);
+    EXPECT_EQ(all.size(), 36);
     EXPECT_EQ(all.first(), "Add new row");
     EXPECT_EQ(all.last(), "Decrease Font Size");
 
@@ -104,13 +105,19 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
     } samples[] = {
         {"Add new row", {0, 36}},
         {"Add aunt row", {Command | Shift, 36}},
-        {"Split row (while editing row)", {Control, 36}},
-        {"Move up", {Command | Control, 126}},
+        {"Split row (while editing row)", {Option | Shift, 36}},
+        {"Move up", {Option | Shift, 126}},
+        {"Increase indent", {0, 48}},
+        {"Decrease indent", {Shift, 48}},
+        {"Switch focus between manager and editor", {0, 97}},
+        {"Delete", {0, 117}},
         {"Check/Uncheck all rows", {Shift, 49}},
         {"Show all rows", {Option | Shift, 0}},
+        {"Show/Hide checkboxes", {Command | Option, 4}},
         {"Sync", {Command, 1}},
-        {"Increase Font Size", {Command | Control, 69}},
-        {"Delete", KSKeyCombo::none()},
+        {"Strikethrought", {Command | Shift, 7}},
+        {"Increase Font Size", {Command, 24}},
+        {"Extract to new outline", KSKeyCombo::none()},
         {"Text Color", KSKeyCombo::none()},
         {"no such command", KSKeyCombo::none()},
     };
@@ -119,7 +126,7 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
             << sample.identifier;
 
     QStringList expectedOrder;
-    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27})
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 28, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27})
         expectedOrder << LNShortcutsManager::identifierForType(type);
     EXPECT_EQ(LNShortcutsManager::defaultShortcutsIdentifiersArray(), expectedOrder);
     KSLangSource::setInputSourcesForTesting(std::nullopt);
@@ -140,7 +147,7 @@ TEST(LNShortcutsManagerTest, EveryDefaultSurvivesTheKeyTableBothWays)
 TEST(LNShortcutsManagerTest, ReadingNeedsBothStoredValuesElseTheDefault)
 {
     const QString identifier = "Move up";
-    const KSKeyCombo fallback{Command | Control, 126};
+    const KSKeyCombo fallback{Option | Shift, 126};
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(identifier), fallback);
 
     defaults().setInteger(31, LNShortcutsManager::codeKeyForIdentifier(identifier));
@@ -267,19 +274,19 @@ TEST(LNShortcutsManagerTest, RestoringStoresAppliesAndAnnouncesEveryDefault)
     MainMenu menu;
     LNShortcutsManager::setKeyComboForIdentifier({Option, 11}, "Bold");
     LNShortcutsManager::setKeyComboForIdentifier({Command, 31}, "Move up");
-    LNShortcutsManager::setKeyComboForIdentifier({Command, 32}, "Delete");
+    LNShortcutsManager::setKeyComboForIdentifier({Command, 32}, "Extract to new outline");
     NotificationCounter counter;
 
     LNShortcutsManager::restoreDefaultShortcuts();
-    EXPECT_EQ(counter.changes, 35);
+    EXPECT_EQ(counter.changes, 36);
     EXPECT_EQ(menu.shortcutOf("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
     EXPECT_EQ(defaults().integerForKey("Bold (flags)"), qint64(Command));
-    EXPECT_EQ(menu.shortcutOf("Move up"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Up));
+    EXPECT_EQ(menu.shortcutOf("Move up"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
     EXPECT_EQ(menu.shortcutOf("Expand group"), QKeySequence(Qt::Key_Right));
     // A command without a default keeps what it has.
-    EXPECT_EQ(menu.shortcutOf("Delete"), QKeySequence(Qt::CTRL | Qt::Key_U));
-    LNShortcutsManager::resetKeyComboForIdentifier("Delete");
-    EXPECT_EQ(counter.changes, 35);
+    EXPECT_EQ(menu.shortcutOf("Extract to new outline"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    LNShortcutsManager::resetKeyComboForIdentifier("Extract to new outline");
+    EXPECT_EQ(counter.changes, 36);
 }
 
 TEST(LNShortcutsManagerTest, AnItemSlotCannotReenterWhileAShortcutIsApplied)
@@ -293,12 +300,105 @@ TEST(LNShortcutsManagerTest, AnItemSlotCannotReenterWhileAShortcutIsApplied)
     EXPECT_EQ(sync->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
 
+namespace {
+
+// Every default and alternate key, with the command it runs; two entries with one key collide.
+QMultiHash<QString, QString> commandsByKey()
+{
+    QMultiHash<QString, QString> commands;
+    const QHash<QString, KSKeyCombo> table = LNShortcutsManager::defaultShortcutsDictionary();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        QList<KSKeyCombo> keys = LNShortcutsManager::alternateKeyCombosForIdentifier(it.key());
+        keys.prepend(it.value());
+        for (const KSKeyCombo &key : keys)
+            commands.insert(key.keySequence().toString(QKeySequence::PortableText), it.key());
+    }
+    return commands;
+}
+
+void expectNoSuperAndNoSharedKey()
+{
+    const QMultiHash<QString, QString> commands = commandsByKey();
+    for (const QString &key : commands.uniqueKeys()) {
+        EXPECT_FALSE(key.contains(u"Meta")) << key.toStdString() << ": the desktop keeps Super chords";
+        EXPECT_EQ(commands.count(key), 1) << key.toStdString() << " runs " << commands.values(key).join(u", ").toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(LNShortcutsManagerTest, NoDefaultUsesSuperAndNoTwoCommandsShareAKey)
+{
+    KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
+    expectNoSuperAndNoSharedKey();
+    KSLangSource::setInputSourcesForTesting(std::nullopt);
+}
+
+TEST(LNShortcutsManagerTest, AlternateKeysStayBesideTheUsersShortcutAndCountAsTaken)
+{
+    MainMenu menu;
+    LNShortcutsManager::restoreDefaultShortcuts();  // every command's item shows its default
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("Switch focus between manager and editor")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)}));
+    LNShortcutsManager::setKeyComboForIdentifier({0, 98}, "Switch focus between manager and editor");  // F7
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("Switch focus between manager and editor")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F7), QKeySequence(Qt::CTRL | Qt::Key_Tab)}));
+    LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo::none(), "Increase indent");
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("Increase indent")->shortcuts(),
+              QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)});
+
+    const struct
+    {
+        KSKeyCombo combo;
+        const char *except;
+        const char *user;
+    } keys[] = {
+        {{Command, 48}, "Move up", "Switch focus between manager and editor"},  // an alternate
+        {{0, 98}, "Move up", "Switch focus between manager and editor"},       // the user's own
+        {{0, 97}, "Move up", ""},                                              // F6, given up
+        {{Shift, 48}, "Move up", "Decrease indent"},
+        {{Shift, 48}, "Decrease indent", ""},                                  // its own key
+        {{Command, 11}, "Move up", "Bold"},                                    // outside the list
+        {KSKeyCombo::none(), "Move up", ""},
+    };
+    for (const auto &key : keys)
+        EXPECT_EQ(LNShortcutsManager::commandUsingKeyCombo(key.combo, key.except), key.user) << key.user;
+    // The program's own items count too: a key runs one thing.
+    QAction *quit = menu.bar.actions().first()->menu()->addAction("Quit Lintavo");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(LNShortcutsManager::commandUsingKeyCombo({Command, 12}, "Move up"), "Quit Lintavo");
+}
+
+// A launch stored every default, so installations hold the earlier defaults (Super chords, Tab
+// switching panes) as if chosen: they give way once, a later choice of the user's stays.
+TEST(LNShortcutsManagerTest, EarlierDefaultsStoredByALaunchGiveWayOnceButAChoiceStays)
+{
+    MainMenu menu;
+    const auto store = [](const char *identifier, KSKeyCombo combo) {
+        defaults().setInteger(combo.code, LNShortcutsManager::codeKeyForIdentifier(identifier));
+        defaults().setInteger(qint64(combo.flags), LNShortcutsManager::flagsKeyForIdentifier(identifier));
+    };
+    store("Move up", {Command | Control, 126});
+    store("Switch focus between manager and editor", {0, 48});
+    store("Sync", {Command | Shift, 1});  // a choice
+    LNShortcutsManager::setupShortcuts();
+    EXPECT_EQ(menu.shortcutOf("Move up"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
+    EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Move up"), KSKeyCombo({Option | Shift, 126}));
+    EXPECT_EQ(menu.shortcutOf("Switch focus between manager and editor"), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(menu.shortcutOf("Sync"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    LNShortcutsManager::setKeyComboForIdentifier({0, 48}, "Switch focus between manager and editor");
+    LNShortcutsManager::setupShortcuts();
+    EXPECT_EQ(menu.shortcutOf("Switch focus between manager and editor"), QKeySequence(Qt::Key_Tab));
+}
+
 // The default table is made once per process, so each input-source case runs in a test of its
 // own (every test case runs in its own process).
 TEST(LNShortcutsManagerTest, WithAJapaneseOrChineseInputSourceAddNewRowDefaultsToCommandReturn)
 {
     KSLangSource::setInputSourcesForTesting(QStringList{"en_US", "com.apple.inputmethod.SCIM"});
     EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}));
+    expectNoSuperAndNoSharedKey();
     KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
     EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}))
         << "the table keeps what it found when it was made";

@@ -18,32 +18,29 @@ constexpr quint64 Command = KSKeyCombo::Command;
 
 }  // namespace
 
-TEST(MenuItemShortcutTest, ShortcutStrings)
+// Tool tips once read "Cmd+Shift+O" on a desktop whose keyboards have no Cmd key.
+TEST(MenuItemShortcutTest, ShortcutsReadAsTheMenusShowThem)
 {
     const struct
     {
-        quint64 mask;
-        QString keyEquivalent;
+        KSKeyCombo combo;
         const char *text;
     } cases[] = {
-        {Command | Shift, "o", "Cmd+Shift+O"},
-        {Option | Shift, "a", "Shift+Alt+A"},
-        {Command | Control | Option | Shift, "k", "Cmd+Ctrl+Shift+Alt+K"},
-        {Command, "O", "Cmd+Shift+O"},  // an upper-case key equivalent implies Shift
-        {0, " ", "Space"},
-        {Shift, " ", "Shift+Space"},
-        {0, "\r", "Enter"},
-        {0, "\b", "Delete"},
-        {Command | Control, QString(QChar(0xF700)), "Cmd+Ctrl+Up"},
-        {0, QString(QChar(0xF703)), "Right"},
-        {0, "\t", "Tab"},
-        {0, "\x1b", "Esc"},
-        {Command | Control, "+", "Cmd+Ctrl++"},
-        {Control, "", "Ctrl+"},
-        {0, "", ""},
+        {{Command | Shift, 31}, "Ctrl+Shift+O"},
+        {{Option | Shift, 126}, "Alt+Shift+Up"},
+        {{Command | Option, 4}, "Ctrl+Alt+H"},
+        {{0, 49}, "Space"},
+        {{Shift, 48}, "Shift+Tab"},
+        {{0, 97}, "F6"},
+        {{0, 117}, "Del"},
+        {{0, 53}, "Esc"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(MenuItemShortcut::shortcutStringForKeyEquivalent(c.mask, c.keyEquivalent), c.text) << c.text;
+    for (const auto &c : cases) {
+        QAction item("item");
+        item.setShortcut(c.combo.keySequence());
+        EXPECT_EQ(MenuItemShortcut::shortcutString(&item), c.text) << c.text;
+        EXPECT_EQ(MenuItemShortcut::shortcutString(&item), item.shortcut().toString(QKeySequence::NativeText));
+    }
 }
 
 TEST(MenuItemShortcutTest, ItemsShowTheirShortcutInToolTips)
@@ -52,13 +49,13 @@ TEST(MenuItemShortcutTest, ItemsShowTheirShortcutInToolTips)
     manager.setShortcut(KSKeyCombo{Command | Shift, 31}.keySequence());
     EXPECT_EQ(MenuItemShortcut::keyEquivalent(&manager), "o");
     EXPECT_EQ(MenuItemShortcut::keyEquivalentModifierMask(&manager), Command | Shift);
-    EXPECT_EQ(MenuItemShortcut::toolTipText(&manager), "Show/Hide outline manager (Cmd+Shift+O)");
+    EXPECT_EQ(MenuItemShortcut::toolTipText(&manager), "Show/Hide outline manager (Ctrl+Shift+O)");
 
     QAction check("Check/Uncheck selected rows");
     check.setShortcut(KSKeyCombo{0, 49}.keySequence());
     EXPECT_EQ(MenuItemShortcut::shortcutString(&check), "Space");
     check.setShortcut(KSKeyCombo{Shift, 36}.keySequence());
-    EXPECT_EQ(MenuItemShortcut::shortcutString(&check), "Shift+Enter");
+    EXPECT_EQ(MenuItemShortcut::shortcutString(&check), "Shift+Return");
 
     // Without a shortcut the tool tip is the title alone, as the menu shows it.
     QAction plain("Save && &Quit");
@@ -80,7 +77,7 @@ TEST(MenuItemShortcutTest, MainMenuSearchByResponderMethod)
     EXPECT_EQ(MenuItemShortcut::menuItemForAction("copy"), copy);
     EXPECT_EQ(MenuItemShortcut::menuItemForActionStringInMenu("copy", edit), copy);
     EXPECT_EQ(MenuItemShortcut::menuItemForAction("paste"), nullptr);
-    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("copy"), "Copy (Cmd+C)");
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("copy"), "Copy (Ctrl+C)");
     EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("paste"), "");
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }

@@ -1,7 +1,7 @@
 // The PIN sheets driven with keys and clicks: what each type hands to its delegate or shows as
 // its error, when it saves, and that no PIN leaves the sheet other than through the delegate.
 #include "PinPrivacy.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/controls/KSDesignSuportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
@@ -149,9 +149,9 @@ TEST_F(PasswordSheetTest, FirstErrorGrowsTheSheetOnceAndShowsTheErrorLine)
     EXPECT_TRUE(sheet->errorField()->isVisible());
     EXPECT_GE(sheet->errorField()->y(), sheet->checkPassField()->parentWidget()->geometry().bottom());
     EXPECT_LE(sheet->errorField()->geometry().bottom(), sheet->saveButton()->y());
-    saveScreenshot(sheet, QStringLiteral("pin_sheet_set_error_light"));
+    ReadableScreenshot::expectReadableWindow(sheet, QStringLiteral("pin_sheet_set_error_light"));
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
-    saveScreenshot(sheet, QStringLiteral("pin_sheet_set_error_dark"));
+    ReadableScreenshot::expectReadableWindow(sheet, QStringLiteral("pin_sheet_set_error_dark"));
 
     sheet->checkPassField()->clear();
     type(sheet->checkPassField(), QStringLiteral("333"));
@@ -227,7 +227,7 @@ TEST_F(PasswordSheetTest, SheetsInBothStyles)
             EXPECT_FALSE(sheet->lockImageView()->pixmap().isNull());
             EXPECT_FALSE(sheet->cancelButton()->image().isNull());
             EXPECT_EQ(sheet->cancelButton()->imageName(), QStringLiteral("cancel"));
-            saveScreenshot(sheet, QStringLiteral("pin_sheet_%1_%2")
+            ReadableScreenshot::expectReadableWindow(sheet, QStringLiteral("pin_sheet_%1_%2")
                                       .arg(QString::fromLatin1(s.name), style == KSDesignStyleDark ? "dark" : "light"));
             sheet->cancelAction();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -22,53 +25,113 @@ QByteArray bytesOf(const QString &path)
 
 }  // namespace
 
-TEST_F(EditorPaneTest, ExportWritesTheTypeChosenInThePanelWhateverTheExtension)
+// The export panel as the user drives it: a type picked in the pop-up, a name typed, Return.
+TEST_F(EditorPaneTest, TypedExtensionChoosesTheTypeAndOtherNamesGetTheChosenOnes)
 {
     const auto document = addDocument(QStringLiteral("Plan: Q1/Q2"), {QStringLiteral("r1"), QStringLiteral("r2")});
     pane->setDocument(document);
     main->take();
     const QByteArray ownFile = bytesOf(document->path());
     ASSERT_FALSE(ownFile.isEmpty());
-    QTemporaryDir folder;
+    const QByteArray startOf[] = {
+        QByteArrayLiteral("%PDF-"),                               // LNSaveTypePDF
+        QByteArrayLiteral("<?xml"),                               // LNSaveTypeOPML
+        ownFile,                                                  // LNSaveTypeDocument
+        QByteArray("\xFF\xFE<\0!\0D\0O\0C\0T\0Y\0P\0E\0", 18),  // LNSaveTypeHTML
+    };
+    const LNSaveType popUpTypes[] = {LNSaveTypeDocument, LNSaveTypeOPML, LNSaveTypePDF, LNSaveTypeHTML};
     const struct
     {
-        int popUpIndex;
-        const char *fileName;
-        const char *extension;
-        QByteArray startsWith;
-    } cases[] = {
-        {0, "a.html", "lnd", ownFile},
-        {1, "b.pdf", "opml", QByteArrayLiteral("<?xml")},
-        {2, "c.lnd", "pdf", QByteArrayLiteral("%PDF-")},
-        {3, "d.opml", "html", QByteArray("\xFF\xFE<\0u\0l\0>\0", 10)},
+        const char *typed;
+        std::optional<LNSaveType> type;  // none: the pop-up's
+        const char *written;             // "%1" for the pop-up type's extension
+    } names[] = {
+        {"a.lnd", LNSaveTypeDocument, "a.lnd"},  {"b.OPML", LNSaveTypeOPML, "b.OPML"},
+        {"c.pdf", LNSaveTypePDF, "c.pdf"},       {"d.Html", LNSaveTypeHTML, "d.Html"},
+        {"e", std::nullopt, "e.%1"},             {"Plan 2.0", std::nullopt, "Plan 2.0.%1"},
     };
-    for (const auto &c : cases) {
-        pane->saveWithUserSelectedType();
-        QFileDialog *panel = pane->savePanel();
-        ASSERT_TRUE(panel);
-        EXPECT_EQ(panel->nameFilters(), QStringList(LNSavePanelView::allTypesNameFilter()));
-        auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        ASSERT_TRUE(name);
-        EXPECT_EQ(name->text(), StringPlus::safeFileName(document->title()));
-        // A name without an extension gets the shown type's; the panel opens in the documents
-        // folder, here (none in the test's home) in the home folder.
-        EXPECT_EQ(panel->defaultSuffix(), u"lnd"_s);
-        EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
-        auto *accessory = panel->findChild<LNSavePanelView *>();
-        ASSERT_TRUE(accessory);
-        accessory->saveTypeButton()->setCurrentIndex(c.popUpIndex);
-        emit accessory->saveTypeButton()->activated(c.popUpIndex);
-        EXPECT_EQ(panel->defaultSuffix(), QLatin1String(c.extension));
+    QTemporaryDir folder;
+    for (int index = 0; index < 4; ++index) {
+        const QString subfolder = folder.filePath(QString::number(index));
+        ASSERT_TRUE(QDir().mkpath(subfolder));
+        for (const auto &name : names) {
+            pane->saveWithUserSelectedType();
+            QFileDialog *panel = pane->savePanel();
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());  // no documents folder here
+            auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->text(), StringPlus::safeFileName(document->title()));
+            panel->setDirectory(subfolder);
+            auto *accessory = panel->findChild<LNSavePanelView *>();
+            ASSERT_TRUE(accessory);
+            QComboBox *popUp = accessory->saveTypeButton();
+            popUp->setFocus();
+            for (int down = 0; down < index; ++down)
+                QTest::keyClick(popUp, Qt::Key_Down);
+            ASSERT_EQ(accessory->saveType(), popUpTypes[index]);
 
-        const QString path = folder.filePath(QString::fromLatin1(c.fileName));
-        panel->selectFile(path);
-        QMetaObject::invokeMethod(panel, "accept");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
-        EXPECT_EQ(bytesOf(path).left(c.startsWith.size()), c.startsWith) << c.fileName;
-        QTRY_VERIFY(!pane->savePanel());
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromUtf8(name.typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            const LNSaveType type = name.type.value_or(popUpTypes[index]);
+            const QString path = QDir(subfolder).filePath(
+                QString::fromUtf8(name.written).arg(LNSaveManager::fileExtentionByType(type)));
+            QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(path), qPrintable(path), 5000);
+            QTRY_VERIFY(!pane->savePanel());
+            EXPECT_EQ(bytesOf(path).left(startOf[type].size()), startOf[type]) << index << ' ' << name.typed;
+            EXPECT_EQ(QDir(subfolder).entryList(QDir::Files), QStringList(QFileInfo(path).fileName()));
+            QFile::remove(path);
+        }
     }
-    EXPECT_EQ(main->take(), QStringList(QStringLiteral("willCopy Plan: Q1/Q2")));
+    EXPECT_EQ(main->take().count(QStringLiteral("willCopy Plan: Q1/Q2")), 2 + 4);
+}
 
+// The name completed with the type's extension is the one the panel asks about replacing.
+TEST_F(EditorPaneTest, CompletedNameIsTheOneOfferedForReplacing)
+{
+    pane->setDocument(addDocument(QStringLiteral("Plan"), {QStringLiteral("r1")}));
+    QTemporaryDir folder;
+    const QString earlier = folder.filePath(QStringLiteral("Plan.lnd"));
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier export") == 14);
+    file.close();
+    pane->saveWithUserSelectedType();
+    QFileDialog *panel = pane->savePanel();
+    ASSERT_TRUE(panel);
+    panel->setDirectory(folder.path());
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), u"Plan"_s);
+
+    // The question is modal: it is answered from the event loop it runs.
+    QString question;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                question = box->text();
+                QTest::keyClick(box, Qt::Key_Escape);
+                answer.stop();
+            }
+        }
+    });
+    answer.start(10);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_VERIFY(!question.isEmpty());
+    EXPECT_TRUE(question.contains(u"Plan.lnd"_s)) << question.toStdString();
+    EXPECT_EQ(bytesOf(earlier), QByteArray("earlier export"));
+    ASSERT_TRUE(pane->savePanel());
+    QMetaObject::invokeMethod(pane->savePanel(), "reject");
+    QTRY_VERIFY(!pane->savePanel());
+}
+
+TEST_F(EditorPaneTest, ExportPanelCancelAndOtherTypesWriteNothing)
+{
+    pane->setDocument(addDocument(QStringLiteral("Plan"), {QStringLiteral("r1")}));
+    QTemporaryDir folder;
     // Cancel writes nothing.
     pane->saveWithUserSelectedType();
     ASSERT_TRUE(pane->savePanel());

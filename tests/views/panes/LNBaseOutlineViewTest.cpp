@@ -98,7 +98,8 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
              w.select({"C"});
              w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.controller().outlineViewIndexOfItemByID("C")}, true);
          },
-         "menu 6 7 9 10 15 16 17 28 31 37 50 | toolbar 1 12 13 14 15 20 26 | expand | "
+         // Expand All and Collapse All are off: their keys select text in the title.
+         "menu 6 7 9 10 17 28 31 37 50 | toolbar 1 12 13 14 15 20 26 | expand | "
          "End Editing, Select Parent Group"},
         // A search shows only C and its parents, and refuses to open or close any group.
         {"searching",
@@ -124,13 +125,13 @@ TEST(LNBaseOutlineViewTest, RowCommandsReachTheFocusedPaneThroughTheResponderWal
     PaneWindow w(Tree);
     // Increase and decrease indent swap their numbers against their moves: each must do its own.
     w.select({"E"});
-    w.pressInTable(Qt::Key_Right, Qt::ControlModifier | Qt::MetaModifier);
+    w.pressInTable(Qt::Key_Tab);
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\n  E .\nF -\n  G .\n");
-    w.press(Qt::Key_Left, Qt::ControlModifier | Qt::MetaModifier);
+    w.press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\nE .\nF -\n  G .\n");
-    w.press(Qt::Key_Down, Qt::ControlModifier | Qt::MetaModifier);
+    w.press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\nF -\n  G .\nE .\n");
-    w.press(Qt::Key_Up, Qt::ControlModifier | Qt::MetaModifier);
+    w.press(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\nE .\nF -\n  G .\n");
 
     // Begin/End row editing (Escape) starts editing the current row, and ends it from the title.
@@ -142,11 +143,11 @@ TEST(LNBaseOutlineViewTest, RowCommandsReachTheFocusedPaneThroughTheResponderWal
     w.press(Qt::Key_Escape);
     EXPECT_FALSE(w.view()->isTitleEditing());
 
-    // Switch focus (Tab) asks the window, while it allows it.
-    w.pressInTable(Qt::Key_Tab);
+    // Switch focus (F6) asks the window, while it allows it.
+    w.pressInTable(Qt::Key_F6);
     EXPECT_EQ(w.callBack.log, QStringList{"switch focus"});
     w.callBack.canSwitch = false;
-    w.pressInTable(Qt::Key_Tab);
+    w.pressInTable(Qt::Key_F6);
     EXPECT_EQ(w.callBack.log, QStringList{"switch focus"});
 
     // Commands without a key, clicked in the menu.

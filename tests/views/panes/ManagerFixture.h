@@ -182,6 +182,9 @@ protected:
         if (const KSTreeItemPtr work = item(QStringLiteral("Work")))
             work->setIsExpanded(true);
         settle();
+        // The turn of the event loop ends, as it would after the user's own actions: it closes
+        // the undo step that the additions made, so a test's first undo takes back its own step.
+        QCoreApplication::processEvents();
         recorder.take();
     }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/design/KSDesignStyleManager.h"
 #include "platform/KSSharingService.h"
+#include "platform/KSUndoManager.h"
 #include "platform/KSWorkspace.h"
 #include "support/Screenshots.h"
 #include "views/kit/ShortcutMenuItem.h"
@@ -10,9 +11,11 @@
 #include "views/text/LNTextView.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDragMoveEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -335,21 +338,105 @@ TEST_F(ManagerPaneTest, MailAndShareRefuseALockedDocument)
     EXPECT_TRUE(service.shared.isEmpty());
 }
 
-// Copy, Paste and Cut are the editor's: disabled while the manager pane has the focus.
-TEST_F(ManagerPaneTest, ClipboardCommandsAreDisabledHere)
+// Cut and paste move documents and folders (Copy stays off here): the rows cut stay until the
+// paste, which puts them first into the current folder as one undo step; a folder never goes
+// into itself, and anything else put on the clipboard cancels the cut.
+TEST_F(ManagerPaneTest, CutAndPasteMoveRowsAndCopyStaysOff)
 {
     addStandardTree();
-    select({u"Budget"_s});
-    const struct
+    const auto enabled = [this](const QString &identifier) {
+        ShortcutMenuItem menuItem(identifier, identifier, "handleShortCut", nullptr);
+        return pane->validateMenuItem(&menuItem);
+    };
+    select({u"Budget"_s, u"Ideas"_s});
+    EXPECT_FALSE(enabled(u"Copy"_s));
+    EXPECT_FALSE(enabled(u"Paste"_s));
+    EXPECT_TRUE(enabled(u"Delete"_s));
+    ASSERT_TRUE(enabled(u"Cut"_s));
+    controller()->cutSelectedItems();
+    EXPECT_EQ(shownTitles(), (QStringList{u"Work"_s, u"Plan"_s, u"Notes"_s, u"Budget"_s, u"Ideas"_s}));
+
+    select({u"Work"_s});
+    ASSERT_TRUE(enabled(u"Paste"_s));
     {
-        QString identifier;
-        bool enabled;
-    } cases[] = {{u"Copy"_s, false}, {u"Paste"_s, false}, {u"Cut"_s, false}, {u"Delete"_s, true},
-                 {u"Move up"_s, true}};
-    for (const auto &c : cases) {
-        ShortcutMenuItem menuItem(c.identifier, c.identifier, "handleShortCut", nullptr);
-        EXPECT_EQ(pane->validateMenuItem(&menuItem), c.enabled) << c.identifier.toStdString();
+        KSUndoManager::UserCommandScope command;
+        controller()->paste();
     }
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{u"Work"_s, u"Budget"_s, u"Ideas"_s, u"Plan"_s, u"Notes"_s}));
+    EXPECT_EQ(selectedTitles(), (QStringList{u"Budget"_s, u"Ideas"_s}));
+    EXPECT_FALSE(enabled(u"Paste"_s)) << "the rows move once";
+
+    select({u"Work"_s});
+    controller()->cutSelectedItems();
+    select({u"Plan"_s});
+    EXPECT_FALSE(enabled(u"Paste"_s)) << "not into itself";
+    select({u"Budget"_s});
+    controller()->cutSelectedItems();
+    QGuiApplication::clipboard()->setText(u"something else"_s);
+    select({u"Work"_s});
+    EXPECT_FALSE(enabled(u"Paste"_s)) << "the cut is gone from the clipboard";
+
+    model()->undo();
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{u"Work"_s, u"Plan"_s, u"Notes"_s, u"Budget"_s, u"Ideas"_s}));
+}
+
+// The tree's own rows move by dragging: onto a folder first into it, between rows there, each drop
+// one step of the list's undo, written by the store; onto a document or into itself nothing moves.
+TEST_F(ManagerPaneTest, DraggedRowsMoveOntoFoldersAndBetweenRows)
+{
+    addStandardTree();
+    QWidget *viewport = tree()->tableView()->viewport();
+    const auto rowRect = [this](const QString &title) {
+        auto *rows = static_cast<KSOutlineItemModel *>(tree()->tableView()->model());
+        return tree()->tableView()->visualRect(rows->indexForID(item(title)->ID()));
+    };
+    // Drags the selected rows of the titles to the point; whether the drop was taken.
+    const auto drag = [&](const QStringList &titles, const QPoint &point) {
+        select(titles);
+        std::unique_ptr<QMimeData> data(tree()->mimeDataForDragOfItemIDs(tree()->rootSelectedItemsIDS()));
+        QDragEnterEvent enter(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        if (!move.isAccepted() || move.dropAction() != Qt::MoveAction)
+            return false;
+        KSUndoManager::UserCommandScope command;
+        QDropEvent drop(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted();
+    };
+    const QStringList before{u"Work"_s, u"Plan"_s, u"Notes"_s, u"Budget"_s, u"Ideas"_s};
+
+    EXPECT_TRUE(drag({u"Budget"_s}, rowRect(u"Work"_s).center()));
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{u"Work"_s, u"Budget"_s, u"Plan"_s, u"Notes"_s, u"Ideas"_s}));
+    EXPECT_EQ(selectedTitles(), QStringList{u"Budget"_s});
+    EXPECT_TRUE(drag({u"Work"_s}, rowRect(u"Ideas"_s).bottomLeft() + QPoint(40, -1)));
+    settle();
+    const QStringList moved{u"Ideas"_s, u"Work"_s, u"Budget"_s, u"Plan"_s, u"Notes"_s};
+    EXPECT_EQ(shownTitles(), moved);
+    EXPECT_FALSE(drag({u"Ideas"_s}, rowRect(u"Plan"_s).center())) << "onto a document";
+    EXPECT_FALSE(drag({u"Work"_s}, rowRect(u"Work"_s).center())) << "into itself";
+    EXPECT_FALSE(drag({u"Work"_s}, rowRect(u"Plan"_s).topLeft() + QPoint(40, 1))) << "between its own rows";
+
+    model()->undo();
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{u"Work"_s, u"Budget"_s, u"Plan"_s, u"Notes"_s, u"Ideas"_s}));
+    model()->undo();
+    settle();
+    EXPECT_EQ(shownTitles(), before);
+
+    // Redone and written: the next start finds the tree as it was left.
+    model()->redo();
+    model()->redo();
+    settle();
+    restartWithoutLoading();
+    FileManagerFixture::load(*store);
+    settle();
+    EXPECT_EQ(FileManagerFixture::titleOf(item(u"Budget"_s)->parent()), u"Work"_s);
+    EXPECT_EQ(FileManagerFixture::titleOf(store->data()->childItems().first()), u"Ideas"_s);
 }
 
 // The search field keeps 10 pixels from each side and hides when the pane is narrower than 100.
@@ -369,6 +456,47 @@ TEST_F(ManagerPaneTest, SearchFieldFollowsTheWidth)
         EXPECT_EQ(field.width(), c.fieldWidth) << c.paneWidth;
         EXPECT_EQ(tree()->geometry(), QRect(0, 30, c.paneWidth, 370)) << c.paneWidth;
     }
+}
+
+// What a person sees while dragging a document onto a folder: the dragged row under the pointer and
+// the folder framed as where it goes.
+TEST_F(ManagerPaneTest, ADragInProgressShowsTheRowAndWhereItGoes)
+{
+    addStandardTree();
+    select({u"Budget"_s});
+    QWidget *viewport = tree()->tableView()->viewport();
+    auto *rows = static_cast<KSOutlineItemModel *>(tree()->tableView()->model());
+    const QRect budget = tree()->tableView()->visualRect(rows->indexForID(item(u"Budget"_s)->ID()));
+    const QRect work = tree()->tableView()->visualRect(rows->indexForID(item(u"Work"_s)->ID()));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, budget.center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, budget.center());
+    QPoint hotSpot;
+    const QPixmap picture = tree()->dragPixmapOfItemIDs({item(u"Budget"_s)->ID()}, &hotSpot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(viewport->width(), budget.height()));
+    EXPECT_EQ(hotSpot.y(), budget.center().y() - budget.top()) << "held where the press took the row";
+
+    std::unique_ptr<QMimeData> data(tree()->mimeDataForDragOfItemIDs({item(u"Budget"_s)->ID()}));
+    const QPoint pointer = work.center();
+    QDragEnterEvent enter(pointer, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pointer, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    ASSERT_EQ(move.dropAction(), Qt::MoveAction);
+
+    QPixmap shot = window.grab();
+    const QImage frame = shot.toImage();
+    const QPoint corner = viewport->mapTo(&window, work.topLeft() + QPoint(work.width() / 2, 1));
+    EXPECT_EQ(frame.pixelColor(corner), tree()->tableView()->palette().color(QPalette::Highlight))
+        << "the folder is framed";
+    QPainter painter(&shot);
+    painter.drawPixmap(viewport->mapTo(&window, pointer - hotSpot), picture);
+    painter.end();
+    const QString folder = QStringLiteral(LINTAVO_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + u"/manager-pane-drag.png"_s));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(viewport, &leave);
 }
 
 TEST_F(ManagerPaneTest, ScreenshotsInBothStyles)

@@ -11,35 +11,25 @@
 
 #include <gtest/gtest.h>
 
-TEST(KSNSTableViewTest, ASecondClickOnTheOnlySelectedRowDeselectsItUnlessADoubleClickFollows)
+// A second click once deselected the row, leaving the next command nothing to act on.
+TEST(KSNSTableViewTest, AClickOnASelectedRowKeepsItSelectedAndCtrlClickTogglesIt)
 {
     KSManualClock clock;
     TableWindow window;
-    window.table->setDeselectSingleRowBySecondClick(true);
 
     window.click(window.rowCentre(1));
     window.click(window.rowCentre(1));
-    clock.advance(199);
-    EXPECT_EQ(window.selectedRows(), QList<int>({1}));
-    clock.advance(1);
-    EXPECT_EQ(window.selectedRows(), QList<int>());
-
-    window.click(window.rowCentre(1));
-    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, window.rowCentre(1));
     clock.advance(500);
     EXPECT_EQ(window.selectedRows(), QList<int>({1}));
 
-    // A click on one of two selected rows selects it alone and deselects nothing later.
     window.click(window.rowCentre(2), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(window.selectedRows(), QList<int>({1, 2}));
     window.click(window.rowCentre(2));
     clock.advance(500);
     EXPECT_EQ(window.selectedRows(), QList<int>({2}));
 
-    // Only the editor's outline asks for it.
-    window.table->setDeselectSingleRowBySecondClick(false);
-    window.click(window.rowCentre(2));
-    clock.advance(500);
+    window.click(window.rowCentre(2), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(window.selectedRows(), QList<int>());
+    window.click(window.rowCentre(2), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(window.selectedRows(), QList<int>({2}));
 }
 

@@ -24,7 +24,7 @@ void KSNewsActionsContainer::setActions(const QStringList &titles)
         button->setGeometry(rectForBtnTag(index).toRect());
         button->titleLabel()->setFont(titleFont);
         button->setButtonTitle(titles.at(index));
-        button->setBackColor(ColorPlus::colorWithHEX(0x5BA7DC));
+        button->setBackColor(ColorPlus::colorWithHEX(0x2A78B4));
         button->setSelectedBackColor(ColorPlus::colorWithHEX(0x0C6BCC));
         button->setBorderColor(ColorPlus::colorWithHEX(0x5E91CF));
         connect(button, &KSFlatButton::clicked, this, [this, button, index] { actionSelector(button, index); });

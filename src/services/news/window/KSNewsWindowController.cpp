@@ -99,7 +99,7 @@ KSNewsWindowController::KSNewsWindowController(KSNewsCenter &centre)
     m_noNewsField->setAlignment(Qt::AlignCenter);
     m_noNewsField->setFont(KSNewsTextField::newsFont(16));
     QPalette grey = m_noNewsField->palette();
-    grey.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(0x8F8D8D));
+    grey.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(0x6B6B6B));
     m_noNewsField->setPalette(grey);
     m_subscribeIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSubscribeIconImage(QStringLiteral("subscribe_white"));

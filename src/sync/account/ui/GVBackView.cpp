@@ -1,5 +1,7 @@
 #include "GVBackView.h"
 
+#include "foundation/design/KSDesignStyleManager.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -11,6 +13,8 @@ GVBackView::GVBackView(QWidget *parent)
 
 QColor GVBackView::defaultBackColor()
 {
+    if (KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark)
+        return QColor(0x35, 0x40, 0x48);  // the main window's dark colour
     return QColor::fromRgbF(0.97f, 0.97f, 0.97f);
 }
 

@@ -11,10 +11,12 @@ class GVBackView : public QWidget
 public:
     explicit GVBackView(QWidget *parent = nullptr);
 
-    // White 0.97 until another colour is set; an invalid colour goes back to it.
+    // The ground of the design style at its making (defaultBackColor) until another colour is
+    // set; an invalid colour goes back to it.
     QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor &color);
 
+    // The screens' ground in the current design style.
     static QColor defaultBackColor();
 
 protected:

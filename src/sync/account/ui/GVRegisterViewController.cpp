@@ -19,14 +19,14 @@
 
 namespace {
 
-QLabel *textLabel(QWidget *parent, const char *outlet, double fontSize, quint32 color)
+QLabel *textLabel(QWidget *parent, const char *outlet, double fontSize, const QColor &color)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(outlet));
     label->setWordWrap(true);
     label->setFont(FontMostUsed::helveticaWithSize(fontSize));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(color));
+    palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
 }
@@ -58,12 +58,12 @@ QWidget *GVRegisterViewController::loadView()
     m_confirmPasField = setUpField(new KSSecureTextField(view), "confirmPasField", tr("Confirm password"));
     m_subscriptionCheckBox = new QCheckBox(view);
     m_subscriptionCheckBox->setObjectName(QStringLiteral("subscriptionCheckBox"));
-    m_subcribeLabel = textLabel(view, "subcribeLabel", 13, kDarkTextColor);
+    m_subcribeLabel = textLabel(view, "subcribeLabel", 13, colours().text);
     m_subcribeLabel->setText(tr("I would like to receive news and special offers"));
     m_termsOfUseCheckBox = new QCheckBox(view);
     m_termsOfUseCheckBox->setObjectName(QStringLiteral("termsOfUseCheckBox"));
-    m_termOfUseTextView = textLabel(view, "termOfUseTextView", 14, kDarkTextColor);
-    m_privacyPolicyTextView = textLabel(view, "privacyPolicyTextView", 13, kGreyTextColor);
+    m_termOfUseTextView = textLabel(view, "termOfUseTextView", 14, colours().text);
+    m_privacyPolicyTextView = textLabel(view, "privacyPolicyTextView", 13, colours().secondaryText);
     m_signUpButton = makeActionButton(view, "signUpButton", tr("Sign Up"), 14);
     m_backButton = makeBackButton(view);
     configurateTermOfUse();
@@ -93,7 +93,7 @@ QString GVRegisterViewController::linkedText(const QString &text, const QString 
         return text.toHtmlEscaped();
     return text.left(at).toHtmlEscaped()
            + QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-                 .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), ColorPlus::colorWithHEX(kLinkColor).name(),
+                 .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), colours().link.name(),
                       linked.toHtmlEscaped())
            + text.mid(at + linked.size()).toHtmlEscaped();
 }

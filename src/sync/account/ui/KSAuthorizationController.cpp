@@ -8,6 +8,7 @@
 #include "foundation/controls/KSTextField.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/ColorPlus.h"
+#include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/FontMostUsed.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 
@@ -23,12 +24,15 @@ namespace {
 constexpr int kTitleBandHeight = 48;
 constexpr int kSpinnerSize = 50;
 
-QString cssColor(quint32 hex)
-{
-    return ColorPlus::colorWithHEX(hex).name();
-}
-
 }  // namespace
+
+KSAuthorizationController::Colours KSAuthorizationController::colours()
+{
+    const auto hex = &ColorPlus::colorWithHEX;
+    if (KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark)
+        return {hex(0x1A6F8F), hex(0xF7F7F7), hex(0x6CB4F0), hex(0xDCDFE2), hex(0xA9B1B8)};
+    return {hex(0x1A6F8F), hex(0xF7F7F7), hex(0x1A6F8F), hex(0x4D4D4D), hex(0x6B6B6B)};
+}
 
 KSAuthorizationController::KSAuthorizationController(QObject *parent)
     : KSViewController(parent)
@@ -89,19 +93,20 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The title is drawn in the screens' light colour, so it sits on a band of the action colour.
+    const Colours colours = KSAuthorizationController::colours();
+    // The title is drawn in a light colour, so it sits on a band of the action colour.
     auto *band = new QWidget(view);
     band->setFixedHeight(kTitleBandHeight);
     band->setAutoFillBackground(true);
     QPalette bandPalette = band->palette();
-    bandPalette.setColor(QPalette::Window, ColorPlus::colorWithHEX(kActionColor));
+    bandPalette.setColor(QPalette::Window, colours.action);
     band->setPalette(bandPalette);
     auto *label = new QLabel(title, band);
     label->setObjectName(QStringLiteral("titleLabel"));
     label->setAlignment(Qt::AlignCenter);
     label->setFont(FontMostUsed::helveticaNeueOfSize(20));
     QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, GVBackView::defaultBackColor());
+    labelPalette.setColor(QPalette::WindowText, colours.onAction);
     label->setPalette(labelPalette);
     auto *bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(12, 0, 12, 0);
@@ -113,12 +118,10 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
     form->setSpacing(10);
     layout->addLayout(form, 1);
 
-    // Texts on the screens are dark on their light ground in either design style.
+    // The fields keep their white ground and dark text in either style.
     QPalette palette = view->palette();
-    palette.setColor(QPalette::WindowText, ColorPlus::colorWithHEX(kDarkTextColor));
-    palette.setColor(QPalette::Text, ColorPlus::colorWithHEX(kDarkTextColor));
+    palette.setColor(QPalette::WindowText, colours.text);
     palette.setColor(QPalette::Window, GVBackView::defaultBackColor());
-    palette.setColor(QPalette::Base, Qt::white);
     view->setPalette(palette);
 
     // Said before anything is typed, rather than after a request that cannot leave.
@@ -148,7 +151,7 @@ QPushButton *KSAuthorizationController::makeLinkButton(const QString &title, Qt:
     const char *align = alignment & Qt::AlignRight ? "right" : alignment & Qt::AlignHCenter ? "center" : "left";
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                          "padding: 2px 0px; text-align: %2; }")
-                              .arg(cssColor(kLinkColor), QLatin1String(align)));
+                              .arg(colours().link.name(), QLatin1String(align)));
     return button;
 }
 
@@ -184,7 +187,7 @@ KSFlatButton *KSAuthorizationController::makeActionButton(QWidget *parent, const
 {
     auto *button = new KSFlatButton(parent);
     button->setObjectName(QString::fromLatin1(outlet));
-    button->setBackColor(ColorPlus::colorWithHEX(kActionColor));
+    button->setBackColor(colours().action);
     button->titleLabel()->setFont(FontMostUsed::helveticaNeueOfSize(fontSize));
     button->setStringValue(title);
     button->setFixedHeight(38);
@@ -205,7 +208,7 @@ void KSAuthorizationController::startSpinner()
     QWidget *screen = view();
     m_spinner = new KSProgressIndicator(screen);
     m_spinner->setObjectName(QStringLiteral("spinner"));
-    m_spinner->setColor(ColorPlus::colorWithHEX(kGreyTextColor));  // the screen's ground is always light
+    m_spinner->setColor(colours().secondaryText);
     m_spinner->setGeometry(screen->width() / 2 - kSpinnerSize / 2, screen->height() / 2 - kSpinnerSize / 2,
                            kSpinnerSize, kSpinnerSize);
     m_spinner->raise();

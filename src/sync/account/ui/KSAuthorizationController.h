@@ -8,6 +8,7 @@
 #include "foundation/controls/KSViewController.h"
 #include "sync/account/KSNetworkUserSessionProtocol.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QPointer>
 
@@ -51,11 +52,18 @@ public:
     // The spinner while a request is on its way; null otherwise.
     KSProgressIndicator *spinner() const;
 
-    // The screens' colours.
-    static constexpr quint32 kActionColor = 0x56C2E6;
-    static constexpr quint32 kLinkColor = 0x48B5D9;
-    static constexpr quint32 kDarkTextColor = 0x4D4D4D;
-    static constexpr quint32 kGreyTextColor = 0x949494;
+    // The screens' colours in the design style of the moment a screen is made: the filled buttons
+    // and the title band with the light text on them, the links, the texts and the quieter ones.
+    // Every text stands out from its ground by 4.5:1 at least (the maker's lighter cyan did not).
+    struct Colours
+    {
+        QColor action;
+        QColor onAction;
+        QColor link;
+        QColor text;
+        QColor secondaryText;
+    };
+    static Colours colours();
 
 protected:
     enum class TextMovement { Return, Tab };

@@ -3,7 +3,7 @@
 // of the sheet, answers that come too late, restore while offline, and screenshots.
 #include "SheetFixture.h"
 
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
@@ -277,7 +277,7 @@ TEST_F(AccountScreensTest, TermsAndPrivacyTextsLinkToTheMakersPages)
 
     const QUrl url("https://x.example/p");
     EXPECT_EQ(GVRegisterViewController::linkedText("<b>A & Terms of Use, Terms of Use</b>", "Terms of Use", url),
-              "&lt;b&gt;A &amp; <a href=\"https://x.example/p\" style=\"color: #48b5d9; text-decoration: underline;\">"
+              "&lt;b&gt;A &amp; <a href=\"https://x.example/p\" style=\"color: #1a6f8f; text-decoration: underline;\">"
               "Terms of Use</a>, Terms of Use&lt;/b&gt;");
     EXPECT_EQ(GVRegisterViewController::linkedText("Nutzungsbedingungen", "Terms of Use", url), "Nutzungsbedingungen");
     EXPECT_EQ(GVRegisterViewController::linkedText("Terms of Use", "", url), "Terms of Use");
@@ -425,7 +425,7 @@ TEST_F(AccountScreensTest, ScreenshotsOfEachScreenInBothStyles)
         sheet.settleTransition();
         for (KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
             KSDesignStyleManager::instance().setDesignStyle(style);
-            saveScreenshot(sheet.sheet, name + (style == KSDesignStyleDark ? "-dark" : "-light"));
+            ReadableScreenshot::expectReadableWindow(sheet.sheet, name + (style == KSDesignStyleDark ? "-dark" : "-light"));
         }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     };

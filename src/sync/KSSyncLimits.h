@@ -1,0 +1,17 @@
+// What a sync pass takes in at most: a document file larger than any real outline (a damaged,
+// hostile or misplaced file) is never copied, downloaded, uploaded or read, only logged and left
+// out, so that one file cannot fill the memory or the documents folder.
+#pragma once
+
+#include <QtGlobal>
+
+namespace KSSyncLimits {
+
+// The setting of the largest document file, in bytes (read through KSServiceSettings); 256 MB when
+// it is not set or not a positive number.
+inline constexpr char kMaxDocumentBytesKey[] = "syncMaxDocumentBytes";
+inline constexpr qint64 kDefaultMaxDocumentBytes = qint64(256) * 1024 * 1024;
+
+qint64 maxDocumentBytes();
+
+}  // namespace KSSyncLimits

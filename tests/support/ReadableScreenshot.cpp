@@ -1,0 +1,179 @@
+#include "ReadableScreenshot.h"
+
+#include "Screenshots.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ReadableScreenshot {
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+QString describe(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// The part of a widget the user sees, in the window's coordinates; empty when none.
+QRect shownArea(const QWidget *widget, const QWidget *window, const QRect &inWidget)
+{
+    if (!widget->isVisibleTo(window) || !widget->isEnabled())
+        return {};
+    const QRect visible = widget->visibleRegion().boundingRect() & inWidget;
+    if (visible.isEmpty())
+        return {};
+    return visible.translated(widget->mapTo(window, QPoint(0, 0)));
+}
+
+// A check box's or radio button's text lies after its indicator and the spacing.
+QRect textPartOfButton(const QAbstractButton *button)
+{
+    const QStyle *style = button->style();
+    if (qobject_cast<const QCheckBox *>(button))
+        return button->rect().adjusted(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+                                           + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button),
+                                       0, 0, 0);
+    if (qobject_cast<const QRadioButton *>(button))
+        return button->rect().adjusted(style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button)
+                                           + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button),
+                                       0, 0, 0);
+    // A push button's face, without its frame.
+    return button->rect().adjusted(4, 4, -4, -4);
+}
+
+QString nameOf(const QWidget *widget, const QString &text)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        name += QLatin1Char(' ') + widget->objectName();
+    return name + QStringLiteral(" \"") + text + u'"';
+}
+
+}  // namespace
+
+double relativeLuminance(const QColor &color)
+{
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+TextContrast textContrastIn(const QImage &image, const QRect &area)
+{
+    const QRect clipped = area & image.rect();
+    if (clipped.isEmpty())
+        return {};
+    QHash<QRgb, int> counts;
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    TextContrast result;
+    int commonest = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > commonest) {
+            commonest = it.value();
+            result.ground = QColor::fromRgb(it.key());
+        }
+    }
+    result.text = result.ground;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrastRatio(QColor::fromRgb(it.key()), result.ground);
+        if (ratio > result.ratio) {
+            result.ratio = ratio;
+            result.text = QColor::fromRgb(it.key());
+        }
+    }
+    return result;
+}
+
+testing::AssertionResult liesOnScreen(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return testing::AssertionFailure() << "no screen";
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!window->isVisible())
+        return testing::AssertionFailure() << "the window is not shown";
+    if (!available.contains(frame)) {
+        return testing::AssertionFailure()
+            << "the window (" << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << ") leaves the screen (" << available.x() << "," << available.y() << " " << available.width() << "x"
+            << available.height() << ")";
+    }
+    return testing::AssertionSuccess();
+}
+
+QList<TextArea> textAreasOf(const QWidget *window)
+{
+    QList<TextArea> areas;
+    const auto add = [&](const QWidget *widget, const QString &text, const QRect &inWidget) {
+        const QRect area = shownArea(widget, window, inWidget);
+        if (!text.trimmed().isEmpty() && !area.isEmpty())
+            areas.append({nameOf(widget, text), area});
+    };
+    for (const QLabel *label : window->findChildren<const QLabel *>()) {
+        if (label->pixmap().isNull() && !label->movie())
+            add(label, label->text(), label->contentsRect());
+    }
+    for (const QAbstractButton *button : window->findChildren<const QAbstractButton *>()) {
+        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)
+            || qobject_cast<const QPushButton *>(button))
+            add(button, button->text(), textPartOfButton(button));
+    }
+    for (const QComboBox *popUp : window->findChildren<const QComboBox *>())
+        add(popUp, popUp->currentText(), popUp->rect().adjusted(4, 3, -24, -3));
+    for (const QTabBar *tabs : window->findChildren<const QTabBar *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            add(tabs, tabs->tabText(i), tabs->tabRect(i).adjusted(6, 4, -6, -4));
+    }
+    return areas;
+}
+
+QImage expectReadableWindow(QWidget *window, const QString &name)
+{
+    saveScreenshot(window, name);
+    EXPECT_TRUE(liesOnScreen(window)) << name.toStdString();
+    const QPixmap grabbed = window->grab();
+    QImage shot = grabbed.toImage();
+    const qreal scale = grabbed.devicePixelRatio();
+    for (const TextArea &text : textAreasOf(window)) {
+        const QRect area(QPoint(qRound(text.area.x() * scale), qRound(text.area.y() * scale)),
+                         QSize(qRound(text.area.width() * scale), qRound(text.area.height() * scale)));
+        expectReadableText(shot, area, name + QStringLiteral(": ") + text.name);
+    }
+    return shot;
+}
+
+void expectReadableText(const QImage &shot, const QRect &area, const QString &what)
+{
+    const TextContrast contrast = textContrastIn(shot, area);
+    EXPECT_GE(contrast.ratio, kTextContrast)
+        << what.toStdString() << ": " << describe(contrast.text).toStdString() << " on "
+        << describe(contrast.ground).toStdString();
+}
+
+}  // namespace ReadableScreenshot

@@ -1,0 +1,62 @@
+// What a person sees in a window's screenshot: the window lies on its screen, and every text in it
+// stands out from the ground it is drawn on (the WCAG 2 contrast ratio, at least 4.5:1 for text).
+//
+// The colours are read from the rendered pixels, not from palettes: the ground of a text is the
+// commonest colour of its area, the text the colour there that stands out most from it. So a
+// label that keeps a light palette on a window painted dark, or a grey that is too pale, fails
+// however the colours were chosen.
+//
+//     expectReadableWindow(&window, u"about-window-dark"_s);
+//
+// shows nothing itself: the caller shows the window (offscreen) and lets it settle first.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+class QWidget;
+
+namespace ReadableScreenshot {
+
+inline constexpr double kTextContrast = 4.5;
+
+// WCAG 2: relative luminance, and the ratio of the lighter to the darker colour (1 to 21).
+double relativeLuminance(const QColor &color);
+double contrastRatio(const QColor &a, const QColor &b);
+
+struct TextContrast
+{
+    QColor text;
+    QColor ground;
+    double ratio = 1;
+};
+// The text drawn in `area` of the image (clipped to the image).
+TextContrast textContrastIn(const QImage &image, const QRect &area);
+
+// The window's frame lies within the available area of its screen.
+testing::AssertionResult liesOnScreen(const QWidget *window);
+
+// Where each text of the window lies in its screenshot, with a name for messages: every shown,
+// enabled label with text (not a picture), and the text part of every check box, radio button
+// and push button.
+struct TextArea
+{
+    QString name;
+    QRect area;
+};
+QList<TextArea> textAreasOf(const QWidget *window);
+
+// Saves the window's screenshot as <build>/screenshots/<name>.png, expects the window on its
+// screen and every text area of it at kTextContrast or more, and answers the screenshot (for
+// checks of texts that no widget of their own draws: item views, painted rows).
+QImage expectReadableWindow(QWidget *window, const QString &name);
+
+// One text area of a screenshot, for texts that expectReadableWindow cannot find.
+void expectReadableText(const QImage &shot, const QRect &area, const QString &what);
+
+}  // namespace ReadableScreenshot
