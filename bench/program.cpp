@@ -12,10 +12,8 @@
 // A command's time is the processor time of the program's main thread from the command until its
 // event loop has been idle for 0.8 s: the command, the deferred steps it starts (a title is edited
 // 0.2 s after Begin Row Editing, for instance), the layout and the painting, but not the waits in
-// between, nor the time the thread waited for a processor on a busy machine. The store's own work
-// is kept out: each command starts with nothing left to save, no command is timed while the store
-// could read the documents folder again (60 s after its last read), and a time during which the
-// store saved (30 s after its last save) is left out of the figures.
+// between, nor the time the thread waited for a processor on a busy machine. The store's autosave
+// is put off beyond the run: its cost is the store benchmark's to measure.
 //
 // Each run times every command at every size; the ratios are medians of the runs' own ratios.
 // Goals: commands on one row grow at most 2 times from 1,000 to 100,000 rows and stay under 50 ms
@@ -71,9 +69,6 @@ constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
 constexpr int kQuietMs = 800;         // the event loop idle this long ends a command
 constexpr qint64 kLongSliceNs = 1000000;  // a busy stretch longer than this is work, not a poll
-constexpr int kSaveIntervalMs = 30000;
-constexpr int kRescanIntervalMs = 60000;
-constexpr int kTimerMarginMs = 2000;  // and twice the longest command so far: no rescan starts meanwhile
 
 // Of the figures that are numbers.
 double median(QList<double> values)
@@ -224,56 +219,6 @@ void runFor(int milliseconds)
     loop.exec();
 }
 
-// Watches the store by polling: when its rescan timer was last started (seen as the timer turns
-// pending again after a read), and whether a save ran (its timer is not pending while a save with
-// something to write is under way).
-class StoreTimers : public QObject
-{
-public:
-    explicit StoreTimers(const BusyClock &clock)
-        : m_clock(clock)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-        m_poll.start(10);
-    }
-
-    void setWatching(bool on)
-    {
-        if (on)
-            m_poll.start(10);
-        else
-            m_poll.stop();
-    }
-    void poll()
-    {
-        const bool save = store().isSavingTimerPending();
-        const bool scan = store().isScanTimerPending();
-        if (scan && !m_scanPending && m_seen)
-            m_scanArmed = m_clock.now();
-        m_savedMeanwhile = m_savedMeanwhile || !save;
-        m_scanPending = scan;
-        m_seen = true;
-    }
-    // No rescan starts within the next `marginMs`.
-    bool quietFor(int marginMs) const
-    {
-        return m_scanArmed >= 0 && store().isScanTimerPending()
-               && m_clock.now() - m_scanArmed + qint64(marginMs) * 1000000 < qint64(kRescanIntervalMs) * 1000000;
-    }
-    // Whether a save ran since the last call.
-    bool takeSaved() { return std::exchange(m_savedMeanwhile, false); }
-
-private:
-    static const KSDocumentManager &store() { return KSDocumentManager::instance(); }
-
-    const BusyClock &m_clock;
-    QTimer m_poll;
-    bool m_seen = false;
-    bool m_scanPending = false;
-    bool m_savedMeanwhile = false;
-    qint64 m_scanArmed = -1;
-};
-
 // ---- inside the program: the script --------------------------------------------------------------
 
 // The commands, in the order they are run; those marked one-row are on one row.
@@ -304,7 +249,6 @@ public:
     Bench(LNProgramParts &parts, const QStringList &documentIDs)
         : m_parts(parts)
         , m_documentIDs(documentIDs)
-        , m_timers(m_clock)
     {
     }
 
@@ -342,53 +286,17 @@ private:
         m_parts.window.activateWindow();
     }
 
-    // Until the program has been idle a while and the store's timers leave room for a command.
-    void settle()
-    {
-        const int margin = kTimerMarginMs + 2 * int(m_longestMs);
-        QElapsedTimer waited;
-        waited.start();
-        qint64 told = 0;
-        runUntil([&] {
-            const bool timers = m_timers.quietFor(margin);
-            const qint64 idle = (m_clock.now() - m_clock.lastWork()) / 1000000;
-            if (waited.elapsed() - told > 20000) {
-                told = waited.elapsed();
-                std::fprintf(stderr, "  waiting %lld s: %s, idle for %lld ms\n", qlonglong(told / 1000),
-                             timers ? "no rescan due" : "a rescan is due", qlonglong(idle));
-            }
-            return timers && idle > 300;
-        });
-    }
-
     // The milliseconds the main thread was busy from the command until the event loop had been
     // idle for a while.
     double timed(const std::function<void()> &command)
     {
-        settle();
-        // Polled along with the wait below instead, less often.
-        m_timers.setWatching(false);
-        m_timers.takeSaved();
+        runUntil([this] { return m_clock.now() - m_clock.lastWork() > 300 * 1000000LL; });
         m_clock.restart();
-        const qint64 start = m_clock.now();
         command();
-        runUntil(
-            [this] {
-                m_timers.poll();
-                return m_clock.now() - m_clock.lastWork() > qint64(kQuietMs) * 1000000;
-            },
-            600000, 50);
-        m_timers.setWatching(true);
-        m_longestMs = std::max(m_longestMs, double(m_clock.lastWork() - start) / 1e6);
+        runUntil([this] { return m_clock.now() - m_clock.lastWork() > qint64(kQuietMs) * 1000000; }, 600000, 50);
         // The last poll of the wait is no part of the command.
-        double busy = std::max(0.0, m_clock.busyMs() - 0.05);
-        const char *name = kCommands[m_step++ % kCommandCount].name;
-        if (m_timers.takeSaved()) {
-            std::fprintf(stderr, "  %-18s (the store saved meanwhile: left out)\n", name);
-            busy = qQNaN();
-        } else {
-            std::fprintf(stderr, "  %-18s %9.1f ms\n", name, busy);
-        }
+        const double busy = std::max(0.0, m_clock.busyMs() - 0.05);
+        std::fprintf(stderr, "  %-18s %9.1f ms\n", kCommands[m_step++ % kCommandCount].name, busy);
         return busy;
     }
 
@@ -408,29 +316,6 @@ private:
     {
         m_parts.window.activateWindow();
         view()->tableView()->setFocus(Qt::OtherFocusReason);
-    }
-
-    // Makes room for a few commands with their Undo and Redo: a save between a command and its
-    // undo makes the program read the document again, which empties its undo history. The store
-    // saves 30 s after its last save; when too little of that is left, the open document is
-    // marked changed (its date) and the save it makes is waited for, its file written and read
-    // again. The rescan is looked after by settle().
-    void startGroup(int commands)
-    {
-        const qint64 needed = qint64(commands) * (qint64(m_longestMs) + 2 * kQuietMs + 1000) * 1000000;
-        if (m_lastSave >= 0 && m_clock.now() - m_lastSave + needed < qint64(kSaveIntervalMs) * 1000000)
-            return;
-        const std::shared_ptr<DMDocument> document = m_parts.controller.selectedDocument();
-        if (!document)
-            qFatal("no document is open");
-        const QString path = document->path();
-        const QDateTime written = QFileInfo(path).lastModified();
-        document->setLastModificationTime(document->lastModificationTime() + 1);
-        if (!runUntil([&] { return QFileInfo(path).lastModified() != written; }, 2 * kSaveIntervalMs))
-            qFatal("the store did not save the document");
-        m_lastSave = m_clock.now();
-        // The document is read again and shown anew.
-        runUntil([this] { return !KSDocumentManager::instance().isLoading() && m_clock.now() - m_clock.lastWork() > 1000000000; });
     }
 
     void selectRow(const QString &id)
@@ -497,7 +382,6 @@ private:
         focusOutline();
         const qsizetype collapsed = rows();
 
-        startGroup(5);
         withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
                  [&] { return rows() == collapsed; }, "expand all");
         perform(LNShortcutTypeRedo);  // the rest works on the whole outline
@@ -509,7 +393,6 @@ private:
             return row ? row->title() : QString();
         };
         const QString title = titleOf();
-        startGroup(6);
         selectRow(id);
         figures << timed([this] { perform(LNShortcutTypeBeginEndRowEditing); });
         check(view()->isTitleEditing(), "begin editing");
@@ -525,7 +408,6 @@ private:
         runUntil([&] { return titleOf() == title; }, 60000);
 
         const qsizetype all = rows();
-        startGroup(4);
         selectRow(id);
         withUndo(
             figures,
@@ -537,16 +419,13 @@ private:
             [&] { return rows() == all + 1; }, [&] { return rows() == all; }, "add a row");
 
         const qsizetype level = levelOf(id);
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypeIncreaseIndent); }, [&] { return levelOf(id) == level + 1; },
                  [&] { return levelOf(id) == level; }, "indent");
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypeDecreaseIndent); }, [&] { return levelOf(id) == level - 1; },
                  [&] { return levelOf(id) == level; }, "outdent");
         const qsizetype position = rowOf(id);
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypeMoveUp); }, [&] { return rowOf(id) < position; },
                  [&] { return rowOf(id) == position; }, "move up");
@@ -554,16 +433,13 @@ private:
             const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(model()->itemById(id));
             return row && row->completionState() == DMCompletionStateChecked;
         };
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypeCheckUncheckSelectedRows); }, checked,
                  [&] { return !checked(); }, "check");
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypeDelete); }, [&] { return rows() == all - 1; },
                  [&] { return rows() == all; }, "delete a row");
 
-        startGroup(1);
         focusOutline();
         figures << timed([this] { perform(LNShortcutTypeSelectAll); });
         check(view()->countOfSelectedRows() == all, "select all");
@@ -572,12 +448,10 @@ private:
         for (int line = 0; line < kPastedLines; ++line)
             lines << BenchRows::title(line);
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-        startGroup(4);
         selectRow(id);
         withUndo(figures, [this] { perform(LNShortcutTypePaste); }, [&] { return rows() == all + kPastedLines; },
                  [&] { return rows() == all; }, "paste");
 
-        startGroup(5);
         focusOutline();
         withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
                  [&] { return rows() == all; }, "collapse all");
@@ -616,10 +490,7 @@ private:
     LNProgramParts &m_parts;
     QStringList m_documentIDs;
     BusyClock m_clock;
-    StoreTimers m_timers;
     QList<QList<QList<double>>> m_figures;
-    double m_longestMs = 0;  // from a command to the end of its last work, the longest so far
-    qint64 m_lastSave = -1;  // when the store's last timed save was seen
     int m_step = 0;          // the command being timed
 };
 
@@ -662,6 +533,7 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The dispatcher without GLib reports every wait, which the busy clock counts on.
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
             qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());

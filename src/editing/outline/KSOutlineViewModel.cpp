@@ -520,10 +520,18 @@ void KSOutlineViewModel::selectItemsWithIDsArray(const QStringList &ids)
 
 void KSOutlineViewModel::registerUndoForSelection()
 {
-    if (!undoManager())
+    KSUndoManager *manager = undoManager();
+    if (!manager)
+        return;
+    // A step undoes in reverse order, so the first selection it records is the one its undo ends
+    // on; any later one would be overwritten, and each costs the rows selected (a paste of N rows
+    // would record N selections of up to N rows).
+    const quint64 group = manager->openGroupSerial();
+    if (group != 0 && group == m_selectionRecordedInGroup)
         return;
     const QStringList ids = idsOf(selectedItemsArray());
     registerUndo([ids](KSOutlineViewModel &model) { model.restoreSelectionForParentItemsWithIDs(ids); });
+    m_selectionRecordedInGroup = manager->openGroupSerial();
 }
 
 void KSOutlineViewModel::registerUndo(std::function<void(KSOutlineViewModel &)> action)

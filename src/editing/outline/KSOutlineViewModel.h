@@ -459,6 +459,7 @@ private:
     KSOutlineViewModelDelegate *m_delegate = nullptr;     // Not owned.
     KSOutlineViewModelDataSource *m_dataSource = nullptr; // Not owned.
     KSUndoManager *m_undoManager = nullptr;               // Owned (a child object).
+    quint64 m_selectionRecordedInGroup = 0;  // the undo group that holds a selection to restore
     mutable KSTreeItemPtr m_taskTree;                     // Owned; made on first use.
 
     KSTreeItemList m_tasksArrayFromTree;
