@@ -523,11 +523,11 @@ void KSOutlineViewModel::registerUndoForSelection()
     KSUndoManager *manager = undoManager();
     if (!manager)
         return;
-    // A step undoes in reverse order, so the first selection it records is the one its undo ends
-    // on; any later one would be overwritten, and each costs the rows selected (a paste of N rows
-    // would record N selections of up to N rows).
+    // Undoing or redoing a step records its inverse, which runs in reverse order and so ends on
+    // the first selection recorded; any later one would be overwritten, and each costs the rows
+    // selected (undoing a paste of N rows would record N selections of N rows).
     const quint64 group = manager->openGroupSerial();
-    if (group != 0 && group == m_selectionRecordedInGroup)
+    if (isUndoingOrRedoing() && group != 0 && group == m_selectionRecordedInGroup)
         return;
     const QStringList ids = idsOf(selectedItemsArray());
     registerUndo([ids](KSOutlineViewModel &model) { model.restoreSelectionForParentItemsWithIDs(ids); });
