@@ -119,6 +119,7 @@ QStringList makeDocuments()
     for (const int rows : kSizes) {
         auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
         document->setTitle(documentTitle(rows));
+        document->setShowCheckBox(true);  // Check Selected Rows needs them
         fillRows(document->context(), rows);
         document->setModified(true);
         store.rawData()->addChild(document);
@@ -153,8 +154,16 @@ public:
     {
         m_clock.start();
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_sliceStart = threadTime(); });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { endSlice(); });
+        // A loop entered emits awake too, without having waited: only a wake-up after a wait
+        // starts a stretch.
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (std::exchange(m_waiting, false))
+                m_sliceStart = threadTime();
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            endSlice();
+            m_waiting = true;
+        });
         m_sliceStart = threadTime();
     }
 
@@ -186,6 +195,7 @@ private:
     qint64 m_sliceStart = 0;  // processor time
     qint64 m_busy = 0;
     qint64 m_lastWork = 0;    // wall time
+    bool m_waiting = false;
 };
 
 // Runs the event loop, blocking between events (so that the busy clock sees the waits), until the
@@ -309,7 +319,10 @@ private:
             qFatal("no menu item for the command %s", qPrintable(identifier));
         // As its key or a click on it does: validated on the spot, then carried out as one command.
         if (!KSCommandDispatcher::instance().performMenuItem(item))
-            std::fprintf(stderr, "  \"%s\" is not available now\n", qPrintable(item->text()));
+            std::fprintf(stderr, "  \"%s\" is not available now (the focus on %s, %lld rows selected)\n",
+                         qPrintable(item->text()),
+                         QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing",
+                         qlonglong(view()->countOfSelectedRows()));
     }
 
     void focusOutline()
