@@ -10,6 +10,7 @@
 #include "views/outline/KSOutlineViewDelegate.h"
 #include "views/table/KSNSTableCellView.h"
 #include "views/table/KSRowViewDesignSuported.h"
+#include "views/text/LNTextView.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -18,6 +19,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUuid>
 
 #include <algorithm>
@@ -704,6 +707,34 @@ void KSNSOutlineView::breakEditingCell()
     if (m_editingCell)
         m_editingCell->breakEditing();
     table()->setFocus(Qt::OtherFocusReason);
+}
+
+void KSNSOutlineView::keepTitleEditingThrough(const std::function<void()> &change)
+{
+    // Left to the reload, the edit would come back only after a pause, the caret at the end, and
+    // the keys typed meanwhile would go to the outline.
+    if (!m_editingCell || !m_editingCell->isEditingTitle()) {
+        change();
+        return;
+    }
+    const QString id = m_editingCell->ID();
+    const QTextCursor caret = m_editingCell->titleView()->textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    breakEditingCell();
+    change();
+    const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
+    if (!isRow(row))
+        return;
+    startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
+    if (!m_liveCell || m_liveCell->ID() != id)
+        return;
+    LNTextView *title = m_liveCell->titleView();
+    const int end = title->document()->characterCount() - 1;
+    QTextCursor restored(title->document());
+    restored.setPosition(std::min(anchor, end));
+    restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    title->setTextCursor(restored);
 }
 
 void KSNSOutlineView::splitRow()

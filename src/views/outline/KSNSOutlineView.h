@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class KSNSOutlineViewDataSource;
 class KSNSTableCellView;
 class KSNSTableView;
@@ -160,6 +162,10 @@ public:
     bool isTitleEditing() const override;
     // Cuts the edited title at the caret into splitRowString.
     void splitRow() override;
+    // Runs a change that moves rows (indent, outdent, up, down) without ending the typing of a
+    // title: the title typed so far is kept, and its row is edited again at once, with the caret
+    // and the selected text where they were.
+    void keepTitleEditingThrough(const std::function<void()> &change);
     QString editingItemId() const override { return m_editingItemID; }
 
     void willExpandAllItems() override {}

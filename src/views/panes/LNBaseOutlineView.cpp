@@ -178,6 +178,13 @@ void LNBaseOutlineView::deleteSelected()
 
 // ---- menu commands ------------------------------------------------------------------------------
 
+void LNBaseOutlineView::moveSelectionInDirection(KSOutlineMoveDirection direction)
+{
+    // Tab indents the row whose title is being typed, and the typing goes on (as in any outliner).
+    m_outlineViewController->view()->keepTitleEditingThrough(
+        [this, direction] { m_outlineViewController->moveSelectItemInDirection(direction); });
+}
+
 void LNBaseOutlineView::handleShortCut(ShortcutMenuItem *item)
 {
     if (!item)
@@ -188,7 +195,7 @@ void LNBaseOutlineView::handleShortCut(ShortcutMenuItem *item)
     case LNShortcutTypeMoveDown:
     case LNShortcutTypeIncreaseIndent:
     case LNShortcutTypeDecreaseIndent:
-        m_outlineViewController->moveSelectItemInDirection(directionOfCommand(type));
+        moveSelectionInDirection(directionOfCommand(type));
         break;
     case LNShortcutTypeBeginEndRowEditing:
         if (isSomeFieldEditnig())
@@ -274,7 +281,7 @@ void LNBaseOutlineView::handleToolBarItem(KSDesignSuportedButton *button)
 {
     const LNToolBarItemType type = itemTypeOfButton(button);
     if (isMoveButton(type)) {
-        m_outlineViewController->moveSelectItemInDirection(directionOfToolBarItem(type));
+        moveSelectionInDirection(directionOfToolBarItem(type));
     } else if (type == LNToolBarItemTypeExpandColapseAll) {
         if (m_outlineViewController->canCollapceAll())
             m_outlineViewController->collapceAll();

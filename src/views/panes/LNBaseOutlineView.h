@@ -24,6 +24,7 @@
 class KSDesignSuportedButton;
 class KSOutlineViewController;
 class LNBaseOutlineViewCallBack;
+enum KSOutlineMoveDirection : int;
 
 class LNBaseOutlineView : public QWidget, public KSMenuItemValidation
 {
@@ -110,6 +111,8 @@ private:
     // What Left does on the current row, for its menu item and for the action.
     enum class LeftAction { None, Collapse, SelectParent };
     LeftAction leftAction() const;
+    // Moves the selected rows; a title being typed stays in editing, its caret where it was.
+    void moveSelectionInDirection(KSOutlineMoveDirection direction);
 
     std::unique_ptr<KSOutlineViewController> m_outlineViewController;
     LNBaseOutlineViewCallBack *m_callBack = nullptr;  // Not owned.

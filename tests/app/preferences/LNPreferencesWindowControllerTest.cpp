@@ -707,17 +707,28 @@ TEST_F(PreferencesTest, TheRecorderCancelsWithEscAndRefusesAKeyAnotherCommandUse
                                             u"Choose another key, or first give that command another shortcut."_s});
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(moveUp), original);
     EXPECT_EQ(cell->recorderControl()->keySequence(), original.keySequence());
+
+    // Out of the recorder, Esc closes the window, as it closes a dialog. (The desktop hands the
+    // activation back to the window when the alert has gone; the offscreen platform does not.)
+    ASSERT_TRUE(settle([] { return !QApplication::activeModalWidget(); }));
+    QApplication::setActiveWindow(window.get());
+    QTest::mouseClick(window->tabView()->tabBar(), Qt::LeftButton, {}, window->tabView()->tabBar()->tabRect(0).center());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // The shortcut list and the sign-in sheet once stayed light in the dark style.
 TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
 {
-    syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
-    QDir().mkpath(chosenFolder());
     for (const auto &[style, suffix] : {std::pair{KSDesignStyleLight, "light"}, std::pair{KSDesignStyleDark, "dark"}}) {
+        // The server chosen below for the sign-in sheet switches the cloud folder off: each window
+        // starts from the cloud folder again.
+        syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
+        QDir().mkpath(chosenFolder());
         KSDesignStyleManager::instance().setDesignStyle(style);
         auto window = open();
         QCoreApplication::processEvents();
+        EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Cloud folder"_s) << suffix;
         ReadableScreenshot::expectReadableWindow(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
         window->tabView()->setCurrentIndex(1);
         QCoreApplication::processEvents();

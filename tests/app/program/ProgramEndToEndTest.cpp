@@ -44,16 +44,49 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
 
 namespace {
+
+// The title being typed in the pane, with a bar where its caret is ("Br|ead"); empty when none is.
+QString editedTitle(const QWidget *pane)
+{
+    const auto *title = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+    if (!title || !pane->isAncestorOf(title))
+        return {};
+    return title->toPlainText().insert(title->textCursor().position(), u'|');
+}
+
+// The name editor of a new outline or folder as a person finds it: it has the keys in the active
+// window, its whole name is selected (typing replaces it), and its caret is drawn. (The caret
+// blinks: this holds for half of each second. A new name starts empty, so nothing but the caret
+// can stand out from the ground where it is drawn.)
+bool nameEditorReady(const QWidget *pane)
+{
+    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    if (!title || !pane->isAncestorOf(title) || !title->isActiveWindow() || title->isReadOnly()
+        || title->textCursor().selectedText() != title->toPlainText())
+        return false;
+    const QImage shot = title->viewport()->grab().toImage();
+    const QRect caret = title->cursorRect().intersected(shot.rect().adjusted(0, 0, -8, 0));
+    int inked = 0;
+    for (int y = caret.top() + 2; y <= caret.bottom() - 2; ++y) {
+        const int ground = qGray(shot.pixel(caret.left() + 6, y));
+        const bool ink = std::abs(qGray(shot.pixel(caret.left(), y)) - ground) > 60
+            || std::abs(qGray(shot.pixel(caret.left() + 1, y)) - ground) > 60;
+        inked += ink ? 1 : 0;
+    }
+    return caret.height() > 8 && inked >= (caret.height() - 4) / 2;
+}
 
 // A new document from the File menu, named, then two rows typed, the second indented under the
 // first and checked.
@@ -63,26 +96,41 @@ void makeGroceries(Script &script, LNProgramParts &parts)
     QWidget *editor = parts.controller.editorViewController();
     script.then("New Outline from the menu", [] { return !QApplication::activeModalWidget(); },
                 [&parts] { menuItem(parts.window.menuBar(), u"New Outline"_s)->trigger(); });
-    script.then("the new document's title is typed", [manager] { return editingIn(manager); },
+    script.then("the new document's title is typed", [manager] { return nameEditorReady(manager); },
                 [&parts] { typeLine(parts, u"Groceries"_s); });
     // Ending the title's edit gives the document its first row, in editing.
     script.then(
         "the first row is typed",
         [&parts, editor] { return editingIn(editor) && editorRows(parts) == QStringList{QString()}; },
         [&parts] { typeLine(parts, u"Milk"_s); });
+    // Tab and Shift+Tab while the title is typed move the row and leave the typing where it was:
+    // a typo mended after the B, Tab, and the next letter lands after the B, in the same edit.
+    const auto secondRowIndented = [&parts] { return editorRows(parts).value(1).startsWith(u"  "_s); };
     script.then(
-        "the second row is typed",
+        "the second row is typed, and indented as it is typed",
         [&parts, editor] { return editingIn(editor) && editorRows(parts) == QStringList{u"Milk"_s, QString()}; },
         [&parts] {
-            QTest::keyClicks(keyTarget(parts), u"Bread"_s);
-            QTest::keyClick(keyTarget(parts), Qt::Key_Escape);  // ends the edit, the row stays selected
+            QTest::keyClicks(keyTarget(parts), u"Bead"_s);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(keyTarget(parts), Qt::Key_Left);
+            QTest::keyClick(keyTarget(parts), Qt::Key_Tab);
+            QTest::keyClicks(keyTarget(parts), u"r"_s);
         });
     script.then(
-        "Tab indents the second row", [editor] { return !editingIn(editor); },
+        "Shift+Tab outdents the row being typed",
+        [editor, secondRowIndented] { return editedTitle(editor) == u"Br|ead"_s && secondRowIndented(); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Backtab, Qt::ShiftModifier); });
+    script.then(
+        "Tab indents it again",
+        [editor, secondRowIndented] { return editedTitle(editor) == u"Br|ead"_s && !secondRowIndented(); },
         [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Tab); });
     script.then(
+        "the edit ends",
+        [editor, secondRowIndented] { return editedTitle(editor) == u"Br|ead"_s && secondRowIndented(); },
+        [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Escape); });  // the row stays selected
+    script.then(
         "the second row is checked",
-        [&parts] { return editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
+        [&parts, editor] { return !editingIn(editor) && editorRows(parts) == QStringList{u"Milk"_s, u"  Bread"_s}; },
         [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_Space); });
     script.then("undo", [&parts] { return editorRows(parts) == QStringList{u"Milk [x]"_s, u"  Bread [x]"_s}; },
                 [&parts] { pressShortcutOf(parts, u"Undo"_s); });
@@ -96,7 +144,7 @@ void makeFolder(Script &script, LNProgramParts &parts)
 {
     QWidget *manager = parts.controller.managerViewController();
     script.then("New Folder from the menu", [&parts] { menuItem(parts.window.menuBar(), u"New Folder"_s)->trigger(); });
-    script.then("the folder's name is typed", [manager] { return editingIn(manager); },
+    script.then("the folder's name is typed", [manager] { return nameEditorReady(manager); },
                 [&parts] { typeLine(parts, u"Shops"_s); });
     script.then("the folder is listed", [manager, &parts] {
         return !editingIn(manager) && documentTitles(parts).contains(u"Shops"_s);

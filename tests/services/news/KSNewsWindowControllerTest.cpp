@@ -252,15 +252,23 @@ TEST_F(KSNewsWindowControllerTest, AnEmptyWindowTurnsItsSpinnerUntilTheListComes
     EXPECT_TRUE(spinner->isAnimating());
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_EQ(spinner->geometry(), QRect(window->width() / 2 - 25, window->height() / 2 - 25, 50, 50));
-    EXPECT_TRUE(window->noNewsField()->isVisible());
-    EXPECT_EQ(window->noNewsField()->text(), "No news available");
     EXPECT_FALSE(window->tableView()->isVisible());
-    ReadableScreenshot::expectReadableWindow(window, "news-window-loading");
+    // "No news available" once lay across the turning spinner: nothing is said until the check
+    // has ended. Left of the spinner, where the label's text would begin, the shot shows no text.
+    EXPECT_FALSE(window->noNewsField()->isVisible());
+    const QImage loading = ReadableScreenshot::expectReadableWindow(window, "news-window-loading");
+    const QRect label = window->noNewsField()->geometry();
+    const QRect leftOfSpinner(label.left(), label.top(), spinner->geometry().left() - label.left(), label.height());
+    EXPECT_LT(ReadableScreenshot::textContrastIn(loading, leftOfSpinner).ratio, 1.5);
 
-    // The time-out ends the check without a list: the spinner goes, the label stays.
+    // The time-out ends the check without a list: the spinner goes and the label says so.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !spinner->isAnimating(); }, 5000));
     EXPECT_FALSE(spinner->isVisible());
     EXPECT_TRUE(window->noNewsField()->isVisible());
+    EXPECT_EQ(window->noNewsField()->text(), "No news available");
+    const QImage empty = ReadableScreenshot::expectReadableWindow(window, "news-window-nothing-found");
+    EXPECT_GE(ReadableScreenshot::textContrastIn(empty, leftOfSpinner).ratio, ReadableScreenshot::kTextContrast)
+        << "the label's text begins left of where the spinner stood";
 
     // Two hours on, the next forced check brings the list, and its newest item opens.
     answer(QVariantMap{{"news", QVariantList{item("A", 9), item("B", 8)}}});

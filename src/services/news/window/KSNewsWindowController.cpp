@@ -141,7 +141,10 @@ KSNewsWindowController::~KSNewsWindowController()
 void KSNewsWindowController::updateNoNewsLabel()
 {
     const bool empty = m_centre.numberOfNews() == 0;
-    m_noNewsField->setVisible(empty);
+    // While a check runs the spinner stands where the label would: "No news available" is said
+    // only once the check has found nothing.
+    const bool loading = m_progressIndicator && m_progressIndicator->isAnimating();
+    m_noNewsField->setVisible(empty && !loading);
     m_tableView->setVisible(!empty);
 }
 
@@ -270,6 +273,7 @@ KSProgressIndicator *KSNewsWindowController::progressIndicator()
 void KSNewsWindowController::newsCenterDidBeginLoading(KSNewsCenter *)
 {
     progressIndicator()->startAnimation();
+    updateNoNewsLabel();
 }
 
 void KSNewsWindowController::newsCenterDidEndLoading(KSNewsCenter *)
