@@ -101,8 +101,8 @@ private:
         text += QLatin1Char('\n');
     }
 
-    // Appended piece by piece: a value can be tens of megabytes, and each temporary of the whole
-    // line was another copy of it.
+    // Appended piece by piece: a value can be tens of megabytes, and a line put together as a
+    // string of its own first would copy it once for every piece.
     bool element(int depth, const QString &name, const QString &content)
     {
         text += QString(depth, QLatin1Char('\t'));
