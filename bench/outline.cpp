@@ -1,16 +1,22 @@
-// Outline view benchmark: opens an outline of 10,000 and one of 100,000 rows in the outline view
-// (the editing model behind it, bound by the outline controller) and times, each with the
-// table's layout and one paint of the visible rows: opening, expand-all, one title edit, one
+// Outline view benchmark: opens an outline of 10,000 and one of 100,000 rows in the editor's
+// outline view (the editor model over a document behind it, bound by the editor's outline
+// controller; rows with titles and notes of mixed length, as the program's) and times, each with
+// the table's layout and one paint of the visible rows: opening, expand-all, one title edit, one
 // added row, one deleted row, and the undo of the deletion. Every run pairs the two sizes, and
 // the added and deleted rows with a full reload at 100,000 rows; the ratios printed are medians
 // of the per-run ratios. The added and deleted rows are also timed on the model alone, their
-// floor: the model recomputes its rows before the view hears of the change.
+// floor: the model brings its rows up to date before the view hears of the change.
 // Build it optimised (a Release build directory).
+#include "BenchRows.h"
+
+#include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
-#include "model/tree/KSTreeItemWithTitle.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "platform/KSScheduler.h"
 #include "platform/KSUndoManager.h"
-#include "views/controllers/KSOutlineViewController.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/editor/LNEditorOutlineView.h"
 #include "views/table/KSNSTableView.h"
 
 #include <QApplication>
@@ -31,33 +37,62 @@ double median(QList<double> values)
     return values.value(values.size() / 2);
 }
 
-// Top-level groups of ten rows: a title row and nine children, every other group collapsed.
-void fillOutline(KSOutlineViewModel &model, int rows)
+// A document whose rows report to the editor model. Top-level groups of ten rows: a title row and
+// nine children, every other group collapsed; titles and notes of mixed length.
+std::shared_ptr<DMDocument> makeDocument(int rows)
 {
-    const KSTreeItemPtr root = model.taskTree();
-    root->beginLoading();
+    auto document = KSTreeItem::create<DMDocument>();
+    const auto root = DMDocumentInnerObject::rootInnerObject();
     for (int group = 0; group * 10 < rows; ++group) {
-        const KSTreeItemPtr parent = model.itemClass().createObject();
-        std::static_pointer_cast<KSTreeItemWithTitle>(parent)->setTitle(QStringLiteral("Group %1").arg(group));
+        auto parent = KSTreeItem::create<DMDocumentInnerObject>();
+        parent->setTitle(BenchRows::title(group * 10));
+        parent->setNotes(BenchRows::note(group * 10));
         parent->setIsGroup(true);
         parent->setIsExpanded(group % 2 == 0);
         root->addChild(parent);
         for (int child = 1; child < 10 && group * 10 + child < rows; ++child) {
-            const KSTreeItemPtr row = model.itemClass().createObject();
-            std::static_pointer_cast<KSTreeItemWithTitle>(row)->setTitle(
-                QStringLiteral("Row %1 of group %2, with a title of some length").arg(child).arg(group));
-            row->setIsGroup(false);
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setTitle(BenchRows::title(group * 10 + child));
+            row->setNotes(BenchRows::note(group * 10 + child));
+            row->setIsGroup(true);
             parent->addChild(row);
         }
     }
-    root->endLoading();
+    document->setContext(root);
+    return document;
+}
+
+// The editor pane's settings: checkboxes, font size 18, notes on every row.
+class Pane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSorce
+{
+public:
+    void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNEditorOutlineViewControllerCrossplatform *,
+                                                                      const KSTreeItemList &) override
+    {
+    }
+    void editorOutlineViewControllerNeedUpdateToolBar() override {}
+    bool editorOutlineViewControllerNeedShowCheckBoxes() override { return true; }
+    qint32 editorOutlineViewControllerFontSize() override { return 18; }
+    bool editorOutlineViewControllerAdjusHeightToFitText() override { return false; }
+    bool editorOutlineViewController_showNotesOnlyForSelectedRow() override { return false; }
+};
+
+// The model shows the document's rows and hears their changes.
+void showDocument(LNFIleEditorOutlineViewModel &model, const std::shared_ptr<DMDocument> &document)
+{
+    document->context()->setEventsNotifier(static_cast<KSOutlineViewModel *>(&model));
+    model.setTreeItem(document->context());
 }
 
 struct Outline
 {
     explicit Outline(int rows)
+        : document(makeDocument(rows))
     {
-        fillOutline(model, rows);
+        controller.setDelegate(&pane);
+        controller.setDataSource(&pane);
+        controller.updateEditorControllerSettings();
+        showDocument(model, document);
         window.resize(800, 600);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(view);
@@ -77,15 +112,23 @@ struct Outline
     qsizetype middleRow() const
     {
         qsizetype row = model.totalItemsCount() / 2;
-        while (row < model.totalItemsCount() && model.itemAtIndex(row)->isGroup())
+        while (row < model.totalItemsCount() && model.itemAtIndex(row)->level() < 2)
             ++row;
         return row;
     }
 
-    QWidget window;  // first: the controller takes its view out of the window when it goes
-    KSOutlineViewController controller;
-    KSOutlineViewModel &model = *controller.model();
-    KSNSOutlineView *view = controller.view();
+    ~Outline()
+    {
+        controller.setDelegate(nullptr);
+        controller.setDataSource(nullptr);
+    }
+
+    Pane pane;
+    std::shared_ptr<DMDocument> document;
+    QWidget window;  // before the controller: the controller takes its view out of the window when it goes
+    LNEditorOutlineViewController controller;
+    LNFIleEditorOutlineViewModel &model = *controller.editorModel();
+    LNEditorOutlineView *view = controller.editorView();
 };
 
 // The same outline in the model alone, whose data source stands for the view's selection: what
@@ -93,10 +136,10 @@ struct Outline
 struct ModelOnly : KSOutlineViewModelDataSource
 {
     explicit ModelOnly(int rows)
+        : document(makeDocument(rows))
     {
-        fillOutline(model, rows);
         model.setDataSource(this);
-        model.dataUpdated();
+        showDocument(model, document);
         model.expandAll();
     }
     qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override { return selected; }
@@ -109,7 +152,8 @@ struct ModelOnly : KSOutlineViewModelDataSource
         return timer.nsecsElapsed() / 1e6;
     }
 
-    KSOutlineViewModel model;
+    std::shared_ptr<DMDocument> document;
+    LNFIleEditorOutlineViewModel model;
     qsizetype selected = KSNotFound;
 };
 
@@ -131,7 +175,7 @@ Figures measure(KSManualClock &clock, int rows)
     outline.view->tableView()->viewport()->repaint();
     const KSTreeItemPtr edited = outline.model.itemAtIndex(outline.middleRow());
     f.edit = outline.timed([&] {
-        std::static_pointer_cast<KSTreeItemWithTitle>(edited)->setTitle(QStringLiteral("Edited"));
+        std::static_pointer_cast<DMDocumentInnerObject>(edited)->setTitle(QStringLiteral("Edited"));
     });
     clock.advance(1000);  // past the refusal window of the controller's adds
     f.add = outline.timed([&] {

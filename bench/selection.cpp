@@ -6,7 +6,9 @@
 // adding rows one at a time at the end, as the editor adds them, which should grow linearly too:
 // once on the tree alone and once through the outline model's add command, which keeps the
 // model's rows and undo steps up to date at each row. Both are paired with their floor, making
-// the same rows alone.
+// the same rows alone. Rows carry titles and notes of mixed length, as the program's do.
+#include "BenchRows.h"
+
 #include "editing/outline/KSOutlineViewModel.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/tree/KSTreeItem.h"
@@ -28,7 +30,9 @@ KSTreeItemPtr flatOutline(int rows, KSTreeItemList &children)
     children.clear();
     children.reserve(rows);
     for (int i = 0; i < rows; ++i) {
-        const KSTreeItemPtr row = KSTreeItem::create();
+        const auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(BenchRows::title(i));
+        row->setNotes(BenchRows::note(i));
         row->setNeedsReloading(false);
         children << row;
     }
@@ -63,7 +67,8 @@ double makeRows(int rows, const DMDocumentInnerObjectPtr &root)
     timer.start();
     for (int i = 0; i < rows; ++i) {
         const auto row = KSTreeItem::create<DMDocumentInnerObject>();
-        row->setTitle(QStringLiteral("Row %1").arg(i));
+        row->setTitle(BenchRows::title(i));
+        row->setNotes(BenchRows::note(i));
         if (root)
             root->addChild(row);
         else

@@ -65,7 +65,9 @@ void KSUndoManager::openGroup(const QString &name)
 {
     Step group;
     group.actionName = name;
-    group.serial = m_nextSerial++;
+    // Serials are unique across managers (main thread only).
+    static quint64 nextSerial = 1;
+    group.serial = nextSerial++;
     m_openGroups.push_back(std::move(group));
 }
 

@@ -37,6 +37,10 @@ public:
     // unless it has been ended before (the grouping of changes made outside a user command).
     void endUndoGroupingAtEndOfEventLoopTurn();
 
+    // Tells the top-level group being built from any other group of any manager: 0 while none is
+    // open.
+    quint64 openGroupSerial() const { return m_openGroups.empty() ? 0 : m_openGroups.front().serial; }
+
     bool canUndo() const;
     bool canRedo() const;
     // Closes an open top-level group first; refused inside nested groups and while undoing or
@@ -104,7 +108,6 @@ private:
     std::vector<Step> m_undoStack;
     std::vector<Step> m_redoStack;
     std::vector<Step> m_openGroups;  // outermost first
-    quint64 m_nextSerial = 1;
     int m_levelsOfUndo = 0;
     int m_disableCount = 0;
     bool m_isUndoing = false;

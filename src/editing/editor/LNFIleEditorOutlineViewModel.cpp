@@ -147,10 +147,11 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     m_cachingNumberingStringByIdDictionary = QHash<QString, QString>();
     const KSNumerationStyle style = numerationStyle();
     const KSTreeItemPtr root = taskTree();
-    if (style == KSNumerationStyleNone || !root)
-        return; // every row's text is "" and needs no cache
+    // Without a filter a row's number is found from its own position when it is asked for (the
+    // rows shown, mostly); with one, the positions among the shown rows take one walk of all.
+    if (style == KSNumerationStyleNone || !root || !isFiltering())
+        return;
     m_cachingNumberingStringByIdDictionary.reserve(totalItemsCount() + 1);
-    // One walk for the positions among displayed siblings, then one lookup per visible row.
     const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
         *root, [this](const KSTreeItem &item) { return _shoulDisplayItem(item); });
     for (const KSTreeItemPtr &row : allVisibleElementsArray()) {
@@ -159,13 +160,17 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     }
 }
 
-bool LNFIleEditorOutlineViewModel::_spliceRowsOfAddedItem(const KSTreeItemPtr &item)
+bool LNFIleEditorOutlineViewModel::_canUpdateRowsInPlace() const
 {
-    // An added row can change whether its parents are shown (their check state follows their
-    // children's) and the numbers of the rows after it: both take a full recompute.
-    if (hideChecked() || hideUnchecked() || numerationStyle() != KSNumerationStyleNone)
-        return false;
-    return KSOutlineViewModel::_spliceRowsOfAddedItem(item);
+    // Whether a row shows depends on its checks and its children's: a change can show or hide rows
+    // anywhere above it.
+    return KSOutlineViewModel::_canUpdateRowsInPlace() && !isFiltering();
+}
+
+void LNFIleEditorOutlineViewModel::_rowsDidChangeInPlace()
+{
+    // The rows after a change number anew.
+    m_cachingNumberingStringByIdDictionary.clear();
 }
 
 QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPtr &item) const
@@ -204,45 +209,40 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
 
 // ---- selection flags ---------------------------------------------------------------------------
 
-namespace {
-
-DMDocumentInnerObject *rowOf(const KSTreeItemPtr &item)
-{
-    return dynamic_cast<DMDocumentInnerObject *>(item.get());
-}
-
-void setSelectedBelow(const KSTreeItem &item, bool selected)
-{
-    for (const KSTreeItemPtr &child : item.allElementsArrayWithRoot(false)) {
-        if (DMDocumentInnerObject *row = rowOf(child))
-            row->setSelected(selected);
-    }
-}
-
-} // namespace
-
 QList<qsizetype> LNFIleEditorOutlineViewModel::visibleSelectedItemIndexes() const
 {
     QList<qsizetype> rows;
-    const KSTreeItemList visible = allVisibleElementsArray();
-    for (qsizetype row = 0; row < visible.size(); ++row) {
-        const DMDocumentInnerObject *item = rowOf(visible.at(row));
-        if (item && item->selected())
-            rows << row;
+    for (const std::weak_ptr<DMDocumentInnerObject> &weak : m_selectedRows) {
+        const std::shared_ptr<DMDocumentInnerObject> row = weak.lock();
+        if (!row || !row->selected())
+            continue;
+        const qsizetype index = indexOfItem(row.get());
+        if (index != KSNotFound)
+            rows << index;
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
 void LNFIleEditorOutlineViewModel::deselectAllItems()
 {
-    if (const KSTreeItemPtr root = taskTree())
-        setSelectedBelow(*root, false);
+    for (const std::weak_ptr<DMDocumentInnerObject> &weak : std::as_const(m_selectedRows)) {
+        if (const std::shared_ptr<DMDocumentInnerObject> row = weak.lock())
+            row->setSelected(false);
+    }
+    m_selectedRows.clear();
 }
 
 void LNFIleEditorOutlineViewModel::deselectITem(const KSTreeItemPtr &item)
 {
-    if (item)
-        setSelectedBelow(*item, false);
+    if (!item)
+        return;
+    for (const std::weak_ptr<DMDocumentInnerObject> &weak : std::as_const(m_selectedRows)) {
+        const std::shared_ptr<DMDocumentInnerObject> row = weak.lock();
+        if (row && item->isParentForItem(row.get()))
+            row->setSelected(false);
+    }
 }
 
 void LNFIleEditorOutlineViewModel::selectVisibleItemAtIndex(qsizetype position)
@@ -253,8 +253,11 @@ void LNFIleEditorOutlineViewModel::selectVisibleItemAtIndex(qsizetype position)
 
 void LNFIleEditorOutlineViewModel::selectItem(const KSTreeItemPtr &item)
 {
-    if (DMDocumentInnerObject *row = rowOf(item))
+    if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
+        if (!row->selected())
+            m_selectedRows << row;
         row->setSelected(true);
+    }
 }
 
 QList<qsizetype> LNFIleEditorOutlineViewModel::sortIndexes(const QList<qsizetype> &indexes)

@@ -57,12 +57,14 @@ public:
     bool hideUnchecked() const;
     // Whether the filter lets the row be shown (export and printing leave out what it hides).
     bool shoulDisplayItem(const KSTreeItem &item) const { return _shoulDisplayItem(item); }
-    // The row's numbering text in the document's style: cached for the visible rows at each
-    // reload, computed and cached on first request for others (rows inside collapsed rows, which
-    // printing and export ask for). "" for none.
+    // The row's numbering text in the document's style, computed and cached on first request
+    // until the rows change (while a filter hides rows: cached for every visible row at each
+    // recomputation). "" for none.
     QString numerationStringForItem(const KSTreeItemPtr &item) const;
 
     // ---- selection flags (the controller keeps them in step with the view's selection) ---------
+    // Only this model sets the flags, and it keeps the rows it set them on: each of these costs
+    // the rows selected, not the outline.
     // The visible rows whose flag is set, ascending.
     QList<qsizetype> visibleSelectedItemIndexes() const;
     // Every row below the root, visible or not.
@@ -180,7 +182,8 @@ protected:
     bool _shoulDisplayItem(const KSTreeItem &item) const override;
     bool _isItemSearchResult(const KSTreeItem &item) const override;
     void _calculateTasksArray() override;
-    bool _spliceRowsOfAddedItem(const KSTreeItemPtr &item) override;
+    bool _canUpdateRowsInPlace() const override;
+    void _rowsDidChangeInPlace() override;
     void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block) override;
     void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent) override;
     const KSTreeItemClassInfo &_placeholderClass() const override;
@@ -208,4 +211,7 @@ private:
 
     // Row ID -> numbering text. Replaced at each recomputation of the rows.
     mutable QHash<QString, QString> m_cachingNumberingStringByIdDictionary;
+    // The rows whose flag this model set and has not cleared since (some may be gone or cleared
+    // by others meanwhile); not owned.
+    QList<std::weak_ptr<DMDocumentInnerObject>> m_selectedRows;
 };

@@ -6,6 +6,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
 #include "platform/KSUndoManager.h"
+#include "model/tree/ChildPosition.h"
 
 #include <QPointer>
 
@@ -116,15 +117,17 @@ KSTreeItemPtr KSOutlineViewModel::defaultFolder() const
 
 void KSOutlineViewModel::dataUpdatedWithWillEvent(bool sendWillEvent)
 {
-    reportDataUpdated(sendWillEvent, true);
+    reportDataUpdated(sendWillEvent, RowsUpdate::Recompute);
 }
 
-void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, bool recompute)
+void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update)
 {
     if ((sendWillEvent || !_canModelSendWillUpdate()) && m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
-    if (recompute)
+    if (update == RowsUpdate::Recompute)
         _calculateTasksArray();
+    else if (update == RowsUpdate::WhereChanged)
+        updateRows();
     updateSearchResultsArray();
     if (m_delegate)
         m_delegate->outlineViewModelDidUpdate(this);
@@ -138,52 +141,97 @@ void KSOutlineViewModel::_calculateTasksArray()
                                                               return _shoulDisplayItem(item);
                                                           })
                                 : KSTreeItemList();
+    m_rowLevels.clear();
+    m_rowLevels.reserve(m_tasksArrayFromTree.size());
+    for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree))
+        m_rowLevels << row->level();
+    m_changedItems.clear();
+    m_rowsNeedRecompute = false;
     rebuildCaches();
 }
 
-bool KSOutlineViewModel::_spliceRowsOfAddedItem(const KSTreeItemPtr &item)
+void KSOutlineViewModel::noteRowsChangedBelow(const KSTreeItemPtr &item)
 {
-    const KSTreeItemPtr root = taskTree();
-    const KSTreeItemPtr parent = item ? item->parent() : nullptr;
-    if (!parent || !parent->isExpanded() || parent->isHidden()
-        || (parent == root ? root->parent() != nullptr : indexOfItem(parent.get()) == KSNotFound))
+    if (item)
+        m_changedItems << item;
+}
+
+void KSOutlineViewModel::updateRows()
+{
+    if (!updateRowsInPlace())
+        _calculateTasksArray();
+}
+
+bool KSOutlineViewModel::updateRowsInPlace()
+{
+    if (m_rowsNeedRecompute || !_canUpdateRowsInPlace())
         return false;
-    // As a full recompute lists them, the parent being shown and expanded.
-    const KSTreeItemList rows =
-        item->toArrayWithMainObject(true, false, [this](const KSTreeItem &row) { return _shoulDisplayItem(row); });
-    if (rows.isEmpty())
+    const KSTreeItemPtr root = taskTree();
+    // The changed items and everything above them: below any other item the rows are as they
+    // were.
+    QSet<const KSTreeItem *> touched;
+    for (const std::weak_ptr<KSTreeItem> &weak : std::as_const(m_changedItems)) {
+        // An item taken out of the tree shows no rows; its old parent's change removes them. (The
+        // outline's root may sit inside a larger tree: the walk ends at it.)
+        QList<const KSTreeItem *> chain;
+        KSTreeItemPtr item = weak.lock();
+        while (item && item != root && !touched.contains(item.get())) {
+            chain << item.get();
+            item = item->parent();
+        }
+        if (item && (item == root || touched.contains(item.get()))) {
+            touched.insert(root.get());
+            for (const KSTreeItem *above : std::as_const(chain))
+                touched.insert(above);
+        }
+    }
+    m_changedItems.clear();
+    if (!touched.contains(root.get()))
         return true;
-    for (const KSTreeItemPtr &row : rows) {
-        if (m_cachedIndexesByIDDictionary.contains(row->ID()))
-            return false;
-    }
-    // Before the first shown row that follows the item in the tree: the next shown sibling of the
-    // item or of one of its parents. Siblings are searched from the end, so that a row added at
-    // the end finds its place at once.
-    qsizetype position = m_tasksArrayFromTree.size();
-    for (KSTreeItemPtr below = item, above = parent; above; below = above, above = above->parent()) {
-        qsizetype nearest = KSNotFound;
-        for (qsizetype i = above->totalChildsCount() - 1; i >= 0; --i) {
-            const KSTreeItemPtr &sibling = above->totalChildAtIndex(i);
-            if (sibling == below)
-                break;
-            if (const qsizetype row = indexOfItem(sibling.get()); row != KSNotFound)
-                nearest = row;
-        }
-        if (nearest != KSNotFound) {
-            position = nearest;
-            break;
-        }
-        if (above == root)
-            break;
-    }
-    m_tasksArrayFromTree.insert(position, rows.size(), nullptr);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        m_tasksArrayFromTree[position + i] = rows.at(i);
-    for (qsizetype row = position; row < m_tasksArrayFromTree.size(); ++row)
+    KSTreeItemList rows;
+    QList<qsizetype> levels;
+    rows.reserve(m_tasksArrayFromTree.size());
+    levels.reserve(m_tasksArrayFromTree.size());
+    appendRowsBelow(*root, 0, touched, rows, levels);
+    qsizetype first = 0;  // the first row that changed
+    const qsizetype common = qMin(rows.size(), m_tasksArrayFromTree.size());
+    while (first < common && rows.at(first) == m_tasksArrayFromTree.at(first))
+        ++first;
+    m_tasksArrayFromTree = std::move(rows);
+    m_rowLevels = std::move(levels);
+    // The rows before the first change keep their numbers; rows that went leave entries that
+    // rowOfID does not take.
+    for (qsizetype row = first; row < m_tasksArrayFromTree.size(); ++row)
         m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
     m_cachedVisibleChildsArrayByParrentID.clear();
+    _rowsDidChangeInPlace();
     return true;
+}
+
+void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &parent, qsizetype parentLevel,
+                                         const QSet<const KSTreeItem *> &touched, KSTreeItemList &rows,
+                                         QList<qsizetype> &levels) const
+{
+    for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
+        if (child->isHidden() || !_shoulDisplayItem(*child))
+            continue;
+        const qsizetype level = parentLevel + 1;
+        rows << child;
+        levels << level;
+        if (!child->isExpanded())
+            continue;
+        const qsizetype oldRow = touched.contains(child.get()) ? KSNotFound : indexOfItem(child.get());
+        if (oldRow == KSNotFound) {
+            appendRowsBelow(*child, level, touched, rows, levels);
+            continue;
+        }
+        // Unchanged below: the rows it had, at the levels it has now.
+        const qsizetype oldLevel = m_rowLevels.at(oldRow);
+        for (qsizetype row = oldRow + 1; row < m_tasksArrayFromTree.size() && m_rowLevels.at(row) > oldLevel; ++row) {
+            rows << m_tasksArrayFromTree.at(row);
+            levels << m_rowLevels.at(row) - oldLevel + level;
+        }
+    }
 }
 
 KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
@@ -212,30 +260,40 @@ KSTreeItemPtr KSOutlineViewModel::itemAtIndex(qsizetype row) const
     return {};
 }
 
-qsizetype KSOutlineViewModel::indexOfItem(const KSTreeItem *item) const
+qsizetype KSOutlineViewModel::rowOfID(const QString &id) const
 {
-    if (!item)
-        return KSNotFound;
-    const auto found = m_cachedIndexesByIDDictionary.constFind(item->ID());
-    // The very object: a copy carrying a row's ID, or an item of another tree, is no row.
-    if (found == m_cachedIndexesByIDDictionary.constEnd() || m_tasksArrayFromTree.at(*found).get() != item)
+    const auto found = m_cachedIndexesByIDDictionary.constFind(id);
+    // An entry of a row that went may remain: the row it names must still be the ID's.
+    if (found == m_cachedIndexesByIDDictionary.constEnd() || !isRow(*found)
+        || m_tasksArrayFromTree.at(*found)->ID() != id)
         return KSNotFound;
     return *found;
 }
 
+qsizetype KSOutlineViewModel::indexOfItem(const KSTreeItem *item) const
+{
+    if (!item)
+        return KSNotFound;
+    const qsizetype row = rowOfID(item->ID());
+    // The very object: a copy carrying a row's ID, or an item of another tree, is no row.
+    if (row == KSNotFound || m_tasksArrayFromTree.at(row).get() != item)
+        return KSNotFound;
+    return row;
+}
+
 KSTreeItemPtr KSOutlineViewModel::itemById(const QString &id) const
 {
-    const auto found = m_cachedIndexesByIDDictionary.constFind(id);
-    return found == m_cachedIndexesByIDDictionary.constEnd() ? KSTreeItemPtr() : m_tasksArrayFromTree.at(*found);
+    const qsizetype row = rowOfID(id);
+    return row == KSNotFound ? KSTreeItemPtr() : m_tasksArrayFromTree.at(row);
 }
 
 QList<qsizetype> KSOutlineViewModel::indexesArrayWithIDSArray(const QStringList &ids) const
 {
     QList<qsizetype> rows;
     for (const QString &id : ids) {
-        const auto found = m_cachedIndexesByIDDictionary.constFind(id);
-        if (found != m_cachedIndexesByIDDictionary.constEnd())
-            rows << *found;
+        const qsizetype row = rowOfID(id);
+        if (row != KSNotFound)
+            rows << row;
     }
     return rows;
 }
@@ -266,19 +324,19 @@ KSTreeItemList KSOutlineViewModel::visibleChildItemsArrayForItemWithID(const QSt
     KSTreeItemPtr parent = root;
     qsizetype first = 0;
     if (!isRoot) {
-        const auto row = m_cachedIndexesByIDDictionary.constFind(parentID);
-        if (row == m_cachedIndexesByIDDictionary.constEnd())
+        const qsizetype row = rowOfID(parentID);
+        if (row == KSNotFound)
             return {};
-        parent = m_tasksArrayFromTree.at(*row);
-        first = *row + 1;
+        parent = m_tasksArrayFromTree.at(row);
+        first = row + 1;
     }
     if (parent->totalChildsCount() == 0 || (!parent->isExpanded() && !isSearch()))
         return {};
 
-    const qsizetype parentLevel = parent->level();
+    const qsizetype parentLevel = isRoot ? 0 : m_rowLevels.at(first - 1);
     KSTreeItemList children;
     for (qsizetype row = first; row < m_tasksArrayFromTree.size(); ++row) {
-        const qsizetype level = m_tasksArrayFromTree.at(row)->level();
+        const qsizetype level = m_rowLevels.at(row);
         if (level <= parentLevel)
             break;
         if (level == parentLevel + 1)
@@ -430,7 +488,8 @@ void KSOutlineViewModel::standardDidUpdate()
     const KSTreeItemPtr root = taskTree();
     if (m_isMultipleUpdates != 0 || root->isLoading())
         return;
-    dataUpdatedWithWillEvent(false);
+    // The rows change where the batch changed the tree; the view hears of it as of a reload.
+    reportDataUpdated(false, RowsUpdate::WhereChanged);
     if (isSearch())
         configureTreeWithFilteredString();
     if (m_itemsForSelectIds) {
@@ -449,11 +508,11 @@ void KSOutlineViewModel::selectItemsWithIDsArray(const QStringList &ids)
     }
     QList<qsizetype> rows;
     for (const QString &id : ids) {
-        const auto found = m_cachedIndexesByIDDictionary.constFind(id);
-        if (found == m_cachedIndexesByIDDictionary.constEnd())
+        const qsizetype row = rowOfID(id);
+        if (row == KSNotFound)
             KSLog::log(u"WARNING::Tring to select unknown item."_s);
         else
-            rows << *found;
+            rows << row;
     }
     if (m_delegate)
         m_delegate->outlineViewModelSouldSelectItemsWithIndexes(rows);
@@ -461,10 +520,18 @@ void KSOutlineViewModel::selectItemsWithIDsArray(const QStringList &ids)
 
 void KSOutlineViewModel::registerUndoForSelection()
 {
-    if (!undoManager())
+    KSUndoManager *manager = undoManager();
+    if (!manager)
+        return;
+    // Undoing or redoing a step records its inverse, which runs in reverse order and so ends on
+    // the first selection recorded; any later one would be overwritten, and each costs the rows
+    // selected (undoing a paste of N rows would record N selections of N rows).
+    const quint64 group = manager->openGroupSerial();
+    if (isUndoingOrRedoing() && group != 0 && group == m_selectionRecordedInGroup)
         return;
     const QStringList ids = idsOf(selectedItemsArray());
     registerUndo([ids](KSOutlineViewModel &model) { model.restoreSelectionForParentItemsWithIDs(ids); });
+    m_selectionRecordedInGroup = manager->openGroupSerial();
 }
 
 void KSOutlineViewModel::registerUndo(std::function<void(KSOutlineViewModel &)> action)
@@ -525,11 +592,7 @@ KSUndoReduHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &c
     const KSTreeItemPtr parent = child ? child->parent() : nullptr;
     if (!parent)
         return {child, parent, 0};
-    // The child itself, looked for from the end: rows are mostly added at or near the end, and
-    // the collection's own search compares every sibling before it.
-    qsizetype position = parent->totalChildsCount() - 1;
-    while (position >= 0 && parent->totalChildAtIndex(position) != child)
-        --position;
+    const qsizetype position = ChildPosition::positionOf(*parent, *child);
     return {child, parent, quint64(position < 0 ? KSNotFound : position)};
 }
 
@@ -601,6 +664,8 @@ void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoReduHelpe
         }
     }
     root->endLoading();
+    // The deletions reported nothing: the rows are recomputed whole.
+    m_rowsNeedRecompute = true;
     // Loading marks nothing modified; without this the next save would keep the deleted rows.
     for (const KSTreeItemPtr &parent : std::as_const(parents))
         parent->setModified(true);
@@ -698,6 +763,10 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
 {
     if (!shouldConsiderEvent(item, parent, event))
         return;
+    // The did-event of a deletion may come without the parent (a notifier on the way forwards
+    // only the item, which has none by then): the rows below it are noted now.
+    if (event == KSTreeItemEventTypeDelete)
+        noteRowsChangedBelow(parent);
     if (event == KSTreeItemEventTypeDelete && !isUndoingOrRedoing()) {
         const KSUndoReduHelperObject record = recordForChild(item);
         registerUndoForSelection();
@@ -735,11 +804,15 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
     // Moves, sorts and replaced child lists change the rows too, and the view reloads them next.
     // Outside a search, the rows are then current for the reload below.
     const bool rowsCurrent = event <= KSTreeItemEventTypeReplace && outsideBatch && !isSearch();
-    if (event <= KSTreeItemEventTypeReplace && outsideBatch) {
-        if (!rowsCurrent || event != KSTreeItemEventTypeAdd || !_spliceRowsOfAddedItem(item))
-            _calculateTasksArray();
-        if (isSearch())
-            configureTreeWithFilteredString();
+    if (event <= KSTreeItemEventTypeReplace) {
+        // The rows change below the parent of an added or deleted child, else below the item;
+        // inside a batch, at its end.
+        noteRowsChangedBelow(event <= KSTreeItemEventTypeDelete ? parent : item);
+        if (outsideBatch) {
+            updateRows();
+            if (isSearch())
+                configureTreeWithFilteredString();
+        }
     }
     if (event == KSTreeItemEventTypeLevel && outsideBatch)
         dataUpdated();
@@ -750,7 +823,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
         if (m_delegate)
             m_delegate->treeItemDidEvent(item, event);
     } else if (outsideBatch) {
-        reportDataUpdated(false, !rowsCurrent);
+        reportDataUpdated(false, rowsCurrent ? RowsUpdate::None : RowsUpdate::Recompute);
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -385,11 +386,12 @@ protected:
     virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
     // Recomputes the rows and rebuilds the caches.
     virtual void _calculateTasksArray();
-    // Puts the rows of an item just added (it and its shown descendants) into the rows in place,
-    // with the caches, so that adding a row costs what it adds; false, changing nothing, where a
-    // full recompute is needed (the item's parent is no shown, expanded row or the root, or its
-    // rows would repeat an ID). Subclasses whose rows depend on more refuse in their override.
-    virtual bool _spliceRowsOfAddedItem(const KSTreeItemPtr &item);
+    // Whether the rows may be brought up to date only below the items the tree changed (the rows
+    // elsewhere are taken as they were): not during a search, which filters every row. Subclasses
+    // whose rows depend on more refuse in their override, and every change recomputes all rows.
+    virtual bool _canUpdateRowsInPlace() const { return !isSearch(); }
+    // The rows were brought up to date in place (subclasses renew what they keep per row).
+    virtual void _rowsDidChangeInPlace() {}
     // Whether rows may be pasted: base calls block with true at once. The editor asks the user
     // first when the display filter would hide them; block may run later, or with false.
     virtual void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block);
@@ -429,8 +431,22 @@ private:
     void insertPastedItems(const KSTreeItemList &items, KSTreeItemPtr target, bool replaceEmptyTarget);
     void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
     void rebuildCaches();
-    // The will/did reports around a reload; recompute false where the rows are current already.
-    void reportDataUpdated(bool sendWillEvent, bool recompute);
+    // The will/did reports around a reload, with the rows recomputed, brought up to date where
+    // the tree changed, or left as they are (current already).
+    enum class RowsUpdate { None, WhereChanged, Recompute };
+    void reportDataUpdated(bool sendWillEvent, RowsUpdate update);
+    // The row of the ID, checked against the rows (entries of rows that went may remain).
+    qsizetype rowOfID(const QString &id) const;
+    // Notes that the rows below the item (the parent of an added or deleted child) changed; the
+    // next update brings them up to date.
+    void noteRowsChangedBelow(const KSTreeItemPtr &item);
+    // Brings the rows up to date, in place where it can, else by a full recompute.
+    void updateRows();
+    // Rebuilds the rows below the noted items and their parents, taking the rows below every
+    // other item as they were; false, changing nothing, where only a full recompute will do.
+    bool updateRowsInPlace();
+    void appendRowsBelow(const KSTreeItem &parent, qsizetype parentLevel, const QSet<const KSTreeItem *> &touched,
+                         KSTreeItemList &rows, QList<qsizetype> &levels) const;
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
     static QStringList idsOf(const KSTreeItemList &items);
@@ -443,10 +459,16 @@ private:
     KSOutlineViewModelDelegate *m_delegate = nullptr;     // Not owned.
     KSOutlineViewModelDataSource *m_dataSource = nullptr; // Not owned.
     KSUndoManager *m_undoManager = nullptr;               // Owned (a child object).
+    quint64 m_selectionRecordedInGroup = 0;  // the undo group that holds a selection to restore
     mutable KSTreeItemPtr m_taskTree;                     // Owned; made on first use.
 
     KSTreeItemList m_tasksArrayFromTree;
+    QList<qsizetype> m_rowLevels;  // the level of each row when the rows were last brought up to date
     QHash<QString, qsizetype> m_cachedIndexesByIDDictionary;
+    // The items below which the rows changed since they were last brought up to date; not owned.
+    QList<std::weak_ptr<KSTreeItem>> m_changedItems;
+    // A change the tree did not report (its items were loading) makes the next update a full one.
+    bool m_rowsNeedRecompute = false;
     mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParrentID;
 
     QString m_filteredString;

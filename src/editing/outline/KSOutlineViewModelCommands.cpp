@@ -7,6 +7,7 @@
 #include "KSOutlineViewModelDelegate.h"
 
 #include "foundation/system/KSLog.h"
+#include "model/tree/ChildPosition.h"
 
 #include <QScopedValueRollback>
 
@@ -19,7 +20,7 @@ namespace {
 bool insertAfter(const KSTreeItemPtr &item, const KSTreeItem &anchor)
 {
     const KSTreeItemPtr parent = anchor.parent();
-    return parent && parent->addChildAtIndex(item, parent->totalIndexOfChild(anchor) + 1);
+    return parent && parent->addChildAtIndex(item, ChildPosition::positionOf(*parent, anchor) + 1);
 }
 
 } // namespace

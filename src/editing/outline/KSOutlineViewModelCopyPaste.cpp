@@ -9,6 +9,7 @@
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/system/KSLog.h"
 #include "model/tree/KSTreeItemWithTitle.h"
+#include "model/tree/ChildPosition.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -248,7 +249,7 @@ void KSOutlineViewModel::insertPastedItems(const KSTreeItemList &items, KSTreeIt
         parent = target; // the root of an empty outline
     } else {
         // By raw position, so that rows a search hides never shift the place away from the target.
-        position = parent->totalIndexOfChild(*target) + 1;
+        position = ChildPosition::positionOf(*parent, *target) + 1;
         if (replaceEmptyTarget && isEmptyRow(target)) {
             removeItem(target);
             --position;

@@ -8,13 +8,16 @@
 #include "KSOutlineViewReorderHelperObject.h"
 
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
+#include "model/tree/ChildPosition.h"
+
+#include <QSet>
 
 namespace {
 
 qsizetype rawIndex(const KSTreeItemPtr &item)
 {
     const KSTreeItemPtr parent = item->parent();
-    return parent ? parent->totalIndexOfChild(*item) : KSNotFound;
+    return parent ? ChildPosition::positionOf(*parent, *item) : KSNotFound;
 }
 
 // Takes the item out of its parent and inserts it into target at a raw position. Refuses, and
@@ -25,7 +28,7 @@ bool moveItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target, qsizetype 
     if (!item || !target || !target->isGroup() || target == item || item->isItemParentOfItem(target.get()))
         return false;
     const KSTreeItemPtr formerParent = item->parent();
-    const qsizetype formerIndex = formerParent ? formerParent->totalIndexOfChild(*item) : 0;
+    const qsizetype formerIndex = formerParent ? ChildPosition::positionOf(*formerParent, *item) : 0;
     item->deleteFromParent();
     if (target->addChildAtIndex(item, index))
         return true;
@@ -268,10 +271,13 @@ bool KSOutlineViewModel::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths,
     if (paths.isEmpty() || destination.isEmpty())
         return false;
     KSTreeItemList items;
+    QSet<const KSTreeItem *> taken;
     for (const KSIndexPath &path : paths) {
         const KSTreeItemPtr item = itemAtPath(path);
-        if (item && item->parent() && !items.contains(item))
+        if (item && item->parent() && !taken.contains(item.get())) {
+            taken.insert(item.get());
             items << item;
+        }
     }
     if (items.isEmpty())
         return false;
@@ -367,7 +373,7 @@ KSIndexPath KSOutlineViewModel::pathForItemInItem(const KSTreeItemPtr &item, con
     QList<qsizetype> indexes;
     KSTreeItemPtr current = item;
     for (KSTreeItemPtr parent = current->parent(); parent; current = parent, parent = parent->parent()) {
-        indexes.prepend(parent->totalIndexOfChild(*current));
+        indexes.prepend(ChildPosition::positionOf(*parent, *current));
         if (parent == container)
             return KSIndexPath(indexes);
     }
@@ -408,7 +414,7 @@ QList<qsizetype> KSOutlineViewModel::indexesForItemsID(const QStringList &ids) c
 {
     QList<qsizetype> rows;
     for (const QString &id : ids)
-        rows << m_cachedIndexesByIDDictionary.value(id, KSNotFound);
+        rows << rowOfID(id);
     return rows;
 }
 

@@ -96,13 +96,23 @@ private:
 
     void line(int depth, const QString &content)
     {
-        text += QString(depth, QLatin1Char('\t')) + content + QLatin1Char('\n');
+        text += QString(depth, QLatin1Char('\t'));
+        text += content;
+        text += QLatin1Char('\n');
     }
 
+    // Appended piece by piece: a value can be tens of megabytes, and a line put together as a
+    // string of its own first would copy it once for every piece.
     bool element(int depth, const QString &name, const QString &content)
     {
-        line(depth, QLatin1Char('<') + name + QLatin1Char('>') + content + QStringLiteral("</") + name
-                        + QLatin1Char('>'));
+        text += QString(depth, QLatin1Char('\t'));
+        text += QLatin1Char('<');
+        text += name;
+        text += QLatin1Char('>');
+        text += content;
+        text += QStringLiteral("</");
+        text += name;
+        text += QStringLiteral(">\n");
         return true;
     }
 

@@ -286,20 +286,29 @@ void LNEditorOutlineViewController::selectRowsAtIndexs(const QList<qsizetype> &r
 
 QList<qsizetype> LNEditorOutlineViewController::updateSelection()
 {
-    LNFIleEditorOutlineViewModel *model = editorModel();
     LNEditorOutlineView *view = editorView();
-    QList<qsizetype> rows;
+    // The model knows its flagged rows: this costs the rows selected, not the outline.
+    const QList<qsizetype> rows = editorModel()->visibleSelectedItemIndexes();
     QItemSelection selection;
-    const qsizetype count = model->totalItemsCount();
-    for (qsizetype row = 0; row < count; ++row) {
-        const auto item = std::dynamic_pointer_cast<DMDocumentInnerObject>(model->itemAtIndex(row));
-        if (!item || !item->selected())
-            continue;
-        rows << row;
+    // Neighbouring rows as one range each: a selection of every row is one range.
+    QModelIndex first;
+    QModelIndex last;
+    qsizetype lastRow = -2;
+    for (const qsizetype row : rows) {
         const QModelIndex index = view->indexOfRow(row);
-        if (index.isValid())
-            selection.select(index, index);
+        if (!index.isValid())
+            continue;
+        if (row == lastRow + 1 && last.isValid() && index.row() == last.row() + 1) {
+            last = index;
+        } else {
+            if (first.isValid())
+                selection.select(first, last);
+            first = last = index;
+        }
+        lastRow = row;
     }
+    if (first.isValid())
+        selection.select(first, last);
     // The table's own report of this change would only mirror the flags back.
     const bool updating = std::exchange(m_updatingSelection, true);
     view->tableView()->selectionModel()->select(selection,

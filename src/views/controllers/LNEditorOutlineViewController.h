@@ -18,6 +18,7 @@
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/formatting/LNFontStyleViewController.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>

@@ -71,6 +71,7 @@ LNEditorOutlineViewDataSorce *LNEditorOutlineView::editorDataSource() const
 void LNEditorOutlineView::setTextMeasurer(const KSTextMeasurer &measurer)
 {
     m_measurer = &measurer;
+    m_measuredRows.clear();
     noteHeightOfAllRowsChanged();
 }
 
@@ -137,7 +138,15 @@ void LNEditorOutlineView::updateEditorViewSettings()
     LNEditorOutlineViewDataSorce *source = editorDataSource();
     if (!source)
         return;
-    m_fontSize = source->editorOutllineViewFontrSize();
+    const qint32 fontSize = source->editorOutllineViewFontrSize();
+    const bool adjust = source->editorOutlineViewAdjustCellHeignToFitText();
+    const bool notesOnlyForSelected = source->editorOutlineView_showNotesOnlyForSelectedRow();
+    // Settings asked again as they were change no row.
+    if (m_settingsMeasurer == m_measurer && fontSize == m_fontSize && adjust == m_adjustCellHeightToFitText
+        && notesOnlyForSelected == m_showNotesOnlyForSelected)
+        return;
+    m_settingsMeasurer = m_measurer;
+    m_fontSize = fontSize;
     const qreal size = LNEditorCell::effectiveFontSize(m_fontSize);
     m_editorFont = FontMostUsed::helveticaWithSize(size);
     m_boldEditorFont = FontMostUsed::helveticaWithFontStyleSize(int(BoldBit), size);
@@ -145,9 +154,11 @@ void LNEditorOutlineView::updateEditorViewSettings()
     const QString sample = QStringLiteral("Default");
     m_defaultTitleHeight = qMax<qreal>(19, std::floor(m_measurer->textHeightForWidth(sample, m_editorFont, 600)));
     m_defultNotesHeight = std::floor(m_measurer->textHeightForWidth(sample, m_notesFont, 600) - 3);
-    m_adjustCellHeightToFitText = source->editorOutlineViewAdjustCellHeignToFitText();
-    m_showNotesOnlyForSelected = source->editorOutlineView_showNotesOnlyForSelectedRow();
-    // New fonts give every row a new height.
+    m_adjustCellHeightToFitText = adjust;
+    m_showNotesOnlyForSelected = notesOnlyForSelected;
+    // New fonts give every row a new height; a row not yet measured counts for one line.
+    m_measuredRows.clear();
+    tableView()->setEstimatedRowHeight(int(m_defaultTitleHeight));
     noteHeightOfAllRowsChanged();
 }
 
@@ -184,8 +195,16 @@ qreal LNEditorOutlineView::determineFieldWidthForItemRow(const DMDocumentInnerOb
     const qreal indentation = 20.0 * qreal(item.level() - 1);
     const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
     const qreal left = LNEditorCell::leftItemsWidth_checkboxHidden(checkboxHidden);
-    const qreal width = tableView()->viewport()->width();
+    const qreal width = measuringWidth();
     return std::floor(width - left - (numerationWidth > 0 ? numerationWidth + 4 : 0) - indentation) - 10;
+}
+
+bool LNEditorOutlineView::MeasuredRow::hasInputsOf(const MeasuredRow &other) const
+{
+    return level == other.level && width == other.width && bold == other.bold && editingRow == other.editingRow
+           && notesEditing == other.notesEditing && checkboxHidden == other.checkboxHidden
+           && numerationStyle == other.numerationStyle && title == other.title && notes == other.notes
+           && numeration == other.numeration;
 }
 
 int LNEditorOutlineView::heightOfRow(qsizetype row)
@@ -193,29 +212,64 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
     if (row == m_editingIndex && m_editingCellHeight > 0)
         return int(m_editingCellHeight);
     const std::shared_ptr<DMDocumentInnerObject> item = rowItem(row);
+    const int defaultHeight = int(m_defaultTitleHeight > 0 ? m_defaultTitleHeight : LNEditorCell::DefaultHeight);
     if (!item)
-        return int(m_defaultTitleHeight > 0 ? m_defaultTitleHeight : LNEditorCell::DefaultHeight);
+        return defaultHeight;
+    const bool searching = !filteredString().isEmpty();
+    const bool editingRow = row == m_editingIndex;
+    const bool measuresTitle = m_defaultTitleHeight != 0 && (m_adjustCellHeightToFitText || item->selected() || searching);
+    const bool countsNotes = (!m_showNotesOnlyForSelected || item->selected() || editingRow || searching)
+                             && !item->notes().isEmpty();
+    // Most rows are one line high and measure nothing.
+    if (!measuresTitle && !countsNotes)
+        return defaultHeight;
+    // Rows are measured once for what they show; a row asked again as it was is answered from
+    // the last measuring.
+    MeasuredRow inputs;
+    inputs.title = measuresTitle ? item->title() : QString();
+    inputs.notes = countsNotes ? item->notes() : QString();
+    inputs.level = item->level();
+    inputs.width = measuringWidth();
+    inputs.bold = measuresTitle && (item->fontStyle() & BoldBit);
+    inputs.editingRow = editingRow;
+    inputs.notesEditing = editingRow && isNotesEditing();
+    if (LNEditorOutlineViewDataSorce *source = editorDataSource()) {
+        inputs.checkboxHidden = !source->editorOutlineViewNeedShowCheckBoxes();
+        inputs.numerationStyle = source->editorOutlineViewNumerationStyle();
+        if (inputs.numerationStyle != 0)
+            inputs.numeration = source->outlineViewNumerationStringForItem(item);
+    }
+    const auto measured = m_measuredRows.constFind(item->ID());
+    if (measured != m_measuredRows.constEnd() && measured->hasInputsOf(inputs))
+        return measured->height;
+    inputs.height = measureHeightOfRow(*item, row);
+    m_measuredRows.insert(item->ID(), inputs);
+    return inputs.height;
+}
+
+int LNEditorOutlineView::measureHeightOfRow(const DMDocumentInnerObject &item, qsizetype row)
+{
     const bool searching = !filteredString().isEmpty();
     const bool editingRow = row == m_editingIndex;
     std::optional<qreal> fieldWidth;
     const auto width = [&] {
         if (!fieldWidth)
-            fieldWidth = determineFieldWidthForItemRow(*item, row);
+            fieldWidth = determineFieldWidthForItemRow(item, row);
         return *fieldWidth;
     };
 
     qreal titlePart = m_defaultTitleHeight;
     if (m_defaultTitleHeight == 0) {
         titlePart = LNEditorCell::DefaultHeight;
-    } else if (m_adjustCellHeightToFitText || item->selected() || searching) {
-        const QString title = item->title();
+    } else if (m_adjustCellHeightToFitText || item.selected() || searching) {
+        const QString title = item.title();
         qreal w = width();
         if (m_needUpdateTitle && containsJapaneseCharacter(title))
             w -= 7;
-        const QFont &font = item->fontStyle() & BoldBit ? m_boldEditorFont : m_editorFont;
+        const QFont &font = item.fontStyle() & BoldBit ? m_boldEditorFont : m_editorFont;
         titlePart = qMax(m_defaultTitleHeight, std::floor(m_measurer->textHeightForWidth(title, font, w)));
         if (m_needUpdateTitle) {
-            const bool snaps = !editingRow || (!item->notes().isEmpty() && !isNotesEditing());
+            const bool snaps = !editingRow || (!item.notes().isEmpty() && !isNotesEditing());
             if (!snaps)
                 titlePart += 4;
             else if (titlePart - m_defaultTitleHeight <= CJKTolerance)
@@ -223,11 +277,11 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
         }
     }
 
-    const bool notesCounted = !m_showNotesOnlyForSelected || item->selected() || editingRow || searching;
-    if (!notesCounted || item->notes().isEmpty())
+    const bool notesCounted = !m_showNotesOnlyForSelected || item.selected() || editingRow || searching;
+    if (!notesCounted || item.notes().isEmpty())
         return int(titlePart);
-    qreal n = m_measurer->textHeightForWidth(item->notes(), m_notesFont, width());
-    if (m_needUpdateTitle && containsJapaneseCharacter(item->notes()))
+    qreal n = m_measurer->textHeightForWidth(item.notes(), m_notesFont, width());
+    if (m_needUpdateTitle && containsJapaneseCharacter(item.notes()))
         n -= 4;
     return int(titlePart + qMax(m_defultNotesHeight, std::floor(n + 3)));
 }
@@ -266,8 +320,14 @@ void LNEditorOutlineView::scrollRowToVisible(qsizetype row)
         tableView()->scrollTo(index);
 }
 
+int LNEditorOutlineView::measuringWidth()
+{
+    return m_measuringWidth > 0 ? m_measuringWidth : tableView()->viewport()->width();
+}
+
 void LNEditorOutlineView::updateRowsHeight()
 {
+    m_measuringWidth = tableView()->viewport()->width();
     noteHeightOfAllRowsChanged();
 }
 
@@ -296,7 +356,7 @@ void LNEditorOutlineView::updateFrame()
         return;
     // Measuring every row again at the new width is all a reload would do here; the title being
     // edited stays open.
-    noteHeightOfAllRowsChanged();
+    updateRowsHeight();
 }
 
 void LNEditorOutlineView::turnOnTemporaryFreeInterfaceUpdating()

@@ -18,6 +18,7 @@
 #include "foundation/design/KSDesignStyleSuportedProtocol.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPoint>
 
 #include <optional>
@@ -132,7 +133,6 @@ protected:
     void configurateKSNSTableCellView(KSNSTableCellView *cell) override;
     void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
     int tableViewHeightOfRow(qsizetype row) override { return heightOfRow(row); }
-    bool _hasUniformRowHeights() const override { return false; }
     bool outlineViewIsItemExpandable(const QString &) override { return true; }
     bool outlineViewShouldExpandItem(const QString &) override { return true; }
     void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
@@ -146,6 +146,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a row's height was measured from, and the height.
+    struct MeasuredRow
+    {
+        QString title;  // empty unless measured
+        QString notes;  // empty unless counted
+        QString numeration;
+        qsizetype level = 0;
+        int width = 0;  // the table's
+        qint64 numerationStyle = 0;
+        bool bold = false;
+        bool editingRow = false;
+        bool notesEditing = false;
+        bool checkboxHidden = false;
+        int height = 0;
+
+        bool hasInputsOf(const MeasuredRow &other) const;
+    };
+
+    int measureHeightOfRow(const DMDocumentInnerObject &item, qsizetype row);
+    // The width rows are measured at: the table's when the rows were last told to measure again
+    // (a resize tells them a moment later).
+    int measuringWidth();
     std::shared_ptr<DMDocumentInnerObject> rowItem(qsizetype row) const;
     std::shared_ptr<DMDocumentInnerObject> itemWithID(const QString &id) const;
     LNEditorCell *editingEditorCell() const;
@@ -157,6 +179,7 @@ private:
     bool handleButtonClick(QMouseEvent *event);
 
     const KSTextMeasurer *m_measurer;  // Not owned.
+    const KSTextMeasurer *m_settingsMeasurer = nullptr;  // the one the settings were measured with
     qsizetype m_editingIndex = -1;
     qreal m_editingCellHeight = 0;
     QString m_editingNoteItemID;
@@ -175,5 +198,8 @@ private:
     QString m_pressedItemID;
     std::optional<QPoint> m_pressGlobalPosition;
     bool m_swallowsRelease = false;  // a press on a painted button: its release is ours too
+    int m_measuringWidth = 0;  // none yet: the table's
+    // By item ID; emptied whenever fonts or settings change.
+    QHash<QString, MeasuredRow> m_measuredRows;
     KSScheduler m_scheduler{this};
 };

@@ -61,6 +61,7 @@ LNFileManagerOutlineView::LNFileManagerOutlineView(QWidget *parent)
 {
     scrollBug_addObserver();
     tableView()->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
+    tableView()->setEstimatedRowHeight(RowHeight);
     m_filesPasteBoard->setDataSource(this);
     tableView()->viewport()->installEventFilter(this);
 }

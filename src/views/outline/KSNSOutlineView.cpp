@@ -3,6 +3,7 @@
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
 #include "foundation/system/WindowFirstResponder.h"
+#include "model/tree/ChildPosition.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/outline/KSNSOutlineViewDataSource.h"
 #include "views/outline/KSOutlineRowDelegate.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
-#include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -73,11 +73,9 @@ KSOutlineTableView *KSNSOutlineView::table()
         return m_table;
     m_table = new KSOutlineTableView(this);
     m_table->setGeometry(0, 0, qMax(width(), MinimumContainerWidth), height());
-    m_table->header()->setMinimumSectionSize(ColumnMinimumWidth);
-    m_table->header()->setStretchLastSection(true);
+    m_table->setMinimumRowWidth(ColumnMinimumWidth);
     m_table->setHitTestDataSource(this);
     m_table->setHitTestDelegate(this);
-    m_table->setUniformRowHeights(true);
     m_table->setItemDelegate(new KSOutlineRowDelegate(this));
     m_table->setDragEnabled(true);
     m_table->setAcceptDrops(true);
@@ -215,34 +213,37 @@ QModelIndex KSNSOutlineView::indexOfRow(qsizetype row) const
     return item ? m_model->indexForID(item->ID()) : QModelIndex();
 }
 
-qsizetype KSNSOutlineView::outlineModelNumberOfChildren(const QString &parentID)
+KSTreeItemList KSNSOutlineView::outlineModelRows()
 {
-    return m_dataSource ? m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, parentID) : 0;
+    if (!m_dataSource)
+        return {};
+    const KSTreeItemList rows = m_dataSource->outlineView_allVisibleItemsArray(this);
+    if (m_tableCollapsedIDs.isEmpty())
+        return rows;
+    // Without the rows below a group that the table shows closed while every group shows open.
+    KSTreeItemList shown;
+    qsizetype closedLevel = -1;
+    for (const KSTreeItemPtr &item : rows) {
+        const qsizetype level = item->level();
+        if (closedLevel >= 0 && level > closedLevel)
+            continue;
+        closedLevel = m_tableCollapsedIDs.contains(item->ID()) ? level : -1;
+        shown << item;
+    }
+    return shown;
 }
 
-QString KSNSOutlineView::outlineModelChildID(qsizetype position, const QString &parentID)
+qsizetype KSNSOutlineView::outlineModelRowOfID(const QString &id)
 {
-    const KSTreeItemPtr child =
-        m_dataSource ? m_dataSource->outlineViewChildAtIndexForItemByID(this, position, parentID) : nullptr;
-    return child ? child->ID() : QString();
+    // Rows closed in the table only make the table's rows differ from the data source's.
+    if (!m_dataSource || !m_tableCollapsedIDs.isEmpty())
+        return KSNotFound;
+    return m_dataSource->outlineViewIndexOfItemByID(id);
 }
 
-bool KSNSOutlineView::outlineModelIsItemExpandable(const QString &id)
+void KSNSOutlineView::syncTable()
 {
-    return outlineViewIsItemExpandable(id);
-}
-
-bool KSNSOutlineView::outlineModelShouldLoadChildren(const QString &id)
-{
-    if (shouldExpandAll())
-        return true;
-    const KSTreeItemPtr item = m_dataSource ? m_dataSource->outlineViewItemById(id) : nullptr;
-    return item && item->isExpanded();
-}
-
-int KSNSOutlineView::outlineModelHeightOfItem(const QString &id)
-{
-    return tableViewHeightOfRow(m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound);
+    itemModel()->sync();
 }
 
 bool KSNSOutlineView::outlineViewIsItemExpandable(const QString &id)
@@ -259,7 +260,7 @@ int KSNSOutlineView::tableViewHeightOfRow(qsizetype row)
 
 int KSNSOutlineView::heightOfIndex(const QModelIndex &index)
 {
-    return itemModel()->heightForIndex(index);
+    return tableViewHeightOfRow(rowOfIndex(index));
 }
 
 // ---- cells and painting --------------------------------------------------------------------------
@@ -375,8 +376,8 @@ void KSNSOutlineView::noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> 
 
 void KSNSOutlineView::noteHeightOfAllRowsChanged()
 {
-    itemModel()->invalidateHeights();
-    table()->doItemsLayout();
+    // The rows in view are measured again at once; the others when they come into view.
+    table()->layoutRowsInView();
 }
 
 // ---- reloads -------------------------------------------------------------------------------------
@@ -410,23 +411,26 @@ void KSNSOutlineView::reloadData()
     m_reloadingTable = true;
     KSOutlineTableView *table = this->table();
     const bool tableHadFocus = WindowFirstResponder::isFirsresponderView(window(), table);
-    // The reset drops every row: an edit still open would end on a row that is gone.
+    // Rows may go: an edit still open would end on a row that is gone.
     if (m_editingCell)
         m_editingCell->breakEditing();
     hideLiveCell();
-    // The table keeps its selection through a reload, by item, as far as the items still show.
+    // The table keeps the selection of the rows that stay; rows that go and come back are
+    // selected again by item below.
     QStringList keptIDs;
     for (const QModelIndex &index : table->selectionModel()->selectedRows())
         keptIDs << KSOutlineItemModel::idForIndex(index);
     const QString currentID = KSOutlineItemModel::idForIndex(table->currentIndex());
-    table->setUniformRowHeights(_hasUniformRowHeights());
-    itemModel()->reload();
+    // The groups show open or closed as their items say again.
+    m_tableCollapsedIDs.clear();
+    syncTable();
+    // Rows that stay may have changed too: those in view are measured and painted again.
+    table->layoutRowsInView();
     if (tableHadFocus)
         table->setFocus(Qt::OtherFocusReason);
     m_reloadingTable = false;
-    restoreExpandedState();
     const QModelIndex current = m_model->indexForID(currentID);
-    if (current.isValid())
+    if (current.isValid() && current != table->currentIndex())
         table->setCurrentIndexWithoutScrolling(current, QItemSelectionModel::NoUpdate);
     restoreSelection(keptIDs);
     if (!m_editingItemID.isEmpty()) {
@@ -437,14 +441,18 @@ void KSNSOutlineView::reloadData()
 
 void KSNSOutlineView::restoreSelection(const QStringList &keptIDs)
 {
-    QList<qsizetype> rows;
-    if (m_dataSource) {
-        for (const QStringList &ids : {keptIDs, m_saveSelectedArray}) {
-            for (const QString &id : ids)
-                rows << m_dataSource->outlineViewIndexOfItemByID(id);
+    // By item, through the table's own index of its rows: a cost of the selected rows only.
+    QItemSelection selection;
+    const QItemSelectionModel *selected = table()->selectionModel();
+    for (const QStringList &ids : {keptIDs, m_saveSelectedArray}) {
+        for (const QString &id : ids) {
+            const QModelIndex index = m_model->indexForID(id);
+            if (index.isValid() && !selected->isSelected(index))
+                selection.select(index, index);
         }
     }
-    selectRowWithIndexes(rows);
+    if (!selection.isEmpty())
+        table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_saveSelectedArray.clear();
     m_alreadyPrepare = false;
 }
@@ -802,58 +810,26 @@ KSNSTableCellView *KSNSOutlineView::laidOutCellForRow(qsizetype row)
 
 // ---- expansion -----------------------------------------------------------------------------------
 
-void KSNSOutlineView::applyExpandedState(const KSTreeItemPtr &item)
-{
-    if (!item || !item->isGroup())
-        return;
-    const QString id = item->ID();
-    const QModelIndex index = m_model->indexForID(id);
-    if (!index.isValid())
-        return;
-    if (item->isExpanded() || shouldExpandAll()) {
-        if (!m_table->isExpanded(index)) {
-            m_model->loadChildren(id);
-            // Under a pending layout this only records the index.
-            m_table->expand(m_model->indexForID(id));
-        }
-    } else if (m_table->isExpanded(index)) {
-        m_table->collapse(index);
-        m_model->unloadChildren(id);
-    }
-}
-
 void KSNSOutlineView::restoreExpandedState()
 {
-    if (!m_dataSource)
-        return;
-    // One layout for the whole pass: each expand() after a layout would lay the rows out again.
-    table()->scheduleLayout();
-    for (const KSTreeItemPtr &item : m_dataSource->outlineView_allVisibleItemsArray(this))
-        applyExpandedState(item);
+    m_tableCollapsedIDs.clear();
+    syncTable();
 }
 
 void KSNSOutlineView::restoreExpandedStateForItemWithID(const QString &id)
 {
-    if (!m_dataSource)
-        return;
-    table()->scheduleLayout();
-    const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, id);
-    for (qsizetype position = 0; position < count; ++position) {
-        const KSTreeItemPtr child = m_dataSource->outlineViewChildAtIndexForItemByID(this, position, id);
-        if (!child || !child->isGroup())
-            continue;
-        const bool wasOpen = isItemExpandedInTable(child->ID());
-        applyExpandedState(child);
-        // A group that opens now shows its own children as their flags say.
-        if (!wasOpen && isItemExpandedInTable(child->ID()))
-            restoreExpandedStateForItemWithID(child->ID());
-    }
+    // The rows below the item follow their items' flags; only the table's own closing of the item
+    // itself (while every group shows open) is undone.
+    if (m_tableCollapsedIDs.remove(id))
+        syncTable();
 }
 
 bool KSNSOutlineView::isItemExpandedInTable(const QString &id) const
 {
-    const QModelIndex index = m_model ? m_model->indexForID(id) : QModelIndex();
-    return index.isValid() && m_table->isExpanded(index);
+    if (!m_model || !m_dataSource || !m_model->indexForID(id).isValid() || m_tableCollapsedIDs.contains(id))
+        return false;
+    const KSTreeItemPtr item = m_dataSource->outlineViewItemById(id);
+    return item && (item->isExpanded() || shouldExpandAll());
 }
 
 void KSNSOutlineView::expandItemWithID(const QString &id)
@@ -862,11 +838,10 @@ void KSNSOutlineView::expandItemWithID(const QString &id)
         return;
     outlineViewItemWillExpand(id);
     // The hook may have changed the rows (the item's flag reaches the model at once).
-    if (!m_model->indexForID(id).isValid() || isItemExpandedInTable(id))
+    if (!m_model->indexForID(id).isValid())
         return;
-    m_model->loadChildren(id);
-    m_table->scheduleLayout();
-    m_table->expand(m_model->indexForID(id));
+    m_tableCollapsedIDs.remove(id);
+    syncTable();
     outlineViewItemDidExpand(id);
 }
 
@@ -875,10 +850,10 @@ void KSNSOutlineView::collapseItemWithID(const QString &id)
     if (!isItemExpandedInTable(id))
         return;
     outlineViewItemWillCollapse(id);
-    const QModelIndex index = m_model->indexForID(id);
-    if (index.isValid() && m_table->isExpanded(index))
-        m_table->collapse(index);
-    m_model->unloadChildren(id);
+    // While every group shows open the item keeps its flag: only the table closes it.
+    if (shouldExpandAll())
+        m_tableCollapsedIDs.insert(id);
+    syncTable();
 }
 
 void KSNSOutlineView::outlineViewItemWillExpand(const QString &id)
@@ -924,6 +899,7 @@ void KSNSOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event
         insertItem(item);
         break;
     case KSTreeItemEventTypeDelete:
+        syncTable();
         didEndTreeItemEvent();
         break;
     case KSTreeItemEventTypeExpand:
@@ -951,10 +927,12 @@ void KSNSOutlineView::treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsi
 
 void KSNSOutlineView::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned event, const KSTreeItemList &)
 {
-    if (event == KSTreeItemEventTypeDelete)
+    if (event == KSTreeItemEventTypeDelete) {
+        syncTable();
         didEndTreeItemEvent();
-    else
+    } else {
         reloadData();
+    }
 }
 
 void KSNSOutlineView::outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &, unsigned)
@@ -967,12 +945,43 @@ void KSNSOutlineView::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const 
     itemModel()->renameID(oldID, newID);
 }
 
-void KSNSOutlineView::findAllItemsForItem(const KSTreeItem &item, QStringList &ids)
+qsizetype KSNSOutlineView::lastRowInView() const
 {
-    for (const KSTreeItemPtr &child : item.childItems()) {
+    if (!m_table || !m_model || m_model->rowCount() == 0)
+        return KSNotFound;
+    QModelIndex index = m_table->indexAt(QPoint(0, m_table->viewport()->height() - 1));
+    if (!index.isValid())
+        index = m_model->index(m_model->rowCount() - 1);
+    return rowOfIndex(index);
+}
+
+bool KSNSOutlineView::findAllItemsForItem(const KSTreeItem &item, QStringList &ids, qsizetype lastRow)
+{
+    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
+        const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(child->ID());
+        if (isRow(row) && row > lastRow)
+            return false;
         ids << child->ID();
-        if (child->isExpanded())
-            findAllItemsForItem(*child, ids);
+        if (child->isExpanded() && !findAllItemsForItem(*child, ids, lastRow))
+            return false;
+    }
+    return true;
+}
+
+void KSNSOutlineView::queueRowsAfter(const KSTreeItemPtr &parent, qsizetype position)
+{
+    // Rows out of view are painted afresh when they come into view: the queue ends with the view.
+    const qsizetype lastRow = lastRowInView();
+    for (qsizetype next = position; next < parent->totalChildsCount(); ++next) {
+        const KSTreeItemPtr sibling = parent->totalChildAtIndex(next);
+        const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(sibling->ID());
+        if (!isRow(row))
+            continue;  // not shown
+        if (row > lastRow)
+            return;
+        m_itemsToReload << sibling->ID();
+        if (sibling->isExpanded() && !findAllItemsForItem(*sibling, m_itemsToReload, lastRow))
+            return;
     }
 }
 
@@ -986,37 +995,31 @@ void KSNSOutlineView::willDeleteItems(const KSTreeItemList &items)
 {
     if (items.isEmpty() || !items.first() || !m_dataSource)
         return;
+    const KSTreeItemPtr parent = items.first()->parent();
     bool endEditing = false;
-    QList<qsizetype> positions;
+    bool shown = false;
+    qsizetype lastPosition = -1;
     for (const KSTreeItemPtr &item : items) {
         if (!item)
             continue;
         if (m_editingCell && m_editingCell->ID() == item->ID())
             endEditing = true;
-        const qsizetype position = m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, item->ID());
-        if (isRow(position))
-            positions << position;
+        if (isRow(m_dataSource->outlineViewIndexOfItemByID(item->ID()))) {
+            shown = true;
+            if (parent)
+                lastPosition = qMax(lastPosition, ChildPosition::positionOf(*parent, *item));
+        }
     }
     if (endEditing)
         m_editingCell->breakEditing();
-    const KSTreeItemPtr parent = items.first()->parent();
+    // The table loses the rows once the model has (the did-event syncs it); the rows to refresh
+    // then are known now.
     const QString parentID = parent ? parent->ID() : QString();
-    const bool parentHasRow = parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID));
-    const QString entry = parentHasRow ? parentID : QString();
-    itemModel()->removeChildren(entry, positions);
-    if (parentHasRow)
+    if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID)))
         m_itemsToReload << parentID;
-    if (_needReloadItemsAfterDeleting() && !positions.isEmpty()) {
-        // The rows that move up into the gap.
-        const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, entry);
-        for (qsizetype position = *std::max_element(positions.begin(), positions.end()) + 1; position < count;
-             ++position) {
-            if (const KSTreeItemPtr child = m_dataSource->outlineViewChildAtIndexForItemByID(this, position, entry)) {
-                m_itemsToReload << child->ID();
-                findAllItemsForItem(*child, m_itemsToReload);
-            }
-        }
-    }
+    // The rows that move up into the gap.
+    if (_needReloadItemsAfterDeleting() && shown && parent && lastPosition >= 0)
+        queueRowsAfter(parent, lastPosition + 1);
     queueAncestorsOf(parent);
 }
 
@@ -1032,26 +1035,18 @@ void KSNSOutlineView::insertItem(const KSTreeItemPtr &item)
 {
     if (!item || !m_dataSource)
         return;
-    const qsizetype position = m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, item->ID());
+    if (!isRow(m_dataSource->outlineViewIndexOfItemByID(item->ID())))
+        return;  // not shown, for example hidden by a filter
     const KSTreeItemPtr parent = item->parent();
     const QString parentID = parent ? parent->ID() : QString();
-    const bool parentHasRow = parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID));
-    if (!isRow(position))
-        return;  // not shown, for example hidden by a filter
-    const QString entry = parentHasRow ? parentID : QString();
-    itemModel()->insertChild(entry, position, item->ID());
-    if (parentHasRow) {
+    // The model opened the parent to show the row: so does the table.
+    m_tableCollapsedIDs.remove(parentID);
+    syncTable();
+    if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID)))
         m_itemsToReload << parentID;
-        expandItemWithID(parentID);
-    }
     // The later siblings as shown, each with the rows open below it.
-    const qsizetype count = m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, entry);
-    for (qsizetype next = position + 1; next < count; ++next) {
-        if (const KSTreeItemPtr sibling = m_dataSource->outlineViewChildAtIndexForItemByID(this, next, entry)) {
-            m_itemsToReload << sibling->ID();
-            findAllItemsForItem(*sibling, m_itemsToReload);
-        }
-    }
+    if (parent)
+        queueRowsAfter(parent, ChildPosition::positionOf(*parent, *item) + 1);
     queueAncestorsOf(parent);
     didEndTreeItemEvent();
 }
@@ -1063,8 +1058,8 @@ void KSNSOutlineView::expansionOfItemWithID(const QString &id)
     const KSTreeItemPtr item = isRow(row) ? m_dataSource->outlineViewItemById(id) : nullptr;
     if (!item)
         return;
-    if (!isItemExpandedInTable(id))
-        expandItemWithID(id);
+    m_tableCollapsedIDs.remove(id);
+    syncTable();
     reloadRowWithItem(row, item);
     m_alreadyPrepare = false;
 }
@@ -1073,9 +1068,8 @@ void KSNSOutlineView::collapseOfItem(const KSTreeItemPtr &item)
 {
     if (!item || !m_dataSource)
         return;
-    const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(item->ID());
-    collapseItemWithID(item->ID());
-    reloadRowWithItem(row, item);
+    syncTable();
+    reloadRowWithItem(m_dataSource->outlineViewIndexOfItemByID(item->ID()), item);
     m_alreadyPrepare = false;
 }
 
@@ -1118,11 +1112,18 @@ KSOutlineDrop::Target KSNSOutlineView::dropTargetAtPoint(const QPoint &viewportP
     const QRect rect = index.isValid() ? m_table->visualRect(index) : QRect();
     const KSOutlineDrop::Position position = KSOutlineDrop::positionInRow(viewportPoint, rect);
     KSOutlineDrop::Row row;
-    if (index.isValid()) {
-        row.id = KSOutlineItemModel::idForIndex(index);
-        row.parentID = KSOutlineItemModel::idForIndex(index.parent());
-        row.indexInParent = index.row();
-        row.isExpandedGroupWithChildren = m_table->isExpanded(index) && m_model->rowCount(index) > 0;
+    const KSTreeItemPtr item = index.isValid() && m_dataSource
+                                   ? m_dataSource->outlineViewItemById(KSOutlineItemModel::idForIndex(index))
+                                   : nullptr;
+    if (item) {
+        row.id = item->ID();
+        const KSTreeItemPtr parent = item->parent();
+        // The root has no row: its children are the table's top level.
+        if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parent->ID())))
+            row.parentID = parent->ID();
+        row.indexInParent = qMax<qsizetype>(0, m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, row.id));
+        row.isExpandedGroupWithChildren =
+            isItemExpandedInTable(row.id) && m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, row.id) > 0;
     }
     if (indicator) {
         const int width = m_table->viewport()->width();
@@ -1140,7 +1141,8 @@ KSOutlineDrop::Target KSNSOutlineView::dropTargetAtPoint(const QPoint &viewportP
             *indicator = QRect();
         }
     }
-    return KSOutlineDrop::target(position, row, m_model->rowCount());
+    const qsizetype topLevelRows = m_dataSource ? m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, QString()) : 0;
+    return KSOutlineDrop::target(position, row, topLevelRows);
 }
 
 Qt::DropAction KSNSOutlineView::validateDrop(const QMimeData *data, bool fromOwnTable,

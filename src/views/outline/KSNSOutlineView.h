@@ -4,11 +4,12 @@
 // delegate. The editor's outline and the folder tree derive from it and change it through the
 // hooks below.
 //
-// The table's model (KSOutlineItemModel) mirrors the visible rows; a full reload is one reset,
-// bracketed by prepareForReloadData and the restoration of expanded groups, selection and the
-// title being edited, all by item ID. Tree events of one row update the table in place. Rows are
-// painted through one cell of defaultCellClass; only the row whose title is edited has a live
-// cell, pinned to that row until its editing ends.
+// The table's model (KSOutlineItemModel) mirrors the data source's visible rows as one flat list;
+// a reload brings it in step (only the rows that differ come and go), bracketed by
+// prepareForReloadData and the restoration of selection and the title being edited, all by item
+// ID. Tree events of one row update the table in place. Rows are painted through one cell of
+// defaultCellClass, and only the rows in view are measured; only the row whose title is edited
+// has a live cell, pinned to that row until its editing ends.
 //
 // Rows are the data source's visible row numbers; KSNotFound (or a negative number) means none.
 // Main thread only. Deferred calls hold item IDs and end with the view.
@@ -25,6 +26,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -132,8 +134,9 @@ public:
     // Saves the selected items' IDs and the item whose title is edited, and ends editing; one
     // preparation serves until the next reload or the end of the next tree event.
     void prepareForReloadData() override;
-    // Reloads the table as one reset, keeps the focus, then restores expanded groups, selection
-    // and (0.6 s later) the edited title. A reload while one runs only ends the preparation.
+    // Brings the table's rows in step with the data source (groups open as their items say),
+    // measures and paints the rows in view again, keeps the focus, then restores the selection and
+    // (0.6 s later) the edited title. A reload while one runs only ends the preparation.
     void reloadData() override;
     void reloadRow(qsizetype row) override;
     void reloadRowByItemID(const QString &id) override;
@@ -188,11 +191,11 @@ public:
 
     // ---- expansion ------------------------------------------------------------------------------
     // What the table shows open is made to match the items' isExpanded (every group open while
-    // shouldExpandAll), for all rows or for the rows below one item.
+    // shouldExpandAll), for all rows or for one item.
     void restoreExpandedState();
     void restoreExpandedStateForItemWithID(const QString &id);
-    // The table opens or closes a row, telling the will- and did-hooks below; its children
-    // are loaded on opening and dropped on closing.
+    // The table opens or closes a row, telling the will- and did-hooks below: the item's flag
+    // changes, or, while every group shows open, the table alone closes the row.
     void expandItemWithID(const QString &id);
     void collapseItemWithID(const QString &id);
     bool isItemExpandedInTable(const QString &id) const;
@@ -240,10 +243,9 @@ protected:
         Q_UNUSED(cell)
         Q_UNUSED(item)
     }
-    // The height of a row: the cell's default height here.
+    // The height of a row: the cell's default height here. Asked for the rows in view at every
+    // layout: a row that has not changed should be answered quickly.
     virtual int tableViewHeightOfRow(qsizetype row);
-    // Whether every row has the same height (the table then measures one row only).
-    virtual bool _hasUniformRowHeights() const { return true; }
     // Whether a row may be opened: the item is a group here.
     virtual bool outlineViewIsItemExpandable(const QString &id);
     virtual bool outlineViewShouldExpandItem(const QString &id)
@@ -281,7 +283,8 @@ protected:
     void setEditingCell(KSNSTableCellView *cell);
     // The heights of these rows are asked again; the rows are not reconfigured.
     void noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> &rows);
-    // Every row's height is asked again (a new width, new fonts).
+    // Every row's height is asked again (a new width, new fonts): those in view at once, the
+    // others when they come into view.
     void noteHeightOfAllRowsChanged();
 
     void resizeEvent(QResizeEvent *event) override;
@@ -302,7 +305,8 @@ private:
     void restoreEditingForItemWithID(const QString &id);
     void outlineViewSelectionDidChange();
     void scrollRowToVisible(qsizetype row);
-    void applyExpandedState(const KSTreeItemPtr &item);
+    // Brings the table's rows in step with the data source.
+    void syncTable();
 
     // Tree events.
     void willDeleteItems(const KSTreeItemList &items);
@@ -310,7 +314,14 @@ private:
     void insertItem(const KSTreeItemPtr &item);
     void expansionOfItemWithID(const QString &id);
     void collapseOfItem(const KSTreeItemPtr &item);
-    static void findAllItemsForItem(const KSTreeItem &item, QStringList &ids);
+    // The data source's row of the last row in view; none without rows.
+    qsizetype lastRowInView() const;
+    // Queues the IDs of the rows shown below the item when it is open, in row order, up to the
+    // last row in view; false once a row past it was met.
+    bool findAllItemsForItem(const KSTreeItem &item, QStringList &ids, qsizetype lastRow);
+    // Queues the parent's children from the position on, each with its open rows, up to the last
+    // row in view.
+    void queueRowsAfter(const KSTreeItemPtr &parent, qsizetype position);
     void queueAncestorsOf(const KSTreeItemPtr &parent);
     void refreshRowsByItemIDs(const QStringList &ids);
     // Reconfigures the live cell in place when it shows the item.
@@ -322,11 +333,8 @@ private:
     void dropped(QDropEvent *event);
 
     // KSOutlineItemModel::Source
-    qsizetype outlineModelNumberOfChildren(const QString &parentID) override;
-    QString outlineModelChildID(qsizetype position, const QString &parentID) override;
-    bool outlineModelIsItemExpandable(const QString &id) override;
-    bool outlineModelShouldLoadChildren(const QString &id) override;
-    int outlineModelHeightOfItem(const QString &id) override;
+    KSTreeItemList outlineModelRows() override;
+    qsizetype outlineModelRowOfID(const QString &id) override;
 
     KSNSOutlineViewDataSource *m_dataSource = nullptr;  // Not owned.
     KSOutlineViewDelegate *m_delegate = nullptr;        // Not owned.
@@ -347,6 +355,8 @@ private:
     bool m_reloadingTable = false;
     QString m_editingItemID;
     QStringList m_itemsToReload;
+    // Groups that the table shows closed while every group shows open (their items stay open).
+    QSet<QString> m_tableCollapsedIDs;
     bool m_notMoveToSelectedItem = false;
     QColor m_backColor;
     bool m_observesContainerFrame = false;

@@ -1,325 +1,164 @@
 #include "KSOutlineItemModel.h"
 
-#include <QSet>
-
 #include <algorithm>
-#include <map>
-
-struct KSOutlineItemModel::Node
-{
-    QString id;
-    Node *parent = nullptr;  // Not owned; null for the root.
-    int row = 0;             // the position in the parent's children
-    std::vector<std::unique_ptr<Node>> children;
-    bool loaded = false;
-    bool expandable = false;
-    int height = -1;  // -1 until asked
-};
 
 KSOutlineItemModel::KSOutlineItemModel(Source *source, QObject *parent)
-    : QAbstractItemModel(parent)
+    : QAbstractListModel(parent)
     , m_source(source)
-    , m_root(std::make_unique<Node>())
 {
-    m_root->loaded = true;
-    m_root->expandable = true;
 }
 
 KSOutlineItemModel::~KSOutlineItemModel() = default;
 
-KSOutlineItemModel::Node *KSOutlineItemModel::nodeForIndex(const QModelIndex &index) const
+int KSOutlineItemModel::rowOfID(const QString &id) const
 {
-    return index.isValid() ? static_cast<Node *>(index.internalPointer()) : m_root.get();
-}
-
-KSOutlineItemModel::Node *KSOutlineItemModel::nodeForID(const QString &id) const
-{
-    return id.isNull() ? m_root.get() : m_nodes.value(id);
-}
-
-QModelIndex KSOutlineItemModel::indexForNode(const Node *node) const
-{
-    if (!node || node == m_root.get())
-        return {};
-    return createIndex(node->row, 0, const_cast<Node *>(node));
+    if (id.isEmpty() || m_ids.empty())
+        return -1;
+    const auto holds = [this, &id](qsizetype row) { return row >= 0 && size_t(row) < m_ids.size() && m_ids[size_t(row)] == id; };
+    // In step with the source the guess is right; one change behind, the rows after the change are
+    // off by the rows it added or removed.
+    const qsizetype guess = m_source->outlineModelRowOfID(id);
+    if (holds(guess))
+        return int(guess);
+    if (guess >= 0) {
+        const qsizetype shifted = guess + qsizetype(m_ids.size()) - m_source->outlineModelRows().size();
+        if (holds(shifted))
+            return int(shifted);
+    }
+    if (!m_rowsByIDValid) {
+        m_rowsByID.clear();
+        m_rowsByID.reserve(qsizetype(m_ids.size()));
+        for (size_t row = 0; row < m_ids.size(); ++row)
+            m_rowsByID.insert(m_ids[row], int(row));
+        m_rowsByIDValid = true;
+    }
+    return m_rowsByID.value(id, -1);
 }
 
 QModelIndex KSOutlineItemModel::indexForID(const QString &id) const
 {
-    return id.isNull() ? QModelIndex() : indexForNode(m_nodes.value(id));
+    const int row = rowOfID(id);
+    return row < 0 ? QModelIndex() : createIndex(row, 0);
 }
 
 QString KSOutlineItemModel::idForIndex(const QModelIndex &index)
 {
-    return index.isValid() ? static_cast<const Node *>(index.internalPointer())->id : QString();
+    const auto *model = qobject_cast<const KSOutlineItemModel *>(index.model());
+    if (!model || index.row() < 0 || size_t(index.row()) >= model->m_ids.size())
+        return QString();
+    return model->m_ids[size_t(index.row())];
 }
 
-bool KSOutlineItemModel::childrenLoaded(const QString &id) const
+bool KSOutlineItemModel::rowShows(qsizetype row, const KSTreeItemPtr &item) const
 {
-    const Node *node = nodeForID(id);
-    return node && node->loaded;
-}
-
-int KSOutlineItemModel::loadedChildCount(const QString &id) const
-{
-    const Node *node = nodeForID(id);
-    return node ? int(node->children.size()) : 0;
-}
-
-std::unique_ptr<KSOutlineItemModel::Node> KSOutlineItemModel::makeNode(const QString &id, Node *parent, int row)
-{
-    auto node = std::make_unique<Node>();
-    node->id = id;
-    node->parent = parent;
-    node->row = row;
-    node->expandable = m_source->outlineModelIsItemExpandable(id);
-    m_nodes.insert(id, node.get());
-    return node;
-}
-
-void KSOutlineItemModel::fillChildren(Node *node, bool deep)
-{
-    const QString parentID = node == m_root.get() ? QString() : node->id;
-    const qsizetype count = m_source->outlineModelNumberOfChildren(parentID);
-    node->children.reserve(size_t(qMax<qsizetype>(count, 0)));
-    for (qsizetype position = 0; position < count; ++position) {
-        const QString id = m_source->outlineModelChildID(position, parentID);
-        // A child the source cannot name, or names twice, would break the ID hash.
-        if (id.isEmpty() || m_nodes.contains(id))
-            continue;
-        node->children.push_back(makeNode(id, node, int(node->children.size())));
-    }
-    node->loaded = true;
-    if (!deep)
-        return;
-    for (const auto &child : node->children) {
-        if (child->expandable && m_source->outlineModelShouldLoadChildren(child->id))
-            fillChildren(child.get(), true);
-    }
-}
-
-void KSOutlineItemModel::forgetSubtree(const Node *node)
-{
-    for (const auto &child : node->children) {
-        m_nodes.remove(child->id);
-        forgetSubtree(child.get());
-    }
-}
-
-void KSOutlineItemModel::renumberChildren(Node *node, size_t from)
-{
-    for (size_t i = from; i < node->children.size(); ++i)
-        node->children[i]->row = int(i);
+    return item && m_items[size_t(row)] == item.get() && m_ids[size_t(row)].constData() == item->ID().constData();
 }
 
 void KSOutlineItemModel::reload()
 {
     beginResetModel();
-    m_nodes.clear();
-    m_root->children.clear();
-    fillChildren(m_root.get(), true);
+    const KSTreeItemList rows = m_source->outlineModelRows();
+    m_ids.clear();
+    m_items.clear();
+    m_ids.reserve(size_t(rows.size()));
+    m_items.reserve(size_t(rows.size()));
+    for (const KSTreeItemPtr &item : rows) {
+        m_ids.push_back(item ? item->ID() : QString());
+        m_items.push_back(item.get());
+    }
+    m_rowsByIDValid = false;
     endResetModel();
 }
 
-void KSOutlineItemModel::loadChildren(const QString &id)
+bool KSOutlineItemModel::sync()
 {
-    Node *node = nodeForID(id);
-    if (!node || node == m_root.get() || node->loaded)
-        return;
-    node->expandable = m_source->outlineModelIsItemExpandable(id);
-    // Named first, so that the insertion announces exactly the rows it adds.
-    const qsizetype count = m_source->outlineModelNumberOfChildren(id);
-    if (count <= 0) {
-        node->loaded = true;
-        return;
-    }
-    QStringList ids;
-    for (qsizetype position = 0; position < count; ++position) {
-        const QString childID = m_source->outlineModelChildID(position, id);
-        if (!childID.isEmpty() && !m_nodes.contains(childID) && !ids.contains(childID))
-            ids << childID;
-    }
-    node->loaded = true;
-    if (ids.isEmpty())
-        return;
-    beginInsertRows(indexForNode(node), 0, int(ids.size()) - 1);
-    for (const QString &childID : ids)
-        node->children.push_back(makeNode(childID, node, int(node->children.size())));
-    endInsertRows();
-}
-
-void KSOutlineItemModel::unloadChildren(const QString &id)
-{
-    Node *node = nodeForID(id);
-    if (!node || node == m_root.get() || !node->loaded)
-        return;
-    if (!node->children.empty()) {
-        beginRemoveRows(indexForNode(node), 0, int(node->children.size()) - 1);
-        forgetSubtree(node);
-        node->children.clear();
-        node->loaded = false;
+    const KSTreeItemList rows = m_source->outlineModelRows();
+    const qsizetype oldCount = qsizetype(m_ids.size());
+    const qsizetype newCount = rows.size();
+    const qsizetype common = qMin(oldCount, newCount);
+    qsizetype before = 0;  // rows equal at the start
+    while (before < common && rowShows(before, rows.at(before)))
+        ++before;
+    qsizetype after = 0;  // and at the end, apart from those
+    while (after < common - before && rowShows(oldCount - 1 - after, rows.at(newCount - 1 - after)))
+        ++after;
+    const qsizetype removed = oldCount - before - after;
+    const qsizetype added = newCount - before - after;
+    if (removed == 0 && added == 0)
+        return false;
+    m_rowsByIDValid = false;
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), int(before), int(before + removed - 1));
+        m_ids.erase(m_ids.begin() + before, m_ids.begin() + before + removed);
+        m_items.erase(m_items.begin() + before, m_items.begin() + before + removed);
         endRemoveRows();
     }
-    node->loaded = false;
-}
-
-bool KSOutlineItemModel::insertChild(const QString &parentID, qsizetype position, const QString &childID)
-{
-    Node *parent = nodeForID(parentID);
-    if (!parent || childID.isEmpty() || m_nodes.contains(childID))
-        return false;
-    if (!parent->loaded) {
-        // The table has never seen its children: only whether it has any may have changed.
-        parent->expandable = m_source->outlineModelIsItemExpandable(parentID);
-        parent->height = -1;
-        const QModelIndex index = indexForNode(parent);
-        emit dataChanged(index, index);
-        return false;
-    }
-    const int row = int(qBound<qsizetype>(0, position, qsizetype(parent->children.size())));
-    beginInsertRows(indexForNode(parent), row, row);
-    parent->children.insert(parent->children.begin() + row, makeNode(childID, parent, row));
-    renumberChildren(parent, size_t(row) + 1);
-    endInsertRows();
-    return true;
-}
-
-void KSOutlineItemModel::removeChildren(const QString &parentID, QList<qsizetype> positions)
-{
-    Node *parent = nodeForID(parentID);
-    if (!parent)
-        return;
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    const qsizetype count = qsizetype(parent->children.size());
-    positions.removeIf([count](qsizetype position) { return position < 0 || position >= count; });
-    // From the last run to the first, so that the earlier positions stay valid.
-    qsizetype end = positions.size();
-    while (end > 0) {
-        qsizetype start = end - 1;
-        while (start > 0 && positions[start - 1] == positions[start] - 1)
-            --start;
-        const int first = int(positions[start]);
-        const int last = int(positions[end - 1]);
-        beginRemoveRows(indexForNode(parent), first, last);
-        for (int row = first; row <= last; ++row) {
-            m_nodes.remove(parent->children[size_t(row)]->id);
-            forgetSubtree(parent->children[size_t(row)].get());
+    if (added > 0) {
+        beginInsertRows(QModelIndex(), int(before), int(before + added - 1));
+        std::vector<QString> ids;
+        std::vector<const KSTreeItem *> items;
+        ids.reserve(size_t(added));
+        items.reserve(size_t(added));
+        for (qsizetype row = before; row < before + added; ++row) {
+            const KSTreeItemPtr &item = rows.at(row);
+            ids.push_back(item ? item->ID() : QString());
+            items.push_back(item.get());
         }
-        parent->children.erase(parent->children.begin() + first, parent->children.begin() + last + 1);
-        renumberChildren(parent, size_t(first));
-        endRemoveRows();
-        end = start;
+        m_ids.insert(m_ids.begin() + before, std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
+        m_items.insert(m_items.begin() + before, items.begin(), items.end());
+        endInsertRows();
     }
+    return true;
 }
 
 void KSOutlineItemModel::refreshIDs(const QStringList &ids)
 {
-    // Runs of neighbouring rows under one parent, each one signal.
-    std::map<Node *, QList<int>> rowsByParent;
-    QSet<const Node *> seen;
+    QList<int> rows;
+    rows.reserve(ids.size());
     for (const QString &id : ids) {
-        Node *node = m_nodes.value(id);
-        if (!node || seen.contains(node))
-            continue;
-        seen.insert(node);
-        node->height = -1;
-        node->expandable = m_source->outlineModelIsItemExpandable(id);
-        rowsByParent[node->parent].append(node->row);
+        const int row = rowOfID(id);
+        if (row >= 0)
+            rows << row;
     }
-    for (auto &[parent, rows] : rowsByParent) {
-        std::sort(rows.begin(), rows.end());
-        const QModelIndex parentIndex = indexForNode(parent);
-        qsizetype start = 0;
-        while (start < rows.size()) {
-            qsizetype end = start + 1;
-            while (end < rows.size() && rows[end] == rows[end - 1] + 1)
-                ++end;
-            emit dataChanged(index(rows[start], 0, parentIndex), index(rows[end - 1], 0, parentIndex));
-            start = end;
-        }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Runs of neighbouring rows, each one signal.
+    qsizetype start = 0;
+    while (start < rows.size()) {
+        qsizetype end = start + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        emit dataChanged(index(rows[start]), index(rows[end - 1]));
+        start = end;
     }
 }
 
 void KSOutlineItemModel::renameID(const QString &oldID, const QString &newID)
 {
-    Node *node = m_nodes.value(oldID);
-    if (!node || newID.isEmpty() || m_nodes.contains(newID))
+    const int row = rowOfID(oldID);
+    if (row < 0 || newID.isEmpty() || rowOfID(newID) >= 0)
         return;
-    m_nodes.remove(oldID);
-    node->id = newID;
-    m_nodes.insert(newID, node);
-    refreshIDs({newID});
-}
-
-void KSOutlineItemModel::invalidateHeights()
-{
-    for (Node *node : std::as_const(m_nodes))
-        node->height = -1;
-}
-
-int KSOutlineItemModel::heightForIndex(const QModelIndex &index) const
-{
-    Node *node = index.isValid() ? nodeForIndex(index) : nullptr;
-    if (!node)
-        return 0;
-    if (node->height < 0)
-        node->height = m_source->outlineModelHeightOfItem(node->id);
-    return node->height;
-}
-
-QModelIndex KSOutlineItemModel::index(int row, int column, const QModelIndex &parent) const
-{
-    const Node *node = nodeForIndex(parent);
-    if (column != 0 || row < 0 || !node || size_t(row) >= node->children.size())
-        return {};
-    return createIndex(row, 0, node->children[size_t(row)].get());
-}
-
-QModelIndex KSOutlineItemModel::parent(const QModelIndex &child) const
-{
-    const Node *node = child.isValid() ? nodeForIndex(child) : nullptr;
-    return node ? indexForNode(node->parent) : QModelIndex();
+    m_ids[size_t(row)] = newID;
+    m_rowsByIDValid = false;
+    emit dataChanged(index(row), index(row));
 }
 
 int KSOutlineItemModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
-        return 0;
-    const Node *node = nodeForIndex(parent);
-    return node ? int(node->children.size()) : 0;
-}
-
-int KSOutlineItemModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.column() > 0 ? 0 : 1;
-}
-
-bool KSOutlineItemModel::hasChildren(const QModelIndex &parent) const
-{
-    if (parent.column() > 0)
-        return false;
-    const Node *node = nodeForIndex(parent);
-    if (!node)
-        return false;
-    return !node->children.empty() || (!node->loaded && node->expandable);
+    return parent.isValid() ? 0 : int(m_ids.size());
 }
 
 QVariant KSOutlineItemModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != ItemIDRole)
+    if (role != ItemIDRole || !index.isValid() || size_t(index.row()) >= m_ids.size())
         return {};
-    return nodeForIndex(index)->id;
+    return m_ids[size_t(index.row())];
 }
 
 Qt::ItemFlags KSOutlineItemModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    // Spares the table its lookups of expanded rows for every row that is no group.
-    const Node *node = nodeForIndex(index);
-    if (!node->expandable && node->children.empty())
-        flags |= Qt::ItemNeverHasChildren;
-    return flags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled
+           | Qt::ItemNeverHasChildren;
 }

@@ -22,6 +22,11 @@ QModelIndex KSOutlineTableView::indexForRow(int row) const
     return m_outline->indexOfRow(row);
 }
 
+int KSOutlineTableView::rowHeight(const QModelIndex &index) const
+{
+    return m_outline->heightOfIndex(index);
+}
+
 void KSOutlineTableView::setDropIndicator(const QRect &rect)
 {
     if (rect == m_dropIndicator)

@@ -1,6 +1,5 @@
-// The table that the outline view makes: an LNNSTableView whose rows, drags, drops and layout
-// passes are the outline view's. It knows the row of an index through the outline (no walk over
-// the rows), and it lets the outline batch expansions under one pending layout.
+// The table that the outline view makes: an LNNSTableView whose rows, heights, drags and drops are
+// the outline view's. It knows the row of an index through the outline.
 #pragma once
 
 #include "views/table/LNNSTableView.h"
@@ -19,14 +18,13 @@ public:
     int rowForIndex(const QModelIndex &index) const override;
     QModelIndex indexForRow(int row) const override;
 
-    // The next expand() calls only record their index, and one layout follows.
-    void scheduleLayout() { scheduleDelayedItemsLayout(); }
     void setDropIndicator(const QRect &rect);
     // Moves the current row without the scroll that Qt makes to it: the outline decides itself
     // when a selected row comes into view.
     void setCurrentIndexWithoutScrolling(const QModelIndex &index, QItemSelectionModel::SelectionFlags command);
 
 protected:
+    int rowHeight(const QModelIndex &index) const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -38,6 +38,17 @@ const QString ServiceStateChangedNotification = QStringLiteral("LNServiceStateCh
 constexpr int kButtonSize = 20;
 constexpr int kButtonMargin = 8;
 
+// The settings of a document that change how its rows show.
+bool changesShownRows(const QString &key)
+{
+    static const QStringList keys{
+        DMDocument::fontSizeKey().name,          DMDocument::numerationStyleKey().name,
+        DMDocument::showCheckBoxKey().name,      DMDocument::hideCheckedEnementsKey().name,
+        DMDocument::hideUncheckedEnementsKey().name, DMDocument::resizebleLineForTextSizeKey().name,
+        DMDocument::showNotesOnlyForSelectedRowKey().name, DMDocument::readOnlyKey().name};
+    return keys.contains(key);
+}
+
 }  // namespace
 
 LNEditorViewController::LNEditorViewController(QWidget *parent)
@@ -187,6 +198,10 @@ void LNEditorViewController::updateTitle()
 
 void LNEditorViewController::updateDocumentValueForKey(const QString &key)
 {
+    // The document's other values (its date, its size, its link to a note) change nothing on
+    // screen: every edit moves the date, and must not reload every row for it.
+    if (!changesShownRows(key))
+        return;
     LNEditorOutlineViewController *controller = editorOutlineViewController();
     controller->updateEditorControllerSettings();
     editorOutlineView()->prepareForReloadData();

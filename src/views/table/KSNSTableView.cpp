@@ -7,18 +7,11 @@
 #include <QPainter>
 
 KSNSTableView::KSNSTableView(QWidget *parent)
-    : QTreeView(parent)
+    : KSRowListView(parent)
 {
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setIndentation(0);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setVerticalScrollMode(ScrollPerPixel);
-    setHorizontalScrollMode(ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     // Qt would give a clicked table the focus before it sees the click, ending a title's editing
     // even for a click that the table swallows; it takes the focus itself for the clicks it keeps.
@@ -44,26 +37,16 @@ void KSNSTableView::setGridColor(const QColor &color)
 
 int KSNSTableView::rowForIndex(const QModelIndex &index) const
 {
-    if (!index.isValid() || !model())
+    if (!index.isValid() || !model() || index.parent() != rootIndex())
         return -1;
-    const QModelIndex target = index.siblingAtColumn(0);
-    int row = 0;
-    for (QModelIndex current = model()->index(0, 0, rootIndex()); current.isValid(); current = indexBelow(current)) {
-        if (current == target)
-            return row;
-        ++row;
-    }
-    return -1;
+    return index.row();
 }
 
 QModelIndex KSNSTableView::indexForRow(int row) const
 {
     if (row < 0 || !model())
         return {};
-    QModelIndex current = model()->index(0, 0, rootIndex());
-    for (int i = 0; i < row && current.isValid(); ++i)
-        current = indexBelow(current);
-    return current;
+    return model()->index(row, 0, rootIndex());
 }
 
 int KSNSTableView::rowAtPoint(const QPoint &viewportPoint) const
@@ -108,7 +91,7 @@ void KSNSTableView::selectAll()
 {
     if (m_hitTestDelegate)
         m_hitTestDelegate->tableViewShouldSelectAll(this);
-    QTreeView::selectAll();
+    KSRowListView::selectAll();
 }
 
 void KSNSTableView::deselectAll()
@@ -137,16 +120,16 @@ void KSNSTableView::mousePressEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::RightButton) {
-        QTreeView::mousePressEvent(event);
+        KSRowListView::mousePressEvent(event);
         showContextMenuWithEvent(event);
         return;
     }
     if (event->button() == Qt::LeftButton && event->modifiers() == Qt::MetaModifier) {
         showContextMenuWithEvent(event);
-        QTreeView::mousePressEvent(event);
+        KSRowListView::mousePressEvent(event);
         return;
     }
-    QTreeView::mousePressEvent(event);
+    KSRowListView::mousePressEvent(event);
 }
 
 void KSNSTableView::mouseMoveEvent(QMouseEvent *event)
@@ -155,7 +138,7 @@ void KSNSTableView::mouseMoveEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QTreeView::mouseMoveEvent(event);
+    KSRowListView::mouseMoveEvent(event);
 }
 
 void KSNSTableView::mouseReleaseEvent(QMouseEvent *event)
@@ -164,7 +147,7 @@ void KSNSTableView::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QTreeView::mouseReleaseEvent(event);
+    KSRowListView::mouseReleaseEvent(event);
 }
 
 void KSNSTableView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -176,7 +159,7 @@ void KSNSTableView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     setFocus(Qt::MouseFocusReason);
     const int row = clickedRowForEvent(event);
-    QTreeView::mouseDoubleClickEvent(event);
+    KSRowListView::mouseDoubleClickEvent(event);
     emit rowDoubleClicked(row);
 }
 
@@ -185,34 +168,13 @@ void KSNSTableView::contextMenuEvent(QContextMenuEvent *event)
     event->accept();  // shown on the right press already
 }
 
-void KSNSTableView::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Minus:
-    case Qt::Key_Asterisk:
-        event->ignore();  // Qt's tree would expand or collapse on them
-        return;
-    default:
-        QTreeView::keyPressEvent(event);
-    }
-}
-
-QModelIndex KSNSTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    // Left and Right expand and collapse in Qt's tree; here they are left to the pane's commands.
-    if (cursorAction == MoveLeft || cursorAction == MoveRight)
-        return QModelIndex();
-    return QTreeView::moveCursor(cursorAction, modifiers);
-}
-
 void KSNSTableView::keyboardSearch(const QString &)
 {
 }
 
 void KSNSTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QTreeView::drawRow(painter, option, index);
+    KSRowListView::drawRow(painter, option, index);
     if (m_gridStyleMask == GridNone)
         return;
     const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());

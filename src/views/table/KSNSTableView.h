@@ -1,6 +1,6 @@
-// The outline table of every outline on screen: a QTreeView with one column, no header, no
-// branches and no indentation (cells indent themselves), that Qt never expands by a click or by
-// its own keys, never edits, selects many rows and scrolls by pixels, without type-select.
+// The outline table of every outline on screen: a list of rows (the model's top-level rows, each
+// as wide as the table; cells indent themselves), that never edits, selects many rows and scrolls
+// by pixels, without type-select.
 //
 // Clicks:
 // - In the empty area below the last row, the hit-test data source decides: a click there either
@@ -13,13 +13,14 @@
 // Rows are visible row numbers, top to bottom, -1 for none. Main thread only.
 #pragma once
 
+#include "views/table/KSRowListView.h"
+
 #include <QColor>
-#include <QTreeView>
 
 class KSNSTableViewHitTestDataSource;
 class KSNSTableViewHitTestDelegate;
 
-class KSNSTableView : public QTreeView
+class KSNSTableView : public KSRowListView
 {
     Q_OBJECT
 public:
@@ -45,8 +46,8 @@ public:
     QColor gridColor() const { return m_gridColor; }
     void setGridColor(const QColor &color);
 
-    // Visible row numbers. The defaults walk the visible rows; a table whose owner knows the row
-    // of an index at once overrides both.
+    // Visible row numbers: the model's top-level rows here; a table whose owner numbers its rows
+    // otherwise overrides both.
     virtual int rowForIndex(const QModelIndex &index) const;
     virtual QModelIndex indexForRow(int row) const;
     int rowAtPoint(const QPoint &viewportPoint) const;
@@ -77,8 +78,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyboardSearch(const QString &search) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -122,7 +122,7 @@ struct ControllerWindow
             titles << OutlineFixture::titleOf(*model().itemAtIndex(row));
         return titles;
     }
-    QString shownRows() const { return shownRowsOf(view()->tableView()); }
+    QString shownRows() const { return shownRowsOf(view()); }
     // The title of the row being edited, as typed; empty when none is edited.
     QString editedTitle() const
     {

@@ -66,12 +66,15 @@ TEST(KSOutlineViewControllerBridgeTest, ABatchReloadsTheViewOnceAndKeepsTheSelec
     ControllerWindow w(text);
     w.select({"R3", "S"});
     QSignalSpy resets(w.view()->tableView()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(w.view()->tableView()->model(), &QAbstractItemModel::rowsInserted);
     w.model().multipleUpdatesWithBlock([&] {
         for (const KSTreeItemPtr &child : w.item("G")->childItems())
             std::static_pointer_cast<KSTreeItemWithTitle>(child)->setTitle(child->ID() + "x");
         w.item("G")->addChild(OutlineFixture::newRow("New"));
     });
-    EXPECT_EQ(resets.count(), 1);
+    // The reload at the end of the batch brings in the one new row; the others stay.
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserts.count(), 1);
     EXPECT_EQ(w.selectedTitles(), (QStringList{"R3x", "S"}));
     EXPECT_EQ(w.pane.take(), (QStringList{"can display editing", "loaded"}));
     EXPECT_EQ(w.controller.keyboardState(), 0);

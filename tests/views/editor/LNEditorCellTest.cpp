@@ -98,6 +98,8 @@ TEST(LNEditorCellTest, DisclosureShowsChildrenAndExpansionAndEveryGroupOpenInSea
     const QPoint arrow = t.cell("A")->folderButton()->geometry().center() + t.rowRect("A").topLeft();
     QTest::mouseClick(t.table()->viewport(), Qt::LeftButton, {}, arrow);
     EXPECT_FALSE(t.item("A")->isExpanded());
+    // The table shows the model's rows; this model is told of its tree's changes, not observing it.
+    t.model.dataUpdated();
     EXPECT_FALSE(t.index("B").isValid()) << "the table shows A closed";
     EXPECT_TRUE(t.view->tableView()->selectionModel()->selectedRows().isEmpty()) << "a button click selects nothing";
 }

@@ -121,7 +121,7 @@ struct FolderTreeWindow
     {
         return table()->visualRect(static_cast<KSOutlineItemModel *>(table()->model())->indexForID(id));
     }
-    QString shownRows() const { return shownRowsOf(table()); }
+    QString shownRows() const { return shownRowsOf(view); }
     QStringList selectedIDs() const { return selectedIDsOf(*view, model); }
     void select(const QStringList &ids)
     {

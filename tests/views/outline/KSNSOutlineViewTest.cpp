@@ -95,8 +95,11 @@ TEST(KSNSOutlineViewTest, TheFirstPreparationsSelectionIsRestoredByIDAfterTheRel
 
     // The model drops F and reloads: A stays selected, B and H are found on their rows again.
     QSignalSpy resets(w.itemModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(w.itemModel(), &QAbstractItemModel::rowsRemoved);
     w.model.multipleUpdatesWithBlock([&] { w.model.taskTree()->deleteChild(w.item("F")); });
-    EXPECT_EQ(resets.size(), 1);
+    // Only F's row goes; the table is not reset.
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(removals.size(), 1);
     EXPECT_EQ(w.selectedIDs(), QStringList({"A", "B", "H"}));
     EXPECT_FALSE(w.view->alreadyPrepare());
     EXPECT_TRUE(w.view->saveSelectedArray().isEmpty());
@@ -105,12 +108,15 @@ TEST(KSNSOutlineViewTest, TheFirstPreparationsSelectionIsRestoredByIDAfterTheRel
 TEST(KSNSOutlineViewTest, AReloadDuringAReloadOnlyEndsThePreparation)
 {
     OutlineWindow w(Tree);
-    QSignalSpy resets(w.itemModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(w.itemModel(), &QAbstractItemModel::rowsRemoved);
     bool nested = false;
     w.bridge->logsQuestions = true;
-    w.view->prepareForReloadData();
-    // The data source reloads again while the table asks it for rows.
-    QObject::connect(w.itemModel(), &QAbstractItemModel::modelAboutToBeReset, [&] {
+    // F goes without a report: the reload below removes its row.
+    w.model.taskTree()->beginLoading();
+    w.model.taskTree()->deleteChild(w.item("F"));
+    w.model.taskTree()->endLoading();
+    // The data source reloads again while the table changes its rows.
+    QObject::connect(w.itemModel(), &QAbstractItemModel::rowsAboutToBeRemoved, [&] {
         if (std::exchange(nested, true))
             return;
         w.view->prepareForReloadData();
@@ -118,11 +124,11 @@ TEST(KSNSOutlineViewTest, AReloadDuringAReloadOnlyEndsThePreparation)
         EXPECT_FALSE(w.view->alreadyPrepare());
         EXPECT_TRUE(w.view->reloadingTable());
     });
-    w.view->reloadData();
+    w.model.dataUpdated();
     EXPECT_TRUE(nested);
-    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(removals.size(), 1);
     EXPECT_FALSE(w.view->reloadingTable());
-    EXPECT_EQ(w.shownRows(), TreeRows);
+    EXPECT_EQ(w.shownRows(), "A\n  B\n    C\n  D\n  H\n");
 }
 
 TEST(KSNSOutlineViewTest, AReloadEndsTitleEditingAndResumesItOnTheItemsNewRow)
@@ -308,12 +314,15 @@ TEST(KSNSOutlineViewTest, AnAddedRowIsInsertedInPlaceAndRefreshesItsParentAndThe
     w.model.addChildItem();
     EXPECT_TRUE(w.item("D")->isExpanded());
     EXPECT_TRUE(w.view->isItemExpandedInTable(QStringLiteral("D")));
-    ASSERT_EQ(w.itemModel()->rowCount(w.index("D")), 2);
-    EXPECT_EQ(KSOutlineItemModel::idForIndex(w.itemModel()->index(0, 0, w.index("D"))), QStringLiteral("E"));
+    // A, B, C, X, D, E, the new row, H, F.
+    const auto belowD = [&w] { return w.shownRows().split(QLatin1Char('\n')).mid(4, 4); };
+    EXPECT_EQ(belowD().mid(0, 2), QStringList({"  D", "    E"}));
+    EXPECT_TRUE(belowD().at(2).startsWith(QLatin1String("    ")));
+    EXPECT_EQ(belowD().at(3), QStringLiteral("  H"));
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(refreshed.take(), QStringList({"A", "D"}));
     w.clock.advance(100);
-    EXPECT_EQ(w.itemModel()->rowCount(w.index("D")), 2);
+    EXPECT_EQ(belowD().at(3), QStringLiteral("  H"));
 
     // A row that the model does not show changes nothing on screen.
     inserts.clear();
@@ -362,18 +371,17 @@ TEST(KSNSOutlineViewTest, MovesReplacementsAndLevelChangesReloadWithTheSelection
     w.view->selectRowWithItemID(QStringLiteral("H"));
     w.item("A")->moveChildToIndex(QStringLiteral("H"), 0);
     EXPECT_EQ(w.shownRows(), "A\n  H\n  B\n    C\n  D\nF\n");
-    EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(w.selectedIDs(), QStringList({"H"}));
 
     // A replaced child list, then an indent (the model's command, one batch).
     resets.clear();
     w.item("A")->setChildItems({w.item("D"), w.item("B"), w.item("H")});
-    EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(w.selectedIDs(), QStringList({"H"}));
     EXPECT_EQ(w.shownRows(), "A\n  D\n  B\n    C\n  H\nF\n");
     w.view->selectRowWithItemID(QStringLiteral("F"));
     w.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionIncreaseIndent);
-    EXPECT_EQ(resets.size(), 2);
+    // Each reload moves the rows that changed; the table is never reset.
+    EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(w.selectedIDs(), QStringList({"F"}));
     EXPECT_EQ(w.shownRows(), "A\n  D\n  B\n    C\n  H\n  F\n");
 }

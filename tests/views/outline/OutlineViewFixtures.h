@@ -37,15 +37,16 @@ protected:
     }
 };
 
-// The rows the table shows, each indented by two spaces per level.
-inline QString shownRowsOf(const QTreeView *table)
+// The rows the table shows, each indented by two spaces per level of its item.
+inline QString shownRowsOf(KSNSOutlineView *view)
 {
     QString text;
-    for (QModelIndex index = table->model()->index(0, 0); index.isValid(); index = table->indexBelow(index)) {
-        int depth = 0;
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-            ++depth;
-        text += QString(2 * depth, u' ') + KSOutlineItemModel::idForIndex(index) + u'\n';
+    const QAbstractItemModel *rows = view->tableView()->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QString id = KSOutlineItemModel::idForIndex(rows->index(row, 0));
+        const KSTreeItemPtr item = view->dataSource() ? view->dataSource()->outlineViewItemById(id) : nullptr;
+        const qsizetype depth = item ? item->level() - 1 : 0;
+        text += QString(2 * depth, u' ') + id + u'\n';
     }
     return text;
 }
@@ -92,7 +93,7 @@ struct OutlineWindow
     }
     QRect rowRect(const QString &id) const { return table()->visualRect(index(id)); }
 
-    QString shownRows() const { return shownRowsOf(table()); }
+    QString shownRows() const { return shownRowsOf(view); }
     QStringList selectedIDs() const { return selectedIDsOf(*view, model); }
 
     KSManualClock clock;  // first: every deferred call of the view waits for it

@@ -15,7 +15,6 @@
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/table/KSNSTableView.h"
 
-#include <QMenu>  // the outline controller's header returns its menu
 #include <QScrollBar>
 #include <QVBoxLayout>
 

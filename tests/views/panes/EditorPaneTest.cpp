@@ -4,11 +4,13 @@
 #include "sync/SyncTestSupport.h"
 #include "support/Screenshots.h"
 
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/controls/KSDesignSuportedButton.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParametrs.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "platform/KSNotificationCenter.h"
+#include "platform/KSUndoManager.h"
 #include "sync/KSSyncManager.h"
 #include "views/lock/LNEnterPasswordView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
@@ -19,6 +21,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -30,6 +33,28 @@ QStringList numberedRows(const QString &prefix, int count)
     for (int i = 1; i <= count; ++i)
         rows << prefix + QString::number(i);
     return rows;
+}
+
+// Counts the texts it measures.
+class CountingMeasurer : public FixedTextMeasurer
+{
+public:
+    qreal textHeightForWidth(const QString &text, const QFont &font, qreal width) const override
+    {
+        ++measured;
+        return FixedTextMeasurer::textHeightForWidth(text, font, width);
+    }
+
+    mutable int measured = 0;
+};
+
+// The IDs of the rows the table shows, top to bottom.
+QStringList tableRowIDs(const KSNSTableView *table)
+{
+    QStringList ids;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        ids << KSOutlineItemModel::idForIndex(table->model()->index(row, 0));
+    return ids;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -330,4 +355,93 @@ TEST_F(EditorPaneTest, Screenshots)
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     KSSyncManager::instance().setSyncServiceFactory(nullptr);
+}
+
+TEST_F(EditorPaneTest, TheDocumentsDateChangesNoRowButItsSettingsReloadThem)
+{
+    const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 30));
+    pane->setDocument(a);
+    LNEditorOutlineView *view = pane->editorOutlineView();
+    view->startCellEditingWithIndexPathNewItem(KSIndexPath{controller().outlineViewIndexOfItemByID(u"a3"_s)}, true);
+    ASSERT_TRUE(view->isTitleEditing());
+    QSignalSpy resets(table()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(table()->model(), &QAbstractItemModel::dataChanged);
+
+    // Every edit moves the date: the title being typed stays open and no row is touched.
+    a->setLastModificationTime(a->lastModificationTime() + 1);
+    pane->updateDocumentValueForKey(DMDocument::lastModificationTimeKey().name);
+    EXPECT_TRUE(view->isTitleEditing());
+    EXPECT_EQ(changes.size(), 0);
+
+    // A new font size shows every row anew, through a reload that ends the edit.
+    a->setFontSize(a->fontSize() + 2);
+    pane->updateDocumentValueForKey(DMDocument::fontSizeKey().name);
+    EXPECT_FALSE(view->isTitleEditing());
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("a"), 30));
+}
+
+TEST_F(EditorPaneTest, AOneRowChangeInABigOutlineMeasuresNoMoreThanTheRowsInView)
+{
+    const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 2000));
+    // Every row has a note: every row shown has its height measured.
+    for (qsizetype row = 0; row < a->context()->totalChildsCount(); ++row)
+        std::dynamic_pointer_cast<DMDocumentInnerObject>(a->context()->totalChildAtIndex(row))->setNotes(u"A note"_s);
+    CountingMeasurer counting;
+    pane->editorOutlineView()->setTextMeasurer(counting);
+    pane->setDocument(a);
+    clock.advance(1000);
+    QApplication::processEvents();
+    const int shown = counting.measured;
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 200) << "the rows in view, not the 2,000 of the outline";
+
+    counting.measured = 0;
+    QSignalSpy resets(table()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(table()->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(table()->model(), &QAbstractItemModel::rowsRemoved);
+    model().multipleUpdatesWithBlock([&] {
+        std::dynamic_pointer_cast<DMDocumentInnerObject>(a->context()->totalChildAtIndex(4))->setTitle(u"Five"_s);
+    });
+    clock.advance(1000);
+    QApplication::processEvents();
+    EXPECT_LE(counting.measured, shown);
+    EXPECT_TRUE(resets.isEmpty());
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(shownRows().at(4), u"Five"_s);
+    pane->editorOutlineView()->setTextMeasurer(measurer);
+}
+
+TEST_F(EditorPaneTest, PastingAThousandLinesAndUndoingLeaveTheTableAsTheOutlineWithItsSelection)
+{
+    pane->setDocument(addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 300)));
+    clock.advance(1000);
+    const QStringList before = tableRowIDs(table());
+    controller().selectOutlinesWithIDS({QStringLiteral("a100")});
+    QStringList lines;
+    for (int line = 0; line < 1000; ++line)
+        lines << QStringLiteral("Pasted %1").arg(line);
+    auto *data = new QMimeData;
+    data->setText(lines.join(QLatin1Char('\n')));
+    PasteboardCrossPlatform::setGeneralPasteboard(data);
+
+    {
+        KSUndoManager::UserCommandScope command;
+        model().paste();
+    }
+    clock.advance(1000);
+    const QStringList pasted = tableRowIDs(table());
+    ASSERT_EQ(pasted.size(), 1300);
+    QStringList outline;
+    for (const KSTreeItemPtr &row : model().allVisibleElementsArray())
+        outline << row->ID();
+    EXPECT_EQ(pasted, outline);
+    EXPECT_EQ(selectedIDs().size(), 1000) << "the pasted rows are selected";
+
+    ASSERT_TRUE(model().canUndo());
+    model().undo();
+    clock.advance(1000);
+    EXPECT_EQ(tableRowIDs(table()), before);
+    EXPECT_EQ(selectedIDs(), QStringList({QStringLiteral("a100")}));
 }

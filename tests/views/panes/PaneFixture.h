@@ -66,7 +66,7 @@ struct PaneWindow
 
     // The tree with its flags, and the rows the table shows.
     QString tree() const { return OutlineFixture::treeText(model().taskTree()); }
-    QString shownRows() const { return shownRowsOf(view()->tableView()); }
+    QString shownRows() const { return shownRowsOf(view()); }
     void select(const QStringList &ids);
     QStringList selectedTitles() const;
     // Puts the focus on the outline's table and presses the key there.

@@ -327,7 +327,10 @@ TEST(KSNSTableCellViewTest, Screenshots)
         table.table->setPalette(palette);
         table.table->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
         table.table->setGridColor(ColorPlus::colorWithHEX(dark ? 0x354048 : 0xE7E7E7));
-        table.table->expand(table.table->indexForRow(0));
+        // The second row indents as a child of the first.
+        auto *child = new QStandardItem(QStringLiteral("Child"));
+        child->setSizeHint(QSize(200, 30));
+        table.model.insertRow(1, child);
         for (int row = 0; row < 4; ++row) {
             auto *cell = new StyledCell;
             cell->setLevel(row == 1 ? 2 : 1);

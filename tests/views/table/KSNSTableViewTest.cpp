@@ -72,25 +72,17 @@ TEST(KSNSTableViewTest, RightClickAndControlClickAskForTheRowsContextMenu)
     EXPECT_EQ(window.selectedRows(), QList<int>({0, 1}));
 }
 
-TEST(KSNSTableViewTest, QtsOwnExpandingAndTypeSelectAreOff)
+TEST(KSNSTableViewTest, TypeSelectIsOffAndRowsNumberWhatIsShown)
 {
     TableWindow window;
     window.table->setFocus();
     window.table->setCurrentIndex(window.table->indexForRow(0));
-    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Plus, Qt::Key_Asterisk})
-        QTest::keyClick(window.table, key);
-    QTest::mouseDClick(window.table->viewport(), Qt::LeftButton, {}, window.rowCentre(0));
-    EXPECT_FALSE(window.table->isExpanded(window.table->indexForRow(0)));
-
     QTest::keyClick(window.table, Qt::Key_Down);
     QTest::keyClicks(window.table, QStringLiteral("Row 2"));
     EXPECT_EQ(window.table->rowForIndex(window.table->currentIndex()), 1);
 
-    // The outline expands by code, and its rows number what is shown.
-    window.table->expand(window.table->indexForRow(0));
-    EXPECT_EQ(window.table->indexForRow(1).data().toString(), "Child");
-    EXPECT_EQ(window.table->rowForIndex(window.model.item(2)->index()), 3);
-    EXPECT_EQ(window.table->indexForRow(4), QModelIndex());
+    EXPECT_EQ(window.table->rowForIndex(window.model.item(2)->index()), 2);
+    EXPECT_EQ(window.table->indexForRow(3), QModelIndex());
 }
 
 TEST(KSNSTableViewTest, SelectAllTellsTheDelegateFirst)

@@ -90,8 +90,8 @@ public:
     }
 };
 
-// A window with a line edit and an outline table over the rows "Row 0" (with the child "Child"),
-// "Row 1" and "Row 2", each 30 high. The owner is the table's hit-test data source and delegate.
+// A window with a line edit and an outline table over the rows "Row 0", "Row 1" and "Row 2", each
+// 30 high. The owner is the table's hit-test data source and delegate.
 struct TableWindow
 {
     TableWindow()
@@ -101,9 +101,6 @@ struct TableWindow
             row->setSizeHint(QSize(200, 30));
             model.appendRow(row);
         }
-        auto *child = new QStandardItem(QStringLiteral("Child"));
-        child->setSizeHint(QSize(200, 30));
-        model.item(0)->appendRow(child);
         table->setModel(&model);
         table->setHitTestDataSource(&owner);
         table->setHitTestDelegate(&owner);
