@@ -551,6 +551,11 @@ void KSNSOutlineView::clearSelection()
     table()->selectionModel()->clearSelection();
 }
 
+void KSNSOutlineView::selectAllItems()
+{
+    table()->selectAll();
+}
+
 qsizetype KSNSOutlineView::currentSellectedRowIndex() const
 {
     const int row = m_table ? m_table->selectedRow() : -1;

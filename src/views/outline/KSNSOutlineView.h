@@ -147,6 +147,8 @@ public:
     void selectRowWithItemID(const QString &id) override;
     void selectRowWithIndexes(const QList<qsizetype> &rows) override;
     void clearSelection() override;
+    // As the table's own Select All: the rows are selected where they are, without scrolling.
+    void selectAllItems() override;
     qsizetype currentSellectedRowIndex() const override;
     QList<qsizetype> currentSellectedRowsArray() const override;
     qsizetype countOfSelectedRows() const override;

@@ -474,6 +474,13 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
     // Show/hide check boxes flips the document's flag.
     ASSERT_TRUE(w.run(LNShortcutTypeShowHideCheckboxes));
     EXPECT_FALSE(w.document->showCheckBox());
+
+    // Select All takes every row of the outline.
+    w.select({"B"});
+    ASSERT_TRUE(w.run(LNShortcutTypeSelectAll));
+    const qsizetype rows = w.editor()->model()->totalItemsCount();
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(w.editor()->selectedOutlinesIDS().value_or(QStringList()).size(), rows);
 }
 
 TEST(LNMenuCommandsTest, Screenshots)
