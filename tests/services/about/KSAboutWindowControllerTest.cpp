@@ -346,10 +346,11 @@ TEST_F(KSAboutWindowControllerTest, EveryTextIsReadableInBothStylesAndEscClosesT
             const QImage shot = ReadableScreenshot::expectReadableWindow(
                 window.get(),
                 QStringLiteral("about-window-%1-apps-%2").arg(apps).arg(style == KSDesignStyleDark ? "dark" : "light"));
-            if (apps == 0)  // below the rows
+            if (apps == 0) {  // below the rows
                 EXPECT_EQ(shot.pixelColor(window->width() / 2, window->height() - 3),
                           KSAboutColours::forStyle(style).band)
                     << "the table's ground follows the style";
+            }
         }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
         QTest::keyClick(window.get(), Qt::Key_Escape);
