@@ -21,6 +21,8 @@
 // to 100,000 rows, and expand all of 100,000 rows stays under 0.5 s.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3).
 #include "BenchRows.h"
+#include "FileThreadWait.h"
+#include "TemporaryHome.h"
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
@@ -30,8 +32,6 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -44,13 +44,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -127,11 +124,7 @@ QStringList makeDocuments()
     }
     store.rawData()->setModified(true);
     store.saveModifiedDocs();
-    bool done = false;
-    KSFileProcessingThread::instance().performBlock(
-        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-    if (!QTest::qWaitFor([&done] { return done; }, 600000))
-        qFatal("the documents were not written");
+    FileThreadWait::drain();
     return ids;
 }
 
@@ -531,19 +524,8 @@ int main(int argc, char **argv)
         return runProgram(argc, argv, ids, runs);
     }
 
-    QTemporaryDir home;
-    const auto folder = [&home](const char *name) { return home.filePath(QString::fromLatin1(name)); };
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    for (const char *name : {"data", "config", "cache", "state", "runtime"})
-        QDir().mkpath(folder(name));
-    QFile::setPermissions(folder("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder("data"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder("config"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder("cache"));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), folder("state"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder("runtime"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const TemporaryHome home;
+    QProcessEnvironment environment = home.environment();
     // The dispatcher without GLib reports every wait, which the busy clock counts on.
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));

@@ -14,6 +14,7 @@
 // Build it optimised (a Release build directory).
 #include "FileThreadWait.h"
 #include "SyntheticOutline.h"
+#include "TemporaryHome.h"
 
 #include "app/delegate/LNFirstExposeReporter.h"
 #include "model/document/DMDocument.h"
@@ -24,12 +25,9 @@
 #include "model/store/KSDocumentManager.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -59,32 +57,14 @@ int runBare(int argc, char **argv)
     return QApplication::exec();
 }
 
-// A home folder with the XDG folders under it, for one library.
-struct Home
+// A home for one library; the programs started in it report their first expose.
+struct Home : TemporaryHome
 {
-    QTemporaryDir root;
-
-    QString path(const char *name) const { return root.filePath(QString::fromLatin1(name)); }
-
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), root.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), path("state"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = TemporaryHome::environment();
         environment.insert(QStringLiteral("LINTAVO_REPORT_FIRST_EXPOSE"), QStringLiteral("1"));
         return environment;
-    }
-
-    Home()
-    {
-        for (const char *name : {"data", "config", "cache", "state", "runtime"})
-            QDir().mkpath(path(name));
-        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 
