@@ -1,5 +1,7 @@
-// Precompiled header of the test programs of the libraries that draw (see LintavoWidgetsPch.h),
-// with QTest, which their widget tests drive.
+// Precompiled header of the test programs and their support library: the libraries' widget one
+// (see LintavoWidgetsPch.h), with GoogleTest and QTest. All of them share it, so it holds what
+// the widget tests need; a test of a library without widgets pays nothing for that beyond
+// loading it.
 #pragma once
 
 #include "LintavoWidgetsPch.h"
