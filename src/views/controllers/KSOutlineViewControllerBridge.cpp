@@ -165,6 +165,11 @@ qsizetype KSOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
     return item ? model()->indexOfItem(item) : KSNotFound;
 }
 
+std::optional<quint64> KSOutlineViewController::outlineViewRowsGeneration()
+{
+    return model() ? std::optional(model()->rowsGeneration()) : std::nullopt;
+}
+
 qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *)
 {
     return model()->totalItemsCount();

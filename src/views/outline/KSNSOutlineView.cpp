@@ -83,6 +83,14 @@ KSOutlineTableView *KSNSOutlineView::table()
     m_table->setModel(m_model);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &KSNSOutlineView::outlineViewSelectionDidChange);
+    // The selected rows kept are those of the table's rows and selection as they were.
+    const auto forgetSelectedRows = [this] { m_selectedRowsCache.reset(); };
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetSelectedRows);
     m_table->show();
     return m_table;
 }
@@ -562,18 +570,32 @@ QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
     QList<qsizetype> rows;
     if (!m_table)
         return rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows()) {
-        const qsizetype row = rowOfIndex(index);
-        if (row != KSNotFound)
-            rows << row;
+    // Menu and toolbar validation asks for the selection many times after each change: with
+    // every row selected in a large outline, mapping the rows each time took seconds.
+    const std::optional<quint64> generation = m_dataSource ? m_dataSource->outlineViewRowsGeneration() : std::nullopt;
+    if (generation && m_selectedRowsCache && m_selectedRowsCache->generation == *generation)
+        return m_selectedRowsCache->rows;
+    for (const QItemSelectionRange &range : m_table->selectionModel()->selection()) {
+        for (int tableRow = range.top(); tableRow <= range.bottom(); ++tableRow) {
+            const qsizetype row = rowOfIndex(m_model->index(tableRow, 0));
+            if (row != KSNotFound)
+                rows << row;
+        }
     }
     std::sort(rows.begin(), rows.end());
+    if (generation)
+        m_selectedRowsCache = SelectedRows{*generation, rows};
     return rows;
 }
 
 qsizetype KSNSOutlineView::countOfSelectedRows() const
 {
-    return m_table ? m_table->selectionModel()->selectedRows().size() : 0;
+    qsizetype count = 0;
+    if (m_table) {
+        for (const QItemSelectionRange &range : m_table->selectionModel()->selection())
+            count += range.height();
+    }
+    return count;
 }
 
 KSIndexPath KSNSOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
