@@ -310,40 +310,51 @@ TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
 
 // The ordinary case: a document written by an earlier run is opened, edited and saved. Its first
 // save copies the base version the load found instead of reading the file again, and writes the
-// very bytes that a save of the process that wrote the file writes.
+// very bytes that a save of the process that wrote the file writes. Whether the file's base
+// version can be copied is checked on the file-processing thread after the load (the window
+// shows the rows meanwhile); a save asked for as soon as the document is open finds it checked,
+// whether the document came with the first load, as the last open one does at start, or was read
+// when it was opened.
 TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
 {
-    const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s, u"c"_s});
     const auto copyFiles = [](const QString &from, const QString &to) {
         for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
     };
-
-    const auto openEditAndSave = [&](KSDocumentManager &store) {
+    const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad) {
+        if (withFirstLoad)
+            store.setDocumentToReadWithFirstLoad(docID);
         load(store);
         const DocumentPtr doc = documentWithID(store, docID);
-        EXPECT_TRUE(doc && doc->loadContent());
-        drain();  // what the load leaves for the file-processing thread
-        const bool copied = KSArch::copiesBaseVersionOf(doc->path());
+        EXPECT_TRUE(doc && (withFirstLoad ? doc->isContentLoaded() : doc->loadContent()));
+        // What the save finds, seen on the file-processing thread right before it.
+        bool copied = false;
+        KSFileProcessingThread::instance().performBlock(
+            [&copied, path = doc->path()] { copied = KSArch::copiesBaseVersionOf(path); });
         setRowTitle(doc, 1, u"b edited"_s);
         save(store);
         EXPECT_FALSE(store.needToSave());
         return std::pair{TestFiles::contents(doc->path()), copied};
     };
-    // The folder as the earlier run left it, under paths this process has never read or written.
-    QTemporaryDir earlierRun;
-    QByteArray neverClosed;
-    {
+    for (const bool withFirstLoad : {true, false}) {
+        SCOPED_TRACE(withFirstLoad ? "read with the first load" : "read when opened");
+        OwnDataFolder written;
+        const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s, u"c"_s});
+        // The folder as the earlier run left it, under paths this process has never read or written.
+        QTemporaryDir earlierRun;
+        QByteArray neverClosed;
+        {
+            auto store = makeStore();
+            copyFiles(store->documentsFolder(), earlierRun.path());
+            neverClosed = openEditAndSave(*store, docID, withFirstLoad).first;
+        }
+        OwnDataFolder reopened;
         auto store = makeStore();
-        copyFiles(store->documentsFolder(), earlierRun.path());
-        neverClosed = openEditAndSave(*store).first;
+        copyFiles(earlierRun.path(), store->documentsFolder());
+        const auto [afterReopen, copied] = openEditAndSave(*store, docID, withFirstLoad);
+        EXPECT_TRUE(copied);
+        EXPECT_EQ(afterReopen, neverClosed);
     }
-    OwnDataFolder reopened;
-    auto store = makeStore();
-    copyFiles(earlierRun.path(), store->documentsFolder());
-    const auto [afterReopen, copied] = openEditAndSave(*store);
-    EXPECT_TRUE(copied);
-    EXPECT_EQ(afterReopen, neverClosed);
 }
 
 // What the store wrote itself holds nothing new: a scan after a save reads it neither again nor

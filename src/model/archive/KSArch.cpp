@@ -591,7 +591,10 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     // A file this process wrote keeps its record: its base version's bytes are the ones the base
     // gives when read back. Of another writer's file the version and where its base version
     // stands are known; whether the base is written the way this program writes it, so that a
-    // save may copy it, is checked in the background.
+    // save may copy it, is checked on the file-processing thread once the work under way there is
+    // done: a load on that thread hands its documents over first (at start, the last document's
+    // rows reach the window without waiting for the check), and a save asked for after the load
+    // is queued behind the check. Until the check has passed, a save reads the base instead.
     // A file that changed while it was read has no stamp for what was read of it.
     const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
     if (node)
@@ -608,7 +611,7 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
         }
         fileRecords().remember(path, record);
         if (record.base == FileRecord::Base::Unknown && node) {
-            KSFileProcessingThread::instance().performBlock(
+            KSFileProcessingThread::instance().queueBlock(
                 [path, record, base = freshBaseFor(*node)] { checkBaseReadsBack(path, record, base); });
         }
     }

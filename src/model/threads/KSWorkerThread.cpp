@@ -89,6 +89,11 @@ void KSWorkerThread::performBlock(std::function<void()> block)
             block();
         return;
     }
+    queueBlock(std::move(block));
+}
+
+void KSWorkerThread::queueBlock(std::function<void()> block)
+{
     if (block)
         QMetaObject::invokeMethod(m_thread->context, std::move(block), Qt::QueuedConnection);
 }

@@ -22,6 +22,9 @@ public:
 
     // Queues block on the worker (runs it at once when called there).
     void performBlock(std::function<void()> block);
+    // Queues block on the worker behind the work sent so far, also when called there: work that
+    // must not hold up what the worker is doing now.
+    void queueBlock(std::function<void()> block);
 
 protected:
     // Starts the thread and returns once its event loop runs.
