@@ -85,8 +85,13 @@ function(lintavo_add_tests name folder)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
   lintavo_precompile_header(${target} LintavoTestPch.h)
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
+  # Under the sanitizers every test runs a few times slower; it gets that much more time.
+  set(timeout 120)
+  if(LINTAVO_SANITIZE)
+    math(EXPR timeout "${timeout} * 4")
+  endif()
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
 endfunction()

@@ -21,7 +21,9 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     if (holds(guess))
         return int(guess);
     if (guess >= 0) {
-        const qsizetype shifted = guess + qsizetype(m_ids.size()) - m_source->outlineModelRows().size();
+        // Only a row the source has can be shifted; KSNotFound is none.
+        const qsizetype sourceRows = m_source->outlineModelRows().size();
+        const qsizetype shifted = guess < sourceRows ? guess + qsizetype(m_ids.size()) - sourceRows : -1;
         if (holds(shifted))
             return int(shifted);
     }

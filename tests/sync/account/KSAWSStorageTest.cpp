@@ -312,7 +312,9 @@ TEST_F(KSAWSStorageTest, ARefreshOutsideASignInIsSignedOutOnlyByTheServersRefusa
     };
     for (const auto &c : cases) {
         server.setAnswer(kLoginPath, c.answer);
-        needUpdateSenders.clear();
+        // A new list, not a cleared one: Qt 6.4 compares a cleared list, which keeps its storage, with
+        // an empty one by memcmp on a null pointer, which is undefined.
+        needUpdateSenders = {};
         const auto storage = makeStorage();
         KSAWSCredentials expired = signedIn();
         expired.tokenExpiration = now().addSecs(-1);

@@ -87,7 +87,9 @@ TEST_F(EnterPasswordTest, KeySequencesFillCheckAndComplete)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pin) + " " + c.keys.join(QLatin1Char(',')).toStdString());
         pins = QStringList{QString::fromLatin1(c.pin)};
-        completions.clear();
+        // A new list, not a cleared one: Qt 6.4 compares a cleared list, which keeps its storage, with
+        // an empty one by memcmp on a null pointer, which is undefined.
+        completions = {};
         const auto document = lockedDocument(QString::fromLatin1(c.pin));
         lock(document);
         QList<bool> taken;
