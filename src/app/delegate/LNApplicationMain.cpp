@@ -1,6 +1,7 @@
 #include "LNApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "LNBaseCheckHold.h"
 #include "LNFirstExposeReporter.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
@@ -97,7 +98,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
     }
 
-    // The folder and the last document are read while the window is made.
+    // The folder and the last document are read while the window is made; what the load leaves to
+    // check waits until the window has painted the document's rows.
+    LNBaseCheckHold baseChecks;
     AppDelegate::startStore(KSDocumentManager::instance());
     installFontSizeCellProvider();
     LNWindow window;
@@ -119,12 +122,14 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
                              delegate.applicationDidBecomeActive();
                      });
 
+    LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
+    const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
+    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows);
     if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
         new LNFirstExposeReporter(&window, clock);  // owned by the window
         // And the first paint of the editor with the rows of the document it opened.
-        LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
         new LNFirstExposeReporter(editor->view()->tableContainer()->viewport(), clock, "document-rows-painted",
-                                  [editor] { return editor->model()->totalItemsCount() > 0; });
+                                  showsRows);
     }
 
     delegate.applicationWillFinishLaunching();
