@@ -13,6 +13,8 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
@@ -124,7 +126,13 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
 
     LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
     const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
-    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows);
+    // The last document, read and not locked, comes to the editor.
+    const auto willShowRows = [] {
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(
+            KSDocumentManager::instance().docByID(DMSettingsForDevice::openedDocumentID()));
+        return doc && doc->isContentLoaded() && doc->isUnLocked();
+    };
+    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows, willShowRows);
     if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
         new LNFirstExposeReporter(&window, clock);  // owned by the window
         // And the first paint of the editor with the rows of the document it opened.

@@ -26,9 +26,11 @@ LNBaseCheckHold::~LNBaseCheckHold()
     release();
 }
 
-void LNBaseCheckHold::releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows)
+void LNBaseCheckHold::releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows,
+                                              std::function<bool()> willShowRows)
 {
     m_showsRows = std::move(showsRows);
+    m_willShowRows = std::move(willShowRows);
     rowsView->installEventFilter(this);
     // The load was queued on the file-processing thread before this block: the block comes back
     // once the load's results have reached the window.
@@ -51,7 +53,7 @@ bool LNBaseCheckHold::eventFilter(QObject *watched, QEvent *event)
 
 void LNBaseCheckHold::loadIsIn()
 {
-    if (!m_showsRows())
+    if (!m_willShowRows())
         release();
     else
         QTimer::singleShot(kLongestHoldAfterLoadMs, this, &LNBaseCheckHold::release);

@@ -1,9 +1,9 @@
 // Holds the store's checks of other writers' base versions (KSArch::holdBaseChecks) from before
 // the first load until the editor has painted the rows of the document that load opened: run on
 // the file-processing thread meanwhile, they compete with the window's first paint. Released as
-// soon as the load is in when there are no rows to show (no document, an empty or locked one, one
-// that could not be read), and at the latest a short while after the load, so that nothing waits
-// on a window that is not painted. A save meanwhile reads the base version itself.
+// soon as the load is in when no document will be shown (none was open, it is locked or could not
+// be read), and at the latest a short while after the load (an empty document paints no rows, a
+// window may not be painted). A save meanwhile reads the base version itself.
 #pragma once
 
 #include <QObject>
@@ -19,8 +19,11 @@ public:
     LNBaseCheckHold();
     ~LNBaseCheckHold() override;
 
-    // Releases the hold after the first paint of rowsView while showsRows() answers true.
-    void releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows);
+    // Releases the hold after the first paint of rowsView while showsRows() answers true; or at
+    // once when the load is in and willShowRows() answers false (the editor takes the document the
+    // load read some turns of the event loop later, so its own rows cannot tell yet).
+    void releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows,
+                                 std::function<bool()> willShowRows);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -30,5 +33,6 @@ private:
     void release();
 
     std::function<bool()> m_showsRows;
+    std::function<bool()> m_willShowRows;
     bool m_held = true;
 };
