@@ -65,7 +65,9 @@ constexpr int kSizes[] = {1000, 10000, 100000};
 constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
 constexpr int kQuietMs = 800;         // the event loop idle this long ends a command
-constexpr qint64 kLongSliceNs = 1000000;  // a busy stretch longer than this is work, not a poll
+// A stretch longer than this is work, not a poll of the wait (a poll on a busy machine can take
+// a millisecond or two).
+constexpr qint64 kLongSliceNs = 3000000;
 
 // Of the figures that are numbers.
 double median(QList<double> values)
@@ -138,57 +140,42 @@ qint64 threadTime()
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// Adds up the processor time of the stretches in which the main thread's event loop is awake:
-// from a wake-up to the moment it is about to wait again.
+// The main thread's processor time from a command on, and when its last stretch of work ended.
+// Processor time leaves out the waits by itself; the stretches between two waits of the event
+// loop tell work from the polls of the wait for quiet.
 class BusyClock : public QObject
 {
 public:
     BusyClock()
     {
         m_clock.start();
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        // A loop entered emits awake too, without having waited: only a wake-up after a wait
-        // starts a stretch.
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (std::exchange(m_waiting, false))
-                m_sliceStart = threadTime();
+        // The dispatcher blocks once per turn of the loop; what the thread ran since the last block
+        // (the wake-up's timers and sockets, then the posted events) is one stretch.
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            const qint64 cpu = threadTime();
+            if (cpu - m_lastBlock > kLongSliceNs)
+                m_lastWork = now();
+            m_lastBlock = cpu;
         });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            endSlice();
-            m_waiting = true;
-        });
-        m_sliceStart = threadTime();
+        restart();
     }
 
     qint64 now() const { return m_clock.nsecsElapsed(); }
-    // Counting starts afresh here, in the middle of the current stretch.
     void restart()
     {
-        m_busy = 0;
-        m_sliceStart = threadTime();
+        m_start = m_lastBlock = threadTime();
         m_lastWork = now();
     }
-    // The busy time since restart, the current stretch included.
-    double busyMs() const { return double(m_busy + threadTime() - m_sliceStart) / 1e6; }
+    // The thread's processor time since restart: waiting costs none.
+    double busyMs() const { return double(threadTime() - m_start) / 1e6; }
     // When the last stretch of real work ended.
     qint64 lastWork() const { return m_lastWork; }
 
 private:
-    void endSlice()
-    {
-        const qint64 end = threadTime();
-        const qint64 slice = end - m_sliceStart;
-        m_busy += slice;
-        if (slice > kLongSliceNs)
-            m_lastWork = now();
-        m_sliceStart = end;
-    }
-
     QElapsedTimer m_clock;
-    qint64 m_sliceStart = 0;  // processor time
-    qint64 m_busy = 0;
-    qint64 m_lastWork = 0;    // wall time
-    bool m_waiting = false;
+    qint64 m_start = 0;      // processor time
+    qint64 m_lastBlock = 0;  // processor time
+    qint64 m_lastWork = 0;   // wall time
 };
 
 // Runs the event loop, blocking between events (so that the busy clock sees the waits), until the

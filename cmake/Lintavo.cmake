@@ -28,11 +28,27 @@ function(lintavo_add_library name folder)
   target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(ARG_WIDGETS)
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoWidgetsPch.h")
+    lintavo_precompile_header(${target} LintavoWidgetsPch.h)
   else()
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoPch.h")
+    lintavo_precompile_header(${target} LintavoPch.h)
   endif()
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
+endfunction()
+
+# lintavo_precompile_header(<target> <header in cmake/pch>)
+# Each precompiled header is made once, by the first target that names it, and the others reuse
+# it: one takes as long to make as three files do to compile, and fills some 150 MB. GCC takes
+# one made for another target as long as every macro that was defined then has the same value
+# (a target may add macros of its own); clang demands the same command line, so there each
+# target makes its own.
+function(lintavo_precompile_header target header)
+  get_property(owner GLOBAL PROPERTY LINTAVO_PCH_OWNER_${header})
+  if(owner AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${header}")
+    set_property(GLOBAL PROPERTY LINTAVO_PCH_OWNER_${header} ${target})
+  endif()
 endfunction()
 
 # Automatic moc reruns only when a file it has already seen changes, so a header added to the
@@ -50,11 +66,11 @@ function(lintavo_rerun_moc_on_new_files target sources)
   endif()
 endfunction()
 
-# lintavo_add_tests(<name> <folder> [WIDGETS] DEPS <targets...>)
+# lintavo_add_tests(<name> <folder> DEPS <targets...>)
 # One GoogleTest executable per subsystem; each test case runs as its own CTest test, in its own
-# process, so process-wide singletons start fresh in every test. WIDGETS as for the libraries.
+# process, so process-wide singletons start fresh in every test.
 function(lintavo_add_tests name folder)
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   # Resources (.qrc) of a test folder are compiled into its test program.
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h" "${folder}/*.qrc")
   if(NOT sources)
@@ -67,11 +83,7 @@ function(lintavo_add_tests name folder)
   target_compile_definitions(${target} PRIVATE
       LINTAVO_TEST_DATA_DIR="${folder}" LINTAVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
-  if(ARG_WIDGETS)
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestWidgetsPch.h")
-  else()
-    target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/LintavoTestPch.h")
-  endif()
+  lintavo_precompile_header(${target} LintavoTestPch.h)
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

@@ -19,7 +19,7 @@ using Answer = FakeHttpServer::Answer;
 
 const QString kTrackPath = QStringLiteral("/aws/account/track.php");
 const QString kLogoutPath = QStringLiteral("/aws/account/logout.php");
-const QString kToken = QStringLiteral("k3ytok9en");
+const QString kTrackerToken = QStringLiteral("k3ytok9en");
 const QString kProcessed = QStringLiteral("Saved<br>Processed");
 
 class KSUserTrackerTest : public ::testing::Test
@@ -31,7 +31,7 @@ protected:
         for (const char *key : {"sendqueue", "urlhistory", "luRequestDate"})
             defaults().removeObjectForKey(key);
         setSetting(KSServiceSettings::kUserTrackerAddressKey, server.address().toString());
-        setSetting(KSServiceSettings::kAccountAccessTokenKey, kToken);
+        setSetting(KSServiceSettings::kAccountAccessTokenKey, kTrackerToken);
         BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         server.setAnswer(kTrackPath, Answer::reply(kProcessed.toUtf8()));
         server.setAnswer(kLogoutPath, Answer::reply(kProcessed.toUtf8()));
@@ -106,7 +106,7 @@ TEST_F(KSUserTrackerTest, LaunchesReportThePublicFactsOnceAndTheLastUseOnceADay)
     EXPECT_EQ(sent[0].method, "GET");
     EXPECT_EQ(sent[0].path, kTrackPath);
     EXPECT_EQ(sent[0].names(), (QStringList{"st", "cntr", "tzn", "tzt", "bid", "did", "dvc", "osv", "appv"}));
-    EXPECT_EQ(sent[0].value("st"), kToken);
+    EXPECT_EQ(sent[0].value("st"), kTrackerToken);
     EXPECT_EQ(sent[0].value("cntr"), "DE");
     EXPECT_EQ(sent[0].value("tzn"), QString::fromUtf8(QTimeZone(3600).id()));
     EXPECT_EQ(sent[0].value("tzt"), "1");
@@ -299,10 +299,10 @@ TEST_F(KSUserTrackerTest, WithoutAddressOrTokenNothingIsQueued)
         QString address, token;
     };
     const Case cases[] = {
-        {"", kToken},
+        {"", kTrackerToken},
         {server.address().toString(), ""},
-        {"http://example.org", kToken},  // the token would travel in the clear
-        {"https://", kToken},
+        {"http://example.org", kTrackerToken},  // the token would travel in the clear
+        {"https://", kTrackerToken},
     };
     for (const Case &c : cases) {
         setSetting(KSServiceSettings::kUserTrackerAddressKey, c.address);

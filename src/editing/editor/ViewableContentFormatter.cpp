@@ -8,12 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const DMDocumentInnerObject *rowOf(const KSTreeItemPtr &item)
+const DMDocumentInnerObject *rowObjectOf(const KSTreeItemPtr &item)
 {
     return dynamic_cast<const DMDocumentInnerObject *>(item.get());
 }
 
-bool isChecked(const DMDocumentInnerObject &row)
+bool isCheckedRow(const DMDocumentInnerObject &row)
 {
     return row.completionState() == DMCompletionStateChecked;
 }
@@ -34,7 +34,7 @@ QString ViewableContentFormatter::contentFromItemsNumerationStringForItemBlock(
     // its own; its descendants are indented from it.
     QString out;
     for (qsizetype index = 0; index < items.size(); ++index) {
-        const DMDocumentInnerObject *row = rowOf(items.at(index));
+        const DMDocumentInnerObject *row = rowObjectOf(items.at(index));
         if (isLeftOut(row, 0, 0))
             continue;
         if (!m_xmlFormat && index > 0)
@@ -52,7 +52,7 @@ QString ViewableContentFormatter::contentFromItems(const KSTreeItemList &items) 
 QString ViewableContentFormatter::buildContentForItemFromLevelNumerationStringForItemBlock(
     const KSTreeItemPtr &item, qsizetype fromLevel, const NumerationStringForItem &numeration) const
 {
-    const DMDocumentInnerObject *row = rowOf(item);
+    const DMDocumentInnerObject *row = rowObjectOf(item);
     const qsizetype level = row ? row->level() : 0;
     if (isLeftOut(row, level, fromLevel))
         return QString();
@@ -75,14 +75,14 @@ bool ViewableContentFormatter::isLeftOut(const DMDocumentInnerObject *row, qsize
 {
     if (!row || fromLevel < 0 || level < fromLevel)
         return true;
-    const bool checked = isChecked(*row);
+    const bool checked = isCheckedRow(*row);
     return (checked && m_hideCheckedItems) || (!checked && m_hideUncheckedItems);
 }
 
 void ViewableContentFormatter::appendRow(QString &out, const DMDocumentInnerObject &row, qsizetype level,
                                          qsizetype fromLevel, const NumerationStringForItem &numeration) const
 {
-    const bool checked = isChecked(row);
+    const bool checked = isCheckedRow(row);
     const QString numbering = numeration ? numeration(row) : QString();
     const KSTreeItemList children = row.childItems();
 
@@ -95,7 +95,7 @@ void ViewableContentFormatter::appendRow(QString &out, const DMDocumentInnerObje
         if (!children.isEmpty()) {
             out += u"\n<ul>\n"_s;
             for (const KSTreeItemPtr &child : children) {
-                const DMDocumentInnerObject *childRow = rowOf(child);
+                const DMDocumentInnerObject *childRow = rowObjectOf(child);
                 if (!isLeftOut(childRow, level + 1, fromLevel))
                     appendRow(out, *childRow, level + 1, fromLevel, numeration);
             }
@@ -119,7 +119,7 @@ void ViewableContentFormatter::appendRow(QString &out, const DMDocumentInnerObje
     if (!notes.isEmpty())
         out += u'\n' + indentation + u"   "_s + notes;
     for (const KSTreeItemPtr &child : children) {
-        const DMDocumentInnerObject *childRow = rowOf(child);
+        const DMDocumentInnerObject *childRow = rowObjectOf(child);
         if (isLeftOut(childRow, level + 1, fromLevel))
             continue;
         out += u'\n';

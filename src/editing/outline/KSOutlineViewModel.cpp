@@ -9,6 +9,7 @@
 #include "model/tree/ChildPosition.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +50,7 @@ KSOutlineViewModel::KSOutlineViewModel(QObject *parent)
     : QObject(parent)
     , m_undoManager(new KSUndoManager(this))
 {
+    noteRowsChanged();
 }
 
 KSOutlineViewModel::KSOutlineViewModel(KSOutlineViewModelDelegate *delegate, QObject *parent)
@@ -204,6 +206,7 @@ bool KSOutlineViewModel::updateRowsInPlace()
     for (qsizetype row = first; row < m_tasksArrayFromTree.size(); ++row)
         m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
     m_cachedVisibleChildsArrayByParrentID.clear();
+    noteRowsChanged();
     _rowsDidChangeInPlace();
     return true;
 }
@@ -246,6 +249,22 @@ void KSOutlineViewModel::rebuildCaches()
     for (qsizetype row = 0; row < m_tasksArrayFromTree.size(); ++row)
         m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
     m_cachedVisibleChildsArrayByParrentID.clear();
+    noteRowsChanged();
+}
+
+void KSOutlineViewModel::noteRowsChanged()
+{
+    // Unique across models, so that a view switched to another model never takes its rows for
+    // the old ones.
+    static quint64 nextGeneration = 0;
+    m_rowsGeneration = ++nextGeneration;
+}
+
+bool KSOutlineViewModel::keptAnswer(std::optional<KeptAnswer> &kept, const std::function<bool()> &answer) const
+{
+    if (!kept || kept->generation != m_rowsGeneration)
+        kept = KeptAnswer{m_rowsGeneration, answer()};
+    return kept->value;
 }
 
 // ---- addressing by row -------------------------------------------------------------------------
@@ -699,6 +718,19 @@ void KSOutlineViewModel::collapseItem(const KSTreeItemPtr &item)
         item->setIsExpanded(false);
 }
 
+void KSOutlineViewModel::setItemsExpanded(const KSTreeItemList &items, bool expanded)
+{
+    registerUndoForSelection();
+    registerUndo([items, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(items, !expanded); });
+    if (!isUndoingOrRedoing())
+        return;
+    // Like expand-all itself, it changes rows inside collapsed parents too; backwards, as an
+    // undo retraces the steps it reverses.
+    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
+    for (auto item = items.crbegin(); item != items.crend(); ++item)
+        (*item)->setIsExpanded(expanded);
+}
+
 // ---- search state ------------------------------------------------------------------------------
 
 void KSOutlineViewModel::configureTreeWithFilteredString()
@@ -785,6 +817,7 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
 void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
                                                     unsigned event)
 {
+    noteRowsChanged();
     if (!shouldConsiderEvent(item, parent, event))
         return;
     // While undoing or redoing, the inverse action that makes the change registers its own
@@ -794,6 +827,9 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
             const KSUndoReduHelperObject record = recordForChild(item);
             registerUndoForSelection();
             registerUndo([record](KSOutlineViewModel &model) { model.removeItemWithHelperObject(record); });
+        } else if (m_isChangingAllExpansion
+                   && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse)) {
+            m_rowsChangingExpansion << item;
         } else if (event == KSTreeItemEventTypeExpand) {
             expandItem(item);
         } else if (event == KSTreeItemEventTypeCollapse) {
@@ -846,6 +882,7 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
 void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                        const KSTreeItemList &items)
 {
+    noteRowsChanged();
     if (!shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeAdd && !isUndoingOrRedoing()) {
@@ -894,6 +931,7 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(co
                                                                               const QVariant &oldValue,
                                                                               const QVariant &newValue)
 {
+    noteRowsChanged();
     // A report with no row (a command's single report for many rows) registers a step that writes
     // nothing back, and the delegate still hears it.
     // A renamed row is filtered and marked like the others at once; inside a batch the rows wait
@@ -932,6 +970,7 @@ void KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNew
                                                                                       const QVariant &oldValue,
                                                                                       const QVariant &newValue)
 {
+    noteRowsChanged();
     if (m_delegate)
         m_delegate->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }

@@ -29,6 +29,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class KSOutlineViewModelDataSource;
 class KSOutlineViewModelDelegate;
@@ -95,6 +96,8 @@ public:
     // own), the rows, the search results, did-update.
     void dataUpdatedWithWillEvent(bool sendWillEvent);
     qsizetype totalItemsCount() const { return m_tasksArrayFromTree.size(); }
+    // Changes whenever the rows or anything the tree reports do; no two models share one.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     KSTreeItemList allVisibleElementsArray() const { return m_tasksArrayFromTree; }
 
     // ---- addressing by row ----------------------------------------------------------------------
@@ -183,6 +186,8 @@ public:
     // has changed already and only its inverse is recorded).
     void expandItem(const KSTreeItemPtr &item);
     void collapseItem(const KSTreeItemPtr &item);
+    // The same for the rows expand-all or collapse-all changed, as one step.
+    void setItemsExpanded(const KSTreeItemList &items, bool expanded);
 
     // ---- adding rows (each answers the new row, or none when nothing was inserted) --------------
     // A new row placed relative to the current item (_currentSelectedItem): inside it when it is a
@@ -430,7 +435,15 @@ private:
     std::optional<OutlineItemsPasteboardForm::PastedItems> pasteboardRows(const QMimeData *pasteboard) const;
     void insertPastedItems(const KSTreeItemList &items, KSTreeItemPtr target, bool replaceEmptyTarget);
     void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
+    void changeAllExpansion(bool expanded);
     void rebuildCaches();
+    void noteRowsChanged();
+    struct KeptAnswer
+    {
+        quint64 generation;  // of the rows it was given for
+        bool value;
+    };
+    bool keptAnswer(std::optional<KeptAnswer> &kept, const std::function<bool()> &answer) const;
     // The will/did reports around a reload, with the rows recomputed, brought up to date where
     // the tree changed, or left as they are (current already).
     enum class RowsUpdate { None, WhereChanged, Recompute };
@@ -465,6 +478,9 @@ private:
     KSTreeItemList m_tasksArrayFromTree;
     QList<qsizetype> m_rowLevels;  // the level of each row when the rows were last brought up to date
     QHash<QString, qsizetype> m_cachedIndexesByIDDictionary;
+    quint64 m_rowsGeneration = 0;
+    mutable std::optional<KeptAnswer> m_canExpandAll;
+    mutable std::optional<KeptAnswer> m_canCollapseAll;
     // The items below which the rows changed since they were last brought up to date; not owned.
     QList<std::weak_ptr<KSTreeItem>> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.
@@ -478,5 +494,6 @@ private:
     // While expand-all or collapse-all runs: it also changes rows inside collapsed parents, whose
     // changes must be undone with the rest.
     bool m_isChangingAllExpansion = false;
+    KSTreeItemList m_rowsChangingExpansion;  // the rows it has changed so far
     std::optional<QStringList> m_itemsForSelectIds;
 };

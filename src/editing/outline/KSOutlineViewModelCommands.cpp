@@ -201,25 +201,41 @@ void KSOutlineViewModel::removeItem(const KSTreeItemPtr &item)
 
 void KSOutlineViewModel::expandAll()
 {
-    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
-    multipleUpdatesWithBlock([this] { taskTree()->expandAll(); });
+    changeAllExpansion(true);
 }
 
 void KSOutlineViewModel::collapceAll()
 {
     // Rows inside parents that are collapsed already are collapsed too; their changes count.
-    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
-    multipleUpdatesWithBlock([this] { taskTree()->collapceAll(); });
+    changeAllExpansion(false);
 }
 
+void KSOutlineViewModel::changeAllExpansion(bool expanded)
+{
+    // The changed rows are gathered and undone as one step: an undo action and a selection per
+    // row would cost more than the change itself in a large outline.
+    const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
+    m_rowsChangingExpansion.clear();
+    multipleUpdatesWithBlock([this, expanded] {
+        if (expanded)
+            taskTree()->expandAll();
+        else
+            taskTree()->collapceAll();
+        if (!m_rowsChangingExpansion.isEmpty())
+            setItemsExpanded(std::exchange(m_rowsChangingExpansion, {}), expanded);
+    });
+}
+
+// Menus and the toolbar ask after every change; with every row of a large outline open, the answer
+// is a walk of the whole tree, so it is kept until the tree reports a change.
 bool KSOutlineViewModel::canExpandAll() const
 {
-    return totalItemsCount() > 0 && taskTree()->canExpandAll();
+    return keptAnswer(m_canExpandAll, [this] { return totalItemsCount() > 0 && taskTree()->canExpandAll(); });
 }
 
 bool KSOutlineViewModel::canCollapceAll() const
 {
-    return totalItemsCount() > 0 && taskTree()->canCollapceAll();
+    return keptAnswer(m_canCollapseAll, [this] { return totalItemsCount() > 0 && taskTree()->canCollapceAll(); });
 }
 
 bool KSOutlineViewModel::canExpandCollapseEmptyGroup() const

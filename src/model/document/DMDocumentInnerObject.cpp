@@ -275,12 +275,16 @@ void DMDocumentInnerObject::loadFromLN1(const EZElement &element)
 
 void DMDocumentInnerObject::noteChangeBelow(bool changeDone)
 {
+    // A row passes on every change it admits, so the root row notes each one for the document
+    // once; the rows on the way need not look for the document at every step.
+    if (parent())
+        return;
     const KSTreeItemPtr owner = ownerObject();
     if (changeDone) {
         if (auto owningDocument = std::dynamic_pointer_cast<DMDocument>(owner))
             owningDocument->updateLastModifiactionDate();
     }
-    if (owner && level() == 0)
+    if (owner)
         owner->setModified(true);
 }
 

@@ -37,7 +37,7 @@ void onFileThread(std::function<void()> block)
     KSFileProcessingThread::instance().performBlock(std::move(block));
 }
 
-KSDocumentInfoPtr asDocInfo(const KSTreeItemPtr &item)
+KSDocumentInfoPtr asDocumentInfo(const KSTreeItemPtr &item)
 {
     return std::dynamic_pointer_cast<KSDocumentInfo>(item);
 }
@@ -175,7 +175,7 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
 {
     KSTreeItemList missing;
     for (const KSTreeItemPtr &child : node->childItems()) {
-        const auto doc = asDocInfo(child);
+        const auto doc = asDocumentInfo(child);
         if (!doc)
             continue;
         if (doc->isGroup()) {
@@ -224,8 +224,8 @@ KSDocumentInfoPtr KSDocInfoArch::rebuildDamagedStruct(const LoadRequest &request
     // The new file is written now: a restart before the next save pass would otherwise meet the
     // damaged one again. A version the damaged file still shows must not make it the newer one.
     tree->setVersionNumber(std::max(tree->versionNumber(), fileVersionNumber(structPath, nullptr)));
-    const auto written = asDocInfo(tree->copyDeep(true));
-    if (KSFilesTree::saveStructFile(written, asDocInfo(tree->copyDeep(true)), structPath))
+    const auto written = asDocumentInfo(tree->copyDeep(true));
+    if (KSFilesTree::saveStructFile(written, asDocumentInfo(tree->copyDeep(true)), structPath))
         KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(written->versionNumber()));
     else
         *structToWrite = true;
@@ -241,7 +241,7 @@ KSDocumentInfoPtr KSDocInfoArch::treeFromDocumentFiles(const LoadRequest &reques
         return {};
     KSTreeItemList documents;
     for (const KSTreeItemPtr &child : root->childItems()) {
-        const KSDocumentInfoPtr doc = asDocInfo(child);
+        const KSDocumentInfoPtr doc = asDocumentInfo(child);
         if (!doc || doc->isGroup() || !isDocumentFile(doc->path(), request.validation))
             continue;
         // A document skipped here would be missing from the new "struct" for good, so a file
@@ -268,7 +268,7 @@ KSDocumentInfoPtr KSDocInfoArch::treeFromDocumentFiles(const LoadRequest &reques
         documents << child;
     }
     std::sort(documents.begin(), documents.end(), [](const KSTreeItemPtr &a, const KSTreeItemPtr &b) {
-        return asDocInfo(a)->title().localeAwareCompare(asDocInfo(b)->title()) < 0;
+        return asDocumentInfo(a)->title().localeAwareCompare(asDocumentInfo(b)->title()) < 0;
     });
     root->beginLoading();
     root->setChildItems(documents);

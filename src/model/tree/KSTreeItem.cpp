@@ -529,6 +529,7 @@ void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPt
         // but has no parent: its root stays its own root.
         newValue->setEventsNotifier(this);
         newValue->m_ownerObject = weak_from_this();
+        m_holdsTree = true;
         newValue->setIsLoading(m_loading);
         newValue->setIsObservable(m_isObservable);
         newValue->setIsMultipleChangesEnabled(m_multipleChanges);
@@ -1728,7 +1729,7 @@ bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
     if (!shouldSendCallBackForItem(item))
         return false;
     // The owner of the reporting item's tree (the holder of a held tree) marks itself.
-    if (item->rootItem()->m_ownerObject.lock().get() == this)
+    if (m_holdsTree && item->rootItem()->m_ownerObject.lock().get() == this)
         setModified(true);
     return true;
 }

@@ -192,7 +192,12 @@ public:
     void setEventsNotifier(KSTreeItemEventsNotifier *notifier);
     // The field when set, else the parent's ownerObject.
     KSTreeItemPtr ownerObject() const;
-    void setOwnerObject(const KSTreeItemPtr &owner) { m_ownerObject = owner; }
+    void setOwnerObject(const KSTreeItemPtr &owner)
+    {
+        m_ownerObject = owner;
+        if (owner)
+            owner->m_holdsTree = true;
+    }
 
     // ---- finding (positions are displayed ones unless named "total") ----------------------------
     KSTreeItemPtr itemByID(const QString &id) const;
@@ -446,6 +451,9 @@ private:
     bool m_modified = false;
     bool m_needsReloading = true;
     bool m_sendChangesNotifications = true;
+    // Set once this item has held a tree: only a holder need look for the root of a reporting
+    // item, which every event would otherwise walk to at each ancestor it passes.
+    bool m_holdsTree = false;
     std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
     std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
     QString m_ID;

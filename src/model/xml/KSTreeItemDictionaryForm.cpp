@@ -20,8 +20,8 @@ namespace {
 using Options = KSTreeItemConvertationToNSDictionaryOption;
 
 const QString kChildren = QStringLiteral("children");
-const QString kID = QStringLiteral("id");
-const QString kClassName = QStringLiteral("className");
+const QString kIDKey = QStringLiteral("id");
+const QString kClassNameKey = QStringLiteral("className");
 
 // Either the dictionary form of a child or a child item to take the content of.
 using ConfigurationEntry = std::variant<QVariantMap, KSTreeItemPtr>;
@@ -34,7 +34,7 @@ KSTreeItemConfigurationHooks *hooksOf(KSTreeItem &item)
 QString entryID(const ConfigurationEntry &entry)
 {
     if (const auto *map = std::get_if<QVariantMap>(&entry))
-        return map->value(kID).toString();
+        return map->value(kIDKey).toString();
     return std::get<KSTreeItemPtr>(entry)->ID();
 }
 
@@ -126,7 +126,7 @@ bool isTreeDictionary(const QVariant &value)
         return false;
     const QVariantMap map = value.toMap();
     const QVariant children = map.value(kChildren);
-    if (map.value(kID).typeId() != QMetaType::QString || map.value(kClassName).typeId() != QMetaType::QString
+    if (map.value(kIDKey).typeId() != QMetaType::QString || map.value(kClassNameKey).typeId() != QMetaType::QString
         || children.typeId() != QMetaType::QVariantList)
         return false;
     const QVariantList list = children.toList();
@@ -168,7 +168,7 @@ QVariantMap KSTreeItemDictionaryForm::toDictionary(const KSTreeItem &item)
     for (const KSTreeItemPtr &child : item.fastEnumerator())
         children.append(toDictionary(*child));
     map.insert(kChildren, children);
-    map.insert(kID, item.ID());
+    map.insert(kIDKey, item.ID());
     for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
         const QVariant value = key->read(item);
         if (!value.isValid())
@@ -182,7 +182,7 @@ QVariantMap KSTreeItemDictionaryForm::toDictionary(const KSTreeItem &item)
     }
     if (const auto *hooks = dynamic_cast<const KSTreeItemConfigurationHooks *>(&item))
         hooks->addDictionaryEntries(map);
-    map.insert(kClassName, item.ksClassName());
+    map.insert(kClassNameKey, item.ksClassName());
     return map;
 }
 
@@ -209,7 +209,7 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
                 continue;
             const QVariant current = key->read(item);
             if (key->isTreeItem() && value.typeId() == QMetaType::QVariantMap
-                && value.toMap().contains(kClassName)) {
+                && value.toMap().contains(kClassNameKey)) {
                 if (const KSTreeItemPtr held = current.value<KSTreeItemPtr>())
                     configureWithDictionary(*held, value.toMap(), options);
                 else
@@ -221,8 +221,8 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
             }
         }
     }
-    if (dictionary && options.shouldUpdateID && dictionary->value(kID).typeId() == QMetaType::QString)
-        item.setID(dictionary->value(kID).toString());
+    if (dictionary && options.shouldUpdateID && dictionary->value(kIDKey).typeId() == QMetaType::QString)
+        item.setID(dictionary->value(kIDKey).toString());
     item.setNeedsReloading(false);
     configureChildItems(item, dictionary ? entriesOf(dictionary->value(kChildren)) : QList<ConfigurationEntry>(),
                         options);
@@ -239,7 +239,7 @@ KSTreeItemPtr KSTreeItemDictionaryForm::itemWithDictionary(const std::optional<Q
     if (!dictionary)
         return {};
     const KSTreeItemPtr item =
-        KSTreeItemClassRegistry::instance().createItem(dictionary->value(kClassName).toString(), fallback);
+        KSTreeItemClassRegistry::instance().createItem(dictionary->value(kClassNameKey).toString(), fallback);
     configureWithDictionary(*item, dictionary, options);
     return item;
 }

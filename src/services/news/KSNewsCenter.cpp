@@ -46,19 +46,19 @@ KSNewsCenterDelegate::~KSNewsCenterDelegate()
 
 namespace {
 
-KSNewsCenter *s_double = nullptr;
+KSNewsCenter *s_newsCenterDouble = nullptr;
 
 }  // namespace
 
 void KSNewsCenter::setInstance(KSNewsCenter *double_)
 {
-    s_double = double_;
+    s_newsCenterDouble = double_;
 }
 
 KSNewsCenter &KSNewsCenter::instance()
 {
-    if (s_double)
-        return *s_double;
+    if (s_newsCenterDouble)
+        return *s_newsCenterDouble;
     static KSNewsCenter *centre = [] {
         auto *made = new KSNewsCenter;
         // The centre is never destroyed; a save still on its way when the program quits lands first.

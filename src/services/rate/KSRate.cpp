@@ -36,7 +36,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("KSRate", text);
 }
 
-KSUserDefaults &defaults()
+KSUserDefaults &rateDefaults()
 {
     return KSUserDefaults::standardUserDefaults();
 }
@@ -93,19 +93,19 @@ KSRateWindow::KSRateWindow(QWidget *parent)
 
 namespace {
 
-KSRate *s_double = nullptr;
+KSRate *s_rateDouble = nullptr;
 
 }  // namespace
 
 void KSRate::setInstance(KSRate *double_)
 {
-    s_double = double_;
+    s_rateDouble = double_;
 }
 
 KSRate &KSRate::instance()
 {
-    if (s_double)
-        return *s_double;
+    if (s_rateDouble)
+        return *s_rateDouble;
     static KSRate shared;
     return shared;
 }
@@ -149,9 +149,9 @@ void KSRate::initialize()
     m_daysUntilPrompt = 1;
     m_remindPeriod = 9;
     updateMessageTtitle();
-    if (defaults().doubleForKey(kFirstStartKey) == 0 || isNewVersion()) {
-        defaults().setDouble(secondsSince1970(now()), kFirstStartKey);
-        defaults().synchronize();
+    if (rateDefaults().doubleForKey(kFirstStartKey) == 0 || isNewVersion()) {
+        rateDefaults().setDouble(secondsSince1970(now()), kFirstStartKey);
+        rateDefaults().synchronize();
     }
     m_askForNewVersions = false;
 }
@@ -169,7 +169,7 @@ void KSRate::updateMessageTtitle()
 
 quint64 KSRate::pointsCount() const
 {
-    const QVariant count = defaults().objectForKey(kPointsKey);
+    const QVariant count = rateDefaults().objectForKey(kPointsKey);
     return count.isValid() ? quint64(std::max<qint64>(0, count.toLongLong())) : 1;
 }
 
@@ -177,16 +177,16 @@ void KSRate::setPointsCount(quint64 count)
 {
     if (count == pointsCount())
         return;
-    defaults().setInteger(qint64(count), kPointsKey);
-    defaults().synchronize();
+    rateDefaults().setInteger(qint64(count), kPointsKey);
+    rateDefaults().synchronize();
     generateUsedPoint();
 }
 
 quint64 KSRate::usedPoint()
 {
-    if (!defaults().objectForKey(kPointKey).isValid())
+    if (!rateDefaults().objectForKey(kPointKey).isValid())
         generateUsedPoint();
-    return quint64(std::max<qint64>(0, defaults().integerForKey(kPointKey)));
+    return quint64(std::max<qint64>(0, rateDefaults().integerForKey(kPointKey)));
 }
 
 void KSRate::generateUsedPoint()
@@ -194,13 +194,13 @@ void KSRate::generateUsedPoint()
     const quint64 count = pointsCount();
     const double random = double(m_environment.random32()) / 4294967296.0;
     const quint64 point = count == 0 ? 0 : std::min<quint64>(quint64(double(count) * random), count - 1);
-    defaults().setInteger(qint64(point), kPointKey);
-    defaults().synchronize();
+    rateDefaults().setInteger(qint64(point), kPointKey);
+    rateDefaults().synchronize();
 }
 
 bool KSRate::isNewVersion() const
 {
-    const QString stored = defaults().stringForKey(kAppVersionKey);
+    const QString stored = rateDefaults().stringForKey(kAppVersionKey);
     const QString current = BundleAppParametrs::versionString();
     return !stored.isEmpty() && !current.isEmpty() && stored != current;
 }
@@ -210,22 +210,22 @@ bool KSRate::offerToRateAtPoint(quint64 point)
     // A prompt whose "Rate" could open nothing is not made.
     if (point != usedPoint() || !ratingsURL().isValid())
         return false;
-    const bool wasRated = defaults().boolForKey(kWasRatedKey);
-    const bool wasAsked = defaults().boolForKey(kWasAskedKey);
+    const bool wasRated = rateDefaults().boolForKey(kWasRatedKey);
+    const bool wasAsked = rateDefaults().boolForKey(kWasAskedKey);
     const bool newVersion = isNewVersion();
     if (wasRated && !(newVersion && m_askForNewVersions))
         return false;
     const bool asked = newVersion ? false : wasAsked;
-    defaults().setBool(asked, kWasAskedKey);
-    defaults().setBool(false, kWasRatedKey);
-    defaults().setObject(BundleAppParametrs::versionString(), kAppVersionKey);
-    defaults().synchronize();
+    rateDefaults().setBool(asked, kWasAskedKey);
+    rateDefaults().setBool(false, kWasRatedKey);
+    rateDefaults().setObject(BundleAppParametrs::versionString(), kAppVersionKey);
+    rateDefaults().synchronize();
 
     const double nowSeconds = secondsSince1970(now());
-    const double firstStart = defaults().doubleForKey(kFirstStartKey);
+    const double firstStart = rateDefaults().doubleForKey(kFirstStartKey);
     if (newVersion || firstStart == 0) {
-        defaults().setDouble(nowSeconds, kFirstStartKey);
-        defaults().synchronize();
+        rateDefaults().setDouble(nowSeconds, kFirstStartKey);
+        rateDefaults().synchronize();
         return false;
     }
     const double elapsed = nowSeconds - firstStart;
@@ -236,9 +236,9 @@ bool KSRate::offerToRateAtPoint(quint64 point)
     if (!due || !Reachability::internetAvailable())
         return false;
     askToRate();
-    defaults().setDouble(nowSeconds, kFirstStartKey);
-    defaults().setBool(true, kWasAskedKey);
-    defaults().synchronize();
+    rateDefaults().setDouble(nowSeconds, kFirstStartKey);
+    rateDefaults().setBool(true, kWasAskedKey);
+    rateDefaults().synchronize();
     return true;
 }
 
@@ -252,8 +252,8 @@ void KSRate::openRatingsPageInAppStore()
     const QUrl url = ratingsURL();
     if (!url.isValid())
         return;
-    defaults().setBool(true, kWasRatedKey);
-    defaults().synchronize();
+    rateDefaults().setBool(true, kWasRatedKey);
+    rateDefaults().synchronize();
     openURLInWorkspace(url);
 }
 

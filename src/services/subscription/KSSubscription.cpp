@@ -19,7 +19,7 @@ const QString kWasShownKey = u"WAS"_s;
 const QString kSubscribedKey = u"SS"_s;
 const QString kLaunchCounterKey = u"LaunchPromptCounter"_s;
 
-KSUserDefaults &defaults()
+KSUserDefaults &subscriptionDefaults()
 {
     return KSUserDefaults::standardUserDefaults();
 }
@@ -28,19 +28,19 @@ KSUserDefaults &defaults()
 
 namespace {
 
-KSSubscription *s_double = nullptr;
+KSSubscription *s_subscriptionDouble = nullptr;
 
 }  // namespace
 
 void KSSubscription::setInstance(KSSubscription *double_)
 {
-    s_double = double_;
+    s_subscriptionDouble = double_;
 }
 
 KSSubscription &KSSubscription::instance()
 {
-    if (s_double)
-        return *s_double;
+    if (s_subscriptionDouble)
+        return *s_subscriptionDouble;
     static KSSubscription shared;
     return shared;
 }
@@ -55,12 +55,12 @@ KSSubscription::~KSSubscription()
 
 bool KSSubscription::needToOfferSubscription() const
 {
-    return !defaults().boolForKey(kWasShownKey);
+    return !subscriptionDefaults().boolForKey(kWasShownKey);
 }
 
 bool KSSubscription::alreadySubscribed() const
 {
-    return defaults().boolForKey(kSubscribedKey);
+    return subscriptionDefaults().boolForKey(kSubscribedKey);
 }
 
 bool KSSubscription::askWithCheckShowAsSheet(bool check, bool sheet)
@@ -85,8 +85,8 @@ bool KSSubscription::askWithCheckShowAsSheet(bool check, bool sheet)
     } else {
         KSModalPresenter::runModal(*form);
     }
-    defaults().setBool(true, kWasShownKey);
-    defaults().synchronize();
+    subscriptionDefaults().setBool(true, kWasShownKey);
+    subscriptionDefaults().synchronize();
     return true;
 }
 
@@ -104,8 +104,8 @@ void KSSubscription::subscribeNameEmail(const QString &name, const QString &emai
     cancelSubscription();
     if (!accepted)
         return;
-    defaults().setBool(true, kSubscribedKey);
-    defaults().synchronize();
+    subscriptionDefaults().setBool(true, kSubscribedKey);
+    subscriptionDefaults().synchronize();
 }
 
 bool KSSubscription::canSubscribe()

@@ -10,7 +10,7 @@ const QString kCurrentSessionNumberKey = QStringLiteral("currentSessionNumber");
 const QString kAllSessionsDurationKey = QStringLiteral("allSessionsDuration");
 const QString kFirstLaunchDateKey = QStringLiteral("firstLaunchDate");
 
-KSUserDefaults &defaults()
+KSUserDefaults &sessionDefaults()
 {
     return KSUserDefaults::standardUserDefaults();
 }
@@ -39,11 +39,11 @@ QString bucketText(std::span<const Bucket> buckets, const char *otherwise, doubl
 // The stored value under the key, storing the default first when there is none.
 QVariant storedOrDefault(const QString &key, const QVariant &defaultValue)
 {
-    QVariant value = defaults().objectForKey(key);
+    QVariant value = sessionDefaults().objectForKey(key);
     if (!value.isValid()) {
         value = defaultValue;
-        defaults().setObject(value, key);
-        defaults().synchronize();
+        sessionDefaults().setObject(value, key);
+        sessionDefaults().synchronize();
     }
     return value;
 }
@@ -53,27 +53,27 @@ QVariant storedOrDefault(const QString &key, const QVariant &defaultValue)
 KSAppSession::KSAppSession()
 {
     applicationDidBecomeActive();
-    if (!defaults().objectForKey(kFirstLaunchDateKey).isValid()) {
-        defaults().setObject(QDateTime::currentDateTime(), kFirstLaunchDateKey);
-        defaults().synchronize();
+    if (!sessionDefaults().objectForKey(kFirstLaunchDateKey).isValid()) {
+        sessionDefaults().setObject(QDateTime::currentDateTime(), kFirstLaunchDateKey);
+        sessionDefaults().synchronize();
     }
 }
 
 namespace {
 
-KSAppSession *s_double = nullptr;
+KSAppSession *s_sessionDouble = nullptr;
 
 }  // namespace
 
 void KSAppSession::setInstance(KSAppSession *double_)
 {
-    s_double = double_;
+    s_sessionDouble = double_;
 }
 
 KSAppSession &KSAppSession::instance()
 {
-    if (s_double)
-        return *s_double;
+    if (s_sessionDouble)
+        return *s_sessionDouble;
     static KSAppSession session;
     return session;
 }
@@ -92,14 +92,14 @@ void KSAppSession::applicationDidEnterBackground()
 
 void KSAppSession::incrementSessionNumber()
 {
-    defaults().setInteger(currentSessionNumber() + 1, kCurrentSessionNumberKey);
-    defaults().synchronize();
+    sessionDefaults().setInteger(currentSessionNumber() + 1, kCurrentSessionNumberKey);
+    sessionDefaults().synchronize();
 }
 
 void KSAppSession::incrementAllSessionsDuration()
 {
-    defaults().setDouble(allSessionsDuration() + currentSessionDuration(), kAllSessionsDurationKey);
-    defaults().synchronize();
+    sessionDefaults().setDouble(allSessionsDuration() + currentSessionDuration(), kAllSessionsDurationKey);
+    sessionDefaults().synchronize();
 }
 
 qint64 KSAppSession::currentSessionNumber()

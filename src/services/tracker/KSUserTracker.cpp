@@ -26,14 +26,14 @@ const QString kLogoutEndpoint = QStringLiteral("logout");
 
 constexpr qint64 kLastUsedInterval = 86400;
 
-KSUserDefaults &defaults()
+KSUserDefaults &trackerDefaults()
 {
     return KSUserDefaults::standardUserDefaults();
 }
 
 QStringList storedList(const QString &key)
 {
-    return defaults().objectForKey(key).toStringList();
+    return trackerDefaults().objectForKey(key).toStringList();
 }
 
 void log(const QString &message)
@@ -105,19 +105,19 @@ std::optional<QString> decodedUtf8(const QByteArray &body)
 
 namespace {
 
-KSUserTracker *s_double = nullptr;
+KSUserTracker *s_trackerDouble = nullptr;
 
 }  // namespace
 
 void KSUserTracker::setInstance(KSUserTracker *double_)
 {
-    s_double = double_;
+    s_trackerDouble = double_;
 }
 
 KSUserTracker &KSUserTracker::instance()
 {
-    if (s_double)
-        return *s_double;
+    if (s_trackerDouble)
+        return *s_trackerDouble;
     // Lives as long as the process, so that its network manager never outlives the application.
     static KSUserTracker *tracker = new KSUserTracker;
     return *tracker;
@@ -238,15 +238,15 @@ void KSUserTracker::trackPublicInfo()
     // A date ahead of the clock (the clock was set back) guards nothing, or the daily report
     // would stay away until that day came round.
     const QDateTime now = m_environment.now();
-    const QDateTime lastQueued = defaults().objectForKey(kLastUsedRequestDateKey).toDateTime();
+    const QDateTime lastQueued = trackerDefaults().objectForKey(kLastUsedRequestDateKey).toDateTime();
     const qint64 age = lastQueued.isValid() ? lastQueued.secsTo(now) : -1;
     if (age >= 0 && age < kLastUsedInterval) {
         log(QStringLiteral("Skip sending public user info and last used date."));
         performRequestsFromQueue();
         return;
     }
-    defaults().setObject(now, kLastUsedRequestDateKey);
-    defaults().synchronize();
+    trackerDefaults().setObject(now, kLastUsedRequestDateKey);
+    trackerDefaults().synchronize();
     const QString lastUsed = lastUsedRequestURL();
     logRequest(QStringLiteral("Update the date when the app was last used, with request: "), lastUsed);
     performRequest(lastUsed);
@@ -369,8 +369,8 @@ void KSUserTracker::addUrlToQueue(const QString &url)
 {
     if (url.isEmpty())
         return;
-    defaults().setObject(storedList(kSendQueueKey) << url, kSendQueueKey);
-    defaults().synchronize();
+    trackerDefaults().setObject(storedList(kSendQueueKey) << url, kSendQueueKey);
+    trackerDefaults().synchronize();
     logRequest(QStringLiteral("Request added to queue: "), url);
 }
 
@@ -381,7 +381,7 @@ void KSUserTracker::urlSent(const QString &url)
     QStringList history = storedList(kUrlHistoryKey);
     if (!history.contains(url))
         history << url;
-    defaults().setObject(history, kUrlHistoryKey);
+    trackerDefaults().setObject(history, kUrlHistoryKey);
     removeFromQueue(url);
 }
 
@@ -389,8 +389,8 @@ void KSUserTracker::removeFromQueue(const QString &request)
 {
     QStringList queue = storedList(kSendQueueKey);
     queue.removeAll(request);
-    defaults().setObject(queue, kSendQueueKey);
-    defaults().synchronize();
+    trackerDefaults().setObject(queue, kSendQueueKey);
+    trackerDefaults().synchronize();
 }
 
 QString KSUserTracker::nextUrlFromQueue() const

@@ -29,7 +29,7 @@ namespace {
 // The region when neither the settings nor the identity pool name one.
 const QString kDefaultRegion = QStringLiteral("us-east-1");
 
-void logAWS(const QString &message)
+void logObjectStore(const QString &message)
 {
     KSLog::log(QStringLiteral("AWS::") + message);
 }
@@ -146,7 +146,7 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
-        logAWS(message);
+        logObjectStore(message);
         if (completion)
             callbacks.enqueue([completion, error] { completion(error, {}); });
     };
@@ -172,12 +172,12 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
         return;
     }
     const QByteArray body = file.readAll();
-    logAWS(QStringLiteral("Begin file uploading: ") + fileName);
+    logObjectStore(QStringLiteral("Begin file uploading: ") + fileName);
     objectStoreClient().putObject(*prefix + fileName, body, [callbacks, fileName, completion](const auto &response) {
         if (response.error)
-            logAWS(QStringLiteral("Error during file uploading: ") + response.error.localizedDescription);
+            logObjectStore(QStringLiteral("Error during file uploading: ") + response.error.localizedDescription);
         else
-            logAWS(QStringLiteral("The file \"%1\" uploaded successfully.").arg(fileName));
+            logObjectStore(QStringLiteral("The file \"%1\" uploaded successfully.").arg(fileName));
         if (completion)
             callbacks.execute([completion, error = response.error, etag = response.etag] { completion(error, etag); });
     });
@@ -187,22 +187,22 @@ void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, D
 {
     const KSThreadExecutor callbacks = executor();
     if (!completion || fileName.isEmpty()) {
-        logAWS(QStringLiteral("Invalid modification date operation parameters."));
+        logObjectStore(QStringLiteral("Invalid modification date operation parameters."));
         if (completion)
             callbacks.enqueue([completion] { completion(invalidParameters(), {}, {}); });
         return;
     }
     const std::optional<QString> prefix = userKeyPrefix();
     if (!prefix) {
-        logAWS(QStringLiteral("You are not logged in, modification date request failed."));
+        logObjectStore(QStringLiteral("You are not logged in, modification date request failed."));
         callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), {}, {}); });
         return;
     }
     objectStoreClient().headObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
         if (response.error)
-            logAWS(QStringLiteral("Error during modification date request: ") + response.error.localizedDescription);
+            logObjectStore(QStringLiteral("Error during modification date request: ") + response.error.localizedDescription);
         else
-            logAWS(QStringLiteral("The file \"%1\" modification date received.").arg(fileName));
+            logObjectStore(QStringLiteral("The file \"%1\" modification date received.").arg(fileName));
         callbacks.execute([completion, response] {
             completion(response.error, response.error ? QDateTime() : response.lastModified,
                        response.error ? QByteArray() : response.etag);
@@ -216,7 +216,7 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
-        logAWS(message);
+        logObjectStore(message);
         if (completion)
             callbacks.enqueue([completion, error] { completion(error, std::nullopt); });
     };
@@ -229,11 +229,11 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
         fail(QStringLiteral("You are not logged in, download failed."), KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
         return;
     }
-    logAWS(QStringLiteral("Begin file downloading: ") + fileName);
+    logObjectStore(QStringLiteral("Begin file downloading: ") + fileName);
     objectStoreClient().getObject(*prefix + fileName, date, KSSyncLimits::maxDocumentBytes(),
                                   [=](const KSS3Client::Response &response) {
         if (!response.error && response.status == 304) {
-            logAWS(QStringLiteral("The file \"%1\" wasn't changed on the server side, so downloading canceled.")
+            logObjectStore(QStringLiteral("The file \"%1\" wasn't changed on the server side, so downloading canceled.")
                        .arg(fileName));
             if (noChangesBlock)
                 callbacks.execute(noChangesBlock);
@@ -245,11 +245,11 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
         if (!error && !destination.write(response.body))
             error = KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile);
         if (error) {
-            logAWS(QStringLiteral("Error during file downloading: ") + error.localizedDescription);
+            logObjectStore(QStringLiteral("Error during file downloading: ") + error.localizedDescription);
             if (response.serverCode == QLatin1String("NoSuchKey"))
                 error = KSAWSErrorWithCode(KSAWSErrorNoData);
         } else {
-            logAWS(QStringLiteral("The file \"%1\" downloaded successfully (md: %2).")
+            logObjectStore(QStringLiteral("The file \"%1\" downloaded successfully (md: %2).")
                        .arg(fileName, dateText(response.lastModified)));
         }
         std::optional<DownloadInfo> info;
@@ -271,7 +271,7 @@ void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion 
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
-        logAWS(message);
+        logObjectStore(message);
         if (completion)
             callbacks.enqueue([completion, error] { completion(error); });
     };
@@ -286,9 +286,9 @@ void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion 
     }
     objectStoreClient().deleteObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
         if (response.error)
-            logAWS(QStringLiteral("Error during file deleting: ") + response.error.localizedDescription);
+            logObjectStore(QStringLiteral("Error during file deleting: ") + response.error.localizedDescription);
         else
-            logAWS(QStringLiteral("The file \"%1\" deleted successfully.").arg(fileName));
+            logObjectStore(QStringLiteral("The file \"%1\" deleted successfully.").arg(fileName));
         if (completion)
             callbacks.execute([completion, error = response.error] { completion(error); });
     });
@@ -299,14 +299,14 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
     const KSThreadExecutor callbacks = executor();
     // A null folder is none given; "" and "/" are the user's folder itself.
     if (folder.isNull() || !completion) {
-        logAWS(QStringLiteral("Invalid search files operation parameters."));
+        logObjectStore(QStringLiteral("Invalid search files operation parameters."));
         if (completion)
             callbacks.enqueue([completion] { completion(invalidParameters(), std::nullopt); });
         return;
     }
     std::optional<QString> prefix = userKeyPrefix();
     if (!prefix) {
-        logAWS(QStringLiteral("You are not logged in, listing failed."));
+        logObjectStore(QStringLiteral("You are not logged in, listing failed."));
         callbacks.enqueue([completion] { completion(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn), std::nullopt); });
         return;
     }
@@ -320,7 +320,7 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
 
     objectStoreClient().listObjects(*prefix, [callbacks, completion](const KSError &error, const auto &objects) {
         if (error) {
-            logAWS(QStringLiteral("Failed to get list of files on the server side: ") + error.localizedDescription);
+            logObjectStore(QStringLiteral("Failed to get list of files on the server side: ") + error.localizedDescription);
             callbacks.execute([completion, error] { completion(error, std::nullopt); });
             return;
         }
@@ -332,7 +332,7 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
             if (!name.isEmpty())
                 listing.insert(name, object.lastModified);
         }
-        logAWS(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
+        logObjectStore(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
         callbacks.execute([completion, listing] { completion({}, listing); });
     });
 }
@@ -344,7 +344,7 @@ void KSAWSStorage::uploadDataAtKeyWithCompletion(const QByteArray &data, const Q
 {
     auto file = std::make_shared<QTemporaryFile>(KSPaths::temporaryPath() + QStringLiteral("/upload-XXXXXX"));
     if (!file->open() || file->write(data) != data.size() || !file->flush()) {
-        logAWS(QStringLiteral("Error during file uploading: ") + file->errorString());
+        logObjectStore(QStringLiteral("Error during file uploading: ") + file->errorString());
         if (completion)
             executor().enqueue([completion] { completion(KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile)); });
         return;
@@ -362,7 +362,7 @@ void KSAWSStorage::downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlo
 {
     auto file = std::make_shared<QTemporaryFile>(KSPaths::temporaryPath() + QStringLiteral("/download-XXXXXX"));
     if (!file->open()) {
-        logAWS(QStringLiteral("Error during file downloading: ") + file->errorString());
+        logObjectStore(QStringLiteral("Error during file downloading: ") + file->errorString());
         if (completion) {
             executor().enqueue(
                 [completion] { completion(KSAWSClientErrorWithCode(KSAWSClientErrorLocalFile), std::nullopt); });

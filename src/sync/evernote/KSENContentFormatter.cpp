@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isLineBreak(QChar c)
+bool isLineBreakCharacter(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar::LineSeparator
         || c == QChar::ParagraphSeparator;
@@ -73,7 +73,7 @@ QString KSENContentFormatter::encodeEntities(const QString &text)
     spaced.reserve(encoded.size() + 8);
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         const QChar c = encoded[i];
-        if (i > 0 && isLineBreak(c) && !isHorizontalSpace(encoded[i - 1]))
+        if (i > 0 && isLineBreakCharacter(c) && !isHorizontalSpace(encoded[i - 1]))
             spaced += u' ';
         spaced += c;
     }

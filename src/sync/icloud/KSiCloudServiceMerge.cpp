@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString nameOf(const QUrl &url)
+QString nameOfURL(const QUrl &url)
 {
     return QFileInfo(url.toLocalFile()).fileName();
 }
@@ -87,7 +87,7 @@ void KSiCloudService::mergeCloudDuplicates()
                     if (loaded.contains(url))
                         deleteItemFromCloud(url.toLocalFile());
                     else
-                        KSLog::log(u"WARNING::Duplicate could not be merged, kept: %1"_s.arg(nameOf(url)));
+                        KSLog::log(u"WARNING::Duplicate could not be merged, kept: %1"_s.arg(nameOfURL(url)));
                 }
             }
         }
@@ -190,7 +190,7 @@ void KSiCloudService::resolveConflict(const ConflictEntry &entry)
     if (cloudPath.isEmpty())
         return;
     const QUrl localURL =
-        entry.size() > 1 ? entry.at(1) : QUrl::fromLocalFile(fullSandboxPathFromRelative(nameOf(cloudURL)));
+        entry.size() > 1 ? entry.at(1) : QUrl::fromLocalFile(fullSandboxPathFromRelative(nameOfURL(cloudURL)));
     if (localURL.toLocalFile().isEmpty())
         return;
     CloudFileAccess access(cloudPath, filePresenterByURL(cloudURL));
@@ -217,7 +217,7 @@ bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL, const QString &
     const QList<KSCloudContainer::Version> copies = m_container.unresolvedConflictVersionsOfItem(cloudURL);
     if (copies.isEmpty())
         return true;
-    const QString name = nameOf(cloudURL);
+    const QString name = nameOfURL(cloudURL);
     QList<QUrl> versions{cloudURL};
     for (const KSCloudContainer::Version &copy : copies)
         versions << copy.url;
@@ -253,7 +253,7 @@ bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL, const QString &
         if (loaded.contains(copy.url))
             mergedCopies << copy;
         else
-            KSLog::log(u"WARNING::Conflict copy could not be merged, kept: %1"_s.arg(nameOf(copy.url)));
+            KSLog::log(u"WARNING::Conflict copy could not be merged, kept: %1"_s.arg(nameOfURL(copy.url)));
     }
     markConflictAsResolved(mergedCopies);
     return true;
@@ -284,7 +284,7 @@ bool KSiCloudService::resolveSandboxCloudConflictToCloud(const ConflictEntry &en
     const KSDocumentInfoPtr cloudBase = source->loadDocumentOriginalNameBaseVersion(entry.at(0), {}, true);
     if (!localBase || !cloudBase)
         return false;
-    const QString name = nameOf(entry.at(0));
+    const QString name = nameOfURL(entry.at(0));
     const KSDocumentInfoPtr base = commonBaseVersion({cloudBase, localBase}, name);
     if (base)
         KSLog::log(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
@@ -327,10 +327,10 @@ void KSiCloudService::markConflictAsResolved(const QList<KSCloudContainer::Versi
         // A copy that the client rewrote since the merge read it holds something unmerged.
         const auto now = m_container.currentVersionOfItem(copy.url);
         if (!now || now->modificationDate != copy.modificationDate || now->size != copy.size) {
-            KSLog::log(u"WARNING::Conflict copy changed during the merge, kept: %1"_s.arg(nameOf(copy.url)));
+            KSLog::log(u"WARNING::Conflict copy changed during the merge, kept: %1"_s.arg(nameOfURL(copy.url)));
             continue;
         }
         if (!QFile::remove(path))
-            KSLog::log(u"WARNING::Unable to remove conflict copy: %1"_s.arg(nameOf(copy.url)));
+            KSLog::log(u"WARNING::Unable to remove conflict copy: %1"_s.arg(nameOfURL(copy.url)));
     }
 }

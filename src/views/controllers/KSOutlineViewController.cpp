@@ -17,11 +17,6 @@ constexpr qint64 AddRefusalWindow = 100;  // milliseconds between two accepted a
 constexpr int PasteScrollDelay = 300;
 const QString PasteScrollKey = QStringLiteral("scroll after paste");
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 }  // namespace
 
 KSOutlineViewController::KSOutlineViewController(QObject *parent)
@@ -289,7 +284,7 @@ void KSOutlineViewController::runAddStep(const std::function<KSTreeItemPtr()> &b
     }
     const qsizetype row = model()->indexOfItem(item);
     setKeyboardState(0);
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     view->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
     if (m_delegate)
@@ -299,7 +294,7 @@ void KSOutlineViewController::runAddStep(const std::function<KSTreeItemPtr()> &b
 KSTreeItemPtr KSOutlineViewController::currentRowItem() const
 {
     const qsizetype row = view()->currentSellectedRowIndex();
-    return isRow(row) ? model()->itemAtIndex(row) : model()->taskTree();
+    return isFound(row) ? model()->itemAtIndex(row) : model()->taskTree();
 }
 
 // ---- deleting ------------------------------------------------------------------------------------
@@ -356,7 +351,7 @@ void KSOutlineViewController::moveSelectionUp()
 void KSOutlineViewController::selectOutlineItemWithID(const QString &id)
 {
     const qsizetype row = outlineViewIndexOfItemByID(id);
-    if (isRow(row))
+    if (isFound(row))
         view()->selectRowAtIndexPath(KSIndexPath{row});
 }
 
@@ -566,7 +561,7 @@ void KSOutlineViewController::beginEndEditing()
         return;
     }
     const qsizetype row = view->currentSellectedRowIndex();
-    if (!isRow(row)) {
+    if (!isFound(row)) {
         KSLog::log(QStringLiteral("WARNING::Nothing to edit"));
         return;
     }

@@ -6,15 +6,6 @@
 #include "views/controllers/KSOutlineViewControllerDelegate.h"
 #include "views/outline/KSNSOutlineView.h"
 
-namespace {
-
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
-}  // namespace
-
 void KSOutlineViewController::reloadData()
 {
     outlineViewModelWillUpdate(model());
@@ -66,7 +57,7 @@ void KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(K
                                                                              qsizetype position)
 {
     const qsizetype count = model()->totalItemsCount();
-    if (count < 1 || !isRow(position))
+    if (count < 1 || !isFound(position))
         return;
     selectRowAndReport(position < count ? position : count - 1);
 }
@@ -172,6 +163,11 @@ qsizetype KSOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
 {
     const KSTreeItemPtr item = model()->itemById(id);
     return item ? model()->indexOfItem(item) : KSNotFound;
+}
+
+std::optional<quint64> KSOutlineViewController::outlineViewRowsGeneration()
+{
+    return model() ? std::optional(model()->rowsGeneration()) : std::nullopt;
 }
 
 qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *)

@@ -27,11 +27,6 @@ constexpr int RowsHeightDelay = 100;
 const QString RowsHeightKey = QStringLiteral("rows height");
 const QString ViewRowsHeightKey = QStringLiteral("view rows height");
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 // The row text colours are 1 and up; 0 is none.
 qint64 storedColor(qint64 color)
 {
@@ -218,7 +213,7 @@ void LNEditorOutlineViewController::pasteItemsArray(const KSTreeItemList &items)
 void LNEditorOutlineViewController::selectFirstSearchingResult()
 {
     const qsizetype row = model()->searchResultItemIndexInGlobalListAtIndex(0);
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     view()->selectRowAtIndexPath(KSIndexPath{row});
     view()->tableView()->scrollTo(view()->indexOfRow(row));

@@ -32,11 +32,6 @@ constexpr int FreeUpdatingPeriod = 2000;
 constexpr qreal CJKTolerance = 7;
 constexpr quint64 BoldBit = 8;
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 }  // namespace
 
 LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
@@ -77,7 +72,7 @@ void LNEditorOutlineView::setTextMeasurer(const KSTextMeasurer &measurer)
 
 std::shared_ptr<DMDocumentInnerObject> LNEditorOutlineView::rowItem(qsizetype row) const
 {
-    if (!isRow(row) || !dataSource())
+    if (!isFound(row) || !dataSource())
         return nullptr;
     return std::dynamic_pointer_cast<DMDocumentInnerObject>(dataSource()->outlineViewItemAtIndex(row));
 }
@@ -309,7 +304,7 @@ qreal LNEditorOutlineView::heightForCell(LNEditorCell *cell)
 
 void LNEditorOutlineView::noteHeightOfRowChanged(qsizetype row)
 {
-    if (isRow(row))
+    if (isFound(row))
         noteHeightOfRowsWithIndexesChanged({row});
 }
 
@@ -474,7 +469,7 @@ void LNEditorOutlineView::addNoteByID(const QString &id)
 
 void LNEditorOutlineView::addNoteForRow(qsizetype row)
 {
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     auto *cell = qobject_cast<LNEditorCell *>(liveCellForRow(row));
     if (!cell)
@@ -515,7 +510,7 @@ void LNEditorOutlineView::restoreEditingNote()
 {
     const QString id = std::exchange(m_editingNoteItemID, QString());
     const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     selectRowAtIndexPath(KSIndexPath{row});
     if (auto *cell = qobject_cast<LNEditorCell *>(liveCellForRow(row)))
@@ -582,22 +577,22 @@ bool holdsNothingButItsTitle(const KSTreeItemPtr &item)
 bool LNEditorOutlineView::editorCellDeleteEmptyRow(LNEditorCell *cell)
 {
     const qsizetype row = indexOfCell(cell);
-    if (!delegate() || !isRow(row) || row == 0 || !holdsNothingButItsTitle(itemForCell(cell)))
+    if (!delegate() || !isFound(row) || row == 0 || !holdsNothingButItsTitle(itemForCell(cell)))
         return false;
     const QString id = cell->ID();
     QTimer::singleShot(0, this, [this, id] {
         KSNSOutlineViewDataSource *source = dataSource();
         const qsizetype row = source ? source->outlineViewIndexOfItemByID(id) : KSNotFound;
-        if (!delegate() || !isRow(row) || row == 0 || !holdsNothingButItsTitle(source->outlineViewItemById(id)))
+        if (!delegate() || !isFound(row) || row == 0 || !holdsNothingButItsTitle(source->outlineViewItemById(id)))
             return;
         const QString aboveID = source->outlineViewItemAtIndex(row - 1)->ID();
         breakEditingCell();
         const qsizetype emptied = source->outlineViewIndexOfItemByID(id);
-        if (!isRow(emptied))
+        if (!isFound(emptied))
             return;
         delegate()->outlineViewDeleteItemAtIndex(this, emptied);
         const qsizetype above = source->outlineViewIndexOfItemByID(aboveID);
-        if (!isRow(above))
+        if (!isFound(above))
             return;
         startCellEditingWithIndexPathNewItem(KSIndexPath{above}, true);
         if (KSNSTableCellView *editing = editingCell())
@@ -658,7 +653,7 @@ void LNEditorOutlineView::showContextMenuForItemAtGlobalPosition(const QString &
 {
     KSOutlineViewDelegate *delegate = this->delegate();
     const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
-    if (!delegate || !isRow(row))
+    if (!delegate || !isFound(row))
         return;
     KSNSTableCellView *cell = laidOutCellForRow(row);
     if (!cell)
@@ -711,7 +706,7 @@ KSIndexPath LNEditorOutlineView::indexPathForPotentialSelectionCellWithIncrement
     const qsizetype count = source->searchResultTotalCount();
     if (selected >= 0) {
         qsizetype position = source->searchPositionForGlobalIndex(selected);
-        if (!isRow(position))
+        if (!isFound(position))
             position = forward ? count - 1 : 0;
         else
             position += forward ? 1 : -1;
@@ -719,13 +714,13 @@ KSIndexPath LNEditorOutlineView::indexPathForPotentialSelectionCellWithIncrement
             position = count - 1;
         if (position >= 0 && position < count) {
             const qsizetype row = source->outlineViewSearchResultPositionAtIndex(position);
-            if (isRow(row))
+            if (isFound(row))
                 return KSIndexPath{row};
         }
     }
     if (count > 0) {
         const qsizetype first = source->outlineViewSearchResultPositionAtIndex(0);
-        if (isRow(first))
+        if (isFound(first))
             return KSIndexPath{first};
     }
     return KSIndexPath{selected};

@@ -24,11 +24,6 @@ namespace {
 
 constexpr int RowHeight = 40;
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 }  // namespace
 
 // The cell that a row's context menu belongs to: it keeps the row's ID for as long as the menu
@@ -47,7 +42,7 @@ public:
     void startEditingTitle() override
     {
         const qsizetype row = m_tree->dataSource() ? m_tree->dataSource()->outlineViewIndexOfItemByID(ID()) : KSNotFound;
-        if (isRow(row))
+        if (isFound(row))
             m_tree->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
     }
 
@@ -97,7 +92,7 @@ std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::cellItem(KSNSTableCell
 bool LNFileManagerOutlineView::isSelectedItemID(const QString &id)
 {
     const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
-    const QModelIndex index = isRow(row) ? indexOfRow(row) : QModelIndex();
+    const QModelIndex index = isFound(row) ? indexOfRow(row) : QModelIndex();
     return index.isValid() && tableView()->selectionModel()->isSelected(index);
 }
 
@@ -435,7 +430,7 @@ QPixmap LNFileManagerOutlineView::dragPixmapOfItemIDs(const QStringList &ids, QP
     QList<QRect> rects;
     for (const QString &id : ids) {
         const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
-        const QRect rect = isRow(row) ? tableView()->visualRect(indexOfRow(row)) & viewport->rect() : QRect();
+        const QRect rect = isFound(row) ? tableView()->visualRect(indexOfRow(row)) & viewport->rect() : QRect();
         if (!rect.isEmpty())
             rects << rect;
         if (rects.size() == MostRowsShown)
@@ -609,7 +604,7 @@ bool LNFileManagerOutlineView::eventFilter(QObject *watched, QEvent *event)
         const QString id = std::exchange(m_pressedID, {});
         if (!id.isEmpty()) {
             const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
-            if (isRow(row))
+            if (isFound(row))
                 selectRowAtIndexPath(KSIndexPath{row});
         }
         return std::exchange(m_swallowsRelease, false);

@@ -37,11 +37,6 @@ constexpr int ExpansionDelay = 100;      // an expanded item opens in the table 
 // another outline carrying the same type.
 const char DragSourceType[] = "application/x-lintavo-outline-drag-source";
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 const QString EditKey = QStringLiteral("start editing");
 const QString ResumeKey = QStringLiteral("resume editing");
 
@@ -88,6 +83,14 @@ KSOutlineTableView *KSNSOutlineView::table()
     m_table->setModel(m_model);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &KSNSOutlineView::outlineViewSelectionDidChange);
+    // The selected rows kept are those of the table's rows and selection as they were.
+    const auto forgetSelectedRows = [this] { m_selectedRowsCache.reset(); };
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetSelectedRows);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetSelectedRows);
     m_table->show();
     return m_table;
 }
@@ -202,12 +205,12 @@ qsizetype KSNSOutlineView::rowOfIndex(const QModelIndex &index) const
     if (id.isEmpty() || !m_dataSource)
         return KSNotFound;
     const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(id);
-    return isRow(row) ? row : KSNotFound;
+    return isFound(row) ? row : KSNotFound;
 }
 
 QModelIndex KSNSOutlineView::indexOfRow(qsizetype row) const
 {
-    if (!isRow(row) || !m_dataSource || !m_model)
+    if (!isFound(row) || !m_dataSource || !m_model)
         return {};
     const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row);
     return item ? m_model->indexForID(item->ID()) : QModelIndex();
@@ -365,7 +368,7 @@ void KSNSOutlineView::noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> 
         return;
     QStringList ids;
     for (const qsizetype row : rows) {
-        if (!isRow(row))
+        if (!isFound(row))
             continue;
         if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
             ids << item->ID();
@@ -460,7 +463,7 @@ void KSNSOutlineView::restoreSelection(const QStringList &keptIDs)
 void KSNSOutlineView::restoreEditingForItemWithID(const QString &id)
 {
     const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
-    if (isRow(row))
+    if (isFound(row))
         startCellEditingWithIndexPathNewItem(KSIndexPath{row}, false);
     m_editingItemID.clear();
 }
@@ -477,7 +480,7 @@ void KSNSOutlineView::reloadRowByItemID(const QString &id)
 
 void KSNSOutlineView::reloadRowWithItem(qsizetype row, const KSTreeItemPtr &item)
 {
-    if (!isRow(row) || !item)
+    if (!isFound(row) || !item)
         return;
     refreshLiveCell(item);
     itemModel()->refreshIDs({item->ID()});
@@ -499,7 +502,7 @@ void KSNSOutlineView::refreshRowsByItemIDs(const QStringList &ids)
         return;
     QStringList shown;
     for (const QString &id : ids) {
-        if (!isRow(m_dataSource->outlineViewIndexOfItemByID(id)))
+        if (!isFound(m_dataSource->outlineViewIndexOfItemByID(id)))
             continue;
         if (m_liveCell && m_liveCell->ID() == id)
             refreshLiveCell(m_dataSource->outlineViewItemById(id));
@@ -513,7 +516,7 @@ void KSNSOutlineView::refreshRowsByItemIDs(const QStringList &ids)
 void KSNSOutlineView::selectRowAtIndexPath(const KSIndexPath &indexPath)
 {
     const qsizetype row = indexPath.row();
-    if (!isRow(row)) {
+    if (!isFound(row)) {
         clearSelection();
         return;
     }
@@ -530,7 +533,7 @@ void KSNSOutlineView::selectRowAtIndexPath(const KSIndexPath &indexPath)
 void KSNSOutlineView::selectRowWithItemID(const QString &id)
 {
     const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
-    if (isRow(row))
+    if (isFound(row))
         selectRowAtIndexPath(KSIndexPath{row});
 }
 
@@ -567,18 +570,32 @@ QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
     QList<qsizetype> rows;
     if (!m_table)
         return rows;
-    for (const QModelIndex &index : m_table->selectionModel()->selectedRows()) {
-        const qsizetype row = rowOfIndex(index);
-        if (row != KSNotFound)
-            rows << row;
+    // Menu and toolbar validation asks for the selection many times after each change: with
+    // every row selected in a large outline, mapping the rows each time took seconds.
+    const std::optional<quint64> generation = m_dataSource ? m_dataSource->outlineViewRowsGeneration() : std::nullopt;
+    if (generation && m_selectedRowsCache && m_selectedRowsCache->generation == *generation)
+        return m_selectedRowsCache->rows;
+    for (const QItemSelectionRange &range : m_table->selectionModel()->selection()) {
+        for (int tableRow = range.top(); tableRow <= range.bottom(); ++tableRow) {
+            const qsizetype row = rowOfIndex(m_model->index(tableRow, 0));
+            if (row != KSNotFound)
+                rows << row;
+        }
     }
     std::sort(rows.begin(), rows.end());
+    if (generation)
+        m_selectedRowsCache = SelectedRows{*generation, rows};
     return rows;
 }
 
 qsizetype KSNSOutlineView::countOfSelectedRows() const
 {
-    return m_table ? m_table->selectionModel()->selectedRows().size() : 0;
+    qsizetype count = 0;
+    if (m_table) {
+        for (const QItemSelectionRange &range : m_table->selectionModel()->selection())
+            count += range.height();
+    }
+    return count;
 }
 
 KSIndexPath KSNSOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
@@ -737,7 +754,7 @@ void KSNSOutlineView::keepTitleEditingThrough(const std::function<void()> &chang
     breakEditingCell();
     change();
     const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
     if (!m_liveCell || m_liveCell->ID() != id)
@@ -964,7 +981,7 @@ bool KSNSOutlineView::findAllItemsForItem(const KSTreeItem &item, QStringList &i
 {
     for (const KSTreeItemPtr &child : item.fastEnumerator()) {
         const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(child->ID());
-        if (isRow(row) && row > lastRow)
+        if (isFound(row) && row > lastRow)
             return false;
         ids << child->ID();
         if (child->isExpanded() && !findAllItemsForItem(*child, ids, lastRow))
@@ -980,7 +997,7 @@ void KSNSOutlineView::queueRowsAfter(const KSTreeItemPtr &parent, qsizetype posi
     for (qsizetype next = position; next < parent->totalChildsCount(); ++next) {
         const KSTreeItemPtr sibling = parent->totalChildAtIndex(next);
         const qsizetype row = m_dataSource->outlineViewIndexOfItemByID(sibling->ID());
-        if (!isRow(row))
+        if (!isFound(row))
             continue;  // not shown
         if (row > lastRow)
             return;
@@ -1009,7 +1026,7 @@ void KSNSOutlineView::willDeleteItems(const KSTreeItemList &items)
             continue;
         if (m_editingCell && m_editingCell->ID() == item->ID())
             endEditing = true;
-        if (isRow(m_dataSource->outlineViewIndexOfItemByID(item->ID()))) {
+        if (isFound(m_dataSource->outlineViewIndexOfItemByID(item->ID()))) {
             shown = true;
             if (parent)
                 lastPosition = qMax(lastPosition, ChildPosition::positionOf(*parent, *item));
@@ -1020,7 +1037,7 @@ void KSNSOutlineView::willDeleteItems(const KSTreeItemList &items)
     // The table loses the rows once the model has (the did-event syncs it); the rows to refresh
     // then are known now.
     const QString parentID = parent ? parent->ID() : QString();
-    if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID)))
+    if (parent && isFound(m_dataSource->outlineViewIndexOfItemByID(parentID)))
         m_itemsToReload << parentID;
     // The rows that move up into the gap.
     if (_needReloadItemsAfterDeleting() && shown && parent && lastPosition >= 0)
@@ -1040,14 +1057,14 @@ void KSNSOutlineView::insertItem(const KSTreeItemPtr &item)
 {
     if (!item || !m_dataSource)
         return;
-    if (!isRow(m_dataSource->outlineViewIndexOfItemByID(item->ID())))
+    if (!isFound(m_dataSource->outlineViewIndexOfItemByID(item->ID())))
         return;  // not shown, for example hidden by a filter
     const KSTreeItemPtr parent = item->parent();
     const QString parentID = parent ? parent->ID() : QString();
     // The model opened the parent to show the row: so does the table.
     m_tableCollapsedIDs.remove(parentID);
     syncTable();
-    if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parentID)))
+    if (parent && isFound(m_dataSource->outlineViewIndexOfItemByID(parentID)))
         m_itemsToReload << parentID;
     // The later siblings as shown, each with the rows open below it.
     if (parent)
@@ -1060,7 +1077,7 @@ void KSNSOutlineView::expansionOfItemWithID(const QString &id)
 {
     // The row may have gone since the event: then there is nothing to open.
     const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
-    const KSTreeItemPtr item = isRow(row) ? m_dataSource->outlineViewItemById(id) : nullptr;
+    const KSTreeItemPtr item = isFound(row) ? m_dataSource->outlineViewItemById(id) : nullptr;
     if (!item)
         return;
     m_tableCollapsedIDs.remove(id);
@@ -1124,7 +1141,7 @@ KSOutlineDrop::Target KSNSOutlineView::dropTargetAtPoint(const QPoint &viewportP
         row.id = item->ID();
         const KSTreeItemPtr parent = item->parent();
         // The root has no row: its children are the table's top level.
-        if (parent && isRow(m_dataSource->outlineViewIndexOfItemByID(parent->ID())))
+        if (parent && isFound(m_dataSource->outlineViewIndexOfItemByID(parent->ID())))
             row.parentID = parent->ID();
         row.indexInParent = qMax<qsizetype>(0, m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, row.id));
         row.isExpandedGroupWithChildren =

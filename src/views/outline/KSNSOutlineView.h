@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class KSNSOutlineViewDataSource;
 class KSNSTableCellView;
@@ -376,6 +377,12 @@ private:
     bool m_pastItems = false;
     bool m_isReloadingTableView = false;
     QString m_selectedTaskId;
+    struct SelectedRows
+    {
+        quint64 generation;  // of the data source's rows
+        QList<qsizetype> rows;
+    };
+    mutable std::optional<SelectedRows> m_selectedRowsCache;
     KSIndexPath m_editedIndex;
 
     KSScheduler m_scheduler{this};

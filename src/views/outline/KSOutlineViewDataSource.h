@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class KSNSOutlineView;
 
 class KSOutlineViewDataSource
@@ -21,6 +23,9 @@ public:
     virtual KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) = 0;
     // KSNotFound when the item has no visible row.
     virtual qsizetype outlineViewIndexOfItemByID(const QString &id) = 0;
+    // Changes whenever the rows do, and no two data sources share one; none when the data source
+    // cannot tell, and then the view keeps nothing it derived from the rows.
+    virtual std::optional<quint64> outlineViewRowsGeneration() { return std::nullopt; }
     virtual qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) = 0;
     // The numbering text of a row (the editor's outline shows it).
     virtual QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) = 0;

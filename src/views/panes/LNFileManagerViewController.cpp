@@ -25,11 +25,6 @@ constexpr int CheckSelectionAfterUpdate = 100;  // milliseconds
 constexpr int CheckSelectionAfterEvent = 200;
 const QString CheckSelectionKey = QStringLiteral("check selection");
 
-bool isRow(qsizetype row)
-{
-    return row >= 0 && row != KSNotFound;
-}
-
 }  // namespace
 
 LNFileManagerViewController::LNFileManagerViewController(KSDocumentManager *store, QObject *parent)
@@ -184,14 +179,14 @@ void LNFileManagerViewController::shareMainMenuItemSelector(QAction *item)
 void LNFileManagerViewController::editCopyAfterRow(qsizetype row)
 {
     const qsizetype copyRow = row + 1;
-    if (isRow(row) && copyRow < model()->totalItemsCount())
+    if (isFound(row) && copyRow < model()->totalItemsCount())
         view()->startCellEditingWithIndexPathNewItem(KSIndexPath{copyRow}, true);
 }
 
 void LNFileManagerViewController::fileManagerOutlineViewDuplicateItemWithID(const QString &id)
 {
     const qsizetype row = outlineViewIndexOfItemByID(id);
-    if (!isRow(row))
+    if (!isFound(row))
         return;
     // A folder, or a document whose rows cannot be read, is not copied: then no row is edited.
     const qsizetype countBefore = model()->totalItemsCount();
@@ -287,14 +282,14 @@ void LNFileManagerViewController::checkSelection()
     LNFileManagerViewModel *model = this->model();
     // A selected folder keeps the selection.
     const qsizetype current = view->currentSellectedRowIndex();
-    if (isRow(current) && std::dynamic_pointer_cast<DMFolder>(model->itemAtIndex(current)))
+    if (isFound(current) && std::dynamic_pointer_cast<DMFolder>(model->itemAtIndex(current)))
         return;
     const auto rowOfID = [model](const QString &id) {
         const KSTreeItemPtr item = model->itemById(id);
         return item ? model->indexOfItem(item) : KSNotFound;
     };
     const qsizetype openRow = rowOfID(open->ID());
-    if (!isRow(openRow) || view->currentSellectedRowsArray().contains(openRow))
+    if (!isFound(openRow) || view->currentSellectedRowsArray().contains(openRow))
         return;
     // Another row's title being typed keeps its row.
     const KSNSTableCellView *editing = view->editingCell();
@@ -309,7 +304,7 @@ void LNFileManagerViewController::didSelectRowAtIndexPath(const KSIndexPath &ind
 {
     KSOutlineViewController::didSelectRowAtIndexPath(indexPath);
     LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate();
-    const KSTreeItemPtr item = isRow(indexPath.row()) ? model()->itemAtIndex(indexPath.row()) : nullptr;
+    const KSTreeItemPtr item = isFound(indexPath.row()) ? model()->itemAtIndex(indexPath.row()) : nullptr;
     if (!delegate || !item)
         return;
     if (const auto document = std::dynamic_pointer_cast<DMDocument>(item))

@@ -335,7 +335,7 @@ int cloudChild(int argc, char **argv)
     });
 }
 
-const bool s_registered = TestEnvironment::registerChild("cloud", &cloudChild);
+const bool s_cloudChildRegistered = TestEnvironment::registerChild("cloud", &cloudChild);
 
 // ---- the test's side ---------------------------------------------------------------------------
 
@@ -344,7 +344,7 @@ class CloudFolderEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_registered);
+        ASSERT_TRUE(s_cloudChildRegistered);
         ASSERT_TRUE(m_root.isValid());
         QDir().mkpath(cloud());
         QDir().mkpath(markers());

@@ -482,7 +482,7 @@ int programChild(int argc, char **argv)
     });
 }
 
-const bool s_registered = TestEnvironment::registerChild("program", &programChild)
+const bool s_programChildRegistered = TestEnvironment::registerChild("program", &programChild)
     && TestEnvironment::registerChild("writer", &writerChild);
 
 // ---- the test's side ---------------------------------------------------------------------------
@@ -492,7 +492,7 @@ class ProgramEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_registered);
+        ASSERT_TRUE(s_programChildRegistered);
         ASSERT_TRUE(m_home.isValid());
     }
 

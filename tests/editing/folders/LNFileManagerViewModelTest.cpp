@@ -31,7 +31,7 @@ public:
     int count = 0;
 };
 
-QStringList titles(const KSTreeItemList &items)
+QStringList titleList(const KSTreeItemList &items)
 {
     QStringList result;
     for (const KSTreeItemPtr &item : items)
@@ -111,7 +111,7 @@ TEST_F(FileManagerTest, NewDocumentsAndFoldersGoAfterADocumentOrFirstIntoAFolder
     add(false, "Doc", {2});
     add(false, "Last", {3});
     model->dataUpdated();
-    ASSERT_EQ(titles(model->allVisibleElementsArray()), (QStringList{"Closed", "Open", "Doc", "Last"}));
+    ASSERT_EQ(titleList(model->allVisibleElementsArray()), (QStringList{"Closed", "Open", "Doc", "Last"}));
 
     const struct
     {
@@ -172,7 +172,7 @@ TEST_F(FileManagerTest, DuplicateCopiesADocumentRightAfterItWithNewIDsAndNoEvern
     ASSERT_TRUE(model->canDuplicate());
     model->duplicateSelected();
     ASSERT_EQ(folder->totalChildsCount(), 4);
-    EXPECT_EQ(titles(folder->childItems()), (QStringList{"Hidden", "Plan", "Plan (copy)", "Next"}));
+    EXPECT_EQ(titleList(folder->childItems()), (QStringList{"Hidden", "Plan", "Plan (copy)", "Next"}));
     const auto copy = std::dynamic_pointer_cast<DMDocument>(folder->totalChildAtIndex(2));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->ID(), source->ID());
@@ -184,7 +184,7 @@ TEST_F(FileManagerTest, DuplicateCopiesADocumentRightAfterItWithNewIDsAndNoEvern
     ASSERT_EQ(copiedRows.size(), 4);  // the root row and three rows below it
     for (const KSTreeItemPtr &row : copiedRows)
         EXPECT_FALSE(source->context()->itemByID(row->ID())) << row->ID().toStdString();
-    EXPECT_EQ(titles(copy->context()->allElementsArrayWithRoot(false)), (QStringList{"R1", "R2", "R3"}));
+    EXPECT_EQ(titleList(copy->context()->allElementsArrayWithRoot(false)), (QStringList{"R1", "R2", "R3"}));
 
     // The next save writes the copy as a file of its own.
     save(*store);
@@ -225,10 +225,10 @@ TEST_F(FileManagerTest, UndoingTheDeletionOfAFolderWritesItsDocumentsAgainWhole)
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(titleOf(reloaded->parent()), "Folder");
     ASSERT_TRUE(reloaded->loadContent());
-    EXPECT_EQ(titles(reloaded->context()->allElementsArrayWithRoot(false)), (QStringList{"A", "B"}));
+    EXPECT_EQ(titleList(reloaded->context()->allElementsArrayWithRoot(false)), (QStringList{"A", "B"}));
     const auto other = std::dynamic_pointer_cast<DMDocument>(store->docByID(second->ID()));
     ASSERT_TRUE(other && other->loadContent());
-    EXPECT_EQ(titles(other->context()->allElementsArrayWithRoot(false)), (QStringList{"C"}));
+    EXPECT_EQ(titleList(other->context()->allElementsArrayWithRoot(false)), (QStringList{"C"}));
 }
 
 // Undoing the addition of a document takes its file away as a deletion does: to the Trash, under
@@ -470,7 +470,7 @@ TEST_F(OPMLImportTest, AGoodFileBecomesTheFirstDocumentIsOpenedAndSelectedAndGoe
     const auto doc = std::dynamic_pointer_cast<DMDocument>(store->data()->childAtIndex(0));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), "Plan");
-    EXPECT_EQ(titles(doc->context()->allElementsArrayWithRoot(false)), (QStringList{"One", "Two"}));
+    EXPECT_EQ(titleList(doc->context()->allElementsArrayWithRoot(false)), (QStringList{"One", "Two"}));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(model->documentForLoadURL().isEmpty());
 }

@@ -18,7 +18,7 @@ protected:
 };
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside).
-const QString kOutline = uR"(
+const QString kBatchesOutline = uR"(
     A
       B
       C
@@ -30,12 +30,12 @@ const QString kOutline = uR"(
 
 TEST(KSOutlineViewModelBatchesTest, AReloadAnnouncesItselfUnlessTheModelDoesSoItself)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kBatchesOutline);
     t.model.dataUpdated();
     t.model.dataUpdatedWithWillEvent(false);
     EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "didUpdate", "willUpdate", "didUpdate"}));
 
-    TestOutline<SelfAnnouncingModel> list(kOutline);
+    TestOutline<SelfAnnouncingModel> list(kBatchesOutline);
     list.model.dataUpdated();
     list.model.dataUpdatedWithWillEvent(false);
     EXPECT_EQ(list.view.take(), (QStringList{"willUpdate", "didUpdate", "didUpdate"}));
@@ -54,19 +54,19 @@ TEST(KSOutlineViewModelBatchesTest, NestedBatchesEndInOneReloadAndTheLastSelecti
         });
         EXPECT_EQ(model.isMultipleUpdates(), 0);
     };
-    TestOutline t(kOutline);
+    TestOutline t(kBatchesOutline);
     run(t.model);
     // The base model announces the reload once more before it.
     EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdate", "didUpdate", "select [2,3]"}));
 
-    TestOutline<SelfAnnouncingModel> list(kOutline);
+    TestOutline<SelfAnnouncingModel> list(kBatchesOutline);
     run(list.model);
     EXPECT_EQ(list.view.take(), (QStringList{"willUpdate", "didUpdate", "select [2,3]"}));
 }
 
 TEST(KSOutlineViewModelBatchesTest, TheOwnWillAndDidStepsOfABatchRunAroundIt)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kBatchesOutline);
     QStringList steps;
     t.model.multipleUpdatesWithBlock([&] { steps << QStringLiteral("block %1").arg(t.model.isMultipleUpdates()); },
                                      [&] { steps << QStringLiteral("will %1").arg(t.model.isMultipleUpdates()); },
@@ -132,12 +132,12 @@ TEST(KSOutlineViewModelBatchesTest, EachKindOfTreeChangeInsideAndOutsideABatch)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline outside(kOutline);
+        TestOutline outside(kBatchesOutline);
         c.change(outside);
         EXPECT_EQ(outside.view.take(), c.outside);
         EXPECT_EQ(outside.rows(), c.rows);
 
-        TestOutline inside(kOutline);
+        TestOutline inside(kBatchesOutline);
         inside.model.multipleUpdatesWithBlock([&] { c.change(inside); });
         EXPECT_EQ(inside.view.take(), QStringList{"willUpdate"} + c.inside);
         EXPECT_EQ(inside.rows(), c.rows);
@@ -158,7 +158,7 @@ TEST(KSOutlineViewModelBatchesTest, ALevelChangeReloadsOutsideABatch)
 
 TEST(KSOutlineViewModelBatchesTest, ChangesOfLoadingItemsAndInsideCollapsedParentsAreIgnored)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kBatchesOutline);
     t.item("D")->addChild(newRow("X"));
     t.item("E")->deleteFromParent();
     t.item("X")->setIsExpanded(false);
@@ -173,7 +173,7 @@ TEST(KSOutlineViewModelBatchesTest, ChangesOfLoadingItemsAndInsideCollapsedParen
 TEST(KSOutlineViewModelBatchesTest, ADelegateMayAskTheModelFromAWillEvent)
 {
     // The controller reads rows while the tree is between a will- and a did-report.
-    TestOutline t(kOutline);
+    TestOutline t(kBatchesOutline);
     QList<qsizetype> seen;
     t.view.onCall = [&](const QString &line) {
         if (line.startsWith(u"will 1") || line.startsWith(u"did 1"))

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside), F 4.
-const QString kOutline = uR"(
+const QString kCopyPasteOutline = uR"(
     A
       B
       C .
@@ -39,7 +39,7 @@ const QMimeData *pasteboard()
     return PasteboardCrossPlatform::generalPasteboard();
 }
 
-void setPasteboard(const QByteArray &rows, const QString &text = QString())
+void setPasteboardRows(const QByteArray &rows, const QString &text = QString())
 {
     auto *data = new QMimeData;
     if (!rows.isNull())
@@ -51,7 +51,7 @@ void setPasteboard(const QByteArray &rows, const QString &text = QString())
 
 void setPasteboardText(const QString &text)
 {
-    setPasteboard(QByteArray(), text);
+    setPasteboardRows(QByteArray(), text);
 }
 
 // The rows on the pasteboard as tree text, whatever their classes.
@@ -134,14 +134,14 @@ protected:
 
 TEST(KSOutlineViewModelCopyPasteTest, CopyWritesTheChosenRowsAsRowsAndText)
 {
-    TestOutline<DescribingModel> t(kOutline);
+    TestOutline<DescribingModel> t(kCopyPasteOutline);
     EXPECT_TRUE(t.model.canCopy());
     EXPECT_TRUE(t.model.canCut());
     // A parent and its child: the parent once, with the child inside; the tree is not changed.
     t.select({"A", "C", "D"});
     t.model.copySelectedItems();
     EXPECT_EQ(pasteboardTree(), "A\n  B\n  C .\nD -\n  E\n");
-    EXPECT_EQ(t.tree(), normalized(kOutline));
+    EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline));
     EXPECT_FALSE(t.model.canUndo());
     const KSTreeItemList copies = t.model.itemsArrayForCopy();
     for (const KSTreeItemPtr &copy : copies) {
@@ -202,7 +202,7 @@ TEST(KSOutlineViewModelCopyPasteTest, CutWithNothingCurrentTakesExactlyTheShownT
 
 TEST(KSOutlineViewModelCopyPasteTest, PastedRowsGoRightAfterTheTargetWithFreshIDsEachTime)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kCopyPasteOutline);
     t.select({"B", "D"});
     t.model.copySelectedItems();
 
@@ -224,7 +224,7 @@ TEST(KSOutlineViewModelCopyPasteTest, PastedRowsGoRightAfterTheTargetWithFreshID
 
 TEST(KSOutlineViewModelCopyPasteTest, RowsPastedIntoATitleReplaceAnEmptyRowOnly)
 {
-    TestOutline<RowsModel> t(kOutline);
+    TestOutline<RowsModel> t(kCopyPasteOutline);
     t.select({"F"});
     t.model.copySelectedItems();
     EXPECT_FALSE(t.model.shouldPasteLikeString());
@@ -263,7 +263,7 @@ TEST(KSOutlineViewModelCopyPasteTest, TextBecomesRowsInItsOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline t(kOutline);
+        TestOutline t(kCopyPasteOutline);
         if (!c.focused.isEmpty())
             t.select({c.focused});
         setPasteboardText(c.text);
@@ -275,7 +275,7 @@ TEST(KSOutlineViewModelCopyPasteTest, TextBecomesRowsInItsOrder)
 
 TEST(KSOutlineViewModelCopyPasteTest, LinesPastedIntoAnEmptyRowStartInIt)
 {
-    TestOutline<RowsModel> t(kOutline);
+    TestOutline<RowsModel> t(kCopyPasteOutline);
     const KSTreeItemPtr empty = addEmptyRow(t, "C");
     setPasteboardText(u"x\ny\n\nz"_s);
     EXPECT_FALSE(t.model.shouldPasteLikeString());
@@ -287,7 +287,7 @@ TEST(KSOutlineViewModelCopyPasteTest, LinesPastedIntoAnEmptyRowStartInIt)
 
 TEST(KSOutlineViewModelCopyPasteTest, ASingleLineInATitleIsLeftToTheTitle)
 {
-    TestOutline<RowsModel> t(kOutline);
+    TestOutline<RowsModel> t(kCopyPasteOutline);
     addEmptyRow(t, "F");
     const QString tree = t.tree();
     setPasteboardText(u"just text"_s);
@@ -311,7 +311,7 @@ TEST(KSOutlineViewModelCopyPasteTest, WhatCanBePastedAndHowItPastes)
         QString text;
         bool canPaste, likeString, containsRows;
     };
-    TestOutline source(kOutline);
+    TestOutline source(kCopyPasteOutline);
     source.select({"B"});
     const QByteArray rows = OutlineItemsPasteboardForm::dataWithItems(source.model.itemsArrayForCopy());
     const QByteArray noRows = KSPropertyList::dataWithPropertyList(QVariantList());
@@ -325,19 +325,19 @@ TEST(KSOutlineViewModelCopyPasteTest, WhatCanBePastedAndHowItPastes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline t(kOutline);
-        setPasteboard(c.rows, c.text);
+        TestOutline t(kCopyPasteOutline);
+        setPasteboardRows(c.rows, c.text);
         EXPECT_EQ(t.model.canPaste(), c.canPaste);
         EXPECT_EQ(t.model.shouldPasteLikeString(), c.likeString);
         EXPECT_EQ(t.model.bufferContainTreeItem(), c.containsRows);
     }
 
     // Nothing to paste changes nothing.
-    TestOutline t(kOutline);
-    setPasteboard(QByteArray(), QString());
+    TestOutline t(kCopyPasteOutline);
+    setPasteboardRows(QByteArray(), QString());
     LogRecorder log;
     t.model.paste();
-    EXPECT_EQ(t.tree(), normalized(kOutline));
+    EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline));
     EXPECT_TRUE(log.lines.contains(u"WARNING::Nothing to paste"_s));
 
     // A text handed over is split itself, whatever the pasteboard holds.
@@ -349,7 +349,7 @@ TEST(KSOutlineViewModelCopyPasteTest, WhatCanBePastedAndHowItPastes)
 
 TEST(KSOutlineViewModelCopyPasteTest, ARefusedPasteChangesNothingAndALaterYesPastesInPlace)
 {
-    TestOutline<AskingModel> t(kOutline);
+    TestOutline<AskingModel> t(kCopyPasteOutline);
     t.select({"F"});
     t.model.copySelectedItems();
     const KSTreeItemPtr empty = addEmptyRow(t, "B");
@@ -370,12 +370,12 @@ TEST(KSOutlineViewModelCopyPasteTest, ARefusedPasteChangesNothingAndALaterYesPas
 
 TEST(KSOutlineViewModelCopyPasteTest, TheOlderOneRowFormGoesWhereANewRowWould)
 {
-    TestOutline source(kOutline);
-    setPasteboard(KSTreeItemDictionaryForm::toNSData(*source.item("D")));
-    TestOutline t(kOutline);
+    TestOutline source(kCopyPasteOutline);
+    setPasteboardRows(KSTreeItemDictionaryForm::toNSData(*source.item("D")));
+    TestOutline t(kCopyPasteOutline);
     t.select({"F"});
     t.model.paste();
-    EXPECT_EQ(t.tree(), normalized(kOutline) + u"D -\n  E\n"_s);
+    EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline) + u"D -\n  E\n"_s);
     EXPECT_EQ(selectedTitles(t), "D");
     EXPECT_NE(t.model.selectedItemsArray().value(0)->ID(), u"D"_s);
 }
@@ -383,34 +383,34 @@ TEST(KSOutlineViewModelCopyPasteTest, TheOlderOneRowFormGoesWhereANewRowWould)
 TEST(KSOutlineViewModelCopyPasteTest, EachPasteAndCutIsOneUndoStep)
 {
     const auto rowsOf = [](const QStringList &ids) {
-        TestOutline<RowsModel> source(kOutline);
+        TestOutline<RowsModel> source(kCopyPasteOutline);
         source.select(ids);
         return OutlineItemsPasteboardForm::dataWithItems(source.model.itemsArrayForCopy());
     };
     {
         SCOPED_TRACE("rows replacing an empty row");
-        TestOutline<RowsModel> t(kOutline);
+        TestOutline<RowsModel> t(kCopyPasteOutline);
         const QString empty = addEmptyRow(t, "B")->ID();
-        setPasteboard(rowsOf({"B", "D"}));
+        setPasteboardRows(rowsOf({"B", "D"}));
         expectOneUndoStep(t, [&] { t.model.pasteIntoTitle(); }, {empty});
     }
     {
         SCOPED_TRACE("lines into an empty row");
-        TestOutline<RowsModel> t(kOutline);
+        TestOutline<RowsModel> t(kCopyPasteOutline);
         const QString empty = addEmptyRow(t, "B")->ID();
         setPasteboardText(u"x\ny"_s);
         expectOneUndoStep(t, [&] { t.model.pasteIntoTitle(); }, {empty});
     }
     {
         SCOPED_TRACE("one line");
-        TestOutline t(kOutline);
+        TestOutline t(kCopyPasteOutline);
         t.select({"C"});
         setPasteboardText(u"x"_s);
         expectOneUndoStep(t, [&] { t.model.paste(); }, {"C"});
     }
     {
         SCOPED_TRACE("cut");
-        TestOutline t(kOutline);
+        TestOutline t(kCopyPasteOutline);
         t.select({"A", "F"});
         expectOneUndoStep(t, [&] { t.model.cutSelectedItems(); }, {"A", "F"});
     }
@@ -455,28 +455,28 @@ TEST(KSOutlineViewModelCopyPasteTest, AnythingButRowsOfThisOutlineIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline t(kOutline);
+        TestOutline t(kCopyPasteOutline);
         t.select({"B"});
-        setPasteboard(c.data);
+        setPasteboardRows(c.data);
         LogRecorder log;
         EXPECT_TRUE(t.model.shouldPasteLikeString());
         t.model.paste();
         t.model.pasteIntoTitle();
-        EXPECT_EQ(t.tree(), normalized(kOutline));
+        EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline));
         EXPECT_FALSE(t.model.canUndo());
         EXPECT_TRUE(log.lines.filter(QRegularExpression(u"^WARNING::(Refused|Skipped)"_s)).size() > 0)
             << qPrintable(log.lines.join(u'\n'));
     }
 
     // Refused rows leave the text to be pasted; a good row beside a refused one is pasted alone.
-    TestOutline t(kOutline);
+    TestOutline t(kCopyPasteOutline);
     t.select({"F"});
-    setPasteboard(plist(QVariantList{plist(rowForm(u"NSURL"_s))}), u"Plain"_s);
+    setPasteboardRows(plist(QVariantList{plist(rowForm(u"NSURL"_s))}), u"Plain"_s);
     t.model.paste();
-    setPasteboard(plist(QVariantList{row, plist(rowForm(u"NSURL"_s)), QVariant(7)}));
+    setPasteboardRows(plist(QVariantList{row, plist(rowForm(u"NSURL"_s)), QVariant(7)}));
     t.select({"F"});
     t.model.paste();
-    EXPECT_EQ(t.tree(), normalized(kOutline) + u"Evil .\nPlain .\n"_s);
+    EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline) + u"Evil .\nPlain .\n"_s);
 }
 
 // The seeds of the pasteboard's fuzz target, pasted as rows and as text, and dropped as dragged
@@ -500,7 +500,7 @@ TEST(KSOutlineViewModelCopyPasteTest, FuzzCorpusReplaysCleanly)
             {
                 KSUndoManager::UserCommandScope command;
                 if (way == "rows") {
-                    setPasteboard(bytes);
+                    setPasteboardRows(bytes);
                     t.model.pasteIntoTitle();
                     t.model.paste();
                 } else if (way == "text") {

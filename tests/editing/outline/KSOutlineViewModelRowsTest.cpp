@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside), F 4, G 5, H 6.
-const QString kOutline = uR"(
+const QString kRowsOutline = uR"(
     A
       B
         C
@@ -55,7 +55,7 @@ TEST(KSOutlineViewModelRowsTest, RowsAreTheDisplayedItemsInsideExpandedParents)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline<FilteredOutlineModel> t(kOutline);
+        TestOutline<FilteredOutlineModel> t(kRowsOutline);
         t.model.rejected = QSet<QString>(c.rejected.begin(), c.rejected.end());
         t.model.dataUpdated();
         EXPECT_EQ(t.rows(), c.rows);
@@ -69,7 +69,7 @@ TEST(KSOutlineViewModelRowsTest, RowsAreTheDisplayedItemsInsideExpandedParents)
 
 TEST(KSOutlineViewModelRowsTest, OnlyRowsHaveARowAndUnknownIDsAreSkipped)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kRowsOutline);
     LogRecorder log;
     EXPECT_EQ(t.model.indexOfItem(t.root()), KSNotFound);
     EXPECT_EQ(t.model.indexOfItem(t.item("E")), KSNotFound); // inside a collapsed parent
@@ -88,7 +88,7 @@ TEST(KSOutlineViewModelRowsTest, OnlyRowsHaveARowAndUnknownIDsAreSkipped)
 
 TEST(KSOutlineViewModelRowsTest, VisibleChildrenOfAParentByID)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kRowsOutline);
     struct Case
     {
         QString parentID;
@@ -182,7 +182,7 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueriesAskTheViewEveryTime)
 
 TEST(KSOutlineViewModelRowsTest, AnIDChangeRekeysTheCaches)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kRowsOutline);
     t.model.visibleChildItemsArrayForItemWithID("A");
     t.item("A")->setID("A2");
     EXPECT_EQ(t.model.itemById("A"), nullptr);

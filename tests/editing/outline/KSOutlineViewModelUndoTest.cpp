@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Rows: A 0, B 1, C 2, D 3 (collapsed, E inside), F 4.
-const QString kOutline = uR"(
+const QString kUndoOutline = uR"(
     A
       B
       C
@@ -66,7 +66,7 @@ TEST(KSOutlineViewModelUndoTest, EveryChangeUndoesToTheExactTreeAndSelectionAndR
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestOutline t(kOutline);
+        TestOutline t(kUndoOutline);
         t.select(c.selected);
         expectOneUndoStep(t, [&] { c.change(t); }, c.selectedAfterUndo);
     }
@@ -74,7 +74,7 @@ TEST(KSOutlineViewModelUndoTest, EveryChangeUndoesToTheExactTreeAndSelectionAndR
 
 TEST(KSOutlineViewModelUndoTest, UndoIsOneBatchEndingInOneReloadAndOneSelection)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     t.select({"C"});
     t.item("C")->deleteFromParent();
     t.view.take();
@@ -87,7 +87,7 @@ TEST(KSOutlineViewModelUndoTest, UndoIsOneBatchEndingInOneReloadAndOneSelection)
 TEST(KSOutlineViewModelUndoTest, UndoingSeveralRowsMarksTheirParentModified)
 {
     // Putting rows back, and taking them out again while loading, must reach the next save.
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     const KSTreeItemPtr a = t.item("A");
     a->deleteChildsArray({t.item("B"), t.item("C")});
     for (const bool redo : {false, true}) {
@@ -95,7 +95,7 @@ TEST(KSOutlineViewModelUndoTest, UndoingSeveralRowsMarksTheirParentModified)
         t.root()->setModifiedDeep(false, true);
         redo ? t.model.redo() : t.model.undo();
         EXPECT_TRUE(a->modified());
-        EXPECT_EQ(t.tree(), redo ? u"A\nD -\n  E\nF\n"_s : normalized(kOutline));
+        EXPECT_EQ(t.tree(), redo ? u"A\nD -\n  E\nF\n"_s : normalized(kUndoOutline));
     }
 }
 
@@ -103,7 +103,7 @@ TEST(KSOutlineViewModelUndoTest, AListOfRecordsWhoseRowsAreGoneChangesNothing)
 {
     // A paste registers its own record list besides the one of the tree's several-rows report;
     // undoing both removes the rows once, and redo adds them once.
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     const KSTreeItemList pasted{newRow("X"), newRow("Y")};
     {
         KSUndoManager::UserCommandScope command;
@@ -117,24 +117,24 @@ TEST(KSOutlineViewModelUndoTest, AListOfRecordsWhoseRowsAreGoneChangesNothing)
     }
     const QString pastedTree = t.tree();
     t.model.undo();
-    EXPECT_EQ(t.tree(), normalized(kOutline));
+    EXPECT_EQ(t.tree(), normalized(kUndoOutline));
     t.model.redo();
     EXPECT_EQ(t.tree(), pastedTree);
 }
 
 TEST(KSOutlineViewModelUndoTest, InverseActionsWithoutAnObjectDoNothing)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     t.model.applyOldValueWithHelperObject({nullptr, u"title"_s, u"X"_s});
     t.model.addItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject>{{newRow("X"), nullptr, 0}});
     t.model.addItemWithHelperObject({newRow("Y"), nullptr, 0});
-    EXPECT_EQ(t.tree(), normalized(kOutline));
+    EXPECT_EQ(t.tree(), normalized(kUndoOutline));
     EXPECT_FALSE(t.model.canUndo());
 }
 
 TEST(KSOutlineViewModelUndoTest, ExpandingOutsideUndoOnlyRecordsTheInverse)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     t.model.expandItem(t.item("D"));
     EXPECT_FALSE(t.item("D")->isExpanded());
     ASSERT_TRUE(t.model.canUndo());
@@ -146,7 +146,7 @@ TEST(KSOutlineViewModelUndoTest, ExpandingOutsideUndoOnlyRecordsTheInverse)
 
 TEST(KSOutlineViewModelUndoTest, AUserCommandIsOneStepEvenAcrossANestedEventLoop)
 {
-    TestOutline t(kOutline);
+    TestOutline t(kUndoOutline);
     {
         KSUndoManager::UserCommandScope command;
         rename(t.item("A"), "A1");
@@ -160,7 +160,7 @@ TEST(KSOutlineViewModelUndoTest, AUserCommandIsOneStepEvenAcrossANestedEventLoop
         t.item("F")->deleteFromParent();
     }
     t.model.undo();
-    EXPECT_EQ(t.tree(), normalized(kOutline));
+    EXPECT_EQ(t.tree(), normalized(kUndoOutline));
     EXPECT_FALSE(t.model.canUndo());
 
     // Outside a command, each turn of the event loop is a step of its own.
@@ -169,7 +169,7 @@ TEST(KSOutlineViewModelUndoTest, AUserCommandIsOneStepEvenAcrossANestedEventLoop
     rename(t.item("B"), "B1");
     QCoreApplication::processEvents();
     t.model.undo();
-    EXPECT_EQ(t.tree(), normalized(kOutline).replace(u"A\n"_s, u"A1\n"_s));
+    EXPECT_EQ(t.tree(), normalized(kUndoOutline).replace(u"A\n"_s, u"A1\n"_s));
 }
 
 TEST(KSOutlineViewModelUndoTest, StepsOfAModelThatIsGoneDoNothingAndWithoutAManagerNoneAreMade)
@@ -177,7 +177,7 @@ TEST(KSOutlineViewModelUndoTest, StepsOfAModelThatIsGoneDoNothingAndWithoutAMana
     KSUndoManager foreign;
     KSTreeItemPtr root;
     {
-        TestOutline<ForeignUndoModel> t(kOutline, &foreign);
+        TestOutline<ForeignUndoModel> t(kUndoOutline, &foreign);
         root = t.root();
         rename(t.item("B"), "Bee");
         ASSERT_TRUE(foreign.canUndo());
@@ -185,9 +185,9 @@ TEST(KSOutlineViewModelUndoTest, StepsOfAModelThatIsGoneDoNothingAndWithoutAMana
     foreign.undo();
     EXPECT_EQ(static_cast<KSTreeItemWithTitle &>(*root->itemByID("B")).title(), "Bee");
 
-    TestOutline<ForeignUndoModel> none(kOutline, nullptr);
+    TestOutline<ForeignUndoModel> none(kUndoOutline, nullptr);
     rename(none.item("B"), "Bee");
     EXPECT_FALSE(none.model.canUndo());
     none.model.undo();
-    EXPECT_EQ(none.tree(), normalized(kOutline).replace(u"  B\n"_s, u"  Bee\n"_s));
+    EXPECT_EQ(none.tree(), normalized(kUndoOutline).replace(u"  B\n"_s, u"  Bee\n"_s));
 }

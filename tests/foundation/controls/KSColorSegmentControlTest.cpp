@@ -9,7 +9,7 @@
 namespace {
 
 // Four mark colours; records every selection report.
-class Marks : public KSColorSegmentControlDataSource, public KSColorSegmentControlDelegate
+class SegmentMarks : public KSColorSegmentControlDataSource, public KSColorSegmentControlDelegate
 {
 public:
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *) override { return count; }
@@ -39,9 +39,9 @@ QList<bool> selection(const KSColorSegmentControl &control)
 }
 
 // A shown control 100 by 20 with four circles.
-struct Fixture
+struct SegmentFixture
 {
-    Fixture()
+    SegmentFixture()
     {
         control.resize(100, 20);
         control.setDelegate(&marks);
@@ -49,7 +49,7 @@ struct Fixture
         control.show();
     }
 
-    Marks marks;
+    SegmentMarks marks;
     KSColorSegmentControl control;
 };
 
@@ -96,8 +96,8 @@ TEST(KSColorSegmentControlTest, CircleRadiiByBorderTypeAndState)
 
 TEST(KSColorSegmentControlTest, ClickingSelectsOneCircleAndClickingItAgainClearsTheSelection)
 {
-    Fixture f;
-    Marks &marks = f.marks;
+    SegmentFixture f;
+    SegmentMarks &marks = f.marks;
     KSColorSegmentControl &control = f.control;
     ASSERT_EQ(control.colorCirclesArray().size(), 4);
     EXPECT_EQ(selection(control), (QList<bool>{true, false, false, false}));  // index 0 until told otherwise
@@ -115,8 +115,8 @@ TEST(KSColorSegmentControlTest, ClickingSelectsOneCircleAndClickingItAgainClears
 
 TEST(KSColorSegmentControlTest, ADisabledControlIgnoresClicks)
 {
-    Fixture f;
-    Marks &marks = f.marks;
+    SegmentFixture f;
+    SegmentMarks &marks = f.marks;
     KSColorSegmentControl &control = f.control;
     control.setEnabled(false);
     click(control.colorCirclesArray().at(1));
@@ -136,11 +136,11 @@ TEST(KSColorSegmentControlTest, ADelegateMayRebuildTheCirclesWhileAClickIsReport
 {
     // A document row that takes a new mark reloads and gives its control the data source again,
     // while the clicked circle is still handling its click.
-    struct Reloading : Marks
+    struct Reloading : SegmentMarks
     {
         void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override
         {
-            Marks::colorSegmentControlDidSelectSegmentAtIndex(control, index);
+            SegmentMarks::colorSegmentControlDidSelectSegmentAtIndex(control, index);
             control->setDataSource(this);
         }
     } marks;

@@ -29,15 +29,15 @@ public:
     QList<int> picks;
 };
 
-struct Fixture
+struct ComboboxFixture
 {
-    Fixture()
+    ComboboxFixture()
     {
         box.resize(120, 26);
         box.setDelegate(&choices);
         box.show();
     }
-    ~Fixture()
+    ~ComboboxFixture()
     {
         if (box.menu())
             box.menu()->close();
@@ -59,7 +59,7 @@ QStringList menuTexts(QMenu *menu)
 
 TEST(KSComboboxTest, FieldShowsValueSpaceSuffixWhileMenuItemsJoinThem)
 {
-    Fixture f;
+    ComboboxFixture f;
     f.choices.values = {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("A&B"), QStringLiteral("14")};
     f.choices.selected = QStringLiteral("14");
     f.box.setValueSuffix(QStringLiteral("pt"));
@@ -85,7 +85,7 @@ TEST(KSComboboxTest, FieldShowsValueSpaceSuffixWhileMenuItemsJoinThem)
 
 TEST(KSComboboxTest, AnEmptyDelegateGivesAnEmptyMenu)
 {
-    Fixture f;
+    ComboboxFixture f;
     f.box.pullDownButtonPressed();
     EXPECT_TRUE(f.box.menu()->actions().isEmpty());
     EXPECT_EQ(f.box.menu()->title(), QStringLiteral("font menu"));
@@ -93,7 +93,7 @@ TEST(KSComboboxTest, AnEmptyDelegateGivesAnEmptyMenu)
 
 TEST(KSComboboxTest, TheBodyOpensTheMenuOnlyOnceEnabledAndNotRightAfterItClosed)
 {
-    Fixture f;
+    ComboboxFixture f;
     f.choices.values = {QStringLiteral("1")};
     QTest::mouseClick(&f.box, Qt::LeftButton, {}, QPoint(20, 12));
     EXPECT_EQ(f.box.menu(), nullptr);

@@ -43,9 +43,9 @@ public:
     QList<int> changes;
 };
 
-struct Fixture
+struct ListFixture
 {
-    Fixture()
+    ListFixture()
     {
         KSListViewController::setFontSizeCellProvider(&provider);
         list = std::make_unique<KSListViewController>();
@@ -54,7 +54,7 @@ struct Fixture
         list->resize(120, list->height());
         list->show();
     }
-    ~Fixture()
+    ~ListFixture()
     {
         list.reset();
         KSListViewController::setFontSizeCellProvider(nullptr);
@@ -90,7 +90,7 @@ void hover(QWidget *viewport, QPoint at)
 
 TEST(KSListViewControllerTest, RowsShowTheSizes12To26WithTheSizeInUseChecked)
 {
-    Fixture f;
+    ListFixture f;
     EXPECT_EQ(f.list->tableView()->rowCount(), 15);
     EXPECT_EQ(f.cellText(0), QStringLiteral("12 pt"));
     EXPECT_EQ(f.cellText(2), QStringLiteral("14 pt *"));
@@ -101,7 +101,7 @@ TEST(KSListViewControllerTest, RowsShowTheSizes12To26WithTheSizeInUseChecked)
 
 TEST(KSListViewControllerTest, AClickOnARowReportsItsSizeAndAClickBelowTheRowsNothing)
 {
-    Fixture f;
+    ListFixture f;
     f.list->resize(120, 15 * 15 + 40);
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.rowCentre(3));
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, QPoint(10, 15 * 15 + 20));
@@ -110,7 +110,7 @@ TEST(KSListViewControllerTest, AClickOnARowReportsItsSizeAndAClickBelowTheRowsNo
 
 TEST(KSListViewControllerTest, TheRowUnderThePointerIsSelectedAndBelowTheRowsNothingChanges)
 {
-    Fixture f;
+    ListFixture f;
     f.list->setFixedHeight(15 * 15 + 40);
     hover(f.viewport(), f.rowCentre(5));
     ASSERT_TRUE(f.list->tableView()->mouseOverView());
@@ -127,7 +127,7 @@ TEST(KSListViewControllerTest, TheRowUnderThePointerIsSelectedAndBelowTheRowsNot
 
 TEST(KSListViewControllerTest, WithoutHoverSelectionMovingThePointerSelectsNothing)
 {
-    Fixture f;
+    ListFixture f;
     f.list->tableView()->setHoverSelectsRows(false);
     hover(f.viewport(), f.rowCentre(5));
     EXPECT_EQ(f.selectedRow(), -1);
@@ -135,7 +135,7 @@ TEST(KSListViewControllerTest, WithoutHoverSelectionMovingThePointerSelectsNothi
 
 TEST(KSListViewControllerTest, ThePickerHasRoundedCorners)
 {
-    Fixture f;
+    ListFixture f;
     const QRegion mask = f.list->mask();
     const int w = f.list->width(), h = f.list->height();
     for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})

@@ -43,9 +43,9 @@ private:
     QStringList &m_log;
 };
 
-struct Fixture
+struct NavigationFixture
 {
-    Fixture()
+    NavigationFixture()
         : root(new Screen(QStringLiteral("R"), log))
         , navigation(root)
         , recorder(log)
@@ -70,7 +70,7 @@ struct Fixture
 
 TEST(KSNavigationControllerTest, PushTellsTheNewScreenBeforeTheOldOneAndThenTheDelegate)
 {
-    Fixture f;
+    NavigationFixture f;
     f.navigation.setDelegate(&f.recorder);
     EXPECT_EQ(f.log, QStringList{"told R"});  // at once, about the current top
     f.log.clear();
@@ -84,7 +84,7 @@ TEST(KSNavigationControllerTest, PushTellsTheNewScreenBeforeTheOldOneAndThenTheD
 
 TEST(KSNavigationControllerTest, PopTellsTheLeavingScreenFirstAndUpdatesTheNewTop)
 {
-    Fixture f;
+    NavigationFixture f;
     f.push(QStringLiteral("X"));
     f.navigation.setDelegate(&f.recorder);
     f.log.clear();
@@ -99,7 +99,7 @@ TEST(KSNavigationControllerTest, PopTellsTheLeavingScreenFirstAndUpdatesTheNewTo
 
 TEST(KSNavigationControllerTest, PopToRootPopsOneByOne)
 {
-    Fixture f;
+    NavigationFixture f;
     f.push(QStringLiteral("X"));
     f.push(QStringLiteral("Y"));
     f.navigation.setDelegate(&f.recorder);
@@ -111,7 +111,7 @@ TEST(KSNavigationControllerTest, PopToRootPopsOneByOne)
 
 TEST(KSNavigationControllerTest, PopToAControllerRemovesEveryScreenAboveItAtOnce)
 {
-    Fixture f;
+    NavigationFixture f;
     Screen *x = f.push(QStringLiteral("X"));
     f.push(QStringLiteral("Y"));
     f.push(QStringLiteral("Z"));
@@ -130,7 +130,7 @@ TEST(KSNavigationControllerTest, PopToAControllerRemovesEveryScreenAboveItAtOnce
 
 TEST(KSNavigationControllerTest, ResizingTheContainerResizesEveryStackedScreen)
 {
-    Fixture f;
+    NavigationFixture f;
     Screen *x = f.push(QStringLiteral("X"));
     f.navigation.view()->show();  // a hidden widget hears of its new size only when shown
     f.navigation.view()->resize(420, 310);
@@ -140,7 +140,7 @@ TEST(KSNavigationControllerTest, ResizingTheContainerResizesEveryStackedScreen)
 
 TEST(KSNavigationControllerTest, AnimatedPushSlidesInFromTheRightAndPopSlidesBackFromTheLeft)
 {
-    Fixture f;
+    NavigationFixture f;
     f.navigation.view()->show();
     QPointer<Screen> x = f.push(QStringLiteral("X"), true);
     ASSERT_TRUE(f.navigation.runningTransition());
@@ -160,7 +160,7 @@ TEST(KSNavigationControllerTest, AnimatedPushSlidesInFromTheRightAndPopSlidesBac
 
 TEST(KSNavigationControllerTest, AMoveDuringASlideFinishesTheSlideFirst)
 {
-    Fixture f;
+    NavigationFixture f;
     f.navigation.view()->show();
     f.push(QStringLiteral("X"), true);
     Screen *y = f.push(QStringLiteral("Y"), true);
@@ -177,7 +177,7 @@ TEST(KSNavigationControllerTest, APoppedScreenIsDeletedOnlyOnALaterTurnOfTheEven
 {
     // Screens pop themselves from their own button handlers, so their code may still be running
     // when the pop returns.
-    Fixture f;
+    NavigationFixture f;
     QPointer<Screen> x = f.push(QStringLiteral("X"));
     f.navigation.popViewController();  // not shown: no slide
     EXPECT_FALSE(x.isNull());

@@ -145,10 +145,10 @@ TEST(StyledControlsTest, SearchFieldIsNeverNarrowerThan80AndTakesTheStyleColours
 namespace {
 
 // A panel of styled controls on a background that follows the style, as a window would.
-class Panel : public KSViewDesignSupported
+class StyledPanel : public KSViewDesignSupported
 {
 public:
-    Panel()
+    StyledPanel()
     {
         auto *layout = new QVBoxLayout(this);
         auto *search = new KSSearchFieldDesignSuported;
@@ -189,7 +189,7 @@ private:
 
 TEST(StyledControlsTest, ScreenshotsInBothStyles)
 {
-    Panel panel;
+    StyledPanel panel;
     panel.show();
     QCoreApplication::processEvents();
     saveScreenshot(&panel, QStringLiteral("styled-controls-light"));

@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DMDocumentInnerObjectPtr row(const QString &title, std::initializer_list<DMDocumentInnerObjectPtr> children = {},
-                             const QString &notes = {}, bool checked = false)
+DMDocumentInnerObjectPtr opmlRow(const QString &title, std::initializer_list<DMDocumentInnerObjectPtr> children = {},
+                                 const QString &notes = {}, bool checked = false)
 {
     auto item = KSTreeItem::create<DMDocumentInnerObject>();
     item->setTitle(title);
@@ -24,7 +24,7 @@ DMDocumentInnerObjectPtr row(const QString &title, std::initializer_list<DMDocum
 
 DMDocumentInnerObjectPtr checkedRow(const QString &title)
 {
-    return row(title, {}, {}, true);
+    return opmlRow(title, {}, {}, true);
 }
 
 DMDocumentInnerObjectPtr rowFromXML(const QString &xml)
@@ -89,8 +89,8 @@ TEST(DMDocumentInnerObjectOPMLTest, EveryChildElementIsARowAndChildrenDecideTheC
 TEST(DMDocumentInnerObjectOPMLTest, ElementOfARowTree)
 {
     const DMDocumentInnerObjectPtr top =
-        row(u"Plan"_s, {row(u""_s, {}, u"5 < 6 & \"so\""_s), checkedRow(u"Done"_s),
-                        row(u"All done"_s, {checkedRow(u"x"_s), checkedRow(u"y"_s)})});
+        opmlRow(u"Plan"_s, {opmlRow(u""_s, {}, u"5 < 6 & \"so\""_s), checkedRow(u"Done"_s),
+                            opmlRow(u"All done"_s, {checkedRow(u"x"_s), checkedRow(u"y"_s)})});
     const std::unique_ptr<EZElement> element = DMDocumentInnerObjectOPML::toElement(*top);
     EXPECT_EQ(element->name(), u"outline"_s);
     EXPECT_EQ(element->valueForAttributeNamed(u"_status"_s), u"indeterminate"_s);
@@ -112,8 +112,8 @@ TEST(DMDocumentInnerObjectOPMLTest, ElementOfARowTree)
 
 TEST(DMDocumentInnerObjectOPMLTest, CompactText)
 {
-    const DMDocumentInnerObjectPtr sub = row(u"Sub/dir"_s, {checkedRow(u"x"_s)});
-    const DMDocumentInnerObjectPtr top = row(u"Plan"_s, {checkedRow(u"a b"_s), sub, row(u"Ünï"_s)}, u"a&b\n\"c\""_s);
+    const DMDocumentInnerObjectPtr sub = opmlRow(u"Sub/dir"_s, {checkedRow(u"x"_s)});
+    const DMDocumentInnerObjectPtr top = opmlRow(u"Plan"_s, {checkedRow(u"a b"_s), sub, opmlRow(u"Ünï"_s)}, u"a&b\n\"c\""_s);
     EXPECT_EQ(DMDocumentInnerObjectOPML::opmlString(*top),
               u"<outline _status=\"indeterminate\" _note=\"a%26b%0A%22c%22\" text=\"Plan\">\n"
               "\t<outline _status=\"checked\" text=\"a%20b\" />\n"

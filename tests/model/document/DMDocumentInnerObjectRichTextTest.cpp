@@ -14,8 +14,8 @@ using namespace DMDocumentInnerObjectRichText;
 
 namespace {
 
-DMDocumentInnerObjectPtr row(const QString &title, DMCompletionState state = DMCompletionStateUnchecked,
-                             const QString &notes = {})
+DMDocumentInnerObjectPtr textRow(const QString &title, DMCompletionState state = DMCompletionStateUnchecked,
+                                 const QString &notes = {})
 {
     auto item = KSTreeItem::create<DMDocumentInnerObject>();
     item->setID(title);
@@ -34,11 +34,11 @@ protected:
     void SetUp() override
     {
         root = DMDocumentInnerObject::rootInnerObject();
-        a = row(u"A"_s, DMCompletionStateUnchecked, u"first note"_s);
-        a1 = row(u"A1"_s);
-        a2 = row(u"A2"_s, DMCompletionStateChecked);
-        b = row(u"B"_s, DMCompletionStateChecked);
-        c = row(u"C"_s, DMCompletionStateUnchecked, u"(null)"_s);
+        a = textRow(u"A"_s, DMCompletionStateUnchecked, u"first note"_s);
+        a1 = textRow(u"A1"_s);
+        a2 = textRow(u"A2"_s, DMCompletionStateChecked);
+        b = textRow(u"B"_s, DMCompletionStateChecked);
+        c = textRow(u"C"_s, DMCompletionStateUnchecked, u"(null)"_s);
         a->addChild(a1);
         a->addChild(a2);
         root->addChild(a);
@@ -108,8 +108,8 @@ TEST_F(RichTextTest, EmptyTitleAndRowsOutsideDocuments)
     c->setTitle({});
     EXPECT_TRUE(text().endsWith(u"\t- B \n\t-  \n"_s));
 
-    auto loose = row(u"L"_s, DMCompletionStateChecked);
-    loose->addChild(row(u"M"_s));
+    auto loose = textRow(u"L"_s, DMCompletionStateChecked);
+    loose->addChild(textRow(u"M"_s));
     EXPECT_EQ(attributedString(*loose).string(), u"- L \n\t- M \n"_s);
 }
 

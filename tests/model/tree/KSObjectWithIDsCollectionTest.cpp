@@ -24,7 +24,7 @@ public:
     }
 };
 
-QStringList idsOf(const KSObjectWithIDsCollection &collection)
+QStringList collectionIDs(const KSObjectWithIDsCollection &collection)
 {
     QStringList ids;
     for (const KSTreeItemPtr &item : collection)
@@ -79,7 +79,7 @@ TEST_F(CollectionFixture, EachChangeIsBracketedByItsModificationType)
         delegate.calls.clear();
         testCase.change();
         EXPECT_EQ(delegate.calls, testCase.calls);
-        EXPECT_EQ(idsOf(collection), testCase.ids);
+        EXPECT_EQ(collectionIDs(collection), testCase.ids);
     }
 }
 
@@ -140,7 +140,7 @@ TEST(KSObjectWithIDsCollection, MovesLikeTheListExtension)
         for (QChar name : u"ABCDE"_s)
             collection.addObject(makeItem(name));
         EXPECT_EQ(collection.moveObjectFromIndexToIndex(testCase.from, testCase.to), testCase.result);
-        EXPECT_EQ(idsOf(collection).join(QString()), QString::fromLatin1(testCase.order))
+        EXPECT_EQ(collectionIDs(collection).join(QString()), QString::fromLatin1(testCase.order))
             << testCase.from << " -> " << testCase.to;
     }
 }
@@ -174,19 +174,19 @@ TEST(KSObjectWithIDsCollection, RemovingAnUnequalObjectWithAMembersIDLeavesTheMe
     stranger->setIsExpanded(false);
     KSObjectWithIDsCollection collection(KSObjectWithIDsCollection::ItemList{member, makeItem(u"B"_s)});
     collection.removeObject(*stranger);
-    EXPECT_EQ(idsOf(collection), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_EQ(collectionIDs(collection), (QStringList{u"A"_s, u"B"_s}));
     EXPECT_EQ(collection.objectByID(u"A"_s), member);
 
     // An equal copy removes the member.
     collection.removeObject(*member->copy());
-    EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
+    EXPECT_EQ(collectionIDs(collection), QStringList{u"B"_s});
     EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
 
     // One object listed twice leaves with both places.
     collection.addObject(member);
     collection.addObject(member);
     collection.removeObject(*member);
-    EXPECT_EQ(idsOf(collection), QStringList{u"B"_s});
+    EXPECT_EQ(collectionIDs(collection), QStringList{u"B"_s});
 }
 
 TEST(KSObjectWithIDsCollection, ReKeyingMovesTheNamedMemberWhenTwoShareAnID)

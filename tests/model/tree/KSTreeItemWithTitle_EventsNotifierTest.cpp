@@ -10,7 +10,7 @@ namespace {
 using TitledNotifier = KSTreeItemWithTitle_EventsNotifier;
 
 // Writes each titled notification as "will 5 A" / "did 5 A".
-class RecordingDelegate : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
+class RecordingNotifierDelegate : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
 {
 public:
     QStringList lines;
@@ -27,7 +27,7 @@ public:
 struct TitledFixture : ::testing::Test
 {
     std::shared_ptr<TitledNotifier> root = makeTree<TitledNotifier>(u"R(A(B) C)"_s);
-    RecordingDelegate delegate;
+    RecordingNotifierDelegate delegate;
     RecordingNotifier owner;
     void SetUp() override
     {
@@ -108,7 +108,7 @@ TEST(KSTreeItemWithTitle_EventsNotifierDelegate, MergesRunsOfOneItem)
     recorder.treeItemNotifierItemDidEvent(a, 3);
     recorder.treeItemNotifierItemDidEvent(b, 1);
     recorder.treeItemNotifierItemDidEvent(a, 4);
-    RecordingDelegate delegate;
+    RecordingNotifierDelegate delegate;
     recorder.sendEventsToRealDelegate(&delegate);
     EXPECT_EQ(delegate.lines, (QStringList{u"did 7 A"_s, u"did 1 B"_s, u"did 4 A"_s}));
     EXPECT_TRUE(recorder.trackingItemsEventsArray().isEmpty());

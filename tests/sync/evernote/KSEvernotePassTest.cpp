@@ -35,7 +35,7 @@ using DocPtr = std::shared_ptr<DMDocument>;
 using RowPtr = std::shared_ptr<DMDocumentInnerObject>;
 
 const QString kEvernote = u"Evernote"_s;
-const QString kHeader = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+const QString kPassHeader = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
                         u"<!DOCTYPE en-note SYSTEM \"http://xml.evernote.com/pub/enml2.dtd\">\n"_s;
 
 bool isUUID(const QString &text)
@@ -201,7 +201,7 @@ protected:
         note.guid = guid;
         note.title = title;
         note.notebookGuid = notebook.isEmpty() ? outlinesGuid() : notebook;
-        note.content = kHeader + body;
+        note.content = kPassHeader + body;
         KSError error;
         const KSEvernoteNote made = account->createNote(note, &error);
         EXPECT_FALSE(error) << error.localizedDescription.toStdString();
@@ -348,7 +348,7 @@ TEST_F(EvernotePassTest, DeletionsMovesCopiesAndRestoresOnEitherSide)
         note.notebookGuid = other;
         note.content.replace(u">d</li>"_s, u">d moved</li>"_s);
     });
-    const KSEvernoteNote copy = noteInEvernote(u"Copy"_s, account->note(kept->evernoteGUID())->content.mid(kHeader.size()));
+    const KSEvernoteNote copy = noteInEvernote(u"Copy"_s, account->note(kept->evernoteGUID())->content.mid(kPassHeader.size()));
     account->clearRequests();
     ASSERT_TRUE(computer.runPass());
 
@@ -471,7 +471,7 @@ TEST_F(EvernotePassTest, ANoteThatCannotBeReadOrADocumentThatCannotBeLoadedIsLef
     const QString unloadableGuid = unloadable->evernoteGUID();
 
     // A note damaged in the account; a document whose file is damaged and not loaded.
-    account->setContentUnchecked(unreadableGuid, kHeader + u"<en-note><ul><li>half"_s);
+    account->setContentUnchecked(unreadableGuid, kPassHeader + u"<en-note><ul><li>half"_s);
     editInEvernote(unloadableGuid, [](KSEvernoteNote &note) { note.content.replace(u">kept<"_s, u">new<"_s); });
     const QString path = unloadable->path();
     unloadable->unloadContentDeep(true);

@@ -34,10 +34,10 @@ namespace {
 
 const QString kConsumerKey = u"lintavo042"_s;
 const QString kConsumerSecret = u"0123456789abcdef"_s;
-const QString kEvernote = u"Evernote"_s;
+const QString kEvernoteService = u"Evernote"_s;
 
 // The store's side: a tree of documents, there once the store's data is loaded.
-class TreeDataSource : public KSSyncServiceDataSource
+class ServiceTreeDataSource : public KSSyncServiceDataSource
 {
 public:
     std::shared_ptr<DMFolder> tree;
@@ -133,7 +133,7 @@ protected:
     {
         for (const QString &guid : {u"G1"_s, u"G2"_s}) {
             addDocument(u"DOC-"_s + guid, guid);
-            KSSynchronizedItems::instance().addItemForService(guid, kEvernote);
+            KSSynchronizedItems::instance().addItemForService(guid, kEvernoteService);
         }
     }
 
@@ -160,7 +160,7 @@ protected:
     KSMemorySecretStore secrets;
     std::shared_ptr<KSMemoryEvernoteAccount> account = std::make_shared<KSMemoryEvernoteAccount>();
     std::shared_ptr<KSMemoryEvernoteSession> session = std::make_shared<KSMemoryEvernoteSession>(account, secrets);
-    TreeDataSource source;
+    ServiceTreeDataSource source;
     Journal journal;
     RecordingServiceDelegate delegate{&journal};
     Journal log;
@@ -172,7 +172,7 @@ protected:
 TEST_F(KSEvernoteServiceTest, ItIsTheEvernoteServiceOfTheSettingsAndAvailableOnlyWhenEnabledAndLinked)
 {
     KSEvernoteService &evernote = makeService();
-    EXPECT_EQ(evernote.serviceID(), kEvernote);
+    EXPECT_EQ(evernote.serviceID(), kEvernoteService);
     EXPECT_EQ(evernote.syncPeriod(), 900u);
     EXPECT_TRUE(evernote.enabled());
     const KSEvernoteSession::Settings settings = session->settings();
@@ -230,21 +230,21 @@ TEST_F(KSEvernoteServiceTest, LocalChangesAreChangedDocumentsDocumentsWithoutANo
         {"the document of a synced note is gone",
          [&] {
              syncedDocuments();
-             KSSynchronizedItems::instance().addItemForService(u"G9"_s, kEvernote);
+             KSSynchronizedItems::instance().addItemForService(u"G9"_s, kEvernoteService);
          },
          true},
         {"a loading document keeps its note's entry",
          [&] {
              syncedDocuments();
              downloading(addDocument(u"DOC-G9"_s, u"G9"_s, true));
-             KSSynchronizedItems::instance().addItemForService(u"G9"_s, kEvernote);
+             KSSynchronizedItems::instance().addItemForService(u"G9"_s, kEvernoteService);
          },
          false},
     };
     makeService();
     for (const Case &c : cases) {
         source.tree.reset();
-        KSSynchronizedItems::instance().deleteAllItemsForService(kEvernote);
+        KSSynchronizedItems::instance().deleteAllItemsForService(kEvernoteService);
         c.arrange();
         EXPECT_EQ(service->hasLocalChanges(), c.changes) << c.name;
     }
@@ -283,7 +283,7 @@ TEST_F(KSEvernoteServiceTest, APassChecksTheLocalDataTheLocalChangesAndTheAccoun
     signIn();
     for (const Case &c : cases) {
         source.tree.reset();
-        KSSynchronizedItems::instance().deleteAllItemsForService(kEvernote);
+        KSSynchronizedItems::instance().deleteAllItemsForService(kEvernoteService);
         if (c.loaded)
             syncedDocuments();
         if (c.localChange)
@@ -582,7 +582,7 @@ TEST_F(KSEvernoteServiceTest, UnlinkingForgetsTheAuthorizationAndTheUpdateCountA
     makeService();
     const auto document = addDocument(u"DOC-G1"_s, u"G1"_s);
     document->setUpdatedInEvernote(77);
-    KSSynchronizedItems::instance().addItemForService(u"G1"_s, kEvernote);
+    KSSynchronizedItems::instance().addItemForService(u"G1"_s, kEvernoteService);
     account->createNote({u"G1"_s, {}, u"DOC-G1"_s, u"<en-note/>"_s});  // the pass after linking finds it
     service->link(nullptr);
     ASSERT_TRUE(settle([&] { return storedUpdateCount().has_value(); }));
@@ -608,7 +608,7 @@ TEST_F(KSEvernoteServiceTest, UnlinkingForgetsTheAuthorizationAndTheUpdateCountA
     // Linking the same account again finds the same notes.
     EXPECT_EQ(document->evernoteGUID(), u"G1"_s);
     EXPECT_EQ(document->updatedInEvernote(), 77);
-    EXPECT_TRUE(KSSynchronizedItems::instance().hasItemForService(u"G1"_s, kEvernote));
+    EXPECT_TRUE(KSSynchronizedItems::instance().hasItemForService(u"G1"_s, kEvernoteService));
 
     for (const QString &line : log.lines()) {
         EXPECT_FALSE(line.contains(kConsumerSecret)) << line.toStdString();
@@ -664,10 +664,10 @@ TEST_F(KSEvernoteServiceTest, TheProgramsFactoryRunsTheProgramsEvernoteServiceFi
 {
     SyncServiceFactory factory;
     const KSSyncServiceFactory::Services services = factory.syncServices();
-    ASSERT_TRUE(services.contains(kEvernote));
-    EXPECT_EQ(services[kEvernote], &KSEvernoteService::instance());
+    ASSERT_TRUE(services.contains(kEvernoteService));
+    EXPECT_EQ(services[kEvernoteService], &KSEvernoteService::instance());
     EXPECT_EQ(factory.syncServices(), services);
-    EXPECT_EQ(factory.syncOrder().first(), kEvernote);
+    EXPECT_EQ(factory.syncOrder().first(), kEvernoteService);
     // The program's service has no network client: it never links.
     EXPECT_FALSE(KSEvernoteService::instance().isLinked());
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char *const Tree = R"(
+const char *const FolderTree = R"(
     Work
       Plan .
       Notes .
@@ -85,7 +85,7 @@ struct CellFor
 // Rows are 40 pixels high with a grid line below each; dates follow the delegate at each reload.
 TEST(LNFileManagerOutlineViewTest, RowsAreFortyHighWithGridLinesAndDatesAsTheDelegateSays)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     EXPECT_EQ(w.shownRows(), "Work\n  Plan\n  Notes\nHome\nBudget\nIdeas\n");
     EXPECT_EQ(w.rowRect("Plan").height(), 40);
     EXPECT_EQ(w.table()->gridStyleMask(), KSNSTableView::SolidHorizontalGridLineMask);
@@ -98,7 +98,7 @@ TEST(LNFileManagerOutlineViewTest, RowsAreFortyHighWithGridLinesAndDatesAsTheDel
 // Every question of a row, for each kind of item and for an ID that names none.
 TEST(LNFileManagerOutlineViewTest, RowQuestionsAnswerFromTheItem)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.item("Plan")->setPassword(QStringLiteral("1234"));
     w.item("Plan")->setMarkColor(3);
     w.item("Notes")->setPassword(QStringLiteral("5678"));
@@ -131,7 +131,7 @@ TEST(LNFileManagerOutlineViewTest, RowQuestionsAnswerFromTheItem)
 // where only documents apply.
 TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.view->osxFileCellDidChangeMarcColorIndex(CellFor("Plan"), 3);
     EXPECT_EQ(w.item("Plan")->markColor(), 3);
     w.item("Notes")->setPassword(QStringLiteral("5678"));
@@ -159,7 +159,7 @@ TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
 // folder open it changes nothing; documents and unknown IDs answer no.
 TEST(LNFileManagerOutlineViewTest, FolderIconsExpandAndCollapseExceptDuringASearch)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     EXPECT_FALSE(w.view->osxFileCellExpandCollapse(CellFor("Work")));
     EXPECT_FALSE(w.item("Work")->isExpanded());
     EXPECT_EQ(w.shownRows(), "Work\nHome\nBudget\nIdeas\n");
@@ -182,7 +182,7 @@ TEST(LNFileManagerOutlineViewTest, FolderIconsExpandAndCollapseExceptDuringASear
 // Ending a title edit with nothing (or spaces) left gives the row its default title.
 TEST(LNFileManagerOutlineViewTest, AnEmptyTitleBecomesTheDefaultTitle)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     const struct
     {
         const char *id;
@@ -215,7 +215,7 @@ TEST(LNFileManagerOutlineViewTest, AnEmptyTitleBecomesTheDefaultTitle)
 // that row alone and leaves the selection as it was. Extending the selection reports nothing.
 TEST(LNFileManagerOutlineViewTest, APressSelectsOnReleaseAndADragOfAnUnselectedRowTakesItAlone)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     const QPoint budget = w.rowRect("Budget").center();
     QTest::mousePress(w.viewport(), Qt::LeftButton, {}, budget);
     EXPECT_TRUE(w.selectedIDs().isEmpty());
@@ -242,7 +242,7 @@ TEST(LNFileManagerOutlineViewTest, APressSelectsOnReleaseAndADragOfAnUnselectedR
 // unselected row dragged) and the dragged rows as local files, a folder as one entry.
 TEST(LNFileManagerOutlineViewTest, TheDragCarriesTopMostRowsAndTheirFiles)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.select({"Work", "Plan", "Budget"});
     const QStringList dragged = w.view->rootSelectedItemsIDS();
     EXPECT_EQ(dragged, QStringList({"Work", "Budget"}));
@@ -264,7 +264,7 @@ TEST(LNFileManagerOutlineViewTest, TheDragCarriesTopMostRowsAndTheirFiles)
 // search filters the tree.
 TEST(LNFileManagerOutlineViewTest, OwnReordersAskTheDataSourceAndNothingDropsWhileFiltered)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.select({"Budget"});
     std::unique_ptr<QMimeData> own(w.view->mimeDataForDragOfItemIDs({"Budget"}));
     EXPECT_EQ(dragMove(w, own.get(), above(w.rowRect("Work"))), Qt::MoveAction);
@@ -292,7 +292,7 @@ TEST(LNFileManagerOutlineViewTest, OwnReordersAskTheDataSourceAndNothingDropsWhi
 // they are refused.
 TEST(LNFileManagerOutlineViewTest, FilesDropBetweenRowsInTheirDraggedOrder)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.select({"Ideas"});
     std::unique_ptr<QMimeData> files = filesData({"one.opml", "two.lnd", "three.opml"});
     struct Case
@@ -324,7 +324,7 @@ TEST(LNFileManagerOutlineViewTest, FilesDropBetweenRowsInTheirDraggedOrder)
 // reorder), and anything carrying LintavoPboardType is refused.
 TEST(LNFileManagerOutlineViewTest, ForeignDragsNeverReorderAndThePrivateTypeIsRefused)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     LNFileManagerOutlineView other;
     const QPoint point = above(w.rowRect("Budget"));
     std::unique_ptr<QMimeData> ids(other.mimeDataForDraggedItemIDs({"Plan"}));
@@ -352,7 +352,7 @@ TEST(LNFileManagerOutlineViewTest, ForeignDragsNeverReorderAndThePrivateTypeIsRe
 // commands act on that row even after other rows were painted.
 TEST(LNFileManagerOutlineViewTest, ARightClickSelectsTheRowBeforeItsMenu)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     w.select({"Ideas"});
     QTest::mouseClick(w.viewport(), Qt::RightButton, {}, w.rowRect("Budget").center());
     EXPECT_EQ(w.selectedIDs(), QStringList({"Budget"}));
@@ -378,7 +378,7 @@ TEST(LNFileManagerOutlineViewTest, ARightClickSelectsTheRowBeforeItsMenu)
 // the reset stores an empty PIN; the sheet's end clears the document it was for.
 TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
 {
-    FolderTreeWindow w(Tree);
+    FolderTreeWindow w(FolderTree);
     const auto run = [&](LNPasswordControlType type, const QString &id, const QStringList &typed) {
         w.view->showPasswordControllWithTypeForCell(type, CellFor(id));
         QPointer<LNPasswordController> sheet = w.view->passwordControll();

@@ -27,7 +27,7 @@ QMenu *openMenu(KSComboboxViewDesignSupported *view)
     return menu && QTest::qWaitForWindowExposed(menu) ? menu : nullptr;
 }
 
-QStringList menuTexts(QMenu *menu)
+QStringList comboMenuTexts(QMenu *menu)
 {
     QStringList texts;
     for (QAction *action : menu->actions())
@@ -115,16 +115,16 @@ TEST(FormattingComboboxTest, MenusListTheirValuesAndMarkTheShownOne)
     styles->show();
     EXPECT_EQ(styles->currentNumerationStyle(), 0);
     EXPECT_EQ(styles->combobox()->textField()->text(), "None ");
-    EXPECT_EQ(menuTexts(openMenu(styles.get())), QStringList({"* None", "  1.", "  1. 1. 1.", "  I. A. 1."}));
+    EXPECT_EQ(comboMenuTexts(openMenu(styles.get())), QStringList({"* None", "  1.", "  1. 1. 1.", "  I. A. 1."}));
 
     std::unique_ptr<LNFilteresView> rows(filter(recorder, false, true));
     rows->show();
-    EXPECT_EQ(menuTexts(openMenu(rows.get())),
+    EXPECT_EQ(comboMenuTexts(openMenu(rows.get())),
               QStringList({"  Show all rows", "* Show only checked", "  Show only unchecked"}));
 
     std::unique_ptr<LNFontView> sizes(fontSize(recorder));
     sizes->show();
-    const QStringList texts = menuTexts(openMenu(sizes.get()));
+    const QStringList texts = comboMenuTexts(openMenu(sizes.get()));
     ASSERT_EQ(texts.size(), 15);
     EXPECT_EQ(texts.first(), "      12pt");
     EXPECT_EQ(texts.at(2), "*     14pt");

@@ -12,13 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-constexpr quint64 Shift = KSKeyCombo::Shift;
-constexpr quint64 Control = KSKeyCombo::Control;
-constexpr quint64 Command = KSKeyCombo::Command;
-
-}  // namespace
+using enum KSKeyCombo::ModifierFlag;
 
 bool RecordingResponder::validateMenuItem(QAction *item)
 {

@@ -14,10 +14,7 @@
 
 namespace {
 
-constexpr quint64 Shift = KSKeyCombo::Shift;
-constexpr quint64 Control = KSKeyCombo::Control;
-constexpr quint64 Option = KSKeyCombo::Option;
-constexpr quint64 Command = KSKeyCombo::Command;
+using enum KSKeyCombo::ModifierFlag;
 
 KSUserDefaults &defaults()
 {

@@ -9,14 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-constexpr quint64 Shift = KSKeyCombo::Shift;
-constexpr quint64 Control = KSKeyCombo::Control;
-constexpr quint64 Option = KSKeyCombo::Option;
-constexpr quint64 Command = KSKeyCombo::Command;
-
-}  // namespace
+using enum KSKeyCombo::ModifierFlag;
 
 // Tool tips once read "Cmd+Shift+O" on a desktop whose keyboards have no Cmd key.
 TEST(MenuItemShortcutTest, ShortcutsReadAsTheMenusShowThem)

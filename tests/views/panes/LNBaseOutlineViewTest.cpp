@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const Tree = R"(
+const char *const PaneTree = R"(
     A
       B
         C .
@@ -114,7 +114,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        PaneWindow w(Tree);
+        PaneWindow w(PaneTree);
         c.setUp(w);
         EXPECT_EQ(enabledSummary(w), c.enabled);
     }
@@ -122,7 +122,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
 
 TEST(LNBaseOutlineViewTest, RowCommandsReachTheFocusedPaneThroughTheResponderWalk)
 {
-    PaneWindow w(Tree);
+    PaneWindow w(PaneTree);
     // Increase and decrease indent swap their numbers against their moves: each must do its own.
     w.select({"E"});
     w.pressInTable(Qt::Key_Tab);
@@ -167,7 +167,7 @@ TEST(LNBaseOutlineViewTest, RowCommandsReachTheFocusedPaneThroughTheResponderWal
 
 TEST(LNBaseOutlineViewTest, LeftAndRightOpenAndCloseGroupsAndClimbFromDeeperRows)
 {
-    PaneWindow w(Tree);
+    PaneWindow w(PaneTree);
     // Left on a row below the top level selects its parent; on an open group it closes it.
     w.select({"C"});
     w.pressInTable(Qt::Key_Left);
@@ -214,7 +214,7 @@ TEST(LNBaseOutlineViewTest, LeftAndRightOpenAndCloseGroupsAndClimbFromDeeperRows
 
 TEST(LNBaseOutlineViewTest, ASecondSearchTakesTheFocusBackToTheRows)
 {
-    PaneWindow w(Tree);
+    PaneWindow w(PaneTree);
     w.select({"C"});
     w.pressInTable(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(w.pane->searchField->hasFocus());
@@ -226,7 +226,7 @@ TEST(LNBaseOutlineViewTest, ASecondSearchTakesTheFocusBackToTheRows)
 
 TEST(LNBaseOutlineViewTest, ToolbarButtonsMoveRowsToggleAllGroupsAndDelete)
 {
-    PaneWindow w(Tree);
+    PaneWindow w(PaneTree);
     const auto click = [&](const char *identifier) { w.pane->handleToolBarItem(toolbarButton(identifier).get()); };
 
     w.select({"E"});
@@ -261,7 +261,7 @@ TEST(LNBaseOutlineViewTest, ToolbarButtonsMoveRowsToggleAllGroupsAndDelete)
 
 TEST(LNBaseOutlineViewTest, OwnsItsControllerAndPlacesTheOutlineWhereTheSubclassSays)
 {
-    PaneWindow w(Tree);
+    PaneWindow w(PaneTree);
     EXPECT_EQ(w.view()->parentWidget(), w.pane);
     EXPECT_EQ(w.view()->geometry(), w.pane->rect().adjusted(0, 30, 0, 0));
     w.pane->setIsActive(true);

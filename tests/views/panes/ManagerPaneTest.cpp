@@ -134,8 +134,9 @@ TEST_F(ManagerPaneTest, DeletingTheOpenDocumentItsFolderOrSeveralRowsClosesIt)
             EXPECT_FALSE(item(title)) << title.toStdString();
         const QStringList heard = recorder.take();
         EXPECT_EQ(heard.contains(u"close"_s), c.closes) << heard.join(" / ").toStdString();
-        if (c.closes)
+        if (c.closes) {
             EXPECT_NE(recorder.open, plan);
+        }
         // The next case starts from an empty list.
         for (const KSTreeItemPtr &top : store->data()->childItems())
             model()->removeItem(top);

@@ -46,7 +46,7 @@ std::unique_ptr<HyperlinkTextView> linkedView(const QString &text, int start, in
 }
 
 // The middle of the character at `position`, in viewport coordinates.
-QPoint characterCentre(const HyperlinkTextView &view, int position)
+QPoint linkCharacterCentre(const HyperlinkTextView &view, int position)
 {
     QTextCursor cursor(view.document());
     cursor.setPosition(position);
@@ -75,10 +75,10 @@ TEST(HyperlinkTextViewTest, AClickOnTheLastTwoCharactersOfTheTextNeverOpensALink
     } cases[] = {{2, false}, {4, true}, {8, true}, {9, false}, {10, false}};
     for (const auto &c : cases) {
         opened.urls.clear();
-        click(*view, characterCentre(*view, c.position));
+        click(*view, linkCharacterCentre(*view, c.position));
         EXPECT_EQ(opened.urls.size(), c.opens ? 1 : 0) << "character " << c.position;
     }
-    EXPECT_EQ(view->hyperlinkURLForPoint(characterCentre(*view, 5)), "https://example.com/");
+    EXPECT_EQ(view->hyperlinkURLForPoint(linkCharacterCentre(*view, 5)), "https://example.com/");
 }
 
 TEST(HyperlinkTextViewTest, ALinkWrappedOverTwoLinesIsALinkOnBothLines)
@@ -105,7 +105,7 @@ TEST(HyperlinkTextViewTest, ALinkWrappedOverTwoLinesIsALinkOnBothLines)
     EXPECT_EQ(opened.urls, QStringList(infos.size(), "https://example.com/wrapped"));
 
     // Off the link the cursor is the arrow of a text that takes no clicks.
-    QTest::mouseMove(view->viewport(), characterCentre(*view, 0));
+    QTest::mouseMove(view->viewport(), linkCharacterCentre(*view, 0));
     EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -113,7 +113,7 @@ TEST(HyperlinkTextViewTest, AClickPastTheEndOfALineIsNotOnTheLinkThatEndsIt)
 {
     OpenedURLs opened;
     auto view = linkedView(QStringLiteral("link\nand a plain line after it"), 0, 4, QStringLiteral("https://example.com/"));
-    const QPoint onLink = characterCentre(*view, 1);
+    const QPoint onLink = linkCharacterCentre(*view, 1);
     click(*view, QPoint(view->viewport()->width() - 10, onLink.y()));
     EXPECT_TRUE(opened.urls.isEmpty());
     click(*view, onLink);
@@ -126,7 +126,7 @@ TEST(HyperlinkTextViewTest, OnlyWebAndMailLinksReachTheOpener)
     for (const QString &url : {QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
                                QStringLiteral("data:text/html,<script>alert(1)</script>")}) {
         auto view = linkedView(QStringLiteral("click this link please"), 6, 9, url);
-        click(*view, characterCentre(*view, 8));
+        click(*view, linkCharacterCentre(*view, 8));
     }
     EXPECT_TRUE(opened.urls.isEmpty());
     EXPECT_EQ(opened.log.size(), 3);

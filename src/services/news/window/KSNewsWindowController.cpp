@@ -27,7 +27,7 @@ constexpr int kContentWidth = 420;
 constexpr int kContentHeight = 540;
 constexpr int kSubscribeBandHeight = 60;
 
-void sendEvent(const QString &action, const QString &label)
+void sendWindowEvent(const QString &action, const QString &label)
 {
     KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
 }
@@ -223,8 +223,8 @@ void KSNewsWindowController::tableViewSelectionDidChange()
     m_selectedRow = row;
     noteHeightOfRowsChanged(changed);
     const std::shared_ptr<KSBaseNewsItem> item = m_centre.newsAtIndex(row);
-    sendEvent(m_autoSelection ? QStringLiteral("AutoOpen") : QStringLiteral("ManualOpen"),
-              item ? item->title() : QString());
+    sendWindowEvent(m_autoSelection ? QStringLiteral("AutoOpen") : QStringLiteral("ManualOpen"),
+                    item ? item->title() : QString());
 }
 
 void KSNewsWindowController::selectFirstRowAutomatically()
@@ -329,7 +329,7 @@ void KSNewsWindowController::subscribeToNews()
     setSubscribeIconImage(QStringLiteral("subscribe_white"));
     QTimer::singleShot(0, this, [] {
         KSDaltrine::subscribe();
-        sendEvent(QStringLiteral("Subscribe"), QString(""));
+        sendWindowEvent(QStringLiteral("Subscribe"), QString(""));
     });
 }
 
