@@ -314,19 +314,29 @@ TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
 // version can be copied is checked on the file-processing thread after the load (the window
 // shows the rows meanwhile); a save asked for as soon as the document is open finds it checked,
 // whether the document came with the first load, as the last open one does at start, or was read
-// when it was opened.
+// when it was opened. At start the program holds the check until the rows are painted: it runs
+// once released, and a save before that reads the base itself and writes the same bytes.
 TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
 {
+    enum class Hold { None, ReleasedBeforeSave, ReleasedAfterSave };
     const auto copyFiles = [](const QString &from, const QString &to) {
         for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
     };
-    const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad) {
+    const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad,
+                                     Hold hold) {
+        if (hold != Hold::None)
+            KSArch::holdBaseChecks();
         if (withFirstLoad)
             store.setDocumentToReadWithFirstLoad(docID);
         load(store);
         const DocumentPtr doc = documentWithID(store, docID);
         EXPECT_TRUE(doc && (withFirstLoad ? doc->isContentLoaded() : doc->loadContent()));
+        if (hold == Hold::ReleasedBeforeSave) {
+            drain();
+            EXPECT_FALSE(KSArch::copiesBaseVersionOf(doc->path()));  // the file thread is idle: held
+            KSArch::releaseBaseChecks();
+        }
         // What the save finds, seen on the file-processing thread right before it.
         bool copied = false;
         KSFileProcessingThread::instance().performBlock(
@@ -334,10 +344,26 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         setRowTitle(doc, 1, u"b edited"_s);
         save(store);
         EXPECT_FALSE(store.needToSave());
+        if (hold == Hold::ReleasedAfterSave) {
+            KSArch::releaseBaseChecks();  // the check of the file the save replaced changes nothing
+            drain();
+        }
         return std::pair{TestFiles::contents(doc->path()), copied};
     };
-    for (const bool withFirstLoad : {true, false}) {
-        SCOPED_TRACE(withFirstLoad ? "read with the first load" : "read when opened");
+    const struct
+    {
+        const char *name;
+        bool withFirstLoad;
+        Hold hold;
+        bool copied;
+    } cases[] = {
+        {"read with the first load", true, Hold::None, true},
+        {"read when opened", false, Hold::None, true},
+        {"checks held at start, released before the save", true, Hold::ReleasedBeforeSave, true},
+        {"checks held at start, saved before the release", true, Hold::ReleasedAfterSave, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         OwnDataFolder written;
         const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s, u"c"_s});
         // The folder as the earlier run left it, under paths this process has never read or written.
@@ -346,13 +372,13 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         {
             auto store = makeStore();
             copyFiles(store->documentsFolder(), earlierRun.path());
-            neverClosed = openEditAndSave(*store, docID, withFirstLoad).first;
+            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, Hold::None).first;
         }
         OwnDataFolder reopened;
         auto store = makeStore();
         copyFiles(earlierRun.path(), store->documentsFolder());
-        const auto [afterReopen, copied] = openEditAndSave(*store, docID, withFirstLoad);
-        EXPECT_TRUE(copied);
+        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.hold);
+        EXPECT_EQ(copied, c.copied);
         EXPECT_EQ(afterReopen, neverClosed);
     }
 }

@@ -1,6 +1,7 @@
 #include "LNApplicationMain.h"
 
 #include "AppDelegate.h"
+#include "LNBaseCheckHold.h"
 #include "LNFirstExposeReporter.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
@@ -12,6 +13,8 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
@@ -97,7 +100,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
     }
 
-    // The folder and the last document are read while the window is made.
+    // The folder and the last document are read while the window is made; what the load leaves to
+    // check waits until the window has painted the document's rows.
+    LNBaseCheckHold baseChecks;
     AppDelegate::startStore(KSDocumentManager::instance());
     installFontSizeCellProvider();
     LNWindow window;
@@ -119,12 +124,20 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
                              delegate.applicationDidBecomeActive();
                      });
 
+    LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
+    const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
+    // The last document, read and not locked, comes to the editor.
+    const auto willShowRows = [] {
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(
+            KSDocumentManager::instance().docByID(DMSettingsForDevice::openedDocumentID()));
+        return doc && doc->isContentLoaded() && doc->isUnLocked();
+    };
+    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows, willShowRows);
     if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
         new LNFirstExposeReporter(&window, clock);  // owned by the window
         // And the first paint of the editor with the rows of the document it opened.
-        LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
         new LNFirstExposeReporter(editor->view()->tableContainer()->viewport(), clock, "document-rows-painted",
-                                  [editor] { return editor->model()->totalItemsCount() > 0; });
+                                  showsRows);
     }
 
     delegate.applicationWillFinishLaunching();

@@ -19,11 +19,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QStringDecoder>
 #include <QThread>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <limits>
 
 #include <cerrno>
@@ -141,6 +143,52 @@ KSArch::FileRecords &KSArch::fileRecords()
 {
     static FileRecords records;
     return records;
+}
+
+namespace {
+
+// The checks of base versions that wait for the holds to be released.
+struct HeldBaseChecks
+{
+    QMutex mutex;
+    int holds = 0;
+    QList<std::function<void()>> checks;
+
+    static HeldBaseChecks &instance()
+    {
+        static HeldBaseChecks held;
+        return held;
+    }
+
+    // Queued behind the work on the file-processing thread, or kept while held.
+    void queue(std::function<void()> check)
+    {
+        QMutexLocker locker(&mutex);
+        if (holds > 0)
+            checks.append(std::move(check));
+        else
+            KSFileProcessingThread::instance().queueBlock(std::move(check));
+    }
+};
+
+}  // namespace
+
+void KSArch::holdBaseChecks()
+{
+    HeldBaseChecks &held = HeldBaseChecks::instance();
+    QMutexLocker locker(&held.mutex);
+    ++held.holds;
+}
+
+void KSArch::releaseBaseChecks()
+{
+    HeldBaseChecks &held = HeldBaseChecks::instance();
+    QMutexLocker locker(&held.mutex);
+    if (held.holds == 0 || --held.holds > 0)
+        return;
+    for (std::function<void()> &check : held.checks)
+        KSFileProcessingThread::instance().queueBlock(std::move(check));
+    held.checks.clear();
 }
 
 namespace {
@@ -594,7 +642,8 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     // save may copy it, is checked on the file-processing thread once the work under way there is
     // done: a load on that thread hands its documents over first (at start, the last document's
     // rows reach the window without waiting for the check), and a save asked for after the load
-    // is queued behind the check. Until the check has passed, a save reads the base instead.
+    // is queued behind the check unless checks are held. Until the check has passed, a save reads
+    // the base instead.
     // A file that changed while it was read has no stamp for what was read of it.
     const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
     if (node)
@@ -611,7 +660,7 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
         }
         fileRecords().remember(path, record);
         if (record.base == FileRecord::Base::Unknown && node) {
-            KSFileProcessingThread::instance().queueBlock(
+            HeldBaseChecks::instance().queue(
                 [path, record, base = freshBaseFor(*node)] { checkBaseReadsBack(path, record, base); });
         }
     }

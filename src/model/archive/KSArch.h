@@ -74,6 +74,12 @@ public:
     // instead of reading the file again.
     static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {},
                                      KSDocumentInfo *node = nullptr);
+    // While held, those checks wait, so that they do not compete with what must come first (at
+    // start, the window painting the last document's rows). Each hold is released once; the last
+    // release queues the checks that waited. A save meanwhile reads the base version from the
+    // file, as it does before any check has passed.
+    static void holdBaseChecks();
+    static void releaseBaseChecks();
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});

@@ -1,0 +1,68 @@
+#include "LNBaseCheckHold.h"
+
+#include "model/archive/KSArch.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// How long after the load the rows may take to be painted before the checks run anyway.
+constexpr int kLongestHoldAfterLoadMs = 2000;
+
+}  // namespace
+
+LNBaseCheckHold::LNBaseCheckHold()
+{
+    KSArch::holdBaseChecks();
+}
+
+LNBaseCheckHold::~LNBaseCheckHold()
+{
+    release();
+}
+
+void LNBaseCheckHold::releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows,
+                                              std::function<bool()> willShowRows)
+{
+    m_showsRows = std::move(showsRows);
+    m_willShowRows = std::move(willShowRows);
+    rowsView->installEventFilter(this);
+    // The load was queued on the file-processing thread before this block: the block comes back
+    // once the load's results have reached the window.
+    QPointer<LNBaseCheckHold> self(this);
+    KSFileProcessingThread::instance().performBlock([self] {
+        ThreadPlus::performBlockOnMainThread([self] {
+            if (self)
+                self->loadIsIn();
+        });
+    });
+}
+
+bool LNBaseCheckHold::eventFilter(QObject *watched, QEvent *event)
+{
+    // Released once this paint is done.
+    if (event->type() == QEvent::Paint && m_held && m_showsRows())
+        QTimer::singleShot(0, this, &LNBaseCheckHold::release);
+    return QObject::eventFilter(watched, event);
+}
+
+void LNBaseCheckHold::loadIsIn()
+{
+    if (!m_willShowRows())
+        release();
+    else
+        QTimer::singleShot(kLongestHoldAfterLoadMs, this, &LNBaseCheckHold::release);
+}
+
+void LNBaseCheckHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    KSArch::releaseBaseChecks();
+}
