@@ -3,6 +3,10 @@
 // must read back cleanly and settle: from the second round on, reading gives an equal item that
 // writes the very same text. (The first round may still change values: a titled item's setter,
 // for one, makes a trailing tab a space that the next round trims.)
+// Cap: texts nested deeper than kMaxWrittenDepth elements are loaded, not written. The indentation
+// of the written form grows with the square of the depth, so one input of some hundred nested rows
+// cost as much as a thousand others; nesting is the same code at every level.
+#include "ElementDepth.h"
 #include "model/xml/EZDocument.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "model/tree/KSTreeItemWithTitle.h"
@@ -12,6 +16,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr int kMaxWrittenDepth = 64;
 
 void require(bool condition, const char *what)
 {
@@ -45,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!document.rootElement())
         return 0;
     KSTreeItemPtr item = load(*document.rootElement());
+    if (elementDeeperThan(*document.rootElement(), kMaxWrittenDepth))
+        return 0;
     QByteArray text = write(*item);
     for (int round = 1; round <= 2; ++round) {
         const EZDocument again = EZDocument::documentWithXMLData(text);

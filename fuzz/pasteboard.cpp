@@ -1,7 +1,11 @@
-// Fuzz target of the paste path: the bytes go on the clipboard as copied rows, as plain text and
-// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows); and as rows
+// Fuzz target of the paste path: the bytes go on the clipboard as copied rows, as plain text or
+// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows); or as rows
 // of the previous major version, which the editor pastes into a document. Nothing may crash, and
-// undoing each paste or drop must bring back the outline exactly (its dictionary form).
+// undoing the paste or drop must bring back the outline exactly (its dictionary form).
+// One input takes one of the four ways, chosen by the sum of its bytes, so that any change to an
+// input can move it to another way. Cap: inputs over kMaxInputSize bytes are not pasted; deep
+// rows cost the square of their depth (each level is copied, pasted and compared), and the
+// readers' own depth limits are checked where the tests replay the refused seeds.
 // The clipboard is the offscreen platform's, inside this process; every folder the program could
 // touch is a temporary one.
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
@@ -23,6 +27,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr size_t kMaxInputSize = 8192;
 
 void require(bool condition, const char *what)
 {
@@ -131,9 +137,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > kMaxInputSize)
+        return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (int way = 0; way < 3; ++way)
+    unsigned sum = 0;
+    for (size_t i = 0; i < size; ++i)
+        sum += data[i];
+    if (const int way = int(sum % 4); way < 3)
         pasteOnce(bytes, way);
-    pastePreviousVersionRows(bytes);
+    else
+        pastePreviousVersionRows(bytes);
     return 0;
 }

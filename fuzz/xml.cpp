@@ -1,7 +1,14 @@
-// Fuzz target of the XML element tree: any bytes must parse without a crash, and whatever tree
-// they give must write out a text that reads back cleanly and settles after one more round
-// (attribute whitespace and line ends are normalised by the first read). A read that builds only
-// some of the root's children must give the full tree less the others, with the same error.
+// Fuzz target of the XML element tree. Any bytes must parse without a crash. The tree they give
+// must write out a text that reads back cleanly into a tree that writes the very same text: one
+// round trip, where the only change allowed is the reader's own of line ends (a carriage return
+// in a text is written as it stands and read as a line feed). And a read that builds only some of
+// the root's children (on the path of already-decoded text) must give the full tree less the
+// others, with the same error.
+// Cap: trees nested deeper than kMaxWrittenDepth levels are read and filtered, not written. The
+// indentation of the written form grows with the square of the depth, so one input near the
+// parser's own limit (2,048 levels) cost as much as a thousand others; nesting is the same code
+// at every level, so the cap loses nothing the writer could do differently.
+#include "ElementDepth.h"
 #include "model/xml/EZDocument.h"
 
 #include <cstdio>
@@ -9,12 +16,24 @@
 
 namespace {
 
+constexpr int kMaxWrittenDepth = 64;
+
 void require(bool condition, const char *what)
 {
     if (!condition) {
         std::fprintf(stderr, "%s\n", what);
         std::abort();
     }
+}
+
+void checkRoundTrip(const EZDocument &document)
+{
+    const QByteArray first = document.prettyXMLData();
+    const EZDocument again = EZDocument::documentWithXMLData(first);
+    require(!again.hasParseError(), "written text does not read back");
+    QByteArray expected = first;
+    expected.replace("\r\n", "\n").replace('\r', '\n');
+    require(again.prettyXMLData() == expected, "written text does not read back into the same tree");
 }
 
 // Builds every root child with a name of odd length, and compares with the full read.
@@ -41,21 +60,9 @@ void checkFilteredRead(QByteArrayView bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    checkFilteredRead(bytes);
     const EZDocument document = EZDocument::documentWithXMLData(bytes);
-    if (!document.rootElement())
-        return 0;
-    (void)document.xml();
-
-    const QByteArray first = document.prettyXMLData();
-    const EZDocument second = EZDocument::documentWithXMLData(first);
-    require(!second.hasParseError(), "written text does not read back");
-    const QByteArray secondText = second.prettyXMLData();
-    const EZDocument third = EZDocument::documentWithXMLData(secondText);
-    require(!third.hasParseError(), "rewritten text does not read back");
-    require(third.prettyXMLData() == secondText, "written text does not settle");
-
-    // The already-decoded path takes the same text.
-    (void)EZDocument::documentWithXMLString(QString::fromUtf8(bytes));
+    if (document.rootElement() && !elementDeeperThan(*document.rootElement(), kMaxWrittenDepth))
+        checkRoundTrip(document);
+    checkFilteredRead(bytes);
     return 0;
 }
