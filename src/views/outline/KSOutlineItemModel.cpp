@@ -1,5 +1,7 @@
 #include "KSOutlineItemModel.h"
 
+#include "foundation/core/KSTypes.h"
+
 #include <algorithm>
 
 KSOutlineItemModel::KSOutlineItemModel(Source *source, QObject *parent)
@@ -20,8 +22,9 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     const qsizetype guess = m_source->outlineModelRowOfID(id);
     if (holds(guess))
         return int(guess);
-    if (guess >= 0) {
-        // Only a row the source has can be shifted; KSNotFound is none.
+    if (isFound(guess)) {
+        // Only a row the source has can be shifted; the source's rows are asked for only then,
+        // as they are copied when the table closes groups of its own.
         const qsizetype sourceRows = m_source->outlineModelRows().size();
         const qsizetype shifted = guess < sourceRows ? guess + qsizetype(m_ids.size()) - sourceRows : -1;
         if (holds(shifted))
