@@ -81,11 +81,12 @@ KSOutlineTableView *KSNSOutlineView::table()
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_model = new KSOutlineItemModel(this, this);
     m_table->setModel(m_model);
-    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &KSNSOutlineView::outlineViewSelectionDidChange);
-    // The selected rows kept are those of the table's rows and selection as they were.
+    // The selected rows kept are those of the table's rows and selection as they were; forgotten
+    // before anything that hears of the change asks for them.
     const auto forgetSelectedRows = [this] { m_selectedRowsCache.reset(); };
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, forgetSelectedRows);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &KSNSOutlineView::outlineViewSelectionDidChange);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSelectedRows);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSelectedRows);
     connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSelectedRows);

@@ -445,3 +445,30 @@ TEST_F(EditorPaneTest, PastingAThousandLinesAndUndoingLeaveTheTableAsTheOutlineW
     EXPECT_EQ(tableRowIDs(table()), before);
     EXPECT_EQ(selectedIDs(), QStringList({QStringLiteral("a100")}));
 }
+
+TEST_F(EditorPaneTest, TheSelectionFollowsEachClickAndKeyWhileTheRowsStayTheSame)
+{
+    const auto document = addDocument(QStringLiteral("Rows"), numberedRows(QStringLiteral("r"), 5));
+    pane->setDocument(document);
+    const auto selected = [this] {
+        QStringList titles;
+        for (const KSTreeItemPtr &item : model().selectedItemsArray())
+            titles << std::dynamic_pointer_cast<DMDocumentInnerObject>(item)->title();
+        return titles;
+    };
+    const auto click = [this](int row) {
+        const QPoint point = table()->visualRect(table()->model()->index(row, 0)).center();
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, point);
+    };
+    // Menus and toolbar ask for the selected rows after each change; the next change of the
+    // selection alone (no row added or gone) must not find the rows it had before.
+    click(1);
+    ASSERT_EQ(selected(), QStringList{shownRows().at(1)});
+    ASSERT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{1});
+    click(3);
+    EXPECT_EQ(selected(), QStringList{shownRows().at(3)});
+    EXPECT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{3});
+    QTest::keyClick(table(), Qt::Key_Up);
+    EXPECT_EQ(selected(), QStringList{shownRows().at(2)});
+    EXPECT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{2});
+}
