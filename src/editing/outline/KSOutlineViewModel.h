@@ -16,6 +16,7 @@
 #pragma once
 
 #include "KSOutlineViewCopyPasteProtocol.h"
+#include "KSRowsByID.h"
 #include "KSUndoRedoProtocol.h"
 
 #include "model/tree/KSExpandCollapseProtocol.h"
@@ -477,10 +478,11 @@ private:
 
     KSTreeItemList m_tasksArrayFromTree;
     QList<qsizetype> m_rowLevels;  // the level of each row when the rows were last brought up to date
-    QHash<QString, qsizetype> m_cachedIndexesByIDDictionary;
+    mutable KSRowsByID m_rowsByID;
     quint64 m_rowsGeneration = 0;
     mutable std::optional<KeptAnswer> m_canExpandAll;
     mutable std::optional<KeptAnswer> m_canCollapseAll;
+    mutable std::weak_ptr<KSTreeItem> m_rowThatCanExpand;  // the last found
     // The items below which the rows changed since they were last brought up to date; not owned.
     QList<std::weak_ptr<KSTreeItem>> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.

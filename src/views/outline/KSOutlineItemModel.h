@@ -59,13 +59,14 @@ public:
 
 private:
     int rowOfID(const QString &id) const;
-    // Whether the row shows the item: the same object under the same ID (a new item at the
-    // address of a freed one has another ID, whose text the row still holds).
+    // Whether the row shows the item. The rows hold their items, so no new item can take the
+    // address of one a row shows: comparing addresses touches no item, which keeps a sync of a
+    // large outline to one pass over two arrays.
     bool rowShows(qsizetype row, const KSTreeItemPtr &item) const;
 
     Source *m_source;                        // Not owned.
     std::vector<QString> m_ids;              // the rows
-    std::vector<const KSTreeItem *> m_items;  // the items the rows were made for; never followed
+    std::vector<KSTreeItemPtr> m_items;      // the items the rows were made for
     mutable QHash<QString, int> m_rowsByID;  // built when the source's guess misses, until a change
     mutable bool m_rowsByIDValid = false;
 };
