@@ -154,6 +154,11 @@ void KSOutlineViewModel::dataUpdatedWithWillEvent(bool sendWillEvent)
     reportDataUpdated(sendWillEvent, RowsUpdate::Recompute);
 }
 
+void KSOutlineViewModel::rowValuesUpdated()
+{
+    reportDataUpdated(true, RowsUpdate::None);
+}
+
 void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update)
 {
     if ((sendWillEvent || !_canModelSendWillUpdate()) && m_delegate)

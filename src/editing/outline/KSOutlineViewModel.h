@@ -96,6 +96,9 @@ public:
     // A full reload: will-update (when sendWillEvent, or when the model may not send one of its
     // own), the rows, the search results, did-update.
     void dataUpdatedWithWillEvent(bool sendWillEvent);
+    // The rows' values changed, not which rows show: the will/did reports around a reload, with
+    // the rows as they are.
+    void rowValuesUpdated();
     qsizetype totalItemsCount() const { return m_tasksArrayFromTree.size(); }
     // Changes whenever the rows or anything the tree reports do; no two models share one.
     quint64 rowsGeneration() const { return m_rowsGeneration; }

@@ -22,6 +22,8 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     const qsizetype guess = m_source->outlineModelRowOfID(id);
     if (holds(guess))
         return int(guess);
+    if (!isFound(guess) && m_syncedGeneration && m_source->outlineModelRowsGeneration() == m_syncedGeneration)
+        return -1;
     if (isFound(guess)) {
         // Only a row the source has can be shifted; the source's rows are asked for only then,
         // as they are copied when the table closes groups of its own.
@@ -62,6 +64,7 @@ bool KSOutlineItemModel::rowShows(qsizetype row, const KSTreeItemPtr &item) cons
 void KSOutlineItemModel::reload()
 {
     beginResetModel();
+    m_syncedGeneration = m_source->outlineModelRowsGeneration();
     const KSTreeItemList rows = m_source->outlineModelRows();
     m_ids.clear();
     m_items.clear();
@@ -77,6 +80,7 @@ void KSOutlineItemModel::reload()
 
 bool KSOutlineItemModel::sync()
 {
+    m_syncedGeneration = m_source->outlineModelRowsGeneration();
     const KSTreeItemList rows = m_source->outlineModelRows();
     const qsizetype oldCount = qsizetype(m_ids.size());
     const qsizetype newCount = rows.size();
