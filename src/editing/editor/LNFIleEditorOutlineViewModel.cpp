@@ -6,6 +6,8 @@
 #include "model/document/DMDocument.h"
 #include "model/document/KSNumeration.h"
 
+#include <QTimer>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -51,6 +53,14 @@ void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
             editorDelegate->fileEditorOutlineViewModelNeedCancellSelection(this);
     }
     KSOutlineViewModel::setTreeItem(root);
+    // The first edit of a large outline would make the index of its tree's IDs; it is made as soon
+    // as the events queued now (the first paint among them) are done.
+    if (root) {
+        QTimer::singleShot(0, this, [tree = std::weak_ptr<KSTreeItem>(root)] {
+            if (const KSTreeItemPtr item = tree.lock())
+                item->indexTreeIDs();
+        });
+    }
 }
 
 std::shared_ptr<DMDocument> LNFIleEditorOutlineViewModel::ownerDocument() const

@@ -473,7 +473,34 @@ KSTreeItemList KSOutlineViewModel::selectedItemsArray() const
 
 KSTreeItemList KSOutlineViewModel::rootSelectedItems() const
 {
-    return KSTreeItem::parentItemsFromItems(selectedItemsArray());
+    return itemsOfTopRows(selectedIndexesArray());
+}
+
+KSTreeItemList KSOutlineViewModel::itemsOfTopRows(const QList<qsizetype> &sortedRows) const
+{
+    // Rows not yet brought up to date may not lie below the rows they did.
+    if (!m_changedItems.isEmpty() || m_rowsNeedRecompute)
+        return KSTreeItem::parentItemsFromItems(itemsOfRows(sortedRows));
+    // The rows below a row follow it, deeper than it: a row lies below the last row taken while
+    // every row from that one up to it is deeper. Each row is looked at once at most, and one
+    // selected row costs nothing of the rows below it.
+    KSTreeItemList items;
+    qsizetype top = KSNotFound;  // the last row taken
+    qsizetype below = 0;         // the rows after top and before this one lie below top
+    for (const qsizetype row : sortedRows) {
+        if (!isRow(row))
+            continue;
+        if (isFound(top)) {
+            while (below <= row && m_rowLevels.at(below) > m_rowLevels.at(top))
+                ++below;
+            if (below > row)
+                continue;
+        }
+        items << m_tasksArrayFromTree.at(row);
+        top = row;
+        below = row + 1;
+    }
+    return items;
 }
 
 KSTreeItemPtr KSOutlineViewModel::_currentSelectedItem() const
@@ -500,7 +527,7 @@ KSTreeItemList KSOutlineViewModel::parentSelectedItemsArrayWithInvertSortWithIte
     QList<qsizetype> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    KSTreeItemList items = KSTreeItem::parentItemsFromItems(itemsOfRows(sorted));
+    KSTreeItemList items = itemsOfTopRows(sorted);
     if (invertSort)
         std::reverse(items.begin(), items.end());
     return items;
@@ -518,8 +545,10 @@ qsizetype KSOutlineViewModel::indexOfLastSelectedItemWithLowestLevel() const
 {
     qsizetype lowest = KSNotFound;
     qsizetype found = KSNotFound;
+    // The levels the rows were brought up to date with, while they are current.
+    const bool levelsCurrent = m_changedItems.isEmpty() && !m_rowsNeedRecompute;
     for (qsizetype row : selectedIndexesArray()) {
-        const qsizetype level = m_tasksArrayFromTree.at(row)->level();
+        const qsizetype level = levelsCurrent ? m_rowLevels.at(row) : m_tasksArrayFromTree.at(row)->level();
         if (level <= lowest) {
             lowest = level;
             found = row;

@@ -466,6 +466,8 @@ private:
                          KSTreeItemList &rows, QList<qsizetype> &levels) const;
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
+    // The items of the rows (sorted, each once) that lie below none of the others.
+    KSTreeItemList itemsOfTopRows(const QList<qsizetype> &sortedRows) const;
     static QStringList idsOf(const KSTreeItemList &items);
     KSUndoReduHelperObject recordForChild(const KSTreeItemPtr &child) const;
     QList<KSUndoReduHelperObject> recordsForChildren(const KSTreeItemList &children) const;

@@ -209,6 +209,11 @@ KSTreeItem::IDIndex &KSTreeItem::rootIndex()
     return *m_treeIndex;
 }
 
+void KSTreeItem::indexTreeIDs()
+{
+    rootItem()->rootIndex();
+}
+
 void KSTreeItem::moveSubtreeToIndex(IDIndex *index)
 {
     // A subtree is in one index or in none, so one look at its root tells.

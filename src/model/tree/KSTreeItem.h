@@ -228,6 +228,9 @@ public:
 
     qsizetype level() const;
     KSTreeItemPtr rootItem() const;
+    // Makes the index of the IDs of the whole tree now, where it is still missing (the first
+    // validation outside loading otherwise makes it, in the middle of the first edit).
+    void indexTreeIDs();
     KSTreeItemPtr mainItem() const { return rootItem(); }
     // Like rootItem, but goes on from a tree held as a value into the tree of its holder.
     KSTreeItemPtr topItem() const;

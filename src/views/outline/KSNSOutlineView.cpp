@@ -583,9 +583,11 @@ QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
     const std::optional<quint64> generation = m_dataSource ? m_dataSource->outlineViewRowsGeneration() : std::nullopt;
     if (generation && m_selectedRowsCache && m_selectedRowsCache->generation == *generation)
         return m_selectedRowsCache->rows;
+    // In step with the data source, the table's rows are its rows.
+    const bool inStep = m_model->isInStepWithSource();
     for (const QItemSelectionRange &range : m_table->selectionModel()->selection()) {
         for (int tableRow = range.top(); tableRow <= range.bottom(); ++tableRow) {
-            const qsizetype row = rowOfIndex(m_model->index(tableRow, 0));
+            const qsizetype row = inStep ? tableRow : rowOfIndex(m_model->index(tableRow, 0));
             if (row != KSNotFound)
                 rows << row;
         }

@@ -22,7 +22,7 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     const qsizetype guess = m_source->outlineModelRowOfID(id);
     if (holds(guess))
         return int(guess);
-    if (!isFound(guess) && m_syncedGeneration && m_source->outlineModelRowsGeneration() == m_syncedGeneration)
+    if (!isFound(guess) && isInStepWithSource())
         return -1;
     if (isFound(guess)) {
         // Only a row the source has can be shifted; the source's rows are asked for only then,
@@ -40,6 +40,11 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
         m_rowsByIDValid = true;
     }
     return m_rowsByID.value(id, -1);
+}
+
+bool KSOutlineItemModel::isInStepWithSource() const
+{
+    return m_syncedGeneration && m_source->outlineModelRowsGeneration() == m_syncedGeneration;
 }
 
 QModelIndex KSOutlineItemModel::indexForID(const QString &id) const

@@ -49,6 +49,10 @@ public:
     static QString idForIndex(const QModelIndex &index);
     bool containsID(const QString &id) const { return indexForID(id).isValid(); }
 
+    // Whether the rows are the source's, row for row: the source has not changed since they were
+    // taken (false where the source cannot tell).
+    bool isInStepWithSource() const;
+
     void reload();
     // True when rows came or went.
     bool sync();

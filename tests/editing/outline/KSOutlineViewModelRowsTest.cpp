@@ -144,6 +144,7 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueries)
         {"nothing selected, a row focused", {}, 3, {}, "", "", "D", "D", KSNotFound, KSNotFound, ""},
         {"a parent with its child", {2, 1}, 2, {1, 2}, "B C", "B", "B", "B", 2, 1, "B"},
         {"a parent with its grandchild", {0, 2}, 0, {0, 2}, "A C", "A", "A", "A", 1, 0, "A"},
+        {"a row past the rows of its sibling", {1, 3}, 1, {1, 3}, "B D", "B D", "D", "D", 2, 3, "D B"},
         {"several top-most rows, repeated", {4, 3, 0, 4}, 0, {0, 3, 4}, "A D E", "A E", "E", "E", 1, 4, "E A"},
         {"rows past the end skipped", {1, 9, -1}, 1, {1}, "B", "B", "B", "B", 2, 1, "B"},
         {"the focused row past the end", {}, 9, {}, "", "", "-", "-", KSNotFound, KSNotFound, ""},
