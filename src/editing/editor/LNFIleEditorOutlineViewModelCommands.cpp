@@ -23,6 +23,10 @@ namespace {
 
 using RowPtr = std::shared_ptr<DMDocumentInnerObject>;
 
+// Up to this many rows, an undo of a command on rows that show finds them by their IDs rather than
+// walking the whole tree.
+constexpr qsizetype kRowsFoundByID = 256;
+
 RowPtr rowOf(const KSTreeItemPtr &item)
 {
     return std::dynamic_pointer_cast<DMDocumentInnerObject>(item);
@@ -115,24 +119,62 @@ void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snaps
     RowsSnapshot current;
     current.styles = snapshot.styles;
     current.root = root;
-    // One walk over the tree, whatever the size of the snapshot.
-    root->beginLoading();
-    forRowAndDescendants(root, [&](DMDocumentInnerObject &row) {
-        const auto stored = snapshot.values.constFind(row.ID());
-        if (stored == snapshot.values.constEnd())
-            return;
+    // The rows write their values while loading, so that nothing is reported and a check state
+    // does not spread to their children.
+    const auto restore = [&](DMDocumentInnerObject &row, const RowsSnapshot::Values &stored) {
         current.take(row);
-        snapshot.writeTo(row, *stored);
+        snapshot.writeTo(row, stored);
         row.setModified(true);
-    });
-    root->endLoading();
+    };
+    // The rows of a command on a few rows that all show are found by their IDs; those whose parent
+    // is not among them load with everything below them.
+    QList<std::pair<RowPtr, RowsSnapshot::Values>> shown;
+    const bool allShown = snapshot.values.size() <= kRowsFoundByID && root == taskTree() && [&] {
+        for (auto stored = snapshot.values.cbegin(); stored != snapshot.values.cend(); ++stored) {
+            RowPtr row = rowOf(stored.key() == root->ID() ? root : itemById(stored.key()));
+            if (!row)
+                return false;
+            shown.append({std::move(row), *stored});
+        }
+        return true;
+    }();
+    if (allShown) {
+        const auto isTop = [&](const RowPtr &row) {
+            const KSTreeItemPtr parent = row->parent();
+            return row == root || !parent || !snapshot.values.contains(parent->ID());
+        };
+        for (const auto &[row, stored] : shown) {
+            if (isTop(row))
+                row->beginLoading();
+        }
+        for (const auto &[row, stored] : shown)
+            restore(*row, stored);
+        for (const auto &[row, stored] : shown) {
+            if (isTop(row))
+                row->endLoading();
+        }
+    } else {
+        // One walk over the tree, whatever the size of the snapshot.
+        root->beginLoading();
+        forRowAndDescendants(root, [&](DMDocumentInnerObject &row) {
+            const auto stored = snapshot.values.constFind(row.ID());
+            if (stored != snapshot.values.constEnd())
+                restore(row, *stored);
+        });
+        root->endLoading();
+    }
     // Loading marks nothing; the root row marks its document, so that the next save keeps this.
     root->setModified(true);
     registerUndo([current](KSOutlineViewModel &model) {
         static_cast<LNFIleEditorOutlineViewModel &>(model).restoreRowsSnapshot(current);
     });
-    if (isMultipleUpdates() == 0 && root == taskTree())
+    if (isMultipleUpdates() != 0 || root != taskTree())
+        return;
+    // Which rows show changes only under a filter; else the rows stay and show their values anew.
+    if (isFiltering())
         dataUpdated();
+    else
+        rowValuesUpdated();
 }
 
 // ---- check and uncheck -------------------------------------------------------------------------

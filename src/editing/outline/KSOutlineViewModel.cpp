@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +43,37 @@ void setTitleIfTitled(const KSTreeItemPtr &item, const QString &title)
 {
     if (const auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle>(item))
         titled->setTitle(title);
+}
+
+// The lowest item that is, or is above, both a and b.
+const KSTreeItem *lowestHolding(const KSTreeItem *a, const KSTreeItem *b, const KSTreeItem *root)
+{
+    QVarLengthArray<const KSTreeItem *, 16> aboveA;
+    for (const KSTreeItem *item = a; item && item != root; item = item->parent().get())
+        aboveA << item;
+    for (const KSTreeItem *item = b; item && item != root; item = item->parent().get()) {
+        if (aboveA.contains(item))
+            return item;
+    }
+    return root;
+}
+
+// list[at, at + removed) becomes `with`, assigning what overlaps and moving the rest once.
+template <typename T>
+void replaceRange(QList<T> &list, qsizetype at, qsizetype removed, const QList<T> &with)
+{
+    const qsizetype common = qMin(removed, with.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (!(list.at(at + i) == with.at(i)))
+            list[at + i] = with.at(i);
+    }
+    if (removed > common) {
+        list.remove(at + common, removed - common);
+    } else if (with.size() > common) {
+        list.insert(at + common, with.size() - common, T());
+        for (qsizetype i = common; i < with.size(); ++i)
+            list[at + i] = with.at(i);
+    }
 }
 
 } // namespace
@@ -122,6 +154,11 @@ void KSOutlineViewModel::dataUpdatedWithWillEvent(bool sendWillEvent)
     reportDataUpdated(sendWillEvent, RowsUpdate::Recompute);
 }
 
+void KSOutlineViewModel::rowValuesUpdated()
+{
+    reportDataUpdated(true, RowsUpdate::None);
+}
+
 void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update)
 {
     if ((sendWillEvent || !_canModelSendWillUpdate()) && m_delegate)
@@ -170,8 +207,9 @@ bool KSOutlineViewModel::updateRowsInPlace()
         return false;
     const KSTreeItemPtr root = taskTree();
     // The changed items and everything above them: below any other item the rows are as they
-    // were.
+    // were. The rows change only below the lowest item that holds every change.
     QSet<const KSTreeItem *> touched;
+    const KSTreeItem *lowest = nullptr;
     for (const std::weak_ptr<KSTreeItem> &weak : std::as_const(m_changedItems)) {
         // An item taken out of the tree shows no rows; its old parent's change removes them. (The
         // outline's root may sit inside a larger tree: the walk ends at it.)
@@ -181,30 +219,56 @@ bool KSOutlineViewModel::updateRowsInPlace()
             chain << item.get();
             item = item->parent();
         }
-        if (item && (item == root || touched.contains(item.get()))) {
-            touched.insert(root.get());
-            for (const KSTreeItem *above : std::as_const(chain))
-                touched.insert(above);
-        }
+        if (!item)
+            continue;
+        // The chain joins the items seen so far at `item` (the changed item itself when it was
+        // seen already).
+        if (!lowest)
+            lowest = chain.isEmpty() ? item.get() : chain.constFirst();
+        else if (lowest != root.get())
+            lowest = lowestHolding(lowest, item.get(), root.get());
+        touched.insert(root.get());
+        for (const KSTreeItem *above : std::as_const(chain))
+            touched.insert(above);
     }
     m_changedItems.clear();
-    if (!touched.contains(root.get()))
+    if (!lowest)
         return true;
+    // Below the nearest row at or above it (a change inside a closed row changes no row).
+    const KSTreeItem *top = lowest;
+    qsizetype topRow = KSNotFound;
+    while (top != root.get() && !isFound(topRow = indexOfItem(top))) {
+        top = top->parent().get();
+        if (!top)
+            return false;
+    }
+    qsizetype start = 0;
+    qsizetype oldEnd = m_tasksArrayFromTree.size();
+    qsizetype topLevel = 0;
+    if (top != root.get()) {
+        start = topRow + 1;
+        topLevel = m_rowLevels.at(topRow);
+        oldEnd = start;
+        while (oldEnd < m_rowLevels.size() && m_rowLevels.at(oldEnd) > topLevel)
+            ++oldEnd;
+    }
     KSTreeItemList rows;
     QList<qsizetype> levels;
-    rows.reserve(m_tasksArrayFromTree.size());
-    levels.reserve(m_tasksArrayFromTree.size());
-    appendRowsBelow(*root, 0, touched, rows, levels);
-    qsizetype first = 0;  // the first row that changed
-    const qsizetype common = qMin(rows.size(), m_tasksArrayFromTree.size());
-    while (first < common && rows.at(first) == m_tasksArrayFromTree.at(first))
-        ++first;
-    m_tasksArrayFromTree = std::move(rows);
-    m_rowLevels = std::move(levels);
-    // The rows before the first change keep their numbers; rows that went leave entries that
-    // rowOfID does not take.
-    for (qsizetype row = first; row < m_tasksArrayFromTree.size(); ++row)
-        m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
+    if (top == root.get() || top->isExpanded())
+        appendRowsBelow(*top, topLevel, touched, rows, levels);
+    // Only the rows that differ are replaced; the rows after them just move.
+    const qsizetype oldCount = oldEnd - start;
+    const qsizetype common = qMin(oldCount, rows.size());
+    qsizetype before = 0;
+    while (before < common && rows.at(before) == m_tasksArrayFromTree.at(start + before))
+        ++before;
+    qsizetype after = 0;
+    while (after < common - before && rows.at(rows.size() - 1 - after) == m_tasksArrayFromTree.at(oldEnd - 1 - after))
+        ++after;
+    replaceRange(m_tasksArrayFromTree, start, oldCount, rows);
+    replaceRange(m_rowLevels, start, oldCount, levels);
+    m_rowsByID.replaceRows(m_tasksArrayFromTree, start + before, oldCount - before - after,
+                           rows.size() - before - after);
     m_cachedVisibleChildsArrayByParrentID.clear();
     noteRowsChanged();
     _rowsDidChangeInPlace();
@@ -244,10 +308,7 @@ KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
 
 void KSOutlineViewModel::rebuildCaches()
 {
-    m_cachedIndexesByIDDictionary.clear();
-    m_cachedIndexesByIDDictionary.reserve(m_tasksArrayFromTree.size());
-    for (qsizetype row = 0; row < m_tasksArrayFromTree.size(); ++row)
-        m_cachedIndexesByIDDictionary.insert(m_tasksArrayFromTree.at(row)->ID(), row);
+    m_rowsByID.reset(m_tasksArrayFromTree);
     m_cachedVisibleChildsArrayByParrentID.clear();
     noteRowsChanged();
 }
@@ -281,12 +342,7 @@ KSTreeItemPtr KSOutlineViewModel::itemAtIndex(qsizetype row) const
 
 qsizetype KSOutlineViewModel::rowOfID(const QString &id) const
 {
-    const auto found = m_cachedIndexesByIDDictionary.constFind(id);
-    // An entry of a row that went may remain: the row it names must still be the ID's.
-    if (found == m_cachedIndexesByIDDictionary.constEnd() || !isRow(*found)
-        || m_tasksArrayFromTree.at(*found)->ID() != id)
-        return KSNotFound;
-    return *found;
+    return m_rowsByID.rowOf(id, m_tasksArrayFromTree);
 }
 
 qsizetype KSOutlineViewModel::indexOfItem(const KSTreeItem *item) const

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "KSOutlineViewCopyPasteProtocol.h"
+#include "KSRowsByID.h"
 #include "KSUndoRedoProtocol.h"
 
 #include "model/tree/KSExpandCollapseProtocol.h"
@@ -95,6 +96,9 @@ public:
     // A full reload: will-update (when sendWillEvent, or when the model may not send one of its
     // own), the rows, the search results, did-update.
     void dataUpdatedWithWillEvent(bool sendWillEvent);
+    // The rows' values changed, not which rows show: the will/did reports around a reload, with
+    // the rows as they are.
+    void rowValuesUpdated();
     qsizetype totalItemsCount() const { return m_tasksArrayFromTree.size(); }
     // Changes whenever the rows or anything the tree reports do; no two models share one.
     quint64 rowsGeneration() const { return m_rowsGeneration; }
@@ -477,10 +481,11 @@ private:
 
     KSTreeItemList m_tasksArrayFromTree;
     QList<qsizetype> m_rowLevels;  // the level of each row when the rows were last brought up to date
-    QHash<QString, qsizetype> m_cachedIndexesByIDDictionary;
+    mutable KSRowsByID m_rowsByID;
     quint64 m_rowsGeneration = 0;
     mutable std::optional<KeptAnswer> m_canExpandAll;
     mutable std::optional<KeptAnswer> m_canCollapseAll;
+    mutable std::weak_ptr<KSTreeItem> m_rowThatCanExpand;  // the last found
     // The items below which the rows changed since they were last brought up to date; not owned.
     QList<std::weak_ptr<KSTreeItem>> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.

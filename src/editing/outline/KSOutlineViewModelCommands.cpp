@@ -228,9 +228,30 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
 
 // Menus and the toolbar ask after every change; with every row of a large outline open, the answer
 // is a walk of the whole tree, so it is kept until the tree reports a change.
+// A closed item that holds rows shows as a row, or lies inside a closed row, which holds rows
+// too: where every item the tree shows is a row, the rows answer, and the last row found to open
+// answers again at once while it still can. Where a search or a filter leaves items out, the tree
+// does.
 bool KSOutlineViewModel::canExpandAll() const
 {
-    return keptAnswer(m_canExpandAll, [this] { return totalItemsCount() > 0 && taskTree()->canExpandAll(); });
+    return keptAnswer(m_canExpandAll, [this] {
+        if (totalItemsCount() == 0)
+            return false;
+        if (isSearch() || !_canUpdateRowsInPlace())
+            return taskTree()->canExpandAll();
+        if (taskTree()->canExpand())
+            return true;
+        const KSTreeItemPtr found = m_rowThatCanExpand.lock();
+        if (found && found->canExpand() && isFound(indexOfItem(found.get())))
+            return true;
+        for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree)) {
+            if (row->canExpand()) {
+                m_rowThatCanExpand = row;
+                return true;
+            }
+        }
+        return false;
+    });
 }
 
 bool KSOutlineViewModel::canCollapceAll() const

@@ -1584,9 +1584,14 @@ void KSTreeItem::collapceAll()
     }
 }
 
+bool KSTreeItem::canExpand() const
+{
+    return !m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup()));
+}
+
 bool KSTreeItem::canExpandAll() const
 {
-    if (!m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
+    if (canExpand())
         return true;
     return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->canExpandAll(); });

@@ -320,6 +320,8 @@ public:
     // Every item but a level-0 root.
     void collapceAll() override;
     bool canExpandAll() const override;
+    // Closed, with children to show (or a group that may open empty).
+    bool canExpand() const;
     bool canCollapceAll() const override { return canCollapceAllExeptRoot(true); }
     bool canCollapceAllExeptRoot(bool exceptRoot) const;
     bool canExpandCollapseEmptyGroup() const override { return true; }

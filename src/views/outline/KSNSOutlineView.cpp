@@ -245,6 +245,13 @@ qsizetype KSNSOutlineView::outlineModelRowOfID(const QString &id)
     return m_dataSource->outlineViewIndexOfItemByID(id);
 }
 
+std::optional<quint64> KSNSOutlineView::outlineModelRowsGeneration()
+{
+    if (!m_dataSource || !m_tableCollapsedIDs.isEmpty())
+        return std::nullopt;
+    return m_dataSource->outlineViewRowsGeneration();
+}
+
 void KSNSOutlineView::syncTable()
 {
     itemModel()->sync();

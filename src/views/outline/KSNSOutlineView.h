@@ -338,6 +338,7 @@ private:
     // KSOutlineItemModel::Source
     KSTreeItemList outlineModelRows() override;
     qsizetype outlineModelRowOfID(const QString &id) override;
+    std::optional<quint64> outlineModelRowsGeneration() override;
 
     KSNSOutlineViewDataSource *m_dataSource = nullptr;  // Not owned.
     KSOutlineViewDelegate *m_delegate = nullptr;        // Not owned.

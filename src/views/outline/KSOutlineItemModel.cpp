@@ -22,6 +22,8 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     const qsizetype guess = m_source->outlineModelRowOfID(id);
     if (holds(guess))
         return int(guess);
+    if (!isFound(guess) && m_syncedGeneration && m_source->outlineModelRowsGeneration() == m_syncedGeneration)
+        return -1;
     if (isFound(guess)) {
         // Only a row the source has can be shifted; the source's rows are asked for only then,
         // as they are copied when the table closes groups of its own.
@@ -56,12 +58,13 @@ QString KSOutlineItemModel::idForIndex(const QModelIndex &index)
 
 bool KSOutlineItemModel::rowShows(qsizetype row, const KSTreeItemPtr &item) const
 {
-    return item && m_items[size_t(row)] == item.get() && m_ids[size_t(row)].constData() == item->ID().constData();
+    return item && m_items[size_t(row)] == item;
 }
 
 void KSOutlineItemModel::reload()
 {
     beginResetModel();
+    m_syncedGeneration = m_source->outlineModelRowsGeneration();
     const KSTreeItemList rows = m_source->outlineModelRows();
     m_ids.clear();
     m_items.clear();
@@ -69,7 +72,7 @@ void KSOutlineItemModel::reload()
     m_items.reserve(size_t(rows.size()));
     for (const KSTreeItemPtr &item : rows) {
         m_ids.push_back(item ? item->ID() : QString());
-        m_items.push_back(item.get());
+        m_items.push_back(item);
     }
     m_rowsByIDValid = false;
     endResetModel();
@@ -77,6 +80,7 @@ void KSOutlineItemModel::reload()
 
 bool KSOutlineItemModel::sync()
 {
+    m_syncedGeneration = m_source->outlineModelRowsGeneration();
     const KSTreeItemList rows = m_source->outlineModelRows();
     const qsizetype oldCount = qsizetype(m_ids.size());
     const qsizetype newCount = rows.size();
@@ -101,16 +105,17 @@ bool KSOutlineItemModel::sync()
     if (added > 0) {
         beginInsertRows(QModelIndex(), int(before), int(before + added - 1));
         std::vector<QString> ids;
-        std::vector<const KSTreeItem *> items;
+        std::vector<KSTreeItemPtr> items;
         ids.reserve(size_t(added));
         items.reserve(size_t(added));
         for (qsizetype row = before; row < before + added; ++row) {
             const KSTreeItemPtr &item = rows.at(row);
             ids.push_back(item ? item->ID() : QString());
-            items.push_back(item.get());
+            items.push_back(item);
         }
         m_ids.insert(m_ids.begin() + before, std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
-        m_items.insert(m_items.begin() + before, items.begin(), items.end());
+        m_items.insert(m_items.begin() + before, std::make_move_iterator(items.begin()),
+                       std::make_move_iterator(items.end()));
         endInsertRows();
     }
     return true;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class KSOutlineItemModel : public QAbstractListModel
@@ -31,6 +32,9 @@ public:
         // The source's row of the ID; a negative number (or KSNotFound) for none. A quick guess of
         // where the table holds the ID.
         virtual qsizetype outlineModelRowOfID(const QString &id) = 0;
+        // Changes whenever the source's rows may have; none where the source gives no guesses.
+        // While it is the one the table last took its rows at, a guess of no row is the answer.
+        virtual std::optional<quint64> outlineModelRowsGeneration() { return std::nullopt; }
     };
 
     // The role under which an index gives its item ID.
@@ -59,13 +63,15 @@ public:
 
 private:
     int rowOfID(const QString &id) const;
-    // Whether the row shows the item: the same object under the same ID (a new item at the
-    // address of a freed one has another ID, whose text the row still holds).
+    // Whether the row shows the item. The rows hold their items, so no new item can take the
+    // address of one a row shows: comparing addresses touches no item, which keeps a sync of a
+    // large outline to one pass over two arrays.
     bool rowShows(qsizetype row, const KSTreeItemPtr &item) const;
 
     Source *m_source;                        // Not owned.
     std::vector<QString> m_ids;              // the rows
-    std::vector<const KSTreeItem *> m_items;  // the items the rows were made for; never followed
+    std::vector<KSTreeItemPtr> m_items;      // the items the rows were made for
     mutable QHash<QString, int> m_rowsByID;  // built when the source's guess misses, until a change
     mutable bool m_rowsByIDValid = false;
+    std::optional<quint64> m_syncedGeneration;  // the source's, when the rows were last taken
 };

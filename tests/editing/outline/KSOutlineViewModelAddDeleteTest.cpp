@@ -274,3 +274,50 @@ TEST(KSOutlineViewModelAddDeleteTest, AnAddedRowTakesThePlaceAFullRecomputeGives
         }
     }
 }
+
+// Many changes one after another, each bringing the rows up to date in place: the rows are those
+// the tree shows, and every row stays found at its place, also past the point where the model
+// renumbers its rows anew.
+TEST(KSOutlineViewModelAddDeleteTest, RowsStayFoundThroughManySuccessiveChanges)
+{
+    TestOutline<> t(u"A\n  A1\n  A2\nB\n  B1\n    B11\nC\n  C1\nD\n"_s);
+    quint32 seed = 7;
+    const auto next = [&seed](qsizetype bound) {
+        seed = seed * 1103515245u + 12345u;
+        return qsizetype((seed >> 8) % quint32(bound));
+    };
+    int made = 0;
+    for (int step = 0; step < 150; ++step) {
+        const KSTreeItemList all = t.root()->allElementsArray();
+        const KSTreeItemPtr item = all.at(1 + next(all.size() - 1));  // never the root
+        switch (next(4)) {
+        case 0: { // a new row, somewhere among the item's children
+            const KSTreeItemPtr row = newRow(u"N%1"_s.arg(++made));
+            item->setIsGroup(true);
+            ASSERT_TRUE(item->addChildAtIndex(row, next(item->totalChildsCount() + 1)));
+            break;
+        }
+        case 1: // a row goes, with its rows, while a few stay
+            if (all.size() > 12)
+                item->deleteFromParent();
+            break;
+        case 2: // a group opens or closes
+            item->setIsExpanded(!item->isExpanded());
+            break;
+        default: { // a row moves among its siblings
+            const KSTreeItemPtr parent = item->parent();
+            parent->moveChildToIndex(item->ID(), next(parent->totalChildsCount()));
+            break;
+        }
+        }
+        SCOPED_TRACE(step);
+        const KSTreeItemList rows = t.model.allVisibleElementsArray();
+        ASSERT_EQ(rows, t.root()->toArray());
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            ASSERT_EQ(t.model.indexOfItem(rows.at(row).get()), row) << qPrintable(titleOf(*rows.at(row)));
+        for (const KSTreeItemPtr &any : all) {
+            if (!rows.contains(any))
+                ASSERT_EQ(t.model.indexOfItem(any.get()), KSNotFound) << qPrintable(titleOf(*any));
+        }
+    }
+}

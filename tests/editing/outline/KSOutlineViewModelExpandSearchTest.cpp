@@ -34,6 +34,16 @@ TEST(KSOutlineViewModelExpandSearchTest, ExpandAllAndCollapseAll)
     EXPECT_EQ(t.rows(), "A\nE\n");
     EXPECT_FALSE(t.model.canCollapceAll());
     EXPECT_TRUE(t.model.canExpandAll());
+
+    // Rows opened one by one: the answer holds while a closed row is left, the empty group D last.
+    for (const QString &title : {u"A"_s, u"B"_s, u"C"_s}) {
+        t.item(title)->setIsExpanded(true);
+        EXPECT_TRUE(t.model.canExpandAll()) << qPrintable(title);
+    }
+    t.item(u"D"_s)->setIsExpanded(true);
+    EXPECT_FALSE(t.model.canExpandAll());
+    t.item(u"B"_s)->setIsExpanded(false);
+    EXPECT_TRUE(t.model.canExpandAll());
 }
 
 TEST(KSOutlineViewModelExpandSearchTest, SearchShowsTheWayToEveryMatch)
