@@ -20,6 +20,7 @@
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -437,14 +439,24 @@ TEST_F(StoreTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
 }
 
 // The window opens the last document right after the first load: the load reads its rows along
-// with the tree, on the file-processing thread, and no other document's.
+// with the tree, on the file-processing thread, and no other document's. It needs nothing of the
+// main thread on the way, which at start is busy making the window.
 TEST_F(StoreTest, TheFirstLoadReadsTheDocumentToOpenFirst)
 {
     const QString first = savedDocument(u"Last open"_s, {u"a"_s, u"b"_s});
     const QString other = savedDocument(u"Other"_s, {u"c"_s});
     auto store = makeStore();
     store->setDocumentToReadWithFirstLoad(first);
-    load(*store);
+    const qsizetype ends = delegate.count(u"end"_s);
+    store->scanDocumentsFolder();
+    const auto loadDone = std::make_shared<std::atomic_bool>(false);
+    KSFileProcessingThread::instance().performBlock([loadDone] { *loadDone = true; });
+    // This thread takes no events meanwhile.
+    const QDeadlineTimer deadline(30s);
+    while (!*loadDone && !deadline.hasExpired())
+        std::this_thread::yield();
+    EXPECT_TRUE(*loadDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > ends; }, 5000));
     EXPECT_TRUE(documentWithID(*store, first)->isContentLoaded());
     EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a"_s, u"b"_s}));
     EXPECT_FALSE(documentWithID(*store, other)->isContentLoaded());

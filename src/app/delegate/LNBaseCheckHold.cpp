@@ -9,14 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace {
-
-// How long after the load the rows may take to be painted before the checks run anyway.
-constexpr int kLongestHoldAfterLoadMs = 2000;
-
-}  // namespace
-
-LNBaseCheckHold::LNBaseCheckHold()
+LNBaseCheckHold::LNBaseCheckHold(std::chrono::milliseconds longestHoldAfterLoad)
+    : m_longestHoldAfterLoad(longestHoldAfterLoad)
 {
     KSArch::holdBaseChecks();
 }
@@ -56,7 +50,7 @@ void LNBaseCheckHold::loadIsIn()
     if (!m_willShowRows())
         release();
     else
-        QTimer::singleShot(kLongestHoldAfterLoadMs, this, &LNBaseCheckHold::release);
+        QTimer::singleShot(m_longestHoldAfterLoad, this, &LNBaseCheckHold::release);
 }
 
 void LNBaseCheckHold::release()

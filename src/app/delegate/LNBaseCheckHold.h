@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -15,8 +16,11 @@ class QWidget;
 class LNBaseCheckHold : public QObject
 {
 public:
+    // How long after the load the rows may take to be painted before the checks run anyway.
+    static constexpr std::chrono::milliseconds kLongestHoldAfterLoad{2000};
+
     // Takes the hold: before the store's first load is queued.
-    LNBaseCheckHold();
+    explicit LNBaseCheckHold(std::chrono::milliseconds longestHoldAfterLoad = kLongestHoldAfterLoad);
     ~LNBaseCheckHold() override;
 
     // Releases the hold after the first paint of rowsView while showsRows() answers true; or at
@@ -32,6 +36,7 @@ private:
     void loadIsIn();
     void release();
 
+    std::chrono::milliseconds m_longestHoldAfterLoad;
     std::function<bool()> m_showsRows;
     std::function<bool()> m_willShowRows;
     bool m_held = true;

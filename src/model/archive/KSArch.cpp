@@ -191,6 +191,13 @@ void KSArch::releaseBaseChecks()
     held.checks.clear();
 }
 
+bool KSArch::baseChecksHeld()
+{
+    HeldBaseChecks &held = HeldBaseChecks::instance();
+    QMutexLocker locker(&held.mutex);
+    return held.holds > 0;
+}
+
 namespace {
 
 bool isNamed(const QString &elementName, const QString &name)

@@ -80,6 +80,7 @@ public:
     // file, as it does before any check has passed.
     static void holdBaseChecks();
     static void releaseBaseChecks();
+    static bool baseChecksHeld();
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});

@@ -20,6 +20,10 @@ KSUserDefaults &defaults()
 
 void store(const QVariant &value, const QString &key)
 {
+    // Writing the file again for a value it holds costs the main thread a write to disk, as when
+    // the window opens the document that was open last.
+    if (defaults().objectForKey(key) == value)
+        return;
     defaults().setObject(value, key);
     defaults().synchronize();
 }

@@ -107,9 +107,10 @@ QString KSDocInfoArch::appSettingsFilePath()
 // ---- load ----------------------------------------------------------------------------------------
 
 void KSDocInfoArch::findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation,
-                                            bool recursive, bool iCloudEnabled)
+                                            bool recursive, bool iCloudEnabled, DocsMarker markDocsToRead)
 {
-    const LoadRequest request{folder.isNull() ? u""_s : folder, validation, recursive, iCloudEnabled};
+    const LoadRequest request{folder.isNull() ? u""_s : folder, validation, recursive, iCloudEnabled,
+                              std::move(markDocsToRead)};
     auto self = shared_from_this();
     onFileThread([self, request] { self->findAndLoadDocsInThread(request); });
 }
@@ -128,7 +129,10 @@ void KSDocInfoArch::findAndLoadDocsInThread(const LoadRequest &request)
     }
     logFilesOutsideTree(tree, request);
     addAppSettings(tree);
-    tellDelegate([tree](KSDocInfoArchDelegate &delegate) { delegate.docsTreeCreated(tree); }, true);
+    if (request.markDocsToRead)
+        request.markDocsToRead(tree);
+    else
+        tellDelegate([tree](KSDocInfoArchDelegate &delegate) { delegate.docsTreeCreated(tree); }, true);
     dropEmptyDocuments(tree, request);
     tree->setModifiedDeep(false, true);
     // A tree that is not in "struct" yet keeps its root modified, so that the next save pass

@@ -26,9 +26,14 @@ public:
     void setDelegate(KSDocInfoArchDelegate *delegate);
 
     // ---- queued on the file-processing thread (called on the main thread) ----------------------
-    // iCloudEnabled: keep documents whose file is missing, marked as downloading.
+    // Marks the documents of a tree just built that the load is to read (needsReloading).
+    using DocsMarker = std::function<void(const KSDocumentInfoPtr &tree)>;
+    // iCloudEnabled: keep documents whose file is missing, marked as downloading. markDocsToRead:
+    // when given, it marks the tree on the file-processing thread and the delegate is not asked
+    // (docsTreeCreated), so the load never waits for the main thread; it may use nothing that
+    // another thread changes.
     void findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation, bool recursive,
-                                 bool iCloudEnabled = false);
+                                 bool iCloudEnabled = false, DocsMarker markDocsToRead = {});
     // Deep copies of the roots that hold a modified item are written; the roots' modified flags
     // are cleared at once. Nothing modified: docsSaved(nullptr) before this returns.
     void startSaving(const QList<KSDocumentInfoPtr> &roots, bool recursive);
@@ -71,6 +76,7 @@ private:
         KSFileManager::Validation validation;  // empty: no filter
         bool recursive = true;
         bool iCloudEnabled = false;
+        DocsMarker markDocsToRead;  // none: the delegate marks them
     };
 
     void findAndLoadDocsInThread(const LoadRequest &request);

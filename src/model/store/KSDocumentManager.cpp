@@ -248,16 +248,37 @@ void KSDocumentManager::scanDocumentsFolder()
     if (m_delegate)
         m_delegate->dmStartDocsReloading();
     const QString folder = documentsFolder();
+    // Without a model, and with no other load under way that could bring one before this load
+    // runs, what to read depends on nothing the main thread holds: the load marks it itself, and
+    // at start reads the last document while the window is being made instead of waiting for it.
+    KSDocInfoArch::DocsMarker marker;
+    if (!m_rawData && m_loadsUnderWay == 0) {
+        m_docsKeptUnread.clear();
+        marker = [first = m_documentToReadWithFirstLoad](const KSDocumentInfoPtr &tree) {
+            markDocsToReadWithoutModel(tree, first);
+        };
+    }
     // The archive answers every scan of a folder, and none of no folder.
     if (!folder.isEmpty())
         ++m_loadsUnderWay;
-    m_docInfoArch->findAndLoadDocsInFolder(folder, m_ftValidationBlock, false, iCloudEnabled());
+    m_docInfoArch->findAndLoadDocsInFolder(folder, m_ftValidationBlock, false, iCloudEnabled(), std::move(marker));
 }
 
 void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
 {
     if (!tree)
         return;
+    m_docsKeptUnread.clear();
+    if (!m_rawData) {
+        markDocsToReadWithoutModel(tree, m_documentToReadWithFirstLoad);
+        return;
+    }
+    clearReadMarks(tree);
+    markDocsToLoadIn(tree, m_rawData);
+}
+
+void KSDocumentManager::clearReadMarks(const KSDocumentInfoPtr &tree)
+{
     // A settings file that could not be read keeps its mark, so that the unread defaults are never
     // taken for the user's settings.
     KSTreeItemList unreadSettings;
@@ -268,13 +289,18 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
     tree->setNeedsReloadingDeep(false, true);
     for (const KSTreeItemPtr &settings : std::as_const(unreadSettings))
         settings->setNeedsReloading(true);
-    m_docsKeptUnread.clear();
-    markDocsToLoadIn(tree, m_rawData);
-    if (!m_rawData && !m_documentToReadWithFirstLoad.isEmpty()) {
-        const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(m_documentToReadWithFirstLoad));
-        if (first && !first->isGroup() && !first->isDownloading())
-            first->setNeedsReloading(true);
-    }
+}
+
+void KSDocumentManager::markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID)
+{
+    if (!tree)
+        return;
+    clearReadMarks(tree);
+    if (firstDocumentID.isEmpty())
+        return;
+    const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(firstDocumentID));
+    if (first && !first->isGroup() && !first->isDownloading())
+        first->setNeedsReloading(true);
 }
 
 void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model)

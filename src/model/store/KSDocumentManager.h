@@ -234,6 +234,11 @@ private:
     void finishModelUpdate(const QStringList &newIDs, bool treeChanged);
     void processSavedDocs(const KSDocsSaveResult *result);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
+    // Clears every mark of a tree just built but that of a settings file that could not be read.
+    static void clearReadMarks(const KSDocumentInfoPtr &tree);
+    // The marks of a tree read while there is no model (any thread): only the document to read
+    // with the first load.
+    static void markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded);
     static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
                                            const KSDocumentInfoPtr &base);
