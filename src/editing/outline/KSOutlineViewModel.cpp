@@ -450,7 +450,10 @@ QList<qsizetype> KSOutlineViewModel::selectedIndexesArray() const
         return {};
     QList<qsizetype> rows = m_dataSource->outlineViewModelSelectedItemsIndexSet(this);
     rows.removeIf([this](qsizetype row) { return !isRow(row); });
-    std::sort(rows.begin(), rows.end());
+    // Views mostly give them in order; sorting a selection of every row again costs as much as
+    // the rest of a validation.
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }

@@ -213,6 +213,8 @@ QModelIndex KSNSOutlineView::indexOfRow(qsizetype row) const
 {
     if (!isFound(row) || !m_dataSource || !m_model)
         return {};
+    if (m_model->isInStepWithSource())
+        return row < m_model->rowCount() ? m_model->index(int(row)) : QModelIndex();
     const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row);
     return item ? m_model->indexForID(item->ID()) : QModelIndex();
 }
@@ -374,14 +376,18 @@ void KSNSOutlineView::noteHeightOfRowsWithIndexesChanged(const QList<qsizetype> 
 {
     if (!m_dataSource)
         return;
-    QStringList ids;
-    for (const qsizetype row : rows) {
-        if (!isFound(row))
-            continue;
-        if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
-            ids << item->ID();
+    if (itemModel()->isInStepWithSource()) {
+        itemModel()->refreshRows(rows);
+    } else {
+        QStringList ids;
+        for (const qsizetype row : rows) {
+            if (!isFound(row))
+                continue;
+            if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
+                ids << item->ID();
+        }
+        itemModel()->refreshIDs(ids);
     }
-    itemModel()->refreshIDs(ids);
     placeLiveCell();
 }
 

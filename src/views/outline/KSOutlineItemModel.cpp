@@ -128,14 +128,21 @@ bool KSOutlineItemModel::sync()
 
 void KSOutlineItemModel::refreshIDs(const QStringList &ids)
 {
-    QList<int> rows;
+    QList<qsizetype> rows;
     rows.reserve(ids.size());
     for (const QString &id : ids) {
         const int row = rowOfID(id);
         if (row >= 0)
             rows << row;
     }
-    std::sort(rows.begin(), rows.end());
+    refreshRows(rows);
+}
+
+void KSOutlineItemModel::refreshRows(QList<qsizetype> rows)
+{
+    rows.removeIf([this](qsizetype row) { return row < 0 || size_t(row) >= m_ids.size(); });
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Runs of neighbouring rows, each one signal.
     qsizetype start = 0;
@@ -143,7 +150,7 @@ void KSOutlineItemModel::refreshIDs(const QStringList &ids)
         qsizetype end = start + 1;
         while (end < rows.size() && rows[end] == rows[end - 1] + 1)
             ++end;
-        emit dataChanged(index(rows[start]), index(rows[end - 1]));
+        emit dataChanged(index(int(rows[start])), index(int(rows[end - 1])));
         start = end;
     }
 }

@@ -58,6 +58,8 @@ public:
     bool sync();
     // IDs without a row are skipped; repeats count once.
     void refreshIDs(const QStringList &ids);
+    // The same for rows; rows out of range are skipped.
+    void refreshRows(QList<qsizetype> rows);
     // The row of oldID goes on under newID (refreshed); nothing when newID has a row already.
     void renameID(const QString &oldID, const QString &newID);
 
