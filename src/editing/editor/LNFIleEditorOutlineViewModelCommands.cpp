@@ -139,20 +139,18 @@ void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snaps
         return true;
     }();
     if (allShown) {
-        const auto isTop = [&](const RowPtr &row) {
-            const KSTreeItemPtr parent = row->parent();
-            return row == root || !parent || !snapshot.values.contains(parent->ID());
-        };
+        QList<RowPtr> tops;
         for (const auto &[row, stored] : shown) {
-            if (isTop(row))
-                row->beginLoading();
+            const KSTreeItemPtr parent = row->parent();
+            if (row == root || !parent || !snapshot.values.contains(parent->ID()))
+                tops << row;
         }
+        for (const RowPtr &top : std::as_const(tops))
+            top->beginLoading();
         for (const auto &[row, stored] : shown)
             restore(*row, stored);
-        for (const auto &[row, stored] : shown) {
-            if (isTop(row))
-                row->endLoading();
-        }
+        for (const RowPtr &top : std::as_const(tops))
+            top->endLoading();
     } else {
         // One walk over the tree, whatever the size of the snapshot.
         root->beginLoading();

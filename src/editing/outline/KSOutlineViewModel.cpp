@@ -482,7 +482,7 @@ KSTreeItemList KSOutlineViewModel::rootSelectedItems() const
 KSTreeItemList KSOutlineViewModel::itemsOfTopRows(const QList<qsizetype> &sortedRows) const
 {
     // Rows not yet brought up to date may not lie below the rows they did.
-    if (!m_changedItems.isEmpty() || m_rowsNeedRecompute)
+    if (!rowsAreCurrent())
         return KSTreeItem::parentItemsFromItems(itemsOfRows(sortedRows));
     // The rows below a row follow it, deeper than it: a row lies below the last row taken while
     // every row from that one up to it is deeper. Each row is looked at once at most, and one
@@ -549,7 +549,7 @@ qsizetype KSOutlineViewModel::indexOfLastSelectedItemWithLowestLevel() const
     qsizetype lowest = KSNotFound;
     qsizetype found = KSNotFound;
     // The levels the rows were brought up to date with, while they are current.
-    const bool levelsCurrent = m_changedItems.isEmpty() && !m_rowsNeedRecompute;
+    const bool levelsCurrent = rowsAreCurrent();
     for (qsizetype row : selectedIndexesArray()) {
         const qsizetype level = levelsCurrent ? m_rowLevels.at(row) : m_tasksArrayFromTree.at(row)->level();
         if (level <= lowest) {

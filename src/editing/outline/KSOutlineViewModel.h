@@ -465,6 +465,8 @@ private:
     void appendRowsBelow(const KSTreeItem &parent, qsizetype parentLevel, const QSet<const KSTreeItem *> &touched,
                          KSTreeItemList &rows, QList<qsizetype> &levels) const;
     bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
+    // No change waits to be brought into the rows (and their levels).
+    bool rowsAreCurrent() const { return m_changedItems.isEmpty() && !m_rowsNeedRecompute; }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
     // The items of the rows (sorted, each once) that lie below none of the others.
     KSTreeItemList itemsOfTopRows(const QList<qsizetype> &sortedRows) const;

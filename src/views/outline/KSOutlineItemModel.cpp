@@ -22,9 +22,11 @@ int KSOutlineItemModel::rowOfID(const QString &id) const
     const qsizetype guess = m_source->outlineModelRowOfID(id);
     if (holds(guess))
         return int(guess);
-    if (!isFound(guess) && isInStepWithSource())
-        return -1;
-    if (isFound(guess)) {
+    if (!isFound(guess)) {
+        // In step with the source, its answer of no row is the answer.
+        if (isInStepWithSource())
+            return -1;
+    } else {
         // Only a row the source has can be shifted; the source's rows are asked for only then,
         // as they are copied when the table closes groups of its own.
         const qsizetype sourceRows = m_source->outlineModelRows().size();
