@@ -9,9 +9,9 @@
 #include "foundation/system/BundleAppParametrs.h"
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
+#include "model/archive/KSArch.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
@@ -155,9 +155,10 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     // The rest waits for the first document: the store's first load (the scan and the last
     // document) was queued on the file-processing thread before this, so a block queued after it
     // comes back after the load's results, and one more turn of the event loop lets the rows they
-    // brought be painted first.
+    // brought be painted first. While the program holds the checks of base versions until the
+    // window has painted the last document's rows, the block waits with them.
     QPointer<AppDelegate> self(this);
-    KSFileProcessingThread::instance().performBlock([self, options] {
+    KSArch::queueWithBaseChecks([self, options] {
         ThreadPlus::performBlockOnMainThread([self, options] {
             if (self)
                 QTimer::singleShot(0, self, [self, options] { self->startServices(options); });

@@ -72,7 +72,8 @@ public:
     // The store's first scan (with the last document) and the window's own set-up. The services
     // the first window does not need (news, the session count and analytics, the desktop entry,
     // the rating prompt, notifications, the launch offers, the import of other versions' files)
-    // start once the store's first load has been shown: servicesStarted() tells.
+    // start once the store's first load has been shown, and not before the checks of base versions
+    // are released where they are held (KSArch::holdBaseChecks): servicesStarted() tells.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching() { applicationDidFinishLaunching(LaunchOptions()); }
     void applicationDidFinishLaunching(const LaunchOptions &options);

@@ -101,7 +101,7 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     }
 
     // The folder and the last document are read while the window is made; what the load leaves to
-    // check waits until the window has painted the document's rows.
+    // check, and the services, wait until the window has painted the document's rows.
     LNBaseCheckHold baseChecks;
     AppDelegate::startStore(KSDocumentManager::instance());
     installFontSizeCellProvider();

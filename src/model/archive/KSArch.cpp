@@ -191,6 +191,11 @@ void KSArch::releaseBaseChecks()
     held.checks.clear();
 }
 
+void KSArch::queueWithBaseChecks(std::function<void()> block)
+{
+    HeldBaseChecks::instance().queue(std::move(block));
+}
+
 bool KSArch::baseChecksHeld()
 {
     HeldBaseChecks &held = HeldBaseChecks::instance();

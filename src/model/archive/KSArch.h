@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,10 @@ public:
     static void holdBaseChecks();
     static void releaseBaseChecks();
     static bool baseChecksHeld();
+    // Queues the block on the file-processing thread as those checks are queued: kept until the
+    // last hold is released, behind the work queued there so far when none is held. For other
+    // work that the window's first paint comes before.
+    static void queueWithBaseChecks(std::function<void()> block);
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
     static EZDocument docFromXMLFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {});

@@ -8,8 +8,11 @@
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/KSLog.h"
+#include "model/archive/KSArch.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
@@ -31,8 +34,10 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -259,6 +264,32 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     journal.clear();
     app.applicationDidBecomeActive();
     EXPECT_EQ(journal, QStringList{"news check"});
+}
+
+TEST_F(AppDelegateTest, TheServicesWaitWhileTheProgramHoldsTheBaseChecks)
+{
+    // As the program holds them from before the first load until the last document's rows are
+    // painted.
+    KSArch::holdBaseChecks();
+    auto release = qScopeGuard([] { KSArch::releaseBaseChecks(); });
+    AppDelegate &app = makeDelegate();
+    app.applicationWillFinishLaunching();
+    window.show();
+    app.applicationDidFinishLaunching();
+
+    // Back from the file-processing thread after the load, and a turn of the event loop later,
+    // where the services start when nothing is held.
+    auto back = std::make_shared<bool>(false);
+    KSFileProcessingThread::instance().performBlock([back] {
+        ThreadPlus::performBlockOnMainThread([back] { QTimer::singleShot(0, [back] { *back = true; }); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([back] { return *back; }));
+    EXPECT_FALSE(app.servicesStarted());
+    EXPECT_TRUE(journal.filter(u"news"_s).isEmpty());
+
+    release.dismiss();
+    KSArch::releaseBaseChecks();
+    EXPECT_TRUE(QTest::qWaitFor([&app] { return app.servicesStarted(); }));
 }
 
 TEST_F(AppDelegateTest, TheLaunchOffersSkipEveryTenthLaunch)
