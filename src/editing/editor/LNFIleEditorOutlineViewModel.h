@@ -180,6 +180,7 @@ protected:
     bool _shouldUpdateAnimated() const override;
     bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const override;
     bool _shoulDisplayItem(const KSTreeItem &item) const override;
+    bool _displaysEveryItem() const override { return !isFiltering(); }
     bool _isItemSearchResult(const KSTreeItem &item) const override;
     void _calculateTasksArray() override;
     bool _canUpdateRowsInPlace() const override;

@@ -175,11 +175,10 @@ void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update
 void KSOutlineViewModel::_calculateTasksArray()
 {
     const KSTreeItemPtr root = taskTree();
-    m_tasksArrayFromTree = root ? root->toArrayWithSearch(isSearch(),
-                                                          [this](const KSTreeItem &item) {
-                                                              return _shoulDisplayItem(item);
-                                                          })
-                                : KSTreeItemList();
+    KSTreeItem::ShouldDisplay shouldDisplay;
+    if (!_displaysEveryItem())
+        shouldDisplay = [this](const KSTreeItem &item) { return _shoulDisplayItem(item); };
+    m_tasksArrayFromTree = root ? root->toArrayWithSearch(isSearch(), shouldDisplay) : KSTreeItemList();
     m_rowLevels.clear();
     m_rowLevels.reserve(m_tasksArrayFromTree.size());
     for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree))

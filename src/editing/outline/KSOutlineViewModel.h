@@ -389,6 +389,9 @@ protected:
         Q_UNUSED(item)
         return true;
     }
+    // Whether _shoulDisplayItem passes every item as things stand, so that making the rows need
+    // not ask it of each one.
+    virtual bool _displaysEveryItem() const { return false; }
     // Whether a row is a result of the search: its title contains the text, whatever the case.
     virtual bool _isItemSearchResult(const KSTreeItem &item) const;
     // Whether moved rows go into the item as its first children: it has children and is expanded.
