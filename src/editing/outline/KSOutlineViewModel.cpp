@@ -307,7 +307,7 @@ KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
 
 void KSOutlineViewModel::rebuildCaches()
 {
-    m_rowsByID.reset(m_tasksArrayFromTree);
+    m_rowsByID.reset();
     m_cachedVisibleChildsArrayByParrentID.clear();
     noteRowsChanged();
 }

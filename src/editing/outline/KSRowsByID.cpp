@@ -9,21 +9,28 @@ constexpr qsizetype kMostChanges = 64;
 
 }  // namespace
 
-void KSRowsByID::reset(const KSTreeItemList &rows)
+void KSRowsByID::reset()
 {
     m_changes.clear();
     m_entries.clear();
+    m_made = false;
+}
+
+void KSRowsByID::make(const KSTreeItemList &rows)
+{
+    reset();
     m_entries.reserve(rows.size());
     for (qsizetype row = 0; row < rows.size(); ++row)
         m_entries.insert(rows.at(row)->ID(), Entry{row, 0});
+    m_made = true;
 }
 
 void KSRowsByID::replaceRows(const KSTreeItemList &rows, qsizetype first, qsizetype removed, qsizetype added)
 {
-    if (removed == 0 && added == 0)
+    if (!m_made || (removed == 0 && added == 0))
         return;
     if (m_changes.size() >= kMostChanges) {
-        reset(rows);
+        reset();
         return;
     }
     m_changes << Change{first, removed, added};
@@ -47,6 +54,8 @@ qsizetype KSRowsByID::shifted(Entry entry) const
 qsizetype KSRowsByID::rowOf(const QString &id, const KSTreeItemList &rows)
 {
     const auto holds = [&](qsizetype row) { return row >= 0 && row < rows.size() && rows.at(row)->ID() == id; };
+    if (!m_made)
+        make(rows);
     auto found = m_entries.find(id);
     if (found == m_entries.end())
         return KSNotFound;
@@ -58,7 +67,7 @@ qsizetype KSRowsByID::rowOf(const QString &id, const KSTreeItemList &rows)
     if (row == KSNotFound)
         return KSNotFound;
     // A row the changes do not account for: the index starts over from the rows themselves.
-    reset(rows);
+    make(rows);
     found = m_entries.find(id);
     return found != m_entries.end() && holds(found->row) ? found->row : KSNotFound;
 }

@@ -6,7 +6,8 @@
 //
 // A lookup is checked against the rows, so an entry the shifts cannot place (it never can, short
 // of a fault) costs a rebuild, never a wrong row. After many changes the index rebuilds itself,
-// so that no lookup shifts through more than a few dozen of them.
+// so that no lookup shifts through more than a few dozen of them. It is made at the first lookup
+// after a reset, not at the reset: a document just shown paints its rows without it.
 #pragma once
 
 #include "model/tree/KSTreeItem.h"
@@ -19,7 +20,7 @@ class KSRowsByID
 {
 public:
     // Every row anew.
-    void reset(const KSTreeItemList &rows);
+    void reset();
     // rows[first, first + added) took the place of `removed` rows at `first`; the rows after them
     // moved by added - removed. `rows` are all the rows, as they are now.
     void replaceRows(const KSTreeItemList &rows, qsizetype first, qsizetype removed, qsizetype added);
@@ -41,7 +42,9 @@ private:
     };
     // The entry's row as it is now; KSNotFound where its row went.
     qsizetype shifted(Entry entry) const;
+    void make(const KSTreeItemList &rows);
 
     QHash<QString, Entry> m_entries;
     QList<Change> m_changes;  // since the last reset, in order
+    bool m_made = false;      // the entries hold every row given last
 };
