@@ -812,11 +812,9 @@ void KSOutlineViewModel::setItemsExpanded(const KSTreeItemList &items, bool expa
     registerUndo([items, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(items, !expanded); });
     if (!isUndoingOrRedoing())
         return;
-    // Like expand-all itself, it changes rows inside collapsed parents too; backwards, as an
-    // undo retraces the steps it reverses.
+    // Like expand-all itself, it changes rows inside collapsed parents too, and as one report.
     const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
-    for (auto item = items.crbegin(); item != items.crend(); ++item)
-        (*item)->setIsExpanded(expanded);
+    taskTree()->setIsExpandedOfItems(items, expanded);
 }
 
 // ---- search state ------------------------------------------------------------------------------
@@ -859,7 +857,7 @@ bool KSOutlineViewModel::shouldConsiderEvent(const KSTreeItemPtr &item, const KS
         return false;
     if (isSearch())
         return true;
-    if (m_isChangingAllExpansion && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse))
+    if (m_isChangingAllExpansion && isExpansionEvent(event))
         return true;
     // A child being added has no parent yet, a deleted one none any more: its parent is the one
     // that reports it.
@@ -915,8 +913,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
             const KSUndoReduHelperObject record = recordForChild(item);
             registerUndoForSelection();
             registerUndo([record](KSOutlineViewModel &model) { model.removeItemWithHelperObject(record); });
-        } else if (m_isChangingAllExpansion
-                   && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse)) {
+        } else if (m_isChangingAllExpansion && isExpansionEvent(event)) {
             m_rowsChangingExpansion << item;
         } else if (event == KSTreeItemEventTypeExpand) {
             expandItem(item);
@@ -963,8 +960,12 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
         }
         selectItemsWithIDsArray({});
     }
-    if (m_isMultipleUpdates == 0 && m_delegate)
+    if (!m_delegate)
+        return;
+    if (m_isMultipleUpdates == 0)
         m_delegate->treeItemWillEventForItemsArray(item, event, items);
+    else if (isExpansionEvent(event))
+        m_delegate->outlineViewModelWillUpdateWithoutNotificationsForItemEvent(this, item, event);
 }
 
 void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -979,6 +980,22 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
     }
     if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete)
         _calculateTasksArray();
+    if (isExpansionEvent(event)) {
+        // Expand-all gathers the items to undo as one step; any other change of many items
+        // registers its own.
+        if (!isUndoingOrRedoing()) {
+            if (m_isChangingAllExpansion)
+                m_rowsChangingExpansion << items;
+            else
+                setItemsExpanded(items, event == KSTreeItemEventTypeExpand);
+        }
+        for (const KSTreeItemPtr &changed : items)
+            noteRowsChangedBelow(changed);
+        if (m_isMultipleUpdates == 0)
+            updateRows();
+        else if (m_delegate)
+            m_delegate->outlineViewModelDidUpdateWithoutNotifications(this);
+    }
     if (m_isMultipleUpdates == 0 && m_delegate)
         m_delegate->treeItemDidEventForItemsArray(item, event, items);
     // After the rows are recomputed, so that outside a batch the new rows can be selected.
