@@ -989,8 +989,9 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
             else
                 setItemsExpanded(items, event == KSTreeItemEventTypeExpand);
         }
-        for (const KSTreeItemPtr &changed : items)
-            noteRowsChangedBelow(changed);
+        // Rows open or close all over the outline: one walk of the rows it shows then costs
+        // less than finding each change's place.
+        m_rowsNeedRecompute = true;
         if (m_isMultipleUpdates == 0)
             updateRows();
         else if (m_delegate)
