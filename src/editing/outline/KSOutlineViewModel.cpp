@@ -811,11 +811,9 @@ void KSOutlineViewModel::setItemsExpanded(const KSTreeItemList &items, bool expa
     registerUndo([items, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(items, !expanded); });
     if (!isUndoingOrRedoing())
         return;
-    // Like expand-all itself, it changes rows inside collapsed parents too; backwards, as an
-    // undo retraces the steps it reverses.
+    // Like expand-all itself, it changes rows inside collapsed parents too, and as one report.
     const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
-    for (auto item = items.crbegin(); item != items.crend(); ++item)
-        (*item)->setIsExpanded(expanded);
+    taskTree()->setIsExpandedOfItems(items, expanded);
 }
 
 // ---- search state ------------------------------------------------------------------------------
@@ -858,7 +856,7 @@ bool KSOutlineViewModel::shouldConsiderEvent(const KSTreeItemPtr &item, const KS
         return false;
     if (isSearch())
         return true;
-    if (m_isChangingAllExpansion && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse))
+    if (m_isChangingAllExpansion && isExpansionEvent(event))
         return true;
     // A child being added has no parent yet, a deleted one none any more: its parent is the one
     // that reports it.
@@ -914,8 +912,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
             const KSUndoReduHelperObject record = recordForChild(item);
             registerUndoForSelection();
             registerUndo([record](KSOutlineViewModel &model) { model.removeItemWithHelperObject(record); });
-        } else if (m_isChangingAllExpansion
-                   && (event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse)) {
+        } else if (m_isChangingAllExpansion && isExpansionEvent(event)) {
             m_rowsChangingExpansion << item;
         } else if (event == KSTreeItemEventTypeExpand) {
             expandItem(item);
@@ -962,8 +959,12 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
         }
         selectItemsWithIDsArray({});
     }
-    if (m_isMultipleUpdates == 0 && m_delegate)
+    if (!m_delegate)
+        return;
+    if (m_isMultipleUpdates == 0)
         m_delegate->treeItemWillEventForItemsArray(item, event, items);
+    else if (isExpansionEvent(event))
+        m_delegate->outlineViewModelWillUpdateWithoutNotificationsForItemEvent(this, item, event);
 }
 
 void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -978,6 +979,23 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
     }
     if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete)
         _calculateTasksArray();
+    if (isExpansionEvent(event)) {
+        // Expand-all gathers the items to undo as one step; any other change of many items
+        // registers its own.
+        if (!isUndoingOrRedoing()) {
+            if (m_isChangingAllExpansion)
+                m_rowsChangingExpansion << items;
+            else
+                setItemsExpanded(items, event == KSTreeItemEventTypeExpand);
+        }
+        // Rows open or close all over the outline: one walk of the rows it shows then costs
+        // less than finding each change's place.
+        m_rowsNeedRecompute = true;
+        if (m_isMultipleUpdates == 0)
+            updateRows();
+        else if (m_delegate)
+            m_delegate->outlineViewModelDidUpdateWithoutNotifications(this);
+    }
     if (m_isMultipleUpdates == 0 && m_delegate)
         m_delegate->treeItemDidEventForItemsArray(item, event, items);
     // After the rows are recomputed, so that outside a batch the new rows can be selected.

@@ -216,7 +216,7 @@ bool DMDocumentInnerObject::shouldDisplayItem() const
 void DMDocumentInnerObject::setModified(bool modified)
 {
     KSTreeItemWithTitle_EventsNotifier::setModified(modified);
-    if (level() == 0) {
+    if (!parent()) {
         if (const KSTreeItemPtr owner = ownerObject())
             owner->setModified(true);
     }

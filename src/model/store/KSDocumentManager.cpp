@@ -1382,6 +1382,9 @@ void KSDocumentManager::treeItemWillEventForItemsArray(const KSTreeItemPtr &item
 void KSDocumentManager::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                       const KSTreeItemList &items)
 {
+    // Folders opened or closed together count as each one's own report would.
+    if (isExpansionEvent(event))
+        docChanged(item);
     if (m_delegate)
         m_delegate->treeItemDidEventForItemsArray(item, event, items);
 }

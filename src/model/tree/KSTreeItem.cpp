@@ -1558,35 +1558,38 @@ qsizetype KSTreeItem::rawIndexOfChild(const KSTreeItem *child) const
 
 // ---- expansion, search filter and flattening ---------------------------------------------------
 
-namespace {
-
-// The items with their levels, so that sorting does not walk up the tree at every comparison.
-QList<std::pair<qsizetype, KSTreeItemPtr>> byLevel(const KSTreeItemList &items, bool deepestFirst)
-{
-    QList<std::pair<qsizetype, KSTreeItemPtr>> levels;
-    levels.reserve(items.size());
-    for (const KSTreeItemPtr &item : items)
-        levels.append({item->level(), item});
-    std::stable_sort(levels.begin(), levels.end(), [deepestFirst](const auto &x, const auto &y) {
-        return deepestFirst ? x.first > y.first : x.first < y.first;
-    });
-    return levels;
-}
-
-} // namespace
-
 void KSTreeItem::expandAll()
 {
-    for (const auto &[level, item] : byLevel(allElementsArray(), false))
-        item->setIsExpanded(true);
+    setIsExpandedOfItems(allElementsArray(), true);
 }
 
 void KSTreeItem::collapceAll()
 {
-    for (const auto &[level, item] : byLevel(allElementsArray(), true)) {
-        if (level != 0)
-            item->setIsExpanded(false);
+    KSTreeItemList items = allElementsArray();
+    items.removeIf([](const KSTreeItemPtr &item) { return !item->parent(); });
+    setIsExpandedOfItems(items, false);
+}
+
+void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded)
+{
+    KSTreeItemList changing;
+    for (const KSTreeItemPtr &item : items) {
+        if (item && item->m_isExpanded != expanded)
+            changing << item;
     }
+    if (changing.isEmpty())
+        return;
+    // This item relays the report as it would relay each item's own: its receivers above note
+    // the change of the tree once.
+    const KSTreeItemPtr self = shared_from_this();
+    const unsigned event = expanded ? KSTreeItemEventTypeExpand : KSTreeItemEventTypeCollapse;
+    treeItemWillEventForItemsArray(self, event, changing);
+    for (const KSTreeItemPtr &item : std::as_const(changing)) {
+        item->m_isExpanded = expanded;
+        if (item->shouldSendCallBackForItem(item))
+            item->setModified(true);
+    }
+    treeItemDidEventForItemsArray(self, event, changing);
 }
 
 bool KSTreeItem::canExpand() const

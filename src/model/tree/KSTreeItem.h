@@ -128,6 +128,10 @@ public:
     bool isExpanded() const { return m_isExpanded; }
     // Reports events 2 or 3 around the change; an unchanged value reports nothing.
     virtual void setIsExpanded(bool expanded);
+    // Opens or closes this item or items below it as setIsExpanded would each, but reported once,
+    // from this item, as one event about all the items that change: a report per item up its
+    // chain of parents costs more than the change in a large tree. Items already so are left out.
+    virtual void setIsExpandedOfItems(const KSTreeItemList &items, bool expanded);
 
     // ---- plain flags ----------------------------------------------------------------------------
     bool isHidden() const { return m_isHidden; }

@@ -20,12 +20,17 @@ using KSTreeItemList = QList<KSTreeItemPtr>;
 enum KSTreeItemEventType : unsigned {
     KSTreeItemEventTypeAdd = 0,      // the child; for a batch, the parent and the list
     KSTreeItemEventTypeDelete = 1,   // the child; for a batch, the parent and the list
-    KSTreeItemEventTypeExpand = 2,   // the item
-    KSTreeItemEventTypeCollapse = 3, // the item
+    KSTreeItemEventTypeExpand = 2,   // the item; for a batch, an item above them all and the list
+    KSTreeItemEventTypeCollapse = 3, // the item; for a batch, an item above them all and the list
     KSTreeItemEventTypeReorder = 4,  // the parent whose children were moved or sorted
     KSTreeItemEventTypeReplace = 5,  // the parent whose child list was replaced
     KSTreeItemEventTypeLevel = 6,    // the item being indented or outdented
 };
+
+inline bool isExpansionEvent(unsigned event)
+{
+    return event == KSTreeItemEventTypeExpand || event == KSTreeItemEventTypeCollapse;
+}
 
 class KSTreeItemEventsNotifier
 {

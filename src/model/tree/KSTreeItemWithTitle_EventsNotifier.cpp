@@ -2,6 +2,8 @@
 
 #include "foundation/core/KSFunctions.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 const KSTreeItemClassInfo &KSTreeItemWithTitle_EventsNotifier::staticClassInfo()
@@ -93,6 +95,16 @@ void KSTreeItemWithTitle_EventsNotifier::setIsExpanded(bool expanded)
         return;
     notifyAround(expanded ? KSTreeItemNotifierEventTypeExpanded : KSTreeItemNotifierEventTypeCollapsed,
                  [&] { KSTreeItemWithTitle::setIsExpanded(expanded); });
+}
+
+void KSTreeItemWithTitle_EventsNotifier::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded)
+{
+    // One notification about this item for all of them, as the tree's report is one.
+    const auto changes = [expanded](const KSTreeItemPtr &item) { return item && item->isExpanded() != expanded; };
+    if (std::none_of(items.cbegin(), items.cend(), changes))
+        return;
+    notifyAround(expanded ? KSTreeItemNotifierEventTypeExpanded : KSTreeItemNotifierEventTypeCollapsed,
+                 [&] { KSTreeItemWithTitle::setIsExpandedOfItems(items, expanded); });
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setTitle(const QString &newTitle)

@@ -23,6 +23,7 @@ public:
     bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     bool deleteChild(const KSTreeItemPtr &child) override;
     void setIsExpanded(bool expanded) override;
+    void setIsExpandedOfItems(const KSTreeItemList &items, bool expanded) override;
     void setTitle(const QString &title) override;
     void moveUp() override;
     void moveDown() override;

@@ -196,6 +196,14 @@ TEST_F(DMDocumentTest, ChangeInsideRowsMarksDocumentModified)
     grandchild->addChild(row(u"New"_s));
     EXPECT_TRUE(document->modified());
 
+    // Closing every row at once reports once, and counts as each row's own change.
+    document->setModified(false);
+    clock += 100;
+    root->collapceAll();
+    EXPECT_TRUE(document->modified());
+    EXPECT_EQ(document->lastModificationTime(), clock);
+    EXPECT_TRUE(root->itemByID(u"R"_s)->modified());
+
     // The document's own settings mark the folder that holds it.
     document->setShowCheckBox(true);
     EXPECT_TRUE(folder->modified());

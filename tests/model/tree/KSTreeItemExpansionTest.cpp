@@ -27,26 +27,28 @@ QStringList ids(const KSTreeItemList &items)
 
 } // namespace
 
-TEST(KSTreeItemExpansion, CollapsingAllLeavesTheRootOpenAndReportsEachChange)
+TEST(KSTreeItemExpansion, CollapsingAllLeavesTheRootOpenAndReportsTheChangedItemsOnce)
 {
     const KSTreeItemPtr root = makeTree(u"R(A(B(C)) D)"_s);
     RecordingNotifier owner;
     root->setEventsNotifier(&owner);
     root->itemByID(u"C"_s)->setIsExpanded(false);
     owner.lines.clear();
+    root->setModifiedDeep(false, true);
 
     EXPECT_TRUE(root->canCollapceAll());
     root->collapceAll();
     EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(owner.take(), (QStringList{u"will 3 B"_s, u"did 3 B"_s, u"will 3 A"_s, u"did 3 A"_s, u"will 3 D"_s,
-                                         u"did 3 D"_s}))
-        << "deepest first";
+    EXPECT_EQ(owner.take(), (QStringList{u"will 3 R [A,B,D]"_s, u"did 3 R [A,B,D]"_s}))
+        << "one report, from the item, about the items that changed";
+    for (const QString &id : {u"A"_s, u"B"_s, u"D"_s})
+        EXPECT_TRUE(root->itemByID(id)->modified()) << id.toStdString() << " is saved with its new state";
+    EXPECT_FALSE(root->itemByID(u"C"_s)->modified());
     EXPECT_FALSE(root->canCollapceAll());
 
     EXPECT_TRUE(root->canExpandAll());
     root->expandAll();
-    EXPECT_EQ(owner.lines.first(), u"will 2 A"_s) << "parents open first";
-    EXPECT_EQ(owner.take().size(), 8);
+    EXPECT_EQ(owner.take(), (QStringList{u"will 2 R [A,B,C,D]"_s, u"did 2 R [A,B,C,D]"_s}));
     root->expandAll();
     EXPECT_TRUE(owner.lines.isEmpty());
     EXPECT_FALSE(root->canExpandAll());
