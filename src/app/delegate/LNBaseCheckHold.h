@@ -1,9 +1,9 @@
 // Holds the store's checks of other writers' base versions (KSArch::holdBaseChecks), and the
 // services that wait with them, from before the first load until the editor has painted the rows
-// of the document that load opened: run meanwhile, they compete with the window's first paint. Released as
-// soon as the load is in when no document will be shown (none was open, it is locked or could not
-// be read), and at the latest a short while after the load (an empty document paints no rows, a
-// window may not be painted). A save meanwhile reads the base version itself.
+// of the document that load opened: run meanwhile, they compete with the window's first paint.
+// Released as soon as the load is in when no document will be shown (none was open, it is locked
+// or could not be read), and at the latest a short while after the load (an empty document paints
+// no rows, a window may not be painted). A save meanwhile reads the base version itself.
 #pragma once
 
 #include <QObject>

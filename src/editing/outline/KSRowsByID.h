@@ -19,7 +19,7 @@
 class KSRowsByID
 {
 public:
-    // Every row anew.
+    // Every row anew, indexed at the next lookup.
     void reset();
     // rows[first, first + added) took the place of `removed` rows at `first`; the rows after them
     // moved by added - removed. `rows` are all the rows, as they are now.
