@@ -48,7 +48,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kDividerAnimationMs = 200;
-constexpr int kAddFirstRowDelayMs = 300;
+// On the next turn of the event loop, once the title's edit has ended: the keys typed after its
+// Return go to the first row, so it must be there before the next key arrives.
+constexpr int kAddFirstRowDelayMs = 0;
 constexpr double kAbsentManagerWidth = 260;
 const QString kAddFirstRowKey = u"addFirstRow"_s;
 

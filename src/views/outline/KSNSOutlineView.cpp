@@ -202,6 +202,10 @@ void KSNSOutlineView::drawBlackRectangle()
 
 qsizetype KSNSOutlineView::rowOfIndex(const QModelIndex &index) const
 {
+    // In step, the table's rows are the source's: laying out every row of a large outline then
+    // needs no lookup by ID.
+    if (m_model && index.model() == m_model && m_model->isInStepWithSource())
+        return index.isValid() ? qsizetype(index.row()) : KSNotFound;
     const QString id = KSOutlineItemModel::idForIndex(index);
     if (id.isEmpty() || !m_dataSource)
         return KSNotFound;

@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -454,9 +455,16 @@ TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
         manager()->endEditing();
         if (switchAway)
             splitView->editorViewControllerProposeToOpenDocumentByID(editor(), other->ID());
-        clock.advance(300);
+        // At once: what the user types next goes into the first row.
+        clock.advance(0);
         QApplication::processEvents();
         EXPECT_EQ(added->context()->childsCount(), switchAway ? 0 : 1);
+        if (!switchAway) {
+            auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the first row is being edited";
+            QTest::keyClicks(title, u"Milk"_s);
+            EXPECT_EQ(title->toPlainText(), u"Milk"_s);
+        }
         EXPECT_EQ(rowsOf(other), u"keep"_s);
         clock.advance(500);
     }

@@ -316,8 +316,9 @@ TEST(KSOutlineViewModelAddDeleteTest, RowsStayFoundThroughManySuccessiveChanges)
         for (qsizetype row = 0; row < rows.size(); ++row)
             ASSERT_EQ(t.model.indexOfItem(rows.at(row).get()), row) << qPrintable(titleOf(*rows.at(row)));
         for (const KSTreeItemPtr &any : all) {
-            if (!rows.contains(any))
+            if (!rows.contains(any)) {
                 ASSERT_EQ(t.model.indexOfItem(any.get()), KSNotFound) << qPrintable(titleOf(*any));
+            }
         }
     }
 }
