@@ -327,7 +327,16 @@ int cloudChild(int argc, char **argv)
             syncUntil(*script, parts, "both computers' changes are here",
                       [&parts] { return outlines(parts) == kConverged; });
         } else {
-            script->then("the outlines are back", [&parts] { return outlines(parts) == kConverged; }, [] {});
+            // Each state shown goes to the error output, which the test prints if the step times out.
+            script->then(
+                "the outlines are back",
+                [&parts, shown = QString()]() mutable {
+                    const QString now = outlines(parts);
+                    if (now != shown)
+                        std::fprintf(stderr, "outlines shown: %s\n", qPrintable(shown = now));
+                    return now == kConverged;
+                },
+                [] {});
         }
         script->then("what is here is printed", [&parts] { printOutlines(parts); });
         quitByKeys(*script, parts);
