@@ -22,8 +22,8 @@
 // the main thread's longest stall meanwhile (the longest gap between two ticks of a 1 ms timer,
 // less the 1 ms). The autosave is put off beyond the run: the saves are the script's.
 //
-// Each run is a fresh program; the figures are medians of the runs, and the ratios medians of
-// the runs' own ratios. Goals: commands on one row (and their undo and redo) take at most twice
+// Each run is a fresh program, which first runs the script on a small outline, untimed; the
+// figures are medians of the runs, and the ratios medians of the runs' own ratios. Goals: commands on one row (and their undo and redo) take at most twice
 // the main thread's time at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all
 // and collapse all (and the other commands on every row) at most 12 times from 100,000 to
 // 1,000,000 rows, expand all of 1,000,000 rows under 2 s; the longest stall of a save under 16 ms
@@ -79,6 +79,9 @@ constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
 constexpr int kDefaultSizes[] = {1000, 10000, 100000, 1000000};
 constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
+// A small outline runs the script first, untimed: the program's first commands pay for what it
+// sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
+constexpr int kWarmUpRows = 1000;
 constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
 
 // Of the figures that are numbers.
@@ -134,7 +137,7 @@ QStringList makeDocuments(const QList<int> &sizes)
     if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
         qFatal("the empty documents folder did not load");
     QStringList ids;
-    for (const int rows : sizes) {
+    for (const int rows : QList<int>{kWarmUpRows} + sizes) {
         auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
         document->setTitle(documentTitle(rows));
         document->setShowCheckBox(true);  // Check Selected Rows needs them
@@ -345,14 +348,20 @@ public:
     {
     }
 
-    // One run: every document, every command. Prints a line per figure on standard output:
+    // One run: the warm-up outline (the first of the documents), then every other document,
+    // every command. Prints a line per figure on standard output, documents counted from the first
+    // after the warm-up:
     //   command <document> <command> <processor ms> <wall ms>
     //   save <document> <figure> <ms>
     void run()
     {
         dismissLaunchOffer();
-        for (qsizetype document = 0; document < m_documentIDs.size(); ++document) {
-            const QString id = m_documentIDs.at(document);
+        std::fprintf(stderr, "warming up\n");
+        openAndSave(m_documentIDs.first());
+        runCommands(m_documentIDs.first());
+        editAndSave();
+        for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
+            const QString id = m_documentIDs.at(document + 1);
             const QList<double> saves = openAndSave(id);
             const QList<std::pair<double, double>> commands = runCommands(id);
             QList<double> figures = saves;

@@ -165,20 +165,32 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         m_chunks.push_back(std::make_unique<Chunk>());
     const auto [at, offset] = locate(first);
 
-    // The rows taken away, chunk after chunk; chunks that empty stay until the end.
+    // The rows taken away, chunk after chunk; chunks that empty stay until the end. When most
+    // rows go, the index is made again from those that stay rather than emptied entry by entry.
+    const bool indexAnew = removed > kLargestChunk && removed > m_size - removed;
     qsizetype left = removed;
     qsizetype last = at;  // the last chunk the change touched
     for (qsizetype index = at, from = offset; left > 0; ++index, from = 0) {
         std::vector<Row> &chunkRows = m_chunks[size_t(index)]->rows;
         const qsizetype taken = qMin(left, qsizetype(chunkRows.size()) - from);
-        for (qsizetype row = from; row < from + taken; ++row)
-            m_chunkOf.remove(chunkRows[size_t(row)].item.get());
+        if (!indexAnew) {
+            for (qsizetype row = from; row < from + taken; ++row)
+                m_chunkOf.remove(chunkRows[size_t(row)].item.get());
+        }
         m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
         chunkRows.erase(chunkRows.begin() + from, chunkRows.begin() + from + taken);
         left -= taken;
         last = index;
     }
     m_size -= removed;
+    if (indexAnew) {
+        m_chunkOf.clear();
+        m_chunkOf.reserve(m_size + added);
+        for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+            enter(chunk.get(), 0, qsizetype(chunk->rows.size()));
+    } else if (added > kLargestChunk) {
+        m_chunkOf.reserve(m_chunkOf.size() + added);
+    }
     m_expandableRows += countExpandable(begin, end);
 
     // The new rows go where the first was: into its chunk when they fit, else into chunks of

@@ -166,15 +166,19 @@ void KSOutlineViewModel::_calculateTasksArray()
 
 void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const
 {
+    // Asked once for the whole walk: the editor's answers go through its delegate.
     const bool everyItem = _displaysEveryItem();
     const bool search = isSearch();
-    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
-        if (child->isHidden() || (!everyItem && !_shoulDisplayItem(*child)))
-            continue;
-        rows << rowFor(child, level);
-        if (search || child->isExpanded())
-            appendRowsBelow(*child, level + 1, rows);
-    }
+    const auto walk = [&](const auto &self, const KSTreeItem &parent, qsizetype childLevel) -> void {
+        for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
+            if (child->isHidden() || (!everyItem && !_shoulDisplayItem(*child)))
+                continue;
+            rows << rowFor(child, childLevel);
+            if (search || child->isExpanded())
+                self(self, *child, childLevel + 1);
+        }
+    };
+    walk(walk, item, level);
 }
 
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
@@ -1014,7 +1018,9 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
         // Expand-all gathers the items to undo as one step; any other change of many items
         // registers its own.
         if (!isUndoingOrRedoing()) {
-            if (m_isChangingAllExpansion)
+            if (m_isChangingAllExpansion && m_rowsChangingExpansion.isEmpty())
+                m_rowsChangingExpansion = items;  // shared, not copied row by row
+            else if (m_isChangingAllExpansion)
                 m_rowsChangingExpansion << items;
             else
                 setItemsExpanded(items, event == KSTreeItemEventTypeExpand);

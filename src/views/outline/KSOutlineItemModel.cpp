@@ -60,8 +60,10 @@ void KSOutlineItemModel::reload()
 bool KSOutlineItemModel::sync()
 {
     const KSOutlineRows *list = m_source->outlineModelRowList();
-    if (list && list == m_syncedList && followChanges(*list))
-        return true;
+    if (list && list == m_syncedList) {
+        if (const std::optional<bool> changed = followChanges(*list))
+            return *changed;
+    }
     // Compared whole: the rows that differ between the two ends.
     m_syncedList = list;
     m_syncedSerial = list ? list->serial() : 0;
@@ -72,11 +74,11 @@ bool KSOutlineItemModel::sync()
     return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
 }
 
-bool KSOutlineItemModel::followChanges(const KSOutlineRows &list)
+std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
 {
     const std::optional<QList<KSOutlineRows::Change>> changes = list.changesSince(m_syncedSerial);
     if (!changes)
-        return false;
+        return std::nullopt;
     // The changes gathered into ranges of the list as it is now, each with the number of rows the
     // table has in its place: rows between ranges are the table's, one for one.
     struct Range

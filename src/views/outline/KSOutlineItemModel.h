@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class KSOutlineItemModel : public QAbstractListModel
 {
@@ -70,8 +71,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    // Follows the list's changes since the last sync; false when they are not known any more.
-    bool followChanges(const KSOutlineRows &list);
+    // Follows the list's changes since the last sync: whether rows came or went; none when the
+    // changes are not known any more.
+    std::optional<bool> followChanges(const KSOutlineRows &list);
     // Rows [first, first + count) become the new rows, read by `rowAt`, announced as a removal and
     // an insertion of the rows that differ.
     bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount,
