@@ -729,7 +729,7 @@ public:
                 for (qsizetype size = 0; size < m_sizes.size(); ++size)
                     std::printf(" %9.1f", at(figures, size, command));
                 const double small = ratio(figures, m_last, 0, command);
-                const double large = ratio(figures, m_last, m_last - 1, command);
+                const double large = ratio(figures, m_last, qMax<qsizetype>(m_last - 1, 0), command);
                 std::printf(" %9.2f %9.2f", small, large);
                 if (busy) {
                     const bool isExpandAll = command == 0;

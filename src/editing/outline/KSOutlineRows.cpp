@@ -84,14 +84,11 @@ const KSOutlineRows::Row &KSOutlineRows::at(qsizetype row) const
 
 qsizetype KSOutlineRows::rowOf(const KSTreeItem *item) const
 {
-    const Chunk *chunk = item ? m_chunkOf.value(item) : nullptr;
-    if (!chunk)
+    const auto place = item ? m_places.constFind(item) : m_places.constEnd();
+    if (place == m_places.constEnd())
         return KSNotFound;
     renumber();
-    const auto found = std::find_if(chunk->rows.begin(), chunk->rows.end(),
-                                    [item](const Row &row) { return row.item.get() == item; });
-    Q_ASSERT(found != chunk->rows.end());
-    return chunk->first + qsizetype(found - chunk->rows.begin());
+    return place->chunk->first + place->offset;
 }
 
 void KSOutlineRows::setExpandable(qsizetype row, bool expandable)
@@ -116,8 +113,10 @@ KSTreeItemList KSOutlineRows::items() const
 
 void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to)
 {
+    if (to < 0)
+        to = qsizetype(chunk->rows.size());
     for (qsizetype row = from; row < to; ++row)
-        m_chunkOf.insert(chunk->rows[size_t(row)].item.get(), chunk);
+        m_places.insert(chunk->rows[size_t(row)].item.get(), Place{chunk, row});
     m_indexedRows += quint64(to - from);
 }
 
@@ -175,21 +174,24 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         const qsizetype taken = qMin(left, qsizetype(chunkRows.size()) - from);
         if (!indexAnew) {
             for (qsizetype row = from; row < from + taken; ++row)
-                m_chunkOf.remove(chunkRows[size_t(row)].item.get());
+                m_places.remove(chunkRows[size_t(row)].item.get());
         }
         m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
         chunkRows.erase(chunkRows.begin() + from, chunkRows.begin() + from + taken);
+        // The rows after them moved up in the chunk.
+        if (!indexAnew)
+            enter(m_chunks[size_t(index)].get(), from);
         left -= taken;
         last = index;
     }
     m_size -= removed;
     if (indexAnew) {
-        m_chunkOf.clear();
-        m_chunkOf.reserve(m_size + added);
+        m_places.clear();
+        m_places.reserve(m_size + added);
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
-            enter(chunk.get(), 0, qsizetype(chunk->rows.size()));
+            enter(chunk.get(), 0);
     } else if (added > kLargestChunk) {
-        m_chunkOf.reserve(m_chunkOf.size() + added);
+        m_places.reserve(m_places.size() + added);
     }
     m_expandableRows += countExpandable(begin, end);
 
@@ -199,21 +201,22 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     if (qsizetype(target->rows.size()) + added <= kLargestChunk) {
         target->rows.insert(target->rows.begin() + offset, std::make_move_iterator(begin),
                             std::make_move_iterator(end));
-        enter(target, offset, offset + added);
+        // The new rows, and those after them, which moved down in the chunk.
+        enter(target, offset);
     } else {
         std::vector<std::unique_ptr<Chunk>> made;
         for (Row *from = begin; from < end; from += qMin(kChunkRows, qsizetype(end - from))) {
             auto chunk = std::make_unique<Chunk>();
             chunk->rows.assign(std::make_move_iterator(from),
                                std::make_move_iterator(from + qMin(kChunkRows, qsizetype(end - from))));
-            enter(chunk.get(), 0, qsizetype(chunk->rows.size()));
+            enter(chunk.get(), 0);
             made.push_back(std::move(chunk));
         }
         auto tail = std::make_unique<Chunk>();
         tail->rows.assign(std::make_move_iterator(target->rows.begin() + offset),
                           std::make_move_iterator(target->rows.end()));
         target->rows.erase(target->rows.begin() + offset, target->rows.end());
-        enter(tail.get(), 0, qsizetype(tail->rows.size()));
+        enter(tail.get(), 0);
         made.push_back(std::move(tail));
         last += qsizetype(made.size());
         m_chunks.insert(m_chunks.begin() + at + 1, std::make_move_iterator(made.begin()),
@@ -246,7 +249,7 @@ void KSOutlineRows::tidyChunks(qsizetype from, qsizetype to)
             continue;
         const qsizetype start = qsizetype(into->rows.size());
         into->rows.insert(into->rows.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
-        enter(into, start, qsizetype(into->rows.size()));
+        enter(into, start);
         m_chunks.erase(m_chunks.begin() + index + 1);
     }
 }

@@ -1,9 +1,9 @@
 // The visible rows of an outline in order, each an item with its level: a list that stays quick
-// at any length. The rows live in chunks of a few hundred, and an index from item to chunk is
-// kept up to date by every change, for the rows it adds or takes away only. Replacing k rows costs
-// k, the length of a chunk and one pass over the chunks (two thousand at a million rows), never a
-// pass over the rows; a row is found from its item in constant time, and rows read in order cost
-// constant time each.
+// at any length. The rows live in chunks of a few hundred, and an index from item to its place in
+// a chunk is kept up to date by every change, for the rows it adds, takes away or moves within a
+// chunk only. Replacing k rows costs k, the length of a chunk and one pass over the chunks (two
+// thousand at a million rows), never a pass over the rows; a row is found from its item in
+// constant time, and rows read in order cost constant time each.
 //
 // Every change is also written down as a range (the first row, the rows it took away, the number
 // of rows it put in their place) under a serial number, so that a list kept in step with this one
@@ -53,7 +53,7 @@ public:
     qsizetype level(qsizetype row) const { return at(row).level; }
     // KSNotFound when the item is no row.
     qsizetype rowOf(const KSTreeItem *item) const;
-    bool contains(const KSTreeItem *item) const { return item && m_chunkOf.contains(item); }
+    bool contains(const KSTreeItem *item) const { return item && m_places.contains(item); }
     // The rows whose items could be opened.
     qsizetype expandableRows() const { return m_expandableRows; }
     void setExpandable(qsizetype row, bool expandable);
@@ -82,7 +82,8 @@ private:
     // The chunk that holds the row (for row == size(), the last chunk), and the row's place in it.
     std::pair<qsizetype, qsizetype> locate(qsizetype row) const;
     void renumber() const;
-    void enter(Chunk *chunk, qsizetype from, qsizetype to);
+    // Enters the chunk's rows from `from` on (their places changed), to its end or to `to`.
+    void enter(Chunk *chunk, qsizetype from, qsizetype to = -1);
     static qsizetype countExpandable(const Row *begin, const Row *end);
     // rows[first, first + removed) become [begin, end), whose rows are moved in.
     void replace(qsizetype first, qsizetype removed, Row *begin, Row *end);
@@ -91,7 +92,12 @@ private:
     void record(qsizetype first, qsizetype removed, qsizetype added);
 
     std::vector<std::unique_ptr<Chunk>> m_chunks;
-    QHash<const KSTreeItem *, Chunk *> m_chunkOf;
+    struct Place
+    {
+        Chunk *chunk;
+        qsizetype offset;  // in the chunk
+    };
+    QHash<const KSTreeItem *, Place> m_places;
     qsizetype m_size = 0;
     mutable bool m_numbered = true;  // each chunk knows its place and its first row
     mutable qsizetype m_cursor = 0;  // the chunk found last

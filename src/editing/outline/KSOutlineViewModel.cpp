@@ -504,18 +504,20 @@ KSTreeItemList KSOutlineViewModel::itemsOfTopRows(const QList<qsizetype> &sorted
     // selected row costs nothing of the rows below it.
     KSTreeItemList items;
     qsizetype top = KSNotFound;  // the last row taken
+    qsizetype topLevel = 0;
     qsizetype below = 0;         // the rows after top and before this one lie below top
     for (const qsizetype row : sortedRows) {
         if (!isRow(row))
             continue;
         if (isFound(top)) {
-            while (below <= row && m_rows.level(below) > m_rows.level(top))
+            while (below <= row && m_rows.level(below) > topLevel)
                 ++below;
             if (below > row)
                 continue;
         }
         items << m_rows.item(row);
         top = row;
+        topLevel = m_rows.level(row);
         below = row + 1;
     }
     return items;

@@ -185,12 +185,18 @@ void KSRowListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, i
 
 void KSRowListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-    if (!topLeft.isValid() || topLeft.parent() != rootIndex() || rowCount() == 0 || m_layingOut)
+    if (!topLeft.isValid() || topLeft.parent() != rootIndex() || rowCount() == 0) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
+    }
+    // The base asks the place of every changed row: only those in view are passed on.
     const qint64 top = verticalOffset();
     const int first = qMax(topLeft.row(), rowAtContentY(top));
     const int last = qMin(bottomRight.row(), rowAtContentY(top + qMax(0, viewport()->height() - 1)));
+    if (first <= last)
+        QAbstractItemView::dataChanged(rowIndex(first), rowIndex(last), roles);
+    if (m_layingOut)
+        return;
     if (first <= last && measureRows(first, last)) {
         // Rows below a row that grew or shrank move: the rows in view are laid out again.
         layoutShownRows();
