@@ -331,7 +331,11 @@ void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringL
     if (!document)
         return;
     for (const QString &id : ids) {
-        if (id == document->ID() && KSOutlineViewModel::delegate())
+        if (id != document->ID())
+            continue;
+        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+            editorDelegate->fileEditorOutlineViewModelWillTakeChangesFromDisk(this);
+        if (KSOutlineViewModel::delegate())
             KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
     }
 }
