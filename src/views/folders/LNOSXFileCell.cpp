@@ -277,7 +277,9 @@ void LNOSXFileCell::showTitle()
     if (m_editing)
         return;
     LNTextView *title = titleView();
-    const int width = title->viewport()->width();
+    // From the view's own frame: the rows are painted from a cell that is never shown, whose
+    // views get no resize events, so the viewport keeps the width it had when it was made.
+    const int width = title->contentsRect().width();
     const QString shown =
         width > 0 ? QFontMetrics(title->font()).elidedText(m_title, Qt::ElideRight, width) : m_title;
     if (title->toPlainText() != shown)
