@@ -715,7 +715,7 @@ TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
 TEST_F(ProgramEndToEndTest, ACustomizedToolbarComesBackAtTheNextStart)
 {
     const QString customized = run("customize");
-    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator open "_s)) << customized.toStdString();
+    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator addRow "_s)) << customized.toStdString();
     const QString line = customized.section(u"toolbar: "_s, 1).section(u'\n', 0, 0);
     const QString restarted = run("toolbar");
     EXPECT_TRUE(restarted.contains(u"toolbar: "_s + line + u'\n')) << restarted.toStdString();
