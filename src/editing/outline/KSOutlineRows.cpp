@@ -117,7 +117,7 @@ void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to)
         to = qsizetype(chunk->rows.size());
     for (qsizetype row = from; row < to; ++row)
         m_places.insert(chunk->rows[size_t(row)].item.get(), Place{chunk, row});
-    m_indexedRows += quint64(to - from);
+    m_visitedRows += quint64(to - from);
 }
 
 qsizetype KSOutlineRows::countExpandable(const Row *begin, const Row *end)
@@ -144,6 +144,7 @@ void KSOutlineRows::assign(RowList rows)
     qsizetype after = 0;
     while (after < common - before && keeps(m_size - 1 - after, rows.size() - 1 - after))
         ++after;
+    m_visitedRows += quint64(before + after);
     Row *data = rows.data();
     replace(before, m_size - before - after, data + before, data + rows.size() - after);
 }

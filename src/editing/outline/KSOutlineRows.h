@@ -71,9 +71,9 @@ public:
     // (the serial is another list's, or older than the changes kept).
     std::optional<QList<Change>> changesSince(quint64 serial) const;
 
-    // How many rows have been entered in the index since the list was made: a measure of the
-    // work the changes took.
-    quint64 indexedRows() const { return m_indexedRows; }
+    // How many rows the list has entered in its index, or compared when given them whole, since it
+    // was made: a measure of the work its changes took.
+    quint64 visitedRows() const { return m_visitedRows; }
 
 private:
     struct Chunk;
@@ -105,5 +105,5 @@ private:
     quint64 m_oldestSerial;  // the serial before the first change kept
     QList<Change> m_changes;
     qsizetype m_expandableRows = 0;
-    quint64 m_indexedRows = 0;
+    quint64 m_visitedRows = 0;
 };

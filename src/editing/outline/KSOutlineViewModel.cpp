@@ -183,6 +183,7 @@ void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level
 
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
 {
+    ++m_rowsWalked;
     return KSOutlineRows::Row{item, level, canExpandItem(*item)};
 }
 

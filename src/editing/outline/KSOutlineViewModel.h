@@ -105,6 +105,9 @@ public:
     // The rows themselves, with their levels and the ranges they changed in; a view keeps its own
     // list in step with them.
     const KSOutlineRows &rows() const { return m_rows; }
+    // How many rows the model has made from the tree, compared or entered in its index since it
+    // was made: a measure of the work its changes took.
+    quint64 visitedRows() const { return m_rowsWalked + m_rows.visitedRows(); }
 
     // ---- addressing by row ----------------------------------------------------------------------
     // No row answers the root; a row past the end logs "WARNING:Out of range" and answers none.
@@ -512,6 +515,7 @@ private:
     mutable KSTreeItemPtr m_taskTree;                     // Owned; made on first use.
 
     KSOutlineRows m_rows;
+    mutable quint64 m_rowsWalked = 0;  // rows made from the tree
     quint64 m_treeGeneration = 0;  // changes with anything the tree reports
     mutable std::optional<KeptAnswer> m_canExpandAll;  // during a search or a filter
     // Whether some item but the root could be closed, while no change since may have made it

@@ -132,6 +132,7 @@ bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype
     while (after < common - before
            && m_rows.item(first + count - 1 - after) == rowAt(first + newCount - 1 - after))
         ++after;
+    m_comparedRows += quint64(before + after);
     const qsizetype removed = count - before - after;
     const qsizetype added = newCount - before - after;
     const qsizetype at = first + before;

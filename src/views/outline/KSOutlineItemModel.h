@@ -55,6 +55,9 @@ public:
     bool isInStepWithSource() const;
     // Changes whenever the rows do.
     quint64 rowsSerial() const { return m_rows.serial(); }
+    // How many rows the table has compared with the source's or entered in its index: what its
+    // syncs have cost.
+    quint64 visitedRows() const { return m_rows.visitedRows() + m_comparedRows; }
 
     void reload();
     // True when rows came or went.
@@ -83,4 +86,5 @@ private:
     KSOutlineRows m_rows;                       // the items the rows were made for
     const KSOutlineRows *m_syncedList = nullptr;  // the source's, when the rows were last taken
     quint64 m_syncedSerial = 0;                 // its serial then
+    quint64 m_comparedRows = 0;
 };
