@@ -239,3 +239,52 @@ TEST_F(AccountConflictTest, AFaultDuringAMergeLosesNothingAndTheNextPassMerges)
         }
     }
 }
+
+// Another computer's upload lands between this computer's look at the object and its PUT. The PUT
+// names the version it may replace ("If-Match", or "If-None-Match: *" for a file that the listing
+// did not have), the store refuses it (412), nothing is overwritten, the pass goes on, and the
+// next pass merges the two.
+TEST_F(AccountConflictTest, AnUploadThatTheStoreRefusesForAnotherVersionIsMergedByTheNextPass)
+{
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "new");
+        devices.clear();
+        AccountDevice &device = addDevice(listed ? u"L"_s : u"N"_s);
+        const QString name = id(listed ? u"listed"_s : u"new"_s);
+        QStringList expected{u"here"_s, u"there"_s};
+        if (listed) {
+            synced(device, u"listed"_s, {u"base"_s});
+            editLocally(device.path(name), u"here"_s, at(60));
+            expected << u"base"_s;
+        } else {
+            newDocument(device.path(name), {u"here"_s});
+        }
+        const QByteArray seen = s3.etag(key(name));
+        const QByteArray theirs = otherDeviceVersion(name, {u"there"_s});
+        QList<FakeHttpServer::Request> puts;
+        proxy.setHandler([&](const FakeHttpServer::Request &request) {
+            if (request.method == "PUT" && request.path.endsWith(name) && puts.isEmpty()) {
+                puts << request;
+                putOnServerAt(name, theirs, at(90));
+            }
+            return route(request);
+        });
+
+        const QStringList journal = device.runPass();
+        EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_TRUE(logLines.lines().contains(
+            u"AWS::Another version of the file reached the server first; the next pass merges the two: "_s + name));
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].header("If-Match"), listed ? seen : QByteArray());
+        EXPECT_EQ(puts[0].header("If-None-Match"), listed ? QByteArray() : "*");
+        EXPECT_EQ(s3.data(key(name)), theirs);
+        EXPECT_TRUE(rowsAt(device.path(name)).contains(u"here"_s));
+
+        device.runPass();
+        EXPECT_EQ(sorted(rowsAt(device.path(name))), sorted(expected));
+        EXPECT_EQ(serverRows(name), rowsAt(device.path(name)));
+        EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
+        EXPECT_EQ(device.registry.eTagOfItemForService(name, device.listName()), s3.etag(key(name)));
+    }
+}
