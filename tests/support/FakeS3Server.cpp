@@ -102,7 +102,8 @@ Answer FakeS3Server::answer(const FakeHttpServer::Request &request)
         const QByteArray ifMatch = request.header("If-Match");
         const QByteArray ifNoneMatch = request.header("If-None-Match");
         if ((!ifMatch.isNull() && ifMatch != etag(key)) || (ifNoneMatch == "*" && contains(key))) {
-            return errorAnswer(412, "PreconditionFailed", "At least one of the pre-conditions you specified did not hold");
+            return errorAnswer(412, "PreconditionFailed",
+                               "At least one of the pre-conditions you specified did not hold");
         }
         putObject(key, request.body);
         Answer answer = Answer::reply({});

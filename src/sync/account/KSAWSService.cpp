@@ -310,36 +310,37 @@ void KSAWSService::confirmDeletions(std::function<void(const KSError &, bool)> c
             completion({}, !synced);
             return;
         }
-        structNamesAnyOf(syncedFilesMissingOnServer(), [completion](const KSError &error, bool names) {
-            if (names)
-                KSLog::log(u"AWS::The server's folder structure still names documents that the listing lacks"_s);
-            completion(error, !names);
-        });
+        structureNamesNoneOf(syncedFilesMissingOnServer(), completion);
     });
 }
 
-void KSAWSService::structNamesAnyOf(const QSet<QString> &names, std::function<void(const KSError &, bool)> completion)
+void KSAWSService::structureNamesNoneOf(const QSet<QString> &names,
+                                        std::function<void(const KSError &, bool)> completion)
 {
     const QString tempPath = KSFileManager::tempItemPath();
     storage()->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
         kStructName, tempPath, std::nullopt,
         guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
-            [this, names, tempPath, completion](const KSError &error, const std::optional<KSAWSStorage::DownloadInfo> &) {
+            [this, names, tempPath, completion](const KSError &error,
+                                                const std::optional<KSAWSStorage::DownloadInfo> &) {
                 KSSyncServiceDataSource *source = dataSource();
                 const KSDocumentInfoPtr tree = !error && source
                     ? source->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(tempPath), kStructName, false)
                     : KSDocumentInfoPtr();
                 QFile::remove(tempPath);
-                // A structure that cannot be had or read confirms nothing.
                 if (error && !leavesOutUnfetchable(error, kStructName)) {
-                    completion(error, true);
+                    completion(error, false);
                     return;
                 }
-                completion({}, !tree || tree->allDocumentsIDs().intersects(names));
+                // A structure that cannot be had or read confirms nothing.
+                const bool namesNone = tree && !tree->allDocumentsIDs().intersects(names);
+                if (!namesNone)
+                    KSLog::log(u"AWS::The server's folder structure still names documents that the listing lacks, or cannot be read"_s);
+                completion({}, namesNone);
             }),
         guarded<>([tempPath, completion] {
             QFile::remove(tempPath);
-            completion({}, true);
+            completion({}, false);
         }));
 }
 
@@ -385,24 +386,31 @@ void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(i
         Qt::QueuedConnection);
 }
 
+std::optional<bool> KSAWSService::serverETagChanged(const QString &name) const
+{
+    const QByteArray recorded = registry().eTagOfItemForService(name, m_listName);
+    const QByteArray listed = m_awsFiles.value(name).etag;
+    if (recorded.isEmpty() || listed.isEmpty())
+        return std::nullopt;
+    return listed != recorded;
+}
+
 KSAWSService::Change KSAWSService::changeSinceLastPass(const QString &name) const
 {
     const QDateTime local = m_sandboxFiles.value(name);
-    const KSAWSStorage::ListedFile server = m_awsFiles.value(name);
-    KSSynchronizedItems &items = registry();
-    const QByteArray recordedETag = items.eTagOfItemForService(name, m_listName);
-    const bool eTagsKnown = !recordedETag.isEmpty() && !server.etag.isEmpty();
+    const QDateTime server = m_awsFiles.value(name).modificationDate;
     // Both sides carry one date after every transfer; a second upload within the same second
     // shows only in the ETag.
-    if (datesAreEqual(local, server.modificationDate) && !(eTagsKnown && server.etag != recordedETag))
+    const std::optional<bool> eTagChanged = serverETagChanged(name);
+    if (datesAreEqual(local, server) && !eTagChanged.value_or(false))
         return Change::None;
-    const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
+    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
     // Nothing tells which side changed: a pass cut short after a transfer and before the registry
     // was saved leaves exactly this, and both sides may have been edited since. The later date
     // would overwrite the other side's rows, so the two are merged.
     if (!recorded.isValid())
         return Change::OnBothSides;
-    const bool onServer = eTagsKnown ? server.etag != recordedETag : !datesAreEqual(server.modificationDate, recorded);
+    const bool onServer = eTagChanged.value_or(!datesAreEqual(server, recorded));
     const bool here = !datesAreEqual(local, recorded);
     if (onServer)
         return here ? Change::OnBothSides : Change::OnServer;
@@ -411,13 +419,9 @@ KSAWSService::Change KSAWSService::changeSinceLastPass(const QString &name) cons
 
 bool KSAWSService::changedOnServerSinceLastPass(const QString &name) const
 {
-    KSSynchronizedItems &items = registry();
-    const KSAWSStorage::ListedFile server = m_awsFiles.value(name);
-    const QByteArray recordedETag = items.eTagOfItemForService(name, m_listName);
-    if (!recordedETag.isEmpty() && !server.etag.isEmpty())
-        return server.etag != recordedETag;
-    const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
-    return !recorded.isValid() || !datesAreEqual(recorded, server.modificationDate);
+    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
+    return serverETagChanged(name).value_or(!recorded.isValid()
+                                            || !datesAreEqual(recorded, m_awsFiles.value(name).modificationDate));
 }
 
 void KSAWSService::removeSyncedFilesFromContents()

@@ -246,8 +246,9 @@ protected:
     void copyToAWSFile(const QString &name, bool incrementVersion, RecordCompletion completion);
     // Gives the local file the server's date of the object, when the object is still the upload
     // whose ETag is given (any object when none is); the completion gets the date and the ETag.
-    void syncFileModificationDate(const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
-                                  std::function<void(bool done, const QDateTime &date, const QByteArray &etag)> completion);
+    void syncFileModificationDate(
+        const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
+        std::function<void(bool done, const QDateTime &date, const QByteArray &etag)> completion);
     // Whether the error is a file too large for a document, which is logged and left out of the
     // pass rather than ending it.
     static bool isTooLarge(const KSError &error, const QString &name);
@@ -308,8 +309,12 @@ private:
     void syncChangedFiles();
     // The synced files that this pass's listing lacks and that are still here.
     QSet<QString> syncedFilesMissingOnServer() const;
-    // Whether the server's folder structure names any of the files; false when it cannot be read.
-    void structNamesAnyOf(const QSet<QString> &names, std::function<void(const KSError &error, bool names)> completion);
+    // Whether the server's folder structure can be read and names none of the files.
+    void structureNamesNoneOf(const QSet<QString> &names,
+                              std::function<void(const KSError &error, bool namesNone)> completion);
+    // Whether the listed object is another version than the one recorded; nothing when either
+    // ETag is unknown.
+    std::optional<bool> serverETagChanged(const QString &name) const;
     // Hands the storage's answer back to the sync thread through the guarded queue.
     template<typename... Args>
     std::function<void(Args...)> guarded(std::type_identity_t<std::function<void(Args...)>> step) const;

@@ -135,7 +135,8 @@ KSS3Client KSAWSStorage::objectStoreClient() const
 
 void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion)
 {
-    uploadFileToWithCompletion(path, fileName, {}, UploadCompletion([completion](const KSError &error, const QByteArray &) {
+    uploadFileToWithCompletion(path, fileName, {},
+                               UploadCompletion([completion](const KSError &error, const QByteArray &) {
                                    if (completion)
                                        completion(error);
                                }));
@@ -188,7 +189,8 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
             // 409 ConditionalRequestConflict: another conditional write of the key was under way.
             const bool conflict = response.status == 412
                 || (response.status == 409 && response.serverCode == QLatin1String("ConditionalRequestConflict"));
-            finish(conflict ? KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict) : response.error, response.etag);
+            finish(conflict ? KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict) : response.error,
+                   response.etag);
         });
     };
     if (precondition.kind == UploadPrecondition::Kind::None) {

@@ -1,7 +1,8 @@
 // The object store's REST client: PutObject (conditional on the object's version), HeadObject,
-// GetObject (conditional on a date), DeleteObject and ListObjectsV2, signed with Signature Version 4 by the temporary credentials of
-// the identity pool and sent from the network thread, on which every completion runs. Server dates
-// are cut to whole seconds as they come in, so that a listing and the headers of one object agree.
+// GetObject (conditional on a date), DeleteObject and ListObjectsV2, signed with Signature Version
+// 4 by the temporary credentials of the identity pool and sent from the network thread, on which
+// every completion runs. Server dates are cut to whole seconds as they come in, so that a listing
+// and the headers of one object agree; ETags are given in one form in both.
 // A listing follows every page; one that cannot be completed (a page that fails, a continuation
 // token met before, more pages or objects than any user's folder holds) is an error, never a part.
 // No answer is read beyond its limit: an object's is given with the request, every other answer's

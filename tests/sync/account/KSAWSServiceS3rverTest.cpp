@@ -55,7 +55,8 @@ public:
         while (m_process.state() == QProcess::Running && waited.elapsed() < 20000) {
             m_process.waitForReadyRead(100);
             while (m_process.canReadLine()) {
-                const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_process.readLine()).trimmed());
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                const QRegularExpressionMatch match = listening.match(line);
                 if (match.hasMatch())
                     return u"http://127.0.0.1:"_s + match.captured(1);
             }
