@@ -634,6 +634,7 @@ void KSAWSService::updateSynchronizedItems()
 void KSAWSService::syncFinishedWithError(const KSError &error)
 {
     m_awsFiles.clear();
+    m_listing.clear();
     m_sandboxFiles.clear();
     m_awsNewFiles.clear();
     m_awsFilesToRemove.clear();

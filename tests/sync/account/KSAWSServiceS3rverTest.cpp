@@ -140,8 +140,9 @@ TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheUploadIsM
     a.runPass();
     b.runPass();
     ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
-    editLocally(a.path(name), u"from A"_s);
-    editLocally(b.path(name), u"from B"_s);
+    // Dated after the synced version, whatever the clock's second.
+    editLocally(a.path(name), u"from A"_s, localDate(a.path(name)).addSecs(1));
+    editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
 
     const QStringList journal = a.runPass([&] { b.runPass(); });
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
@@ -171,7 +172,7 @@ TEST_F(AccountS3rverTest, TwoUploadsOfOneObjectWithinOneSecondBothReachTheOtherC
     ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"first"_s});
     const QDateTime first = localDate(b.path(name));
 
-    editLocally(a.path(name), u"second"_s);
+    editLocally(a.path(name), u"second"_s, first.addSecs(1));
     a.runPass();
     // Within the second of the first upload, for the store.
     const QString stored = s3rver.objectFile(name);
