@@ -259,10 +259,10 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
                     return;
                 }
                 syncFileModificationDate(name, true, etag,
-                                         [name, completion](bool done, const QDateTime &date, const QByteArray &etag) {
+                                         [name, completion](bool done, const QDateTime &date, const QByteArray &held) {
                     KSLog::log(done ? u"AWS::File modification date synced with AWS: %1"_s.arg(name)
                                     : u"AWS::Error during attempt to sync file modification date with AWS: %1"_s.arg(name));
-                    completion({name, done ? date : QDateTime(), {}, etag}, {});
+                    completion({name, done ? date : QDateTime(), {}, held}, {});
                 });
             })));
 }
