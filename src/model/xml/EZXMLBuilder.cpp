@@ -1,5 +1,6 @@
 #include "EZXMLBuilder.h"
 
+#include "EZXMLOutput.h"
 #include "foundation/system/KSLog.h"
 
 // The distribution's expat is built with DTD support; this makes its guards against entity
@@ -31,7 +32,7 @@ public:
     {
         if (const auto found = m_strings.find(bytes); found != m_strings.end())
             return found->second;
-        QString string = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        QString string = EZXML::textFromUtf8(bytes);
         if (m_strings.size() < kCapacity) {  // a hostile text must not grow it without end
             m_keys.emplace_back(bytes);
             m_strings.emplace(m_keys.back(), string);
@@ -124,7 +125,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     QString text(std::string_view utf8) override
     {
         return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8)
-                                                     : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                                                     : EZXML::textFromUtf8(utf8);
     }
 
     bool keepsMixedContent() const { return options && options->keepMixedContent; }
@@ -136,7 +137,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         size_t &start = runStarts[level];
         if (text.size() > start)
             element->addTextRun(element->childCount(),
-                                QString::fromUtf8(text.data() + start, qsizetype(text.size() - start)));
+                                EZXML::textFromUtf8(std::string_view(text).substr(start)));
         start = text.size();
     }
 
@@ -145,7 +146,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         if (text.empty())
             return;
         element->appendValue(isShared(text) ? texts.intern(text)
-                                            : QString::fromUtf8(text.data(), qsizetype(text.size())));
+                                            : EZXML::textFromUtf8(text));
         text.clear();
     }
 
@@ -188,7 +189,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             element->addAttribute({names.intern(attribute[0]),
                                    value.size() <= kSharedAttributeLength
                                        ? texts.intern(value)
-                                       : QString::fromUtf8(value.data(), qsizetype(value.size()))});
+                                       : EZXML::textFromUtf8(value)});
         }
         if (built.size() == openTexts.size()) {
             openTexts.emplace_back();
