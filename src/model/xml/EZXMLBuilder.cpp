@@ -124,8 +124,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
 
     QString text(std::string_view utf8) override
     {
-        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8)
-                                                     : EZXML::textFromUtf8(utf8);
+        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8) : EZXML::textFromUtf8(utf8);
     }
 
     bool keepsMixedContent() const { return options && options->keepMixedContent; }
@@ -145,8 +144,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
         if (text.empty())
             return;
-        element->appendValue(isShared(text) ? texts.intern(text)
-                                            : EZXML::textFromUtf8(text));
+        element->appendValue(isShared(text) ? texts.intern(text) : EZXML::textFromUtf8(text));
         text.clear();
     }
 
@@ -184,13 +182,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     std::unique_ptr<EZElement> openElement(const XML_Char *name, const XML_Char **attributes)
     {
         auto element = std::make_unique<EZElement>(names.intern(name));
-        for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
-            const std::string_view value(attribute[1]);
-            element->addAttribute({names.intern(attribute[0]),
-                                   value.size() <= kSharedAttributeLength
-                                       ? texts.intern(value)
-                                       : EZXML::textFromUtf8(value)});
-        }
+        for (const XML_Char **attribute = attributes; *attribute; attribute += 2)
+            element->addAttribute({names.intern(attribute[0]), text(attribute[1])});
         if (built.size() == openTexts.size()) {
             openTexts.emplace_back();
             runStarts.emplace_back();
