@@ -291,6 +291,9 @@ private:
     QTimer m_savingTimer;
     QTimer m_scanTimer;
     bool m_shouldSyncAfterSave = false;
+    // A save found files that another writer changed since the model took them in: they are read
+    // and merged into the model, and the save runs again after that load.
+    bool m_saveAfterLoad = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
     // Documents of the scan under way that the model holds and whose files are as the model last

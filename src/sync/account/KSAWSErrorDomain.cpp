@@ -92,9 +92,18 @@ KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
     case KSAWSClientErrorTooLarge:
         text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage is larger than allowed.");
         break;
+    case KSAWSClientErrorVersionConflict:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain",
+                                 "Another version of the file reached the online storage first.");
+        break;
     }
     return KSError(QString::fromLatin1(KSAWSClientErrorDomain), code,
                    QCoreApplication::translate("KSAWSClientErrorDomain", text));
+}
+
+bool isKSAWSClientError(const KSError &error, KSAWSClientErrorCode code)
+{
+    return error.code == code && error.domain == QLatin1String(KSAWSClientErrorDomain);
 }
 
 KSError KSAWSClientServerError(int status, const QString &text)
