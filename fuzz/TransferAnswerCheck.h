@@ -26,7 +26,7 @@
 namespace TransferAnswerCheck {
 
 // Every file and folder under root, symbolic links not followed. Listed with the system's calls
-// alone: the fuzz target lists the folder twice for each input.
+// alone: the fuzz target lists the folder after each input.
 inline QSet<QString> entriesUnder(const QString &root)
 {
     QSet<QString> entries;
@@ -44,8 +44,10 @@ inline QSet<QString> entriesUnder(const QString &root)
             const QByteArray path = folder + '/' + entry->d_name;
             entries.insert(QFile::decodeName(path));
             struct stat status;
-            if (entry->d_type == DT_DIR
-                || (entry->d_type == DT_UNKNOWN && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode)))
+            const bool isFolder = entry->d_type == DT_UNKNOWN
+                                      ? ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+                                      : entry->d_type == DT_DIR;
+            if (isFolder)
                 folders.push_back(path);
         }
         ::closedir(listing);

@@ -63,11 +63,9 @@ struct AsciiTable
             // A line break in an OPML note would come back as a space.
             action[int('\t')] = Tab;
             action[int('\n')] = LineFeed;
-            action[int('\r')] = Return;
         }
-        if (escaping == Escaping::Text)
-            action[int('\r')] = Return;
         if (escaping != Escaping::None) {
+            action[int('\r')] = Return;
             action[int('&')] = Amp;
             action[int('<')] = Lt;
             action[int('>')] = Gt;
