@@ -186,7 +186,7 @@ QString EZElement::value() const
 
 QString EZElement::encodeEntities(const QString &text)
 {
-    return encoded(text, EZXML::kTextTable);
+    return encoded(text, EZXML::kMarkupTable);
 }
 
 QString EZElement::encodeAttributeValue(const QString &text)

@@ -43,10 +43,11 @@ inline bool isDroppedAt(QStringView text, qsizetype i)
 // What the writer does with each ASCII character: copy it, drop it (control characters that XML
 // 1.0 forbids), write one of the five entities, or a character reference for the white space that
 // a reader would otherwise change: in attribute values tab, line feed and carriage return (made
-// plain spaces), in texts the carriage return (made a line feed).
+// plain spaces), in element texts the carriage return (made a line feed). Markup text (the list
+// markup of exports and notes) keeps its line breaks as they are: its readers fold them anyway.
 enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return };
 
-enum class Escaping { None, Text, Attribute };
+enum class Escaping { None, Text, Attribute, Markup };
 
 struct AsciiTable
 {
@@ -64,8 +65,9 @@ struct AsciiTable
             action[int('\t')] = Tab;
             action[int('\n')] = LineFeed;
         }
-        if (escaping != Escaping::None) {
+        if (escaping == Escaping::Text || escaping == Escaping::Attribute)
             action[int('\r')] = Return;
+        if (escaping != Escaping::None) {
             action[int('&')] = Amp;
             action[int('<')] = Lt;
             action[int('>')] = Gt;
@@ -77,6 +79,7 @@ struct AsciiTable
 
 inline constexpr AsciiTable kTextTable(Escaping::Text);
 inline constexpr AsciiTable kAttributeTable(Escaping::Attribute);
+inline constexpr AsciiTable kMarkupTable(Escaping::Markup);
 inline constexpr AsciiTable kNameTable(Escaping::None);
 
 // UTF-8 output. Each write reserves its worst case once and then fills raw memory: at hundreds of

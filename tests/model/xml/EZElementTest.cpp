@@ -89,8 +89,9 @@ TEST(EZElementTest, EscapesTheFiveCharactersOnceAndReadsThemBack)
 {
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral(R"(a&b<c>d'e"f)")), "a&amp;b&lt;c&gt;d&apos;e&quot;f");
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("&lt;")), "&amp;lt;");
-    // A raw carriage return would read back as a line feed.
-    EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("\t\n\r")), "\t\n&#13;");
+    // Markup keeps its white space as it is (an element's text in a file gets its carriage
+    // return as a reference, below).
+    EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("\t\n\r")), "\t\n\r");
     EXPECT_TRUE(EZElement::encodeEntities(QString()).isNull());
     EXPECT_TRUE(EZElement::encodeEntities(QLatin1String("")).isNull());
     EXPECT_EQ(EZElement::encodeAttributeValue(QStringLiteral("a\"<&\t\n\r\x01" "b")), "a&quot;&lt;&amp;&#9;&#10;&#13;b");
@@ -150,7 +151,10 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
         root->addChild(EZElement::elementWithNameAttributes(QStringLiteral("u"), {{"a", c.text}}));
         root->addChild(EZElement::elementWithName(QStringLiteral("after")));
         const QByteArray written = root->prettyXMLData();
-        const QString expected = c.written == "(null)" ? c.written : EZElement::encodeEntities(c.written);
+        // A raw carriage return would read back as a line feed.
+        const QString expected = c.written == "(null)"
+            ? c.written
+            : EZElement::encodeEntities(c.written).replace(u'\r', QStringLiteral("&#13;"));
         EXPECT_TRUE(written.contains("<t>" + expected.toUtf8() + "</t>")) << written.constData();
         QString expectedAttribute = expected;  // white space in attributes goes as references
         expectedAttribute.replace(u'\t', QStringLiteral("&#9;"))
