@@ -32,9 +32,12 @@ inline std::optional<QString> adPackageFailure(const QByteArray &zipBytes)
     file.close();
     const QString staging = root.filePath(QStringLiteral("staging"));
     QDir().mkpath(staging);
+    // Limits far below the program's, so that one input costs little: a few bytes can claim
+    // thousands of entries and megabytes of content, and every limit is met as well at this size.
     KSZipExtractor::Limits limits;
-    limits.entryBytes = 1024 * 1024;
-    limits.totalBytes = 4 * 1024 * 1024;
+    limits.entryBytes = 64 * 1024;
+    limits.totalBytes = 256 * 1024;
+    limits.entries = 64;
     KSZipExtractor::extractArchive(zip, staging, limits);
 
     const QStringList inRoot = QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System

@@ -38,14 +38,22 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
     environment.handleOpenURL = [](const QUrl &) { return false; };
     s_manager = new LNOSXExportManager(environment);
+    // The first scan writes the store's own settings file: before any answer arrives.
+    s_store->scanDocumentsFolder();
+    TransferAnswerCheck::settle(*s_store);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const std::optional<QString> failure =
-            TransferAnswerCheck::failure(*s_manager, *s_store, s_home->path(), bytes)) {
+    // One URL event per input, so that each costs one: the whole URL when the bytes name a scheme,
+    // else the query of an answer. The tests replay both for every seed.
+    const auto form = bytes.contains("://") ? TransferAnswerCheck::Form::WholeURL
+                                            : TransferAnswerCheck::Form::AnswerQuery;
+    static QSet<QString> entries = TransferAnswerCheck::entriesUnder(s_home->path());
+    if (const std::optional<QString> failure = TransferAnswerCheck::failure(
+            *s_manager, *s_store, s_home->path(), TransferAnswerCheck::urlOf(bytes, form), entries)) {
         std::fprintf(stderr, "%s\n", qPrintable(*failure));
         std::abort();
     }

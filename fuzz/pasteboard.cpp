@@ -1,11 +1,14 @@
-// Fuzz target of the paste path: the bytes go on the clipboard as copied rows, as plain text or
-// as the IDs of dragged rows, and an outline pastes them (or drops the dragged rows); or as rows
-// of the previous major version, which the editor pastes into a document. Nothing may crash, and
-// undoing the paste or drop must bring back the outline exactly (its dictionary form).
-// One input takes one of the four ways, chosen by the sum of its bytes, so that any change to an
-// input can move it to another way. Cap: inputs over kMaxInputSize bytes are not pasted; deep
-// rows cost the square of their depth (each level is copied, pasted and compared), and the
-// readers' own depth limits are checked where the tests replay the refused seeds.
+// Fuzz target of the paste path: the bytes go on the clipboard as copied rows or as plain text,
+// and an outline pastes them into the row being edited or as rows of their own; or as the IDs of
+// dragged rows, which the outline drops; or as rows of the previous major version, which the
+// editor pastes into a document. Nothing may crash, and undoing the paste or drop must bring back
+// the outline exactly (its dictionary form).
+// One input takes one of the six ways, chosen by the sum of its bytes, so that any change to an
+// input can move it to another way, and each input pastes once.
+// Caps: inputs over kMaxInputSize bytes are not pasted; deep rows cost the square of their depth
+// (each level is copied, pasted and compared), and the readers' own depth limits are checked
+// where the tests replay the refused seeds. Plain text is cut after kMaxTextSize bytes: each line
+// becomes a row, and a few lines go every way that hundreds do.
 // The clipboard is the offscreen platform's, inside this process; every folder the program could
 // touch is a temporary one.
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr size_t kMaxInputSize = 8192;
+constexpr qsizetype kMaxTextSize = 256;
 
 void require(bool condition, const char *what)
 {
@@ -53,7 +57,9 @@ KSTreeItemPtr row(const QString &title)
     return item;
 }
 
-void pasteOnce(const QByteArray &bytes, int way)
+enum class Way { RowsIntoTitle, Rows, TextIntoTitle, Text, DraggedRows, PreviousVersionRows };
+
+void pasteOnce(const QByteArray &bytes, Way way)
 {
     Selection selection;
     KSOutlineViewModel model;
@@ -67,23 +73,24 @@ void pasteOnce(const QByteArray &bytes, int way)
     const QVariantMap before = KSTreeItemDictionaryForm::toDictionary(*model.taskTree());
 
     auto *data = new QMimeData;
-    if (way == 0)
+    if (way == Way::RowsIntoTitle || way == Way::Rows)
         data->setData(PasteboardCrossPlatform::outlineItemsPboardType(), bytes);
-    else if (way == 1)
-        data->setText(QString::fromUtf8(bytes));
+    else if (way == Way::TextIntoTitle || way == Way::Text)
+        data->setText(QString::fromUtf8(bytes.left(kMaxTextSize)));
     else
         data->setData(PasteboardCrossPlatform::localReorderPboardType(), bytes);
     PasteboardCrossPlatform::setGeneralPasteboard(data);
     {
         KSUndoManager::UserCommandScope command;
-        if (way == 2) {
+        if (way == Way::DraggedRows) {
             if (const auto ids = KSPasteboardWriter::propertyListFromMimeData(PasteboardCrossPlatform::generalPasteboard())) {
                 KSOutlineViewReorderHelperObject drop{*ids, QStringLiteral("A"), 1};
                 if (model.canReorderUsingHelperObject(drop))
                     model.reorderUsingHelperObject(drop);
             }
-        } else {
+        } else if (way == Way::RowsIntoTitle || way == Way::TextIntoTitle) {
             model.pasteIntoTitle();
+        } else {
             model.paste();
         }
     }
@@ -143,9 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unsigned sum = 0;
     for (size_t i = 0; i < size; ++i)
         sum += data[i];
-    if (const int way = int(sum % 4); way < 3)
-        pasteOnce(bytes, way);
-    else
+    if (const auto way = Way(sum % 6); way == Way::PreviousVersionRows)
         pastePreviousVersionRows(bytes);
+    else
+        pasteOnce(bytes, way);
     return 0;
 }

@@ -1,9 +1,7 @@
 // Fuzz target of the XML element tree. Any bytes must parse without a crash. The tree they give
-// must write out a text that reads back cleanly into a tree that writes the very same text: one
-// round trip, where the only change allowed is the reader's own of line ends (a carriage return
-// in a text is written as it stands and read as a line feed). And a read that builds only some of
-// the root's children (on the path of already-decoded text) must give the full tree less the
-// others, with the same error.
+// must write out a text that reads back cleanly into a tree that writes the very same text. And a
+// read that builds only some of the root's children (on the path of already-decoded text) must
+// give the full tree less the others, with the same error.
 // Cap: trees nested deeper than kMaxWrittenDepth levels are read and filtered, not written. The
 // indentation of the written form grows with the square of the depth, so one input near the
 // parser's own limit (2,048 levels) cost as much as a thousand others; nesting is the same code
@@ -31,9 +29,7 @@ void checkRoundTrip(const EZDocument &document)
     const QByteArray first = document.prettyXMLData();
     const EZDocument again = EZDocument::documentWithXMLData(first);
     require(!again.hasParseError(), "written text does not read back");
-    QByteArray expected = first;
-    expected.replace("\r\n", "\n").replace('\r', '\n');
-    require(again.prettyXMLData() == expected, "written text does not read back into the same tree");
+    require(again.prettyXMLData() == first, "written text does not read back into the same tree");
 }
 
 // Builds every root child with a name of odd length, and compares with the full read.

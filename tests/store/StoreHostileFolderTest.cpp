@@ -407,3 +407,44 @@ TEST_F(HostileFolderTest, TemporaryFilesOfKilledSavesAreRemovedAndNothingElse)
     expectNothingLost(before, removed);
     EXPECT_EQ(TestFiles::contents(userFile), "mine");
 }
+
+// A document file that the user replaced with a symbolic link (to keep the file elsewhere) stays a
+// link: a save writes through it to the file it names. When that file is gone, the save is
+// refused and says why; the link stays as it was and the document keeps its changes.
+TEST_F(HostileFolderTest, ADocumentFileThatIsALinkStaysALink)
+{
+    const QString id = savedDocuments({u"Plan"_s}).first();
+    const QString elsewhere = QDir(TestEnvironment::rootPath()).filePath(u"kept/plan.xml"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).path()));
+    ASSERT_TRUE(QFile::rename(file(id), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, file(id)));
+    auto store = loadedStore();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(store->rawData()->itemByID(id));
+    ASSERT_TRUE(doc && doc->loadContent());
+    const auto row = std::static_pointer_cast<KSTreeItemWithTitle>(doc->context()->childAtIndex(0));
+    ASSERT_EQ(row->title(), u"Plan row"_s);
+    takeProblems();
+
+    const auto edit = [&](const QString &title) {
+        row->setTitle(title);
+        doc->setModified(true);
+        store->saveModifiedDocs();
+        drain();
+    };
+    edit(u"Plan row, edited"_s);
+    EXPECT_EQ(QFileInfo(file(id)).symLinkTarget(), elsewhere);
+    EXPECT_TRUE(TestFiles::contents(elsewhere).contains("Plan row, edited"));
+    EXPECT_FALSE(doc->modified());
+    EXPECT_EQ(takeProblems(), QStringList{});
+
+    ASSERT_TRUE(QFile::remove(elsewhere));
+    edit(u"Plan row, edited again"_s);
+    EXPECT_EQ(QFileInfo(file(id)).symLinkTarget(), elsewhere);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(doc->modified());
+    const QStringList problems = takeProblems();
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.first().contains(u"Cannot write %1: it is a symbolic link to %2, which is missing"_s.arg(
+        file(id), elsewhere)))
+        << problems.join(u'\n').toStdString();
+}

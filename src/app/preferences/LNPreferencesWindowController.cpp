@@ -5,7 +5,6 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/Reachability.h"
-#include "foundation/system/WindowPlacement.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSNumeration.h"
@@ -30,6 +29,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -313,12 +313,16 @@ void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page
     const int index = page ? m_tabView->indexOf(page) : -1;
     if (index < 0)
         return;
-    // Qt's y grows downwards: keeping y keeps the top edge. A screen too low for the tab gets a
-    // shorter window (the shortcut list scrolls).
-    QRect frame = geometry();
-    frame.setHeight(index == 0 ? kFirstTabHeight : kOtherTabHeight);
-    setGeometry(frame);
-    WindowPlacement::fitOnScreen(this);
+    // The window grows and shrinks downwards: a resize alone leaves its top edge where the user
+    // sees it, where a new position would be taken from Qt's idea of the frame. Where the screen's
+    // free area ends above the tab's height, the window ends there too (the shortcut list scrolls).
+    int height = index == 0 ? kFirstTabHeight : kOtherTabHeight;
+    if (const QScreen *screen = this->screen()) {
+        const int frameBelow = frameGeometry().bottom() - geometry().bottom();
+        const int room = screen->availableGeometry().bottom() + 1 - frameBelow - geometry().top();
+        height = std::max(std::min(height, room), minimumHeight());
+    }
+    resize(width(), height);
 }
 
 // ---- control actions ------------------------------------------------------------------------

@@ -74,8 +74,8 @@ public:
     // Switches the use of the cloud folder; switching on while it cannot be used is refused with
     // an alert saying why. Answers whether the switch was made.
     bool updateIcloudSyncWithState(bool on);
-    // 450 high for the first tab, 752 for the others, keeping the top edge, and no more than the
-    // screen's free height; nothing for a page that is not one of the tabs.
+    // 450 high for the first tab, 752 for the others, keeping the top edge, and ending no lower
+    // than the screen's free area; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
     // The width a pop-up needs to show the title: its advance plus the pop-up's own chrome,
     // between 120 and 300.

@@ -27,9 +27,9 @@ const QScreen *screenOf(const QWidget *window)
     return QGuiApplication::primaryScreen();
 }
 
-// Gives the window at most the free area's size, and moves its frame's centre to `centre`, or
-// keeps its place when none; then moves it inside the free area.
-void place(QWidget *window, const QRect &free, const QPoint *centre)
+// Gives the window at most the free area's size, and moves its frame's centre to `centre`; then
+// moves it inside the free area.
+void place(QWidget *window, const QRect &free, const QPoint &centre)
 {
     const QMargins frame = frameMargins(window);
     const QSize room(free.width() - frame.left() - frame.right(), free.height() - frame.top() - frame.bottom());
@@ -40,8 +40,7 @@ void place(QWidget *window, const QRect &free, const QPoint *centre)
     }
     QRect target(window->frameGeometry().topLeft(),
                  QSize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom()));
-    if (centre)
-        target.moveCenter(*centre);
+    target.moveCenter(centre);
     target.moveLeft(std::clamp(target.left(), free.left(), std::max(free.left(), free.right() + 1 - target.width())));
     target.moveTop(std::clamp(target.top(), free.top(), std::max(free.top(), free.bottom() + 1 - target.height())));
     window->move(target.topLeft());  // a window's position is its frame's
@@ -65,11 +64,5 @@ void WindowPlacement::placeCentred(QWidget *window, const QWidget *over)
         window->winId();  // the native window, to tell the window manager whose it is
         window->windowHandle()->setTransientParent(over->windowHandle());
     }
-    place(window, free, &centre);
-}
-
-void WindowPlacement::fitOnScreen(QWidget *window)
-{
-    if (const QScreen *screen = window ? screenOf(window) : nullptr)
-        place(window, screen->availableGeometry(), nullptr);
+    place(window, free, centre);
 }

@@ -12,7 +12,4 @@ namespace WindowPlacement {
 // after the window is shown.
 void placeCentred(QWidget *window, const QWidget *over = nullptr);
 
-// Shrinks the window to the free area of its screen where it is larger, and moves it inside.
-void fitOnScreen(QWidget *window);
-
 }  // namespace WindowPlacement

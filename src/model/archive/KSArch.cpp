@@ -458,7 +458,6 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
     writer.setAttribute(kVersionAttribute, QStringLiteral("2.0"));
     object->writeSelf(writer, false);
     std::pair<qint64, qint64> baseRange{0, 0};
-    bool baseReadsBack = true;  // whether reading the base version back and writing it gives its bytes
     if (version) {
         if (loadedBase.bytes) {
             writer.beginRawElement();
@@ -468,12 +467,10 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
             baseRange.second = writer.offset();
             writer.endRawElement();
         } else {
-            const qint64 carriageReturns = writer.carriageReturns();
             writer.startElement(kBaseVersion);
             base->writeSelf(writer, false);
             writer.endElement();
             baseRange = writer.lastElementRange();
-            baseReadsBack = writer.carriageReturns() == carriageReturns;
         }
     }
     writer.endElement();
@@ -486,7 +483,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
         document->node()->setFileStamp(file.stamp());
     if (version && file.stamp() && document) {
         fileRecords().remember(path, {*file.stamp(), object->versionNumber().value_or(-1),
-                                      baseReadsBack ? FileRecord::Base::Bytes : FileRecord::Base::Unknown,
+                                      FileRecord::Base::Bytes,
                                       baseRange.first, baseRange.second - baseRange.first});
     }
     if (loadedBase.fromStore)

@@ -78,7 +78,17 @@ bool KSAtomicFile::open()
     m_stamp.reset();
     if (m_path.isEmpty())
         return fail(QStringLiteral("No file name given"));
-    const QFileInfo target(m_path);
+    // A symbolic link in the file's place (one the user made) stays a link: the write goes
+    // through it to the file it names.
+    m_target = m_path;
+    if (const QFileInfo link(m_path); link.isSymLink()) {
+        m_target = link.canonicalFilePath();
+        if (m_target.isEmpty()) {
+            return fail(QStringLiteral("Cannot write %1: it is a symbolic link to %2, which is missing")
+                            .arg(m_path, link.symLinkTarget()));
+        }
+    }
+    const QFileInfo target(m_target);
     m_folder = target.absolutePath();
     if (!QDir().mkpath(m_folder))
         return fail(QStringLiteral("Cannot create the folder %1").arg(m_folder));
@@ -90,7 +100,7 @@ bool KSAtomicFile::open()
     if (failsAt(Step::TemporaryFile) || !temporary.open())
         return fail(QStringLiteral("Cannot create a temporary file in %1: %2").arg(m_folder, temporary.errorString()));
     if (target.exists())
-        temporary.setPermissions(QFile::permissions(m_path));
+        temporary.setPermissions(QFile::permissions(m_target));
     return true;
 }
 
@@ -140,7 +150,7 @@ bool KSAtomicFile::commit()
         return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
 
     const QByteArray from = QFile::encodeName(temporary.fileName());
-    const QByteArray to = QFile::encodeName(m_path);
+    const QByteArray to = QFile::encodeName(m_target);
     const bool renamed = !failsAt(Step::Rename)
         && (m_replacesExisting ? ::rename(from.constData(), to.constData())
                                : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE))

@@ -1,6 +1,7 @@
 // Replaces a file atomically: the data goes to a temporary file beside the target, which is
 // flushed and synced to disk, renamed over the target in one step, and the folder is synced so
-// the rename survives a crash. A failure at any step leaves the previous file untouched.
+// the rename survives a crash. A failure at any step leaves the previous file untouched. A
+// symbolic link at the path is kept: the file it names is the target (a link to nothing fails).
 #pragma once
 
 #include "model/files/KSFileStamp.h"
@@ -55,6 +56,7 @@ private:
     bool fail(const QString &message);
 
     QString m_path;
+    QString m_target;  // the path, or the file that a symbolic link there names
     QString m_folder;
     QString m_errorString;
     struct Temporary;

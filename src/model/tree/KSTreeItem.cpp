@@ -1,5 +1,6 @@
 #include "KSTreeItem.h"
 
+#include "model/xml/EZElement.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
@@ -488,6 +489,17 @@ void KSTreeItem::setIsExpanded(bool expanded)
     willEvent(event);
     changeValue(isExpandedKey(), m_isExpanded, expanded);
     didEvent(event);
+}
+
+QString KSTreeItem::writableText(const KSTreeItemPropertyKey &key, const QString &text) const
+{
+    qsizetype removed = 0;
+    QString writable = EZElement::writableText(text, &removed);
+    if (removed > 0) {
+        KSLog::log(u"WARNING::Removed %1 character(s) that a file cannot hold from the %2 of item %3"_s.arg(removed).arg(
+            key.name, ID()));
+    }
+    return writable;
 }
 
 void KSTreeItem::observedValueWillChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue)

@@ -395,7 +395,9 @@ protected:
     virtual void setDefaultValues() {}
 
     // The one store of a persistent value: the change is reported before and after while the
-    // item observes itself, and a tree-typed value is linked to this item as its holder.
+    // item observes itself, and a tree-typed value is linked to this item as its holder. A text
+    // loses the characters that its file could not hold, with a warning, so that what the item
+    // shows is what a save keeps.
     template<typename T>
     void changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue);
 
@@ -412,6 +414,8 @@ protected:
     void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type) override;
 
 private:
+    // The text without what XML cannot hold (the same text when it holds none), with a warning.
+    QString writableText(const KSTreeItemPropertyKey &key, const QString &text) const;
     void observedValueWillChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue);
     void observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue, const QVariant &newValue);
     void linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue);
@@ -475,6 +479,12 @@ private:
 template<typename T>
 void KSTreeItem::changeValue(const KSTreeItemPropertyKey &key, T &field, const T &newValue)
 {
+    if constexpr (std::is_same_v<T, QString>) {
+        if (const QString writable = writableText(key, newValue); writable.size() != newValue.size()) {
+            changeValue(key, field, writable);
+            return;
+        }
+    }
     if (field == newValue)
         return;
     if (!m_kvoObserversEnabler) {

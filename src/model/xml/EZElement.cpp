@@ -13,7 +13,7 @@ QString encoded(const QString &text, const EZXML::AsciiTable &table)
         return {};
     EZXML::Output out(text.size() + 16);
     out.text(text, table);
-    return out.size() == 0 ? QString() : QString::fromUtf8(out.take());
+    return out.size() == 0 ? QString() : EZXML::textFromUtf8(out.take());
 }
 
 }  // namespace
@@ -186,12 +186,29 @@ QString EZElement::value() const
 
 QString EZElement::encodeEntities(const QString &text)
 {
-    return encoded(text, EZXML::kTextTable);
+    return encoded(text, EZXML::kMarkupTable);
 }
 
 QString EZElement::encodeAttributeValue(const QString &text)
 {
     return encoded(text, EZXML::kAttributeTable);
+}
+
+QString EZElement::writableText(const QString &text, qsizetype *removed)
+{
+    qsizetype count = 0;
+    QString writable;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (EZXML::isDroppedAt(text, i)) {
+            if (count++ == 0)
+                writable = text.first(i);
+        } else if (count > 0) {
+            writable += text[i];
+        }
+    }
+    if (removed)
+        *removed = count;
+    return count == 0 ? text : writable;
 }
 
 QByteArray EZElement::prettyXMLData(int depth) const

@@ -89,6 +89,12 @@ public:
     // references, so that a reader does not fold them into spaces.
     static QString encodeAttributeValue(const QString &text);
 
+    // `text` without the characters that XML 1.0 cannot carry, which the writers drop (control
+    // characters other than tab, line feed and carriage return, U+FFFE, U+FFFF and unpaired
+    // surrogates); `removed`, when given, gets how many there were. The text itself when it
+    // holds none.
+    static QString writableText(const QString &text, qsizetype *removed = nullptr);
+
     // The first line of every indented text.
     static constexpr char kHeaderLine[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 

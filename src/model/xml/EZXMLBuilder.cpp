@@ -1,5 +1,6 @@
 #include "EZXMLBuilder.h"
 
+#include "EZXMLOutput.h"
 #include "foundation/system/KSLog.h"
 
 // The distribution's expat is built with DTD support; this makes its guards against entity
@@ -31,7 +32,7 @@ public:
     {
         if (const auto found = m_strings.find(bytes); found != m_strings.end())
             return found->second;
-        QString string = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        QString string = EZXML::textFromUtf8(bytes);
         if (m_strings.size() < kCapacity) {  // a hostile text must not grow it without end
             m_keys.emplace_back(bytes);
             m_strings.emplace(m_keys.back(), string);
@@ -123,8 +124,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
 
     QString text(std::string_view utf8) override
     {
-        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8)
-                                                     : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8) : EZXML::textFromUtf8(utf8);
     }
 
     bool keepsMixedContent() const { return options && options->keepMixedContent; }
@@ -136,7 +136,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         size_t &start = runStarts[level];
         if (text.size() > start)
             element->addTextRun(element->childCount(),
-                                QString::fromUtf8(text.data() + start, qsizetype(text.size() - start)));
+                                EZXML::textFromUtf8(std::string_view(text).substr(start)));
         start = text.size();
     }
 
@@ -144,8 +144,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
         if (text.empty())
             return;
-        element->appendValue(isShared(text) ? texts.intern(text)
-                                            : QString::fromUtf8(text.data(), qsizetype(text.size())));
+        element->appendValue(isShared(text) ? texts.intern(text) : EZXML::textFromUtf8(text));
         text.clear();
     }
 
@@ -183,13 +182,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     std::unique_ptr<EZElement> openElement(const XML_Char *name, const XML_Char **attributes)
     {
         auto element = std::make_unique<EZElement>(names.intern(name));
-        for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
-            const std::string_view value(attribute[1]);
-            element->addAttribute({names.intern(attribute[0]),
-                                   value.size() <= kSharedAttributeLength
-                                       ? texts.intern(value)
-                                       : QString::fromUtf8(value.data(), qsizetype(value.size()))});
-        }
+        for (const XML_Char **attribute = attributes; *attribute; attribute += 2)
+            element->addAttribute({names.intern(attribute[0]), text(attribute[1])});
         if (built.size() == openTexts.size()) {
             openTexts.emplace_back();
             runStarts.emplace_back();

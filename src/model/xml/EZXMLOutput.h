@@ -1,11 +1,13 @@
-// The byte level of every XML text the program writes (internal to the XML code): UTF-8 output
-// with the escaping tables of the element tree's written form. The output grows in one buffer;
-// with a flush target it hands the buffer on whenever it has grown past a chunk, so that a whole
-// document never has to sit in memory.
+// The byte level of every XML text the program writes and reads (internal to the XML code): UTF-8
+// output with the escaping tables of the element tree's written form, and the decoding of the
+// texts read. The output grows in one buffer; with a flush target it hands the buffer on whenever
+// it has grown past a chunk, so that a whole document never has to sit in memory.
 #pragma once
 
 #include <QByteArray>
 #include <QChar>
+#include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <cstring>
@@ -13,14 +15,39 @@
 
 namespace EZXML {
 
-// What the writer does with each ASCII character: copy it, drop it (control characters that XML
-// 1.0 forbids), write one of the five entities, or (in attribute values) a character reference
-// for the white space that a reader would otherwise normalise to a plain space. A carriage
-// return in a text is copied and counted: a reader turns it into a line feed, so such a text does
-// not read back into the same bytes.
-enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return, CopyReturn };
+// A text read from XML, from its UTF-8 bytes. QString::fromUtf8 takes a leading U+FEFF for a
+// byte-order mark and drops it; inside an element it is a character of the text (the reader has
+// already taken the one at the very start of a file).
+inline QString textFromUtf8(QByteArrayView utf8)
+{
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(utf8);
+    return QString::fromUtf8(utf8);
+}
 
-enum class Escaping { None, Text, Attribute };
+// Whether the writer drops the unit at `i` of the text: XML 1.0 cannot carry it (a C0 control
+// other than tab, line feed and carriage return; U+FFFE, U+FFFF; a surrogate that is not half of
+// a pair). Output::text() applies the same rule as it goes.
+inline bool isDroppedAt(QStringView text, qsizetype i)
+{
+    const char16_t unit = text[i].unicode();
+    if (unit < 0x20)
+        return unit != '\t' && unit != '\n' && unit != '\r';
+    if (QChar::isHighSurrogate(unit))
+        return i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode());
+    if (QChar::isLowSurrogate(unit))
+        return i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode());
+    return unit >= 0xFFFE;
+}
+
+// What the writer does with each ASCII character: copy it, drop it (control characters that XML
+// 1.0 forbids), write one of the five entities, or a character reference for the white space that
+// a reader would otherwise change: in attribute values tab, line feed and carriage return (made
+// plain spaces), in element texts the carriage return (made a line feed). Markup text (the list
+// markup of exports and notes) keeps its line breaks as they are: its readers fold them anyway.
+enum AsciiAction : quint8 { Copy, Drop, Amp, Lt, Gt, Apos, Quot, Tab, LineFeed, Return };
+
+enum class Escaping { None, Text, Attribute, Markup };
 
 struct AsciiTable
 {
@@ -37,10 +64,9 @@ struct AsciiTable
             // A line break in an OPML note would come back as a space.
             action[int('\t')] = Tab;
             action[int('\n')] = LineFeed;
-            action[int('\r')] = Return;
         }
-        if (escaping == Escaping::Text)
-            action[int('\r')] = CopyReturn;
+        if (escaping == Escaping::Text || escaping == Escaping::Attribute)
+            action[int('\r')] = Return;
         if (escaping != Escaping::None) {
             action[int('&')] = Amp;
             action[int('<')] = Lt;
@@ -53,6 +79,7 @@ struct AsciiTable
 
 inline constexpr AsciiTable kTextTable(Escaping::Text);
 inline constexpr AsciiTable kAttributeTable(Escaping::Attribute);
+inline constexpr AsciiTable kMarkupTable(Escaping::Markup);
 inline constexpr AsciiTable kNameTable(Escaping::None);
 
 // UTF-8 output. Each write reserves its worst case once and then fills raw memory: at hundreds of
@@ -79,8 +106,6 @@ public:
     qint64 offset() const { return m_flushed + m_size; }
     qsizetype size() const { return m_size; }
     bool failed() const { return m_failed; }
-    // Carriage returns copied into texts so far.
-    qint64 carriageReturns() const { return m_carriageReturns; }
 
     // Hands the buffer on once it holds at least `threshold` bytes (all of it for 0).
     void flush(qsizetype threshold = 0)
@@ -159,10 +184,6 @@ private:
                 case Tab: out = put(out, "&#9;"); break;
                 case LineFeed: out = put(out, "&#10;"); break;
                 case Return: out = put(out, "&#13;"); break;
-                case CopyReturn:
-                    *out++ = '\r';
-                    ++m_carriageReturns;
-                    break;
                 }
             } else if (unit < 0x800) {
                 *out++ = char(0xC0 | (unit >> 6));
@@ -204,7 +225,6 @@ private:
     QByteArray m_buffer;
     qsizetype m_size = 0;
     qint64 m_flushed = 0;
-    qint64 m_carriageReturns = 0;
     bool m_failed = false;
 };
 

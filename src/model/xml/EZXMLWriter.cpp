@@ -238,11 +238,6 @@ qint64 EZXMLStreamWriter::offset() const
     return d->out.offset();
 }
 
-qint64 EZXMLStreamWriter::carriageReturns() const
-{
-    return d->out.carriageReturns();
-}
-
 std::pair<qint64, qint64> EZXMLStreamWriter::lastElementRange() const
 {
     return d->lastRange;

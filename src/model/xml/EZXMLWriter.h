@@ -86,8 +86,6 @@ public:
 
     // Bytes made so far, handed on or not.
     qint64 offset() const;
-    // Carriage returns written in texts so far (a reader gives them back as line feeds).
-    qint64 carriageReturns() const;
     // Where the element ended last stands among them: from its "<" to the ">" that closes it.
     std::pair<qint64, qint64> lastElementRange() const;
     // Hands on what is left; false when the output refused a chunk.

@@ -1,6 +1,7 @@
 #include "KSTreeItemXML.h"
 
 #include "EZElement.h"
+#include "EZXMLOutput.h"
 #include "EZXMLWriter.h"
 #include "model/tree/KSTreeItemClassRegistry.h"
 #include "foundation/core/KSFunctions.h"
@@ -361,7 +362,7 @@ private:
         KSTreeItem &item = *owner.item;
         const QString text = elementValue(m_text.size() <= 16
                                               ? m_strings.text(m_text)
-                                              : QString::fromUtf8(m_text.data(), qsizetype(m_text.size())));
+                                              : EZXML::textFromUtf8(m_text));
         if (frame.isID) {
             if (owner.role == Role::AttachedChild) {
                 // loadChild() gives a child that repeats a sibling's ID a fresh one.

@@ -3,11 +3,14 @@
 #include "foundation/system/KSLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +71,67 @@ bool makeFolders(const QString &root, const QStringList &components)
 }
 
 enum class CopyResult { Written, TooLarge, ArchiveTooLarge, Damaged, Failed };
+
+// minizip reads the archive through these: from the file mapped into memory. Through stdio, each
+// of its many small reads and seeks was a system call, and a damaged directory (an entry claiming
+// 64 KB of extra fields in a file of a few hundred bytes) made tens of thousands of them.
+struct MappedArchive
+{
+    const uchar *data = nullptr;
+    ZPOS64_T size = 0;
+    ZPOS64_T position = 0;
+};
+
+voidpf ZCALLBACK openMapped(voidpf opaque, const void *, int mode)
+{
+    return (mode & ZLIB_FILEFUNC_MODE_READ) ? opaque : nullptr;
+}
+
+uLong ZCALLBACK readMapped(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *archive = static_cast<MappedArchive *>(stream);
+    const ZPOS64_T count = std::min<ZPOS64_T>(size, archive->size - std::min(archive->position, archive->size));
+    if (count > 0)
+        std::memcpy(buffer, archive->data + archive->position, size_t(count));
+    archive->position += count;
+    return uLong(count);
+}
+
+uLong ZCALLBACK writeMapped(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellMapped(voidpf, voidpf stream)
+{
+    return static_cast<MappedArchive *>(stream)->position;
+}
+
+long ZCALLBACK seekMapped(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *archive = static_cast<MappedArchive *>(stream);
+    ZPOS64_T base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = archive->position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = archive->size;
+    else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+        return -1;
+    if (offset > archive->size || base > archive->size - offset)
+        return -1;
+    archive->position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK closeMapped(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK errorMapped(voidpf, voidpf)
+{
+    return 0;
+}
 
 CopyResult copyCurrentEntry(unzFile archive, const QString &path, qint64 entryLimit, qint64 &totalLeft)
 {
@@ -167,7 +231,16 @@ KSZipExtractor::Result KSZipExtractor::extractArchive(const QString &zipPath, co
         result.error = QStringLiteral("the destination is no folder");
         return result;
     }
-    unzFile archive = unzOpen64(QFile::encodeName(zipPath).constData());
+    QFile file(zipPath);
+    MappedArchive mapped;
+    if (file.open(QIODevice::ReadOnly)) {
+        mapped.size = ZPOS64_T(file.size());
+        mapped.data = mapped.size > 0 ? file.map(0, file.size()) : nullptr;
+    }
+    zlib_filefunc64_def io = {openMapped, readMapped, writeMapped, tellMapped, seekMapped, closeMapped, errorMapped,
+                              &mapped};
+    const QByteArray nativePath = QFile::encodeName(zipPath);
+    unzFile archive = mapped.data ? unzOpen2_64(nativePath.constData(), &io) : nullptr;
     if (!archive) {
         result.error = QStringLiteral("not a zip archive");
         return result;

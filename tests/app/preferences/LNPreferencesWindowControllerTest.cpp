@@ -639,23 +639,31 @@ TEST_F(PreferencesTest, EvernoteLinksWithTheWindowAndEachCallbackEndsTheObservin
 TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped)
 {
     auto window = open();
+    const QRect free = window->screen()->availableGeometry();
+    ASSERT_GE(free.height(), 752);
+    window->move(window->x(), free.top());
     const int top = window->geometry().top();
     EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
     QTabBar *tabs = window->tabView()->tabBar();
-    // Opened low on the screen, the taller shortcuts tab moves the window up to keep it on screen.
-    const QRect free = window->screen()->availableGeometry();
-    ASSERT_GE(free.height(), 752);
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_EQ(window->height(), 752);
+        EXPECT_EQ(window->geometry().top(), top);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        EXPECT_EQ(window->height(), 450);
+        EXPECT_EQ(window->geometry().top(), top);
+    }
+    // Opened low on the screen, the window still grows downwards only: it ends at the bottom of
+    // the free area, and the shortcut list scrolls.
     window->move(window->x(), free.bottom() - 500);
+    const int lowTop = window->geometry().top();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(window->height(), 752);
+    EXPECT_EQ(window->geometry().top(), lowTop);
+    EXPECT_LT(window->height(), 752);
     EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
-    window->move(window->pos() + QPoint(0, top - window->geometry().top()));
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(window->height(), 752);
-    EXPECT_EQ(window->geometry().top(), top);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(window->geometry().top(), lowTop);
     EXPECT_EQ(window->height(), 450);
-    EXPECT_EQ(window->geometry().top(), top);
     QWidget stranger;
     window->updateWindowSizeForTabViewItem(&stranger);
     window->updateWindowSizeForTabViewItem(nullptr);

@@ -3,6 +3,7 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/archive/KSDocumentInfoXML.h"
+#include "model/document/DMDocument.h"
 #include "model/threads/KSFileProcessingThread.h"
 
 #include "sync/KSSynchronizedItems.h"
@@ -140,8 +141,8 @@ TEST_F(FileInfoArchTest, ASaveOverAFileKeepsTheFilesBaseVersion)
 }
 
 // The base version comes from the file a save replaces, also when this process wrote that file
-// and knows its bytes: a file another writer put in its place is read, and a base whose text a
-// reader changes (a carriage return comes back as a line feed) is written as read back.
+// and knows its bytes: a file another writer put in its place is read, and a base this process
+// wrote is copied with its text whole (a carriage return among it).
 TEST_F(FileInfoArchTest, TheBaseVersionIsTheOneTheReplacedFileGives)
 {
     ASSERT_TRUE(save());
@@ -158,7 +159,7 @@ TEST_F(FileInfoArchTest, TheBaseVersionIsTheOneTheReplacedFileGives)
     ASSERT_TRUE(save());
     edit(u"Later"_s);
     ASSERT_TRUE(save());
-    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "one\ntwo")));
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "one&#13;\ntwo")));
 }
 
 // A file that another writer (an earlier run of the program) left is read once, by its load.
@@ -309,6 +310,71 @@ TEST_F(FileInfoArchTest, AFailedWriteLeavesTheOldFileAndTheNodeModified)
     KSAtomicFile::setFailingStepForTesting(std::nullopt);
     EXPECT_TRUE(save());
     EXPECT_FALSE(node->modified());
+}
+
+// A row's text comes back from its file as it was, whatever its characters. What XML cannot carry
+// at all is refused when the row is edited, with a warning, so that no save loses it unseen.
+TEST_F(FileInfoArchTest, RowTextsComeBackFromTheFileAsTheyWere)
+{
+    const QString bom(QChar(0xFEFF));
+    const QString pair = u"\U0001F600"_s;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString held;  // what the row takes; null: the text itself
+    };
+    const Case cases[] = {
+        {"a byte-order mark first", bom + u"x"_s, {}},
+        {"a byte-order mark first, long text", bom + QString(100, u'a'), {}},
+        {"a byte-order mark inside and last", u"a"_s + bom + u"b"_s + bom, {}},
+        {"two byte-order marks first", bom + bom + u"\t"_s, {}},
+        {"a byte-order mark alone", bom, {}},
+        {"carriage returns", u"one\r\ntwo\r"_s, {}},
+        {"tabs and line feeds at the edges", u"\t\none\n\t"_s, {}},
+        {"a vertical tab", bom + bom + u"\t"_s + QChar(0x0B), bom + bom + u"\t"_s},
+        {"other control characters", u"a"_s + QChar(0x01) + QChar(0x1F) + QChar(0) + u"b"_s, u"ab"_s},
+        {"non-characters", u"a"_s + QChar(0xFFFE) + QChar(0xFFFF) + u"b"_s, u"ab"_s},
+        {"pairs first and last", pair + u"x"_s + pair, {}},
+        {"a pair alone", pair, {}},
+        {"a lone high surrogate last", u"x"_s + QChar(0xD83D), u"x"_s},
+        {"a lone low surrogate first", QChar(0xDE00) + u"x"_s, u"x"_s},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString held = c.held.isNull() ? c.text : c.held;
+        auto document = KSTreeItem::create<DMDocument>();
+        document->setID(u"D1"_s);
+        auto root = DMDocumentInnerObject::rootInnerObject();
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setID(u"R"_s);
+        root->addChild(row);
+        document->setContext(root);
+        document->setNeedsReloading(false);
+        log.clear();
+        row->setNotes(c.text);
+        EXPECT_EQ(row->notes(), held);
+        EXPECT_EQ(log.filter(u"WARNING::Removed"_s).size(), c.held.isNull() ? 0 : 1);
+
+        // Written, read, written again: the same row and the same bytes.
+        const QString first = folder.filePath(u"first%1"_s.arg(index));
+        const QString second = folder.filePath(u"second%1"_s.arg(index++));
+        document->setModified(true);
+        KSDocumentInfoXML written(document);
+        ASSERT_TRUE(arch.saveObjectWithBaseToFile(&written, nullptr, first));
+        auto read = KSTreeItem::create<DMDocument>();
+        read->setNeedsReloading(true);
+        KSDocumentInfoXML readXML(read);
+        ASSERT_TRUE(arch.loadObjectFromFile(&readXML, first));
+        ASSERT_TRUE(read->context());
+        const auto readRow = std::dynamic_pointer_cast<DMDocumentInnerObject>(read->context()->childWithId(u"R"_s));
+        ASSERT_TRUE(readRow);
+        EXPECT_EQ(readRow->notes(), held);
+        read->setModified(true);
+        ASSERT_TRUE(arch.saveObjectWithBaseToFile(&readXML, nullptr, second));
+        EXPECT_EQ(TestFiles::contents(second), TestFiles::contents(first));
+    }
 }
 
 TEST_F(FileInfoArchTest, LoadingReadsOnlyANodeThatNeedsIt)

@@ -166,7 +166,7 @@ TEST(EZDocumentTest, HostileEntitiesFailTheParseWithoutBeingFollowed)
 
 // Damaged and hostile texts, also the seeds of the parser's fuzz target: "bad-" files must fail
 // the parse, the others must pass, and whatever tree a file gives must write out a text that
-// reads back cleanly.
+// reads back cleanly into a tree that writes the same text.
 TEST(EZDocumentTest, FuzzCorpusReplaysCleanly)
 {
     const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/xml"));
@@ -180,8 +180,10 @@ TEST(EZDocumentTest, FuzzCorpusReplaysCleanly)
                                                                       << qPrintable(document.errorString());
         if (!document.rootElement())
             continue;
-        const EZDocument again = EZDocument::documentWithXMLData(document.prettyXMLData());
+        const QByteArray written = document.prettyXMLData();
+        const EZDocument again = EZDocument::documentWithXMLData(written);
         EXPECT_FALSE(again.hasParseError()) << qPrintable(name) << ": " << qPrintable(again.errorString());
+        EXPECT_EQ(again.prettyXMLData(), written) << qPrintable(name);
     }
 }
 

@@ -89,14 +89,20 @@ TEST(EZElementTest, EscapesTheFiveCharactersOnceAndReadsThemBack)
 {
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral(R"(a&b<c>d'e"f)")), "a&amp;b&lt;c&gt;d&apos;e&quot;f");
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("&lt;")), "&amp;lt;");
+    // Markup keeps its white space as it is (an element's text in a file gets its carriage
+    // return as a reference, below).
     EXPECT_EQ(EZElement::encodeEntities(QStringLiteral("\t\n\r")), "\t\n\r");
     EXPECT_TRUE(EZElement::encodeEntities(QString()).isNull());
     EXPECT_TRUE(EZElement::encodeEntities(QLatin1String("")).isNull());
     EXPECT_EQ(EZElement::encodeAttributeValue(QStringLiteral("a\"<&\t\n\r\x01" "b")), "a&quot;&lt;&amp;&#9;&#10;&#13;b");
     EXPECT_TRUE(EZElement::encodeAttributeValue(QStringLiteral("\x01")).isNull());
 
-    for (const QString &text : {QStringLiteral("Tom & Jerry < 3"), QStringLiteral("&lt; already"),
-                                QStringLiteral(R"(quote " and ' apostrophe)")}) {
+    // A byte-order mark inside the text is part of it, and a carriage return stays one.
+    const QString bom(QChar(0xFEFF));
+    const QStringList texts = {QStringLiteral("Tom & Jerry < 3"), QStringLiteral("&lt; already"),
+                               QStringLiteral(R"(quote " and ' apostrophe)"), bom + bom + QStringLiteral("\tx\r\n"),
+                               bom + QString(80, u'a')};
+    for (const QString &text : texts) {
         auto element = EZElement::elementWithNameAndValue(QStringLiteral("t"), text);
         element->addAttributeNamedWithValue(QStringLiteral("a"), text);
         const EZDocument read = EZDocument::documentWithXMLData(element->prettyXMLData());
@@ -145,7 +151,10 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
         root->addChild(EZElement::elementWithNameAttributes(QStringLiteral("u"), {{"a", c.text}}));
         root->addChild(EZElement::elementWithName(QStringLiteral("after")));
         const QByteArray written = root->prettyXMLData();
-        const QString expected = c.written == "(null)" ? c.written : EZElement::encodeEntities(c.written);
+        // A raw carriage return would read back as a line feed.
+        const QString expected = c.written == "(null)"
+            ? c.written
+            : EZElement::encodeEntities(c.written).replace(u'\r', QStringLiteral("&#13;"));
         EXPECT_TRUE(written.contains("<t>" + expected.toUtf8() + "</t>")) << written.constData();
         QString expectedAttribute = expected;  // white space in attributes goes as references
         expectedAttribute.replace(u'\t', QStringLiteral("&#9;"))

@@ -34,7 +34,8 @@ void writeReference(QByteArray &out, const EZElement &element, int depth)
             writeReference(out, *element.childAt(i), depth + 1);
         out += QByteArray(depth, '\t');
     } else if (element.hasValue()) {
-        out += '>' + encoded(EZElement::encodeEntities(element.value()));
+        // Files write a carriage return as a reference, so that it reads back as itself.
+        out += '>' + encoded(EZElement::encodeEntities(element.value()).replace(u'\r', u"&#13;"_s));
     } else {
         out += " />\n";
         return;
