@@ -23,12 +23,13 @@
 // less the 1 ms). The autosave is put off beyond the run: the saves are the script's.
 //
 // Each run is a fresh program, which first runs the script on a small outline, untimed; the
-// figures are medians of the runs, and the ratios medians of the runs' own ratios. Goals: commands on one row (and their undo and redo) take at most twice
-// the main thread's time at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all
-// and collapse all (and the other commands on every row) at most 12 times from 100,000 to
-// 1,000,000 rows, expand all of 1,000,000 rows under 2 s; the longest stall of a save under 16 ms
-// at 100,000 rows and under 50 ms at 1,000,000; the save right after opening under 1.5 times a
-// later save.
+// figures are medians of the runs, and the ratios medians of the runs' own ratios.
+//
+// Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
+// at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the
+// other commands on every row) at most 12 times from 100,000 to 1,000,000 rows, expand all of
+// 1,000,000 rows under 2 s; the longest stall of a save under 16 ms at 100,000 rows and under
+// 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
 #include "BenchRows.h"
