@@ -1,12 +1,13 @@
-// Outline view benchmark: opens an outline of 10,000 and one of 100,000 rows in the editor's
+// Outline view benchmark: opens outlines of 10,000, 100,000 and 1,000,000 rows in the editor's
 // outline view (the editor model over a document behind it, bound by the editor's outline
 // controller; rows with titles and notes of mixed length, as the program's) and times, each with
 // the table's layout and one paint of the visible rows: opening, expand-all, one title edit, one
 // added row, one deleted row, and the undo of the deletion. Every run pairs the two sizes, and
-// the added and deleted rows with a full reload at 100,000 rows; the ratios printed are medians
-// of the per-run ratios. The added and deleted rows are also timed on the model alone, their
+// the added and deleted rows with a full reload at the largest size; the ratios printed are
+// medians of the per-run ratios. The added and deleted rows are also timed on the model alone, their
 // floor: the model brings its rows up to date before the view hears of the change.
-// Build it optimised (a Release build directory).
+// Build it optimised (a Release build directory). Arguments: the number of runs (5), then the row
+// counts, comma-separated (10000,100000,1000000).
 #include "BenchRows.h"
 
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
@@ -23,13 +24,16 @@
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int kRuns = 5;
+constexpr int kDefaultSizes[] = {10000, 100000, 1000000};
 
 double median(QList<double> values)
 {
@@ -209,18 +213,29 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : kRuns;
+    QList<int> sizes;
+    if (argc > 2) {
+        for (const QByteArray &size : QByteArray(argv[2]).split(','))
+            sizes << std::max(10, size.toInt());
+    } else {
+        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    }
+    const qsizetype last = sizes.size() - 1;
     KSManualClock clock;
-    QList<Figures> small, large;
+    QList<QList<Figures>> figures(sizes.size());  // [size][run]
     QList<double> openRatios, expandRatios, addRatios, removeRatios, modelAddRatios, modelRemoveRatios;
-    for (int run = 0; run < kRuns; ++run) {
-        small << measure(clock, 10000);
-        large << measure(clock, 100000);
-        openRatios << large.last().open / small.last().open;
-        expandRatios << large.last().expandAll / small.last().expandAll;
-        addRatios << large.last().add / large.last().reload;
-        removeRatios << large.last().remove / large.last().reload;
-        modelAddRatios << large.last().modelAdd / large.last().reload;
-        modelRemoveRatios << large.last().modelRemove / large.last().reload;
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype size = 0; size < sizes.size(); ++size)
+            figures[size] << measure(clock, sizes.at(size));
+        const Figures &large = figures[last].last();
+        const Figures &previous = figures[qMax<qsizetype>(last - 1, 0)].last();
+        openRatios << large.open / previous.open;
+        expandRatios << large.expandAll / previous.expandAll;
+        addRatios << large.add / large.reload;
+        removeRatios << large.remove / large.reload;
+        modelAddRatios << large.modelAdd / large.reload;
+        modelRemoveRatios << large.modelRemove / large.reload;
     }
     const auto column = [](const QList<Figures> &figures, double Figures::*field) {
         QList<double> values;
@@ -237,14 +252,22 @@ int main(int argc, char **argv)
                  {"one deleted row", &Figures::remove}, {"undo of the deletion", &Figures::undo},
                  {"full reload", &Figures::reload}, {"  the model alone: add", &Figures::modelAdd},
                  {"  the model alone: delete", &Figures::modelRemove}};
-    std::printf("median of %d runs, each step with its layout and one paint\n", kRuns);
-    for (const auto &step : steps)
-        std::printf("%-22s %9.2f ms at 10000 rows %9.2f ms at 100000 rows\n", step.name, column(small, step.field),
-                    column(large, step.field));
-    std::printf("opening, 100000 over 10000 rows:         %.2f (goal <= 12)\n", median(openRatios));
-    std::printf("expand-all, 100000 over 10000 rows:      %.2f (goal <= 12)\n", median(expandRatios));
-    std::printf("added row over full reload, 100000 rows:   %.3f (goal <= 0.2)\n", median(addRatios));
-    std::printf("deleted row over full reload, 100000 rows: %.3f (goal <= 0.2)\n", median(removeRatios));
+    std::printf("median of %d runs, each step with its layout and one paint, in ms\n%-26s", runs, "rows");
+    for (const int size : sizes)
+        std::printf(" %10d", size);
+    std::printf("\n");
+    for (const auto &step : steps) {
+        std::printf("%-26s", step.name);
+        for (const QList<Figures> &atSize : std::as_const(figures))
+            std::printf(" %10.2f", column(atSize, step.field));
+        std::printf("\n");
+    }
+    const int largest = sizes.at(last);
+    const int previous = sizes.at(qMax<qsizetype>(last - 1, 0));
+    std::printf("opening, %d over %d rows:         %.2f (goal <= 12)\n", largest, previous, median(openRatios));
+    std::printf("expand-all, %d over %d rows:      %.2f (goal <= 12)\n", largest, previous, median(expandRatios));
+    std::printf("added row over full reload, %d rows:   %.3f (goal <= 0.2)\n", largest, median(addRatios));
+    std::printf("deleted row over full reload, %d rows: %.3f (goal <= 0.2)\n", largest, median(removeRatios));
     std::printf("  of which the model alone:               %.3f and %.3f\n", median(modelAddRatios),
                 median(modelRemoveRatios));
     return 0;

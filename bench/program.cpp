@@ -1,25 +1,37 @@
-// Program benchmark: the commands of the editor on outlines of 1,000, 10,000 and 100,000 rows, in
-// the program itself. The benchmark writes three documents through the store into a temporary
-// home (rows ten to a parent, three levels and more, titles and notes of mixed length, every row
-// collapsed), then starts itself again as the program (the same entry as `lintavo`, offscreen)
-// with a script that opens each document in turn and runs each command through its menu item or
-// key, as a user would:
-//   expand all, begin row editing, type a character, end row editing, add a row, indent, outdent,
-//   move up, check, delete a row, select all, paste 1,000 lines, collapse all,
-// and after each that changes the outline its Undo and its Redo (a last Undo, not timed, leaves
-// the outline as it was for the next command).
+// Program benchmark: the commands of the editor and the saves of the store on outlines of 1,000,
+// 10,000, 100,000 and 1,000,000 rows, in the program itself. The benchmark writes the documents
+// through the store into a temporary home (rows ten to a parent, level by level, so six levels at
+// a million rows; titles and notes of mixed length; every row collapsed), then starts itself again
+// as the program (the same entry as `lintavo`, offscreen), once per run, with a script that opens
+// each document in turn and, as a user would:
+//   - edits a row as soon as the document's rows show and saves at once (as a quit would), timing
+//     the save and the whole from opening the document;
+//   - runs each command through its menu item or key: expand all, begin row editing, type a
+//     character, end row editing, add a row, indent, outdent, move up, check, delete a row,
+//     select all, paste 1,000 lines, collapse all, and after each that changes the outline its
+//     Undo and its Redo (a last Undo, not timed, leaves the outline as it was);
+//   - edits a row and saves again, a later save.
 //
-// A command's time is the processor time of the program's main thread from the command until its
-// event loop has been idle for 0.8 s: the command, the deferred steps it starts (a title is edited
-// 0.2 s after Begin Row Editing, for instance), the layout and the painting, but not the waits in
-// between, nor the time the thread waited for a processor on a busy machine. The store's autosave
-// is put off beyond the run: its cost is the store benchmark's to measure.
+// For every command two figures: the main thread's processor time from the command until its
+// event loop has been idle for 0.8 s (the command, the deferred steps it starts, the layout and
+// the painting, but not the waits in between), and the wall time from the command to the end of
+// the last work of the main thread before that quiet (what the user waits for: deferred steps,
+// their timed delays, such as the 0.2 s before a title is edited, and the repaints included). The
+// caret does not blink, so that an edited title leaves the loop idle. For every save: its wall
+// time from the request until the file-processing thread has written it and reported back, and
+// the main thread's longest stall meanwhile (the longest gap between two ticks of a 1 ms timer,
+// less the 1 ms). The autosave is put off beyond the run: the saves are the script's.
 //
-// Each run times every command at every size; the ratios are medians of the runs' own ratios.
-// Goals: commands on one row grow at most 2 times from 1,000 to 100,000 rows and stay under 50 ms
-// at 100,000; expand all, collapse all, select all and the paste grow at most 12 times from 10,000
-// to 100,000 rows, and expand all of 100,000 rows stays under 0.5 s.
-// Build it optimised (a Release build directory). Arguments: the number of runs (3).
+// Each run is a fresh program, which first runs the script on a small outline, untimed; the
+// figures are medians of the runs, and the ratios medians of the runs' own ratios.
+//
+// Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
+// at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the
+// other commands on every row) at most 12 times from 100,000 to 1,000,000 rows, expand all of
+// 1,000,000 rows under 2 s; the longest stall of a save under 16 ms at 100,000 rows and under
+// 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
+// Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
+// counts, comma-separated (1000,10000,100000,1000000).
 #include "BenchRows.h"
 #include "FileThreadWait.h"
 #include "TemporaryHome.h"
@@ -32,6 +44,8 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/ThreadPlus.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -44,10 +58,12 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -61,13 +77,13 @@
 namespace {
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
-constexpr int kSizes[] = {1000, 10000, 100000};
+constexpr int kDefaultSizes[] = {1000, 10000, 100000, 1000000};
 constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
-constexpr int kQuietMs = 800;         // the event loop idle this long ends a command
-// A stretch longer than this is work, not a poll of the wait (a poll on a busy machine can take
-// a millisecond or two).
-constexpr qint64 kLongSliceNs = 3000000;
+// A small outline runs the script first, untimed: the program's first commands pay for what it
+// sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
+constexpr int kWarmUpRows = 1000;
+constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
 
 // Of the figures that are numbers.
 double median(QList<double> values)
@@ -75,6 +91,13 @@ double median(QList<double> values)
     values.removeIf([](double value) { return qIsNaN(value); });
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? qQNaN() : values.at(values.size() / 2);
+}
+
+QString sizeName(int rows)
+{
+    return rows >= 1000000 && rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
+           : rows >= 1000 && rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
+                                                  : QString::number(rows);
 }
 
 // ---- the documents -------------------------------------------------------------------------------
@@ -107,7 +130,7 @@ void fillRows(const KSTreeItemPtr &root, int rows)
 }
 
 // Writes the documents through a store of its own into the home's documents folder; their IDs.
-QStringList makeDocuments()
+QStringList makeDocuments(const QList<int> &sizes)
 {
     KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
     store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
@@ -115,7 +138,7 @@ QStringList makeDocuments()
     if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
         qFatal("the empty documents folder did not load");
     QStringList ids;
-    for (const int rows : kSizes) {
+    for (const int rows : QList<int>{kWarmUpRows} + sizes) {
         auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
         document->setTitle(documentTitle(rows));
         document->setShowCheckBox(true);  // Check Selected Rows needs them
@@ -130,6 +153,20 @@ QStringList makeDocuments()
     return ids;
 }
 
+// Copies a folder's files and subfolders into another, made as needed.
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir())
+            copyFolder(entry.filePath(), target);
+        else
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
 // ---- inside the program: how busy the main thread is ---------------------------------------------
 
 // The main thread's processor time, in nanoseconds.
@@ -140,22 +177,26 @@ qint64 threadTime()
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// The main thread's processor time from a command on, and when its last stretch of work ended.
-// Processor time leaves out the waits by itself; the stretches between two waits of the event
-// loop tell work from the polls of the wait for quiet.
-class BusyClock : public QObject
+// The benchmark's own timers: what they are sent is no work of the program.
+QSet<const QObject *> &benchObjects()
+{
+    static QSet<const QObject *> objects;
+    return objects;
+}
+
+// The main thread's processor time from a command on, and when its last stretch of work ended:
+// a turn of the event loop (from one wait to the next) that delivered any event to the program,
+// rather than to the benchmark's own timers.
+class WorkClock : public QObject
 {
 public:
-    BusyClock()
+    WorkClock()
     {
         m_clock.start();
-        // The dispatcher blocks once per turn of the loop; what the thread ran since the last block
-        // (the wake-up's timers and sockets, then the posted events) is one stretch.
+        QCoreApplication::instance()->installEventFilter(this);
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            const qint64 cpu = threadTime();
-            if (cpu - m_lastBlock > kLongSliceNs)
+            if (std::exchange(m_worked, false))
                 m_lastWork = now();
-            m_lastBlock = cpu;
         });
         restart();
     }
@@ -163,29 +204,44 @@ public:
     qint64 now() const { return m_clock.nsecsElapsed(); }
     void restart()
     {
-        m_start = m_lastBlock = threadTime();
-        m_lastWork = now();
+        m_startCpu = threadTime();
+        m_start = m_lastWork = now();
+        m_worked = false;
     }
+    // Work done outside the event loop (the benchmark's own call of a command).
+    void noteWork() { m_lastWork = now(); }
     // The thread's processor time since restart: waiting costs none.
-    double busyMs() const { return double(threadTime() - m_start) / 1e6; }
-    // When the last stretch of real work ended.
-    qint64 lastWork() const { return m_lastWork; }
+    double busyMs() const { return double(threadTime() - m_startCpu) / 1e6; }
+    // From restart to the end of the last stretch of work.
+    double wallMs() const { return double(m_lastWork - m_start) / 1e6; }
+    bool quietFor(int milliseconds) const { return now() - m_lastWork > qint64(milliseconds) * 1000000; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *) override
+    {
+        if (!benchObjects().contains(watched))
+            m_worked = true;
+        return false;
+    }
 
 private:
     QElapsedTimer m_clock;
-    qint64 m_start = 0;      // processor time
-    qint64 m_lastBlock = 0;  // processor time
-    qint64 m_lastWork = 0;   // wall time
+    qint64 m_startCpu = 0;  // processor time
+    qint64 m_start = 0;     // wall time
+    qint64 m_lastWork = 0;  // wall time
+    bool m_worked = false;  // in the turn of the loop under way
 };
 
-// Runs the event loop, blocking between events (so that the busy clock sees the waits), until the
-// condition holds, checking it every `pollMs`; false after the timeout.
+// Runs the event loop, blocking between events, until the condition holds, checking it every
+// `pollMs`; false after the timeout.
 bool runUntil(const std::function<bool()> &condition, int timeoutMs = 600000, int pollMs = 20)
 {
     if (condition())
         return true;
     QEventLoop loop;
     QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    benchObjects().insert(&poll);
     QElapsedTimer elapsed;
     elapsed.start();
     bool met = false;
@@ -199,6 +255,7 @@ bool runUntil(const std::function<bool()> &condition, int timeoutMs = 600000, in
     });
     poll.start(pollMs);
     loop.exec();
+    benchObjects().remove(&poll);
     return met;
 }
 
@@ -208,6 +265,42 @@ void runFor(int milliseconds)
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// The longest time the main thread's event loop did not come round while it ran: the longest gap
+// between two ticks of a 1 ms timer, less the 1 ms.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        benchObjects().insert(&m_tick);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { lap(); });
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_tick.start(1);
+    }
+    ~StallWatch() { benchObjects().remove(&m_tick); }
+
+    double longestMs()
+    {
+        lap();
+        return std::max(0.0, double(m_longest) / 1e6 - 1.0);
+    }
+
+private:
+    void lap()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // ---- inside the program: the script --------------------------------------------------------------
 
@@ -233,6 +326,20 @@ const Command kCommands[] = {
 };
 constexpr int kCommandCount = int(std::size(kCommands));
 
+// The figures of one save.
+struct Save
+{
+    double wall;   // from the request until it was written and reported
+    double stall;  // the main thread's longest stall meanwhile
+};
+
+// The saves of one document: right after it opened, and later.
+enum SaveFigure { OpenShown, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, SaveFigureCount };
+const char *const kSaveFigureNames[SaveFigureCount] = {
+    "open: rows shown", "open to first save done", "first save", "  its longest stall", "later save",
+    "  its longest stall",
+};
+
 class Bench
 {
 public:
@@ -242,19 +349,32 @@ public:
     {
     }
 
-    // Every run, every size, every command: figures[run][size][command] in milliseconds.
-    void run(int runs)
+    // One run: the warm-up outline (the first of the documents), then every other document,
+    // every command. Prints a line per figure on standard output, documents counted from the first
+    // after the warm-up:
+    //   command <document> <command> <processor ms> <wall ms>
+    //   save <document> <figure> <ms>
+    void run()
     {
         dismissLaunchOffer();
-        for (int run = 0; run < runs; ++run) {
-            QList<QList<double>> sizes;
-            for (qsizetype size = 0; size < m_documentIDs.size(); ++size) {
-                std::fprintf(stderr, "run %d, %d rows\n", run + 1, kSizes[size]);
-                sizes << runCommands(m_documentIDs.at(size), kSizes[size]);
-            }
-            m_figures << sizes;
+        std::fprintf(stderr, "warming up\n");
+        openAndSave(m_documentIDs.first());
+        runCommands(m_documentIDs.first());
+        editAndSave();
+        for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
+            const QString id = m_documentIDs.at(document + 1);
+            const QList<double> saves = openAndSave(id);
+            const QList<std::pair<double, double>> commands = runCommands(id);
+            QList<double> figures = saves;
+            const Save later = editAndSave();
+            figures << later.wall << later.stall;
+            for (int command = 0; command < kCommandCount; ++command)
+                std::printf("command %lld %d %.3f %.3f\n", qlonglong(document), command, commands[command].first,
+                            commands[command].second);
+            for (int figure = 0; figure < SaveFigureCount; ++figure)
+                std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
+            std::fflush(stdout);
         }
-        report();
     }
 
 private:
@@ -276,18 +396,78 @@ private:
         m_parts.window.activateWindow();
     }
 
-    // The milliseconds the main thread was busy from the command until the event loop had been
-    // idle for a while.
-    double timed(const std::function<void()> &command)
+    // ---- saves -----------------------------------------------------------------------------------
+
+    // A change to save: the first row's title, one character longer or shorter.
+    void editFirstRow()
     {
-        runUntil([this] { return m_clock.now() - m_clock.lastWork() > 300 * 1000000LL; });
+        const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(model()->itemAtIndex(0));
+        if (!row)
+            qFatal("no row to edit");
+        const QString title = row->title();
+        row->setTitle(title.endsWith(QLatin1Char('!')) ? title.chopped(1) : title + QLatin1Char('!'));
+    }
+
+    // Saves as the autosave does, and waits until the file-processing thread has written the save
+    // and its report has come back.
+    Save save()
+    {
+        StallWatch stalls;
+        QElapsedTimer clock;
+        clock.start();
+        KSDocumentManager::instance().saveModifiedDocs();
+        bool done = false;
+        KSFileProcessingThread::instance().performBlock(
+            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+        if (!runUntil([&done] { return done; }, 600000, 1))
+            std::fprintf(stderr, "  the save did not end\n");
+        return Save{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
+    }
+
+    Save editAndSave()
+    {
+        runUntil([this] { return m_clock.quietFor(300); });
+        editFirstRow();
+        const Save figures = save();
+        std::fprintf(stderr, "  %-18s %9.1f ms, longest stall %.1f ms\n", "later save", figures.wall, figures.stall);
+        return figures;
+    }
+
+    // Opens the document and, as soon as its rows show, changes a row and saves.
+    QList<double> openAndSave(const QString &documentID)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_parts.controller.editorViewControllerProposeToOpenDocumentByID(m_parts.controller.editorViewController(),
+                                                                         documentID);
+        if (!runUntil([&] { return m_parts.controller.selectedDocument()
+                                   && m_parts.controller.selectedDocument()->ID() == documentID
+                                   && model()->totalItemsCount() > 0; }, 600000, 1))
+            qFatal("the document did not open");
+        const double shown = clock.nsecsElapsed() / 1e6;
+        editFirstRow();
+        const Save first = save();
+        const double whole = clock.nsecsElapsed() / 1e6;
+        std::fprintf(stderr, "  %-18s %9.1f ms, rows shown after %.1f ms, first save %.1f ms, longest stall %.1f ms\n",
+                     "open and save", whole, shown, first.wall, first.stall);
+        return {shown, whole, first.wall, first.stall};
+    }
+
+    // ---- commands --------------------------------------------------------------------------------
+
+    // The main thread's processor time and the wall time from the command until the event loop
+    // had been idle for a while, in milliseconds.
+    std::pair<double, double> timed(const std::function<void()> &command)
+    {
+        runUntil([this] { return m_clock.quietFor(300); });
         m_clock.restart();
         command();
-        runUntil([this] { return m_clock.now() - m_clock.lastWork() > qint64(kQuietMs) * 1000000; }, 600000, 50);
-        // The last poll of the wait is no part of the command.
-        const double busy = std::max(0.0, m_clock.busyMs() - 0.05);
-        std::fprintf(stderr, "  %-18s %9.1f ms\n", kCommands[m_step++ % kCommandCount].name, busy);
-        return busy;
+        m_clock.noteWork();
+        runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+        const std::pair<double, double> figures{m_clock.busyMs(), m_clock.wallMs()};
+        std::fprintf(stderr, "  %-18s %9.1f ms busy %9.1f ms wall\n", kCommands[m_step++ % kCommandCount].name,
+                     figures.first, figures.second);
+        return figures;
     }
 
     void perform(LNShortcutType type)
@@ -346,8 +526,10 @@ private:
     }
     qsizetype rowOf(const QString &id) const { return model()->indexesArrayWithIDSArray({id}).value(0, -1); }
 
+    using Figures = QList<std::pair<double, double>>;
+
     // One command with its Undo and Redo, each timed, and a last Undo that is not.
-    void withUndo(QList<double> &figures, const std::function<void()> &command, const std::function<bool()> &done,
+    void withUndo(Figures &figures, const std::function<void()> &command, const std::function<bool()> &done,
                   const std::function<bool()> &undone, const char *name)
     {
         figures << timed(command);
@@ -363,15 +545,14 @@ private:
         runUntil([&] { return undone(); }, 60000);
     }
 
-    QList<double> runCommands(const QString &documentID, int size)
+    Figures runCommands(const QString &documentID)
     {
-        QList<double> figures;
+        Figures figures;
         m_step = 0;
-        m_parts.controller.editorViewControllerProposeToOpenDocumentByID(m_parts.controller.editorViewController(),
-                                                                         documentID);
-        if (!runUntil([&] { return m_parts.controller.selectedDocument()
-                                   && m_parts.controller.selectedDocument()->ID() == documentID; }, 120000))
-            qFatal("the document of %d rows did not open", size);
+        const qsizetype size = m_parts.controller.selectedDocument()->context()->totalSubElementsCount();
+        std::fprintf(stderr, "%lld rows\n", qlonglong(size));
+        if (m_parts.controller.selectedDocument()->ID() != documentID)
+            qFatal("another document is open");
         focusOutline();
         const qsizetype collapsed = rows();
 
@@ -448,52 +629,28 @@ private:
         focusOutline();
         withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
                  [&] { return rows() == all; }, "collapse all");
-        perform(LNShortcutTypeRedo);  // the next run opens the document as it began
+        perform(LNShortcutTypeRedo);  // the document is left as it began
         runUntil([&] { return rows() == collapsed; }, 60000);
         if (figures.size() != kCommandCount)
             qFatal("%lld figures for %d commands", qlonglong(figures.size()), kCommandCount);
         return figures;
     }
 
-    void report() const
-    {
-        std::printf("Busy milliseconds of the main thread per command, medians of %lld runs\n",
-                    qlonglong(m_figures.size()));
-        std::printf("%-18s %10s %10s %10s %9s %9s   goal\n", "command", "1k rows", "10k rows", "100k rows",
-                    "100k/1k", "100k/10k");
-        for (int command = 0; command < kCommandCount; ++command) {
-            QList<double> at[3], large, whole;
-            for (const QList<QList<double>> &run : m_figures) {
-                for (int size = 0; size < 3; ++size)
-                    at[size] << run[size][command];
-                large << run[2][command] / std::max(run[0][command], 0.01);
-                whole << run[2][command] / std::max(run[1][command], 0.01);
-            }
-            const Command &c = kCommands[command];
-            const double ratio = c.oneRow ? median(large) : median(whole);
-            const bool met = c.oneRow ? ratio <= 2 && median(at[2]) < 50
-                                      : ratio <= 12 && (qstrcmp(c.name, "expand all") != 0 || median(at[2]) < 500);
-            std::printf("%-18s %10.1f %10.1f %10.1f %9.2f %9.2f   %s %s\n", c.name, median(at[0]), median(at[1]),
-                        median(at[2]), median(large), median(whole),
-                        c.oneRow ? "100k/1k <= 2, < 50 ms" : "100k/10k <= 12", met ? "met" : "NOT MET");
-        }
-        std::fflush(stdout);
-    }
-
     LNProgramParts &m_parts;
     QStringList m_documentIDs;
-    BusyClock m_clock;
-    QList<QList<QList<double>>> m_figures;
-    int m_step = 0;          // the command being timed
+    WorkClock m_clock;
+    int m_step = 0;  // the command being timed
 };
 
-int runProgram(int argc, char **argv, const QStringList &documentIDs, int runs)
+int runProgram(int argc, char **argv, const QStringList &documentIDs)
 {
-    return LNApplicationMain(argc, argv, [documentIDs, runs](LNProgramParts &parts) {
-        QTimer::singleShot(0, &parts.window, [&parts, documentIDs, runs] {
+    return LNApplicationMain(argc, argv, [documentIDs](LNProgramParts &parts) {
+        // A blinking caret would keep the event loop from ever being idle while a title is edited.
+        QApplication::setCursorFlashTime(0);
+        QTimer::singleShot(0, &parts.window, [&parts, documentIDs] {
             {
                 Bench bench(parts, documentIDs);
-                bench.run(runs);
+                bench.run();
             }
             // Unsaved changes stay behind: the home is thrown away.
             std::_Exit(0);
@@ -501,19 +658,170 @@ int runProgram(int argc, char **argv, const QStringList &documentIDs, int runs)
     });
 }
 
+// ---- the report ----------------------------------------------------------------------------------
+
+// figures[run][document][command or save figure]
+using RunFigures = QList<QList<QList<double>>>;
+
+struct Runs
+{
+    RunFigures busy, wall, saves;
+};
+
+// Reads one run's lines; false when the run did not give every figure.
+bool readRun(const QByteArray &output, qsizetype documents, Runs &runs)
+{
+    QList<QList<double>> busy(documents, QList<double>(kCommandCount, qQNaN()));
+    QList<QList<double>> wall = busy;
+    QList<QList<double>> saves(documents, QList<double>(SaveFigureCount, qQNaN()));
+    int seen = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        const int document = words.value(1).toInt();
+        const int figure = words.value(2).toInt();
+        if (document < 0 || document >= documents)
+            continue;
+        if (words.value(0) == "command" && words.size() == 5 && figure >= 0 && figure < kCommandCount) {
+            busy[document][figure] = words.at(3).toDouble();
+            wall[document][figure] = words.at(4).toDouble();
+            ++seen;
+        } else if (words.value(0) == "save" && words.size() == 4 && figure >= 0 && figure < SaveFigureCount) {
+            saves[document][figure] = words.at(3).toDouble();
+        }
+    }
+    if (seen != documents * kCommandCount)
+        return false;
+    runs.busy << busy;
+    runs.wall << wall;
+    runs.saves << saves;
+    return true;
+}
+
+class Report
+{
+public:
+    Report(const Runs &runs, const QList<int> &sizes)
+        : m_runs(runs)
+        , m_sizes(sizes)
+        , m_last(sizes.size() - 1)
+    {
+    }
+
+    void print() const
+    {
+        const QString last = sizeName(m_sizes.at(m_last));
+        const QString first = sizeName(m_sizes.first());
+        const QString previous = sizeName(m_sizes.value(m_last - 1, m_sizes.first()));
+        const QString oneRowRatio = last + QLatin1Char('/') + first;
+        const QString wholeRatio = last + QLatin1Char('/') + previous;
+        std::printf("Medians of %lld runs; ratios are medians of the runs' own ratios.\n\n",
+                    qlonglong(m_runs.busy.size()));
+        for (const bool busy : {true, false}) {
+            std::printf("%s\n", busy ? "Main thread's processor time per command (ms), the goals' measure"
+                                     : "Wall time per command (ms), to the end of its last deferred step and repaint");
+            std::printf("%-18s", "command");
+            for (const int size : m_sizes)
+                std::printf(" %9s", qPrintable(sizeName(size)));
+            std::printf(" %9s %9s%s\n", qPrintable(oneRowRatio), qPrintable(wholeRatio), busy ? "   goal" : "");
+            const RunFigures &figures = busy ? m_runs.busy : m_runs.wall;
+            for (int command = 0; command < kCommandCount; ++command) {
+                const Command &c = kCommands[command];
+                std::printf("%-18s", c.name);
+                for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                    std::printf(" %9.1f", at(figures, size, command));
+                const double small = ratio(figures, m_last, 0, command);
+                const double large = ratio(figures, m_last, qMax<qsizetype>(m_last - 1, 0), command);
+                std::printf(" %9.2f %9.2f", small, large);
+                if (busy) {
+                    const bool isExpandAll = command == 0;
+                    const bool met = c.oneRow ? small <= 2 && at(figures, m_last, command) < 50
+                                              : large <= 12
+                                                    && (!isExpandAll || at(m_runs.wall, m_last, command) < 2000);
+                    const QString goal = c.oneRow ? oneRowRatio + QStringLiteral(" <= 2, < 50 ms")
+                                         : isExpandAll ? wholeRatio + QStringLiteral(" <= 12, wall < 2 s")
+                                                       : wholeRatio + QStringLiteral(" <= 12");
+                    std::printf("   %s %s", qPrintable(goal), met ? "met" : "NOT MET");
+                }
+                std::printf("\n");
+            }
+            std::printf("\n");
+        }
+
+        std::printf("Saves (ms): each document edited and saved as soon as its rows show, then again after its "
+                    "commands\n%-26s", "");
+        for (const int size : m_sizes)
+            std::printf(" %9s", qPrintable(sizeName(size)));
+        std::printf("\n");
+        for (int figure = 0; figure < SaveFigureCount; ++figure) {
+            std::printf("%-26s", kSaveFigureNames[figure]);
+            for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                std::printf(" %9.1f", at(m_runs.saves, size, figure));
+            std::printf("\n");
+        }
+        std::printf("%-26s", "first save / later save");
+        for (qsizetype size = 0; size < m_sizes.size(); ++size)
+            std::printf(" %9.2f", ratio(m_runs.saves, size, size, FirstSave, LaterSave));
+        std::printf("   goal < 1.5\n");
+        for (qsizetype size = 0; size < m_sizes.size(); ++size) {
+            const int rows = m_sizes.at(size);
+            const double stall = std::max(at(m_runs.saves, size, FirstSaveStall), at(m_runs.saves, size, LaterSaveStall));
+            const double firstOverLater = ratio(m_runs.saves, size, size, FirstSave, LaterSave);
+            if (rows == 100000 || rows == 1000000) {
+                const double goal = rows == 100000 ? 16 : 50;
+                std::printf("longest stall of a save at %s rows: %.1f ms (goal < %.0f ms) %s\n",
+                            qPrintable(sizeName(rows)), stall, goal, stall < goal ? "met" : "NOT MET");
+            }
+            std::printf("first save after opening at %s rows over a later save: %.2f (goal < 1.5) %s\n",
+                        qPrintable(sizeName(rows)), firstOverLater, firstOverLater < 1.5 ? "met" : "NOT MET");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double at(const RunFigures &figures, qsizetype size, int figure)
+    {
+        QList<double> values;
+        for (const auto &run : figures)
+            values << run[size][figure];
+        return median(values);
+    }
+    static double ratio(const RunFigures &figures, qsizetype over, qsizetype under, int figure)
+    {
+        return ratio(figures, over, under, figure, figure);
+    }
+    static double ratio(const RunFigures &figures, qsizetype over, qsizetype under, int figureOver, int figureUnder)
+    {
+        QList<double> values;
+        for (const auto &run : figures)
+            values << run[over][figureOver] / std::max(run[under][figureUnder], 0.01);
+        return median(values);
+    }
+
+    const Runs &m_runs;
+    QList<int> m_sizes;
+    qsizetype m_last;
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         const QStringList ids = qEnvironmentVariable(kChildVariable).split(QLatin1Char(','));
-        return runProgram(argc, argv, ids, runs);
+        return runProgram(argc, argv, ids);
+    }
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QList<int> sizes;
+    if (argc > 2) {
+        for (const QByteArray &size : QByteArray(argv[2]).split(','))
+            sizes << std::max(kFanOut, size.toInt());
+    } else {
+        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
     }
 
     const TemporaryHome home;
     QProcessEnvironment environment = home.environment();
-    // The dispatcher without GLib reports every wait, which the busy clock counts on.
+    // The dispatcher without GLib reports every wait, which the work clock counts on.
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     for (const QString &name : environment.keys()) {
@@ -523,15 +831,29 @@ int main(int argc, char **argv)
 
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");
-    const QStringList ids = makeDocuments();
+    const QStringList ids = makeDocuments(sizes);
     environment.insert(QLatin1String(kChildVariable), ids.join(QLatin1Char(',')));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QString::fromLocal8Bit(argv[0]), {QString::number(runs)});
-    if (!program.waitForStarted() || !program.waitForFinished(-1) || program.exitCode() != 0) {
-        std::fprintf(stderr, "the program did not run to its end\n");
-        return 1;
+    // Every run starts from the settings as they are now: the document a run opened last is not
+    // opened at the next one's launch.
+    const QString settings = home.path("config");
+    const QString pristine = home.path("config-pristine");
+    copyFolder(settings, pristine);
+
+    Runs figures;
+    for (int run = 0; run < runs; ++run) {
+        std::fprintf(stderr, "run %d\n", run + 1);
+        QDir(settings).removeRecursively();
+        copyFolder(pristine, settings);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QString::fromLocal8Bit(argv[0]));
+        if (!program.waitForStarted() || !program.waitForFinished(-1) || program.exitCode() != 0
+            || !readRun(program.readAllStandardOutput(), sizes.size(), figures)) {
+            std::fprintf(stderr, "the program did not run to its end\n");
+            return 1;
+        }
     }
+    Report(figures, sizes).print();
     return 0;
 }

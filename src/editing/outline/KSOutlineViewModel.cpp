@@ -18,6 +18,10 @@ namespace {
 
 const QString kRootID = u"Root"_s;
 const QString kTitleKey = u"title"_s;
+const QString kIsGroupKey = u"isGroup"_s;
+
+// Past this many changed items the rows are made again in one walk rather than item by item.
+constexpr qsizetype kMostChangedItems = 4096;
 
 bool isNoRow(qsizetype row)
 {
@@ -45,44 +49,13 @@ void setTitleIfTitled(const KSTreeItemPtr &item, const QString &title)
         titled->setTitle(title);
 }
 
-// The lowest item that is, or is above, both a and b.
-const KSTreeItem *lowestHolding(const KSTreeItem *a, const KSTreeItem *b, const KSTreeItem *root)
-{
-    QVarLengthArray<const KSTreeItem *, 16> aboveA;
-    for (const KSTreeItem *item = a; item && item != root; item = item->parent().get())
-        aboveA << item;
-    for (const KSTreeItem *item = b; item && item != root; item = item->parent().get()) {
-        if (aboveA.contains(item))
-            return item;
-    }
-    return root;
-}
-
-// list[at, at + removed) becomes `with`, assigning what overlaps and moving the rest once.
-template <typename T>
-void replaceRange(QList<T> &list, qsizetype at, qsizetype removed, const QList<T> &with)
-{
-    const qsizetype common = qMin(removed, with.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (!(list.at(at + i) == with.at(i)))
-            list[at + i] = with.at(i);
-    }
-    if (removed > common) {
-        list.remove(at + common, removed - common);
-    } else if (with.size() > common) {
-        list.insert(at + common, with.size() - common, T());
-        for (qsizetype i = common; i < with.size(); ++i)
-            list[at + i] = with.at(i);
-    }
-}
-
 } // namespace
 
 KSOutlineViewModel::KSOutlineViewModel(QObject *parent)
     : QObject(parent)
     , m_undoManager(new KSUndoManager(this))
 {
-    noteRowsChanged();
+    noteTreeChanged();
 }
 
 KSOutlineViewModel::KSOutlineViewModel(KSOutlineViewModelDelegate *delegate, QObject *parent)
@@ -175,23 +148,49 @@ void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update
 void KSOutlineViewModel::_calculateTasksArray()
 {
     const KSTreeItemPtr root = taskTree();
-    KSTreeItem::ShouldDisplay shouldDisplay;
-    if (!_displaysEveryItem())
-        shouldDisplay = [this](const KSTreeItem &item) { return _shoulDisplayItem(item); };
-    m_tasksArrayFromTree = root ? root->toArrayWithSearch(isSearch(), shouldDisplay) : KSTreeItemList();
-    m_rowLevels.clear();
-    m_rowLevels.reserve(m_tasksArrayFromTree.size());
-    for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree))
-        m_rowLevels << row->level();
+    KSOutlineRows::RowList rows;
+    rows.reserve(m_rows.size());
+    if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
+        const qsizetype level = root->level();
+        if (level == 0 || _displaysEveryItem() || _shoulDisplayItem(*root))
+            appendRowsBelow(*root, level + 1, rows);
+    }
+    m_rows.assign(std::move(rows));
     m_changedItems.clear();
     m_rowsNeedRecompute = false;
+    // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
+    // found again.
+    m_canCollapseAll.reset();
     rebuildCaches();
 }
 
-void KSOutlineViewModel::noteRowsChangedBelow(const KSTreeItemPtr &item)
+void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const
+{
+    // Asked once for the whole walk: the editor's answers go through its delegate.
+    const bool everyItem = _displaysEveryItem();
+    const bool search = isSearch();
+    const auto walk = [&](const auto &self, const KSTreeItem &parent, qsizetype childLevel) -> void {
+        for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
+            if (child->isHidden() || (!everyItem && !_shoulDisplayItem(*child)))
+                continue;
+            rows << rowFor(child, childLevel);
+            if (search || child->isExpanded())
+                self(self, *child, childLevel + 1);
+        }
+    };
+    walk(walk, item, level);
+}
+
+KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
+{
+    ++m_rowsWalked;
+    return KSOutlineRows::Row{item, level, canExpandItem(*item)};
+}
+
+void KSOutlineViewModel::noteRowsChangedAt(const KSTreeItemPtr &item, bool structural)
 {
     if (item)
-        m_changedItems << item;
+        m_changedItems << ChangedItem{item, structural};
 }
 
 void KSOutlineViewModel::updateRows()
@@ -202,102 +201,132 @@ void KSOutlineViewModel::updateRows()
 
 bool KSOutlineViewModel::updateRowsInPlace()
 {
-    if (m_rowsNeedRecompute || !_canUpdateRowsInPlace())
+    if (m_rowsNeedRecompute || !_canUpdateRowsInPlace() || m_changedItems.size() > kMostChangedItems)
         return false;
     const KSTreeItemPtr root = taskTree();
-    // The changed items and everything above them: below any other item the rows are as they
-    // were. The rows change only below the lowest item that holds every change.
-    QSet<const KSTreeItem *> touched;
-    const KSTreeItem *lowest = nullptr;
-    for (const std::weak_ptr<KSTreeItem> &weak : std::as_const(m_changedItems)) {
-        // An item taken out of the tree shows no rows; its old parent's change removes them. (The
-        // outline's root may sit inside a larger tree: the walk ends at it.)
-        QList<const KSTreeItem *> chain;
-        KSTreeItemPtr item = weak.lock();
-        while (item && item != root && !touched.contains(item.get())) {
-            chain << item.get();
-            item = item->parent();
-        }
-        if (!item)
-            continue;
-        // The chain joins the items seen so far at `item` (the changed item itself when it was
-        // seen already).
-        if (!lowest)
-            lowest = chain.isEmpty() ? item.get() : chain.constFirst();
-        else if (lowest != root.get())
-            lowest = lowestHolding(lowest, item.get(), root.get());
-        touched.insert(root.get());
-        for (const KSTreeItem *above : std::as_const(chain))
-            touched.insert(above);
-    }
-    m_changedItems.clear();
-    if (!lowest)
+    const QList<ChangedItem> changed = std::exchange(m_changedItems, {});
+    if (changed.isEmpty())
         return true;
-    // Below the nearest row at or above it (a change inside a closed row changes no row).
-    const KSTreeItem *top = lowest;
-    qsizetype topRow = KSNotFound;
-    while (top != root.get() && !isFound(topRow = indexOfItem(top))) {
-        top = top->parent().get();
-        if (!top)
+    // Each item once, structural when any of its changes was.
+    QHash<const KSTreeItem *, bool> structural;
+    KSTreeItemList items;
+    for (const ChangedItem &change : changed) {
+        if (change.item == root)
+            return false;  // the rows below the root are all the rows
+        const auto found = structural.find(change.item.get());
+        if (found == structural.end()) {
+            structural.insert(change.item.get(), change.structural);
+            items << change.item;
+        } else if (change.structural) {
+            *found = true;
+        }
+    }
+
+    // Out go the rows each item showed: a structural one's own row with those below it, an
+    // opened, closed or reordered one's rows below it. From the lowest up, so that the rows still
+    // to take out stay where they were.
+    QList<std::pair<qsizetype, bool>> shown;
+    for (const KSTreeItemPtr &item : std::as_const(items)) {
+        const qsizetype row = m_rows.rowOf(item.get());
+        if (isFound(row))
+            shown.append({row, structural.value(item.get())});
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[row, withItself] : std::as_const(shown)) {
+        const qsizetype level = m_rows.level(row);
+        qsizetype end = row + 1;
+        while (end < m_rows.size() && m_rows.level(end) > level)
+            ++end;
+        const qsizetype from = withItself ? row : row + 1;
+        if (end > from)
+            m_rows.replace(from, end - from, {});
+    }
+
+    // In go the rows each item shows now, where they belong; an item below another changed one
+    // that shows comes with that one's rows. The last changed first: rows added one after another
+    // then each find the next in place.
+    for (qsizetype index = items.size() - 1; index >= 0; --index) {
+        const KSTreeItemPtr &item = items.at(index);
+        if (!isShownInTree(*item))
+            continue;
+        bool below = false;
+        for (KSTreeItemPtr above = item->parent(); above && above != root && !below; above = above->parent())
+            below = structural.contains(above.get());
+        if (below)
+            continue;
+        KSOutlineRows::RowList rows;
+        const qsizetype row = structural.value(item.get()) ? KSNotFound : m_rows.rowOf(item.get());
+        if (isFound(row)) {
+            // Its own row stays.
+            m_rows.setExpandable(row, canExpandItem(*item));
+            if (item->isExpanded())
+                appendRowsBelow(*item, m_rows.level(row) + 1, rows);
+            m_rows.replace(row + 1, 0, std::move(rows));
+            continue;
+        }
+        if (m_rows.contains(item.get()))
+            continue;
+        const qsizetype at = rowToInsertBefore(*item);
+        if (!isFound(at))
             return false;
+        const qsizetype level = item->level();
+        rows << rowFor(item, level);
+        if (item->isExpanded())
+            appendRowsBelow(*item, level + 1, rows);
+        m_rows.replace(at, 0, std::move(rows));
     }
-    qsizetype start = 0;
-    qsizetype oldEnd = m_tasksArrayFromTree.size();
-    qsizetype topLevel = 0;
-    if (top != root.get()) {
-        start = topRow + 1;
-        topLevel = m_rowLevels.at(topRow);
-        oldEnd = start;
-        while (oldEnd < m_rowLevels.size() && m_rowLevels.at(oldEnd) > topLevel)
-            ++oldEnd;
-    }
-    KSTreeItemList rows;
-    QList<qsizetype> levels;
-    if (top == root.get() || top->isExpanded())
-        appendRowsBelow(*top, topLevel, touched, rows, levels);
-    // Only the rows that differ are replaced; the rows after them just move.
-    const qsizetype oldCount = oldEnd - start;
-    const qsizetype common = qMin(oldCount, rows.size());
-    qsizetype before = 0;
-    while (before < common && rows.at(before) == m_tasksArrayFromTree.at(start + before))
-        ++before;
-    qsizetype after = 0;
-    while (after < common - before && rows.at(rows.size() - 1 - after) == m_tasksArrayFromTree.at(oldEnd - 1 - after))
-        ++after;
-    replaceRange(m_tasksArrayFromTree, start, oldCount, rows);
-    replaceRange(m_rowLevels, start, oldCount, levels);
-    m_rowsByID.replaceRows(m_tasksArrayFromTree, start + before, oldCount - before - after,
-                           rows.size() - before - after);
     m_cachedVisibleChildsArrayByParrentID.clear();
-    noteRowsChanged();
+    noteTreeChanged();
     _rowsDidChangeInPlace();
     return true;
 }
 
-void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &parent, qsizetype parentLevel,
-                                         const QSet<const KSTreeItem *> &touched, KSTreeItemList &rows,
-                                         QList<qsizetype> &levels) const
+bool KSOutlineViewModel::isShownInTree(const KSTreeItem &item) const
 {
-    for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
-        if (child->isHidden() || !_shoulDisplayItem(*child))
-            continue;
-        const qsizetype level = parentLevel + 1;
-        rows << child;
-        levels << level;
-        if (!child->isExpanded())
-            continue;
-        const qsizetype oldRow = touched.contains(child.get()) ? KSNotFound : indexOfItem(child.get());
-        if (oldRow == KSNotFound) {
-            appendRowsBelow(*child, level, touched, rows, levels);
-            continue;
-        }
-        // Unchanged below: the rows it had, at the levels it has now.
-        const qsizetype oldLevel = m_rowLevels.at(oldRow);
-        for (qsizetype row = oldRow + 1; row < m_tasksArrayFromTree.size() && m_rowLevels.at(row) > oldLevel; ++row) {
-            rows << m_tasksArrayFromTree.at(row);
-            levels << m_rowLevels.at(row) - oldLevel + level;
-        }
+    const KSTreeItem *root = taskTree().get();
+    const bool everyItem = _displaysEveryItem();
+    for (const KSTreeItem *current = &item;;) {
+        if (current->isHidden() || (!everyItem && !_shoulDisplayItem(*current)))
+            return false;
+        const KSTreeItemPtr parent = current->parent();
+        if (!parent || !parent->isExpanded())
+            return false;
+        if (parent.get() == root)
+            return !root->isHidden();
+        current = parent.get();
     }
+}
+
+qsizetype KSOutlineViewModel::rowToInsertBefore(const KSTreeItem &item) const
+{
+    const KSTreeItem *root = taskTree().get();
+    for (const KSTreeItem *current = &item; current != root;) {
+        const KSTreeItemPtr parent = current->parent();
+        if (!parent)
+            return KSNotFound;
+        const qsizetype position = ChildPosition::positionOf(*parent, *current);
+        if (!isFound(position))
+            return KSNotFound;
+        for (qsizetype next = position + 1; next < parent->totalChildsCount(); ++next) {
+            const qsizetype row = m_rows.rowOf(parent->totalChildAtIndex(next).get());
+            if (isFound(row))
+                return row;
+        }
+        current = parent.get();
+    }
+    return m_rows.size();
+}
+
+bool KSOutlineViewModel::canExpandItem(const KSTreeItem &item) const
+{
+    return item.canExpand();
+}
+
+void KSOutlineViewModel::refreshExpandable(const KSTreeItem *item)
+{
+    const qsizetype row = m_rows.rowOf(item);
+    if (isFound(row))
+        m_rows.setExpandable(row, canExpandItem(*item));
 }
 
 KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
@@ -307,23 +336,21 @@ KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
 
 void KSOutlineViewModel::rebuildCaches()
 {
-    m_rowsByID.reset();
     m_cachedVisibleChildsArrayByParrentID.clear();
-    noteRowsChanged();
+    noteTreeChanged();
 }
 
-void KSOutlineViewModel::noteRowsChanged()
+void KSOutlineViewModel::noteTreeChanged()
 {
-    // Unique across models, so that a view switched to another model never takes its rows for
-    // the old ones.
+    // Unique across models, so that an answer kept for one model is never taken for another's.
     static quint64 nextGeneration = 0;
-    m_rowsGeneration = ++nextGeneration;
+    m_treeGeneration = ++nextGeneration;
 }
 
 bool KSOutlineViewModel::keptAnswer(std::optional<KeptAnswer> &kept, const std::function<bool()> &answer) const
 {
-    if (!kept || kept->generation != m_rowsGeneration)
-        kept = KeptAnswer{m_rowsGeneration, answer()};
+    if (!kept || kept->generation != m_treeGeneration)
+        kept = KeptAnswer{m_treeGeneration, answer()};
     return kept->value;
 }
 
@@ -334,31 +361,34 @@ KSTreeItemPtr KSOutlineViewModel::itemAtIndex(qsizetype row) const
     if (isNoRow(row))
         return taskTree();
     if (isRow(row))
-        return m_tasksArrayFromTree.at(row);
+        return m_rows.item(row);
     KSLog::log(u"WARNING:Out of range"_s);
     return {};
 }
 
 qsizetype KSOutlineViewModel::rowOfID(const QString &id) const
 {
-    return m_rowsByID.rowOf(id, m_tasksArrayFromTree);
+    if (id.isEmpty() || m_rows.isEmpty())
+        return KSNotFound;
+    // The tree keeps its own index of IDs up to date (made here the first time it is needed).
+    const KSTreeItemPtr root = taskTree();
+    if (!root)
+        return KSNotFound;
+    root->indexTreeIDs();
+    const KSTreeItemPtr item = root->itemByID(id);
+    return item ? m_rows.rowOf(item.get()) : KSNotFound;
 }
 
 qsizetype KSOutlineViewModel::indexOfItem(const KSTreeItem *item) const
 {
-    if (!item)
-        return KSNotFound;
-    const qsizetype row = rowOfID(item->ID());
     // The very object: a copy carrying a row's ID, or an item of another tree, is no row.
-    if (row == KSNotFound || m_tasksArrayFromTree.at(row).get() != item)
-        return KSNotFound;
-    return row;
+    return m_rows.rowOf(item);
 }
 
 KSTreeItemPtr KSOutlineViewModel::itemById(const QString &id) const
 {
     const qsizetype row = rowOfID(id);
-    return row == KSNotFound ? KSTreeItemPtr() : m_tasksArrayFromTree.at(row);
+    return row == KSNotFound ? KSTreeItemPtr() : m_rows.item(row);
 }
 
 QList<qsizetype> KSOutlineViewModel::indexesArrayWithIDSArray(const QStringList &ids) const
@@ -394,27 +424,14 @@ KSTreeItemList KSOutlineViewModel::visibleChildItemsArrayForItemWithID(const QSt
         return *cached;
 
     // The parent is the root or a row; anything else (hidden, inside a collapsed parent, unknown)
-    // shows no children, and is never looked for by scanning.
-    KSTreeItemPtr parent = root;
-    qsizetype first = 0;
-    if (!isRoot) {
-        const qsizetype row = rowOfID(parentID);
-        if (row == KSNotFound)
-            return {};
-        parent = m_tasksArrayFromTree.at(row);
-        first = row + 1;
-    }
-    if (parent->totalChildsCount() == 0 || (!parent->isExpanded() && !isSearch()))
+    // shows no children. Its children that are rows are the rows one level below it, in order.
+    const KSTreeItemPtr parent = isRoot ? root : itemById(parentID);
+    if (!parent || parent->totalChildsCount() == 0 || (!parent->isExpanded() && !isSearch()))
         return {};
-
-    const qsizetype parentLevel = isRoot ? 0 : m_rowLevels.at(first - 1);
     KSTreeItemList children;
-    for (qsizetype row = first; row < m_tasksArrayFromTree.size(); ++row) {
-        const qsizetype level = m_rowLevels.at(row);
-        if (level <= parentLevel)
-            break;
-        if (level == parentLevel + 1)
-            children << m_tasksArrayFromTree.at(row);
+    for (const KSTreeItemPtr &child : parent->fastEnumerator()) {
+        if (m_rows.contains(child.get()))
+            children << child;
     }
     m_cachedVisibleChildsArrayByParrentID.insert(key, children);
     return children;
@@ -463,7 +480,7 @@ KSTreeItemList KSOutlineViewModel::itemsOfRows(const QList<qsizetype> &rows) con
     items.reserve(rows.size());
     for (qsizetype row : rows) {
         if (isRow(row))
-            items << m_tasksArrayFromTree.at(row);
+            items << m_rows.item(row);
     }
     return items;
 }
@@ -488,18 +505,20 @@ KSTreeItemList KSOutlineViewModel::itemsOfTopRows(const QList<qsizetype> &sorted
     // selected row costs nothing of the rows below it.
     KSTreeItemList items;
     qsizetype top = KSNotFound;  // the last row taken
+    qsizetype topLevel = 0;
     qsizetype below = 0;         // the rows after top and before this one lie below top
     for (const qsizetype row : sortedRows) {
         if (!isRow(row))
             continue;
         if (isFound(top)) {
-            while (below <= row && m_rowLevels.at(below) > m_rowLevels.at(top))
+            while (below <= row && m_rows.level(below) > topLevel)
                 ++below;
             if (below > row)
                 continue;
         }
-        items << m_tasksArrayFromTree.at(row);
+        items << m_rows.item(row);
         top = row;
+        topLevel = m_rows.level(row);
         below = row + 1;
     }
     return items;
@@ -550,7 +569,7 @@ qsizetype KSOutlineViewModel::indexOfLastSelectedItemWithLowestLevel() const
     // The levels the rows were brought up to date with, while they are current.
     const bool levelsCurrent = rowsAreCurrent();
     for (qsizetype row : selectedIndexesArray()) {
-        const qsizetype level = levelsCurrent ? m_rowLevels.at(row) : m_tasksArrayFromTree.at(row)->level();
+        const qsizetype level = levelsCurrent ? m_rows.level(row) : m_rows.item(row)->level();
         if (level <= lowest) {
             lowest = level;
             found = row;
@@ -772,6 +791,7 @@ void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoReduHelpe
     root->endLoading();
     // The deletions reported nothing: the rows are recomputed whole.
     m_rowsNeedRecompute = true;
+    m_canCollapseAll.reset();
     // Loading marks nothing modified; without this the next save would keep the deleted rows.
     for (const KSTreeItemPtr &parent : std::as_const(parents))
         parent->setModified(true);
@@ -830,9 +850,10 @@ void KSOutlineViewModel::updateSearchResultsArray()
     m_searchResultsArray.clear();
     if (!isSearch())
         return;
-    for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree)) {
-        if (_isItemSearchResult(*row))
-            m_searchResultsArray << row;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const KSTreeItemPtr &item = m_rows.item(row);
+        if (_isItemSearchResult(*item))
+            m_searchResultsArray << item;
     }
 }
 
@@ -881,9 +902,9 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
     if (!shouldConsiderEvent(item, parent, event))
         return;
     // The did-event of a deletion may come without the parent (a notifier on the way forwards
-    // only the item, which has none by then): the rows below it are noted now.
+    // only the item, which has none by then): the deleted row is noted now.
     if (event == KSTreeItemEventTypeDelete)
-        noteRowsChangedBelow(parent);
+        noteRowsChangedAt(item, true);
     if (event == KSTreeItemEventTypeDelete && !isUndoingOrRedoing()) {
         const KSUndoReduHelperObject record = recordForChild(item);
         registerUndoForSelection();
@@ -902,7 +923,13 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
 void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
                                                     unsigned event)
 {
-    noteRowsChanged();
+    noteTreeChanged();
+    // Whether rows can be opened or items closed may change with any event, shown or not.
+    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete)
+        refreshExpandable(parent.get());
+    else if (isExpansionEvent(event))
+        refreshExpandable(item.get());
+    noteCollapsibleChange(item, parent, event);
     if (!shouldConsiderEvent(item, parent, event))
         return;
     // While undoing or redoing, the inverse action that makes the change registers its own
@@ -925,9 +952,9 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
     // Outside a search, the rows are then current for the reload below.
     const bool rowsCurrent = event <= KSTreeItemEventTypeReplace && outsideBatch && !isSearch();
     if (event <= KSTreeItemEventTypeReplace) {
-        // The rows change below the parent of an added or deleted child, else below the item;
-        // inside a batch, at its end.
-        noteRowsChangedBelow(event <= KSTreeItemEventTypeDelete ? parent : item);
+        // The rows change at an added or deleted child, below an opened or closed item, and below
+        // one whose children were reordered or replaced; inside a batch, at its end.
+        noteRowsChangedAt(item, event <= KSTreeItemEventTypeDelete);
         if (outsideBatch) {
             updateRows();
             if (isSearch())
@@ -970,20 +997,33 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
 void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                        const KSTreeItemList &items)
 {
-    noteRowsChanged();
+    noteTreeChanged();
+    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete) {
+        refreshExpandable(item.get());
+        for (const KSTreeItemPtr &child : items)
+            noteCollapsibleChange(child, item, event);
+    } else {
+        m_canCollapseAll.reset();
+    }
     if (!shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeAdd && !isUndoingOrRedoing()) {
         const QList<KSUndoReduHelperObject> records = recordsForChildren(items);
         registerUndo([records](KSOutlineViewModel &model) { model.removeItemsArrayWithHelperObjects(records); });
     }
-    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete)
-        _calculateTasksArray();
+    if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete) {
+        // The rows follow at once, inside a batch too.
+        for (const KSTreeItemPtr &child : items)
+            noteRowsChangedAt(child, true);
+        updateRows();
+    }
     if (isExpansionEvent(event)) {
         // Expand-all gathers the items to undo as one step; any other change of many items
         // registers its own.
         if (!isUndoingOrRedoing()) {
-            if (m_isChangingAllExpansion)
+            if (m_isChangingAllExpansion && m_rowsChangingExpansion.isEmpty())
+                m_rowsChangingExpansion = items;  // shared, not copied row by row
+            else if (m_isChangingAllExpansion)
                 m_rowsChangingExpansion << items;
             else
                 setItemsExpanded(items, event == KSTreeItemEventTypeExpand);
@@ -1036,7 +1076,11 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(co
                                                                               const QVariant &oldValue,
                                                                               const QVariant &newValue)
 {
-    noteRowsChanged();
+    noteTreeChanged();
+    if (item && key == kIsGroupKey) {
+        refreshExpandable(item.get());
+        m_canCollapseAll.reset();
+    }
     // A report with no row (a command's single report for many rows) registers a step that writes
     // nothing back, and the delegate still hears it.
     // A renamed row is filtered and marked like the others at once; inside a batch the rows wait
@@ -1075,7 +1119,11 @@ void KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNew
                                                                                       const QVariant &oldValue,
                                                                                       const QVariant &newValue)
 {
-    noteRowsChanged();
+    noteTreeChanged();
+    if (item && key == kIsGroupKey) {
+        refreshExpandable(item.get());
+        m_canCollapseAll.reset();
+    }
     if (m_delegate)
         m_delegate->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
 }

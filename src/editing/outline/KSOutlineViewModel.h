@@ -16,7 +16,7 @@
 #pragma once
 
 #include "KSOutlineViewCopyPasteProtocol.h"
-#include "KSRowsByID.h"
+#include "KSOutlineRows.h"
 #include "KSUndoRedoProtocol.h"
 
 #include "model/tree/KSExpandCollapseProtocol.h"
@@ -99,10 +99,15 @@ public:
     // The rows' values changed, not which rows show: the will/did reports around a reload, with
     // the rows as they are.
     void rowValuesUpdated();
-    qsizetype totalItemsCount() const { return m_tasksArrayFromTree.size(); }
-    // Changes whenever the rows or anything the tree reports do; no two models share one.
-    quint64 rowsGeneration() const { return m_rowsGeneration; }
-    KSTreeItemList allVisibleElementsArray() const { return m_tasksArrayFromTree; }
+    qsizetype totalItemsCount() const { return m_rows.size(); }
+    // Every row's item, in order: a copy of them all.
+    KSTreeItemList allVisibleElementsArray() const { return m_rows.items(); }
+    // The rows themselves, with their levels and the ranges they changed in; a view keeps its own
+    // list in step with them.
+    const KSOutlineRows &rows() const { return m_rows; }
+    // How many rows the model has made from the tree, compared or entered in its index since it
+    // was made: a measure of the work its changes took.
+    quint64 visitedRows() const { return m_rowsWalked + m_rows.visitedRows(); }
 
     // ---- addressing by row ----------------------------------------------------------------------
     // No row answers the root; a row past the end logs "WARNING:Out of range" and answers none.
@@ -451,10 +456,10 @@ private:
     void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
     void changeAllExpansion(bool expanded);
     void rebuildCaches();
-    void noteRowsChanged();
+    void noteTreeChanged();
     struct KeptAnswer
     {
-        quint64 generation;  // of the rows it was given for
+        quint64 generation;  // of the tree it was given for
         bool value;
     };
     bool keptAnswer(std::optional<KeptAnswer> &kept, const std::function<bool()> &answer) const;
@@ -462,19 +467,35 @@ private:
     // the tree changed, or left as they are (current already).
     enum class RowsUpdate { None, WhereChanged, Recompute };
     void reportDataUpdated(bool sendWillEvent, RowsUpdate update);
-    // The row of the ID, checked against the rows (entries of rows that went may remain).
+    // The row of the ID, found through the tree's index of its IDs.
     qsizetype rowOfID(const QString &id) const;
-    // Notes that the rows below the item (the parent of an added or deleted child) changed; the
-    // next update brings them up to date.
-    void noteRowsChangedBelow(const KSTreeItemPtr &item);
+    // Notes an item whose rows changed: one added or deleted (structural) with the rows below
+    // it, or one opened, closed or reordered, whose own row stays; the next update brings them
+    // up to date.
+    void noteRowsChangedAt(const KSTreeItemPtr &item, bool structural);
     // Brings the rows up to date, in place where it can, else by a full recompute.
     void updateRows();
-    // Rebuilds the rows below the noted items and their parents, taking the rows below every
-    // other item as they were; false, changing nothing, where only a full recompute will do.
+    // Takes out the rows the noted items showed and puts in those they show now, leaving every
+    // other row as it was; false, changing nothing, where only a full recompute will do.
     bool updateRowsInPlace();
-    void appendRowsBelow(const KSTreeItem &parent, qsizetype parentLevel, const QSet<const KSTreeItem *> &touched,
-                         KSTreeItemList &rows, QList<qsizetype> &levels) const;
-    bool isRow(qsizetype row) const { return row >= 0 && row < m_tasksArrayFromTree.size(); }
+    // The rows shown below the item (hidden and undisplayed items left out with what is below
+    // them), at the level given for its children.
+    void appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const;
+    KSOutlineRows::Row rowFor(const KSTreeItemPtr &item, qsizetype level) const;
+    // Whether the item shows as a row as the tree is now (outside a search and a filter).
+    bool isShownInTree(const KSTreeItem &item) const;
+    // Where the item's rows go: the row of the first item after it, in the order rows show, that
+    // is a row already; the end when none is.
+    qsizetype rowToInsertBefore(const KSTreeItem &item) const;
+    // The item's row learns again whether it could be opened.
+    void refreshExpandable(const KSTreeItem *item);
+    bool canExpandItem(const KSTreeItem &item) const;
+    // Keeps canCollapceAll's answer through a change where it can tell the answer stays.
+    void noteCollapsibleChange(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
+    bool canCollapseItem(const KSTreeItem &item) const;
+    // The first item below the item, in the order rows show, that could be closed.
+    KSTreeItemPtr collapsibleItemBelow(const KSTreeItem &item) const;
+    bool isRow(qsizetype row) const { return row >= 0 && row < m_rows.size(); }
     // No change waits to be brought into the rows (and their levels).
     bool rowsAreCurrent() const { return m_changedItems.isEmpty() && !m_rowsNeedRecompute; }
     KSTreeItemList itemsOfRows(const QList<qsizetype> &rows) const;
@@ -493,15 +514,21 @@ private:
     quint64 m_selectionRecordedInGroup = 0;  // the undo group that holds a selection to restore
     mutable KSTreeItemPtr m_taskTree;                     // Owned; made on first use.
 
-    KSTreeItemList m_tasksArrayFromTree;
-    QList<qsizetype> m_rowLevels;  // the level of each row when the rows were last brought up to date
-    mutable KSRowsByID m_rowsByID;
-    quint64 m_rowsGeneration = 0;
-    mutable std::optional<KeptAnswer> m_canExpandAll;
-    mutable std::optional<KeptAnswer> m_canCollapseAll;
-    mutable std::weak_ptr<KSTreeItem> m_rowThatCanExpand;  // the last found
-    // The items below which the rows changed since they were last brought up to date; not owned.
-    QList<std::weak_ptr<KSTreeItem>> m_changedItems;
+    KSOutlineRows m_rows;
+    mutable quint64 m_rowsWalked = 0;  // rows made from the tree
+    quint64 m_treeGeneration = 0;  // changes with anything the tree reports
+    mutable std::optional<KeptAnswer> m_canExpandAll;  // during a search or a filter
+    // Whether some item but the root could be closed, while no change since may have made it
+    // otherwise; the item found open last.
+    mutable std::optional<bool> m_canCollapseAll;
+    mutable std::weak_ptr<KSTreeItem> m_collapsibleItem;
+    struct ChangedItem
+    {
+        KSTreeItemPtr item;
+        bool structural;
+    };
+    // The items whose rows changed since the rows were last brought up to date, in order.
+    QList<ChangedItem> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.
     bool m_rowsNeedRecompute = false;
     mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParrentID;

@@ -188,7 +188,7 @@ void KSOutlineViewModel::removeItemsByIndexes(const QList<qsizetype> &rows)
 void KSOutlineViewModel::removeItemAtIndex(qsizetype row)
 {
     if (isRow(row))
-        removeItem(m_tasksArrayFromTree.at(row));
+        removeItem(m_rows.item(row));
 }
 
 void KSOutlineViewModel::removeItem(const KSTreeItemPtr &item)
@@ -226,37 +226,97 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
     });
 }
 
-// Menus and the toolbar ask after every change; with every row of a large outline open, the answer
-// is a walk of the whole tree, so it is kept until the tree reports a change.
-// A closed item that holds rows shows as a row, or lies inside a closed row, which holds rows
-// too: where every item the tree shows is a row, the rows answer, and the last row found to open
-// answers again at once while it still can. Where a search or a filter leaves items out, the tree
-// does.
+// Menus and the toolbar ask after every change. A closed item that holds rows shows as a row, or
+// lies inside a closed row, which holds rows too: where every item the tree shows is a row, the
+// rows answer, counting as they change those that could be opened. Where a search or a filter
+// leaves items out, the tree does, its answer kept until the tree reports a change.
 bool KSOutlineViewModel::canExpandAll() const
 {
-    return keptAnswer(m_canExpandAll, [this] {
-        if (totalItemsCount() == 0)
-            return false;
-        if (isSearch() || !_canUpdateRowsInPlace())
-            return taskTree()->canExpandAll();
-        if (taskTree()->canExpand())
-            return true;
-        const KSTreeItemPtr found = m_rowThatCanExpand.lock();
-        if (found && found->canExpand() && isFound(indexOfItem(found.get())))
-            return true;
-        for (const KSTreeItemPtr &row : std::as_const(m_tasksArrayFromTree)) {
-            if (row->canExpand()) {
-                m_rowThatCanExpand = row;
-                return true;
-            }
-        }
+    if (totalItemsCount() == 0)
         return false;
-    });
+    if (isSearch() || !_canUpdateRowsInPlace() || !rowsAreCurrent())
+        return keptAnswer(m_canExpandAll, [this] { return taskTree()->canExpandAll(); });
+    return taskTree()->canExpand() || m_rows.expandableRows() > 0;
 }
 
+// Any item but the root counts, inside closed rows too: the answer is a walk of the tree until
+// an item that could be closed turns up, kept with that item while the changes since leave it so
+// (noteCollapsibleChange).
 bool KSOutlineViewModel::canCollapceAll() const
 {
-    return keptAnswer(m_canCollapseAll, [this] { return totalItemsCount() > 0 && taskTree()->canCollapceAll(); });
+    if (totalItemsCount() == 0)
+        return false;
+    if (!m_canCollapseAll) {
+        const KSTreeItemPtr root = taskTree();
+        const KSTreeItemPtr found = root ? collapsibleItemBelow(*root) : nullptr;
+        m_canCollapseAll = found != nullptr;
+        m_collapsibleItem = found;
+    }
+    return *m_canCollapseAll;
+}
+
+KSTreeItemPtr KSOutlineViewModel::collapsibleItemBelow(const KSTreeItem &item) const
+{
+    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
+        if (canCollapseItem(*child))
+            return child;
+        if (KSTreeItemPtr found = collapsibleItemBelow(*child))
+            return found;
+    }
+    return {};
+}
+
+bool KSOutlineViewModel::canCollapseItem(const KSTreeItem &item) const
+{
+    return item.isExpanded() && (item.totalChildsCount() > 0 || (item.isGroup() && item.canExpandCollapseEmptyGroup()));
+}
+
+void KSOutlineViewModel::noteCollapsibleChange(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
+{
+    if (!m_canCollapseAll)
+        return;
+    const KSTreeItemPtr root = taskTree();
+    const auto inTree = [&root](const KSTreeItemPtr &candidate) {
+        for (KSTreeItemPtr above = candidate ? candidate->parent() : nullptr; above; above = above->parent()) {
+            if (above == root)
+                return true;
+        }
+        return false;
+    };
+    const auto qualifies = [&](const KSTreeItemPtr &candidate) {
+        return candidate && candidate != root && canCollapseItem(*candidate) && inTree(candidate);
+    };
+    const auto found = [this](const KSTreeItemPtr &candidate) {
+        m_canCollapseAll = true;
+        m_collapsibleItem = candidate;
+    };
+    if (*m_canCollapseAll) {
+        // True while the item found can still be closed; else looked for again when asked.
+        if (!qualifies(m_collapsibleItem.lock()))
+            m_canCollapseAll.reset();
+        return;
+    }
+    // Nothing could be closed: only an opened item or added children can change that.
+    switch (event) {
+    case KSTreeItemEventTypeExpand:
+        if (qualifies(item))
+            found(item);
+        break;
+    case KSTreeItemEventTypeAdd:
+        if (qualifies(parent)) {
+            found(parent);
+        } else if (const KSTreeItemPtr below = item && inTree(item) ? collapsibleItemBelow(*item) : nullptr) {
+            found(below);
+        } else if (qualifies(item)) {
+            found(item);
+        }
+        break;
+    case KSTreeItemEventTypeCollapse:
+    case KSTreeItemEventTypeDelete:
+        break;
+    default:
+        m_canCollapseAll.reset();
+    }
 }
 
 bool KSOutlineViewModel::canExpandCollapseEmptyGroup() const
@@ -303,6 +363,6 @@ qsizetype KSOutlineViewModel::searchResultIndexInGlobalListAtIndex(qsizetype row
 {
     if (!isRow(row))
         return KSNotFound;
-    const qsizetype position = m_searchResultsArray.indexOf(m_tasksArrayFromTree.at(row));
+    const qsizetype position = m_searchResultsArray.indexOf(m_rows.item(row));
     return position < 0 ? KSNotFound : position;
 }

@@ -54,9 +54,9 @@ bool KSOutlineViewModel::canMoveSelectedItemsInDirection(KSOutlineMoveDirection 
         if (!isRow(last))
             return false;
         // Some later row at the same depth or shallower to go past.
-        const qsizetype level = m_tasksArrayFromTree.at(last)->level();
-        for (qsizetype row = last + 1; row < m_tasksArrayFromTree.size(); ++row) {
-            if (m_tasksArrayFromTree.at(row)->level() <= level)
+        const qsizetype level = m_rows.item(last)->level();
+        for (qsizetype row = last + 1; row < m_rows.size(); ++row) {
+            if (m_rows.item(row)->level() <= level)
                 return true;
         }
         return false;
@@ -109,7 +109,7 @@ void KSOutlineViewModel::moveUpBeforeRowAbove(const KSTreeItemList &moved)
 {
     // Before the row above, at its depth: a first child moves out before its parent, a row below
     // a deep subtree into the deepest open level of it.
-    const KSTreeItemPtr above = m_tasksArrayFromTree.at(indexOfItem(moved.first()) - 1);
+    const KSTreeItemPtr above = m_rows.item(indexOfItem(moved.first()) - 1);
     const KSTreeItemPtr target = above->parent();
     const qsizetype position = rawIndex(above);
     for (qsizetype i = 0; i < moved.size(); ++i)
@@ -121,9 +121,9 @@ void KSOutlineViewModel::moveDownPastNextRow(const KSTreeItemList &moved)
     const qsizetype last = indexOfLastSelectedItemWithLowestLevel();
     const qsizetype level = minimumLevelOfSelectedItems();
     KSTreeItemPtr next;
-    for (qsizetype row = last + 1; row < m_tasksArrayFromTree.size() && !next; ++row) {
-        if (m_tasksArrayFromTree.at(row)->level() <= level)
-            next = m_tasksArrayFromTree.at(row);
+    for (qsizetype row = last + 1; row < m_rows.size() && !next; ++row) {
+        if (m_rows.item(row)->level() <= level)
+            next = m_rows.item(row);
     }
     if (!next)
         return;
@@ -200,10 +200,10 @@ KSTreeItemPtr KSOutlineViewModel::moveTargetForRows(qsizetype from, qsizetype to
     if (!isRow(from) || from == to)
         return nullptr;
     if (to > from)
-        return isRow(to) ? m_tasksArrayFromTree.at(to) : nullptr;
+        return isRow(to) ? m_rows.item(to) : nullptr;
     if (to == 0)
         return taskTree();
-    return isRow(to - 1) ? m_tasksArrayFromTree.at(to - 1) : nullptr;
+    return isRow(to - 1) ? m_rows.item(to - 1) : nullptr;
 }
 
 void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
@@ -211,7 +211,7 @@ void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
     const KSTreeItemPtr target = moveTargetForRows(from, to);
     if (!target)
         return;
-    const KSTreeItemPtr item = m_tasksArrayFromTree.at(from);
+    const KSTreeItemPtr item = m_rows.item(from);
     if (target == item || item->isItemParentOfItem(target.get()))
         return; // into its own subtree
     KSTreeItemPtr parent = target;
@@ -232,7 +232,7 @@ void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
 qsizetype KSOutlineViewModel::getPotentialLevelforMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const
 {
     if (from == to)
-        return isRow(from) ? m_tasksArrayFromTree.at(from)->level() : KSNotFound;
+        return isRow(from) ? m_rows.item(from)->level() : KSNotFound;
     const KSTreeItemPtr target = moveTargetForRows(from, to);
     return target ? target->level() + 1 : KSNotFound;
 }
@@ -257,9 +257,9 @@ void KSOutlineViewModel::moveElementsWithIDSToDestIndex(const QStringList &ids, 
         return;
     if (destination >= rows.first() && destination <= rows.last())
         return;
-    const KSTreeItemPtr lastMoved = m_tasksArrayFromTree.at(rows.last());
+    const KSTreeItemPtr lastMoved = m_rows.item(rows.last());
     if (destination > rows.last() && isRow(destination)
-        && lastMoved->isItemParentOfItem(m_tasksArrayFromTree.at(destination).get()))
+        && lastMoved->isItemParentOfItem(m_rows.item(destination).get()))
         return;
     moveItemsAtPathsToPath(sources, target);
 }
@@ -394,10 +394,10 @@ KSIndexPath KSOutlineViewModel::visibleIndexToPath(qsizetype row) const
     if (row < 0 || row > totalItemsCount())
         return {};
     if (row < totalItemsCount())
-        return pathForItem(m_tasksArrayFromTree.at(row));
-    if (m_tasksArrayFromTree.isEmpty())
+        return pathForItem(m_rows.item(row));
+    if (m_rows.isEmpty())
         return KSIndexPath{0};
-    return increaseLastPathComponentAtInPath(1, pathForItem(m_tasksArrayFromTree.last()));
+    return increaseLastPathComponentAtInPath(1, pathForItem(m_rows.item(m_rows.size() - 1)));
 }
 
 QList<qsizetype> KSOutlineViewModel::filterTopVisibleIndexes(const QList<qsizetype> &rows) const

@@ -1572,22 +1572,38 @@ qsizetype KSTreeItem::rawIndexOfChild(const KSTreeItem *child) const
 
 void KSTreeItem::expandAll()
 {
-    setIsExpandedOfItems(allElementsArray(), true);
+    // Only the items that change, parents before their children: one walk of the tree.
+    KSTreeItemList closed;
+    collectPreOrder(closed, [](const KSTreeItem &item) { return !item.isExpanded(); });
+    setIsExpandedOfItems(closed, true);
 }
 
 void KSTreeItem::collapceAll()
 {
-    KSTreeItemList items = allElementsArray();
-    items.removeIf([](const KSTreeItemPtr &item) { return !item->parent(); });
+    // A root stays open.
+    const auto open = [](const KSTreeItem &item) { return item.isExpanded(); };
+    KSTreeItemList items;
+    if (parent()) {
+        collectPreOrder(items, open);
+    } else {
+        for (const KSTreeItemPtr &child : m_childsCollection)
+            child->collectPreOrder(items, open);
+    }
     setIsExpandedOfItems(items, false);
 }
 
 void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded)
 {
-    KSTreeItemList changing;
-    for (const KSTreeItemPtr &item : items) {
-        if (item && item->m_isExpanded != expanded)
-            changing << item;
+    // The list itself when every item changes (expand-all's and collapse-all's do), rather than a
+    // copy of it.
+    const auto changes = [expanded](const KSTreeItemPtr &item) { return item && item->m_isExpanded != expanded; };
+    KSTreeItemList changing = items;
+    if (!std::all_of(items.begin(), items.end(), changes)) {
+        changing.clear();
+        for (const KSTreeItemPtr &item : items) {
+            if (changes(item))
+                changing << item;
+        }
     }
     if (changing.isEmpty())
         return;

@@ -258,7 +258,7 @@ public:
     KSTreeItemPtr outlineViewItemById(const QString &id) override;
     KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) override;
     qsizetype outlineViewIndexOfItemByID(const QString &id) override;
-    std::optional<quint64> outlineViewRowsGeneration() override;
+    const KSOutlineRows *outlineViewRows() override;
     qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) override;
     QList<qsizetype> outlineViewIndexesArrayWithIDSArray(const QStringList &ids);
     qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) override;

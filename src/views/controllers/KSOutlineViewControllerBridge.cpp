@@ -165,9 +165,9 @@ qsizetype KSOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
     return item ? model()->indexOfItem(item) : KSNotFound;
 }
 
-std::optional<quint64> KSOutlineViewController::outlineViewRowsGeneration()
+const KSOutlineRows *KSOutlineViewController::outlineViewRows()
 {
-    return model() ? std::optional(model()->rowsGeneration()) : std::nullopt;
+    return model() ? &model()->rows() : nullptr;
 }
 
 qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *)

@@ -220,7 +220,7 @@ QModelIndex KSNSOutlineView::indexOfRow(qsizetype row) const
     if (m_model->isInStepWithSource())
         return row < m_model->rowCount() ? m_model->index(int(row)) : QModelIndex();
     const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row);
-    return item ? m_model->indexForID(item->ID()) : QModelIndex();
+    return item ? m_model->indexForItem(item.get()) : QModelIndex();
 }
 
 KSTreeItemList KSNSOutlineView::outlineModelRows()
@@ -243,19 +243,17 @@ KSTreeItemList KSNSOutlineView::outlineModelRows()
     return shown;
 }
 
-qsizetype KSNSOutlineView::outlineModelRowOfID(const QString &id)
+const KSOutlineRows *KSNSOutlineView::outlineModelRowList()
 {
     // Rows closed in the table only make the table's rows differ from the data source's.
     if (!m_dataSource || !m_tableCollapsedIDs.isEmpty())
-        return KSNotFound;
-    return m_dataSource->outlineViewIndexOfItemByID(id);
+        return nullptr;
+    return m_dataSource->outlineViewRows();
 }
 
-std::optional<quint64> KSNSOutlineView::outlineModelRowsGeneration()
+KSTreeItemPtr KSNSOutlineView::outlineModelItemWithID(const QString &id)
 {
-    if (!m_dataSource || !m_tableCollapsedIDs.isEmpty())
-        return std::nullopt;
-    return m_dataSource->outlineViewRowsGeneration();
+    return m_dataSource ? m_dataSource->outlineViewItemById(id) : nullptr;
 }
 
 void KSNSOutlineView::syncTable()
@@ -601,9 +599,12 @@ QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
     if (!m_table)
         return rows;
     // Menu and toolbar validation asks for the selection many times after each change: with
-    // every row selected in a large outline, mapping the rows each time took seconds.
-    const std::optional<quint64> generation = m_dataSource ? m_dataSource->outlineViewRowsGeneration() : std::nullopt;
-    if (generation && m_selectedRowsCache && m_selectedRowsCache->generation == *generation)
+    // every row selected in a large outline, mapping the rows each time took seconds. Kept while
+    // neither the table's rows nor the data source's change (and the selection, which forgets it).
+    const KSOutlineRows *sourceRows = m_dataSource ? m_dataSource->outlineViewRows() : nullptr;
+    const quint64 tableSerial = m_model->rowsSerial();
+    if (sourceRows && m_selectedRowsCache && m_selectedRowsCache->tableSerial == tableSerial
+        && m_selectedRowsCache->sourceSerial == sourceRows->serial())
         return m_selectedRowsCache->rows;
     // In step with the data source, the table's rows are its rows.
     const bool inStep = m_model->isInStepWithSource();
@@ -615,8 +616,8 @@ QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
         }
     }
     std::sort(rows.begin(), rows.end());
-    if (generation)
-        m_selectedRowsCache = SelectedRows{*generation, rows};
+    if (sourceRows)
+        m_selectedRowsCache = SelectedRows{tableSerial, sourceRows->serial(), rows};
     return rows;
 }
 

@@ -343,8 +343,8 @@ private:
 
     // KSOutlineItemModel::Source
     KSTreeItemList outlineModelRows() override;
-    qsizetype outlineModelRowOfID(const QString &id) override;
-    std::optional<quint64> outlineModelRowsGeneration() override;
+    const KSOutlineRows *outlineModelRowList() override;
+    KSTreeItemPtr outlineModelItemWithID(const QString &id) override;
 
     KSNSOutlineViewDataSource *m_dataSource = nullptr;  // Not owned.
     KSOutlineViewDelegate *m_delegate = nullptr;        // Not owned.
@@ -390,7 +390,8 @@ private:
     QString m_selectedTaskId;
     struct SelectedRows
     {
-        quint64 generation;  // of the data source's rows
+        quint64 tableSerial;   // of the table's rows
+        quint64 sourceSerial;  // of the data source's
         QList<qsizetype> rows;
     };
     mutable std::optional<SelectedRows> m_selectedRowsCache;

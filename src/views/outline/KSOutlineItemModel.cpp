@@ -12,120 +12,145 @@ KSOutlineItemModel::KSOutlineItemModel(Source *source, QObject *parent)
 
 KSOutlineItemModel::~KSOutlineItemModel() = default;
 
-int KSOutlineItemModel::rowOfID(const QString &id) const
-{
-    if (id.isEmpty() || m_ids.empty())
-        return -1;
-    const auto holds = [this, &id](qsizetype row) { return row >= 0 && size_t(row) < m_ids.size() && m_ids[size_t(row)] == id; };
-    // In step with the source the guess is right; one change behind, the rows after the change are
-    // off by the rows it added or removed.
-    const qsizetype guess = m_source->outlineModelRowOfID(id);
-    if (holds(guess))
-        return int(guess);
-    if (!isFound(guess)) {
-        // In step with the source, its answer of no row is the answer.
-        if (isInStepWithSource())
-            return -1;
-    } else {
-        // Only a row the source has can be shifted; the source's rows are asked for only then,
-        // as they are copied when the table closes groups of its own.
-        const qsizetype sourceRows = m_source->outlineModelRows().size();
-        const qsizetype shifted = guess < sourceRows ? guess + qsizetype(m_ids.size()) - sourceRows : -1;
-        if (holds(shifted))
-            return int(shifted);
-    }
-    if (!m_rowsByIDValid) {
-        m_rowsByID.clear();
-        m_rowsByID.reserve(qsizetype(m_ids.size()));
-        for (size_t row = 0; row < m_ids.size(); ++row)
-            m_rowsByID.insert(m_ids[row], int(row));
-        m_rowsByIDValid = true;
-    }
-    return m_rowsByID.value(id, -1);
-}
-
 bool KSOutlineItemModel::isInStepWithSource() const
 {
-    return m_syncedGeneration && m_source->outlineModelRowsGeneration() == m_syncedGeneration;
+    const KSOutlineRows *list = m_source->outlineModelRowList();
+    // Serials are unique across lists: another list at the same address never matches.
+    return list && list == m_syncedList && list->serial() == m_syncedSerial;
 }
 
 QModelIndex KSOutlineItemModel::indexForID(const QString &id) const
 {
-    const int row = rowOfID(id);
-    return row < 0 ? QModelIndex() : createIndex(row, 0);
+    if (id.isEmpty() || m_rows.isEmpty())
+        return {};
+    const KSTreeItemPtr item = m_source->outlineModelItemWithID(id);
+    return item ? indexForItem(item.get()) : QModelIndex();
+}
+
+QModelIndex KSOutlineItemModel::indexForItem(const KSTreeItem *item) const
+{
+    const qsizetype row = m_rows.rowOf(item);
+    return isFound(row) ? createIndex(int(row), 0) : QModelIndex();
 }
 
 QString KSOutlineItemModel::idForIndex(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const KSOutlineItemModel *>(index.model());
-    if (!model || index.row() < 0 || size_t(index.row()) >= model->m_ids.size())
+    if (!model || index.row() < 0 || index.row() >= model->m_rows.size())
         return QString();
-    return model->m_ids[size_t(index.row())];
-}
-
-bool KSOutlineItemModel::rowShows(qsizetype row, const KSTreeItemPtr &item) const
-{
-    return item && m_items[size_t(row)] == item;
+    const KSTreeItemPtr &item = model->m_rows.item(index.row());
+    return item ? item->ID() : QString();
 }
 
 void KSOutlineItemModel::reload()
 {
     beginResetModel();
-    m_syncedGeneration = m_source->outlineModelRowsGeneration();
-    const KSTreeItemList rows = m_source->outlineModelRows();
-    m_ids.clear();
-    m_items.clear();
-    m_ids.reserve(size_t(rows.size()));
-    m_items.reserve(size_t(rows.size()));
-    for (const KSTreeItemPtr &item : rows) {
-        m_ids.push_back(item ? item->ID() : QString());
-        m_items.push_back(item);
-    }
-    m_rowsByIDValid = false;
+    const KSOutlineRows *list = m_source->outlineModelRowList();
+    m_syncedList = list;
+    m_syncedSerial = list ? list->serial() : 0;
+    const KSTreeItemList items = list ? list->items() : m_source->outlineModelRows();
+    KSOutlineRows::RowList rows;
+    rows.reserve(items.size());
+    for (const KSTreeItemPtr &item : items)
+        rows << KSOutlineRows::Row{item};
+    m_rows.replace(0, m_rows.size(), std::move(rows));
     endResetModel();
 }
 
 bool KSOutlineItemModel::sync()
 {
-    m_syncedGeneration = m_source->outlineModelRowsGeneration();
-    const KSTreeItemList rows = m_source->outlineModelRows();
-    const qsizetype oldCount = qsizetype(m_ids.size());
-    const qsizetype newCount = rows.size();
-    const qsizetype common = qMin(oldCount, newCount);
-    qsizetype before = 0;  // rows equal at the start
-    while (before < common && rowShows(before, rows.at(before)))
+    const KSOutlineRows *list = m_source->outlineModelRowList();
+    if (list && list == m_syncedList) {
+        if (const std::optional<bool> changed = followChanges(*list))
+            return *changed;
+    }
+    // Compared whole: the rows that differ between the two ends.
+    m_syncedList = list;
+    m_syncedSerial = list ? list->serial() : 0;
+    const KSTreeItemList items = list ? KSTreeItemList() : m_source->outlineModelRows();
+    const qsizetype count = list ? list->size() : items.size();
+    if (list)
+        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); });
+    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
+}
+
+std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
+{
+    const std::optional<QList<KSOutlineRows::Change>> changes = list.changesSince(m_syncedSerial);
+    if (!changes)
+        return std::nullopt;
+    // The changes gathered into ranges of the list as it is now, each with the number of rows the
+    // table has in its place: rows between ranges are the table's, one for one.
+    struct Range
+    {
+        qsizetype first;
+        qsizetype count;
+        qsizetype tableCount;
+    };
+    QList<Range> ranges;  // in order, apart
+    for (const KSOutlineRows::Change &change : *changes) {
+        const qsizetype changeEnd = change.first + change.removed;
+        qsizetype first = change.first;
+        qsizetype end = changeEnd;
+        qsizetype mergedCount = 0;
+        qsizetype mergedTableCount = 0;
+        QList<Range> next;
+        for (const Range &range : std::as_const(ranges)) {
+            if (range.first + range.count < change.first) {
+                next << range;
+            } else if (range.first > changeEnd) {
+                next << Range{range.first + change.added - change.removed, range.count, range.tableCount};
+            } else {
+                // Overlapping or touching: one range with the change.
+                first = qMin(first, range.first);
+                end = qMax(end, range.first + range.count);
+                mergedCount += range.count;
+                mergedTableCount += range.tableCount;
+            }
+        }
+        next << Range{first, end - first - change.removed + change.added, end - first - mergedCount + mergedTableCount};
+        std::sort(next.begin(), next.end(), [](const Range &a, const Range &b) { return a.first < b.first; });
+        ranges = next;
+    }
+    m_syncedSerial = list.serial();
+    bool changed = false;
+    // From the first range on: the table's rows before a range are the list's already.
+    for (const Range &range : std::as_const(ranges))
+        changed |= replaceRows(range.first, range.tableCount, range.count, [&list](qsizetype row) { return list.item(row); });
+    return changed;
+}
+
+bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount,
+                                     const std::function<KSTreeItemPtr(qsizetype)> &rowAt)
+{
+    // Rows the same at either end stay, selected and measured as they were.
+    const qsizetype common = qMin(count, newCount);
+    qsizetype before = 0;
+    while (before < common && m_rows.item(first + before) == rowAt(first + before))
         ++before;
-    qsizetype after = 0;  // and at the end, apart from those
-    while (after < common - before && rowShows(oldCount - 1 - after, rows.at(newCount - 1 - after)))
+    qsizetype after = 0;
+    while (after < common - before
+           && m_rows.item(first + count - 1 - after) == rowAt(first + newCount - 1 - after))
         ++after;
-    const qsizetype removed = oldCount - before - after;
+    m_comparedRows += quint64(before + after);
+    const qsizetype removed = count - before - after;
     const qsizetype added = newCount - before - after;
-    if (removed == 0 && added == 0)
-        return false;
-    m_rowsByIDValid = false;
+    const qsizetype at = first + before;
     if (removed > 0) {
-        beginRemoveRows(QModelIndex(), int(before), int(before + removed - 1));
-        m_ids.erase(m_ids.begin() + before, m_ids.begin() + before + removed);
-        m_items.erase(m_items.begin() + before, m_items.begin() + before + removed);
+        beginRemoveRows(QModelIndex(), int(at), int(at + removed - 1));
+        m_rows.replace(at, removed, {});
         endRemoveRows();
     }
     if (added > 0) {
-        beginInsertRows(QModelIndex(), int(before), int(before + added - 1));
-        std::vector<QString> ids;
-        std::vector<KSTreeItemPtr> items;
-        ids.reserve(size_t(added));
-        items.reserve(size_t(added));
-        for (qsizetype row = before; row < before + added; ++row) {
-            const KSTreeItemPtr &item = rows.at(row);
-            ids.push_back(item ? item->ID() : QString());
-            items.push_back(item);
-        }
-        m_ids.insert(m_ids.begin() + before, std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
-        m_items.insert(m_items.begin() + before, std::make_move_iterator(items.begin()),
-                       std::make_move_iterator(items.end()));
+        KSOutlineRows::RowList rows;
+        rows.reserve(added);
+        for (qsizetype row = at; row < at + added; ++row)
+            rows << KSOutlineRows::Row{rowAt(row)};
+        beginInsertRows(QModelIndex(), int(at), int(at + added - 1));
+        m_rows.replace(at, 0, std::move(rows));
         endInsertRows();
     }
-    return true;
+    return removed > 0 || added > 0;
 }
 
 void KSOutlineItemModel::refreshIDs(const QStringList &ids)
@@ -133,16 +158,16 @@ void KSOutlineItemModel::refreshIDs(const QStringList &ids)
     QList<qsizetype> rows;
     rows.reserve(ids.size());
     for (const QString &id : ids) {
-        const int row = rowOfID(id);
-        if (row >= 0)
-            rows << row;
+        const QModelIndex index = indexForID(id);
+        if (index.isValid())
+            rows << index.row();
     }
     refreshRows(rows);
 }
 
 void KSOutlineItemModel::refreshRows(QList<qsizetype> rows)
 {
-    rows.removeIf([this](qsizetype row) { return row < 0 || size_t(row) >= m_ids.size(); });
+    rows.removeIf([this](qsizetype row) { return row < 0 || row >= m_rows.size(); });
     if (!std::is_sorted(rows.begin(), rows.end()))
         std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -157,26 +182,22 @@ void KSOutlineItemModel::refreshRows(QList<qsizetype> rows)
     }
 }
 
-void KSOutlineItemModel::renameID(const QString &oldID, const QString &newID)
+void KSOutlineItemModel::renameID(const QString &, const QString &newID)
 {
-    const int row = rowOfID(oldID);
-    if (row < 0 || newID.isEmpty() || rowOfID(newID) >= 0)
-        return;
-    m_ids[size_t(row)] = newID;
-    m_rowsByIDValid = false;
-    emit dataChanged(index(row), index(row));
+    // The rows hold their items, which carry the new ID already.
+    refreshIDs({newID});
 }
 
 int KSOutlineItemModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant KSOutlineItemModel::data(const QModelIndex &index, int role) const
 {
-    if (role != ItemIDRole || !index.isValid() || size_t(index.row()) >= m_ids.size())
+    if (role != ItemIDRole || !index.isValid() || index.row() >= m_rows.size())
         return {};
-    return m_ids[size_t(index.row())];
+    return idForIndex(index);
 }
 
 Qt::ItemFlags KSOutlineItemModel::flags(const QModelIndex &index) const

@@ -1,22 +1,23 @@
-// The rows of an outline table: one flat list of item IDs in row order, as the outline's source
-// lists its visible rows (rows indent themselves by their items' levels). The outline view keeps
-// it in step with its data source:
-// - sync(): the rows that differ from the source's, found from both ends, go as one removal and
-//   come as one insertion; a change of a few rows costs those rows and one pass comparing items;
+// The rows of an outline table: one flat list of items in row order, as the outline's source
+// lists its visible rows (rows indent themselves by their items' levels), each row named by its
+// item's ID. The outline view keeps it in step with its source:
+// - sync(): where the source keeps its rows as a KSOutlineRows, the ranges that changed since the
+//   last sync go as removals and come as insertions, costing those rows only; otherwise the rows
+//   that differ, found from both ends, go and come as one range;
 // - reload(): a reset, for a table that starts over;
 // - refreshIDs(): dataChanged for rows whose text or height may have changed, one signal per run
 //   of neighbouring rows;
 // - renameID(): the item of a row took a new ID.
+// A row is found from its item (and so from its ID, through the source) in constant time.
 #pragma once
 
-#include "model/tree/KSTreeItem.h"
+#include "editing/outline/KSOutlineRows.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
-#include <vector>
 
 class KSOutlineItemModel : public QAbstractListModel
 {
@@ -27,14 +28,12 @@ public:
     {
     public:
         virtual ~Source() = default;
-        // The rows to show, in order.
+        // The rows to show, in order, as one list.
         virtual KSTreeItemList outlineModelRows() = 0;
-        // The source's row of the ID; a negative number (or KSNotFound) for none. A quick guess of
-        // where the table holds the ID.
-        virtual qsizetype outlineModelRowOfID(const QString &id) = 0;
-        // Changes whenever the source's rows may have; none where the source gives no guesses.
-        // While it is the one the table last took its rows at, a guess of no row is the answer.
-        virtual std::optional<quint64> outlineModelRowsGeneration() { return std::nullopt; }
+        // The rows to show when they are a list that tells its changes; none otherwise.
+        virtual const KSOutlineRows *outlineModelRowList() { return nullptr; }
+        // The item of a row to show with that ID; none for an ID without one.
+        virtual KSTreeItemPtr outlineModelItemWithID(const QString &id) = 0;
     };
 
     // The role under which an index gives its item ID.
@@ -46,12 +45,19 @@ public:
 
     // Invalid for an ID without a row (and for the null ID).
     QModelIndex indexForID(const QString &id) const;
+    // Invalid for an item without a row.
+    QModelIndex indexForItem(const KSTreeItem *item) const;
     static QString idForIndex(const QModelIndex &index);
     bool containsID(const QString &id) const { return indexForID(id).isValid(); }
 
-    // Whether the rows are the source's, row for row: the source has not changed since they were
-    // taken (false where the source cannot tell).
+    // Whether the rows are the source's, row for row: its list has not changed since they were
+    // taken (false where the source keeps no such list).
     bool isInStepWithSource() const;
+    // Changes whenever the rows do.
+    quint64 rowsSerial() const { return m_rows.serial(); }
+    // How many rows the table has compared with the source's or entered in its index: what its
+    // syncs have cost.
+    quint64 visitedRows() const { return m_rows.visitedRows() + m_comparedRows; }
 
     void reload();
     // True when rows came or went.
@@ -60,7 +66,7 @@ public:
     void refreshIDs(const QStringList &ids);
     // The same for rows; rows out of range are skipped.
     void refreshRows(QList<qsizetype> rows);
-    // The row of oldID goes on under newID (refreshed); nothing when newID has a row already.
+    // The row of the item that took the new ID is painted again.
     void renameID(const QString &oldID, const QString &newID);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -68,16 +74,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    int rowOfID(const QString &id) const;
-    // Whether the row shows the item. The rows hold their items, so no new item can take the
-    // address of one a row shows: comparing addresses touches no item, which keeps a sync of a
-    // large outline to one pass over two arrays.
-    bool rowShows(qsizetype row, const KSTreeItemPtr &item) const;
+    // Follows the list's changes since the last sync: whether rows came or went; none when the
+    // changes are not known any more.
+    std::optional<bool> followChanges(const KSOutlineRows &list);
+    // Rows [first, first + count) become the new rows, read by `rowAt`, announced as a removal and
+    // an insertion of the rows that differ.
+    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount,
+                     const std::function<KSTreeItemPtr(qsizetype)> &rowAt);
 
-    Source *m_source;                        // Not owned.
-    std::vector<QString> m_ids;              // the rows
-    std::vector<KSTreeItemPtr> m_items;      // the items the rows were made for
-    mutable QHash<QString, int> m_rowsByID;  // built when the source's guess misses, until a change
-    mutable bool m_rowsByIDValid = false;
-    std::optional<quint64> m_syncedGeneration;  // the source's, when the rows were last taken
+    Source *m_source;                           // Not owned.
+    KSOutlineRows m_rows;                       // the items the rows were made for
+    const KSOutlineRows *m_syncedList = nullptr;  // the source's, when the rows were last taken
+    quint64 m_syncedSerial = 0;                 // its serial then
+    quint64 m_comparedRows = 0;
 };

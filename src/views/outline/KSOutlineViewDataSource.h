@@ -3,12 +3,12 @@
 // no row.
 #pragma once
 
+#include "editing/outline/KSOutlineRows.h"
 #include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 class KSNSOutlineView;
 
@@ -23,9 +23,10 @@ public:
     virtual KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) = 0;
     // KSNotFound when the item has no visible row.
     virtual qsizetype outlineViewIndexOfItemByID(const QString &id) = 0;
-    // Changes whenever the rows do, and no two data sources share one; none when the data source
-    // cannot tell, and then the view keeps nothing it derived from the rows.
-    virtual std::optional<quint64> outlineViewRowsGeneration() { return std::nullopt; }
+    // The visible rows as a list that tells its changes, which the view's table follows range by
+    // range; none when the data source keeps none, and then the table compares all rows at every
+    // reload and the view keeps nothing it derived from the rows.
+    virtual const KSOutlineRows *outlineViewRows() { return nullptr; }
     virtual qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) = 0;
     // The numbering text of a row (the editor's outline shows it).
     virtual QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) = 0;

@@ -27,7 +27,7 @@ void KSRowListView::setEstimatedRowHeight(int height)
     height = qMax(1, height);
     if (std::exchange(m_estimatedRowHeight, height) == height)
         return;
-    m_topsValid = false;
+    m_heights.setEstimate(height);
     updateGeometries();
     viewport()->update();
 }
@@ -44,35 +44,18 @@ void KSRowListView::setMinimumRowWidth(int width)
 
 int KSRowListView::rowCount() const
 {
-    return int(m_heights.size());
+    return int(m_heights.count());
 }
 
 void KSRowListView::resetHeights()
 {
-    const int count = model() ? model()->rowCount(rootIndex()) : 0;
-    m_heights.assign(size_t(count), Unknown);
-    m_topsValid = false;
-}
-
-void KSRowListView::ensureTops() const
-{
-    if (m_topsValid)
-        return;
-    const size_t count = m_heights.size();
-    m_tops.resize(count + 1);
-    qint64 top = 0;
-    for (size_t row = 0; row < count; ++row) {
-        m_tops[row] = top;
-        top += m_heights[row] == Unknown ? m_estimatedRowHeight : m_heights[row];
-    }
-    m_tops[count] = top;
-    m_topsValid = true;
+    m_heights.setEstimate(m_estimatedRowHeight);
+    m_heights.reset(model() ? model()->rowCount(rootIndex()) : 0);
 }
 
 qint64 KSRowListView::contentHeight() const
 {
-    ensureTops();
-    return m_tops.back();
+    return m_heights.total();
 }
 
 int KSRowListView::contentWidth() const
@@ -82,25 +65,17 @@ int KSRowListView::contentWidth() const
 
 qint64 KSRowListView::rowTop(int row) const
 {
-    ensureTops();
-    return m_tops[size_t(row)];
+    return m_heights.top(row);
 }
 
 int KSRowListView::shownHeight(int row) const
 {
-    const int height = m_heights[size_t(row)];
-    return height == Unknown ? m_estimatedRowHeight : height;
+    return m_heights.shownHeight(row);
 }
 
 int KSRowListView::rowAtContentY(qint64 y) const
 {
-    const int count = rowCount();
-    if (count == 0)
-        return -1;
-    ensureTops();
-    // The last row whose top is at or above y.
-    const auto after = std::upper_bound(m_tops.begin(), m_tops.begin() + count, y);
-    return std::clamp(int(after - m_tops.begin()) - 1, 0, count - 1);
+    return int(m_heights.rowAt(y));
 }
 
 QRect KSRowListView::rowRect(int row) const
@@ -126,11 +101,8 @@ bool KSRowListView::measureRows(int first, int last)
     bool changed = false;
     last = qMin(last, rowCount() - 1);
     for (int row = qMax(first, 0); row <= last; ++row) {
-        const int height = qMax(0, rowHeight(rowIndex(row)));
-        if (height != shownHeight(row))
+        if (m_heights.setHeight(row, qMax(0, rowHeight(rowIndex(row)))))
             changed = true;
-        if (std::exchange(m_heights[size_t(row)], height) != height)
-            m_topsValid = false;
     }
     return changed;
 }
@@ -189,10 +161,7 @@ void KSRowListView::doItemsLayout()
 void KSRowListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     if (parent == rootIndex() && start <= end) {
-        start = qBound(0, start, rowCount());
-        const size_t count = size_t(end - start + 1);
-        m_heights.insert(m_heights.begin() + start, count, Unknown);
-        m_topsValid = false;
+        m_heights.insert(qBound(0, start, rowCount()), end - start + 1);
     }
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
@@ -209,20 +178,25 @@ void KSRowListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, i
     end = qMin(end, rowCount() - 1);
     if (start > end)
         return;
-    m_heights.erase(m_heights.begin() + start, m_heights.begin() + end + 1);
-    m_topsValid = false;
+    m_heights.remove(start, end - start + 1);
     updateGeometries();
     viewport()->update();
 }
 
 void KSRowListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-    if (!topLeft.isValid() || topLeft.parent() != rootIndex() || rowCount() == 0 || m_layingOut)
+    if (!topLeft.isValid() || topLeft.parent() != rootIndex() || rowCount() == 0) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
+    }
+    // The base asks the place of every changed row: only those in view are passed on.
     const qint64 top = verticalOffset();
     const int first = qMax(topLeft.row(), rowAtContentY(top));
     const int last = qMin(bottomRight.row(), rowAtContentY(top + qMax(0, viewport()->height() - 1)));
+    if (first <= last)
+        QAbstractItemView::dataChanged(rowIndex(first), rowIndex(last), roles);
+    if (m_layingOut)
+        return;
     if (first <= last && measureRows(first, last)) {
         // Rows below a row that grew or shrank move: the rows in view are laid out again.
         layoutShownRows();

@@ -4,16 +4,16 @@
 //
 // The rows in view are asked their height (rowHeight) whenever they are laid out, before each
 // paint; a row never shown counts for an estimate, and a row out of view for the height it had
-// when it was last shown. Inserting, removing or changing rows thus costs the rows in view and
-// one pass over an array of heights, never a layout of every row: rowHeight is to be quick for a
-// row whose height has not changed.
+// when it was last shown. Inserting, removing or changing rows thus costs the rows in view and a
+// chunk of the heights (KSRowHeights), never a layout or a pass over every row: rowHeight is to be
+// quick for a row whose height has not changed.
 //
 // Main thread only.
 #pragma once
 
-#include <QAbstractItemView>
+#include "views/table/KSRowHeights.h"
 
-#include <vector>
+#include <QAbstractItemView>
 
 class KSRowListView : public QAbstractItemView
 {
@@ -66,10 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    enum : int { Unknown = -1 };
-
     void resetHeights();
-    void ensureTops() const;
     qint64 contentHeight() const;
     int contentWidth() const;
     qint64 rowTop(int row) const;
@@ -85,8 +82,6 @@ private:
 
     int m_estimatedRowHeight = 30;
     int m_minimumRowWidth = 0;
-    std::vector<int> m_heights;          // per row: its height when last laid out, or Unknown
-    mutable std::vector<qint64> m_tops;  // per row and one past the last: where the row begins
-    mutable bool m_topsValid = false;
+    KSRowHeights m_heights;  // per row: its height when last laid out, or not yet known
     bool m_layingOut = false;
 };

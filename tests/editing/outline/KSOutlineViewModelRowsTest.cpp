@@ -4,6 +4,8 @@
 
 #include "model/TestTreeItems.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 using namespace OutlineFixture;
@@ -191,4 +193,108 @@ TEST(KSOutlineViewModelRowsTest, AnIDChangeRekeysTheCaches)
     EXPECT_EQ(t.model.indexOfItem(t.item("A2")), 0);
     EXPECT_EQ(titles(t.model.visibleChildItemsArrayForItemWithID("A2")), "B D");
     EXPECT_EQ(t.view.take(), (QStringList{"id will A -> A2", "id did A -> A2"}));
+}
+
+namespace {
+
+// The rows made for the tree from scratch: the items shown below the root, with their levels.
+QList<std::pair<KSTreeItemPtr, qsizetype>> rowsMadeAnew(const KSTreeItemPtr &root)
+{
+    QList<std::pair<KSTreeItemPtr, qsizetype>> rows;
+    for (const KSTreeItemPtr &item : root->toArrayWithSearch())
+        rows.append({item, item->level()});
+    return rows;
+}
+
+QList<std::pair<KSTreeItemPtr, qsizetype>> rowsOf(const KSOutlineViewModel &model)
+{
+    QList<std::pair<KSTreeItemPtr, qsizetype>> rows;
+    for (qsizetype row = 0; row < model.totalItemsCount(); ++row)
+        rows.append({model.rows().item(row), model.rows().level(row)});
+    return rows;
+}
+
+// Four levels of rows, every third one closed, every fifth no group.
+QString generatedOutline()
+{
+    QString text;
+    int made = 0;
+    const std::function<void(int)> add = [&](int depth) {
+        for (int i = 0; i < 4; ++i, ++made) {
+            text += QString(2 * depth, u' ') + QString::number(made) + (made % 3 == 0 ? u" -"_s : u""_s)
+                    + (made % 5 == 0 ? u" ."_s : u""_s) + u'\n';
+            if (depth < 3 && made % 5 != 0)
+                add(depth + 1);
+        }
+    };
+    add(0);
+    return text;
+}
+
+} // namespace
+
+// One-row changes bring the rows up to date where the tree changed; whatever the changes, in and
+// out of batches, undone and redone, the rows are those made for the tree anew, every row is found
+// from its item, and the answers for expanding and collapsing all are the tree's.
+TEST(KSOutlineViewModelRowsTest, RowsBroughtUpToDateWhereTheTreeChangedAreTheRowsMadeAnew)
+{
+    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        TestOutline t(generatedOutline());
+        int made = 0;
+        const auto anyItem = [&] {
+            const KSTreeItemList items = t.root()->allElementsArrayWithRoot(false);
+            return items.isEmpty() ? KSTreeItemPtr() : items.at(random.bounded(items.size()));
+        };
+        const auto change = [&](int kind) {
+            const KSTreeItemPtr item = anyItem();
+            if (!item)
+                return;
+            switch (kind) {
+            case 0: {  // a new row, into a group
+                const KSTreeItemPtr parent = item->isGroup() ? item : t.root();
+                parent->addChildAtIndex(newRow(u"new "_s + QString::number(made++)),
+                                        random.bounded(parent->totalChildsCount() + 1));
+                break;
+            }
+            case 1:
+                item->deleteFromParent();
+                break;
+            case 2:
+                item->setIsExpanded(!item->isExpanded());
+                break;
+            default: {  // a move, out of its parent into another place
+                const KSTreeItemPtr target = anyItem();
+                if (!target || target == item || item->isItemParentOfItem(target.get()) || !target->isGroup())
+                    return;
+                item->deleteFromParent();
+                target->addChildAtIndex(item, random.bounded(target->totalChildsCount() + 1));
+            }
+            }
+        };
+        for (int step = 0; step < 150; ++step) {
+            const int kind = random.bounded(7);
+            {
+                KSUndoManager::UserCommandScope command;
+                if (kind < 4)
+                    change(kind);
+                else if (kind == 4)
+                    t.model.multipleUpdatesWithBlock([&] {
+                        for (int i = random.bounded(1, 6); i > 0; --i)
+                            change(random.bounded(4));
+                    });
+            }
+            if (kind == 5 && t.model.canUndo())
+                t.model.undo();
+            if (kind == 6 && t.model.canRedo())
+                t.model.redo();
+            const auto rows = rowsOf(t.model);
+            ASSERT_EQ(rows, rowsMadeAnew(t.root())) << "step " << step << ", change " << kind;
+            for (qsizetype row = 0; row < rows.size(); ++row)
+                ASSERT_EQ(t.model.indexOfItem(rows.at(row).first), row);
+            ASSERT_EQ(t.model.canExpandAll(), !rows.isEmpty() && t.root()->canExpandAll());
+            ASSERT_EQ(t.model.canCollapceAll(), !rows.isEmpty() && t.root()->canCollapceAll());
+        }
+    }
 }

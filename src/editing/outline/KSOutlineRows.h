@@ -1,0 +1,109 @@
+// The visible rows of an outline in order, each an item with its level: a list that stays quick
+// at any length. The rows live in chunks of a few hundred, and an index from item to its place in
+// a chunk is kept up to date by every change, for the rows it adds, takes away or moves within a
+// chunk only. Replacing k rows costs k, the length of a chunk and one pass over the chunks (two
+// thousand at a million rows), never a pass over the rows; a row is found from its item in
+// constant time, and rows read in order cost constant time each.
+//
+// Every change is also written down as a range (the first row, the rows it took away, the number
+// of rows it put in their place) under a serial number, so that a list kept in step with this one
+// (the outline table's) can follow it range by range. Serial numbers are unique across all lists.
+//
+// Main thread only; reading is not thread-safe either (it moves a cursor).
+#pragma once
+
+#include "model/tree/KSTreeItem.h"
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KSOutlineRows
+{
+public:
+    struct Row
+    {
+        KSTreeItemPtr item;
+        qsizetype level = 0;
+        bool expandable = false;  // the item could be opened (KSTreeItem::canExpand)
+    };
+    using RowList = QList<Row>;
+
+    // One change: `added` rows took the place of rows [first, first + removed).
+    struct Change
+    {
+        quint64 serial;
+        qsizetype first;
+        qsizetype removed;
+        qsizetype added;
+    };
+
+    KSOutlineRows();
+    ~KSOutlineRows();
+    KSOutlineRows(const KSOutlineRows &) = delete;
+    KSOutlineRows &operator=(const KSOutlineRows &) = delete;
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    // The row must exist.
+    const KSTreeItemPtr &item(qsizetype row) const { return at(row).item; }
+    qsizetype level(qsizetype row) const { return at(row).level; }
+    // KSNotFound when the item is no row.
+    qsizetype rowOf(const KSTreeItem *item) const;
+    bool contains(const KSTreeItem *item) const { return item && m_places.contains(item); }
+    // The rows whose items could be opened.
+    qsizetype expandableRows() const { return m_expandableRows; }
+    void setExpandable(qsizetype row, bool expandable);
+    // Every row's item, in order.
+    KSTreeItemList items() const;
+
+    // The rows become these (the rows that stay where they were are kept, not entered again).
+    void assign(RowList rows);
+    // rows[first, first + removed) become `rows`.
+    void replace(qsizetype first, qsizetype removed, RowList rows);
+
+    // The serial of the last change; a new list has one of its own, with no change after it.
+    quint64 serial() const { return m_serial; }
+    // The changes after the one with that serial, in order; none when they are no longer known
+    // (the serial is another list's, or older than the changes kept).
+    std::optional<QList<Change>> changesSince(quint64 serial) const;
+
+    // How many rows the list has entered in its index, or compared when given them whole, since it
+    // was made: a measure of the work its changes took.
+    quint64 visitedRows() const { return m_visitedRows; }
+
+private:
+    struct Chunk;
+    const Row &at(qsizetype row) const;
+    Row &at(qsizetype row) { return const_cast<Row &>(std::as_const(*this).at(row)); }
+    // The chunk that holds the row (for row == size(), the last chunk), and the row's place in it.
+    std::pair<qsizetype, qsizetype> locate(qsizetype row) const;
+    void renumber() const;
+    // Enters the chunk's rows from `from` on (their places changed), to its end or to `to`.
+    void enter(Chunk *chunk, qsizetype from, qsizetype to = -1);
+    static qsizetype countExpandable(const Row *begin, const Row *end);
+    // rows[first, first + removed) become [begin, end), whose rows are moved in.
+    void replace(qsizetype first, qsizetype removed, Row *begin, Row *end);
+    // Takes out the empty chunks among [from, to], and joins neighbours there that fit in one.
+    void tidyChunks(qsizetype from, qsizetype to);
+    void record(qsizetype first, qsizetype removed, qsizetype added);
+
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    struct Place
+    {
+        Chunk *chunk;
+        qsizetype offset;  // in the chunk
+    };
+    QHash<const KSTreeItem *, Place> m_places;
+    qsizetype m_size = 0;
+    mutable bool m_numbered = true;  // each chunk knows its place and its first row
+    mutable qsizetype m_cursor = 0;  // the chunk found last
+    quint64 m_serial;
+    quint64 m_oldestSerial;  // the serial before the first change kept
+    QList<Change> m_changes;
+    qsizetype m_expandableRows = 0;
+    quint64 m_visitedRows = 0;
+};

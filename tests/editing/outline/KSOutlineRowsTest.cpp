@@ -1,0 +1,135 @@
+// The chunked list of an outline's rows: every change against a plain list, and the ranges it
+// tells to the lists that follow it.
+
+#include "editing/outline/KSOutlineRows.h"
+
+#include "foundation/core/KSTypes.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Pool
+{
+    // Items that are not rows yet; each change takes some and gives back those it removes.
+    KSTreeItemList free;
+
+    KSOutlineRows::RowList take(QRandomGenerator &random, qsizetype count)
+    {
+        KSOutlineRows::RowList rows;
+        for (qsizetype i = 0; i < count; ++i) {
+            const KSTreeItemPtr item = free.isEmpty() ? KSTreeItem::create<KSTreeItem>() : free.takeLast();
+            rows << KSOutlineRows::Row{item, random.bounded(1, 8), random.bounded(3) == 0};
+        }
+        return rows;
+    }
+};
+
+// Every row, every index entry and the count of rows that could open, as the plain list has them.
+void expectSame(const KSOutlineRows &rows, const KSOutlineRows::RowList &expected, const KSTreeItemList &gone)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    qsizetype expandable = 0;
+    for (qsizetype row = 0; row < expected.size(); ++row) {
+        ASSERT_EQ(rows.item(row), expected.at(row).item) << "row " << row;
+        ASSERT_EQ(rows.level(row), expected.at(row).level) << "row " << row;
+        expandable += expected.at(row).expandable ? 1 : 0;
+    }
+    // Looked up out of order, as a view looks rows up.
+    for (qsizetype row = expected.size() - 1; row >= 0; row -= 7)
+        ASSERT_EQ(rows.rowOf(expected.at(row).item.get()), row);
+    for (const KSTreeItemPtr &item : gone) {
+        ASSERT_FALSE(rows.contains(item.get()));
+        ASSERT_EQ(rows.rowOf(item.get()), KSNotFound);
+    }
+    EXPECT_EQ(rows.expandableRows(), expandable);
+}
+
+}  // namespace
+
+TEST(KSOutlineRowsTest, ChangesOfEverySizeKeepRowsIndexAndCountsAsAPlainListHasThem)
+{
+    for (const quint32 seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        Pool pool;
+        KSOutlineRows rows;
+        KSOutlineRows::RowList expected = pool.take(random, 2000);
+        rows.assign(expected);
+        for (int step = 0; step < 60; ++step) {
+            // Mostly a few rows, now and then more than a chunk holds, at the ends too.
+            const qsizetype most = random.bounded(4) == 0 ? 1500 : 12;
+            const qsizetype first = random.bounded(expected.size() + 1);
+            const qsizetype removed = random.bounded(qMin(most, expected.size() - first) + 1);
+            const KSOutlineRows::RowList added = pool.take(random, random.bounded(most + 1));
+            KSTreeItemList gone;
+            for (qsizetype row = first; row < first + removed; ++row)
+                gone << expected.at(row).item;
+            rows.replace(first, removed, added);
+            expected.remove(first, removed);
+            for (qsizetype i = 0; i < added.size(); ++i)
+                expected.insert(first + i, added.at(i));
+            if (!expected.isEmpty() && random.bounded(2) == 0) {
+                const qsizetype row = random.bounded(expected.size());
+                expected[row].expandable = !expected[row].expandable;
+                rows.setExpandable(row, expected[row].expandable);
+            }
+            expectSame(rows, expected, gone);
+            pool.free << gone;
+        }
+    }
+}
+
+TEST(KSOutlineRowsTest, AListFollowsAnotherByTheRangesItChangedIn)
+{
+    QRandomGenerator random(7);
+    Pool pool;
+    KSOutlineRows source;
+    source.assign(pool.take(random, 2000));
+    // The follower starts as a copy, at the source's serial.
+    KSTreeItemList follower = source.items();
+    quint64 serial = source.serial();
+
+    const auto follow = [&] {
+        const std::optional<QList<KSOutlineRows::Change>> changes = source.changesSince(serial);
+        ASSERT_TRUE(changes);
+        // Each change in the rows as they were when it was made: replaying them in order works
+        // on a plain list whose rows between the changes are the source's.
+        for (const KSOutlineRows::Change &change : *changes) {
+            follower.remove(change.first, change.removed);
+            follower.insert(change.first, change.added, KSTreeItemPtr());
+        }
+        for (qsizetype row = 0; row < follower.size(); ++row) {
+            if (!follower.at(row))
+                follower[row] = source.item(row);
+        }
+        serial = source.serial();
+        EXPECT_EQ(follower, source.items());
+    };
+    for (int round = 0; round < 5; ++round) {
+        for (int change = 0; change < 3; ++change) {
+            const qsizetype first = random.bounded(source.size());
+            source.replace(first, qMin<qsizetype>(5, source.size() - first), pool.take(random, 3));
+        }
+        follow();
+    }
+    // No change since: nothing to follow.
+    EXPECT_EQ(source.changesSince(source.serial())->size(), 0);
+    // A serial of another list, or one older than the changes kept, tells nothing.
+    KSOutlineRows other;
+    other.assign(pool.take(random, 3));
+    EXPECT_FALSE(source.changesSince(other.serial()));
+    const quint64 old = source.serial();
+    for (int change = 0; change < 100; ++change)
+        source.replace(0, 1, pool.take(random, 1));
+    EXPECT_FALSE(source.changesSince(old));
+    // Rows that stay at either end when the rows are given whole are no change.
+    const quint64 before = source.serial();
+    KSOutlineRows::RowList same;
+    for (qsizetype row = 0; row < source.size(); ++row)
+        same << KSOutlineRows::Row{source.item(row), source.level(row)};
+    source.assign(same);
+    EXPECT_EQ(source.serial(), before);
+}
