@@ -1,8 +1,43 @@
 #include "KSRunLoop.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// The contexts of the threads that named one, with the count of their blocks not started yet.
+// Never destroyed, like the contexts: workers may send each other blocks while the process ends.
+struct Contexts
+{
+    struct Entry
+    {
+        QObject *context = nullptr;
+        std::shared_ptr<std::atomic<int>> pending;
+    };
+
+    QMutex mutex;
+    QHash<const QThread *, Entry> entries;
+
+    static Contexts &instance()
+    {
+        static auto *contexts = new Contexts;
+        return *contexts;
+    }
+
+    Entry find(const QThread *thread)
+    {
+        QMutexLocker locker(&mutex);
+        return entries.value(thread);
+    }
+};
+
+}  // namespace
 
 QThread *KSRunLoop::mainThread()
 {
@@ -28,6 +63,17 @@ void KSRunLoop::perform(QThread *thread, std::function<void()> block, bool waitU
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), type);
         return;
     }
+    if (const Contexts::Entry entry = Contexts::instance().find(thread); entry.context) {
+        ++*entry.pending;
+        QMetaObject::invokeMethod(
+            entry.context,
+            [pending = entry.pending, block = std::move(block)] {
+                --*pending;
+                block();
+            },
+            type);
+        return;
+    }
     // Queued calls need a receiver living on the target thread; a small carrier object is moved
     // there and removed by that thread's loop once the block has run.
     auto *carrier = new QObject;
@@ -46,4 +92,18 @@ void KSRunLoop::performAfterDelay(int delayMilliseconds, std::function<void()> b
     if (!block)
         return;
     QTimer::singleShot(std::max(0, delayMilliseconds), std::move(block));
+}
+
+void KSRunLoop::setContextOfThread(QThread *thread, QObject *context)
+{
+    Contexts &contexts = Contexts::instance();
+    QMutexLocker locker(&contexts.mutex);
+    if (thread && context)
+        contexts.entries.insert(thread, {context, std::make_shared<std::atomic<int>>(0)});
+}
+
+int KSRunLoop::pendingBlocks(const QThread *thread)
+{
+    const Contexts::Entry entry = Contexts::instance().find(thread);
+    return entry.pending ? entry.pending->load() : 0;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QThread;
 
 namespace KSRunLoop {
@@ -20,5 +21,12 @@ void perform(QThread *thread, std::function<void()> block, bool waitUntilDone = 
 
 // Runs block on the calling thread's event loop after delayMilliseconds.
 void performAfterDelay(int delayMilliseconds, std::function<void()> block);
+
+// A thread that keeps one object living on it for the life of the process (a worker thread)
+// names it here, once: blocks sent to the thread are queued on that object, and are counted from
+// the moment they are sent until they start to run.
+void setContextOfThread(QThread *thread, QObject *context);
+// Blocks sent to a thread with a context that have not started to run yet.
+int pendingBlocks(const QThread *thread);
 
 }  // namespace KSRunLoop

@@ -16,6 +16,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/threads/KSWorkerThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
@@ -149,5 +150,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         LNProgramParts parts{window, *content.controller(), delegate, quit};
         didLaunch(parts);
     }
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // The workers finish what they were sent (the last save among it) and stop while everything
+    // they use is still there.
+    KSWorkerThread::stopAll();
+    return result;
 }

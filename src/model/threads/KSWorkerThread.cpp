@@ -1,70 +1,110 @@
 #include "KSWorkerThread.h"
 
+#include "platform/KSRunLoop.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
 
+#include <algorithm>
+
+namespace {
+
+// A block that runs when its turn comes among the posted events of the worker's context.
+class BlockEvent : public QEvent
+{
+public:
+    static QEvent::Type eventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit BlockEvent(std::function<void()> block)
+        : QEvent(eventType())
+        , block(std::move(block))
+    {
+    }
+
+    std::function<void()> block;
+};
+
+class Context : public QObject
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != BlockEvent::eventType())
+            return QObject::event(event);
+        static_cast<BlockEvent *>(event)->block();
+        return true;
+    }
+};
+
+// Every worker made, for stopAll. Never destroyed: the workers outlive main's locals.
+struct Workers
+{
+    QMutex mutex;
+    QList<KSWorkerThread *> list;
+    std::atomic_bool stopping = false;
+
+    static Workers &instance()
+    {
+        static auto *workers = new Workers;
+        return *workers;
+    }
+};
+
+}  // namespace
+
 class KSWorkerThread::Loop : public QThread
 {
 public:
+    std::atomic<QObject *> context = nullptr;  // Owned, for the life of the process.
+    QSemaphore started;
+
     explicit Loop(KSWorkerThread *owner)
         : m_owner(owner)
     {
     }
 
-    QObject *context = nullptr;  // Owned; made and destroyed on the thread.
-    QSemaphore started;
-
 protected:
     void run() override
     {
-        QObject home;
-        context = &home;
+        // Made here, so that it lives on this thread. It is never destroyed: blocks may still be
+        // sent to it while the process ends, and simply never run.
+        auto *home = new Context;
+        context = home;
+        KSRunLoop::setContextOfThread(this, home);
         m_owner->m_threadIsRun = true;
         started.release();
         exec();
-        context = nullptr;
+        // What lives here (timers, network managers) goes on its own thread, with the loop.
+        const QObjectList children = home->children();
+        qDeleteAll(children);
     }
 
 private:
     KSWorkerThread *m_owner;
 };
 
-namespace {
-
-QMutex s_workersMutex;
-QList<QThread *> s_workers;
-
-// The workers never stop while the program runs; they are wound down with the application
-// object so that no thread is left running when Qt goes away. The wait is bounded: a worker that
-// is itself waiting for the main thread at this point would otherwise hang the exit.
-void stopWorkers()
-{
-    QMutexLocker locker(&s_workersMutex);
-    for (QThread *thread : std::as_const(s_workers))
-        thread->quit();
-    for (QThread *thread : std::as_const(s_workers)) {
-        if (!thread->wait(QDeadlineTimer(5000)))
-            qWarning("%s did not stop in time", qPrintable(thread->objectName()));
-    }
-    s_workers.clear();
-}
-
-}  // namespace
-
-KSWorkerThread::KSWorkerThread(const QString &name)
+KSWorkerThread::KSWorkerThread(const QString &name, StopOrder order)
     : m_thread(new Loop(this))
+    , m_stopOrder(order)
 {
     m_thread->setObjectName(name);
     m_thread->start();
     m_thread->started.acquire();
-    QMutexLocker locker(&s_workersMutex);
-    if (s_workers.isEmpty())
-        qAddPostRoutine(stopWorkers);
-    s_workers << m_thread;
+    Workers &workers = Workers::instance();
+    QMutexLocker locker(&workers.mutex);
+    if (workers.list.isEmpty())
+        qAddPostRoutine(stopAll);
+    workers.list << this;
 }
 
 QThread *KSWorkerThread::thread() const
@@ -94,6 +134,55 @@ void KSWorkerThread::performBlock(std::function<void()> block)
 
 void KSWorkerThread::queueBlock(std::function<void()> block)
 {
+    KSRunLoop::perform(m_thread, std::move(block));
+}
+
+void KSWorkerThread::queueBlockWhenIdle(std::function<void()> block)
+{
+    // Posted events of a lower priority wait behind every event of a higher one, also those
+    // posted later.
     if (block)
-        QMetaObject::invokeMethod(m_thread->context, std::move(block), Qt::QueuedConnection);
+        QCoreApplication::postEvent(context(), new BlockEvent(std::move(block)), Qt::LowEventPriority);
+}
+
+bool KSWorkerThread::hasWaitingWork() const
+{
+    return KSRunLoop::pendingBlocks(m_thread) > 0;
+}
+
+bool KSWorkerThread::isStopping()
+{
+    return Workers::instance().stopping;
+}
+
+void KSWorkerThread::stopAll()
+{
+    Workers &all = Workers::instance();
+    if (all.stopping.exchange(true))
+        return;
+    QList<KSWorkerThread *> workers;
+    {
+        QMutexLocker locker(&all.mutex);
+        workers = all.list;
+    }
+    std::stable_sort(workers.begin(), workers.end(),
+                     [](const KSWorkerThread *a, const KSWorkerThread *b) { return a->m_stopOrder < b->m_stopOrder; });
+    const bool serveMainThread = KSRunLoop::isMainThread();
+    for (KSWorkerThread *worker : std::as_const(workers)) {
+        Loop *thread = worker->m_thread;
+        // Behind the work sent so far, which is done first.
+        worker->queueBlock([thread] { thread->quit(); });
+        QElapsedTimer waited;
+        waited.start();
+        bool warned = false;
+        while (!thread->wait(QDeadlineTimer(20))) {
+            // A worker may be waiting for a call to this thread to be answered.
+            if (serveMainThread)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            if (!warned && waited.hasExpired(5000)) {
+                warned = true;
+                qWarning("%s is still at work; waiting for it to finish", qPrintable(thread->objectName()));
+            }
+        }
+    }
 }

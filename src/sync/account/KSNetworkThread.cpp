@@ -12,7 +12,7 @@ KSNetworkThread &KSNetworkThread::instance()
 }
 
 KSNetworkThread::KSNetworkThread()
-    : KSWorkerThread(QStringLiteral("KSNetworkThread"))
+    : KSWorkerThread(QStringLiteral("KSNetworkThread"), StopOrder::Network)
 {
     // Queued before any request, so every request finds it.
     performBlock([this] {
