@@ -16,11 +16,15 @@
 #include "model/document/DMAppSettings.h"
 #include "model/files/KSFileManager.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/KSWorkerThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +66,7 @@ protected:
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
     RecordingStoreDelegate delegate;
 
-    std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h})
+    std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h, 1h})
     {
         auto store = std::make_unique<KSDocumentManager>(timing);
         store->setDocumentFactory(factory);
@@ -310,34 +315,33 @@ TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
     EXPECT_FALSE(doc->modified());
 }
 
-// The ordinary case: a document written by an earlier run is opened, edited and saved. Its first
-// save copies the base version the load found instead of reading the file again, and writes the
-// very bytes that a save of the process that wrote the file writes. Whether the file's base
-// version can be copied is checked on the file-processing thread after the load (the window
-// shows the rows meanwhile); a save asked for as soon as the document is open finds it checked,
-// whether the document came with the first load, as the last open one does at start, or was read
-// when it was opened. At start the program holds the check until the rows are painted: it runs
-// once released, and a save before that reads the base itself and writes the same bytes.
+// The ordinary case: a document written by an earlier run is opened, edited and saved. Once the
+// file-processing thread has checked that the file's base version reads back into its own bytes
+// (it does so when it has nothing else to do, after the load), the first save copies that base
+// version instead of reading the file again; a save that comes before the check reads the base
+// itself. Either way it writes the very bytes that a save of the process that wrote the file
+// writes, whether the document came with the first load, as the last open one does at start, or
+// was read when it was opened.
 TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
 {
-    enum class Hold { None, ReleasedBeforeSave, ReleasedAfterSave };
     const auto copyFiles = [](const QString &from, const QString &to) {
         for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
     };
+    // checkFirst: the save waits for the check of the base version (which the file of another
+    // writer gets), or comes before it; none: no check comes (this process wrote the file).
     const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad,
-                                     Hold hold) {
-        if (hold != Hold::None)
+                                     std::optional<bool> checkFirst) {
+        // Held, the check cannot run before the save.
+        if (checkFirst == false)
             KSArch::holdBaseChecks();
         if (withFirstLoad)
             store.setDocumentToReadWithFirstLoad(docID);
         load(store);
         const DocumentPtr doc = documentWithID(store, docID);
         EXPECT_TRUE(doc && (withFirstLoad ? doc->isContentLoaded() : doc->loadContent()));
-        if (hold == Hold::ReleasedBeforeSave) {
-            drain();
-            EXPECT_FALSE(KSArch::copiesBaseVersionOf(doc->path()));  // the file thread is idle: held
-            KSArch::releaseBaseChecks();
+        if (checkFirst == true) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return !KSArch::hasPendingBaseChecks(); }, 10000));
         }
         // What the save finds, seen on the file-processing thread right before it.
         bool copied = false;
@@ -346,7 +350,7 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         setRowTitle(doc, 1, u"b edited"_s);
         save(store);
         EXPECT_FALSE(store.needToSave());
-        if (hold == Hold::ReleasedAfterSave) {
+        if (checkFirst == false) {
             KSArch::releaseBaseChecks();  // the check of the file the save replaced changes nothing
             drain();
         }
@@ -356,13 +360,12 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
     {
         const char *name;
         bool withFirstLoad;
-        Hold hold;
-        bool copied;
+        bool checkFirst;
     } cases[] = {
-        {"read with the first load", true, Hold::None, true},
-        {"read when opened", false, Hold::None, true},
-        {"checks held at start, released before the save", true, Hold::ReleasedBeforeSave, true},
-        {"checks held at start, saved before the release", true, Hold::ReleasedAfterSave, false},
+        {"read with the first load, checked before the save", true, true},
+        {"read when opened, checked before the save", false, true},
+        {"read with the first load, saved before the check", true, false},
+        {"read when opened, saved before the check", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,15 +377,91 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         {
             auto store = makeStore();
             copyFiles(store->documentsFolder(), earlierRun.path());
-            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, Hold::None).first;
+            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, std::nullopt).first;
         }
         OwnDataFolder reopened;
         auto store = makeStore();
         copyFiles(earlierRun.path(), store->documentsFolder());
-        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.hold);
-        EXPECT_EQ(copied, c.copied);
+        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.checkFirst);
+        EXPECT_EQ(copied, c.checkFirst);
         EXPECT_EQ(afterReopen, neverClosed);
     }
+}
+
+// The check of a base version after a load only spares later saves a reading: it gives way to a
+// save asked for while it runs, which goes first, and runs again afterwards (where it finds the
+// file the save wrote and has nothing left to do). When the workers stop, as the program quits,
+// a running check is cancelled, neither waited for nor raced.
+TEST_F(StoreTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorkersStop)
+{
+    // The next check to start holds there until the main thread lets it go.
+    QMutex mutex;
+    QStringList events;
+    QSemaphore started, proceed;
+    std::atomic_bool holdNextStart = false;
+    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+        const char *names[] = {"started", "finished", "gave way", "cancelled"};
+        {
+            QMutexLocker locker(&mutex);
+            events << QString::fromLatin1(names[int(event)]);
+        }
+        if (event == KSArch::BaseCheckEvent::Started && holdNextStart.exchange(false)) {
+            started.release();
+            proceed.acquire();
+        }
+    });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    const auto takeEvents = [&] {
+        QMutexLocker locker(&mutex);
+        return std::exchange(events, {});
+    };
+    // A document written by an earlier run, opened by a store in a folder of its own (so that
+    // this process has never read or written its file), with its check held at the start.
+    std::list<OwnDataFolder> folders;
+    const auto openAsAnotherWritersDocument = [&](const QString &title) {
+        const QString written = makeStore()->documentsFolder();
+        const QString id = savedDocument(title, {u"a"_s, u"b"_s, u"c"_s});
+        folders.emplace_back();
+        auto store = makeStore();
+        takeEvents();
+        holdNextStart = true;
+        for (const QString &name : QDir(written).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(QFile::copy(QDir(written).filePath(name), QDir(store->documentsFolder()).filePath(name)));
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, id);
+        EXPECT_TRUE(doc && doc->loadContent());
+        EXPECT_TRUE(started.tryAcquire(1, 10000));
+        return std::pair{std::move(store), doc};
+    };
+
+    const auto [store, doc] = openAsAnotherWritersDocument(u"Saved while checked"_s);
+    setRowTitle(doc, 1, u"b saved while checking"_s);
+    store->saveModifiedDocs();
+    proceed.release();
+    drain();
+    EXPECT_TRUE(TestFiles::contents(doc->path()).contains("b saved while checking"));
+    // The check that gave way runs again, with the others of the load (of "struct" and the
+    // settings), once the save is done; each one to its end.
+    const auto allFinished = [&] {
+        QMutexLocker locker(&mutex);
+        return events.count(u"finished"_s) >= 1
+            && events.count(u"started"_s) == events.count(u"finished"_s) + events.count(u"gave way"_s);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allFinished, 10000));
+    const QStringList seen = takeEvents();
+    EXPECT_EQ(seen.mid(0, 2), (QStringList{u"started"_s, u"gave way"_s}));
+    EXPECT_EQ(seen.count(u"gave way"_s), 1);
+    EXPECT_GE(seen.count(u"finished"_s), 1);
+
+    const auto [otherStore, otherDoc] = openAsAnotherWritersDocument(u"Quit while checked"_s);
+    // Let go only once the stop has begun, from inside it.
+    QMetaObject::invokeMethod(qApp, [&proceed] { proceed.release(); }, Qt::QueuedConnection);
+    KSWorkerThread::stopAll();
+    EXPECT_TRUE(KSFileProcessingThread::instance().thread()->isFinished());
+    // Nothing started after the cancelled one.
+    const QStringList atStop = takeEvents();
+    EXPECT_EQ(atStop.count(u"cancelled"_s), 1);
+    EXPECT_EQ(atStop.mid(atStop.size() - 2), (QStringList{u"started"_s, u"cancelled"_s}));
 }
 
 // What the store wrote itself holds nothing new: a scan after a save reads it neither again nor

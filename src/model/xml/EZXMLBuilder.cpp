@@ -423,11 +423,16 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
     });
 }
 
-bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim)
+bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim,
+                                  const std::function<bool()> &shouldStop)
 {
     Parse parse(encoding, nullptr, claim ? &claim : nullptr);
     qint64 done = 0;
     return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
+        if (shouldStop && shouldStop()) {
+            errno = ECANCELED;
+            return -1;
+        }
         ssize_t got = 0;
         if (done < length) {
             do {
