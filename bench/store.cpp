@@ -61,7 +61,7 @@ struct Store
 
     Store()
         : store(std::make_unique<KSDocumentManager>(
-            KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)}))
+            KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)}))
     {
         store->setDelegate(&waiter);
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());

@@ -456,6 +456,7 @@ void KSDocInfoArch::startSaving(const QList<KSDocumentInfoPtr> &roots, bool recu
 
 void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive)
 {
+    KSAtomicFile::takeFirstFailureOfThread();  // what failed before belongs to no pass
     if (KSSyncedItemsRegistry *registry = KSSyncedItemsRegistry::shared())
         registry->save();
     KSDocsSaveResult result;
@@ -480,6 +481,7 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
             }
         }
     }
+    result.writeErrorNumber = KSAtomicFile::takeFirstFailureOfThread();
     tellDelegate([result](KSDocInfoArchDelegate &delegate) { delegate.docsSaved(&result); });
 }
 

@@ -27,6 +27,7 @@ struct KSDocsSaveResult
     QList<KSDocumentInfoPtr> docsToSave;   // the copies the pass wrote from; what is still
                                            // modified in them was not written
     QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
+    int writeErrorNumber = 0;              // the system's error of the first write that failed
 };
 
 // One document read from an XML text, or from a file named from outside, to be put into the tree.

@@ -15,10 +15,14 @@
 #include "sync/KSSyncManagerDataSource.h"
 #include "sync/KSSyncManagerDelegate.h"
 
+#include <QElapsedTimer>
+#include <QMap>
 #include <QMutex>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 #include <chrono>
 
@@ -35,6 +39,9 @@ public:
     {
         std::chrono::milliseconds saveInterval{30000};    // autosave, after the previous pass
         std::chrono::milliseconds rescanInterval{60000};  // rescan, after the previous load
+        // A save once the model has had no change for this long: an edit is on disk moments after
+        // the typing stops, and while it goes on, at the latest at the next autosave.
+        std::chrono::milliseconds quietInterval{1000};
 
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
         // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
@@ -83,6 +90,28 @@ public:
     // arms the next one; passes started otherwise leave the pending timer alone.
     void saveModifiedDocs();
     bool needToSave() const;
+    // Save passes handed to the file-processing thread and not reported back yet.
+    bool isSaving() const { return m_savesUnderWay > 0; }
+    bool isQuietSavePending() const { return m_quietTimer.isActive() || m_saveWhenPassEnds; }
+
+    // Why the documents cannot be written (the last pass failed to write something, and it is still
+    // waiting to be written); a null error once a pass wrote without failing. The code is the
+    // system's error number; the text names the reason ("the disk is full") and the description's
+    // folder is the documents folder.
+    struct SaveFailure
+    {
+        int errorNumber = 0;
+        QString reason;  // for the user: "the disk is full"
+        QString folder;
+    };
+    const std::optional<SaveFailure> &saveFailure() const { return m_saveFailure; }
+    // Told on the main thread whenever the failure starts, changes or ends. Returns an ID for
+    // removeSaveFailureObserver.
+    using SaveFailureObserver = std::function<void(const std::optional<SaveFailure> &)>;
+    int addSaveFailureObserver(SaveFailureObserver observer);
+    void removeSaveFailureObserver(int id);
+    // The text for the user of a system error number of a failed write ("the disk is full").
+    static QString reasonOfWriteError(int errorNumber);
     static bool isSettingsDoc(const KSDocumentInfoPtr &node);
     QString settingsPath();
     void docChanged(const KSTreeItemPtr &item);
@@ -269,6 +298,10 @@ private:
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
     void armTimer(QTimer &timer);
+    // A change report of the model or the settings: the quiet timer runs from the last one.
+    void noteModelChanged();
+    void quietTimerFired();
+    void updateSaveFailure(const KSDocsSaveResult *result);
 
     // The documents folder is read from every thread; it lives apart so that a hook installed
     // for the document nodes never outlives it.
@@ -290,6 +323,14 @@ private:
     std::shared_ptr<Folder> m_documentsFolder;
     QTimer m_savingTimer;
     QTimer m_scanTimer;
+    QTimer m_quietTimer;
+    std::chrono::milliseconds m_quietInterval;
+    QElapsedTimer m_sinceLastChange;  // from the last change report
+    int m_savesUnderWay = 0;
+    bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
+    std::optional<SaveFailure> m_saveFailure;
+    QMap<int, SaveFailureObserver> m_saveFailureObservers;
+    int m_nextObserverID = 1;
     bool m_shouldSyncAfterSave = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
