@@ -39,8 +39,8 @@
 
 namespace {
 
-// SIGTERM and SIGINT become quit requests: the handler only writes a byte that the event loop
-// reads, so the last save and sync cycle run as on every other quit.
+// SIGTERM and SIGINT end the program after one last save: nobody is there to answer a question
+// or to wait for a sync cycle. The handler only writes a byte that the event loop reads.
 int s_signalPipe[2] = {-1, -1};
 
 void forwardSignal(int)
@@ -57,7 +57,7 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&coordinator] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[0], &byte, 1);
-        coordinator.requestQuit();
+        coordinator.terminateNow();
     });
     struct sigaction action{};
     action.sa_handler = &forwardSignal;

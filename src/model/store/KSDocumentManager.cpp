@@ -1273,7 +1273,9 @@ QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &pat
 
 std::optional<bool> KSDocumentManager::shouldStartSyncing()
 {
-    if (m_shouldSyncAfterSave || !needToSave())
+    // After a pass that could not write, a save would only fail again before each service of the
+    // cycle: the cycle syncs what is on disk, and the changes wait for the next save.
+    if (m_shouldSyncAfterSave || !needToSave() || m_saveFailure)
         return true;
     m_shouldSyncAfterSave = true;
     saveModifiedDocs();
