@@ -464,6 +464,30 @@ TEST_F(StoreTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorkersStop)
     EXPECT_EQ(atStop.mid(atStop.size() - 2), (QStringList{u"started"_s, u"cancelled"_s}));
 }
 
+// A row of 50 MB (an OPML file's line, say, well under the size caps) is written and read back
+// whole: only the window shows a bounded part of it.
+TEST_F(StoreTest, AHugeRowIsSavedAndReadBackWhole)
+{
+    const QString huge = u"start "_s + QString(50'000'000, u'x') + u" end"_s;
+    QString docID;
+    {
+        auto store = makeStore();
+        load(*store);
+        docID = addDocument(store->rawData(), u"Huge"_s, {huge, u"after"_s})->ID();
+        save(*store);
+        EXPECT_FALSE(store->saveFailure());
+    }
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc && doc->loadContent());
+    const QStringList titles = rowTitles(doc);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.first().size(), huge.size());
+    EXPECT_TRUE(titles.first() == huge);
+    EXPECT_EQ(titles.last(), u"after"_s);
+}
+
 // What the store wrote itself holds nothing new: a scan after a save reads it neither again nor
 // merges it, so the open document keeps its later edits, its undo history and its editor (no
 // "did load" names it). A file another writer replaced is read and merged as before.
