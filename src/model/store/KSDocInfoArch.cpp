@@ -510,6 +510,13 @@ bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KS
     FileInfoArch *arch = DocInfoArchFactory::archForDocInfo(node.get());
     if (!arch || !node->loadContent())
         return false;
+    if (!node->hasWholeContent()) {
+        // Its rows were copied from changes that the last copy could not complete: nothing is
+        // written, the document stays modified, and the next pass copies its rows whole.
+        KSLog::log(u"ERROR::The rows of \"%1\" could not be copied for saving; they are copied again"_s.arg(
+            node->title()));
+        return false;
+    }
     KSDocumentInfoXML xml(node);
     std::optional<KSDocumentInfoXML> baseXml;
     if (base)
