@@ -522,9 +522,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
         // The version, and when no base was given the file's own "BaseVersion", come from what
         // this process knows of the file; otherwise from one reading of it, which builds
         // nothing else.
-        std::optional<FileRecord> known = fileRecords().recall(path);
-        if (known && !base && known->base == FileRecord::Base::Unknown)
-            known.reset();  // its base version is to be read: version and base in one reading
+        const std::optional<FileRecord> known = fileRecords().recall(path);
         FileRoot fileRoot;
         qint64 fileVersion = -1;
         if (known) {
@@ -627,6 +625,19 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     }
     if (known && known->base == FileRecord::Base::None)
         return {};
+    if (known && known->base == FileRecord::Base::Unknown) {
+        // Not checked yet (the check gives way to saves): read from where the record says it
+        // stands, straight into items, as the check reads it.
+        std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            && KSFileStamp::ofDescriptor(file.handle()) == known->stamp
+            && readBaseInRange(file, *known, *base, {}) == BaseRead::Read) {
+            LoadedBase loaded;
+            loaded.object = std::move(base);
+            return loaded;
+        }
+    }
     if (known && known->base == FileRecord::Base::Bytes) {
         // The file's base version as it stands: the object it would give is written in the same
         // bytes.
@@ -646,6 +657,19 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     return {};
 }
 
+KSArch::BaseRead KSArch::readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
+                                         const std::function<bool()> &shouldStop)
+{
+    EZXMLBuilder builder;
+    const bool parsed = builder.parseFileRange(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
+                                               KSTreeItemXML::itemClaim(), shouldStop);
+    if (shouldStop && shouldStop())
+        return BaseRead::Stopped;
+    const std::unique_ptr<EZElement> element = parsed ? builder.takeRootElement() : nullptr;
+    return element && element->name() == kBaseVersion && base.loadSelf(element.get()) ? BaseRead::Read
+                                                                                       : BaseRead::Unreadable;
+}
+
 bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode,
                                 const std::function<bool()> &shouldStop)
 {
@@ -653,16 +677,14 @@ bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, c
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || KSFileStamp::ofDescriptor(file.handle()) != record.stamp)
         return true;  // changed or gone since: the next read makes a new record
-    EZXMLBuilder builder;
-    const bool parsed = builder.parseFileRange(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
-                                               KSTreeItemXML::itemClaim(), shouldStop);
-    if (shouldStop())
+    switch (readBaseInRange(file, record, base, shouldStop)) {
+    case BaseRead::Stopped:
         return false;
-    if (!parsed)
+    case BaseRead::Unreadable:
         return true;
-    const std::unique_ptr<EZElement> element = builder.takeRootElement();
-    if (!element || element->name() != kBaseVersion || !base.loadSelf(element.get()))
-        return true;
+    case BaseRead::Read:
+        break;
+    }
     // Written as a save writes it, one level down, and compared as it comes with the bytes the
     // file holds: the line's indentation, the element's bytes, the line break.
     const qint64 total = record.baseLength + 2;

@@ -19,6 +19,7 @@ class KSArchDelegate;
 class KSDocumentInfo;
 class KSDocumentInfoXML;
 class KSSerializationProtocol;
+class QFile;
 
 class KSArch
 {
@@ -149,6 +150,11 @@ private:
     // already, or from the file.
     LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,
                            const std::optional<FileRecord> &known);
+    // Reads the base version of the open file where the record says it stands, straight into
+    // items; Stopped when shouldStop() answered true first.
+    enum class BaseRead { Read, Unreadable, Stopped };
+    static BaseRead readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
+                                    const std::function<bool()> &shouldStop);
     // Whether the base version of another writer's file, read into base and written again, gives
     // its own bytes; when it does, the record says so and saves copy them. False when it stopped
     // because shouldStop() answered true, before it could tell.
