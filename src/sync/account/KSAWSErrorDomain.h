@@ -55,5 +55,7 @@ enum KSAWSClientErrorCode : int {
 };
 
 KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code);
+// KSAWSClientErrorTooLarge, naming the cap that was passed.
+KSError KSAWSClientTooLargeError(qint64 cap);
 // A server's refusal: its status and the text it gave (the status alone when none).
 KSError KSAWSClientServerError(int status, const QString &text);

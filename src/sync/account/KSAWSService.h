@@ -33,6 +33,7 @@
 // choice and the account operations in KSAWSServiceAccount.cpp.
 #pragma once
 
+#include "foundation/system/KSLogRepeats.h"
 #include "sync/KSSyncFileLocks.h"
 #include "sync/KSSyncService.h"
 
@@ -228,6 +229,8 @@ protected:
     // Whether the error is a file too large for a document, which is logged and left out of the
     // pass rather than ending it.
     static bool isTooLarge(const KSError &error, const QString &name);
+    // One line for all the server's names that no document has, once, and again when they change.
+    void logSkippedServerNames(const QStringList &names);
     // True when the name may leave the local list: the file is gone, or its removal was vetoed
     // (the registry then forgets it, so that the next pass uploads it).
     bool deleteItemFromSandbox(const QString &name, bool askForPermission);
@@ -250,6 +253,7 @@ protected:
     std::function<bool(const QString &path)> fileFilter() const;
 
     Files m_awsFiles;
+    KSLogRepeats m_skippedNamesLog;
     Files m_sandboxFiles;
     Files m_syncedFiles;
     KSSyncFileLocks m_fileLocks;

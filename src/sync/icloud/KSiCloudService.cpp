@@ -558,8 +558,7 @@ void KSiCloudService::removeOversizedFilesFromContents()
         }
     }
     for (const QString &name : std::as_const(oversized)) {
-        KSLog::log(u"ERROR::File larger than a document may be (%1 bytes at most), left out of the sync: %2"_s.arg(limit)
-                       .arg(name));
+        KSSyncLimits::logLeftOut(name);
         m_cloudIDs.remove(name);
         m_sandboxIDs.remove(name);
     }
