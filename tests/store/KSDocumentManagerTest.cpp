@@ -16,10 +16,13 @@
 #include "model/document/DMAppSettings.h"
 #include "model/files/KSFileManager.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/KSSyncThread.h"
 #include "model/threads/KSWorkerThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
+#include "sync/KSSyncManager.h"
+#include "sync/SyncTestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -462,6 +465,74 @@ TEST_F(StoreTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorkersStop)
     const QStringList atStop = takeEvents();
     EXPECT_EQ(atStop.count(u"cancelled"_s), 1);
     EXPECT_EQ(atStop.mid(atStop.size() - 2), (QStringList{u"started"_s, u"cancelled"_s}));
+}
+
+// A store that goes while its file thread works for it (a save, a load): the work ends without
+// it, and what it wrote is written whole. Then the program's end while another writer's base
+// version is being checked and a sync pass runs: the workers finish or cancel what they do and
+// are joined, and the end waits for neither a check nor a cycle.
+TEST_F(StoreTest, AStoreGoesWhileItsThreadWorksAndTheWorkersStopDuringACheckAndASyncPass)
+{
+    const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s});
+    QString path;
+    {
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc && doc->loadContent());
+        path = doc->path();
+        for (int i = 0; i < 20000; ++i) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setTitle(u"row %1"_s.arg(i));
+            doc->context()->addChild(row);
+        }
+        store->saveModifiedDocs();
+        store->scanDocumentsFolder();
+    }
+    drain();
+    EXPECT_TRUE(TestFiles::contents(path).contains("row 19999"));
+
+    // Another writer's document, whose check holds at its start; a sync pass that works on.
+    std::list<OwnDataFolder> folders;
+    const QString written = makeStore()->documentsFolder();
+    folders.emplace_back();
+    auto store = makeStore();
+    for (const QString &name : QDir(written).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(QDir(written).filePath(name), QDir(store->documentsFolder()).filePath(name)));
+    QSemaphore checking, passing, proceed;
+    std::atomic_bool cancelled = false;
+    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+        if (event == KSArch::BaseCheckEvent::Cancelled)
+            cancelled = true;
+        if (event == KSArch::BaseCheckEvent::Started && !checking.available()) {
+            checking.release();
+            proceed.acquire();
+        }
+    });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    Journal journal;
+    ScriptedService service(u"iCloud"_s, &journal);
+    std::atomic_bool passEnded = false;
+    service.work = [&](const KSSyncService::PassPtr &) {
+        passing.release();
+        proceed.acquire();
+        passEnded = true;
+    };
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    load(*store);
+    ASSERT_TRUE(documentWithID(*store, docID)->loadContent());
+    KSSyncManager::instance().sync();
+    ASSERT_TRUE(checking.tryAcquire(1, 10000));
+    ASSERT_TRUE(passing.tryAcquire(1, 10000));
+
+    // Let both go only once the stop has begun, from inside it.
+    QMetaObject::invokeMethod(qApp, [&proceed] { proceed.release(2); }, Qt::QueuedConnection);
+    KSWorkerThread::stopAll();
+    EXPECT_TRUE(KSFileProcessingThread::instance().thread()->isFinished());
+    EXPECT_TRUE(KSSyncThread::instance().thread()->isFinished());
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(passEnded);
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
 }
 
 // A row of 50 MB (an OPML file's line, say, well under the size caps) is written and read back

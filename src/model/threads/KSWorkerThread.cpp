@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -51,6 +52,8 @@ struct Workers
 {
     QMutex mutex;
     QList<KSWorkerThread *> list;
+    QMap<int, std::function<void()>> stopRoutines;
+    int nextRoutineID = 1;
     std::atomic_bool stopping = false;
 
     static Workers &instance()
@@ -155,15 +158,34 @@ bool KSWorkerThread::isStopping()
     return Workers::instance().stopping;
 }
 
+int KSWorkerThread::addStopRoutine(std::function<void()> routine)
+{
+    Workers &workers = Workers::instance();
+    QMutexLocker locker(&workers.mutex);
+    const int id = workers.nextRoutineID++;
+    workers.stopRoutines.insert(id, std::move(routine));
+    return id;
+}
+
+void KSWorkerThread::removeStopRoutine(int id)
+{
+    Workers &workers = Workers::instance();
+    QMutexLocker locker(&workers.mutex);
+    workers.stopRoutines.remove(id);
+}
+
 void KSWorkerThread::stopAll()
 {
     Workers &all = Workers::instance();
     if (all.stopping.exchange(true))
         return;
     QList<KSWorkerThread *> workers;
+    QList<std::function<void()>> routines;
     {
         QMutexLocker locker(&all.mutex);
         workers = all.list;
+        routines = all.stopRoutines.values();
+        all.stopRoutines.clear();
     }
     std::stable_sort(workers.begin(), workers.end(),
                      [](const KSWorkerThread *a, const KSWorkerThread *b) { return a->m_stopOrder < b->m_stopOrder; });
@@ -185,4 +207,6 @@ void KSWorkerThread::stopAll()
             }
         }
     }
+    for (const std::function<void()> &routine : std::as_const(routines))
+        routine();
 }

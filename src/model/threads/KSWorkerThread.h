@@ -48,6 +48,11 @@ public:
     static void stopAll();
     // From the start of stopAll on: long work checks it to end early.
     static bool isStopping();
+    // Other threads of the program (a pool, a watcher's thread) are stopped and joined by a
+    // routine that stopAll runs after the workers; its owner removes it when it joins its thread
+    // itself. Main thread only. The ID is for the removal.
+    static int addStopRoutine(std::function<void()> routine);
+    static void removeStopRoutine(int id);
 
 protected:
     // Starts the thread and returns once its event loop runs.
