@@ -143,8 +143,9 @@ private:
 
 KSArch::FileRecords &KSArch::fileRecords()
 {
-    static FileRecords records;
-    return records;
+    // Never destroyed: the worker threads read and write files, also while the process ends.
+    static auto *records = new FileRecords;
+    return *records;
 }
 
 namespace {

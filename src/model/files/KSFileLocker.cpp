@@ -31,8 +31,9 @@ QString threadAddress(const QThread *thread)
 
 KSFileLocker &KSFileLocker::instance()
 {
-    static KSFileLocker locker;
-    return locker;
+    // Never destroyed: the worker threads use it, also while the process ends.
+    static auto *locker = new KSFileLocker;
+    return *locker;
 }
 
 bool KSFileLocker::tryLockFile(const QString &path)
