@@ -22,9 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <optional>
-
 #include <chrono>
+#include <optional>
 
 class KSDocInfoArch;
 class KSDocumentFactory;
@@ -92,12 +91,9 @@ public:
     bool needToSave() const;
     // Save passes handed to the file-processing thread and not reported back yet.
     bool isSaving() const { return m_savesUnderWay > 0; }
-    bool isQuietSavePending() const { return m_quietTimer.isActive() || m_saveWhenPassEnds; }
 
-    // Why the documents cannot be written (the last pass failed to write something, and it is still
-    // waiting to be written); a null error once a pass wrote without failing. The code is the
-    // system's error number; the text names the reason ("the disk is full") and the description's
-    // folder is the documents folder.
+    // Why the documents cannot be written: set by a pass that failed to write something (which
+    // stays modified for the next pass), cleared by a pass that wrote without failing.
     struct SaveFailure
     {
         int errorNumber = 0;

@@ -471,10 +471,11 @@ private:
     const quint64 m_serial;
     // The serial of the root of the tree whose snapshot last recorded the item (0: none did), and
     // the snapshot epoch in which the item left its parent (0: it did not).
-    quint64 m_snapshotTree = 0;
+    // Bookkeeping of the snapshots, which take a tree as it is (const) and leave it so.
+    mutable quint64 m_snapshotTree = 0;
     quint64 m_detachedInEpoch = 0;
-    bool m_changedSinceSnapshot = true;
-    bool m_changeBelowSinceSnapshot = false;
+    mutable bool m_changedSinceSnapshot = true;
+    mutable bool m_changeBelowSinceSnapshot = false;
     qint64 m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;

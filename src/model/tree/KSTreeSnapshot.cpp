@@ -259,35 +259,25 @@ void KSTreeSnapshot::addRecord(const KSTreeItem &item, quint64 tree)
             m_hasEveryValue = false;
         }
     }
-    // Recorded as it is now: the marks are spent. They are bookkeeping of the snapshots, which
-    // leave the tree itself as it was.
-    auto &recorded = const_cast<KSTreeItem &>(item);
-    recorded.m_snapshotTree = tree;
-    recorded.m_changedSinceSnapshot = false;
-    recorded.m_changeBelowSinceSnapshot = false;
+    // Recorded as it is now: the marks are spent.
+    item.m_snapshotTree = tree;
+    item.m_changedSinceSnapshot = false;
+    item.m_changeBelowSinceSnapshot = false;
 }
 
 void KSTreeSnapshot::completeFromPrevious()
 {
     const std::shared_ptr<const KSTreeSnapshot> previous = std::exchange(m_previous, nullptr);
     previous->complete();
-    // The records read now hold the changed items, each followed by its children; an item taken
-    // from the previous snapshot comes with its whole subtree there.
-    std::vector<Record> changes;
-    std::vector<quint8> changedValues;
-    std::vector<QString> changedStrings;
-    std::vector<QVariant> changedOthers;
-    std::vector<std::shared_ptr<const KSTreeSnapshot>> changedTrees;
-    changes.swap(m_records);
-    changedValues.swap(m_bytes);
-    changedStrings.swap(m_strings);
-    changedOthers.swap(m_others);
-    changedTrees.swap(m_trees);
+    // The records read when the snapshot was made hold the changed items, each followed by its
+    // children; an item taken from the previous snapshot comes with its whole subtree there.
     KSTreeSnapshot changed;
-    changed.m_bytes = std::move(changedValues);
-    changed.m_strings = std::move(changedStrings);
-    changed.m_others = std::move(changedOthers);
-    changed.m_trees = std::move(changedTrees);
+    changed.m_records.swap(m_records);
+    changed.m_bytes.swap(m_bytes);
+    changed.m_strings.swap(m_strings);
+    changed.m_others.swap(m_others);
+    changed.m_trees.swap(m_trees);
+    const std::vector<Record> &changes = changed.m_records;
 
     std::unordered_map<quint64, quint32> previousItems;
     previousItems.reserve(previous->m_records.size());
