@@ -673,7 +673,10 @@ TEST_F(StoreTest, ARescanWithNothingChangedOnlyStartsAndEnds)
     EXPECT_EQ(delegate.take(), (QStringList{u"start"_s, u"end"_s}));
 }
 
-TEST_F(StoreTest, ASaveOverANewerFileKeepsBothSidesAndTheFilesValuesWhereBothChanged)
+// A save never writes the model's rows over a file that changed since the model took it in: the
+// store reads the file, merges it into the model (this side's value stays where both sides
+// changed a row, as on screen) and then writes both sides' rows.
+TEST_F(StoreTest, ASaveOverANewerFileMergesItIntoTheModelFirstAndThenWritesBothSides)
 {
     const QString docID = savedDocument(u"Contested"_s, {u"a"_s, u"b"_s, u"c"_s});
     auto store = makeStore();
@@ -688,13 +691,56 @@ TEST_F(StoreTest, ASaveOverANewerFileKeepsBothSidesAndTheFilesValuesWhereBothCha
     setRowTitle(doc, 0, u"a local"_s);
     setRowTitle(doc, 2, u"c local"_s);
     save(*store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->needToSave() && !store->isLoading(); }, 5000));
+    drain();
 
+    const QStringList both{u"a local"_s, u"b remote"_s, u"c local"_s};
+    EXPECT_EQ(rowTitles(doc), both);
     const auto written = std::dynamic_pointer_cast<DMDocument>(
         store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
     ASSERT_TRUE(written);
-    EXPECT_EQ(rowTitles(written), (QStringList{u"a remote"_s, u"b remote"_s, u"c local"_s}));
+    EXPECT_EQ(rowTitles(written), both);
     EXPECT_EQ(written->versionNumber(), localVersion + 1);
     EXPECT_FALSE(doc->modified());
+}
+
+// A sync pass that brings in another computer's rows stamps the open document with the file's
+// version. Neither the equal version nor the user's next edit may hide those rows: the scan after
+// the pass merges them, and a save that comes first merges them before it writes.
+TEST_F(StoreTest, RowsASyncPassBroughtInReachTheOpenModelThoughItTookTheFilesVersion)
+{
+    for (const bool scanFirst : {true, false}) {
+        SCOPED_TRACE(scanFirst ? "the scan after the pass comes first" : "a save comes first");
+        const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc->loadContent());
+        writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setTitle(u"from the other computer"_s);
+            onDisk->context()->addChild(row);
+        });
+        qint64 version = -1;
+        ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(doc->path(), &version, true));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == version; }, 5000));
+
+        if (scanFirst) {
+            load(*store);
+            EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"b"_s, u"from the other computer"_s}));
+        }
+        setRowTitle(doc, 0, u"typed here"_s);
+        save(*store);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->needToSave() && !store->isLoading(); }, 5000));
+        drain();
+
+        const QStringList both{u"typed here"_s, u"b"_s, u"from the other computer"_s};
+        EXPECT_EQ(rowTitles(doc), both);
+        const auto written = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(rowTitles(written), both);
+    }
 }
 
 // The save takes its copy when it starts: rows edited, added and deleted on the main thread

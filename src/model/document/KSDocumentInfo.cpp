@@ -303,12 +303,15 @@ bool KSDocumentInfo::mergeWithTo(const KSTreeItem *version, KSTreeItem *target, 
     if (!KSTreeItemMerge::mergeComparableField(m_path, other->m_path, &mergedPath))
         return false;
     local->setPath(mergedPath);
+    // Size and date are facts of the file, not of the document: they differ on all three sides
+    // whenever both sides changed the document, which is just when its rows must be merged. The
+    // version's are the file's as read.
     qint64 mergedSize = qint64(local->m_size);
     if (!KSTreeItemMerge::mergeLongField(qint64(m_size), qint64(other->m_size), &mergedSize))
-        return false;
+        mergedSize = qint64(other->m_size);
     local->m_size = quint64(mergedSize);
     if (!KSTreeItemMerge::mergeDateField(m_modificationDate, other->m_modificationDate, &local->m_modificationDate))
-        return false;
+        local->m_modificationDate = other->m_modificationDate;
     local->m_versionNumber = std::max({m_versionNumber, other->m_versionNumber, local->m_versionNumber});
     return KSTreeItemMerge::mergeWithTo(*this, version, target, option);
 }

@@ -8,6 +8,7 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
+#include "model/files/KSFileStamp.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/archive/KSSyncedItemsRegistry.h"
 #include "model/document/DMDocumentInfo.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -463,7 +465,7 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
     result.docsToSave = copies;
     const QString documentsFolder = KSDocumentInfo::documentsFolder();
     for (const KSDocumentInfoPtr &copy : copies) {
-        const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive);
+        const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive, &result.changedOnDisk);
         QList<KSDocumentInfoPtr> foldersWritten;
         for (const KSDocumentInfoPtr &node : written) {
             if (node->isGroup())
@@ -486,29 +488,52 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
 }
 
 QList<KSDocumentInfoPtr> KSDocInfoArch::save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
-                                            bool recursive)
+                                            bool recursive, QStringList *changedOnDisk)
 {
     QList<KSDocumentInfoPtr> written;
     if (!node)
         return written;
-    if (node->isGroup() || saveDocWithoutChilds(node, base)) {
+    if (node->isGroup() || saveDocWithoutChilds(node, base, changedOnDisk)) {
         if (!node->isGroup() || node->modified())
             written << node;
         node->setModified(false);
     }
     if (recursive) {
         for (const KSTreeItemPtr &child : node->childItems())
-            written << save(std::dynamic_pointer_cast<KSDocumentInfo>(child), nullptr, recursive);
+            written << save(std::dynamic_pointer_cast<KSDocumentInfo>(child), nullptr, recursive, changedOnDisk);
     }
     return written;
 }
 
-bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
+bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
+                                         QStringList *changedOnDisk)
 {
     if (!node || !node->modified())
         return false;
     FileInfoArch *arch = DocInfoArchFactory::archForDocInfo(node.get());
-    if (!arch || !node->loadContent())
+    if (!arch)
+        return false;
+    // The file is held from the look at it to the end of the write, so no sync pass can replace it
+    // in between. A document's rows as the model holds them go to disk only over the file they
+    // were last merged with: over anything newer they would undo the other writer's rows.
+    const QString path = node->path();
+    KSFileLocker &locker = KSFileLocker::instance();
+    if (changedOnDisk && !path.isEmpty() && !locker.tryLockFile(path))
+        return false;
+    const auto unlock = qScopeGuard([&] {
+        if (changedOnDisk && !path.isEmpty())
+            locker.unlockFile(path);
+    });
+    if (changedOnDisk && node->isContentLoaded() && !path.endsWith(kAppSettingsFileName)) {
+        const std::optional<KSFileStamp> taken = node->fileStamp();
+        if (taken && KSFileStamp::ofPath(path) != taken && QFileInfo::exists(path)) {
+            KSLog::log(u"FILES::File changed since it was last merged, merging it before saving: %1"_s.arg(
+                QFileInfo(path).fileName()));
+            *changedOnDisk << node->ID();
+            return false;
+        }
+    }
+    if (!node->loadContent())
         return false;
     if (!node->hasWholeContent()) {
         // Its rows were copied from changes that the last copy could not complete: nothing is

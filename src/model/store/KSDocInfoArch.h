@@ -53,8 +53,12 @@ public:
     // The documents read: the node (with its base version when asked) and, when recursive, its
     // descendants.
     QList<KSDocumentInfoPtr> load(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive);
-    // The nodes written: the node's modified documents and modified folders.
-    QList<KSDocumentInfoPtr> save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base, bool recursive);
+    // The nodes written: the node's modified documents and modified folders. With changedOnDisk
+    // (the store's own saves), a document whose file is no longer the one its node last took in
+    // (another writer replaced it since) is not written but named there: the store merges the file
+    // in first.
+    QList<KSDocumentInfoPtr> save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base, bool recursive,
+                                  QStringList *changedOnDisk = nullptr);
     // Writes the folder tree (which must be a copy: its content is dropped) to "struct".
     bool saveDocsStruct(const KSDocumentInfoPtr &root);
     qint64 fileVersionNumber(const QString &path, bool *isModified);
@@ -109,7 +113,8 @@ private:
 
     QList<KSDocumentInfoPtr> loadWithoutValidation(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive);
     static bool loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool baseVersion);
-    static bool saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
+    static bool saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
+                                     QStringList *changedOnDisk = nullptr);
 
     KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo);
     // Runs call(delegate) on the main thread when a delegate is still set there.

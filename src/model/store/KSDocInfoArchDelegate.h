@@ -27,6 +27,8 @@ struct KSDocsSaveResult
     QList<KSDocumentInfoPtr> docsToSave;   // the copies the pass wrote from; what is still
                                            // modified in them was not written
     QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
+    QStringList changedOnDisk;             // documents not written: another writer changed their
+                                           // file since the model took it in
     int writeErrorNumber = 0;              // the system's error of the first write that failed
 };
 

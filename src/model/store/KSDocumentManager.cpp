@@ -344,6 +344,8 @@ void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
         m_delegate->dmEndDocsReloading();
     importITFS();
     armTimer(m_scanTimer);
+    if (std::exchange(m_saveAfterLoad, false))
+        saveModifiedDocs();
 }
 
 void KSDocumentManager::docsLoadSkipped()
@@ -428,11 +430,18 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         model->endLoading();
         m_baseData = base;
         markNeedToSyncWithEvernote(model, evernoteIDs);
-        // Exactly the items modified before the merge are modified after it.
+        // The items modified before the merge are modified after it, and so is every document
+        // that now differs from its file: where both sides changed a row, the merge kept this
+        // side's value, which the file does not hold yet.
         model->setModifiedDeep(false, true);
         for (const QString &id : modifiedIDs) {
             if (const KSTreeItemPtr item = model->itemByID(id))
                 item->setModified(true);
+        }
+        for (const KSDocumentInfoPtr &read : tree->allDocuments()) {
+            const KSDocumentInfoPtr merged = read->isContentLoaded() ? asDocInfo(model->itemByID(read->ID())) : nullptr;
+            if (merged && merged->isContentLoaded() && !merged->isEqual(*read))
+                merged->setModified(true);
         }
     }
     const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
@@ -527,11 +536,14 @@ bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, cons
         return false;
     if (!lastLoaded->isEqual(*tree, false))
         return true;
+    // A document read in this load is compared by its rows, never by its version number alone: a
+    // sync pass raises the open document's version when it stamps a file it sent, and a file it
+    // then brings in with the other computer's rows can carry that same number.
     for (const KSDocumentInfoPtr &doc : lastLoaded->allDocuments()) {
         const KSDocumentInfoPtr read = asDocInfo(tree->itemByID(doc->ID()));
         if (!read)
             return true;
-        if (!read->isContentLoaded() || read->versionNumber() == doc->versionNumber())
+        if (!read->isContentLoaded())
             continue;
         if (!doc->isContentLoaded() || !read->isEqual(*doc))
             return true;
@@ -685,7 +697,11 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
     m_savesUnderWay = std::max(0, m_savesUnderWay - 1);
     processSavedDocs(result);
     updateSaveFailure(result);
-    if (m_shouldSyncAfterSave) {
+    if (result && !result->changedOnDisk.isEmpty()) {
+        // A sync waiting for this save waits for the one after the merge.
+        m_saveAfterLoad = true;
+        scanDocumentsFolder();
+    } else if (m_shouldSyncAfterSave) {
         // The flag is still set while the sync manager asks shouldStartSyncing, so this request
         // passes.
         KSSyncManager::instance().sync();

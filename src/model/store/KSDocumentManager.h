@@ -328,6 +328,9 @@ private:
     QMap<int, SaveFailureObserver> m_saveFailureObservers;
     int m_nextObserverID = 1;
     bool m_shouldSyncAfterSave = false;
+    // A save found files that another writer changed since the model took them in: they are read
+    // and merged into the model, and the save runs again after that load.
+    bool m_saveAfterLoad = false;
     bool m_loadCleanSandboxData = false;
     int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
     // Documents of the scan under way that the model holds and whose files are as the model last

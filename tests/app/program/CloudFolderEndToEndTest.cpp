@@ -4,20 +4,10 @@
 // from inside as a person would: the sync switched on in the preferences, outlines written,
 // renamed and deleted from the menus and keys, the Sync command. The computers wait for each
 // other through marker files; the test reads what they printed and what they left on disk.
-#include "ProgramDriver.h"
+#include "CloudDriver.h"
 
-#include "app/preferences/LNPreferencesWindowController.h"
-#include "model/document/DMDocument.h"
-#include "sync/icloud/KSCloudFolderChooser.h"
-#include "views/folders/LNFileManagerOutlineView.h"
-#include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
-
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QDirIterator>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,17 +46,6 @@ void mark(const QString &name)
         std::fprintf(stderr, "end-to-end: cannot write the marker %s\n", qPrintable(name));
 }
 
-std::shared_ptr<DMDocument> documentTitled(LNProgramParts &parts, const QString &title)
-{
-    KSOutlineViewModel *model = managerModel(parts);
-    for (qsizetype row = 0; row < model->totalItemsCount(); ++row) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(model->itemAtIndex(row));
-        if (document && document->title() == title)
-            return document;
-    }
-    return nullptr;
-}
-
 // Every outline in the manager with its rows, sorted: "Title[row,row] Title[row]". An outline's
 // rows are read from its file when it was not opened yet, as opening it does.
 QString outlines(LNProgramParts &parts)
@@ -89,81 +68,6 @@ QString outlines(LNProgramParts &parts)
     }
     outlines.sort();
     return outlines.join(u' ');
-}
-
-bool noDialog()
-{
-    return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
-}
-
-LNPreferencesWindowController *preferences()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<LNPreferencesWindowController *>(window); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-QMessageBox *alertSaying(const QString &text)
-{
-    auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    return alert && alert->text().contains(text) ? alert : nullptr;
-}
-
-void clickButton(QMessageBox *alert, const QString &title)
-{
-    for (QAbstractButton *button : alert->buttons()) {
-        if (button->text() == title)
-            QTest::mouseClick(button, Qt::LeftButton);
-    }
-}
-
-// A click on the outline's row in the manager: it selects the outline and opens it.
-void clickOutline(LNProgramParts &parts, const QString &title)
-{
-    LNFileManagerOutlineView *tree = parts.controller.managerViewController()->fileManagerController()->view();
-    auto *rows = static_cast<KSOutlineItemModel *>(tree->tableView()->model());
-    const std::shared_ptr<DMDocument> document = documentTitled(parts, title);
-    const QRect row = document ? tree->tableView()->visualRect(rows->indexForID(document->ID())) : QRect();
-    QTest::mouseClick(tree->tableView()->viewport(), Qt::LeftButton, {}, row.center());
-}
-
-bool isOpen(LNProgramParts &parts, const QString &title)
-{
-    const std::shared_ptr<DMDocument> open = parts.controller.selectedDocument();
-    return open && open->title() == title && !editingIn(parts.controller.managerViewController());
-}
-
-// Preferences, the cloud folder in the sync choice, the folder in the chooser, then the
-// confirmation; the window closes.
-void switchOnTheCloudFolder(Script &script, LNProgramParts &parts)
-{
-    script.then("Preferences from the menu", noDialog,
-                [&parts] { menuItem(parts.window.menuBar(), u"Preferences..."_s)->trigger(); });
-    script.then("the cloud folder is the sync choice", [] { return preferences() != nullptr; },
-                [] { QTest::keyClicks(preferences()->syncTypePopupButton(), u"C"_s); });
-    script.then(
-        "the cloud folder is chosen",
-        [] {
-            QFileDialog *dialog = preferences()->cloudFolderChooser()->fileDialog();
-            return dialog && dialog->isVisible();
-        },
-        [] {
-            QFileDialog *dialog = preferences()->cloudFolderChooser()->fileDialog();
-            dialog->setDirectory(environmentPath(kCloudVariable));
-            static_cast<QDialog *>(dialog)->accept();
-        });
-    script.then("the sync is confirmed",
-                [] { return alertSaying(u"sync your data with the cloud folder"_s) != nullptr; },
-                [] { clickButton(alertSaying(u"sync your data"_s), u"Sync with Cloud Folder"_s); });
-    script.then(
-        "the preferences close",
-        [] { return noDialog() && preferences() && preferences()->syncTypePopupButton()->currentIndex() == 1; },
-        [&parts] {
-            preferences()->close();
-            parts.window.activateWindow();
-        });
 }
 
 // Presses Sync now and then until the condition holds.
@@ -289,7 +193,7 @@ void firstComputer(Script &script, LNProgramParts &parts)
     newOutline(script, parts, u"Groceries"_s, u"Milk"_s);
     newOutline(script, parts, u"Trip"_s, u"Passport"_s);
     newOutline(script, parts, u"Old"_s, u"Junk"_s);
-    switchOnTheCloudFolder(script, parts);
+    switchOnTheCloudFolder(script, parts, environmentPath(kCloudVariable));
     syncUntil(script, parts, "the outlines are in the cloud folder", [] {
         return cloudDocuments(environmentPath(kCloudVariable)).size() == 3;
     });
@@ -303,7 +207,7 @@ void secondComputer(Script &script, LNProgramParts &parts)
 {
     script.then("the first computer's outlines are in the cloud folder", [] { return marked(u"first-on"_s); },
                 [] {});
-    switchOnTheCloudFolder(script, parts);
+    switchOnTheCloudFolder(script, parts, environmentPath(kCloudVariable));
     syncUntil(script, parts, "the outlines arrive", [&parts] { return outlines(parts) == kShared; });
     script.then("the first computer is told", [] { mark(u"second-on"_s); });
     addRow(script, parts, u"Groceries"_s, u"Eggs"_s);

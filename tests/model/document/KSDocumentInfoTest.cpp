@@ -232,12 +232,15 @@ TEST_F(KSDocumentInfoTest, MergeOfFileFacts)
         EXPECT_EQ(target->versionNumber(), 4);
     }
     {
-        // Three different sizes: the merge stops there, the date and version stay unmerged.
-        auto base = node(3, 10, monday), version = node(9, 20, tuesday), target = node(4, 30, monday);
-        EXPECT_FALSE(base->mergeWithTo(version.get(), target.get()));
-        EXPECT_EQ(target->size(), 30u);
-        EXPECT_EQ(target->modificationDate(), monday);
-        EXPECT_EQ(target->versionNumber(), 4);
+        // Both sides changed the document, so its size and date differ on all three: the file's
+        // (the version's) are taken and the merge goes on to the values, here the title.
+        auto base = node(3, 10, monday), version = node(9, 20, tuesday), target = node(4, 30, monday.addDays(2));
+        version->setTitle(u"Renamed there"_s);
+        EXPECT_TRUE(base->mergeWithTo(version.get(), target.get()));
+        EXPECT_EQ(target->size(), 20u);
+        EXPECT_EQ(target->modificationDate(), tuesday);
+        EXPECT_EQ(target->versionNumber(), 9);
+        EXPECT_EQ(target->title(), u"Renamed there"_s);
     }
     auto plain = makeItem(u"P"_s);
     EXPECT_FALSE(document(u"A"_s)->mergeWithTo(plain.get(), document(u"A"_s).get()));

@@ -3,6 +3,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
+#include "model/merge/KSTreeItemMerge.h"
 #include "model/tree/KSTreeSnapshot.h"
 
 #include <QRandomGenerator>
@@ -95,7 +96,7 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
     KSTreeItemList removed;  // kept, as undo keeps them, and put back later
     for (int step = 0; step < 600; ++step) {
         const Row row = anyRow();
-        switch (random.bounded(16)) {
+        switch (random.bounded(17)) {
         case 0: row->setTitle(u"title %1"_s.arg(step)); break;
         case 1: row->setNotes(u"note %1"_s.arg(step)); break;
         case 2: row->setCompletionState(random.bounded(2) ? DMCompletionStateChecked : DMCompletionStateUnchecked); break;
@@ -133,6 +134,21 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
                      > std::static_pointer_cast<KSTreeItemWithTitle>(b)->title();
             });
             break;
+        case 16: {
+            // Another writer's version merged in, as a load merges it: silently, while loading.
+            const KSTreeItemPtr base = root->copyDeep(true);
+            const KSTreeItemPtr version = root->copyDeep(true);
+            const KSTreeItemList rows = version->allElementsArrayWithRoot(false);
+            std::static_pointer_cast<DMDocumentInnerObject>(rows.at(random.bounded(rows.size())))
+                ->setTitle(u"merged %1"_s.arg(step));
+            auto added = KSTreeItem::create<DMDocumentInnerObject>();
+            added->setTitle(u"merged row %1"_s.arg(step));
+            rows.at(random.bounded(rows.size()))->addChild(added);
+            root->beginLoading();
+            KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*root, *version, base.get());
+            root->endLoading();
+            break;
+        }
         case 15: {
             // Rows copied from another outline (as a paste brings them).
             const Row elsewhere = DMDocumentInnerObject::rootInnerObject();
