@@ -21,6 +21,7 @@
 #include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
+#include "platform/KSScheduler.h"
 #include "sync/KSSyncManager.h"
 #include "sync/SyncTestSupport.h"
 
@@ -533,6 +534,62 @@ TEST_F(StoreTest, AStoreGoesWhileItsThreadWorksAndTheWorkersStopDuringACheckAndA
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(passEnded);
     KSSyncManager::instance().setSyncServiceFactory(nullptr);
+}
+
+// An edit is written a second after the changes and the typing stop: each change or key starts
+// the second again, one pass runs at a time (a change during a pass is written by the one after
+// it), and while typing goes on, the autosave still writes at its period.
+TEST_F(StoreTest, AnEditIsSavedASecondAfterTheChangesAndTheTypingStop)
+{
+    KSManualClock clock;
+    const QString docID = savedDocument(u"Typed"_s, {u"a"_s, u"b"_s});
+    auto store = makeStore({1h, 1h, 1000ms});
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc && doc->loadContent());
+    const auto written = [&doc] { return TestFiles::contents(doc->path()); };
+    const auto saves = [this] { return delegate.count(u"saved"_s); };
+    const qsizetype before = saves();
+
+    setRowTitle(doc, 0, u"a typed"_s);
+    clock.advance(600);
+    store->noteTypingActivity();  // a key at 600
+    clock.advance(999);
+    drain();
+    EXPECT_EQ(saves(), before) << "the typing went on";
+    setRowTitle(doc, 1, u"b typed"_s);  // and a change at 1599
+    clock.advance(999);
+    drain();
+    EXPECT_EQ(saves(), before);
+    clock.advance(1);
+    drain();
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_TRUE(written().contains("a typed") && written().contains("b typed"));
+
+    // Quiet again: nothing more is written.
+    clock.advance(5000);
+    drain();
+    EXPECT_EQ(saves(), before + 1);
+
+    // A change while a pass is under way (the disk is slow) is written by one pass after it.
+    QSemaphore held, release;
+    KSFileProcessingThread::instance().performBlock([&] {
+        held.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(held.tryAcquire(1, 10000));
+    setRowTitle(doc, 0, u"a again"_s);
+    clock.advance(1000);
+    EXPECT_TRUE(store->isSaving());
+    setRowTitle(doc, 1, u"b again"_s);
+    clock.advance(1000);
+    setRowTitle(doc, 0, u"a once more"_s);
+    clock.advance(1000);
+    release.release();
+    drain();
+    drain();
+    EXPECT_EQ(saves(), before + 3);
+    EXPECT_TRUE(written().contains("a once more") && written().contains("b again"));
 }
 
 // A row of 50 MB (an OPML file's line, say, well under the size caps) is written and read back

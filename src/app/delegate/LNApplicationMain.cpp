@@ -67,6 +67,18 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// Keys the user types reach the store: its save after changes waits until the typing pauses.
+class TypingActivity : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+            KSDocumentManager::instance().noteTypingActivity();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The main menu and the toolbar run the main window controller's commands; the program's own items
 // (preferences, quit) go to the controller and the quit coordinator.
 void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoordinator &quit)
@@ -112,6 +124,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     AppDelegate delegate(&window, &content);
     LNQuitCoordinator &quit = delegate.quitCoordinator();
     quit.interceptPlatformQuit(&application);
+    TypingActivity typing;
+    application.installEventFilter(&typing);
     routeTerminationSignals(quit, &delegate);
     installMenusAndToolBar(window, *content.controller(), quit);
 #ifndef QT_NO_SESSIONMANAGER

@@ -117,8 +117,6 @@ KSDocumentManager::KSDocumentManager(Timing timing)
     m_scanTimer.setInterval(timing.rescanInterval);
     QObject::connect(&m_scanTimer, &QTimer::timeout, [this] { scanDocumentsFolder(); });
     m_quietInterval = timing.quietInterval;
-    m_quietTimer.setSingleShot(true);
-    QObject::connect(&m_quietTimer, &QTimer::timeout, [this] { quietTimerFired(); });
 
     m_docInfoArch->setDelegate(this);
     saveModifiedDocs();
@@ -665,18 +663,23 @@ void KSDocumentManager::saveModifiedDocs()
 
 void KSDocumentManager::noteModelChanged()
 {
-    // Read once per report, which is all a report costs here: the timer runs from the first
-    // report on and looks at the time of the last when it fires.
-    m_sinceLastChange.start();
-    if (!m_quietTimer.isActive())
-        m_quietTimer.start(m_quietInterval);
+    // One clock read per report, which is all a report costs here: the save is asked for once and
+    // looks at the time of the last activity when it is due.
+    m_lastActivity = KSScheduler::now();
+    if (!m_scheduler.isPending(u"quiet"_s))
+        m_scheduler.after(u"quiet"_s, int(m_quietInterval.count()), [this] { quietSaveDue(); });
 }
 
-void KSDocumentManager::quietTimerFired()
+void KSDocumentManager::noteTypingActivity()
 {
-    const auto quietFor = std::chrono::milliseconds(m_sinceLastChange.elapsed());
-    if (quietFor < m_quietInterval) {
-        m_quietTimer.start(m_quietInterval - quietFor);
+    m_lastActivity = KSScheduler::now();
+}
+
+void KSDocumentManager::quietSaveDue()
+{
+    const qint64 quietFor = KSScheduler::now() - m_lastActivity;
+    if (quietFor < m_quietInterval.count()) {
+        m_scheduler.after(u"quiet"_s, int(m_quietInterval.count() - quietFor), [this] { quietSaveDue(); });
         return;
     }
     // One pass at a time: a pass under way is followed by one more once it has reported, which

@@ -12,10 +12,10 @@
 #include "KSDocInfoArchDelegate.h"
 #include "KSDocumentManagerDelegate.h"
 #include "model/document/DMDocumentOPML.h"
+#include "platform/KSScheduler.h"
 #include "sync/KSSyncManagerDataSource.h"
 #include "sync/KSSyncManagerDelegate.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
@@ -38,8 +38,9 @@ public:
     {
         std::chrono::milliseconds saveInterval{30000};    // autosave, after the previous pass
         std::chrono::milliseconds rescanInterval{60000};  // rescan, after the previous load
-        // A save once the model has had no change for this long: an edit is on disk moments after
-        // the typing stops, and while it goes on, at the latest at the next autosave.
+        // A save once the model has had no change and the user no key for this long: an edit is
+        // on disk moments after the typing stops, and while it goes on, at the latest at the next
+        // autosave.
         std::chrono::milliseconds quietInterval{1000};
 
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
@@ -91,6 +92,10 @@ public:
     bool needToSave() const;
     // Save passes handed to the file-processing thread and not reported back yet.
     bool isSaving() const { return m_savesUnderWay > 0; }
+    // The user typed (a key or an input method's text): a save after changes waits until the
+    // typing pauses, as it waits for the changes to stop. A save mid-edit could not take the text
+    // being typed, which reaches the model when the edit ends.
+    void noteTypingActivity();
 
     // Why the documents cannot be written: set by a pass that failed to write something (which
     // stays modified for the next pass), cleared by a pass that wrote without failing.
@@ -294,9 +299,10 @@ private:
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
     void armTimer(QTimer &timer);
-    // A change report of the model or the settings: the quiet timer runs from the last one.
+    // A change report of the model or the settings: the quiet save runs once the model and the
+    // user have been quiet for the quiet interval.
     void noteModelChanged();
-    void quietTimerFired();
+    void quietSaveDue();
     void updateSaveFailure(const KSDocsSaveResult *result);
 
     // The documents folder is read from every thread; it lives apart so that a hook installed
@@ -319,9 +325,10 @@ private:
     std::shared_ptr<Folder> m_documentsFolder;
     QTimer m_savingTimer;
     QTimer m_scanTimer;
-    QTimer m_quietTimer;
+    QObject m_schedulerContext;
+    KSScheduler m_scheduler{&m_schedulerContext};  // the quiet save
     std::chrono::milliseconds m_quietInterval;
-    QElapsedTimer m_sinceLastChange;  // from the last change report
+    qint64 m_lastActivity = 0;  // KSScheduler::now() of the last change report or key
     int m_savesUnderWay = 0;
     bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
     std::optional<SaveFailure> m_saveFailure;
