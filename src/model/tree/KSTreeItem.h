@@ -470,8 +470,8 @@ private:
 
     const quint64 m_serial;
     // The serial of the root of the tree whose snapshot last recorded the item (0: none did), and
-    // the snapshot epoch in which the item left its parent (0: it did not).
-    // Bookkeeping of the snapshots, which take a tree as it is (const) and leave it so.
+    // the snapshot epoch in which the item left its parent (0: it did not). Mutable: snapshots,
+    // which take a tree as it is, keep this bookkeeping of theirs.
     mutable quint64 m_snapshotTree = 0;
     quint64 m_detachedInEpoch = 0;
     mutable bool m_changedSinceSnapshot = true;
