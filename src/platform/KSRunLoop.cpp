@@ -1,5 +1,7 @@
 #include "KSRunLoop.h"
 
+#include "KSThreadSanitizer.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
@@ -7,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace {
@@ -58,12 +61,27 @@ void KSRunLoop::perform(QThread *thread, std::function<void()> block, bool waitU
         block();
         return;
     }
-    const Qt::ConnectionType type = waitUntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection;
-    if (thread == mainThread()) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), type);
-        return;
+    // A sender that waits does so on a future of its own rather than in Qt's blocking call: the
+    // block's state is then never touched by both threads without an order ThreadSanitizer sees.
+    // A block dropped unrun (its thread has stopped) breaks the promise, which ends the wait too.
+    std::future<void> ran;
+    if (waitUntilDone) {
+        auto done = std::make_shared<std::promise<void>>();
+        ran = done->get_future();
+        block = [block = std::move(block), done] {
+            block();
+            done->set_value();
+        };
     }
-    if (const Contexts::Entry entry = Contexts::instance().find(thread); entry.context) {
+    // The block runs after it was sent.
+    KSThreadSanitizer::release(thread);
+    block = [thread, block = std::move(block)] {
+        KSThreadSanitizer::acquire(thread);
+        block();
+    };
+    if (thread == mainThread()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
+    } else if (const Contexts::Entry entry = Contexts::instance().find(thread); entry.context) {
         ++*entry.pending;
         QMetaObject::invokeMethod(
             entry.context,
@@ -71,20 +89,22 @@ void KSRunLoop::perform(QThread *thread, std::function<void()> block, bool waitU
                 --*pending;
                 block();
             },
-            type);
-        return;
+            Qt::QueuedConnection);
+    } else {
+        // Queued calls need a receiver living on the target thread; a small carrier object is
+        // moved there and removed by that thread's loop once the block has run.
+        auto *carrier = new QObject;
+        carrier->moveToThread(thread);
+        QMetaObject::invokeMethod(
+            carrier,
+            [carrier, block = std::move(block)] {
+                block();
+                carrier->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
-    // Queued calls need a receiver living on the target thread; a small carrier object is moved
-    // there and removed by that thread's loop once the block has run.
-    auto *carrier = new QObject;
-    carrier->moveToThread(thread);
-    QMetaObject::invokeMethod(
-        carrier,
-        [carrier, block = std::move(block)] {
-            block();
-            carrier->deleteLater();
-        },
-        type);
+    if (ran.valid())
+        ran.wait();
 }
 
 void KSRunLoop::performAfterDelay(int delayMilliseconds, std::function<void()> block)

@@ -1,6 +1,7 @@
 #include "KSWorkerThread.h"
 
 #include "platform/KSRunLoop.h"
+#include "platform/KSThreadSanitizer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,6 +43,7 @@ protected:
     {
         if (event->type() != BlockEvent::eventType())
             return QObject::event(event);
+        KSThreadSanitizer::acquire(thread());
         static_cast<BlockEvent *>(event)->block();
         return true;
     }
@@ -144,8 +146,10 @@ void KSWorkerThread::queueBlockWhenIdle(std::function<void()> block)
 {
     // Posted events of a lower priority wait behind every event of a higher one, also those
     // posted later.
-    if (block)
-        QCoreApplication::postEvent(context(), new BlockEvent(std::move(block)), Qt::LowEventPriority);
+    if (!block)
+        return;
+    KSThreadSanitizer::release(m_thread);
+    QCoreApplication::postEvent(context(), new BlockEvent(std::move(block)), Qt::LowEventPriority);
 }
 
 bool KSWorkerThread::hasWaitingWork() const
