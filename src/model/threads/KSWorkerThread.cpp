@@ -1,7 +1,6 @@
 #include "KSWorkerThread.h"
 
 #include "platform/KSRunLoop.h"
-#include "platform/KSThreadSanitizer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,38 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// A block that runs when its turn comes among the posted events of the worker's context.
-class BlockEvent : public QEvent
-{
-public:
-    static QEvent::Type eventType()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-
-    explicit BlockEvent(std::function<void()> block)
-        : QEvent(eventType())
-        , block(std::move(block))
-    {
-    }
-
-    std::function<void()> block;
-};
-
-class Context : public QObject
-{
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != BlockEvent::eventType())
-            return QObject::event(event);
-        KSThreadSanitizer::acquire(thread());
-        static_cast<BlockEvent *>(event)->block();
-        return true;
-    }
-};
 
 // Every worker made, for stopAll. Never destroyed: the workers outlive main's locals.
 struct Workers
@@ -81,11 +48,11 @@ public:
 protected:
     void run() override
     {
-        // Made here, so that it lives on this thread. It is never destroyed: blocks may still be
-        // sent to it while the process ends, and simply never run.
-        auto *home = new Context;
+        // Made here, so that they live on this thread. Never destroyed: blocks may still be sent
+        // here while the process ends, and simply never run.
+        KSRunLoop::adoptQueue();
+        auto *home = new QObject;
         context = home;
-        KSRunLoop::setContextOfThread(this, home);
         m_owner->m_threadIsRun = true;
         started.release();
         exec();
@@ -144,12 +111,7 @@ void KSWorkerThread::queueBlock(std::function<void()> block)
 
 void KSWorkerThread::queueBlockWhenIdle(std::function<void()> block)
 {
-    // Posted events of a lower priority wait behind every event of a higher one, also those
-    // posted later.
-    if (!block)
-        return;
-    KSThreadSanitizer::release(m_thread);
-    QCoreApplication::postEvent(context(), new BlockEvent(std::move(block)), Qt::LowEventPriority);
+    KSRunLoop::performWhenIdle(m_thread, std::move(block));
 }
 
 bool KSWorkerThread::hasWaitingWork() const
@@ -203,8 +165,10 @@ void KSWorkerThread::stopAll()
         bool warned = false;
         while (!thread->wait(QDeadlineTimer(20))) {
             // A worker may be waiting for a call to this thread to be answered.
-            if (serveMainThread)
+            if (serveMainThread) {
+                KSRunLoop::runPendingBlocks();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            }
             if (!warned && waited.hasExpired(5000)) {
                 warned = true;
                 qWarning("%s is still at work; waiting for it to finish", qPrintable(thread->objectName()));
