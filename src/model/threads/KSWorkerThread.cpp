@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -69,6 +70,9 @@ KSWorkerThread::KSWorkerThread(const QString &name, StopOrder order)
     : m_thread(new Loop(this))
     , m_stopOrder(order)
 {
+    // The C library sets up its time zone at its first reading of a local time, under a lock of its
+    // own; done here, before any worker exists, the workers' local times only read it.
+    tzset();
     m_thread->setObjectName(name);
     m_thread->start();
     m_thread->started.acquire();
