@@ -23,6 +23,7 @@ QDateTime dateFromSecondsText(const QString &text)
 }
 
 const QString kModificationDateKey = QStringLiteral("ModificationDate");
+const QString kETagKey = QStringLiteral("ETag");
 const QString kService = QStringLiteral("Service");
 const QString kID = QStringLiteral("ID");
 const QString kItem = QStringLiteral("Item");
@@ -85,7 +86,7 @@ void KSSynchronizedItems::addItemForService(const QString &key, const QString &s
 }
 
 void KSSynchronizedItems::addItemModificationDateForService(const QString &key, const QDateTime &date,
-                                                             const QString &service)
+                                                             const QString &service, const QByteArray &etag)
 {
     if (key.isEmpty() || service.isEmpty())
         return;
@@ -93,9 +94,13 @@ void KSSynchronizedItems::addItemModificationDateForService(const QString &key, 
     ItemList &list = m_syncedItems[service];
     const auto existing = list.constFind(key);
     const bool listed = existing != list.cend();
-    if (listed && datesAreEqual(*existing, date))
+    if (listed && datesAreEqual(*existing, date) && m_etags.value(service).value(key) == etag)
         return;
     list.insert(key, date);
+    if (etag.isEmpty())
+        m_etags[service].remove(key);
+    else
+        m_etags[service].insert(key, etag);
     m_modified = true;
     KSLog::log(QStringLiteral("SYNC_LIST::%1 list of synced items: %2 for service: %3")
                    .arg(listed ? QStringLiteral("Updated in") : QStringLiteral("Added to"), key, service));
@@ -115,6 +120,7 @@ void KSSynchronizedItems::deleteItemLocked(const QString &key, const QString &se
     if (list == m_syncedItems.end() || list->isEmpty())
         return;
     list->remove(key);
+    m_etags[service].remove(key);
     // A folder's whole subtree leaves the list with it. Each key is gone before we recurse, so
     // this ends.
     for (const QString &child : synchronizedItemsForFolderForService(key, service))
@@ -132,6 +138,7 @@ void KSSynchronizedItems::deleteAllItemsForService(const QString &service)
     if (list == m_syncedItems.end() || list->isEmpty())
         return;
     list->clear();
+    m_etags.remove(service);
     m_modified = true;
     KSLog::log(QStringLiteral("SYNC_LIST::Deleted all items from list of synced items for service: %1").arg(service));
     save();
@@ -157,6 +164,9 @@ std::optional<QVariantMap> KSSynchronizedItems::itemInfoForService(const QString
     QVariantMap info;
     if (item->isValid())
         info.insert(kModificationDateKey, *item);
+    const QByteArray etag = m_etags.value(service).value(key);
+    if (!etag.isEmpty())
+        info.insert(kETagKey, etag);
     return info;
 }
 
@@ -166,6 +176,14 @@ QDateTime KSSynchronizedItems::modificationDateOfItemForService(const QString &k
         return {};
     QMutexLocker locker(&m_mutex);
     return m_syncedItems.value(service).value(key);
+}
+
+QByteArray KSSynchronizedItems::eTagOfItemForService(const QString &key, const QString &service) const
+{
+    if (key.isEmpty() || service.isEmpty())
+        return {};
+    QMutexLocker locker(&m_mutex);
+    return m_etags.value(service).value(key);
 }
 
 std::optional<KSSynchronizedItems::ItemList>
@@ -246,6 +264,7 @@ void KSSynchronizedItems::saveSelfRecursive(EZElement *element, bool) const
     for (auto list = m_syncedItems.cbegin(); list != m_syncedItems.cend(); ++list) {
         EZElement *service = element->addChild(EZElement::elementWithName(kService));
         service->addChild(EZElement::elementWithNameAndValue(kID, list.key()));
+        const QHash<QString, QByteArray> etags = m_etags.value(list.key());
         for (auto item = list->cbegin(); item != list->cend(); ++item) {
             EZElement *itemElement = service->addChild(EZElement::elementWithName(kItem));
             itemElement->addChild(EZElement::elementWithNameAndValue(kPath, item.key()));
@@ -254,6 +273,9 @@ void KSSynchronizedItems::saveSelfRecursive(EZElement *element, bool) const
                 itemElement->addChild(EZElement::elementWithNameAndValue(kModificationDateKey,
                                                                          QString::asprintf("%f", seconds)));
             }
+            const QByteArray etag = etags.value(item.key());
+            if (!etag.isEmpty())
+                itemElement->addChild(EZElement::elementWithNameAndValue(kETagKey, QString::fromLatin1(etag)));
         }
     }
 }
@@ -278,15 +300,16 @@ bool KSSynchronizedItems::loadList(const EZElement *element)
         return false;
     QMutexLocker locker(&m_mutex);
     ItemList &list = m_syncedItems[name];
+    QHash<QString, QByteArray> &etags = m_etags[name];
     bool allRead = true;
     for (const EZElement *child : element->childElements()) {
         if (child->name().compare(kItem, Qt::CaseInsensitive) == 0)
-            allRead = loadItem(child, list) && allRead;
+            allRead = loadItem(child, list, etags) && allRead;
     }
     return allRead;
 }
 
-bool KSSynchronizedItems::loadItem(const EZElement *element, ItemList &list)
+bool KSSynchronizedItems::loadItem(const EZElement *element, ItemList &list, QHash<QString, QByteArray> &etags)
 {
     if (element->name() != kItem)
         return false;
@@ -295,10 +318,17 @@ bool KSSynchronizedItems::loadItem(const EZElement *element, ItemList &list)
     if (key.isEmpty() || list.contains(key))
         return false;  // the first entry of a key counts
     QDateTime date;
+    QByteArray etag;
     for (const EZElement *child : element->childElements()) {
-        if (child->name().compare(kModificationDateKey, Qt::CaseInsensitive) == 0 && !child->value().isEmpty())
+        if (child->value().isEmpty())
+            continue;
+        if (child->name().compare(kModificationDateKey, Qt::CaseInsensitive) == 0)
             date = dateFromSecondsText(child->value());
+        else if (child->name().compare(kETagKey, Qt::CaseInsensitive) == 0)
+            etag = child->value().toLatin1();
     }
     list.insert(key, date);
+    if (!etag.isEmpty())
+        etags.insert(key, etag);
     return true;
 }

@@ -10,8 +10,9 @@
 //           <Item>                 one per item
 //               <Path>key</Path>
 //               <ModificationDate>1.500000</ModificationDate>   seconds since 1970, when dated
+//               <ETag>"9b2cf5..."</ETag>   the server's version of the item, when one is known
 //
-// (indented with tabs in the file).
+// (indented with tabs in the file). Readers that do not know "ETag" pass it by.
 //
 // Any thread may use it; one re-entrant lock guards the lists.
 #pragma once
@@ -20,7 +21,9 @@
 #include "model/xml/KSSerializationProtocol.h"
 #include "model/archive/KSSyncedItemsRegistry.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QRecursiveMutex>
 #include <QStringList>
@@ -45,16 +48,20 @@ public:
     QString filePath() const { return m_filePath; }
 
     void addItemForService(const QString &key, const QString &service) override;
-    // Replaces the key's entry unless it holds the same date already (both none, or one instant).
-    void addItemModificationDateForService(const QString &key, const QDateTime &date, const QString &service);
+    // Replaces the key's entry unless it holds the same date and ETag already (dates both none or
+    // one instant). The ETag names the version of the item on a server (empty: none known).
+    void addItemModificationDateForService(const QString &key, const QDateTime &date, const QString &service,
+                                           const QByteArray &etag = {});
     void deleteItemForService(const QString &key, const QString &service) override;
     // Empties the list (which stays, empty) and saves at once.
     void deleteAllItemsForService(const QString &service);
 
     bool hasItemForService(const QString &key, const QString &service) override;
-    // A copy of the item's information: "ModificationDate" when it has one.
+    // A copy of the item's information: "ModificationDate" and "ETag" when it has them.
     std::optional<QVariantMap> itemInfoForService(const QString &key, const QString &service) const;
     QDateTime modificationDateOfItemForService(const QString &key, const QString &service) const;
+    // Empty when the item has none.
+    QByteArray eTagOfItemForService(const QString &key, const QString &service) const;
     // A copy of the list; nothing when there is no such list.
     std::optional<ItemList> synchronizedItemsForService(const QString &service) const;
     // The keys whose parent path is exactly folderPath ("" gives the keys without a folder).
@@ -78,7 +85,7 @@ public:
 
 private:
     bool loadList(const EZElement *element);
-    bool loadItem(const EZElement *element, ItemList &list);
+    bool loadItem(const EZElement *element, ItemList &list, QHash<QString, QByteArray> &etags);
 
     void deleteItemLocked(const QString &key, const QString &service);
 
@@ -86,5 +93,7 @@ private:
     const QString m_filePath;
     bool m_modified = false;
     QMap<QString, ItemList> m_syncedItems;  // list name -> list; an emptied list stays
+    // List name -> key -> ETag, for the items of m_syncedItems that have one.
+    QHash<QString, QHash<QString, QByteArray>> m_etags;
     KSArch m_arch;
 };

@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -1251,6 +1252,13 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
                            "<title>Trip</title></head><body><outline text=\"Pack\" _note=\"bags\">"
                            "<outline text=\"Shoes\" _status=\"checked\"/></outline><outline text=\"Go\"/>"
                            "</body></opml>");
+    // The outline last changed when its file did (it once showed no date until it changed).
+    const QDateTime written(QDate(2025, 6, 1), QTime(10, 30));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
     QString importedID;
     KSError importError(u"none yet"_s, 0, {});
     ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
@@ -1266,6 +1274,7 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), u"Trip"_s);
     EXPECT_EQ(rowTitles(doc), (QStringList{u"Pack"_s, u"Go"_s}));
+    EXPECT_EQ(doc->lastModificationTime(), written.toSecsSinceEpoch());
     const QString id = doc->ID();
     save(*store);
 
@@ -1277,6 +1286,7 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
     const auto pack = std::static_pointer_cast<DMDocumentInnerObject>(read->context()->childAtIndex(0));
     EXPECT_EQ(pack->notes(), u"bags"_s);
     ASSERT_EQ(pack->childsCount(), 1);
+    EXPECT_EQ(read->lastModificationTime(), written.toSecsSinceEpoch());
 }
 
 // ---- the sync services' side ----------------------------------------------------------------------

@@ -44,7 +44,7 @@ FakeHttpServer::Answer FakeIdentityServer::answer(const FakeHttpServer::Request 
     m_lastBody = request.body;
     const qint64 expiration = m_now().addSecs(m_lifetimeSeconds).toSecsSinceEpoch();
     return jsonAnswer({{"IdentityId", identityId},
-                       {"Credentials", QJsonObject{{"AccessKeyId", kAccessKeyId},
+                       {"Credentials", QJsonObject{{"AccessKeyId", m_accessKeyId},
                                                    {"SecretKey", kSecretKey},
                                                    {"SessionToken", kSessionToken},
                                                    {"Expiration", double(expiration)}}}});

@@ -22,6 +22,9 @@ public:
 
     FakeHttpServer &http() { return m_http; }
     void setLifetimeSeconds(qint64 seconds) { m_lifetimeSeconds = seconds; }
+    // The access key ID handed out from now on (kAccessKeyId by default), for an object store that
+    // knows only its own.
+    void setAccessKeyId(const QString &accessKeyId) { m_accessKeyId = accessKeyId; }
 
     // The GetCredentialsForIdentity calls answered, and what the last one presented.
     int credentialsIssued() const { return m_issued; }
@@ -35,6 +38,7 @@ private:
     FakeHttpServer m_http;
     std::function<QDateTime()> m_now;
     qint64 m_lifetimeSeconds = 3600;
+    QString m_accessKeyId = kAccessKeyId;
     int m_issued = 0;
     QString m_lastIdentityId;
     QString m_lastToken;

@@ -38,6 +38,11 @@ Answer errorAnswer(int status, const QByteArray &code, const QByteArray &message
                      status);
 }
 
+QByteArray etagOf(const QByteArray &data)
+{
+    return '"' + QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + '"';
+}
+
 }  // namespace
 
 FakeS3Server::FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &sessionToken)
@@ -46,6 +51,11 @@ FakeS3Server::FakeS3Server(const QString &bucket, const QString &accessKeyId, co
     , m_sessionToken(sessionToken)
 {
     m_http.setHandler([this](const FakeHttpServer::Request &request) { return answer(request); });
+}
+
+QByteArray FakeS3Server::etag(const QString &key) const
+{
+    return m_objects.contains(key) ? etagOf(m_objects.value(key).data) : QByteArray();
 }
 
 void FakeS3Server::putObject(const QString &key, const QByteArray &data)
@@ -89,9 +99,15 @@ Answer FakeS3Server::answer(const FakeHttpServer::Request &request)
 
     const QString key = request.path.mid(bucketPath.size() + 1);
     if (request.method == "PUT") {
+        const QByteArray ifMatch = request.header("If-Match");
+        const QByteArray ifNoneMatch = request.header("If-None-Match");
+        if ((!ifMatch.isNull() && ifMatch != etag(key)) || (ifNoneMatch == "*" && contains(key))) {
+            return errorAnswer(412, "PreconditionFailed",
+                               "At least one of the pre-conditions you specified did not hold");
+        }
         putObject(key, request.body);
         Answer answer = Answer::reply({});
-        answer.headers = {{"ETag", '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"'}};
+        answer.headers = {{"ETag", etagOf(request.body)}};
         return answer;
     }
     if (request.method == "DELETE") {
@@ -115,7 +131,7 @@ Answer FakeS3Server::answer(const FakeHttpServer::Request &request)
         Answer answer = Answer::reply(object->data);
         answer.headers = {{"Content-Type", "application/octet-stream"},
                           {"Last-Modified", httpDate(object->lastModified)},
-                          {"ETag", '"' + QCryptographicHash::hash(object->data, QCryptographicHash::Md5).toHex() + '"'},
+                          {"ETag", etagOf(object->data)},
                           {"Content-Length", QByteArray::number(object->data.size())}};
         return answer;
     }
@@ -158,7 +174,7 @@ Answer FakeS3Server::list(const FakeHttpServer::Request &request) const
         if (entry.value()) {
             contents += "<Contents><Key>" + escaped(entry.key()) + "</Key><LastModified>"
                 + entry.value()->lastModified.toUTC().toString(Qt::ISODateWithMs).toUtf8()
-                + "</LastModified><ETag>&quot;fake&quot;</ETag><Size>"
+                + "</LastModified><ETag>" + escaped(QString::fromLatin1(etagOf(entry.value()->data))) + "</ETag><Size>"
                 + QByteArray::number(entry.value()->data.size()) + "</Size><StorageClass>STANDARD</StorageClass></Contents>";
         } else {
             folders += "<CommonPrefixes><Prefix>" + escaped(entry.key()) + "</Prefix></CommonPrefixes>";

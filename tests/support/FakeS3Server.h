@@ -1,7 +1,9 @@
 // An object store in memory on a loopback FakeHttpServer, addressed path-style ("/<bucket>/<key>"):
-// PutObject, HeadObject, GetObject with If-Modified-Since, DeleteObject and ListObjectsV2 with a
-// prefix, the delimiter, max-keys and continuation tokens. Objects keep their last change in
-// milliseconds, which listings show and headers (whole seconds) do not, as a real store does.
+// PutObject with If-Match and If-None-Match: * (412 PreconditionFailed when the object is not the
+// one named, as Amazon S3 answers), HeadObject, GetObject with If-Modified-Since, DeleteObject and
+// ListObjectsV2 with a prefix, the delimiter, max-keys and continuation tokens. Objects keep their
+// last change in milliseconds, which listings show and headers (whole seconds) do not, as a real
+// store does; their ETag is the MD5 of their bytes, in quotes, in listings and headers alike.
 // Each request must carry an Authorization header of Signature Version 4 for the expected access
 // key, the expected session token and the SHA-256 of its body; the signature itself is not
 // checked here (the signer's tests pin it against published examples).
@@ -30,6 +32,8 @@ public:
     bool contains(const QString &key) const { return m_objects.contains(key); }
     QByteArray data(const QString &key) const { return m_objects.value(key).data; }
     QDateTime lastModified(const QString &key) const { return m_objects.value(key).lastModified; }
+    // Empty for a missing object.
+    QByteArray etag(const QString &key) const;
     QStringList keys() const { return m_objects.keys(); }
     // The requests refused for a missing or wrong signature header, token or payload hash.
     int refusedRequests() const { return m_refused; }

@@ -32,9 +32,9 @@ QString describe(const QColor &color)
 }
 
 // The part of a widget the user sees, in the window's coordinates; empty when none.
-QRect shownArea(const QWidget *widget, const QWidget *window, const QRect &inWidget)
+QRect shownArea(const QWidget *widget, const QWidget *window, const QRect &inWidget, bool enabled = true)
 {
-    if (!widget->isVisibleTo(window) || !widget->isEnabled())
+    if (!widget->isVisibleTo(window) || widget->isEnabled() != enabled)
         return {};
     const QRect visible = widget->visibleRegion().boundingRect() & inWidget;
     if (visible.isEmpty())
@@ -56,6 +56,17 @@ QRect textPartOfButton(const QAbstractButton *button)
                                        0, 0, 0);
     // A push button's face, without its frame.
     return button->rect().adjusted(4, 4, -4, -4);
+}
+
+QList<const QAbstractButton *> buttonsWithText(const QWidget *window)
+{
+    QList<const QAbstractButton *> buttons;
+    for (const QAbstractButton *button : window->findChildren<const QAbstractButton *>()) {
+        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)
+            || qobject_cast<const QPushButton *>(button))
+            buttons << button;
+    }
+    return buttons;
 }
 
 QString nameOf(const QWidget *widget, const QString &text)
@@ -139,16 +150,24 @@ QList<TextArea> textAreasOf(const QWidget *window)
         if (label->pixmap().isNull() && !label->movie())
             add(label, label->text(), label->contentsRect());
     }
-    for (const QAbstractButton *button : window->findChildren<const QAbstractButton *>()) {
-        if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)
-            || qobject_cast<const QPushButton *>(button))
-            add(button, button->text(), textPartOfButton(button));
-    }
+    for (const QAbstractButton *button : buttonsWithText(window))
+        add(button, button->text(), textPartOfButton(button));
     for (const QComboBox *popUp : window->findChildren<const QComboBox *>())
         add(popUp, popUp->currentText(), popUp->rect().adjusted(4, 3, -24, -3));
     for (const QTabBar *tabs : window->findChildren<const QTabBar *>()) {
         for (int i = 0; i < tabs->count(); ++i)
             add(tabs, tabs->tabText(i), tabs->tabRect(i).adjusted(6, 4, -6, -4));
+    }
+    return areas;
+}
+
+QList<TextArea> disabledButtonTextAreasOf(const QWidget *window)
+{
+    QList<TextArea> areas;
+    for (const QAbstractButton *button : buttonsWithText(window)) {
+        const QRect area = shownArea(button, window, textPartOfButton(button), false);
+        if (!button->text().trimmed().isEmpty() && !area.isEmpty())
+            areas.append({nameOf(button, button->text()), area});
     }
     return areas;
 }
@@ -160,10 +179,19 @@ QImage expectReadableWindow(QWidget *window, const QString &name)
     const QPixmap grabbed = window->grab();
     QImage shot = grabbed.toImage();
     const qreal scale = grabbed.devicePixelRatio();
-    for (const TextArea &text : textAreasOf(window)) {
-        const QRect area(QPoint(qRound(text.area.x() * scale), qRound(text.area.y() * scale)),
-                         QSize(qRound(text.area.width() * scale), qRound(text.area.height() * scale)));
-        expectReadableText(shot, area, name + QStringLiteral(": ") + text.name);
+    const auto inShot = [scale](const QRect &area) {
+        return QRect(QPoint(qRound(area.x() * scale), qRound(area.y() * scale)),
+                     QSize(qRound(area.width() * scale), qRound(area.height() * scale)));
+    };
+    for (const TextArea &text : textAreasOf(window))
+        expectReadableText(shot, inShot(text.area), name + QStringLiteral(": ") + text.name);
+    // A disabled button once looked as usable as the others in the dark style.
+    for (const TextArea &text : disabledButtonTextAreasOf(window)) {
+        const TextContrast contrast = textContrastIn(shot, inShot(text.area));
+        EXPECT_TRUE(contrast.ratio >= kDimmedTextContrast && contrast.ratio < kTextContrast)
+            << name.toStdString() << ": " << text.name.toStdString() << " (disabled): "
+            << describe(contrast.text).toStdString() << " on " << describe(contrast.ground).toStdString() << ", "
+            << contrast.ratio << ":1";
     }
     return shot;
 }

@@ -1,5 +1,6 @@
-// What a person sees in a window's screenshot: the window lies on its screen, and every text in it
-// stands out from the ground it is drawn on (the WCAG 2 contrast ratio, at least 4.5:1 for text).
+// What a person sees in a window's screenshot: the window lies on its screen, every text in it
+// stands out from the ground it is drawn on (the WCAG 2 contrast ratio, at least 4.5:1 for text),
+// and a button that cannot be used looks so: its text is dimmed (below 4.5:1), yet still there.
 //
 // The colours are read from the rendered pixels, not from palettes: the ground of a text is the
 // commonest colour of its area, the text the colour there that stands out most from it. So a
@@ -24,6 +25,8 @@ class QWidget;
 namespace ReadableScreenshot {
 
 inline constexpr double kTextContrast = 4.5;
+// A dimmed text still shows.
+inline constexpr double kDimmedTextContrast = 1.25;
 
 // WCAG 2: relative luminance, and the ratio of the lighter to the darker colour (1 to 21).
 double relativeLuminance(const QColor &color);
@@ -50,9 +53,12 @@ struct TextArea
     QRect area;
 };
 QList<TextArea> textAreasOf(const QWidget *window);
+// The same for the buttons (push buttons, check boxes, radio buttons) that are shown disabled.
+QList<TextArea> disabledButtonTextAreasOf(const QWidget *window);
 
 // Saves the window's screenshot as <build>/screenshots/<name>.png, expects the window on its
-// screen and every text area of it at kTextContrast or more, and answers the screenshot (for
+// screen, every text area of it at kTextContrast or more and every disabled button's text between
+// kDimmedTextContrast and kTextContrast, and answers the screenshot (for
 // checks of texts that no widget of their own draws: item views, painted rows).
 QImage expectReadableWindow(QWidget *window, const QString &name);
 

@@ -151,6 +151,59 @@ TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
     EXPECT_FALSE(reread.modified());
 }
 
+// The server's version of an item is one more element of it, which older files lack and older
+// readers pass by; it goes with the item's entry.
+TEST_F(KSSynchronizedItemsTest, AnItemsETagIsOneMoreElementThatGoesWithItsEntry)
+{
+    const QString list = QStringLiteral("AWS-me@example.com");
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC);
+    const QByteArray etag = "\"9b2cf535f27731c974343645a3985328\"";
+    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
+    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list);
+    ASSERT_TRUE(registry.save());
+    EXPECT_EQ(TestFiles::contents(registry.filePath()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<SyncedItems version=\"2.0\">\n"
+              "\t<Service>\n"
+              "\t\t<ID>AWS-me@example.com</ID>\n"
+              "\t\t<Item>\n"
+              "\t\t\t<Path>a1</Path>\n"
+              "\t\t\t<ModificationDate>1.500000</ModificationDate>\n"
+              "\t\t\t<ETag>&quot;9b2cf535f27731c974343645a3985328&quot;</ETag>\n"
+              "\t\t</Item>\n"
+              "\t\t<Item>\n"
+              "\t\t\t<Path>a2</Path>\n"
+              "\t\t\t<ModificationDate>1.500000</ModificationDate>\n"
+              "\t\t</Item>\n"
+              "\t</Service>\n"
+              "</SyncedItems>\n");
+
+    KSSynchronizedItems reread(registry.filePath());
+    EXPECT_TRUE(reread.load());
+    EXPECT_EQ(reread.eTagOfItemForService("a1", list), etag);
+    EXPECT_EQ(reread.itemInfoForService("a1", list), (QVariantMap{{"ModificationDate", date}, {"ETag", etag}}));
+    EXPECT_TRUE(reread.eTagOfItemForService("a2", list).isEmpty());
+
+    // The same date and ETag change nothing; another ETag, or none, replaces the entry.
+    log.clear();
+    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
+    EXPECT_FALSE(registry.modified());
+    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list, "\"1\"");
+    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list);
+    EXPECT_EQ(log, (QStringList{"SYNC_LIST::Updated in list of synced items: a2 for service: AWS-me@example.com",
+                                "SYNC_LIST::Updated in list of synced items: a1 for service: AWS-me@example.com"}));
+    EXPECT_TRUE(registry.eTagOfItemForService("a1", list).isEmpty());
+
+    // A deleted entry takes its ETag along.
+    registry.deleteItemForService(QStringLiteral("a2"), list);
+    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list);
+    EXPECT_TRUE(registry.eTagOfItemForService("a2", list).isEmpty());
+    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
+    registry.deleteAllItemsForService(list);
+    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list);
+    EXPECT_TRUE(registry.eTagOfItemForService("a1", list).isEmpty());
+}
+
 TEST_F(KSSynchronizedItemsTest, SavingWithoutChangesWritesNothing)
 {
     EXPECT_TRUE(registry.save());

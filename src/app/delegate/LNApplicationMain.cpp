@@ -119,7 +119,7 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     AppDelegate::startStore(KSDocumentManager::instance());
     installFontSizeCellProvider();
     LNWindow window;
-    window.resize(1000, 700);
+    window.resize(LNWindow::kDefaultSize);
     LNSplitViewContent content;
     AppDelegate delegate(&window, &content);
     LNQuitCoordinator &quit = delegate.quitCoordinator();

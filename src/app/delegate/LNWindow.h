@@ -19,6 +19,9 @@ class LNWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The size the window opens at; the toolbar's default set keeps its boxes in view at that width.
+    static constexpr QSize kDefaultSize{1000, 700};
+
     explicit LNWindow(QWidget *parent = nullptr);
 
     bool mn_isFullScreen() const { return isFullScreen(); }

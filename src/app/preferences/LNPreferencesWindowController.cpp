@@ -283,10 +283,13 @@ LNPreferencesWindowController::SyncType LNPreferencesWindowController::determine
     const bool chosen = iCloud && (iCloud->isAvailable() || !m_cloudFolderChooser->folder().isEmpty());
     if (chosen && iCloud->enabled() && appSettings && appSettings->useiCloud())
         return SyncTypeICloud;
+    return serverSignedIn() ? SyncTypeServer : SyncTypeNone;
+}
+
+bool LNPreferencesWindowController::serverSignedIn() const
+{
     KSSyncService *aws = service(KSSyncServiceIDs::AWS);
-    if (aws && aws->isAvailable())
-        return SyncTypeServer;
-    return SyncTypeNone;
+    return aws && aws->isAvailable();
 }
 
 int LNPreferencesWindowController::popUpButtonForString(const QString &title)
@@ -419,7 +422,13 @@ void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
         }
         break;
     case SyncTypeServer:
-        updateIcloudSyncWithState(false);
+        if (serverSignedIn()) {
+            updateIcloudSyncWithState(false);
+            updateControls();
+            break;
+        }
+        // The cloud folder stays on until an account is signed in: a cancelled sheet leaves the
+        // sync as it was.
         m_loginWindowController = std::make_unique<LNLoginWindowController>(this);
         m_loginWindowController->setAuthorizationControllerDataSource(this);
         m_loginWindowController->setDelegate(this);
@@ -644,5 +653,8 @@ KSNetworkUserSessionProtocol *LNPreferencesWindowController::authorisationNetwor
 
 void LNPreferencesWindowController::loginWindowControllerWillDismiss(LNLoginWindowController *)
 {
+    // Signed in: the account's service keeps the documents folder from now on, alone.
+    if (serverSignedIn())
+        updateIcloudSyncWithState(false);
     updateControls();
 }

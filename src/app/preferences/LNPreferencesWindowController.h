@@ -68,7 +68,8 @@ public:
     // paused because the folder cannot be used (the window says why).
     SyncType determineSyncType() const;
     // Carries out a chosen sync type (signing out; for the cloud folder choosing a folder when none
-    // is set, then confirming; opening the sign-in sheet).
+    // is set, then confirming; opening the sign-in sheet, whose sign-in switches the cloud folder
+    // off; while signed in already, switching it off at once).
     void updateSettingsWithSyncType(int type);
     // Switches the use of the cloud folder; switching on while it cannot be used is refused with
     // an alert saying why. Answers whether the switch was made.
@@ -137,6 +138,8 @@ private:
     void reloadShortcuts();
     KSSyncService *service(const QString &serviceID) const;
     bool iCloudAvailable() const;
+    // The account service is enabled and signed in.
+    bool serverSignedIn() const;
     // Why the chosen cloud folder cannot be used; empty when it can.
     QString cloudFolderProblem() const;
     // Asks whether to sync with the folder (after checking it can serve), then writes it and

@@ -111,11 +111,14 @@ const std::pair<const char *, const char *> otherLabels[] = {
     {"flexibleSpace", QT_TRANSLATE_NOOP("LNToolBar", "Flexible Space")},
 };
 
-// The set a new user sees.
-const char defaultSet[] = "addDocument addFolder separator open export print email duplicate separator "
-                          "undo redo cut copy paste separator addRow addChild addAunt delete separator "
+// The set a new user sees. A toolbar too short for its items moves the last ones into its
+// overflow menu: the rows' buttons and boxes come first, the buttons whose commands have keys
+// everyone knows (undo, the clipboard) and those used less often (the document's file, the
+// history) last, so that the default window shows the row filter and the font size.
+const char defaultSet[] = "addDocument addFolder separator addRow addChild addAunt delete separator "
                           "up down left right expandColapseAll checkUncheckAll separator comment fontStyle "
-                          "numerationStyle fontSize filters separator back forward search";
+                          "numerationStyle fontSize filters separator undo redo cut copy paste separator "
+                          "open export print email duplicate separator back forward search";
 
 // The settings: the set as its identifiers in order, separated by commas (an empty text is an
 // empty toolbar; no value the default set), and whether the toolbar is shown.

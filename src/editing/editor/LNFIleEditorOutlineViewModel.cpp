@@ -281,27 +281,57 @@ QList<qsizetype> LNFIleEditorOutlineViewModel::sortIndexes(const QList<qsizetype
 
 QString LNFIleEditorOutlineViewModel::selectedElementsDescription() const
 {
-    return descriptionForItemsArray(itemsArrayForCopy());
+    return descriptionForItemsArray(copiedItems(false));
 }
 
 QString LNFIleEditorOutlineViewModel::allElementsDescription() const
 {
-    return descriptionForItemsArray(allItemsArrayForCopy());
+    return descriptionForItemsArray(copiedItems(true));
 }
 
-QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const KSTreeItemList &items) const
+QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const QList<CopiedItem> &items) const
 {
     const auto document = ownerDocument();
     ViewableContentFormatter formatter;
     formatter.setShowCheckboxes(document && document->showCheckBox());
-    const KSNumerationStyle style = numerationStyle();
-    // The rows are detached copies: each top-most row numbers as a row without a parent ("") and
-    // its sub-rows from it.
+    KSTreeItemList copies;
+    for (const CopiedItem &item : items)
+        copies << item.copy;
+    const QHash<QString, QString> numbers = numbersOfCopiedRows(items);
     const QString text = formatter.contentFromItemsNumerationStringForItemBlock(
-        KSTreeItem::parentItemsFromItems(items), [style](const DMDocumentInnerObject &row) {
-            return KSNumeration::numeringStringWithNumerationStyle(row, style);
-        });
+        copies, [&numbers](const DMDocumentInnerObject &row) { return numbers.value(row.ID()); });
     return text.isNull() ? u""_s : text;
+}
+
+QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const QList<CopiedItem> &items) const
+{
+    QHash<QString, QString> numbers;
+    const KSNumerationStyle style = numerationStyle();
+    const KSTreeItemPtr root = taskTree();
+    if (style == KSNumerationStyleNone || !root || items.isEmpty())
+        return numbers;
+    // The places the screen numbers by: among the rows the filter shows while it hides rows, else
+    // among the rows that are not hidden (as a row's own index path counts).
+    const bool filtering = isFiltering();
+    const auto notHidden = [](const KSTreeItem &item) { return !item.isHidden(); };
+    const QHash<QString, KSIndexPath> places = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
+        *root, [this, filtering, notHidden](const KSTreeItem &item) {
+            return filtering ? _shoulDisplayItem(item) : notHidden(item);
+        });
+    for (const CopiedItem &item : items) {
+        const auto place = places.constFind(item.original->ID());
+        if (place == places.constEnd())
+            continue;
+        numbers.insert(item.copy->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(*place, style));
+        // A copy holds only the rows shown below its row, so its own places continue the screen's.
+        const QHash<QString, KSIndexPath> below =
+            KSNumeration::indexPathesDictionaryShouldShowItemBlock(*item.copy, notHidden);
+        for (auto row = below.cbegin(); row != below.cend(); ++row) {
+            const KSIndexPath path(place->indexes() + row.value().indexes());
+            numbers.insert(row.key(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(path, style));
+        }
+    }
+    return numbers;
 }
 
 // ---- undo of document settings -----------------------------------------------------------------
@@ -331,7 +361,11 @@ void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringL
     if (!document)
         return;
     for (const QString &id : ids) {
-        if (id == document->ID() && KSOutlineViewModel::delegate())
+        if (id != document->ID())
+            continue;
+        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+            editorDelegate->fileEditorOutlineViewModelWillTakeChangesFromDisk(this);
+        if (KSOutlineViewModel::delegate())
             KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
     }
 }

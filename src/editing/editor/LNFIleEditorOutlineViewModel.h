@@ -79,9 +79,9 @@ public:
     // ---- text of rows ---------------------------------------------------------------------------
     QString selectedElementsDescription() const override;
     QString allElementsDescription() const override;
-    // The plain text of the rows, reduced to the top-most ones, numbered in the document's style,
-    // with check marks when the document shows check boxes.
-    QString descriptionForItemsArray(const KSTreeItemList &items) const;
+    // The plain text of copied rows, numbered in the document's style as the screen numbers the
+    // rows they were copied from, with check marks when the document shows check boxes.
+    QString descriptionForItemsArray(const QList<CopiedItem> &items) const;
 
     // ---- row commands (LNFIleEditorOutlineViewModelCommands.cpp) --------------------------------
     // Toggles one visible row: checked becomes unchecked, anything else checked. Not a batch.
@@ -192,6 +192,9 @@ protected:
 
 private:
     bool isFiltering() const { return hideChecked() || hideUnchecked(); }
+    // The numbering text of every copied row by the copy's ID: one walk of the outline and of each
+    // copy, however many rows are copied.
+    QHash<QString, QString> numbersOfCopiedRows(const QList<CopiedItem> &items) const;
     // Asks the delegate whether rows the filter would hide may be pasted; yes without a delegate.
     void askToShowAll(const std::function<void(bool)> &block);
     // The rows style and colour commands act on: the selected rows, else the current row.

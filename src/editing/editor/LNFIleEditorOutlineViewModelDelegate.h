@@ -16,6 +16,12 @@ public:
     // A load or sync pass that concerned the open document has ended, or any sync pass has ended
     // or failed.
     virtual void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *model) = 0;
+    // The open document is about to take in changes read from its file (another computer's rows
+    // that a sync pass brought in): the view keeps what the user is typing.
+    virtual void fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *model)
+    {
+        Q_UNUSED(model)
+    }
     // Another tree is about to replace the shown one.
     virtual void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *model) = 0;
     // Rows about to be pasted would be hidden by the filter: ask the user, and call completion

@@ -238,6 +238,13 @@ public:
     KSTreeItemList itemsArrayForCopy() const { return itemsArrayForCopy(false); }
     KSTreeItemList allItemsArrayForCopy() const { return itemsArrayForCopy(true); }
     KSTreeItemList itemsArrayForCopy(bool all) const;
+    // The same copies, each beside the row it was copied from.
+    struct CopiedItem
+    {
+        KSTreeItemPtr original;
+        KSTreeItemPtr copy;
+    };
+    QList<CopiedItem> copiedItems(bool all) const;
     // Copies with fresh IDs of exactly the rows a cut deletes, each with its whole subtree, rows
     // that a filter or a search hides included: what is cut comes back whole on paste.
     KSTreeItemList itemsArrayForCut() const;

@@ -36,6 +36,14 @@ bool isEmptyRow(const KSTreeItemPtr &item)
 
 KSTreeItemList KSOutlineViewModel::itemsArrayForCopy(bool all) const
 {
+    KSTreeItemList copies;
+    for (const CopiedItem &item : copiedItems(all))
+        copies << item.copy;
+    return copies;
+}
+
+QList<KSOutlineViewModel::CopiedItem> KSOutlineViewModel::copiedItems(bool all) const
+{
     const KSTreeItemPtr root = taskTree();
     KSTreeItemList chosen = all ? KSTreeItemList() : rootSelectedItems();
     if (chosen.isEmpty() && !all) {
@@ -47,7 +55,7 @@ KSTreeItemList KSOutlineViewModel::itemsArrayForCopy(bool all) const
         chosen = root->childItems();
 
     const auto display = [this](const KSTreeItemPtr &item) { return _shoulDisplayItem(*item); };
-    KSTreeItemList copies;
+    QList<CopiedItem> copies;
     for (const KSTreeItemPtr &item : std::as_const(chosen)) {
         if (!display(item))
             continue;
@@ -56,7 +64,7 @@ KSTreeItemList KSOutlineViewModel::itemsArrayForCopy(bool all) const
             continue;
         copy->deleteAllNotSatisfyingItems(display);
         copy->fixIDsDeep(true);
-        copies << copy;
+        copies.append({item, copy});
     }
     return copies;
 }

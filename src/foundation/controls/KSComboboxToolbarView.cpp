@@ -4,6 +4,7 @@
 #include "foundation/design/KSImageStore.h"
 
 #include <QLabel>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -60,6 +61,18 @@ void KSComboboxToolbarView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int)
 QSize KSComboboxToolbarView::sizeHint() const
 {
     return QSize(150, 26);
+}
+
+QSize KSComboboxToolbarView::sizeHintForValues(const QStringList &values) const
+{
+    const QFontMetrics metrics(m_combobox->textField()->font());
+    int widest = 0;
+    for (const QString &value : values)
+        widest = qMax(widest, metrics.horizontalAdvance(value + QLatin1Char(' ') + m_combobox->valueSuffix()));
+    // The icon with its gap, the field's insets, the pull-down button and a little air.
+    const int width =
+        m_leftIconImageView->width() + 10 + 5 + widest + m_combobox->pullDownButton()->iconSize().width() + 8;
+    return QSize(width, KSComboboxToolbarView::sizeHint().height());
 }
 
 void KSComboboxToolbarView::resizeEvent(QResizeEvent *event)

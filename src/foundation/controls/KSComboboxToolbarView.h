@@ -33,6 +33,9 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // Wide enough for the icon, the widest of the values as the field shows them (with the
+    // suffix) and the pull-down button, and no wider: the toolbar has room for more items.
+    QSize sizeHintForValues(const QStringList &values) const;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -23,9 +23,10 @@ public:
     void setFontSize(qint64 size) { changeValue(fontSizeKey(), m_fontSize, size); }
     bool showCheckBox() const { return m_showCheckBox; }
     void setShowCheckBox(bool show) { changeValue(showCheckBoxKey(), m_showCheckBox, show); }
-    // New documents never start with rows hidden: both always read false (and are saved so).
-    bool hideCheckedEnements() const { return false; }
+    bool hideCheckedEnements() const { return m_hideCheckedEnements; }
     void setHideCheckedEnements(bool hide) { changeValue(hideCheckedEnementsKey(), m_hideCheckedEnements, hide); }
+    // Always false (and saved so): a new document's first row is unchecked, and hiding unchecked
+    // rows would hide it as soon as it is made.
     bool hideUncheckedEnements() const { return false; }
     void setHideUncheckedEnements(bool hide) { changeValue(hideUncheckedEnementsKey(), m_hideUncheckedEnements, hide); }
     bool resizebleLineForTextSize() const { return m_resizebleLineForTextSize; }
@@ -62,7 +63,7 @@ protected:
 private:
     qint64 m_fontSize = 18;
     bool m_showCheckBox = true;
-    bool m_hideCheckedEnements = false;   // stored, never answered
+    bool m_hideCheckedEnements = false;
     bool m_hideUncheckedEnements = false; // stored, never answered
     bool m_resizebleLineForTextSize = false;
     bool m_showNotesOnlyForSelectedRow = false;

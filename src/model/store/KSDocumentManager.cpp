@@ -1162,6 +1162,9 @@ void KSDocumentManager::landOPMLImport(const QString &file, const ImportPlace &p
     if (!insertImportedDoc(doc, place.groupID, place.index))
         return report({}, KSError(u"KSDocumentManager"_s, 1, {}));
     DMDocumentOPML::applyContent(*doc, content);
+    // An outline file carries no time of its own: the outline last changed when its file did.
+    if (const QDateTime changed = QFileInfo(file).lastModified(); changed.isValid())
+        doc->setLastModificationTime(changed.toMSecsSinceEpoch() / 1000.0);
     if (content.error)
         KSLog::log(u"WARNING::OPML file \"%1\" read in part: %2"_s.arg(QFileInfo(file).fileName(),
                                                                        content.error.localizedDescription));

@@ -8,6 +8,7 @@
 #include "services/analytics/KSAnalitics.h"
 #include "services/contact/KSDaltrine.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +32,16 @@ QFont scaledFont(const QFont &base, qreal factor, bool bold)
     font.setBold(bold);
     return font;
 }
+
+// The texts are at the system's size, as the rest of the program's (only the name is larger):
+// the title row's lines are measured in its fonts and stand in the middle of the row, which grows
+// where they need more than its 67 points.
+QFont titleNameFont(const QFont &base)
+{
+    return scaledFont(base, 1.25, true);
+}
+
+constexpr int kTitleMargin = 3;  // at least, above the name and above the separator line
 
 }  // namespace
 
@@ -104,17 +115,34 @@ KSAboutTitleView::KSAboutTitleView(QWidget *parent)
     , m_copyrightLabel(makeLabel(this, u"copyrightLabel"_s))
     , m_versionLabel(makeLabel(this, u"versionLabel"_s))
 {
-    m_appNameLabel->setFont(scaledFont(font(), 1.25, true));
-    m_copyrightLabel->setFont(scaledFont(font(), 0.75, false));
-    m_versionLabel->setFont(scaledFont(font(), 0.75, false));
+    m_appNameLabel->setFont(titleNameFont(font()));
     setTextColor(m_versionLabel, KSAboutColours::current().secondary);
     m_appNameLabel->setText(BundleAppParametrs::appName());
     m_versionLabel->setText(BundleAppParametrs::fullVersionDescription());
     m_copyrightLabel->setText(KSDaltrine::copyrightString());
-    m_appNameLabel->setGeometry(16, 5, 300, 22);
-    m_versionLabel->setGeometry(16, 26, 300, 13);
-    m_copyrightLabel->setGeometry(16, 39, 320, 26);
     m_copyrightLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int nameHeight = QFontMetrics(m_appNameLabel->font()).height();
+    const int lineHeight = fontMetrics().height();
+    const int top = (KSAboutTitleView::height() - 1 - textHeight()) / 2;
+    m_appNameLabel->setGeometry(16, top, 320, nameHeight);
+    m_versionLabel->setGeometry(16, top + nameHeight, 320, lineHeight);
+    m_copyrightLabel->setGeometry(16, top + nameHeight + lineHeight, 320, copyrightLines() * lineHeight);
+}
+
+int KSAboutTitleView::copyrightLines()
+{
+    return int(KSDaltrine::copyrightString().count(u'\n')) + 1;
+}
+
+int KSAboutTitleView::textHeight()
+{
+    const QFont font = QApplication::font();  // the row's, which takes the application's
+    return QFontMetrics(titleNameFont(font)).height() + (1 + copyrightLines()) * QFontMetrics(font).height();
+}
+
+int KSAboutTitleView::height()
+{
+    return std::max(67, kTitleMargin + textHeight() + kTitleMargin + 1);
 }
 
 void KSAboutTitleView::paintEvent(QPaintEvent *)
@@ -152,7 +180,7 @@ KSAboutHeaderView::KSAboutHeaderView(QWidget *parent)
     : KSAboutBaseView(parent)
     , m_titleTextField(makeLabel(this, u"titleTextField"_s))
 {
-    m_titleTextField->setFont(scaledFont(font(), 0.9, true));
+    m_titleTextField->setFont(scaledFont(font(), 1.0, true));
     m_titleTextField->setGeometry(16, 0, 300, KSAboutHeaderView::height() - 1);
 }
 
@@ -247,7 +275,6 @@ KSAboutAppView::KSAboutAppView(QWidget *parent)
     m_appIcon->setObjectName(u"appIcon"_s);
     m_appIcon->setScaledContents(true);
     m_appTitle->setFont(scaledFont(font(), 1.0, true));
-    m_appDescription->setFont(scaledFont(font(), 0.85, false));
     setTextColor(m_appDescription, KSAboutColours::current().secondary);
     m_appDescription->setWordWrap(true);
     m_appDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -270,6 +297,7 @@ void KSAboutAppView::resizeEvent(QResizeEvent *event)
     KSAboutBaseView::resizeEvent(event);
     // Whole pixels already: the text stays where it is drawn sharp.
     m_appIcon->setGeometry(16, 8, 44, 44);
-    m_appTitle->setGeometry(72, 9, width() - 88, 18);
-    m_appDescription->setGeometry(72, 28, width() - 88, 28);
+    const int lineHeight = fontMetrics().height();
+    m_appTitle->setGeometry(72, 8, width() - 88, lineHeight);
+    m_appDescription->setGeometry(72, 8 + lineHeight, width() - 88, KSAboutAppView::height() - 9 - lineHeight);
 }

@@ -115,7 +115,8 @@ class KSAboutTitleView : public KSAboutBaseView
     Q_OBJECT
 public:
     explicit KSAboutTitleView(QWidget *parent = nullptr);
-    static int height() { return 67; }
+    // 67, or what the name, the version and the notice need at the system's text size.
+    static int height();
 
     QLabel *appNameLabel() const { return m_appNameLabel; }
     QLabel *copyrightLabel() const { return m_copyrightLabel; }
@@ -125,6 +126,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static int copyrightLines();
+    // The name, the version and the notice, one below the other.
+    static int textHeight();
+
     QLabel *m_appNameLabel;
     QLabel *m_copyrightLabel;
     QLabel *m_versionLabel;

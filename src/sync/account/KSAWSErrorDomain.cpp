@@ -94,6 +94,10 @@ KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
     case KSAWSClientErrorTooLarge:
         text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage is too large.");
         break;
+    case KSAWSClientErrorVersionConflict:
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain",
+                                 "Another version of the file reached the online storage first.");
+        break;
     }
     return KSError(QString::fromLatin1(KSAWSClientErrorDomain), code,
                    QCoreApplication::translate("KSAWSClientErrorDomain", text));
@@ -105,6 +109,11 @@ KSError KSAWSClientTooLargeError(qint64 cap)
                    QCoreApplication::translate("KSAWSClientErrorDomain",
                                                "The answer of the online storage is too large (more than %1).")
                        .arg(KSSyncLimits::capText(cap)));
+}
+
+bool isKSAWSClientError(const KSError &error, KSAWSClientErrorCode code)
+{
+    return error.code == code && error.domain == QLatin1String(KSAWSClientErrorDomain);
 }
 
 KSError KSAWSClientServerError(int status, const QString &text)

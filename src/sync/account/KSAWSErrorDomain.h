@@ -52,10 +52,12 @@ enum KSAWSClientErrorCode : int {
     KSAWSClientErrorNoAddress = -5,          // the endpoint setting cannot be used
     KSAWSClientErrorLocalFile = -6,          // the local file could not be read or written
     KSAWSClientErrorTooLarge = -7,           // an answer larger than allowed
+    KSAWSClientErrorVersionConflict = -8,    // the object is not the version that an upload may replace
 };
 
 KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code);
 // KSAWSClientErrorTooLarge, naming the cap that was passed.
 KSError KSAWSClientTooLargeError(qint64 cap);
+bool isKSAWSClientError(const KSError &error, KSAWSClientErrorCode code);
 // A server's refusal: its status and the text it gave (the status alone when none).
 KSError KSAWSClientServerError(int status, const QString &text);

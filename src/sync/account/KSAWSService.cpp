@@ -13,11 +13,13 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/Reachability.h"
+#include "model/document/KSDocumentInfo.h"
 #include "model/files/KSFileManager.h"
 #include "model/threads/KSSyncThread.h"
 #include "platform/KSUserDefaults.h"
 #include "services/KSServiceSettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QUrl>
@@ -25,6 +27,13 @@
 using namespace Qt::StringLiterals;
 
 const QString KSAWSService::latestSuccessfulSyncAccountKey = u"LSSAccountID"_s;
+
+namespace {
+
+// The folder structure's file, which names every document.
+const QString kStructName = u"struct"_s;
+
+}  // namespace
 
 KSAWSService::KSAWSService(Setup setup, std::shared_ptr<KSAWSStorage> storage)
     : KSSyncService(setup)
@@ -125,6 +134,7 @@ void KSAWSService::performPass(const PassPtr &pass)
     m_pass = pass;
     m_sandboxContentChanged = false;
     m_versionConflict.clear();
+    m_keepRecorded.clear();
     m_listName = syncedItemsAccountID();
     if (m_listName.isEmpty()) {
         syncFinishedWithError(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
@@ -145,27 +155,45 @@ void KSAWSService::performPass(const PassPtr &pass)
                 syncFinishedWithError(error);
                 return;
             }
-            // An empty or nearly empty listing of a folder this computer synced with is far more
-            // likely a fault (of the server, or a wrong folder) than every other computer deleting
-            // nearly everything: nothing is deleted, and the next pass treats the account as new,
-            // asking the user when both sides hold documents.
-            if (listingLooksBroken()) {
+            if (!listingLooksBroken()) {
+                syncChangedFiles();
+                return;
+            }
+            // An empty or nearly empty listing of a folder this computer synced with: another
+            // computer deleted nearly everything, or the server (or a wrong folder) fails. Only a
+            // second look that agrees has the deletions applied; otherwise nothing is deleted, and
+            // the next pass treats the account as new, asking the user when both sides hold
+            // documents.
+            confirmDeletions([this](const KSError &error, bool consistent) {
+                if (error) {
+                    syncFinishedWithError(error);
+                    return;
+                }
+                if (consistent) {
+                    KSLog::log(u"AWS::The server lists almost none of the synced documents, and a second look agrees: they were deleted on another computer (%1 listed)"_s
+                                   .arg(m_awsFiles.size()));
+                    syncChangedFiles();
+                    return;
+                }
                 KSLog::log(u"ERROR::The server listed almost none of the synced documents; nothing was deleted (%1 listed)"_s
                                .arg(m_awsFiles.size()));
                 userDefaults().removeObjectForKey(latestSuccessfulSyncAccountKey);
                 userDefaults().synchronize();
                 syncFinishedWithError(awsError(kSuspiciousListing));
-                return;
-            }
-            removeSyncedFilesFromContents();
-            lockAndRemoveLockedFilesFromContents(false);
-            processSync([this](bool didSync, const KSError &error) {
-                if (didSync && !error)
-                    updateSynchronizedItems();
-                unlockLockedFiles();
-                syncFinishedWithError(error);
             });
         });
+    });
+}
+
+void KSAWSService::syncChangedFiles()
+{
+    removeSyncedFilesFromContents();
+    lockAndRemoveLockedFilesFromContents(false);
+    processSync([this](bool didSync, const KSError &error) {
+        if (didSync && !error)
+            updateSynchronizedItems();
+        unlockLockedFiles();
+        syncFinishedWithError(error);
     });
 }
 
@@ -182,22 +210,32 @@ std::function<bool(const QString &)> KSAWSService::fileFilter() const
 void KSAWSService::getServerFilesLists(Completion completion)
 {
     m_awsFiles.clear();
+    m_listing.clear();
+    listServerFiles([this, completion](const KSError &error, const ServerFiles &files) {
+        m_awsFiles = m_listing = files;
+        completion(error);
+    });
+}
+
+void KSAWSService::listServerFiles(std::function<void(const KSError &, const ServerFiles &)> completion)
+{
     storage()->filesInFolderWithCompletion(
-        u"/"_s, guarded<const KSError &, const std::optional<KSAWSStorage::FileListing> &>(
-                    [this, completion](const KSError &error, const std::optional<KSAWSStorage::FileListing> &listing) {
+        u"/"_s, guarded<const KSError &, const std::optional<ServerFiles> &>(
+                    [this, completion](const KSError &error, const std::optional<ServerFiles> &listing) {
                         if (error || !listing) {
-                            completion(error ? error : awsError(kUnexpectedBehaviour));
+                            completion(error ? error : awsError(kUnexpectedBehaviour), {});
                             return;
                         }
                         QStringList skipped;
+                        ServerFiles files;
                         for (auto it = listing->cbegin(); it != listing->cend(); ++it) {
                             if (isAcceptableServerName(it.key()))
-                                m_awsFiles.insert(it.key(), it.value());
+                                files.insert(it.key(), it.value());
                             else
                                 skipped << it.key();
                         }
                         logSkippedServerNames(skipped);
-                        completion({});
+                        completion({}, files);
                     }));
 }
 
@@ -248,17 +286,78 @@ bool KSAWSService::listingLooksBroken() const
     const auto registered = registry().synchronizedItemsForService(m_listName);
     if (!registered || registered->isEmpty())
         return false;
-    // Another computer never deletes the folder structure and the settings, so a real deletion of
-    // nearly every document still leaves synced files listed.
     qsizetype listed = 0;
-    qsizetype missingHere = 0;  // synced files that this listing would have the pass delete here
+    for (auto it = registered->cbegin(); it != registered->cend(); ++it)
+        listed += m_awsFiles.contains(it.key());
+    return listed * 10 < registered->size() && !syncedFilesMissingOnServer().isEmpty();
+}
+
+QSet<QString> KSAWSService::syncedFilesMissingOnServer() const
+{
+    QSet<QString> missing;
+    const auto registered = registry().synchronizedItemsForService(m_listName);
+    if (!registered)
+        return missing;
     for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
-        if (m_awsFiles.contains(it.key()))
-            ++listed;
-        else if (m_sandboxFiles.contains(it.key()))
-            ++missingHere;
+        if (!m_awsFiles.contains(it.key()) && m_sandboxFiles.contains(it.key()))
+            missing.insert(it.key());
     }
-    return missingHere > 0 && listed * 10 < registered->size();
+    return missing;
+}
+
+void KSAWSService::confirmDeletions(std::function<void(const KSError &, bool)> completion)
+{
+    listServerFiles([this, completion](const KSError &error, const ServerFiles &again) {
+        if (error) {
+            completion(error, false);
+            return;
+        }
+        if (again != m_listing) {
+            KSLog::log(u"AWS::A second listing of the server differs from the first"_s);
+            completion({}, false);
+            return;
+        }
+        // Every computer keeps the folder structure on the server: without it the listing is not
+        // the folder this computer synced with.
+        if (!again.contains(kStructName)) {
+            const bool synced = registry().hasItemForService(kStructName, m_listName);
+            if (synced)
+                KSLog::log(u"AWS::The server lacks the folder structure"_s);
+            completion({}, !synced);
+            return;
+        }
+        structureNamesNoneOf(syncedFilesMissingOnServer(), completion);
+    });
+}
+
+void KSAWSService::structureNamesNoneOf(const QSet<QString> &names,
+                                        std::function<void(const KSError &, bool)> completion)
+{
+    const QString tempPath = KSFileManager::tempItemPath();
+    storage()->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+        kStructName, tempPath, std::nullopt,
+        guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
+            [this, names, tempPath, completion](const KSError &error,
+                                                const std::optional<KSAWSStorage::DownloadInfo> &) {
+                KSSyncServiceDataSource *source = dataSource();
+                const KSDocumentInfoPtr tree = !error && source
+                    ? source->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(tempPath), kStructName, false)
+                    : KSDocumentInfoPtr();
+                QFile::remove(tempPath);
+                if (error && !leavesOutUnfetchable(error, kStructName)) {
+                    completion(error, false);
+                    return;
+                }
+                // A structure that cannot be had or read confirms nothing.
+                const bool namesNone = tree && !tree->allDocumentsIDs().intersects(names);
+                if (!namesNone)
+                    KSLog::log(u"AWS::The server's folder structure still names documents that the listing lacks, or cannot be read"_s);
+                completion({}, namesNone);
+            }),
+        guarded<>([tempPath, completion] {
+            QFile::remove(tempPath);
+            completion({}, false);
+        }));
 }
 
 void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(int)> completion)
@@ -303,13 +402,52 @@ void KSAWSService::removeFilesAbsentInStruct(int operation, std::function<void(i
         Qt::QueuedConnection);
 }
 
+std::optional<bool> KSAWSService::serverETagChanged(const QString &name) const
+{
+    const QByteArray recorded = registry().eTagOfItemForService(name, m_listName);
+    const QByteArray listed = m_awsFiles.value(name).etag;
+    if (recorded.isEmpty() || listed.isEmpty())
+        return std::nullopt;
+    return listed != recorded;
+}
+
+KSAWSService::Change KSAWSService::changeSinceLastPass(const QString &name) const
+{
+    const QDateTime local = m_sandboxFiles.value(name);
+    const QDateTime server = m_awsFiles.value(name).modificationDate;
+    // Both sides carry one date after every transfer; a second upload within the same second
+    // shows only in the ETag.
+    const std::optional<bool> eTagChanged = serverETagChanged(name);
+    if (datesAreEqual(local, server) && !eTagChanged.value_or(false))
+        return Change::None;
+    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
+    // Nothing tells which side changed: a pass cut short after a transfer and before the registry
+    // was saved leaves exactly this, and both sides may have been edited since. The later date
+    // would overwrite the other side's rows, so the two are merged.
+    if (!recorded.isValid())
+        return Change::OnBothSides;
+    const bool onServer = eTagChanged.value_or(!datesAreEqual(server, recorded));
+    const bool here = !datesAreEqual(local, recorded);
+    if (onServer)
+        return here ? Change::OnBothSides : Change::OnServer;
+    return here ? Change::Here : Change::None;
+}
+
+bool KSAWSService::changedOnServerSinceLastPass(const QString &name) const
+{
+    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
+    return serverETagChanged(name).value_or(!recorded.isValid()
+                                            || !datesAreEqual(recorded, m_awsFiles.value(name).modificationDate));
+}
+
 void KSAWSService::removeSyncedFilesFromContents()
 {
     m_syncedFiles.clear();
     for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
         const auto server = m_awsFiles.constFind(it.key());
-        if (server != m_awsFiles.cend() && it->isValid() && server->isValid() && datesAreEqual(*it, *server))
-            m_syncedFiles.insert(it.key(), *it);
+        if (server != m_awsFiles.cend() && it->isValid() && server->modificationDate.isValid()
+            && changeSinceLastPass(it.key()) == Change::None)
+            m_syncedFiles.insert(it.key(), {*it, server->etag});
     }
     for (auto it = m_syncedFiles.cbegin(); it != m_syncedFiles.cend(); ++it) {
         m_sandboxFiles.remove(it.key());
@@ -319,9 +457,8 @@ void KSAWSService::removeSyncedFilesFromContents()
 
 void KSAWSService::lockAndRemoveLockedFilesFromContents(bool wait)
 {
-    QSet<QString> names;
-    for (const Files *list : {&m_awsFiles, &m_sandboxFiles})
-        names.unite(QSet<QString>(list->keyBegin(), list->keyEnd()));
+    QSet<QString> names(m_awsFiles.keyBegin(), m_awsFiles.keyEnd());
+    names.unite(QSet<QString>(m_sandboxFiles.keyBegin(), m_sandboxFiles.keyEnd()));
     const QSet<QString> cantLock =
         m_fileLocks.lock(names, [this](const QString &name) { return fullSandboxPathFromRelative(name); }, wait);
     for (const QString &name : cantLock) {
@@ -417,8 +554,7 @@ void KSAWSService::removeDeletedItemsFromCloud(Completion completion)
     for (const QString &name : m_awsFiles.keys()) {
         if (m_sandboxFiles.contains(name) || !items.hasItemForService(name, m_listName))
             continue;
-        const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
-        if (!recorded.isValid() || !datesAreEqual(recorded, m_awsFiles.value(name))) {
+        if (changedOnServerSinceLastPass(name)) {
             // Changed on the server since the last pass: kept there, and forgotten by the
             // registry, it comes down as a new file with the next pass.
             items.deleteItemForService(name, m_listName);
@@ -453,26 +589,22 @@ void KSAWSService::sortChangedFiles()
     m_awsVersionNew.clear();
     m_sandboxVersionNew.clear();
     m_versionConflict.clear();
-    KSSynchronizedItems &items = registry();
     for (auto it = m_awsFiles.cbegin(); it != m_awsFiles.cend(); ++it) {
         const auto local = m_sandboxFiles.constFind(it.key());
-        if (local == m_sandboxFiles.cend())
+        if (local == m_sandboxFiles.cend() || !local->isValid() || !it->modificationDate.isValid())
             continue;
-        const QDateTime &l = *local, &s = *it;
-        if (!l.isValid() || !s.isValid() || datesAreEqual(l, s))
-            continue;
-        const QDateTime r = items.modificationDateOfItemForService(it.key(), m_listName);
-        if (!r.isValid()) {
-            // Nothing tells which side changed: a pass cut short after a transfer and before the
-            // registry was saved leaves exactly this, and both sides may have been edited since.
-            // The later date would overwrite the other side's rows, so the two are merged.
-            m_versionConflict << it.key();
-        } else if (datesAreEqual(l, r)) {
+        switch (changeSinceLastPass(it.key())) {
+        case Change::None:
+            break;
+        case Change::OnServer:
             m_awsVersionNew << it.key();
-        } else if (datesAreEqual(s, r)) {
+            break;
+        case Change::Here:
             m_sandboxVersionNew << it.key();
-        } else {
+            break;
+        case Change::OnBothSides:
             m_versionConflict << it.key();
+            break;
         }
     }
 }
@@ -491,23 +623,26 @@ void KSAWSService::copyNewVersionsToSandbox(Completion completion)
 void KSAWSService::updateSynchronizedItems()
 {
     KSSynchronizedItems &items = registry();
-    // A file changed on both sides that this pass left alone keeps the date recorded before, so
-    // that the next pass finds it changed on both sides again.
-    Files unresolved;
-    for (const QString &name : std::as_const(m_versionConflict))
-        unresolved.insert(name, items.modificationDateOfItemForService(name, m_listName));
+    // A file that this pass left alone keeps what was recorded before (a file changed on both
+    // sides and not merged, say, so that the next pass finds it changed on both sides again).
+    ServerFiles kept;
+    for (const QString &name : m_keepRecorded + QSet<QString>(m_versionConflict.cbegin(), m_versionConflict.cend())) {
+        if (items.hasItemForService(name, m_listName)) {
+            kept.insert(name, {items.modificationDateOfItemForService(name, m_listName),
+                               items.eTagOfItemForService(name, m_listName)});
+        }
+    }
     items.deleteAllItemsForService(m_listName);
     for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
-        if (m_awsFiles.contains(it.key()) && !unresolved.contains(it.key()))
-            items.addItemModificationDateForService(it.key(), *it, m_listName);
+        const auto server = m_awsFiles.constFind(it.key());
+        if (server != m_awsFiles.cend() && !kept.contains(it.key()))
+            items.addItemModificationDateForService(it.key(), *it, m_listName, server->etag);
     }
-    for (auto it = unresolved.cbegin(); it != unresolved.cend(); ++it) {
-        if (it->isValid())
-            items.addItemModificationDateForService(it.key(), *it, m_listName);
-    }
-    for (auto it = m_syncedFiles.cbegin(); it != m_syncedFiles.cend(); ++it) {
-        if (!items.hasItemForService(it.key(), m_listName))
-            items.addItemModificationDateForService(it.key(), *it, m_listName);
+    for (const ServerFiles *files : {&kept, &m_syncedFiles}) {
+        for (auto it = files->cbegin(); it != files->cend(); ++it) {
+            if (it->modificationDate.isValid() && !items.hasItemForService(it.key(), m_listName))
+                items.addItemModificationDateForService(it.key(), it->modificationDate, m_listName, it->etag);
+        }
     }
     items.save();
 }
@@ -515,6 +650,7 @@ void KSAWSService::updateSynchronizedItems()
 void KSAWSService::syncFinishedWithError(const KSError &error)
 {
     m_awsFiles.clear();
+    m_listing.clear();
     m_sandboxFiles.clear();
     m_awsNewFiles.clear();
     m_awsFilesToRemove.clear();

@@ -2,10 +2,12 @@
 // user's folder in the per-user object store (KSAWSStorage), one object per document file under
 // the same name.
 //
-// Everything rests on modification dates: after every transfer the local file takes the server
-// object's last-modified date (whole seconds), so a file is in step exactly when both dates are
-// equal, and the registry list "AWS-<e-mail>" records that common date per file. A pass, on the
-// sync thread, every 60 s and on request:
+// Changes are found from modification dates and ETags: after every transfer the local file takes
+// the server object's last-modified date (whole seconds), and the registry list "AWS-<e-mail>"
+// records that common date per file with the ETag of the object's version. A file changed here
+// when its date differs from the recorded one; on the server when its ETag does (its date, where
+// no ETag is known: two uploads within one second have one date). A pass, on the sync thread,
+// every 60 s and on request:
 //   1. lists the server folder (every page; a listing that cannot be completed ends the pass
 //      before anything is decided) and the documents folder,
 //   2. leaves out local files that the store does not know and that were never synced (the data
@@ -20,10 +22,13 @@
 // A pass is one chain of continuations on the sync thread, one transfer at a time; every
 // continuation goes through the service's guarded queue, so a service that is destroyed drops
 // its pending steps. A change always wins over a deletion: a file changed on one side since the
-// last pass is never deleted because the other side deleted it. An upload takes the server's date
-// only while the object is the one it made (the same ETag), a file removed here goes to the Trash,
-// a listing that holds almost none of the synced files deletes nothing, and a file larger than a
-// document may be is left out.
+// last pass is never deleted because the other side deleted it. An upload replaces only the
+// version of the object that this pass saw (or no object, for a new file): when another
+// computer's upload came in between, the file is left for the next pass, which merges the two. An
+// upload takes the server's date only while the object is the one it made (the same ETag), a file
+// removed here goes to the Trash, a listing that holds almost none of the synced files deletes
+// only when a second look agrees, and a file larger than a document may be, or one that the server
+// will not give, is left out while the rest goes on.
 //
 // After a change of account the first pass decides whose documents survive (asking the user when
 // both sides hold different documents); the sign-in and the other account operations also live
@@ -32,6 +37,8 @@
 // The file operations are in KSAWSServiceFiles.cpp, the merges in KSAWSServiceMerge.cpp, the data
 // choice and the account operations in KSAWSServiceAccount.cpp.
 #pragma once
+
+#include "KSAWSStorage.h"
 
 #include "foundation/system/KSLogRepeats.h"
 #include "sync/KSSyncFileLocks.h"
@@ -54,7 +61,6 @@
 #include <mutex>
 #include <type_traits>
 
-class KSAWSStorage;
 class KSDataChoicePrompt;
 class KSSynchronizedItems;
 class KSDocumentInfo;
@@ -63,18 +69,22 @@ using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 class KSAWSService : public KSSyncService
 {
 public:
-    // File name -> modification date; the per-pass lists of both sides.
+    // File name -> modification date: the per-pass list of the documents folder.
     using Files = QMap<QString, QDateTime>;
+    // File name -> the object's date and ETag: the per-pass list of the server folder.
+    using ServerFiles = KSAWSStorage::FileListing;
     // What the data choice and the exclusion of files absent from the store's structure do.
     enum DataType : int { UseLocalData = 1, UseServerData = 2, AskWhatDataToUse = 3, NoChoiceNeeded = 4 };
 
     // What a per-file operation reports: the file, the date both sides now carry (invalid when
-    // none could be had) and, after a download, the local path.
+    // none could be had), after a download the local path, and the ETag of the object's version
+    // that the file now holds.
     struct OperationRecord
     {
         QString fileName;
         QDateTime modificationDate;
         QString path;
+        QByteArray etag;
     };
     using Completion = std::function<void(const KSError &error)>;  // a null error: success
     using RecordCompletion = std::function<void(const OperationRecord &record, const KSError &error)>;
@@ -169,8 +179,14 @@ protected:
     // Files larger than a document may be are left out of both lists.
     void getSandboxFilesLists();
     // Whether the listing would have the pass delete files here while it holds fewer than a tenth
-    // of the registry list (none of a short one): the pass then deletes nothing.
+    // of the registry list (none of a short one): a fault of the server, or another computer's
+    // deletion of nearly everything, which confirmDeletions() tells apart.
     bool listingLooksBroken() const;
+    // A second look at a listing that looks broken: a listing made again, and the server's folder
+    // structure ("struct", which every computer keeps uploading and which names every document).
+    // consistent: the second listing is the first, and the structure names none of the files that
+    // the listing lacks (or neither the server nor the registry has one). An error: the pass ends.
+    void confirmDeletions(std::function<void(const KSError &error, bool consistent)> completion);
     // After an account change, which side's data survives; completion(dataUsed, error). Without a
     // change: the exclusion for an ordinary pass and (false, null).
     virtual void chooseAndUseData(std::function<void(bool dataUsed, const KSError &error)> completion);
@@ -185,6 +201,13 @@ protected:
     void useServerData(Completion completion);
     void useLocalData(Completion completion);
     void removeFilesAbsentInStruct(int operation, std::function<void(int operation)> completion);
+    // How a file of both lists changed since the last pass: from its local date, the server's date
+    // and ETag, and what the registry recorded.
+    enum class Change { None, OnServer, Here, OnBothSides };
+    Change changeSinceLastPass(const QString &name) const;
+    // Whether the server's object of a file that the registry lists is another version than the
+    // one recorded.
+    bool changedOnServerSinceLastPass(const QString &name) const;
     void removeSyncedFilesFromContents();
     void lockAndRemoveLockedFilesFromContents(bool wait);
     void unlockLockedFiles();
@@ -223,14 +246,20 @@ protected:
     bool moveFileFromTempToSandbox(const QString &tempPath, const QString &path, const QDateTime &date);
     void copyToAWSFile(const QString &name, bool incrementVersion, RecordCompletion completion);
     // Gives the local file the server's date of the object, when the object is still the upload
-    // whose ETag is given (any object when none is).
-    void syncFileModificationDate(const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
-                                  std::function<void(bool done, const QDateTime &date)> completion);
+    // whose ETag is given (any object when none is); the completion gets the date and the ETag.
+    void syncFileModificationDate(
+        const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
+        std::function<void(bool done, const QDateTime &date, const QByteArray &etag)> completion);
     // Whether the error is a file too large for a document, which is logged and left out of the
     // pass rather than ending it.
     static bool isTooLarge(const KSError &error, const QString &name);
     // One line for all the server's names that no document has, once, and again when they change.
     void logSkippedServerNames(const QStringList &names);
+    // Whether a download's error concerns that object alone (the server answered for it with an
+    // error, or it is gone): the object is then logged (once while the error stays the same) and
+    // left out of the pass, which goes on; the registry keeps what it recorded for it. No answer,
+    // a time-out or a sign-in failure ends the pass.
+    bool leavesOutUnfetchable(const KSError &error, const QString &name);
     // True when the name may leave the local list: the file is gone, or its removal was vetoed
     // (the registry then forgets it, so that the next pass uploads it).
     bool deleteItemFromSandbox(const QString &name, bool askForPermission);
@@ -252,10 +281,14 @@ protected:
     QString listName() const { return m_listName; }
     std::function<bool(const QString &path)> fileFilter() const;
 
-    Files m_awsFiles;
+    ServerFiles m_awsFiles;
+    ServerFiles m_listing;  // the server's list as the pass listed it
     KSLogRepeats m_skippedNamesLog;
     Files m_sandboxFiles;
-    Files m_syncedFiles;
+    ServerFiles m_syncedFiles;
+    // Files whose record in the registry this pass leaves as it was: changed on both sides and not
+    // merged, not fetched, or not uploaded since another version reached the server first.
+    QSet<QString> m_keepRecorded;
     KSSyncFileLocks m_fileLocks;
     QStringList m_awsNewFiles;
     QStringList m_sandboxNewFiles;
@@ -274,6 +307,18 @@ private:
     void copyToAWSFileRaisingVersion(const QString &name, RecordCompletion completion);
     // Main thread: the delegate's sync() after the injectable delay.
     void requestSyncAfterLink();
+    // The server's list of the files that may become local ones; sync thread.
+    void listServerFiles(std::function<void(const KSError &error, const ServerFiles &files)> completion);
+    // Removes, sets aside and sorts the files, and transfers what differs.
+    void syncChangedFiles();
+    // The synced files that this pass's listing lacks and that are still here.
+    QSet<QString> syncedFilesMissingOnServer() const;
+    // Whether the server's folder structure can be read and names none of the files.
+    void structureNamesNoneOf(const QSet<QString> &names,
+                              std::function<void(const KSError &error, bool namesNone)> completion);
+    // Whether the listed object is another version than the one recorded; nothing when either
+    // ETag is unknown.
+    std::optional<bool> serverETagChanged(const QString &name) const;
     // Hands the storage's answer back to the sync thread through the guarded queue.
     template<typename... Args>
     std::function<void(Args...)> guarded(std::type_identity_t<std::function<void(Args...)>> step) const;
@@ -299,6 +344,8 @@ private:
 
     PassPtr m_pass;       // the pass under way (sync thread)
     QString m_listName;   // its registry list
+    // File name -> the error last logged for leaving it out unfetched (sync thread).
+    QHash<QString, QString> m_unfetchableLogged;
 
     // Main thread: receives the pass's questions to the store; goes with the service.
     QObject m_mainContext;

@@ -100,7 +100,8 @@ bool KSAWSService::isAwsAndSandboxDataAreEqual() const
         return false;
     for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
         const auto server = m_awsFiles.constFind(it.key());
-        if (server == m_awsFiles.cend() || !it->isValid() || !server->isValid() || !datesAreEqual(*it, *server))
+        if (server == m_awsFiles.cend() || !it->isValid() || !server->modificationDate.isValid()
+            || !datesAreEqual(*it, server->modificationDate))
             return false;
     }
     return true;

@@ -104,7 +104,7 @@ void KSAWSService::runSequence(QStringList &work, FileOperation operation, After
         if (after == AfterEach::LeaveServerList) {
             m_awsFiles.remove(done);
         } else if (record.modificationDate.isValid()) {
-            m_awsFiles.insert(done, record.modificationDate);
+            m_awsFiles.insert(done, {record.modificationDate, record.etag});
             m_sandboxFiles.insert(done, record.modificationDate);
         } else {
             // Without the date both sides carry, the file is not recorded as in step: the next
@@ -153,9 +153,14 @@ void KSAWSService::copyToSandboxFile(const QString &name, RecordCompletion compl
                                                  const std::optional<KSAWSStorage::DownloadInfo> &info) {
                 if (error) {
                     QFile::remove(tempPath);
+                    // One file too large for a document, or one that the server does not give, is
+                    // left out, not the rest of the pass.
+                    if (isTooLarge(error, record.fileName) || leavesOutUnfetchable(error, record.fileName)) {
+                        completion(record, {});
+                        return;
+                    }
                     KSLog::log(u"AWS::Error during file downloading: %1"_s.arg(error.localizedDescription));
-                    // One file too large for a document is left out, not the rest of the pass.
-                    completion(record, isTooLarge(error, record.fileName) ? KSError() : error);
+                    completion(record, error);
                     return;
                 }
                 const QString path = fullSandboxPathFromRelative(record.fileName);
@@ -166,8 +171,9 @@ void KSAWSService::copyToSandboxFile(const QString &name, RecordCompletion compl
                     return;
                 }
                 m_sandboxContentChanged = true;
+                m_unfetchableLogged.remove(record.fileName);
                 KSBaseVersionsContainer::instance().addVersion(path);
-                completion({record.fileName, date, path}, {});
+                completion({record.fileName, date, path, info ? info->etag : QByteArray()}, {});
             }),
         guarded<>([record, tempPath, completion] {
             QFile::remove(tempPath);
@@ -229,19 +235,35 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
             return;
         }
     }
+    // Only the version of the object that this computer last saw is replaced (no object, for a
+    // file that the listing did not have): another computer's upload since then is merged first.
+    using Precondition = KSAWSStorage::UploadPrecondition;
+    const auto listed = m_awsFiles.constFind(name);
+    const Precondition precondition = listed == m_awsFiles.cend() ? Precondition::absent()
+        : listed->etag.isEmpty()                                  ? Precondition()
+                                                                  : Precondition::matching(listed->etag);
     storage()->uploadFileToWithCompletion(
-        path, name,
+        path, name, precondition,
         KSAWSStorage::UploadCompletion(guarded<const KSError &, const QByteArray &>(
             [this, name, completion](const KSError &error, const QByteArray &etag) {
-                if (error) {
-                    KSLog::log(u"AWS::Error during file uploading: %1"_s.arg(error.localizedDescription));
-                    completion({name, {}, {}}, isTooLarge(error, name) ? KSError() : error);
+                if (isKSAWSClientError(error, KSAWSClientErrorVersionConflict)) {
+                    // Not recorded in step: the next pass finds the file changed on both sides.
+                    KSLog::log(u"AWS::Another version of the file reached the server first; the next pass merges the two: %1"_s
+                                   .arg(name));
+                    m_keepRecorded.insert(name);
+                    completion({name, {}, {}, {}}, {});
                     return;
                 }
-                syncFileModificationDate(name, true, etag, [name, completion](bool done, const QDateTime &date) {
+                if (error) {
+                    KSLog::log(u"AWS::Error during file uploading: %1"_s.arg(error.localizedDescription));
+                    completion({name, {}, {}, {}}, isTooLarge(error, name) ? KSError() : error);
+                    return;
+                }
+                syncFileModificationDate(name, true, etag,
+                                         [name, completion](bool done, const QDateTime &date, const QByteArray &held) {
                     KSLog::log(done ? u"AWS::File modification date synced with AWS: %1"_s.arg(name)
                                     : u"AWS::Error during attempt to sync file modification date with AWS: %1"_s.arg(name));
-                    completion({name, done ? date : QDateTime(), {}}, {});
+                    completion({name, done ? date : QDateTime(), {}, held}, {});
                 });
             })));
 }
@@ -254,12 +276,29 @@ bool KSAWSService::isTooLarge(const KSError &error, const QString &name)
     return true;
 }
 
+bool KSAWSService::leavesOutUnfetchable(const KSError &error, const QString &name)
+{
+    // The server's answer for this object (an HTTP error status), or the object is gone.
+    const bool thisObjectOnly = isKSAWSError(error, KSAWSErrorNoData)
+        || (error.domain == QLatin1String(KSAWSClientErrorDomain) && error.code >= 400);
+    if (!thisObjectOnly)
+        return false;
+    if (m_unfetchableLogged.value(name) != error.localizedDescription) {
+        m_unfetchableLogged.insert(name, error.localizedDescription);
+        KSLog::log(u"ERROR::The server did not give the file, left out of the sync: %1 (%2)"_s.arg(
+            name, error.localizedDescription));
+    }
+    // Neither taken for deleted nor recorded in step: the next pass decides it as this one did.
+    m_keepRecorded.insert(name);
+    return true;
+}
+
 void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoadedDocs, const QByteArray &uploadedETag,
-                                            std::function<void(bool, const QDateTime &)> completion)
+                                            std::function<void(bool, const QDateTime &, const QByteArray &)> completion)
 {
     const QString path = fullSandboxPathFromRelative(name);
     if (path.isEmpty() || !existsAt(path)) {
-        completion(false, {});
+        completion(false, {}, {});
         return;
     }
     storage()->fileModificationDateWithCompletion(
@@ -269,7 +308,7 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
                       if (error || !date.isValid()) {
                           KSLog::log(u"AWS::Error during attempt to sync file modification date: %1"_s.arg(
                               error ? error.localizedDescription : u"no date"_s));
-                          completion(false, {});
+                          completion(false, {}, {});
                           return;
                       }
                       // The date is the upload's only while the object is the one uploaded: another
@@ -278,12 +317,12 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
                       if (!uploadedETag.isEmpty() && etag != uploadedETag) {
                           KSLog::log(u"AWS::Another version reached the server as this one was uploaded; the next pass merges them: %1"_s
                                          .arg(name));
-                          completion(false, {});
+                          completion(false, {}, {});
                           return;
                       }
                       if (!KSFileManager::instance().setModificationDateToItem(date, path)) {
                           KSLog::log(u"AWS::Unable to update modification date of file in sandbox: %1"_s.arg(path));
-                          completion(false, date);
+                          completion(false, date, etag);
                           return;
                       }
                       if (updateLoadedDocs) {
@@ -297,7 +336,7 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
                               },
                               Qt::QueuedConnection);
                       }
-                      completion(true, date);
+                      completion(true, date, etag);
                   }));
 }
 

@@ -51,11 +51,11 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
         name, target, std::nullopt,
         guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
             [this, name, localPath, target, completion](const KSError &error,
-                                                        const std::optional<KSAWSStorage::DownloadInfo> &) {
+                                                        const std::optional<KSAWSStorage::DownloadInfo> &info) {
                 if (error) {
                     QFile::remove(target);
-                    KSLog::log(u"AWS::Error during file downloading: %1"_s.arg(error.localizedDescription));
-                    if (!isTooLarge(error, name)) {
+                    if (!isTooLarge(error, name) && !leavesOutUnfetchable(error, name)) {
+                        KSLog::log(u"AWS::Error during file downloading: %1"_s.arg(error.localizedDescription));
                         completion(error);
                         return;
                     }
@@ -65,6 +65,10 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
                     completion({});
                     return;
                 }
+                m_unfetchableLogged.remove(name);
+                // The merge goes up only over the version it took in.
+                if (info)
+                    m_awsFiles.insert(name, {info->modificationDate, info->etag});
                 if (!QFileInfo(target).isFile()) {
                     completion(awsError(kUnableToLocateDownloadedFile));
                     return;
@@ -82,7 +86,7 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
                         return;
                     }
                     if (record.modificationDate.isValid()) {
-                        m_awsFiles.insert(record.fileName, record.modificationDate);
+                        m_awsFiles.insert(record.fileName, {record.modificationDate, record.etag});
                         m_sandboxFiles.insert(record.fileName, record.modificationDate);
                     } else {
                         // Without a common date the file is not recorded as in step.

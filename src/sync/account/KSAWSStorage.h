@@ -28,6 +28,7 @@
 
 #include "DAIdentityProviderDelegate.h"
 #include "KSAWSCredentials.h"
+#include "KSS3Client.h"
 
 #include "foundation/core/KSError.h"
 
@@ -47,7 +48,6 @@
 class DeveloperAuthenticatedIdentityProvider;
 class KSAWSUserInfo;
 class KSCognitoCredentialsProvider;
-class KSS3Client;
 class KSThreadExecutor;
 class QThread;
 
@@ -80,18 +80,30 @@ public:
         std::function<void(const KSError &error, const QDateTime &modificationDate, const QByteArray &etag)>;
     // The ETag of the object that the upload made; empty when the store gave none.
     using UploadCompletion = std::function<void(const KSError &error, const QByteArray &etag)>;
-    // What a download found out: the object's last change ("modificationDate") and, for the byte
-    // variants, the bytes ("data").
+    // What an upload may replace: anything, no object, or the version with an ETag.
+    using UploadPrecondition = KSS3Client::Precondition;
+    // What a download found out: the object's last change ("modificationDate"), its ETag (empty
+    // when the store gave none) and, for the byte variants, the bytes ("data").
     struct DownloadInfo
     {
         QDateTime modificationDate;
+        QByteArray etag;
         QByteArray data;
     };
     // The information is given only on success and when the store named the object's last change.
     using DownloadCompletion = std::function<void(const KSError &error, const std::optional<DownloadInfo> &info)>;
     using NoChangesBlock = std::function<void()>;
-    // File name -> the object's last change ("md"), in whole seconds.
-    using FileListing = QMap<QString, QDateTime>;
+    // An object of a listing: its last change ("md"), in whole seconds, and its ETag, which tells
+    // one version of the object from another (empty when the store gave none).
+    struct ListedFile
+    {
+        QDateTime modificationDate;
+        QByteArray etag;
+
+        friend bool operator==(const ListedFile &, const ListedFile &) = default;
+    };
+    // File name -> the object.
+    using FileListing = QMap<QString, ListedFile>;
     using ListingCompletion = std::function<void(const KSError &error, const std::optional<FileListing> &listing)>;
 
     // Keeps the settings (each may be empty). Requests in flight keep the storage alive, so it is
@@ -148,9 +160,14 @@ public:
 
     // --- The per-user object store; any thread, results on the callbacks thread ---
 
-    // Uploads the local file as the object of the file name; a file larger than a document may be
-    // (KSSyncLimits) is refused with KSAWSClientErrorTooLarge.
-    void uploadFileToWithCompletion(const QString &path, const QString &fileName, UploadCompletion completion);
+    // Uploads the local file as the object of the file name, when the object is what the
+    // precondition asks (anything, by default); a file larger than a document may be
+    // (KSSyncLimits) is refused with KSAWSClientErrorTooLarge. An object that is not what the
+    // precondition asks is left as it is and the upload ends with KSAWSClientErrorVersionConflict:
+    // the object is looked at (HEAD) right before the PUT, which also carries the condition
+    // ("If-Match", "If-None-Match: *"), since some stores ignore those headers on PUT.
+    void uploadFileToWithCompletion(const QString &path, const QString &fileName,
+                                    const UploadPrecondition &precondition, UploadCompletion completion);
     void uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion);
     void fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion);
     // Downloads the object into the local path (replaced only when the object came: never on a

@@ -135,14 +135,15 @@ KSS3Client KSAWSStorage::objectStoreClient() const
 
 void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion)
 {
-    uploadFileToWithCompletion(path, fileName, UploadCompletion([completion](const KSError &error, const QByteArray &) {
+    uploadFileToWithCompletion(path, fileName, {},
+                               UploadCompletion([completion](const KSError &error, const QByteArray &) {
                                    if (completion)
                                        completion(error);
                                }));
 }
 
 void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName,
-                                              UploadCompletion completion)
+                                              const UploadPrecondition &precondition, UploadCompletion completion)
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
@@ -174,13 +175,44 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
     }
     const QByteArray body = file.readAll();
     logObjectStore(QStringLiteral("Begin file uploading: ") + fileName);
-    objectStoreClient().putObject(*prefix + fileName, body, [callbacks, fileName, completion](const auto &response) {
-        if (response.error)
-            logObjectStore(QStringLiteral("Error during file uploading: ") + response.error.localizedDescription);
+    const auto finish = [callbacks, fileName, completion](const KSError &error, const QByteArray &etag) {
+        if (error)
+            logObjectStore(QStringLiteral("Error during file uploading: ") + error.localizedDescription);
         else
             logObjectStore(QStringLiteral("The file \"%1\" uploaded successfully.").arg(fileName));
         if (completion)
-            callbacks.execute([completion, error = response.error, etag = response.etag] { completion(error, etag); });
+            callbacks.execute([completion, error, etag] { completion(error, etag); });
+    };
+    const KSS3Client client = objectStoreClient();
+    const QString key = *prefix + fileName;
+    const auto put = [client, key, body, precondition, finish] {
+        client.putObject(key, body, precondition, [finish](const KSS3Client::Response &response) {
+            // 409 ConditionalRequestConflict: another conditional write of the key was under way.
+            const bool conflict = response.status == 412
+                || (response.status == 409 && response.serverCode == QLatin1String("ConditionalRequestConflict"));
+            finish(conflict ? KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict) : response.error,
+                   response.etag);
+        });
+    };
+    if (precondition.kind == UploadPrecondition::Kind::None) {
+        put();
+        return;
+    }
+    // Not every store honours the conditional headers of a PUT: the object is looked at first, and
+    // the headers close what is left of the gap where the store honours them.
+    client.headObject(key, [precondition, put, finish](const KSS3Client::Response &response) {
+        if (response.error && response.status != 404) {
+            finish(response.error, {});
+            return;
+        }
+        const bool exists = !response.error;
+        const bool expected = precondition.kind == UploadPrecondition::Kind::Absent
+            ? !exists
+            : exists && response.etag == precondition.etag;
+        if (expected)
+            put();
+        else
+            finish(KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict), {});
     });
 }
 
@@ -255,7 +287,7 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
         }
         std::optional<DownloadInfo> info;
         if (!error && response.lastModified.isValid())
-            info = DownloadInfo{response.lastModified, {}};
+            info = DownloadInfo{response.lastModified, response.etag, {}};
         if (completion)
             callbacks.execute([completion, error, info] { completion(error, info); });
     });
@@ -331,7 +363,7 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
                 continue;
             const QString name = object.key.mid(object.key.lastIndexOf(QLatin1Char('/')) + 1);
             if (!name.isEmpty())
-                listing.insert(name, object.lastModified);
+                listing.insert(name, {object.lastModified, object.etag});
         }
         logObjectStore(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
         callbacks.execute([completion, listing] { completion({}, listing); });

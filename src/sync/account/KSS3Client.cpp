@@ -63,7 +63,7 @@ KSS3Client::Response responseOf(QNetworkReply &reply)
     }
     response.status = *status;
     response.lastModified = KSS3Client::dateFromHttpDate(reply.rawHeader("Last-Modified"));
-    response.etag = reply.rawHeader("ETag");
+    response.etag = KSS3Client::normalizedETag(reply.rawHeader("ETag"));
     response.body = reply.readAll();
     if ((*status >= 200 && *status < 300) || *status == 304)
         return response;
@@ -100,18 +100,24 @@ KSS3Client::KSS3Client(Configuration configuration, std::shared_ptr<KSCognitoCre
 {
 }
 
-void KSS3Client::putObject(const QString &key, const QByteArray &body, ResponseCompletion completion)
+void KSS3Client::putObject(const QString &key, const QByteArray &body, const Precondition &precondition,
+                           ResponseCompletion completion) const
 {
-    send({"PUT", key, {}, {{"Content-Type", "application/octet-stream"}}, body}, std::move(completion));
+    Call call{"PUT", key, {}, {{"Content-Type", "application/octet-stream"}}, body};
+    if (precondition.kind == Precondition::Kind::Absent)
+        call.headers.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
+    else if (precondition.kind == Precondition::Kind::Matching)
+        call.headers.append({QByteArrayLiteral("If-Match"), precondition.etag});
+    send(std::move(call), std::move(completion));
 }
 
-void KSS3Client::headObject(const QString &key, ResponseCompletion completion)
+void KSS3Client::headObject(const QString &key, ResponseCompletion completion) const
 {
     send({"HEAD", key, {}, {}, {}}, std::move(completion));
 }
 
 void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince, qint64 maxBytes,
-                           ResponseCompletion completion)
+                           ResponseCompletion completion) const
 {
     Call call{"GET", key, {}, {}, {}, maxBytes};
     if (ifModifiedSince && ifModifiedSince->isValid())
@@ -119,17 +125,17 @@ void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &i
     send(std::move(call), std::move(completion));
 }
 
-void KSS3Client::deleteObject(const QString &key, ResponseCompletion completion)
+void KSS3Client::deleteObject(const QString &key, ResponseCompletion completion) const
 {
     send({"DELETE", key, {}, {}, {}}, std::move(completion));
 }
 
-void KSS3Client::listObjects(const QString &prefix, ListCompletion completion)
+void KSS3Client::listObjects(const QString &prefix, ListCompletion completion) const
 {
     listPage(std::make_shared<Listing>(Listing{prefix, std::move(completion), {}, {}, 0}), {});
 }
 
-void KSS3Client::listPage(std::shared_ptr<Listing> listing, const QString &continuationToken)
+void KSS3Client::listPage(std::shared_ptr<Listing> listing, const QString &continuationToken) const
 {
     Call call{"GET", {}, {}, {}, {}};
     call.query = {{QStringLiteral("list-type"), QStringLiteral("2")},
@@ -161,7 +167,7 @@ void KSS3Client::listPage(std::shared_ptr<Listing> listing, const QString &conti
     });
 }
 
-void KSS3Client::send(Call call, ResponseCompletion completion)
+void KSS3Client::send(Call call, ResponseCompletion completion) const
 {
     if (!m_configuration.endpoint) {
         KSNetworkThread::instance().performBlock([completion] {
@@ -247,6 +253,16 @@ QDateTime KSS3Client::dateFromListing(const QString &text)
     return wholeSeconds(QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs));
 }
 
+QByteArray KSS3Client::normalizedETag(const QByteArray &etag)
+{
+    QByteArray value = etag.trimmed();
+    if (value.startsWith("W/"))
+        value.remove(0, 2);
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return value.isEmpty() ? QByteArray() : '"' + value + '"';
+}
+
 std::optional<KSS3Client::ListPage> KSS3Client::readListPage(const QByteArray &xml)
 {
     QXmlStreamReader reader(xml);
@@ -265,6 +281,8 @@ std::optional<KSS3Client::ListPage> KSS3Client::readListPage(const QByteArray &x
                     object.key = reader.readElementText();
                 else if (reader.name() == QLatin1String("LastModified"))
                     object.lastModified = dateFromListing(reader.readElementText());
+                else if (reader.name() == QLatin1String("ETag"))
+                    object.etag = normalizedETag(reader.readElementText().toLatin1());
                 else
                     reader.skipCurrentElement();
             }

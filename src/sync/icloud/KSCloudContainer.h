@@ -105,6 +105,9 @@ public:
     // What a person is told about the problem, naming the folder; empty for None.
     static QString describeProblem(FolderProblem problem, const QString &folder);
 
+    // The clock's time (the current time without one).
+    QDateTime now() const;
+
     // The item name that a conflict copy stands for; empty for any other name.
     static QString conflictedItemName(const QString &fileName);
     // A conflict copy's name for the item, in the Syncthing form, from the time and a tag of seven
@@ -114,7 +117,6 @@ public:
     static bool isPartialFile(const QString &fileName);
 
 private:
-    QDateTime now() const;
     KSUserDefaults &defaults() const;
 
     KSUserDefaults *m_defaults;  // Not owned; null for the standard settings.

@@ -17,6 +17,9 @@ KSCloudFolderChooser::KSCloudFolderChooser(QWidget *parent, KSUserDefaults *defa
     : QWidget(parent)
     , m_defaults(defaults)
     , m_folderLabel(new QLabel(this))
+    , m_explanationLabel(new QLabel(tr("Lintavo keeps your outlines in this folder. A program such as Nextcloud or "
+                                       "Syncthing carries the folder to your other computers."),
+                                    this))
     , m_statusLabel(new QLabel(this))
     , m_chooseButton(new QPushButton(tr("Choose\u2026"), this))
     , m_clearButton(new QPushButton(tr("Clear"), this))
@@ -26,6 +29,9 @@ KSCloudFolderChooser::KSCloudFolderChooser(QWidget *parent, KSUserDefaults *defa
     m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_folderLabel->setMinimumWidth(120);
+    // Nothing here copies the outlines to another computer: what the folder is for is said once,
+    // where it is chosen.
+    m_explanationLabel->setWordWrap(true);
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setWordWrap(true);
     m_statusLabel->hide();
@@ -36,7 +42,8 @@ KSCloudFolderChooser::KSCloudFolderChooser(QWidget *parent, KSUserDefaults *defa
     layout->addWidget(m_folderLabel, 0, 1);
     layout->addWidget(m_chooseButton, 0, 2);
     layout->addWidget(m_clearButton, 0, 3);
-    layout->addWidget(m_statusLabel, 1, 1, 1, 3);
+    layout->addWidget(m_explanationLabel, 1, 1, 1, 3);
+    layout->addWidget(m_statusLabel, 2, 1, 1, 3);
     layout->setColumnStretch(1, 1);
 
     connect(m_chooseButton, &QPushButton::clicked, this, &KSCloudFolderChooser::chooseClicked);

@@ -1,5 +1,6 @@
 // The cloud folder row of the preferences' sync choices: the chosen folder shown as plain text,
-// "Choose..." and "Clear", and under them why syncing is paused, when it is. The owner decides
+// "Choose..." and "Clear", under them a line saying what the folder is for, and why syncing is
+// paused, when it is. The owner decides
 // what the buttons do (chooseClicked, clearClicked), since a choice may need a confirmation
 // first; this row opens the folder chooser, refuses a folder that cannot serve, and writes the
 // setting "cloudFolder", which the cloud service reads before each pass.
@@ -42,6 +43,7 @@ public:
     void setStatus(const QString &text);
 
     QLabel *folderLabel() const { return m_folderLabel; }
+    QLabel *explanationLabel() const { return m_explanationLabel; }
     QLabel *statusLabel() const { return m_statusLabel; }
     QPushButton *chooseButton() const { return m_chooseButton; }
     QPushButton *clearButton() const { return m_clearButton; }
@@ -67,6 +69,7 @@ private:
     KSUserDefaults *m_defaults;  // Not owned.
     QString m_documentsFolder;
     QLabel *m_folderLabel;       // Owned by the widget tree, as are the others.
+    QLabel *m_explanationLabel;
     QLabel *m_statusLabel;
     QPushButton *m_chooseButton;
     QPushButton *m_clearButton;

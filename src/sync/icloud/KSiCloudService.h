@@ -347,7 +347,7 @@ private:
     // What an exchange took from the cloud path: removed when it is the listed version, else kept
     // beside the file as a conflict copy.
     void keepReplacedVersion(const QString &replacedPath, const QString &cloudPath);
-    void removeLeftoverMarkerWrites(const QString &cloudFolder);
+    void removeLeftoverWrites(const QString &cloudFolder);
     KSUserDefaults &userDefaults() const;
 
     KSSyncFileLocks m_fileLocks;

@@ -334,24 +334,37 @@ void KSiCloudService::forceSync()
     if (path.isEmpty())
         return;
     CloudFileAccess access(path, nullptr);
-    removeLeftoverMarkerWrites(QFileInfo(path).path());
+    removeLeftoverWrites(QFileInfo(path).path());
     if (existsAt(path))
         QFile::remove(path);
     else
         KSAtomicFile(path).write("Force");
 }
 
-void KSiCloudService::removeLeftoverMarkerWrites(const QString &cloudFolder)
+void KSiCloudService::removeLeftoverWrites(const QString &cloudFolder)
 {
-    // A marker write killed before its rename leaves its temporary file, which the client would
-    // carry everywhere. Only the marker's, only regular files: a link is never followed or removed.
-    const QStringList names = QDir(cloudFolder).entryList({u"..force.*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    // A write killed before its rename leaves its temporary file, which the client would carry
+    // everywhere: a whole document, for a publish. Only the temporary files of what this service
+    // writes, only regular files (a link is never followed or removed). The marker's go at once;
+    // the others once no computer can still be writing them (the client may carry another
+    // computer's staged copy here while it is being written there).
+    static constexpr qint64 kStillWrittenSeconds = 3600;
+    const auto filter = fileFilter();
+    const QDateTime stale = m_container.now().addSecs(-kStillWrittenSeconds);
+    const QStringList names = QDir(cloudFolder).entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
+        const QString target = KSAtomicFile::targetOfTemporaryFileName(name);
         const QString path = cloudFolder + u'/' + name;
+        const bool marker = target == u".force"_s;
+        if (!marker && (target.isEmpty() || !filter(cloudFolder + u'/' + target)))
+            continue;
         struct stat status;
-        if (KSAtomicFile::targetOfTemporaryFileName(name) == u".force"_s
-            && ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
-            QFile::remove(path);
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (!marker && QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec, Qt::UTC) > stale)
+            continue;
+        if (QFile::remove(path) && !marker)
+            KSLog::log(u"SYNC::Removed the copy that an unfinished write left in iCloud: %1"_s.arg(name));
     }
 }
 

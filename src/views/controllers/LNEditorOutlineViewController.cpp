@@ -138,6 +138,11 @@ void LNEditorOutlineViewController::fileEditorOutlineViewModelShowAlertSwitchToS
     showAllert_ShowAllRowsCompletionBlock(completion);
 }
 
+void LNEditorOutlineViewController::fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *)
+{
+    view()->keepTitleEditingThroughReloads();
+}
+
 // ---- colour and style ----------------------------------------------------------------------------
 
 void LNEditorOutlineViewController::setFontColor(qint64 color)

@@ -137,6 +137,7 @@ public:
 
     // ---- the editor model's delegate ------------------------------------------------------------
     void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override {}
+    void fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *) override;
     void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *) override {}
     void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
         LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) override;

@@ -6,6 +6,7 @@
 #include "foundation/design/FontMostUsed.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
+#include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInfo.h"
 #include "platform/KSSharingService.h"
 #include "views/folders/LNOSXFileCellDataSource.h"
@@ -115,8 +116,10 @@ void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
     const bool folder = info->isGroup();
     const bool showsDate = !folder && m_dataSource && m_dataSource->osxfileShouldShowModificationDate();
     m_dateLalbel->setVisible(showsDate);
-    if (showsDate)
-        m_dateLalbel->setText(dateText(info->modificationDate()));
+    // The time of the outline's last change, which it carries with it (to other computers, through
+    // an export and an import), not the date of its file here, which is unknown until it is saved.
+    if (const auto *document = dynamic_cast<const DMDocument *>(info); showsDate && document)
+        m_dateLalbel->setText(dateText(document->lastModificationTime()));
 
     setIsSecure(info->isSecure());
     setIsDownLoading(info->isDownloading());
@@ -126,10 +129,11 @@ void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
     layoutCellItems();
 }
 
-QString LNOSXFileCell::dateText(const QDateTime &date)
+QString LNOSXFileCell::dateText(double secondsSince1970)
 {
-    if (!date.isValid())
+    if (secondsSince1970 <= 0)
         return {};
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000));
     return QLocale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
@@ -277,7 +281,9 @@ void LNOSXFileCell::showTitle()
     if (m_editing)
         return;
     LNTextView *title = titleView();
-    const int width = title->viewport()->width();
+    // From the view's own frame: the rows are painted from a cell that is never shown, whose
+    // views get no resize events, so the viewport keeps the width it had when it was made.
+    const int width = title->contentsRect().width();
     const QString shown =
         width > 0 ? QFontMetrics(title->font()).elidedText(m_title, Qt::ElideRight, width) : m_title;
     if (title->toPlainText() != shown)

@@ -67,8 +67,8 @@ public:
     // The title as it is, whether or not it is shown cut.
     QString title() const { return m_title; }
 
-    // The modification date as a row shows it.
-    static QString dateText(const QDateTime &date);
+    // A document's time of last change (seconds since 1970) as a row shows it; nothing for none.
+    static QString dateText(double secondsSince1970);
     // Title colour: white on a selected row of the active tree, otherwise the style's grey.
     QColor titleColorForStyle(KSDesignStyle style, bool selected) const;
 

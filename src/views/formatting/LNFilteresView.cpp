@@ -3,9 +3,6 @@
 #include "views/formatting/FormattingImages.h"
 #include "views/formatting/LNToolbarItemsManager.h"
 
-#include <QLabel>
-#include <QToolButton>
-
 LNFilteresView::LNFilteresView(QWidget *parent)
     : KSComboboxViewDesignSupported(parent)
 {
@@ -47,13 +44,5 @@ void LNFilteresView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
 
 QSize LNFilteresView::sizeHint() const
 {
-    const QFontMetrics metrics(combobox()->textField()->font());
-    int widest = 0;
-    for (const QString &title : LNToolbarItemsManager::filtersItem())
-        widest = qMax(widest, metrics.horizontalAdvance(title + QLatin1Char(' ')));
-    // The icon with its gap, the field's insets, the pull-down button and a little air.
-    const int width =
-        leftIconImageView()->width() + 10 + 5 + widest + combobox()->pullDownButton()->iconSize().width() + 8;
-    const QSize base = KSComboboxViewDesignSupported::sizeHint();
-    return QSize(qMax(width, base.width()), base.height());
+    return sizeHintForValues(LNToolbarItemsManager::filtersItem());
 }

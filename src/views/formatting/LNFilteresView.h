@@ -33,7 +33,7 @@ public:
     QString ksComboboxSelectedItemValue() override;
     void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) override;
 
-    // Wide enough for the longest title: the filter's titles are longer than other boxes' values.
+    // As wide as the widest choice.
     QSize sizeHint() const override;
 
 private:

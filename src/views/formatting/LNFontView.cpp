@@ -43,3 +43,11 @@ void LNFontView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
         m_delegate->fontViewDidChageFontSize(size);
     setFontSize(size);
 }
+
+QSize LNFontView::sizeHint() const
+{
+    QStringList values;
+    for (qint64 index = 0; index < fontSizeCount; ++index)
+        values << valueForFontSize(smallestFontSize + index);
+    return sizeHintForValues(values);
+}

@@ -36,6 +36,9 @@ public:
     QString ksComboboxSelectedItemValue() override;
     void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) override;
 
+    // As wide as the widest choice.
+    QSize sizeHint() const override;
+
 private:
     qint64 m_fontSize = 0;
     LNFontViewDelegate *m_delegate = nullptr;

@@ -37,3 +37,8 @@ void LNNumerationStyleView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int ind
     if (m_delegate)
         m_delegate->numerationStyleViewDidChange(index);
 }
+
+QSize LNNumerationStyleView::sizeHint() const
+{
+    return sizeHintForValues(KSNumeration::descriptionsArray());
+}

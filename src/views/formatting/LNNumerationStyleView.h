@@ -32,6 +32,9 @@ public:
     QString ksComboboxSelectedItemValue() override;
     void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) override;
 
+    // As wide as the widest choice.
+    QSize sizeHint() const override;
+
 private:
     KSNumerationStyle m_currentNumerationStyle = KSNumerationStyleNone;
     LNNumerationStyleViewDelegate *m_delegate = nullptr;

@@ -417,6 +417,9 @@ void KSNSOutlineView::prepareForReloadData()
     }
     if (m_editingCell && m_editingCell->isEditingTitle()) {
         m_editingItemID = m_editingCell->ID();
+        const QTextCursor caret = m_editingCell->titleView()->textCursor();
+        m_editingAnchor = caret.anchor();
+        m_editingPosition = caret.position();
         breakEditingCell();
     } else if (m_editingCell) {
         breakEditingCell();
@@ -454,7 +457,9 @@ void KSNSOutlineView::reloadData()
     if (current.isValid() && current != table->currentIndex())
         table->setCurrentIndexWithoutScrolling(current, QItemSelectionModel::NoUpdate);
     restoreSelection(keptIDs);
-    if (!m_editingItemID.isEmpty()) {
+    if (!m_editingItemID.isEmpty() && m_keepTitleEditingThroughReloads) {
+        resumeTitleEditing(std::exchange(m_editingItemID, QString()), m_editingAnchor, m_editingPosition);
+    } else if (!m_editingItemID.isEmpty()) {
         const QString id = m_editingItemID;
         m_scheduler.after(ResumeKey, EditResumeDelay, [this, id] { restoreEditingForItemWithID(id); });
     }
@@ -484,6 +489,13 @@ void KSNSOutlineView::restoreEditingForItemWithID(const QString &id)
     if (isFound(row))
         startCellEditingWithIndexPathNewItem(KSIndexPath{row}, false);
     m_editingItemID.clear();
+}
+
+void KSNSOutlineView::keepTitleEditingThroughReloads()
+{
+    // One change from disk reloads the rows more than once (its rows, then its tree and dates).
+    if (!std::exchange(m_keepTitleEditingThroughReloads, true))
+        QMetaObject::invokeMethod(this, [this] { m_keepTitleEditingThroughReloads = false; }, Qt::QueuedConnection);
 }
 
 void KSNSOutlineView::reloadRow(qsizetype row)
@@ -773,6 +785,11 @@ void KSNSOutlineView::keepTitleEditingThrough(const std::function<void()> &chang
     const int position = caret.position();
     breakEditingCell();
     change();
+    resumeTitleEditing(id, anchor, position);
+}
+
+void KSNSOutlineView::resumeTitleEditing(const QString &id, int anchor, int position)
+{
     const qsizetype row = m_dataSource ? m_dataSource->outlineViewIndexOfItemByID(id) : KSNotFound;
     if (!isFound(row))
         return;

@@ -172,6 +172,10 @@ public:
     // title: the title typed so far is kept, and its row is edited again at once, with the caret
     // and the selected text where they were.
     void keepTitleEditingThrough(const std::function<void()> &change);
+    // The reloads of this turn of the event loop (their preparation may have run already) keep the
+    // typing of a title in the same way: for changes the user did not make, such as another
+    // computer's rows taken in.
+    void keepTitleEditingThroughReloads();
     QString editingItemId() const override { return m_editingItemID; }
 
     void willExpandAllItems() override {}
@@ -306,6 +310,8 @@ private:
     // Selects the rows of the kept IDs and of the saved selection, as one selection change.
     void restoreSelection(const QStringList &keptIDs);
     void restoreEditingForItemWithID(const QString &id);
+    // Edits the item's title again at once, with the caret and the selected text where they were.
+    void resumeTitleEditing(const QString &id, int anchor, int position);
     void outlineViewSelectionDidChange();
     void scrollRowToVisible(qsizetype row);
     // Brings the table's rows in step with the data source.
@@ -358,6 +364,10 @@ private:
     bool m_alreadyPrepare = false;
     bool m_reloadingTable = false;
     QString m_editingItemID;
+    // Where the caret and the selected text of the title stood when the reload ended its editing.
+    int m_editingAnchor = 0;
+    int m_editingPosition = 0;
+    bool m_keepTitleEditingThroughReloads = false;
     QStringList m_itemsToReload;
     // Groups that the table shows closed while every group shows open (their items stay open).
     QSet<QString> m_tableCollapsedIDs;

@@ -92,7 +92,7 @@ void LNFileManagerViewController::fileManagerOutlineViewShouldDeleteSelectedItem
         return;
     auto *box = new QMessageBox(view()->window());
     box->setIcon(QMessageBox::Warning);
-    box->setText(tr("Are you sure you want delete selected outlines?"));
+    box->setText(tr("Are you sure you want to delete the selected outlines?"));
     QPushButton *yes = box->addButton(tr("Yes"), QMessageBox::AcceptRole);
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(yes);

@@ -52,8 +52,8 @@ public:
     LNFileManagerViewControllerDataSource *fileManagerDataSource() const;
 
     // ---- document commands ----------------------------------------------------------------------
-    // Both ask "Are you sure you want delete selected outlines?" in a window-modal box over the
-    // tree's window; Yes deletes the selected rows, Cancel nothing.
+    // Both ask "Are you sure you want to delete the selected outlines?" in a window-modal box over
+    // the tree's window; Yes deletes the selected rows, Cancel nothing.
     void deleteSelected() override;
     void fileManagerOutlineViewShouldDeleteSelectedItems() override;
     // The open confirmation, while it is open.

@@ -229,6 +229,9 @@ TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
          &DMAppSettings::setResizebleLineForTextSize},
         {"checkboxes", &LNPreferencesWindowController::showCheckboxesCheck, &DMAppSettings::showCheckBox,
          &DMAppSettings::setShowCheckBox},
+        // Once always read off again, so that the box unticked itself.
+        {"hide checked", &LNPreferencesWindowController::hideCheckedCheck, &DMAppSettings::hideCheckedEnements,
+         &DMAppSettings::setHideCheckedEnements},
         {"notes", &LNPreferencesWindowController::showNotesForOnlySelectedButton,
          &DMAppSettings::showNotesOnlyForSelectedRow, &DMAppSettings::setShowNotesOnlyForSelectedRow},
         {"dates", &LNPreferencesWindowController::showModificationDateButton, &DMAppSettings::showModificationDate,
@@ -246,11 +249,6 @@ TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
         window->updateControls();
         EXPECT_EQ(check->isChecked(), before) << c.name << " refilled";
     }
-    // New documents never start with rows hidden: the box reads off again after the refill.
-    QTest::mouseClick(window->hideCheckedCheck(), Qt::LeftButton, {}, QPoint(6, 8));
-    window->updateControls();
-    EXPECT_FALSE(window->hideCheckedCheck()->isChecked());
-
     // The pop-ups: numbering style by index; the font size is index + 12.
     EXPECT_EQ(titles(window->numberingSylePopupButton()),
               (QStringList{u"None"_s, u"1."_s, u"1. 1. 1."_s, u"I. A. 1."_s}));
@@ -524,26 +522,46 @@ TEST_F(PreferencesTest, AFolderThatWentAwayPausesTheSyncWhichStaysChosenAndSaysW
     EXPECT_EQ(notices.size(), 1);
 }
 
-TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndRefillsWhenItEnds)
+// The cloud folder was switched off before the sheet opened: a cancelled sheet left no sync at
+// all, without a word. It goes off only once an account is signed in.
+TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndOnlyASignInEndsTheCloudFolder)
 {
+    for (const bool signIn : {false, true}) {
+        SCOPED_TRACE(signIn ? "signed in" : "cancelled");
+        syncWith(cloudRoot());
+        auto window = open();
+        ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
+        chooseSyncType(*window, 2);
+        LNLoginWindowController *sheet = window->loginWindowController();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), window.get());
+        EXPECT_EQ(sheet->delegate(), window.get());
+        EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
+                  window->awsServerSide());
+        EXPECT_TRUE(settings()->useiCloud()) << "nothing changes while the sheet is open";
+        EXPECT_TRUE(iCloud->enabled());
+
+        if (signIn)
+            aws->signIn(u"bob@example.com"_s);
+        sheet->reject();
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(settings()->useiCloud(), !signIn);
+        EXPECT_EQ(iCloud->enabled(), !signIn);
+        EXPECT_EQ(chosenFolder(), cloudRoot()) << "the folder stays chosen";
+        EXPECT_EQ(window->syncTypePopupButton()->currentText(),
+                  signIn ? u"Lintavo Server (bob@example.com)"_s : u"Cloud folder"_s);
+        EXPECT_TRUE(answerer->alerts.isEmpty());
+    }
+
+    // Signed in already, the server's choice needs no sheet: it only ends the cloud folder.
     syncWith(cloudRoot());
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
     chooseSyncType(*window, 2);
+    EXPECT_FALSE(window->loginWindowController());
     EXPECT_FALSE(settings()->useiCloud());
-    LNLoginWindowController *sheet = window->loginWindowController();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->parentWidget(), window.get());
-    EXPECT_EQ(sheet->delegate(), window.get());
-    EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
-              window->awsServerSide());
-
-    // Signed in meanwhile: the refill shows the account.
-    aws->signIn(u"bob@example.com"_s);
-    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Lintavo Server (bob@example.com)"_s);
 }
 
@@ -717,18 +735,30 @@ TEST_F(PreferencesTest, TheRecorderCancelsWithEscAndRefusesAKeyAnotherCommandUse
     EXPECT_FALSE(window->isVisible());
 }
 
-// The shortcut list and the sign-in sheet once stayed light in the dark style.
+// The shortcut list and the sign-in sheet once stayed light in the dark style, and a disabled
+// "Clear" looked as usable as "Choose..." there.
 TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
 {
     for (const auto &[style, suffix] : {std::pair{KSDesignStyleLight, "light"}, std::pair{KSDesignStyleDark, "dark"}}) {
-        // The server chosen below for the sign-in sheet switches the cloud folder off: each window
-        // starts from the cloud folder again.
-        syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
-        QDir().mkpath(chosenFolder());
+        KSUserDefaults::standardUserDefaults().removeObjectForKey(KSCloudContainer::cloudFolderKey);
         KSDesignStyleManager::instance().setDesignStyle(style);
         auto window = open();
         QCoreApplication::processEvents();
+        ASSERT_FALSE(window->cloudFolderChooser()->clearButton()->isEnabled());
+        ReadableScreenshot::expectReadableWindow(window.get(),
+                                                 u"LNPreferencesWindowController_general_none_%1"_s.arg(suffix));
+        window.reset();
+
+        syncWith(cloudRoot() + u"/Nextcloud/Outlines"_s);
+        QDir().mkpath(chosenFolder());
+        window = open();
+        QCoreApplication::processEvents();
         EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Cloud folder"_s) << suffix;
+        // What the folder is for, under it.
+        EXPECT_TRUE(window->cloudFolderChooser()->explanationLabel()->isVisible());
+        EXPECT_EQ(window->cloudFolderChooser()->explanationLabel()->text(),
+                  u"Lintavo keeps your outlines in this folder. A program such as Nextcloud or Syncthing carries "
+                  u"the folder to your other computers."_s);
         ReadableScreenshot::expectReadableWindow(window.get(), u"LNPreferencesWindowController_general_%1"_s.arg(suffix));
         window->tabView()->setCurrentIndex(1);
         QCoreApplication::processEvents();
@@ -748,7 +778,8 @@ TEST_F(PreferencesTest, BothTabsAndTheSignInSheetAreReadableInBothStyles)
         ASSERT_TRUE(QTest::qWaitFor([sheet] {
             return !sheet->navigationController() || !sheet->navigationController()->runningTransition();
         }));
-        ReadableScreenshot::expectReadableWindow(sheet, u"LNLoginWindowController_%1"_s.arg(suffix));
+        // Without an account server the sheet holds its message and Close only.
+        ReadableScreenshot::expectReadableWindow(sheet, u"LNLoginWindowController_no_server_%1"_s.arg(suffix));
         sheet->reject();
     }
 }

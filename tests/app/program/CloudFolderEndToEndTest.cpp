@@ -158,8 +158,8 @@ void deleteOutline(Script &script, LNProgramParts &parts, const QString &title)
         QAction *item = menuItem(parts.window.menuBar(), u"Delete"_s);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     });
-    script.then("the deletion is confirmed", [] { return alertSaying(u"delete selected outlines"_s) != nullptr; },
-                [] { clickButton(alertSaying(u"delete selected outlines"_s), u"Yes"_s); });
+    script.then("the deletion is confirmed", [] { return alertSaying(u"delete the selected outlines"_s) != nullptr; },
+                [] { clickButton(alertSaying(u"delete the selected outlines"_s), u"Yes"_s); });
     script.then("the outline is gone", [&parts, title] { return noDialog() && !documentTitled(parts, title); },
                 [] {});
 }

@@ -407,6 +407,49 @@ void echoOfASave(Script &script, LNProgramParts &parts)
                 });
 }
 
+// Another computer's change arrives while the user types in a row, as a sync pass brings it in:
+// the rows show it at once, the typing goes on in the same row with the same text, and the save
+// at the quit writes both.
+void mergeWhileTyping(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    script.then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
+        KSNSTableView *table = editorTable(parts);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->indexForRow(0)).topLeft() + QPoint(100, 6));
+    });
+    script.then("Begin Row Editing by its keys", [&parts] { return selectedEditorRows(parts) == QList<qsizetype>{0}; },
+                [&parts] { pressShortcutOf(parts, LNShortcutTypeBeginEndRowEditing); });
+    script.then("words are typed into the row", [editor] { return editingIn(editor); }, [&parts] {
+        QTest::keyClick(keyTarget(parts), Qt::Key_End);
+        QTest::keyClicks(keyTarget(parts), u" and honey"_s);
+    });
+    script.then("another computer's change arrives",
+                [editor] { return editedTitle(editor) == u"Milk and honey|"_s; }, [] {
+                    QProcess writer;
+                    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                    writer.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument("writer")});
+                    if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+                        std::fprintf(stderr, "end-to-end: the other program failed\n");
+                    // What a sync pass tells the store once it has written into the documents folder.
+                    KSDocumentManager::instance().changesInDocumentFolder();
+                });
+    script.then(
+        "the change is shown while the row is still being typed",
+        [&parts] { return editorRows(parts).value(1) == u"  Butter [x]"_s; },
+        [&parts, editor] {
+            std::printf("while typing: %s, selected %s\n", qPrintable(editedTitle(editor)),
+                        qPrintable(QString::number(selectedEditorRows(parts).value(0, -1))));
+            std::fflush(stdout);
+            QTest::keyClicks(keyTarget(parts), u"!"_s);
+            QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+        });
+    script.then("the row is written", [&parts, editor] { return !editingIn(editor); }, [&parts] {
+        std::printf("rows: %s\n", qPrintable(editorRows(parts).join(u'|')));
+        std::fflush(stdout);
+    });
+}
+
 // Another program that writes the documents folder: it renames the row "Bread" and, as a sync
 // service does with what it brings, raises the document's version.
 int writerChild(int argc, char **argv)
@@ -460,10 +503,19 @@ int programChild(int argc, char **argv)
         } else if (phase == "echo") {
             echoOfASave(*script, parts);
             quitByKeys(*script, parts);
+        } else if (phase == "merge-while-typing") {
+            mergeWhileTyping(*script, parts);
+            quitByKeys(*script, parts);
         } else if (phase == "relaunch") {
             // The document the user left open opens again; otherwise the user opens it.
             script->then("the documents are listed", [&parts] { return !documentTitles(parts).isEmpty(); }, [] {});
             script->then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
+                std::printf("rows: %s\n", qPrintable(editorRows(parts).join(u'|')));
+                std::fflush(stdout);
+            });
+            quitByKeys(*script, parts);
+        } else if (phase == "relaunch-any") {
+            script->then("the document is open", [&parts] { return editorRows(parts).size() == 2; }, [&parts] {
                 std::printf("rows: %s\n", qPrintable(editorRows(parts).join(u'|')));
                 std::fflush(stdout);
             });
@@ -613,6 +665,18 @@ TEST_F(ProgramEndToEndTest, ASaveIsNotReadBackWhileAnotherProgramsChangeIsShown)
     EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk"_s, u"  Butter"_s}));
 }
 
+// A row of another computer arrives while the user types in another row: nothing of either is lost,
+// on screen, on disk, or after a restart.
+TEST_F(ProgramEndToEndTest, AnotherComputersRowsArriveWhileARowIsTypedAndBothAreKept)
+{
+    run("first");
+    const QString shown = run("merge-while-typing");
+    EXPECT_TRUE(shown.contains(u"while typing: Milk and honey|, selected 0\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"rows: Milk and honey! [x]|  Butter [x]\n"_s)) << shown.toStdString();
+    EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk and honey! [x]"_s, u"  Butter [x]"_s}));
+    EXPECT_TRUE(run("relaunch-any").contains(u"rows: Milk and honey! [x]|  Butter [x]\n"_s));
+}
+
 TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
 {
     // The autosave runs every second instead of every 30: what matters is that it is the autosave.
@@ -671,7 +735,7 @@ TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
 TEST_F(ProgramEndToEndTest, ACustomizedToolbarComesBackAtTheNextStart)
 {
     const QString customized = run("customize");
-    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator open "_s)) << customized.toStdString();
+    EXPECT_TRUE(customized.contains(u"toolbar: addFolder separator addRow "_s)) << customized.toStdString();
     const QString line = customized.section(u"toolbar: "_s, 1).section(u'\n', 0, 0);
     const QString restarted = run("toolbar");
     EXPECT_TRUE(restarted.contains(u"toolbar: "_s + line + u'\n')) << restarted.toStdString();

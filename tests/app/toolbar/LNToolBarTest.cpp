@@ -1,5 +1,6 @@
 #include "app/toolbar/LNToolBar.h"
 
+#include "app/delegate/LNWindow.h"
 #include "app/toolbar/LNToolBarButton.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "menus/CommandsWindow.h"
@@ -76,6 +77,25 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
     EXPECT_FALSE(w.toolBar->isFloatable());
     EXPECT_EQ(w.toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_FALSE(w.toolBar->willCustomize());
+}
+
+// At the main window's default width the default set kept the row filter and the font size in the
+// overflow menu, behind buttons used less (or whose commands everyone has on keys).
+TEST(LNToolBarTest, AtTheDefaultWidthTheBoxesAreInView)
+{
+    CommandsWindow w;
+    w.resize(LNWindow::kDefaultSize);
+    QApplication::processEvents();
+    ASSERT_EQ(w.toolBar->width(), LNWindow::kDefaultSize.width());
+    for (QWidget *box : std::initializer_list<QWidget *>{w.toolBar->numerationItem(), w.toolBar->fontSizeItem(),
+                                                          w.toolBar->filterItem()}) {
+        EXPECT_TRUE(box->isVisible()) << box->metaObject()->className();
+        EXPECT_LE(box->mapTo(w.toolBar, QPoint(box->width(), 0)).x(), w.toolBar->width())
+            << box->metaObject()->className();
+    }
+    // The buttons of the rows come first as well; the overflow holds the rest.
+    for (const LNToolBarItemType type : {LNToolBarItemTypeAddRow, LNToolBarItemTypeRight, LNToolBarItemTypeFontStyle})
+        EXPECT_TRUE(w.toolBar->buttonForType(type)->isVisible()) << type;
 }
 
 TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)

@@ -133,11 +133,11 @@ TEST(LNToolbarCustomizationTest, TheSheetRearrangesAddsAndRemovesAndTheSetSurviv
         row->setCurrentRow(3);
         QTest::keyClick(row, Qt::Key_Delete);
 
-        const QStringList start = {"addFolder", "print", "space", "search", "addDocument", "separator", "open"};
+        const QStringList start = {"addFolder", "print", "space", "search", "addDocument", "separator", "addRow"};
         EXPECT_EQ(w.toolBar->itemIdentifiers().mid(0, 7), start);
         EXPECT_EQ(w.toolBar->itemIdentifiers().constLast(), "flexibleSpace");
         EXPECT_EQ(w.toolBar->itemIdentifiers().count("search"), 1);
-        EXPECT_TRUE(shownItems(*w.toolBar).startsWith("addFolder print space search addDocument | open"));
+        EXPECT_TRUE(shownItems(*w.toolBar).startsWith("addFolder print space search addDocument | addRow"));
         EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypePrint)->isVisible());
         // The row shows what the toolbar shows.
         ASSERT_EQ(row->count(), w.toolBar->itemIdentifiers().size());

@@ -15,7 +15,13 @@
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"
 #include "platform/KSUndoManager.h"
+#include "model/document/KSNumeration.h"
+#include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/editor/LNEditorCell.h"
+#include "views/editor/LNEditorOutlineView.h"
+#include "views/formatting/LNFilteresView.h"
 #include "views/formatting/LNFontView.h"
+#include "views/formatting/LNNumerationStyleView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
@@ -24,7 +30,10 @@
 #include "views/panes/LNManagerViewController.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QTest>
 
@@ -184,4 +193,95 @@ TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
     ASSERT_TRUE(dispatcher.performMenuItem(item(LNShortcutTypeUndo)));
     EXPECT_EQ(plans->parent(), store->rawData());
     EXPECT_TRUE(dispatcher.validateMenuItem(item(LNShortcutTypeRedo)));
+}
+
+// The rows copied as text once numbered one level off from the screen: the first copied row as a
+// row without a parent ("Before leaving / 1 Documents / 1.1 Passport" beside "1 / 1.1 / 1.1.1").
+// Each copied row's number is the one its row shows, in every style, for any selection, and while
+// the filter hides rows.
+TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
+{
+    const auto document = std::dynamic_pointer_cast<DMDocument>(
+        store->createNewDocWithTitleAtPath(false, QStringLiteral("Trip"), KSIndexPath{0}));
+    ASSERT_TRUE(document && document->loadContent());
+    const auto addRow = [](const KSTreeItemPtr &parent, const QString &title) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setID(title);
+        row->setTitle(title);
+        row->setIsExpanded(true);
+        parent->addChild(row);
+        return row;
+    };
+    const auto before = addRow(document->context(), QStringLiteral("Before leaving"));
+    const auto papers = addRow(before, QStringLiteral("Documents"));
+    const auto passport = addRow(papers, QStringLiteral("Passport"));
+    addRow(papers, QStringLiteral("Tickets"));
+    addRow(before, QStringLiteral("Keys"));
+    addRow(addRow(document->context(), QStringLiteral("On the way")), QStringLiteral("Fuel"));
+    const QStringList titles{"Before leaving", "Documents", "Passport", "Tickets", "Keys", "On the way", "Fuel"};
+    splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+    settle();
+    LNEditorOutlineViewController *editor = splitView->editorViewController()->editorOutlineViewController();
+
+    // What the screen shows beside each title: its row's numbering.
+    const auto screen = [editor, &titles] {
+        QHash<QString, QString> numbers;
+        for (const QString &title : titles) {
+            const qsizetype row = editor->outlineViewIndexOfItemByID(title);
+            if (row < 0)
+                continue;
+            auto *cell = qobject_cast<LNEditorCell *>(editor->editorView()->laidOutCellForRow(row));
+            numbers.insert(title, cell && !cell->numerationField()->isHidden() ? cell->numerationField()->text()
+                                                                                : QString());
+        }
+        return numbers;
+    };
+    // The copied text's number before each title, after the indentation, the marker and the check
+    // mark when there is one ("▾ □ 1.1 Documents").
+    const auto copied = [&titles] {
+        static const QRegularExpression marks(QStringLiteral("^ *[▾-] ([□✓▣] )?"));
+        QHash<QString, QString> numbers;
+        for (const QString &line : QApplication::clipboard()->text().split(u'\n')) {
+            const QString row = QString(line).remove(marks);
+            for (const QString &title : titles) {
+                if (row == title || row.endsWith(u' ' + title))
+                    numbers.insert(title, row.chopped(title.size()).trimmed());
+            }
+        }
+        return numbers;
+    };
+
+    const QList<QStringList> selections{{"Documents"}, {"Passport", "On the way"}, {"Keys"}, titles};
+    for (int style = 1; style < KSNumeration::numberOfNumerationStyles(); ++style) {
+        toolBar->numerationItem()->kscomboboxDidSelectItemAtIndex(nullptr, style);
+        ASSERT_EQ(document->numerationStyle(), style);
+        for (const bool filtered : {false, true}) {
+            // Passport checked and hidden: Tickets takes its number on the screen.
+            passport->setCompletionState(filtered ? DMCompletionStateChecked : DMCompletionStateUnchecked);
+            toolBar->filterItem()->kscomboboxDidSelectItemAtIndex(nullptr, filtered ? 2 : 0);
+            ASSERT_EQ(document->hideCheckedEnements(), filtered);
+            clock.advance(500);
+            QApplication::processEvents();
+            const QHash<QString, QString> shown = screen();
+            ASSERT_EQ(shown.value(QStringLiteral("Tickets")),
+                      KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath{0, 0, filtered ? 0 : 1},
+                                                                              style));
+            for (const QStringList &selection : selections) {
+                SCOPED_TRACE(QStringLiteral("style %1, %2, %3")
+                                 .arg(style)
+                                 .arg(filtered ? "filtered" : "all rows", selection.join(u", "))
+                                 .toStdString());
+                editor->selectOutlinesWithIDS(selection);
+                editor->editorView()->tableView()->setFocus(Qt::OtherFocusReason);
+                clock.advance(500);
+                QApplication::processEvents();
+                QApplication::clipboard()->clear();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+                const QHash<QString, QString> numbers = copied();
+                ASSERT_FALSE(numbers.isEmpty()) << QApplication::clipboard()->text().toStdString();
+                for (auto number = numbers.cbegin(); number != numbers.cend(); ++number)
+                    EXPECT_EQ(number.value(), shown.value(number.key())) << number.key().toStdString();
+            }
+        }
+    }
 }

@@ -491,6 +491,43 @@ TEST_F(MainWindowTest, PreferencesAreRaisedWhileShownAndMadeAnewAfterAClose)
     EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / Preferences"_s));
 }
 
+// "Hide checked rows" once unticked itself when the preferences opened again, and new outlines
+// never took it. It stays ticked in a new window and after a restart, and new outlines hide their
+// checked rows.
+TEST_F(MainWindowTest, HidingCheckedRowsStaysChosenAndNewOutlinesTakeIt)
+{
+    open();
+    splitView->showSystemPreferences();
+    LNPreferencesWindowController *preferences = splitView->preferencesWindow();
+    ASSERT_TRUE(preferences);
+    ASSERT_FALSE(preferences->hideCheckedCheck()->isChecked());
+    QTest::mouseClick(preferences->hideCheckedCheck(), Qt::LeftButton, {}, QPoint(6, 8));
+    preferences->close();
+    splitView->showSystemPreferences();
+    ASSERT_NE(splitView->preferencesWindow(), preferences);
+    EXPECT_TRUE(splitView->preferencesWindow()->hideCheckedCheck()->isChecked()) << "a new window";
+    splitView->preferencesWindow()->close();
+
+    splitView->manager_addDocument();
+    settle();
+    const std::shared_ptr<DMDocument> added = splitView->selectedDocument();
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->hideCheckedEnements());
+    EXPECT_FALSE(added->hideUncheckedEnements());
+    manager()->endEditing();
+    settle();
+
+    // A restart: the store saves, and a new window reads the folder again.
+    store->saveModifiedDocs();
+    drain();
+    window.reset();
+    store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+    store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+    open();
+    splitView->showSystemPreferences();
+    EXPECT_TRUE(splitView->preferencesWindow()->hideCheckedCheck()->isChecked()) << "after a restart";
+}
+
 // Stands in for the news centre: records where the news window was asked for.
 class NewsCenterDouble : public KSNewsCenter
 {

@@ -214,10 +214,10 @@ TEST(LNFIleEditorOutlineViewModelTest, TextOfCopiedRows)
     t.document->setNumerationStyle(2);
     t.model.dataUpdated();
     t.select({u"A"_s, u"A1"_s});
-    // The copied row numbers as a row without a parent, its rows from it.
-    EXPECT_EQ(t.model.selectedElementsDescription(), u"▾ ▣ A\n    - ✓ 1 A1\n    - □ 2 A2\n       note"_s);
+    // Each row numbers as on the screen (once the copied row numbered as a row without a parent).
+    EXPECT_EQ(t.model.selectedElementsDescription(), u"▾ ▣ 1 A\n    - ✓ 1.1 A1\n    - □ 1.2 A2\n       note"_s);
     t.document->setShowCheckBox(false);
-    EXPECT_EQ(t.model.allElementsDescription(), u"▾ A\n    - 1 A1\n    - 2 A2\n       note\n- B"_s);
+    EXPECT_EQ(t.model.allElementsDescription(), u"▾ 1 A\n    - 1.1 A1\n    - 1.2 A2\n       note\n- 2 B"_s);
     EXPECT_EQ(t.model.descriptionForItemsArray({}), u""_s);
 }
 

@@ -36,13 +36,15 @@ TEST(DMAppSettingsTest, DefaultsAndFontSizes)
     EXPECT_EQ(sizes.last(), u"26"_s);
 }
 
-TEST(DMAppSettingsTest, HideFlagsAlwaysReadNo)
+// Hiding checked rows is a default like the others (it once always read NO, so the preferences'
+// box unticked itself); hiding unchecked rows would hide a new document's first row.
+TEST(DMAppSettingsTest, HideCheckedReadsBackAndHideUncheckedAlwaysReadsNo)
 {
     auto settings = KSTreeItem::create<DMAppSettings>();
     settings->setHideCheckedEnements(true);
     settings->setValueForKey(true, u"hideUncheckedEnements"_s);
-    EXPECT_FALSE(settings->hideCheckedEnements());
-    EXPECT_FALSE(settings->valueForKey(u"hideCheckedEnements"_s).toBool());
+    EXPECT_TRUE(settings->hideCheckedEnements());
+    EXPECT_TRUE(settings->valueForKey(u"hideCheckedEnements"_s).toBool());
     EXPECT_FALSE(settings->valueForKey(u"hideUncheckedEnements"_s).toBool());
 }
 
@@ -57,12 +59,13 @@ TEST(DMAppSettingsTest, SettingsFile)
     KSTreeItemXML::saveSelfRecursive(*settings, &element, true);
     EZElement *properties = element.firstChildElementNamed(u"Properties"_s);
     ASSERT_TRUE(properties);
-    EXPECT_EQ(properties->firstChildElementNamed(u"hideCheckedEnements"_s)->value(), u"0"_s);
+    EXPECT_EQ(properties->firstChildElementNamed(u"hideCheckedEnements"_s)->value(), u"1"_s);
 
     auto read = KSTreeItem::create<DMAppSettings>();
     KSTreeItemXML::loadSelf(*read, &element);
     EXPECT_EQ(read->ID(), u".app.settings"_s);
     EXPECT_EQ(read->fontSize(), 24);
+    EXPECT_TRUE(read->hideCheckedEnements());
     EXPECT_FALSE(read->showModificationDate());
 
     // A file from before the date display existed reads it as shown.

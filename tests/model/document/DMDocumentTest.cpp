@@ -311,7 +311,7 @@ TEST_F(DMDocumentTest, NewDocumentTakesAppSettings)
     EXPECT_EQ(document->fontSize(), 22);
     EXPECT_EQ(document->numerationStyle(), 2);
     EXPECT_TRUE(document->showCheckBox());
-    EXPECT_FALSE(document->hideCheckedEnements());
+    EXPECT_TRUE(document->hideCheckedEnements());
     EXPECT_TRUE(document->readOnly());
 }
 

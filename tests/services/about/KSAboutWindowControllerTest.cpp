@@ -352,6 +352,16 @@ TEST_F(KSAboutWindowControllerTest, EveryTextIsReadableInBothStylesAndEscClosesT
                     << "the table's ground follows the style";
             }
         }
+        // The notice, the version and the apps' descriptions were some 7 points beside 18-point
+        // rows: every text is at the system's size at least, whole in its row.
+        for (const QLabel *label : window->findChildren<const QLabel *>()) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            EXPECT_GE(label->font().pointSizeF(), QApplication::font().pointSizeF()) << label->text().toStdString();
+            const int lines = int(label->text().count(u'\n')) + 1;
+            EXPECT_GE(label->height(), lines * label->fontMetrics().height()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().bottom(), label->parentWidget()->height() - 1) << label->text().toStdString();
+        }
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
         QTest::keyClick(window.get(), Qt::Key_Escape);
         EXPECT_FALSE(window->isVisible());

@@ -11,6 +11,7 @@
 
 #include "model/files/KSFileManager.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/store/KSFilesTree.h"
 #include "support/FakeIdentityServer.h"
 #include "support/FakeS3Server.h"
 #include "support/TestEnvironment.h"
@@ -24,7 +25,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
-// The service with its pass steps open to the test, and a rename that can be made to fail.
+// The service with its pass steps open to the test, a rename that can be made to fail, and a stop
+// right after a pass has listed both sides.
 class AccountService : public KSAWSService
 {
 public:
@@ -32,11 +34,25 @@ public:
     ~AccountService() override { stopPasses(); }
 
     std::atomic_int renameFailure = 0;  // an errno, or 0 for the real rename
+    // Set before the pass; runs once, on the sync thread, when the pass has listed both sides.
+    // The pass goes on once the hook calls the function it is given (from any thread).
+    std::function<void(std::function<void()> goOn)> afterListing;
 
 protected:
     int renameFile(const QString &from, const QString &to) override
     {
         return renameFailure ? int(renameFailure) : KSAWSService::renameFile(from, to);
+    }
+    void chooseAndUseData(std::function<void(bool, const KSError &)> completion) override
+    {
+        const auto hook = std::exchange(afterListing, nullptr);
+        if (!hook) {
+            KSAWSService::chooseAndUseData(std::move(completion));
+            return;
+        }
+        hook([this, completion] {
+            performLaterOnSyncThread([this, completion] { KSAWSService::chooseAndUseData(completion); });
+        });
     }
 };
 
@@ -132,6 +148,36 @@ struct AccountDevice
     {
         journal.clear();
         service->sync(nullptr);
+        return waitForTheEndOfThePass();
+    }
+    // The same, with what another computer does (on the main thread) while the pass stands between
+    // its listing and the rest.
+    QStringList runPass(const std::function<void()> &afterListing)
+    {
+        QMutex mutex;
+        std::function<void()> goOn;  // guarded by mutex
+        service->afterListing = [&](std::function<void()> resume) {
+            QMutexLocker locker(&mutex);
+            goOn = std::move(resume);
+        };
+        journal.clear();
+        service->sync(nullptr);
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                QMutexLocker locker(&mutex);
+                return bool(goOn);
+            },
+            20000);
+        EXPECT_TRUE(listed) << journal.lines().join(u'\n').toStdString();
+        if (listed) {
+            afterListing();
+            QMutexLocker locker(&mutex);
+            goOn();
+        }
+        return waitForTheEndOfThePass();
+    }
+    QStringList waitForTheEndOfThePass()
+    {
         const auto ended = [this] {
             const QStringList lines = journal.lines();
             return lines.contains(QStringLiteral("syncEnded AWS")) || lines.contains(QStringLiteral("syncFailed AWS"));
@@ -197,7 +243,7 @@ protected:
     {
         KSAWSStorage::Environment environment;
         environment.transferTimeoutMs = 2000;
-        environment.objectStoreTransferTimeoutMs = 700;
+        environment.objectStoreTransferTimeoutMs = objectStoreTimeoutMs;
         environment.objectStorePageSize = pageSize;
         return KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket, {},
                                     environment);
@@ -253,6 +299,23 @@ protected:
     // ---- documents ---------------------------------------------------------------------------------
     // A document file name that says what it stands for: the label padded to an ID's 36 characters.
     static QString id(const QString &label) { return label.leftJustified(36, u'-'); }
+
+    // The folder structure ("struct") as the store writes it, naming the documents.
+    void writeStruct(const QString &path, const QStringList &documents, const QDateTime &date = {})
+    {
+        const KSDocumentInfoPtr tree = factory->createGroup();
+        tree->setIsGroup(true);
+        for (const QString &name : documents) {
+            const KSDocumentInfoPtr document = factory->createDocument();
+            document->setID(name);
+            document->setTitle(name);
+            tree->addChild(document);
+        }
+        ASSERT_TRUE(KSFilesTree::saveStructFile(tree, nullptr, path));
+        if (date.isValid()) {
+            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+        }
+    }
 
     static QByteArray contents(const QString &path)
     {
@@ -316,6 +379,7 @@ protected:
 
     inline static const QString kBucket = QStringLiteral("lintavo-bucket");
 
+    int objectStoreTimeoutMs = 700;  // of the devices' requests to the object store
     QString identityId;
     Journal logLines;
     FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};

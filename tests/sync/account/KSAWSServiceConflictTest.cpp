@@ -239,3 +239,61 @@ TEST_F(AccountConflictTest, AFaultDuringAMergeLosesNothingAndTheNextPassMerges)
         }
     }
 }
+
+// Another computer's upload lands between this computer's look at the object and its PUT. The PUT
+// names the version it may replace ("If-Match", or "If-None-Match: *" for a file that the listing
+// did not have), the store refuses it (412), nothing is overwritten, the pass goes on, and the
+// next pass merges the two. A refusal for another conditional write of the key under way (409
+// ConditionalRequestConflict) is taken the same way.
+TEST_F(AccountConflictTest, AnUploadThatTheStoreRefusesForAnotherVersionIsMergedByTheNextPass)
+{
+    enum Case { Listed, New, WriteUnderWay };
+    for (const Case kind : {Listed, New, WriteUnderWay}) {
+        SCOPED_TRACE(int(kind));
+        devices.clear();
+        AccountDevice &device = addDevice(u"U%1"_s.arg(int(kind)));
+        const QString name = id(u"doc%1"_s.arg(int(kind)));
+        QStringList expected{u"here"_s};
+        if (kind == New) {
+            newDocument(device.path(name), {u"here"_s});
+        } else {
+            synced(device, u"doc%1"_s.arg(int(kind)), {u"base"_s});
+            editLocally(device.path(name), u"here"_s, at(60));
+            expected << u"base"_s;
+        }
+        const QByteArray seen = s3.etag(key(name));
+        const QByteArray server = kind == WriteUnderWay ? s3.data(key(name)) : otherDeviceVersion(name, {u"there"_s});
+        if (kind != WriteUnderWay)
+            expected << u"there"_s;
+        QList<FakeHttpServer::Request> puts;
+        proxy.setHandler([&](const FakeHttpServer::Request &request) -> std::optional<Answer> {
+            if (request.method != "PUT" || !request.path.endsWith(name) || !puts.isEmpty())
+                return route(request);
+            puts << request;
+            if (kind == WriteUnderWay) {
+                return Answer::reply("<Error><Code>ConditionalRequestConflict</Code><Message>A conflicting "
+                                     "conditional operation is currently in progress.</Message></Error>",
+                                     409);
+            }
+            putOnServerAt(name, server, at(90));
+            return route(request);
+        });
+
+        const QStringList journal = device.runPass();
+        EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_TRUE(logLines.lines().contains(
+            u"AWS::Another version of the file reached the server first; the next pass merges the two: "_s + name));
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].header("If-Match"), kind == New ? QByteArray() : seen);
+        EXPECT_EQ(puts[0].header("If-None-Match"), kind == New ? "*" : QByteArray());
+        EXPECT_EQ(s3.data(key(name)), server);
+        EXPECT_TRUE(rowsAt(device.path(name)).contains(u"here"_s));
+
+        device.runPass();
+        EXPECT_EQ(sorted(rowsAt(device.path(name))), sorted(expected));
+        EXPECT_EQ(serverRows(name), rowsAt(device.path(name)));
+        EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
+        EXPECT_EQ(device.registry.eTagOfItemForService(name, device.listName()), s3.etag(key(name)));
+    }
+}

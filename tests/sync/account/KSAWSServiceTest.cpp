@@ -190,7 +190,8 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
         names << id(u"doc%1"_s.arg(i));
         putOnServer(names.last(), {u"row %1"_s.arg(i)}, at(i));
     }
-    fail({"GET", false, 2, serverError()});
+    // The server stops answering (a refusal of one object would leave only that one out).
+    fail({"GET", false, 2, Answer::drop()});
     const QString accountBefore = device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey);
     const QStringList journal = device.runPass();
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
@@ -214,7 +215,8 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
 }
 
 // A fault at each step of a pass, in each of its forms: the pass ends (syncEnded), the registry
-// keeps what it held, the locks are free, and the next passes complete the work.
+// keeps what it held, the locks are free, and the next passes complete the work. A download that
+// the server refuses (500) leaves only that file out: the rest of the pass goes on.
 TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassCompletesTheWork)
 {
     struct Step
@@ -222,12 +224,14 @@ TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassComple
         const char *label;
         QByteArray method;
         bool listing;
+        int after;  // requests of the method that go through first
     };
-    const QList<Step> steps = {{"listing", "GET", true},
-                               {"download", "GET", false},
-                               {"upload", "PUT", false},
-                               {"date", "HEAD", false},
-                               {"server delete", "DELETE", false}};
+    const QList<Step> steps = {{"listing", "GET", true, 0},
+                               {"download", "GET", false, 0},
+                               {"upload's look at the object", "HEAD", false, 0},
+                               {"upload", "PUT", false, 0},
+                               {"date", "HEAD", false, 1},
+                               {"server delete", "DELETE", false, 0}};
     const QList<QPair<const char *, Answer>> answers = {
         {"500", serverError()}, {"dropped", Answer::drop()}, {"silence", Answer::silence()}};
     int round = 0;
@@ -251,14 +255,19 @@ TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassComple
             device.registry.save();
             const KSSynchronizedItems::ItemList recorded = device.registered();
 
-            fail({step.method, step.listing, 0, answer});
+            fail({step.method, step.listing, step.after, answer});
             const QStringList journal = device.runPass();
             clearFault();
             EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s)) << label;
             EXPECT_FALSE(journal.contains(u"syncFailed AWS"_s)) << label;
             EXPECT_TRUE(QFileInfo::exists(device.path(kept))) << label;
             EXPECT_TRUE(QFileInfo::exists(device.path(up))) << label;
-            if (step.method == "HEAD") {
+            if (step.method == "GET" && !step.listing && kind == std::string("500")) {
+                EXPECT_FALSE(QFileInfo::exists(device.path(down))) << label;
+                EXPECT_TRUE(onServer(up)) << label;
+                EXPECT_FALSE(onServer(gone)) << label;
+                EXPECT_EQ(device.registered().keys(), (QStringList{kept, up})) << label;
+            } else if (step.method == "HEAD" && step.after == 1) {
                 // The upload went through; without the server's date the file is not recorded.
                 EXPECT_TRUE(onServer(up)) << label;
                 EXPECT_FALSE(device.registered().contains(up)) << label;
@@ -351,10 +360,14 @@ TEST_F(AccountServiceTest, AnotherUploadBetweenThisOneAndItsDateIsMergedNotTaken
     ASSERT_TRUE(synced.isValid());
     editLocally(device.path(name), u"here"_s, synced.addSecs(1));
     const QByteArray theirs = otherDeviceVersion(name, {u"there"_s});
+    // The upload's own look at the object comes first, then the look at the date.
+    int heads = 0;
     bool injected = false;
     proxy.setHandler([&](const FakeHttpServer::Request &request) {
-        if (request.method == "HEAD" && request.path.endsWith(name) && !std::exchange(injected, true))
+        if (request.method == "HEAD" && request.path.endsWith(name) && ++heads == 2) {
             putOnServerAt(name, theirs, synced.addSecs(2));
+            injected = true;
+        }
         return route(request);
     });
 
@@ -373,50 +386,158 @@ TEST_F(AccountServiceTest, AnotherUploadBetweenThisOneAndItsDateIsMergedNotTaken
     EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
 }
 
-// A listing that holds none or almost none of the synced documents (a server fault, a wrong
-// folder) deletes nothing here: the pass fails, and the next one compares both sides as for a new
+// A listing that holds almost none of the synced documents: another computer deleted them, or the
+// server (or a wrong folder) fails. The deletions are applied, to the Trash, only when a second look
+// agrees: a second listing that is the first, and a folder structure on the server that names none
+// of them. Otherwise nothing is deleted here, and the next pass compares both sides as for a new
 // account, asking when both hold documents that differ.
-TEST_F(AccountServiceTest, AnEmptyOrNearlyEmptyListingDeletesNothing)
+TEST_F(AccountServiceTest, ADeletionOfNearlyEveryDocumentIsAppliedOnlyWhenASecondLookAgrees)
 {
-    const QByteArray emptyPage = R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
-                                 "<IsTruncated>false</IsTruncated></ListBucketResult>";
-    for (const bool empty : {true, false}) {
-        SCOPED_TRACE(empty ? "empty" : "one of twelve");
+    enum Case { DeletedElsewhere, StructStillNamesThem, ListingLacksStruct, SecondListingDiffers };
+    const QList<QPair<Case, const char *>> cases = {{DeletedElsewhere, "deleted on another computer"},
+                                                   {StructStillNamesThem, "the structure still names them"},
+                                                   {ListingLacksStruct, "the listing lacks the structure"},
+                                                   {SecondListingDiffers, "a second listing differs"}};
+    const QString structure = u"struct"_s;
+    for (const auto &[kind, label] : cases) {
+        SCOPED_TRACE(label);
         for (const QString &stored : s3.keys())
             s3.removeObject(stored);
         devices.clear();
-        AccountDevice &device = addDevice(empty ? u"E"_s : u"N"_s);
+        proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
+        AccountDevice &device = addDevice(u"G%1"_s.arg(int(kind)));
         QStringList names;
         for (int i = 0; i < 12; ++i) {
             names << id(u"doc%1"_s.arg(i, 2, 10, QChar(u'0')));
-            newDocument(device.path(names.last()), {u"mine"_s}, at(i));
+            newDocument(device.path(names.last()), {u"mine %1"_s.arg(i)}, at(i));
         }
+        writeStruct(device.path(structure), names, at(20));
+        const QStringList everything = device.files();
         device.runPass();
-        ASSERT_EQ(device.registered().size(), 12);
-        if (empty) {
-            fail({"GET", true, 0, Answer::reply(emptyPage)});
-        } else {
-            for (const QString &name : names.mid(1))
+        ASSERT_EQ(device.registered().size(), 13);
+        QHash<QString, QByteArray> documents;
+        for (const QString &name : names)
+            documents.insert(name, contents(device.path(name)));
+
+        switch (kind) {
+        case DeletedElsewhere: {
+            const QString scratch = TestEnvironment::rootPath() + u"/scratch/struct"_s;
+            QDir().mkpath(QFileInfo(scratch).path());
+            writeStruct(scratch, {});
+            putOnServerAt(structure, contents(scratch), QDateTime::currentDateTimeUtc().addSecs(5));
+            [[fallthrough]];
+        }
+        case StructStillNamesThem:
+            for (const QString &name : names)
                 s3.removeObject(key(name));
+            break;
+        case ListingLacksStruct:
+            fail({"GET", true, 0,
+                  Answer::reply(R"(<ListBucketResult xmlns="http://s3.amazonaws.com/doc/2006-03-01/">)"
+                                "<IsTruncated>false</IsTruncated></ListBucketResult>")});
+            break;
+        case SecondListingDiffers:
+            // The first listing shows the structure alone; the documents are back for the second.
+            proxy.setHandler([this, names, listings = 0](const FakeHttpServer::Request &request) mutable {
+                if (request.method != "GET" || request.value(u"list-type"_s).isNull() || ++listings > 1)
+                    return route(request);
+                QHash<QString, QPair<QByteArray, QDateTime>> hidden;
+                for (const QString &name : names) {
+                    hidden.insert(name, {s3.data(key(name)), s3.lastModified(key(name))});
+                    s3.removeObject(key(name));
+                }
+                const std::optional<Answer> answer = route(request);
+                for (auto it = hidden.cbegin(); it != hidden.cend(); ++it)
+                    putOnServerAt(it.key(), it->first, it->second);
+                return answer;
+            });
+            break;
         }
 
         const QStringList journal = device.runPass();
         clearFault();
         EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+        if (kind == DeletedElsewhere) {
+            EXPECT_EQ(device.files(), QStringList{structure});
+            for (const QString &name : names)
+                EXPECT_TRUE(trashHolds(documents.value(name))) << name.toStdString();
+            EXPECT_EQ(journal.filter(u"fileWillBeRemoved"_s).size(), 12);
+            EXPECT_EQ(contents(device.path(structure)), s3.data(key(structure)));
+            EXPECT_EQ(device.registered().keys(), QStringList{structure});
+            EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), u"account-17"_s);
+            continue;
+        }
         EXPECT_TRUE(journal.filter(u"fileWillBeRemoved"_s).isEmpty());
-        EXPECT_EQ(device.files(), names);
-        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync failed with error: "_s + QString::fromLatin1(KSAWSService::kSuspiciousListing)));
+        EXPECT_EQ(device.files(), everything);
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync failed with error: "_s
+                                              + QString::fromLatin1(KSAWSService::kSuspiciousListing)));
         EXPECT_FALSE(device.defaults.objectForKey(KSAWSService::latestSuccessfulSyncAccountKey).isValid());
 
-        // Both sides the same again: nothing to ask; one document left on the server: the user
-        // is asked, and keeps what is here.
+        // A passing fault leaves both sides the same: nothing to ask. Documents gone from the
+        // server: the user is asked, and keeps what is here.
+        proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
         device.prompt.answer = KSDataChoicePrompt::UseLocalData;
         device.runPass();
-        EXPECT_EQ(device.prompt.asked.load(), empty ? 0 : 1);
-        EXPECT_EQ(device.files(), names);
+        EXPECT_EQ(device.prompt.asked.load(), kind == StructStillNamesThem ? 1 : 0);
+        EXPECT_EQ(device.files(), everything);
         for (const QString &name : names)
             EXPECT_TRUE(onServer(name)) << name.toStdString();
     }
+}
+
+// Objects that the server does not give (refused, failing, or gone since the listing) are left out
+// with one logged error each, not again at the next pass. The other files go on, nothing is taken
+// for deleted or recorded in step, and once the server gives them they come.
+TEST_F(AccountServiceTest, AnObjectThatCannotBeFetchedIsLeftOutAndTheRestGoesOn)
+{
+    AccountDevice &device = addDevice(u"A"_s);
+    const QString good = id(u"good"_s), refused = id(u"refused"_s), failing = id(u"failing"_s), gone = id(u"gone"_s),
+                  changed = id(u"changed"_s);
+    for (const QString &name : {good, refused, failing, gone})
+        putOnServer(name, {u"S"_s}, at(0));
+    // In step at at(0), changed on the server since.
+    newDocument(device.path(changed), {u"L"_s}, at(0));
+    putOnServer(changed, {u"S"_s}, at(60));
+    device.registry.addItemModificationDateForService(changed, at(0), device.listName());
+    device.registry.save();
+    const QByteArray changedHere = contents(device.path(changed));
+
+    const Answer accessDenied =
+        Answer::reply("<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>", 403);
+    proxy.setHandler([&](const FakeHttpServer::Request &request) {
+        if (request.method == "GET" && request.value(u"list-type"_s).isNull()) {
+            if (request.path.endsWith(refused) || request.path.endsWith(changed))
+                return std::optional<Answer>(accessDenied);
+            if (request.path.endsWith(failing))
+                return std::optional<Answer>(serverError());
+            if (request.path.endsWith(gone))
+                s3.removeObject(key(gone));
+        }
+        return route(request);
+    });
+    const auto leftOut = [&](const QString &name) {
+        return logLines.lines().filter(u"ERROR::The server did not give the file, left out of the sync: "_s + name).size();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const QStringList journal = device.runPass();
+        EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_EQ(device.files(), (QStringList{changed, good}));
+        EXPECT_EQ(contents(device.path(changed)), changedHere);
+        EXPECT_EQ(localDate(device.path(changed)), at(0));
+        EXPECT_EQ(device.registered().keys(), (QStringList{changed, good}));
+        EXPECT_EQ(device.registered().value(changed), at(0));
+        for (const QString &name : {refused, failing, gone, changed})
+            EXPECT_EQ(leftOut(name), 1) << name.toStdString();
+        EXPECT_TRUE(journal.filter(u"fileWillBeRemoved"_s).isEmpty());
+    }
+
+    proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
+    device.runPass();
+    EXPECT_EQ(device.files(), (QStringList{changed, failing, good, refused}));
+    EXPECT_EQ(rowsAt(device.path(changed)), QStringList{u"S"_s});
+    EXPECT_EQ(device.registered().keys(), (QStringList{changed, failing, good, refused}));
 }
 
 // Listing pages that hand back continuation tokens in a circle end the pass, not the documents.

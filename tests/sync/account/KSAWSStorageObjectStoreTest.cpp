@@ -12,6 +12,7 @@
 #include "support/FakeIdentityServer.h"
 #include "support/FakeS3Server.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -240,22 +241,27 @@ TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarr
     EXPECT_TRUE(QDir(KSPaths::temporaryPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSeconds)
+TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSecondsWithTheirETags)
 {
     const auto storage = signedInStorage();
     s3.setNow(kStoredAt);
     for (const char *key : {"a.lntv", "b.lntv", "sub/c.lntv", "sub/deeper/d.lntv", "folder/"})
-        s3.putObject(kUserPrefix + key, "x");
+        s3.putObject(kUserPrefix + key, key);
     s3.putObject("us-east-1:identity-2/other.lntv", "x");
 
-    const KSAWSStorage::FileListing own{{"a.lntv", kStoredAtSeconds}, {"b.lntv", kStoredAtSeconds}};
+    const auto file = [&](const QString &name) {
+        const QString key = kUserPrefix + name;
+        return KSAWSStorage::ListedFile{kStoredAtSeconds, s3.etag(key)};
+    };
+    EXPECT_EQ(file("a.lntv").etag, '"' + QCryptographicHash::hash("a.lntv", QCryptographicHash::Md5).toHex() + '"');
+    const KSAWSStorage::FileListing own{{"a.lntv", file("a.lntv")}, {"b.lntv", file("b.lntv")}};
     for (const char *name : {"/", ""}) {
         const Ending listed = list(*storage, name);
         EXPECT_FALSE(listed.error);
         EXPECT_EQ(listed.listing, own) << name;
     }
     const Ending sub = list(*storage, "sub");
-    EXPECT_EQ(sub.listing, (KSAWSStorage::FileListing{{"c.lntv", kStoredAtSeconds}}));
+    EXPECT_EQ(sub.listing, (KSAWSStorage::FileListing{{"c.lntv", file("sub/c.lntv")}}));
 }
 
 TEST_F(KSAWSStorageObjectStoreTest, AListingOfManyPagesHoldsEveryFile)
@@ -266,7 +272,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingOfManyPagesHoldsEveryFile)
         const QString name = QStringLiteral("Outline %1.lntv").arg(i);
         s3.setNow(kStoredAt.addSecs(i));
         s3.putObject(kUserPrefix + name, "x");
-        expected.insert(name, kStoredAtSeconds.addSecs(i));
+        expected.insert(name, {kStoredAtSeconds.addSecs(i), s3.etag(kUserPrefix + name)});
     }
     s3.putObject(kUserPrefix + "sub/e.lntv", "x");  // a sub-folder takes a place on a page too
 

@@ -448,19 +448,35 @@ TEST_F(KSiCloudFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNe
         EXPECT_EQ(logged.filter(u"too large for a document (more than"_s).filter(name).size(), 1) << name.toStdString();
 }
 
-TEST_F(KSiCloudFilesTest, WhatAKilledMarkerWriteLeftIsRemovedButNothingElse)
+// A kill between staging a file in the cloud folder and its rename leaves the staged copy, which
+// the client would carry to every computer. The marker's go at once; a staged document or
+// structure once it is an hour old, as no computer can still be writing it; a fresh one (another
+// computer's, carried here while it is written there), a link and another program's file stay.
+TEST_F(KSiCloudFilesTest, WhatKilledWritesLeftIsRemovedOnceNoComputerCanStillBeWritingIt)
 {
     passes(*a);
     const QString folder = a->cloudFolder();
+    const QString oldDocument = u"/."_s + id(u"old"_s) + u".Qq11Ww"_s;
+    const QString oldStruct = u"/.struct.Xy12Zq"_s;
+    const QString freshDocument = u"/."_s + id(u"fresh"_s) + u".Rr22Tt"_s;
+    const QString notOurs = u"/.notes.txt.Ab34Cd"_s;
     TestFiles::write(folder + u"/..force.Ab12Cd"_s, "Fo");
     TestFiles::write(TestEnvironment::rootPath() + u"/elsewhere"_s, "keep");
     ASSERT_TRUE(QFile::link(TestEnvironment::rootPath() + u"/elsewhere"_s, folder + u"/..force.Zz99Yy"_s));
-    TestFiles::write(folder + u"/."_s + id(u"doc"_s) + u".Qq11Ww"_s, "a document's");
+    ASSERT_TRUE(QFile::link(TestEnvironment::rootPath() + u"/elsewhere"_s, folder + u"/."_s + id(u"link"_s) + u".Ll00Kk"_s));
+    for (const QString &name : {oldDocument, oldStruct, freshDocument, notOurs})
+        TestFiles::write(folder + name, "a whole file's bytes");
+    const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-7200);
+    for (const QString &name : {oldDocument, oldStruct, notOurs})
+        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(twoHoursAgo, folder + name));
     passes(*a);
-    EXPECT_FALSE(existsAt(folder + u"/..force.Ab12Cd"_s));
+    for (const QString &gone : {u"/..force.Ab12Cd"_s, oldDocument, oldStruct})
+        EXPECT_FALSE(existsAt(folder + gone)) << gone.toStdString();
+    for (const QString &stays : {freshDocument, notOurs})
+        EXPECT_TRUE(existsAt(folder + stays)) << stays.toStdString();
     EXPECT_TRUE(QFileInfo(folder + u"/..force.Zz99Yy"_s).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder + u"/."_s + id(u"link"_s) + u".Ll00Kk"_s).isSymLink());
     EXPECT_EQ(TestFiles::contents(TestEnvironment::rootPath() + u"/elsewhere"_s), "keep");
-    EXPECT_TRUE(existsAt(folder + u"/."_s + id(u"doc"_s) + u".Qq11Ww"_s));
 }
 
 TEST_F(KSiCloudFilesTest, ANameWithALineBreakNeverBreaksALogLine)

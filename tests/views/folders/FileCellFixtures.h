@@ -89,7 +89,7 @@ inline std::shared_ptr<DMDocument> makeDocument(const QString &title, const QStr
     document->setPassword(pin);
     document->setIsUnLocked(unlocked);
     document->setIsDownloading(downloading);
-    document->setModificationDate(QDateTime(QDate(2026, 3, 5), QTime(14, 7)));
+    document->setLastModificationTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7)).toSecsSinceEpoch());
     return document;
 }
 

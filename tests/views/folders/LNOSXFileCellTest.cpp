@@ -281,6 +281,25 @@ TEST(LNOSXFileCellTest, ReturnEndsTheEditAndLongTitlesAreCutOnlyOnScreen)
     EXPECT_EQ(cell.titleView()->toPlainText(), QStringLiteral("Short"));
 }
 
+// The rows are painted from a cell that is never shown, whose title view gets no resize events:
+// its title was cut at the width that view had when it was made ("…" for a short title), until
+// a resize of the window happened to show the cell.
+TEST(LNOSXFileCellTest, ACellThatIsNeverShownCutsItsTitleAtTheWidthItIsLaidOutTo)
+{
+    RecordingFileTree tree;
+    FileRow row(tree);
+    const QString title = QStringLiteral("Groceries for the week");
+    row.cell->configureViewWithItem(makeDocument(title).get());
+    for (const int width : {300, 120, 300}) {
+        row.cell->layoutForSize(QSize(width, 40));
+        const QString shown = row.cell->titleView()->toPlainText();
+        if (width == 300)
+            EXPECT_EQ(shown, title);
+        else
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Groc")) && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    }
+}
+
 // A folder's icon is its expand button: open or closed as the tree answers, always open and
 // inert while a search shows every group open. A document's icon is the file.
 TEST(LNOSXFileCellTest, TheFolderIconExpandsAndCollapsesButNotDuringASearch)

@@ -83,7 +83,7 @@ TEST_F(ManagerPaneTest, DeleteAsksFirstAndOnlyYesDeletes)
         pane->deleteSelected();
         QMessageBox *box = controller()->deleteConfirmation();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), u"Are you sure you want delete selected outlines?"_s);
+        EXPECT_EQ(box->text(), u"Are you sure you want to delete the selected outlines?"_s);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->parentWidget(), &window);
         // A second request while the question is open asks nothing more.

@@ -124,17 +124,6 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
     palette.setColor(QPalette::Window, GVBackView::defaultBackColor());
     view->setPalette(palette);
 
-    // Said before anything is typed, rather than after a request that cannot leave.
-    if (KSNetworkUserSessionProtocol *session = userSession(); session && !session->hasServer()) {
-        auto *notice = new QLabel(noServerText(), view);
-        notice->setObjectName(QStringLiteral("noServerLabel"));
-        notice->setTextFormat(Qt::PlainText);
-        notice->setWordWrap(true);
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setFont(FontMostUsed::helveticaNeueOfSize(14));
-        form->addWidget(notice);
-    }
-
     *titleLabel = label;
     *content = form;
     return view;

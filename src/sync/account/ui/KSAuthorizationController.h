@@ -46,7 +46,8 @@ public:
     // The session a request goes through; null, after telling the user, when no account server
     // is configured (and null without a session).
     KSNetworkUserSessionProtocol *sessionWithServer();
-    // The plain words of a session without a server, shown on every screen and as the alert.
+    // The plain words of a session without a server: the sheet's only message then, and the alert
+    // of a request made all the same.
     static QString noServerText();
 
     // The spinner while a request is on its way; null otherwise.

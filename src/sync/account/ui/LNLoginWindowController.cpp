@@ -1,10 +1,15 @@
 #include "LNLoginWindowController.h"
 
+#include "GVBackView.h"
 #include "GVLoginViewController.h"
 
 #include "foundation/design/KSImageStore.h"
+#include "sync/account/KSAuthorizationControllerDataSource.h"
 
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 LNLoginWindowController::LNLoginWindowController(QWidget *parent)
     : QDialog(parent)
@@ -39,19 +44,63 @@ void LNLoginWindowController::setAuthorizationControllerDataSource(KSAuthorizati
     }
 }
 
-// Built when first shown, so that the opener has set data source and delegate.
+void LNLoginWindowController::setVisible(bool visible)
+{
+    // Before the dialog places itself over its opener, which takes its size.
+    if (visible && !m_navigationController && !m_noServerLabel) {
+        if (hasServer())
+            makeScreens();
+        else
+            makeNoServerMessage();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool LNLoginWindowController::hasServer() const
+{
+    KSNetworkUserSessionProtocol *session =
+        m_dataSource ? m_dataSource->authorisationNetworkUserSession(nullptr) : nullptr;
+    return !session || session->hasServer();
+}
+
+void LNLoginWindowController::makeScreens()
+{
+    m_navigationController = new KSNavigationController(new KSViewController, this);
+    KSNavigationView *screens = m_navigationController->view();
+    screens->setParent(this);
+    screens->setGeometry(0, kTopBand, width(), height() - kTopBand);
+    screens->show();
+}
+
+// A form, a sign-up and a password restore that could only fail would promise what cannot be.
+void LNLoginWindowController::makeNoServerMessage()
+{
+    m_cancelButton->hide();
+    auto *page = new GVBackView(this);
+    m_noServerLabel = new QLabel(KSAuthorizationController::noServerText(), page);
+    m_noServerLabel->setObjectName(QStringLiteral("noServerLabel"));
+    m_noServerLabel->setTextFormat(Qt::PlainText);
+    m_noServerLabel->setWordWrap(true);
+    m_noServerLabel->setAlignment(Qt::AlignCenter);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, page);
+    m_closeButton = buttons->button(QDialogButtonBox::Close);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    connect(m_closeButton, &QPushButton::clicked, this, &LNLoginWindowController::endModal);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 28, 24, 16);
+    layout->setSpacing(20);
+    layout->addWidget(m_noServerLabel);
+    layout->addWidget(buttons);
+    const int pageWidth = 400;
+    setFixedSize(pageWidth, page->hasHeightForWidth() ? page->heightForWidth(pageWidth) : page->sizeHint().height());
+    page->setGeometry(rect());
+}
+
 void LNLoginWindowController::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_navigationController) {
-        m_navigationController = new KSNavigationController(new KSViewController, this);
-        KSNavigationView *screens = m_navigationController->view();
-        screens->setParent(this);
-        screens->setGeometry(0, kTopBand, width(), height() - kTopBand);
-        screens->show();
-    }
     // Each opening starts at the sign-in screen.
-    if (m_navigationController->controllersArray().size() == 1)
+    if (m_navigationController && m_navigationController->controllersArray().size() == 1)
         pushLoginScreen();
 }
 

@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -330,36 +332,35 @@ TEST_F(AccountScreensTest, RestoreChecksTheAddressAndTheNetworkThenShowsTheResul
     EXPECT_TRUE(SheetFixture::takeAlerts().isEmpty());
 }
 
-// Without an account server every screen says so at once, and its button sends nothing.
-TEST_F(AccountScreensTest, WithoutAServerEachScreenSaysSoAndSendsNothing)
+// Without an account server the sheet once showed an active sign-in form, Sign Up and Forgot
+// Password under its message. It shows the message and a Close button only.
+TEST_F(AccountScreensTest, WithoutAServerTheSheetShowsOnlyItsMessageAndClose)
 {
     session.server = false;
-    Reachability::overrideInternetAvailable(true);
     sheet.open();
-    const auto says = [this] {
-        auto *notice = sheet.outlet<QLabel>("noServerLabel");
-        return notice && notice->isVisible() && notice->text() == "No Lintavo Server is configured";
-    };
-    EXPECT_TRUE(says());
+    LNLoginWindowController *shown = sheet.sheet;
+    EXPECT_FALSE(shown->navigationController());
+    EXPECT_TRUE(shown->findChildren<QLineEdit *>().isEmpty());
+    ASSERT_TRUE(shown->noServerLabel());
+    EXPECT_TRUE(shown->noServerLabel()->isVisible());
+    EXPECT_EQ(shown->noServerLabel()->text(), "No Lintavo Server is configured");
+    QStringList buttons;
+    for (const QAbstractButton *button : shown->findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            buttons << button->text().remove(u'&');
+    }
+    EXPECT_EQ(buttons, QStringList{"Close"});
+    QTest::mouseClick(shown->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheetOpen());
+    EXPECT_EQ(sheet.recorder.dismissals, 1);
+}
+
+// A server whose setting went away while a screen is open: its request tells so and sends nothing.
+TEST_F(AccountScreensTest, ARequestWithoutAServerSaysSoAndSendsNothing)
+{
+    sheet.open();
+    session.server = false;
     login("ann@example.org", "pw");
-    EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
-
-    openSignUp();
-    EXPECT_TRUE(says());
-    sheet.type("userNameField", "Ann");
-    sheet.type("emailField", "ann@example.org");
-    sheet.type("passwordField", "pw");
-    sheet.type("confirmPasField", "pw");
-    sheet.outlet<QCheckBox>("termsOfUseCheckBox")->setChecked(true);
-    sheet.click("signUpButton");
-    EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
-    sheet.click("backButton");
-    sheet.settleTransition();
-
-    openRestore();
-    EXPECT_TRUE(says());
-    sheet.type("emailField", "ann@example.org");
-    sheet.click("rememberMeButton");
     EXPECT_EQ(SheetFixture::takeAlerts(), QStringList{"No Lintavo Server is configured"});
     EXPECT_TRUE(session.calls.isEmpty());
     EXPECT_FALSE(sheet.spinning());
