@@ -416,8 +416,10 @@ bool KSiCloudService::startLoadingFiles()
 
 void KSiCloudService::checkDownloadingFilesState()
 {
-    QMutexLocker downloading(&m_lockDownloadingFiles);
+    // In the order startLoadingFiles takes them (the list, then the downloads): the other order
+    // could deadlock with it.
     QMutexLocker listed(&m_lockCloudItemsURLs);
+    QMutexLocker downloading(&m_lockDownloadingFiles);
     m_downloadingFiles.removeIf([this](const QUrl &url) { return isDownloadedLatestVersion(url); });
 }
 
