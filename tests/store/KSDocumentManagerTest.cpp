@@ -453,9 +453,10 @@ TEST_F(StoreTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorkersStop)
             && events.count(u"started"_s) == events.count(u"finished"_s) + events.count(u"gave way"_s);
     };
     ASSERT_TRUE(QTest::qWaitFor(allFinished, 10000));
+    // The checks that run again may give way once more, to other work that the store sends the
+    // file thread meanwhile (on a busy machine a timer's pass can come between).
     const QStringList seen = takeEvents();
     EXPECT_EQ(seen.mid(0, 2), (QStringList{u"started"_s, u"gave way"_s}));
-    EXPECT_EQ(seen.count(u"gave way"_s), 1);
     EXPECT_GE(seen.count(u"finished"_s), 1);
 
     const auto [otherStore, otherDoc] = openAsAnotherWritersDocument(u"Quit while checked"_s);
