@@ -71,7 +71,7 @@ struct Home : TemporaryHome
 // A store on the documents folder of the home this process runs in, its first load done.
 struct LoadedStore
 {
-    KSDocumentManager store{KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)}};
+    KSDocumentManager store{KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)}};
 
     LoadedStore()
     {

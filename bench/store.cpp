@@ -6,10 +6,16 @@
 // process (this program started with --open), which
 //   - loads the document through the store (scan of the folder, then opening the document),
 //     paired with expat fed the same file in 64 KiB slices from disk in the same process,
-//   - edits one row and saves (the first save after opening), then edits and saves again (a
+//   - edits one row and saves at once (the first save after opening, while the check of the
+//     file's base version waits to run), then, once that check is done, edits and saves again (a
 //     later save), each paired with a temporary file written with the same bytes, fsync'd and
 //     renamed into place,
-// so each pair's child opens the file the previous one wrote.
+//   - measures the main thread's longest stall during each save (the copy of the changed rows and
+//     taking the result back), paired with its longest stall while the file thread writes the
+//     same bytes without the store,
+// so each pair's child opens the file the previous one wrote. Two more children per pair open the
+// document: one quits at once, the other waits for the check of the base version, which the quit
+// cancels and the save does not wait for: the quit and the save's stall, each against the check.
 //
 // In one process: the same store loads, edits and saves the document again and again, its
 // heap warm from the previous pair.
@@ -24,15 +30,19 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/archive/KSArch.h"
+#include "model/threads/KSWorkerThread.h"
 #include "model/tree/KSTreeSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <expat.h>
 #include <fcntl.h>
@@ -41,6 +51,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdio>
 #include <optional>
 
@@ -61,7 +73,7 @@ struct Store
 
     Store()
         : store(std::make_unique<KSDocumentManager>(
-            KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)}))
+            KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)}))
     {
         store->setDelegate(&waiter);
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
@@ -82,6 +94,48 @@ struct Store
         FileThreadWait::drain();
     }
 };
+
+// Runs the main thread's event loop until done() and returns the longest time between two turns
+// of it: the longest the main thread was held meanwhile. A timer of no interval marks each turn.
+double longestStallUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.restart();
+        if (done())
+            loop.quit();
+    });
+    sinceTurn.start();
+    turn.start();
+    loop.exec();
+    return longest;
+}
+
+// The work queued on the file-processing thread so far done and reported back: the main thread's
+// longest stall meanwhile.
+double drainMeasuringStall()
+{
+    std::atomic_bool done = false;
+    KSFileProcessingThread::instance().performBlock(
+        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+    return longestStallUntil([&done] { return done.load(); });
+}
+
+// Until the file-processing thread has nothing left to do, the checks that give way included.
+void waitUntilIdle()
+{
+    do {
+        std::atomic_bool done = false;
+        KSFileProcessingThread::instance().queueBlockWhenIdle(
+            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
+        longestStallUntil([&done] { return done.load(); });
+    } while (KSArch::hasPendingBaseChecks());
+}
 
 // Freed memory is handed back first, so that what remains is what is in use.
 long residentKilobytes()
@@ -137,6 +191,8 @@ double expatPass(const QString &path)
 // The save's floor: a temporary file with the same bytes, fsync'd and renamed into place.
 double plainWrite(const QString &folder, const QByteArray &bytes)
 {
+    if (bytes.isEmpty())
+        std::fprintf(stderr, "nothing to write\n");
     const QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.floor.tmp"));
     const QByteArray target = QFile::encodeName(folder + QStringLiteral("/floor"));
     QElapsedTimer timer;
@@ -147,6 +203,13 @@ double plainWrite(const QString &folder, const QByteArray &bytes)
         std::fprintf(stderr, "plain write failed\n");
     ::close(fd);
     return milliseconds(timer);
+}
+
+// The stall's floor: the main thread's longest stall while the file thread writes the bytes.
+double plainWriteStall(const QString &folder, const QByteArray &bytes)
+{
+    KSFileProcessingThread::instance().performBlock([folder, bytes] { plainWrite(folder, bytes); });
+    return drainMeasuringStall();
 }
 
 QByteArray fileBytes(const QString &path)
@@ -175,7 +238,7 @@ std::pair<QString, QString> makeDocument(int rows)
 struct Pair
 {
     double load = 0;           // through the store
-    double afterLoad = 0;      // what the load left to the file-processing thread, until done
+    double check = 0;          // the check of the base version after opening, left to run whole
     double parse = 0;          // expat in slices
     double firstSave = 0;      // the first save after opening, from its start until written
     double firstWrite = 0;     // its floor
@@ -183,13 +246,19 @@ struct Pair
     double laterSave = 0;
     double laterWrite = 0;
     double laterMain = 0;
+    double firstStall = 0;     // the main thread's longest stall during the first save
+    double laterStall = 0;
+    double firstStallFloor = 0;  // during a plain write of the same bytes
+    double laterStallFloor = 0;
     double resident = 0;       // bytes per loaded row
+    double quit = 0;           // stopping the workers right after opening
 
     // Its figures in one line of text, for the child process to hand them over.
     auto fields()
     {
-        return std::array{&load,      &afterLoad, &parse,      &firstSave, &firstWrite,
-                          &firstMain, &laterSave, &laterWrite, &laterMain, &resident};
+        return std::array{&load,       &check,           &parse,           &firstSave,  &firstWrite,
+                          &firstMain,  &laterSave,       &laterWrite,      &laterMain,  &firstStall,
+                          &laterStall, &firstStallFloor, &laterStallFloor, &resident,   &quit};
     }
     QByteArray line()
     {
@@ -230,35 +299,60 @@ std::optional<Pair> openEditSave(int rows, const QString &docID, const QString &
         return std::nullopt;
     }
     pair.load = milliseconds(timer);
-    // With the storage readied for the first save, which the loaded document holds too, and the
-    // file's base version checked.
-    timer.restart();
-    FileThreadWait::drain();
-    pair.afterLoad = milliseconds(timer);
-    pair.resident = double(residentKilobytes() - before) * 1024.0 / rows;
 
-    // One edit, then a save: the milliseconds it held the main thread, and its whole time.
-    const auto editAndSave = [&](const QString &title, double &main, double &save, double &write) {
+    // One edit, then a save: the milliseconds it held the main thread in the call, its longest
+    // stall of the main thread until written and taken back, and its whole time.
+    const auto editAndSave = [&](const QString &title, double &main, double &stall, double &save,
+                                 double &write, double &stallFloor) {
         std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(title);
         timer.restart();
         cold.store->saveModifiedDocs();
         main = milliseconds(timer);
-        FileThreadWait::drain();
+        stall = std::max(main, drainMeasuringStall());
         save = milliseconds(timer);
-        write = plainWrite(folder, fileBytes(docPath));
+        const QByteArray bytes = fileBytes(docPath);
+        write = plainWrite(folder, bytes);
+        stallFloor = plainWriteStall(folder, bytes);
     };
-    editAndSave(QStringLiteral("Edited %1").arg(tag), pair.firstMain, pair.firstSave, pair.firstWrite);
-    editAndSave(QStringLiteral("Edited again %1").arg(tag), pair.laterMain, pair.laterSave, pair.laterWrite);
+    // Right after opening: the save does not wait for the check of the base version.
+    editAndSave(QStringLiteral("Edited %1").arg(tag), pair.firstMain, pair.firstStall, pair.firstSave,
+                pair.firstWrite, pair.firstStallFloor);
+    // The check, which gave way to the save, has nothing left to do once the file is written.
+    waitUntilIdle();
+    pair.resident = double(residentKilobytes() - before) * 1024.0 / rows;
+    editAndSave(QStringLiteral("Edited again %1").arg(tag), pair.laterMain, pair.laterStall, pair.laterSave,
+                pair.laterWrite, pair.laterStallFloor);
     return pair;
+}
+
+// Opens the document through a new store and then quits at once, which cancels the check of the
+// file's base version (how long stopping the workers takes), or waits for that check to end (how
+// long it runs).
+std::optional<double> openAndQuitOrCheck(const QString &docID, bool quit)
+{
+    Store cold;
+    cold.load();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(cold.store->rawData()->itemByID(docID));
+    if (!doc || !doc->loadContent()) {
+        std::fprintf(stderr, "the document did not load\n");
+        return std::nullopt;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (quit)
+        KSWorkerThread::stopAll();
+    else
+        waitUntilIdle();
+    return milliseconds(timer);
 }
 
 void report(const QList<Pair> &pairs, int rows)
 {
-    QList<double> loads, afterLoads, parses, loadRatios, firstSaves, firstWrites, firstRatios, firstMains, laterSaves,
-        laterWrites, laterRatios, laterMains, residents;
+    QList<double> loads, checks, parses, loadRatios, firstSaves, firstWrites, firstRatios, firstMains, laterSaves,
+        laterWrites, laterRatios, laterMains, residents, firstStalls, laterStalls, firstStallFloors, laterStallFloors,
+        firstStallRatios, laterStallRatios, firstSaveToChecks, quits, quitRatios;
     for (const Pair &pair : pairs) {
         loads << pair.load;
-        afterLoads << pair.afterLoad;
         parses << pair.parse;
         loadRatios << pair.load / pair.parse;
         firstSaves << pair.firstSave;
@@ -270,12 +364,27 @@ void report(const QList<Pair> &pairs, int rows)
         laterRatios << pair.laterSave / pair.laterWrite;
         laterMains << pair.laterMain;
         residents << pair.resident;
+        firstStalls << pair.firstStall;
+        laterStalls << pair.laterStall;
+        firstStallFloors << pair.firstStallFloor;
+        laterStallFloors << pair.laterStallFloor;
+        firstStallRatios << pair.firstStall / std::max(pair.firstStallFloor, 0.001);
+        laterStallRatios << pair.laterStall / std::max(pair.laterStallFloor, 0.001);
+        if (pair.check > 0) {
+            checks << pair.check;
+            firstSaveToChecks << pair.firstStall / pair.check;
+            quits << pair.quit;
+            quitRatios << pair.quit / pair.check;
+        }
     }
     const double perRow = 1e3 / rows;  // milliseconds to microseconds per row
     std::printf("    load through the store  %9.1f ms (%5.2f us a row)   expat in 64 KiB slices %8.1f ms   "
                 "ratio %5.2f (goal 3)\n",
                 median(loads), median(loads) * perRow, median(parses), median(loadRatios));
-    std::printf("    then on the file-processing thread (the check of the base version): %.1f ms\n", median(afterLoads));
+    if (!checks.isEmpty())
+        std::printf("    the check of the base version after opening, run whole: %.1f ms; the main thread's longest "
+                    "stall during a save right after opening is %.3f of it\n",
+                    median(checks), median(firstSaveToChecks));
     std::printf("    first save after opening %8.1f ms (%5.2f us a row)   write + fsync + rename %8.1f ms   "
                 "ratio %5.2f (goal 3)\n",
                 median(firstSaves), median(firstSaves) * perRow, median(firstWrites), median(firstRatios));
@@ -285,6 +394,14 @@ void report(const QList<Pair> &pairs, int rows)
     std::printf("    of a save, the part on the main thread: %.1f ms for the first save after opening, %.1f ms for "
                 "a later one (goal 50 at 100,000 rows)\n",
                 median(firstMains), median(laterMains));
+    std::printf("    the main thread's longest stall during a save: %.1f ms for the first save after opening, %.1f ms "
+                "for a later one (goal 16 at 100,000 rows, 50 at 1,000,000); during a plain write of the same "
+                "bytes %.1f and %.1f ms; ratios %.2f and %.2f\n",
+                median(firstStalls), median(laterStalls), median(firstStallFloors), median(laterStallFloors),
+                median(firstStallRatios), median(laterStallRatios));
+    if (!quits.isEmpty())
+        std::printf("    a quit right after opening: %.1f ms, %.3f of the check of the base version it cancels\n",
+                    median(quits), median(quitRatios));
     std::printf("    resident memory per loaded row: %.0f bytes (goal 1 KB)\n", median(residents));
 }
 
@@ -314,10 +431,16 @@ void measure(int rows, int runs)
     for (int run = 0; run < runs; ++run) {
         const QByteArray output = runChild({QStringLiteral("--open"), QString::number(rows), docID, docPath,
                                             QString::number(run)});
+        std::optional<Pair> pair;
         for (const QByteArray &line : output.split('\n')) {
-            if (const std::optional<Pair> pair = Pair::fromLine(line))
-                pairs << *pair;
+            if (!pair)
+                pair = Pair::fromLine(line);
         }
+        if (!pair)
+            continue;
+        pair->quit = runChild({QStringLiteral("--quit"), docID}).trimmed().toDouble();
+        pair->check = runChild({QStringLiteral("--check"), docID}).trimmed().toDouble();
+        pairs << *pair;
     }
     std::printf("  written by another process, each pair opened by a fresh one:\n");
     report(pairs, rows);
@@ -339,7 +462,7 @@ int main(int argc, char **argv)
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     // The children work in the home of the run that started them.
     std::unique_ptr<QTemporaryDir> home;
-    if (mode != "--write" && mode != "--open") {
+    if (mode != "--write" && mode != "--open" && mode != "--quit" && mode != "--check") {
         home = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", QFile::encodeName(home->path()));
     }
@@ -356,6 +479,14 @@ int main(int argc, char **argv)
         if (!pair)
             return 1;
         std::printf("%s\n", pair->line().constData());
+        return 0;
+    }
+
+    if ((mode == "--quit" || mode == "--check") && argc == 3) {
+        const std::optional<double> time = openAndQuitOrCheck(QString::fromLocal8Bit(argv[2]), mode == "--quit");
+        if (!time)
+            return 1;
+        std::printf("%f\n", *time);
         return 0;
     }
 

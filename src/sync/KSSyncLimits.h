@@ -3,7 +3,7 @@
 // out, so that one file cannot fill the memory or the documents folder.
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace KSSyncLimits {
 
@@ -13,5 +13,10 @@ inline constexpr char kMaxDocumentBytesKey[] = "syncMaxDocumentBytes";
 inline constexpr qint64 kDefaultMaxDocumentBytes = qint64(256) * 1024 * 1024;
 
 qint64 maxDocumentBytes();
+
+// A size cap as the user reads it ("256 MB").
+QString capText(qint64 bytes);
+// Logs once (again only when the cap changes) that the file is left out of the sync for its size.
+void logLeftOut(const QString &name);
 
 }  // namespace KSSyncLimits

@@ -7,7 +7,7 @@
 #include "platform/KSUserDefaults.h"
 
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QThread>
 #include <QTimer>
 
@@ -18,7 +18,7 @@
 // so it waits for work in progress and no later work finds the service.
 struct KSSyncService::Anchor
 {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;  // standard: ThreadSanitizer sees its order, unlike QRecursiveMutex's
     KSSyncService *service = nullptr;
     QTimer *timer = nullptr;  // sync thread only; a child of the sync thread's context
 

@@ -25,7 +25,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -89,7 +89,8 @@ private:
 
     void deleteItemLocked(const QString &key, const QString &service);
 
-    mutable QRecursiveMutex m_mutex;
+    // A standard mutex: ThreadSanitizer sees its order, which QRecursiveMutex hides in Qt's library.
+    mutable std::recursive_mutex m_mutex;
     const QString m_filePath;
     bool m_modified = false;
     QMap<QString, ItemList> m_syncedItems;  // list name -> list; an emptied list stays

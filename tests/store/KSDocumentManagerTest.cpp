@@ -16,11 +16,19 @@
 #include "model/document/DMAppSettings.h"
 #include "model/files/KSFileManager.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/threads/KSSyncThread.h"
+#include "model/threads/KSWorkerThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/store/KSDocInfoArch.h"
 #include "model/store/KSDocumentManager.h"
+#include "platform/KSScheduler.h"
+#include "sync/KSSyncManager.h"
+#include "sync/SyncTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -62,7 +71,7 @@ protected:
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
     RecordingStoreDelegate delegate;
 
-    std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h})
+    std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h, 1h})
     {
         auto store = std::make_unique<KSDocumentManager>(timing);
         store->setDocumentFactory(factory);
@@ -311,34 +320,33 @@ TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
     EXPECT_FALSE(doc->modified());
 }
 
-// The ordinary case: a document written by an earlier run is opened, edited and saved. Its first
-// save copies the base version the load found instead of reading the file again, and writes the
-// very bytes that a save of the process that wrote the file writes. Whether the file's base
-// version can be copied is checked on the file-processing thread after the load (the window
-// shows the rows meanwhile); a save asked for as soon as the document is open finds it checked,
-// whether the document came with the first load, as the last open one does at start, or was read
-// when it was opened. At start the program holds the check until the rows are painted: it runs
-// once released, and a save before that reads the base itself and writes the same bytes.
+// The ordinary case: a document written by an earlier run is opened, edited and saved. Once the
+// file-processing thread has checked that the file's base version reads back into its own bytes
+// (it does so when it has nothing else to do, after the load), the first save copies that base
+// version instead of reading the file again; a save that comes before the check reads the base
+// itself. Either way it writes the very bytes that a save of the process that wrote the file
+// writes, whether the document came with the first load, as the last open one does at start, or
+// was read when it was opened.
 TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
 {
-    enum class Hold { None, ReleasedBeforeSave, ReleasedAfterSave };
     const auto copyFiles = [](const QString &from, const QString &to) {
         for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)));
     };
+    // checkFirst: the save waits for the check of the base version (which the file of another
+    // writer gets), or comes before it; none: no check comes (this process wrote the file).
     const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad,
-                                     Hold hold) {
-        if (hold != Hold::None)
+                                     std::optional<bool> checkFirst) {
+        // Held, the check cannot run before the save.
+        if (checkFirst == false)
             KSArch::holdBaseChecks();
         if (withFirstLoad)
             store.setDocumentToReadWithFirstLoad(docID);
         load(store);
         const DocumentPtr doc = documentWithID(store, docID);
         EXPECT_TRUE(doc && (withFirstLoad ? doc->isContentLoaded() : doc->loadContent()));
-        if (hold == Hold::ReleasedBeforeSave) {
-            drain();
-            EXPECT_FALSE(KSArch::copiesBaseVersionOf(doc->path()));  // the file thread is idle: held
-            KSArch::releaseBaseChecks();
+        if (checkFirst == true) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return !KSArch::hasPendingBaseChecks(); }, 10000));
         }
         // What the save finds, seen on the file-processing thread right before it.
         bool copied = false;
@@ -347,7 +355,7 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         setRowTitle(doc, 1, u"b edited"_s);
         save(store);
         EXPECT_FALSE(store.needToSave());
-        if (hold == Hold::ReleasedAfterSave) {
+        if (checkFirst == false) {
             KSArch::releaseBaseChecks();  // the check of the file the save replaced changes nothing
             drain();
         }
@@ -357,13 +365,12 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
     {
         const char *name;
         bool withFirstLoad;
-        Hold hold;
-        bool copied;
+        bool checkFirst;
     } cases[] = {
-        {"read with the first load", true, Hold::None, true},
-        {"read when opened", false, Hold::None, true},
-        {"checks held at start, released before the save", true, Hold::ReleasedBeforeSave, true},
-        {"checks held at start, saved before the release", true, Hold::ReleasedAfterSave, false},
+        {"read with the first load, checked before the save", true, true},
+        {"read when opened, checked before the save", false, true},
+        {"read with the first load, saved before the check", true, false},
+        {"read when opened, saved before the check", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,15 +382,240 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         {
             auto store = makeStore();
             copyFiles(store->documentsFolder(), earlierRun.path());
-            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, Hold::None).first;
+            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, std::nullopt).first;
         }
         OwnDataFolder reopened;
         auto store = makeStore();
         copyFiles(earlierRun.path(), store->documentsFolder());
-        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.hold);
-        EXPECT_EQ(copied, c.copied);
+        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.checkFirst);
+        EXPECT_EQ(copied, c.checkFirst);
         EXPECT_EQ(afterReopen, neverClosed);
     }
+}
+
+// The check of a base version after a load only spares later saves a reading: it gives way to a
+// save asked for while it runs, which goes first, and runs again afterwards (where it finds the
+// file the save wrote and has nothing left to do). When the workers stop, as the program quits,
+// a running check is cancelled, neither waited for nor raced.
+TEST_F(StoreTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorkersStop)
+{
+    // The next check to start holds there until the main thread lets it go.
+    QMutex mutex;
+    QStringList events;
+    QSemaphore started, proceed;
+    std::atomic_bool holdNextStart = false;
+    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+        const char *names[] = {"started", "finished", "gave way", "cancelled"};
+        {
+            QMutexLocker locker(&mutex);
+            events << QString::fromLatin1(names[int(event)]);
+        }
+        if (event == KSArch::BaseCheckEvent::Started && holdNextStart.exchange(false)) {
+            started.release();
+            proceed.acquire();
+        }
+    });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    const auto takeEvents = [&] {
+        QMutexLocker locker(&mutex);
+        return std::exchange(events, {});
+    };
+    // A document written by an earlier run, opened by a store in a folder of its own (so that
+    // this process has never read or written its file), with its check held at the start.
+    std::list<OwnDataFolder> folders;
+    const auto openAsAnotherWritersDocument = [&](const QString &title) {
+        const QString written = makeStore()->documentsFolder();
+        const QString id = savedDocument(title, {u"a"_s, u"b"_s, u"c"_s});
+        folders.emplace_back();
+        auto store = makeStore();
+        takeEvents();
+        holdNextStart = true;
+        for (const QString &name : QDir(written).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(QFile::copy(QDir(written).filePath(name), QDir(store->documentsFolder()).filePath(name)));
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, id);
+        EXPECT_TRUE(doc && doc->loadContent());
+        EXPECT_TRUE(started.tryAcquire(1, 10000));
+        return std::pair{std::move(store), doc};
+    };
+
+    const auto [store, doc] = openAsAnotherWritersDocument(u"Saved while checked"_s);
+    setRowTitle(doc, 1, u"b saved while checking"_s);
+    store->saveModifiedDocs();
+    proceed.release();
+    drain();
+    EXPECT_TRUE(TestFiles::contents(doc->path()).contains("b saved while checking"));
+    // The check that gave way runs again, with the others of the load (of "struct" and the
+    // settings), once the save is done; each one to its end.
+    const auto allFinished = [&] {
+        QMutexLocker locker(&mutex);
+        return events.count(u"finished"_s) >= 1
+            && events.count(u"started"_s) == events.count(u"finished"_s) + events.count(u"gave way"_s);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allFinished, 10000));
+    // The checks that run again may give way once more, to other work that the store sends the
+    // file thread meanwhile (on a busy machine a timer's pass can come between).
+    const QStringList seen = takeEvents();
+    EXPECT_EQ(seen.mid(0, 2), (QStringList{u"started"_s, u"gave way"_s}));
+    EXPECT_GE(seen.count(u"finished"_s), 1);
+
+    const auto [otherStore, otherDoc] = openAsAnotherWritersDocument(u"Quit while checked"_s);
+    // Let go only once the stop has begun, from inside it.
+    QMetaObject::invokeMethod(qApp, [&proceed] { proceed.release(); }, Qt::QueuedConnection);
+    KSWorkerThread::stopAll();
+    EXPECT_TRUE(KSFileProcessingThread::instance().thread()->isFinished());
+    // Nothing started after the cancelled one.
+    const QStringList atStop = takeEvents();
+    EXPECT_EQ(atStop.count(u"cancelled"_s), 1);
+    EXPECT_EQ(atStop.mid(atStop.size() - 2), (QStringList{u"started"_s, u"cancelled"_s}));
+}
+
+// A store that goes while its file thread works for it (a save, a load): the work ends without
+// it, and what it wrote is written whole. Then the program's end while another writer's base
+// version is being checked and a sync pass runs: the workers finish or cancel what they do and
+// are joined, and the end waits for neither a check nor a cycle.
+TEST_F(StoreTest, AStoreGoesWhileItsThreadWorksAndTheWorkersStopDuringACheckAndASyncPass)
+{
+    const QString docID = savedDocument(u"Kept"_s, {u"a"_s, u"b"_s});
+    QString path;
+    {
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc && doc->loadContent());
+        path = doc->path();
+        for (int i = 0; i < 20000; ++i) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setTitle(u"row %1"_s.arg(i));
+            doc->context()->addChild(row);
+        }
+        store->saveModifiedDocs();
+        store->scanDocumentsFolder();
+    }
+    drain();
+    EXPECT_TRUE(TestFiles::contents(path).contains("row 19999"));
+
+    // Another writer's document, whose check holds at its start; a sync pass that works on.
+    std::list<OwnDataFolder> folders;
+    const QString written = makeStore()->documentsFolder();
+    folders.emplace_back();
+    auto store = makeStore();
+    for (const QString &name : QDir(written).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(QDir(written).filePath(name), QDir(store->documentsFolder()).filePath(name)));
+    QSemaphore checking, passing, proceed;
+    std::atomic_bool cancelled = false;
+    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+        if (event == KSArch::BaseCheckEvent::Cancelled)
+            cancelled = true;
+        if (event == KSArch::BaseCheckEvent::Started && !checking.available()) {
+            checking.release();
+            proceed.acquire();
+        }
+    });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    Journal journal;
+    ScriptedService service(u"iCloud"_s, &journal);
+    std::atomic_bool passEnded = false;
+    service.work = [&](const KSSyncService::PassPtr &) {
+        passing.release();
+        proceed.acquire();
+        passEnded = true;
+    };
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    load(*store);
+    ASSERT_TRUE(documentWithID(*store, docID)->loadContent());
+    KSSyncManager::instance().sync();
+    ASSERT_TRUE(checking.tryAcquire(1, 10000));
+    ASSERT_TRUE(passing.tryAcquire(1, 10000));
+
+    // Let both go only once the stop has begun, from inside it.
+    QMetaObject::invokeMethod(qApp, [&proceed] { proceed.release(2); }, Qt::QueuedConnection);
+    KSWorkerThread::stopAll();
+    EXPECT_TRUE(KSFileProcessingThread::instance().thread()->isFinished());
+    EXPECT_TRUE(KSSyncThread::instance().thread()->isFinished());
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(passEnded);
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
+}
+
+// An edit is written a second after the changes and the typing stop: each change or key starts
+// the second again, one pass runs at a time (a change during a pass is written by the one after
+// it), and while typing goes on, the autosave still writes at its period.
+TEST_F(StoreTest, AnEditIsSavedASecondAfterTheChangesAndTheTypingStop)
+{
+    KSManualClock clock;
+    const QString docID = savedDocument(u"Typed"_s, {u"a"_s, u"b"_s});
+    auto store = makeStore({1h, 1h, 1000ms});
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc && doc->loadContent());
+    const auto written = [&doc] { return TestFiles::contents(doc->path()); };
+    const auto saves = [this] { return delegate.count(u"saved"_s); };
+    const qsizetype before = saves();
+
+    setRowTitle(doc, 0, u"a typed"_s);
+    clock.advance(600);
+    store->noteTypingActivity();  // a key at 600
+    clock.advance(999);
+    drain();
+    EXPECT_EQ(saves(), before) << "the typing went on";
+    setRowTitle(doc, 1, u"b typed"_s);  // and a change at 1599
+    clock.advance(999);
+    drain();
+    EXPECT_EQ(saves(), before);
+    clock.advance(1);
+    drain();
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_TRUE(written().contains("a typed") && written().contains("b typed"));
+
+    // Quiet again: nothing more is written.
+    clock.advance(5000);
+    drain();
+    EXPECT_EQ(saves(), before + 1);
+
+    // A change while a pass is under way (the disk is slow) is written by one pass after it.
+    QSemaphore held, release;
+    KSFileProcessingThread::instance().performBlock([&] {
+        held.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(held.tryAcquire(1, 10000));
+    setRowTitle(doc, 0, u"a again"_s);
+    clock.advance(1000);
+    EXPECT_TRUE(store->isSaving());
+    setRowTitle(doc, 1, u"b again"_s);
+    clock.advance(1000);
+    setRowTitle(doc, 0, u"a once more"_s);
+    clock.advance(1000);
+    release.release();
+    drain();
+    drain();
+    EXPECT_EQ(saves(), before + 3);
+    EXPECT_TRUE(written().contains("a once more") && written().contains("b again"));
+}
+
+// A row of 50 MB (an OPML file's line, say, well under the size caps) is written and read back
+// whole: only the window shows a bounded part of it.
+TEST_F(StoreTest, AHugeRowIsSavedAndReadBackWhole)
+{
+    const QString huge = u"start "_s + QString(50'000'000, u'x') + u" end"_s;
+    QString docID;
+    {
+        auto store = makeStore();
+        load(*store);
+        docID = addDocument(store->rawData(), u"Huge"_s, {huge, u"after"_s})->ID();
+        save(*store);
+        EXPECT_FALSE(store->saveFailure());
+    }
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc && doc->loadContent());
+    const QStringList titles = rowTitles(doc);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles.first().size(), huge.size());
+    EXPECT_TRUE(titles.first() == huge);
+    EXPECT_EQ(titles.last(), u"after"_s);
 }
 
 // What the store wrote itself holds nothing new: a scan after a save reads it neither again nor

@@ -59,7 +59,7 @@ protected:
 
     std::unique_ptr<KSDocumentManager> loadedStore()
     {
-        auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(factory);
         store->setDelegate(&delegate);
         store->setFtValidationBlock(&isStoreFile);

@@ -71,5 +71,5 @@ struct DocumentFiles
 
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
     std::unique_ptr<KSDocumentManager> files =
-        std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
+        std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)});
 };

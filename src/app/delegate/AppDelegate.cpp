@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "LNDesktopEntry.h"
+#include "LNSaveFailureBar.h"
 #include "LNWindowContent.h"
 
 #include "editing/folders/LNFileManagerViewModel.h"
@@ -78,6 +79,10 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
         quit.syncManager = m_environment.syncManager;
     if (!quit.isStoreSavePending && m_environment.store)
         quit.isStoreSavePending = [store = m_environment.store] { return store->shouldSyncAfterSave(); };
+    if (!quit.unsavedChangesFailure && m_environment.store)
+        quit.unsavedChangesFailure = LNQuitCoordinator::unsavedChangesFailureOf(*m_environment.store);
+    if (!quit.saveStoreNow && m_environment.store)
+        quit.saveStoreNow = LNQuitCoordinator::saveNowOf(*m_environment.store);
     if (!quit.stopEditing)
         quit.stopEditing = [this] {
             if (m_content)
@@ -85,7 +90,8 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
         };
     m_quitCoordinator = std::make_unique<LNQuitCoordinator>(std::move(quit));
 
-    // The separator line along the top edge of the split view, then the content.
+    // The separator line along the top edge of the split view, the bar shown while the documents
+    // cannot be saved, then the content.
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,6 +100,8 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     m_separatorView->setObjectName(QStringLiteral("separatorView"));
     m_separatorView->setAutoFillBackground(true);
     layout->addWidget(m_separatorView);
+    m_saveFailureBar = new LNSaveFailureBar(store(), central);
+    layout->addWidget(m_saveFailureBar);
     if (m_content && m_content->widget())
         layout->addWidget(m_content->widget(), 1);
     else

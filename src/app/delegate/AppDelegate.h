@@ -23,6 +23,7 @@ class KSDocumentFactory;
 class KSDocumentManager;
 class KSSyncManager;
 class KSUserNotificationCenter;
+class LNSaveFailureBar;
 class LNWindowContent;
 class QFrame;
 class QNetworkAccessManager;
@@ -65,6 +66,7 @@ public:
     LNWindow *window() const { return m_window; }
     LNWindowContent *splitView() const { return m_content; }
     QFrame *separatorView() const { return m_separatorView; }
+    LNSaveFailureBar *saveFailureBar() const { return m_saveFailureBar; }
     LNQuitCoordinator &quitCoordinator() { return *m_quitCoordinator; }
     bool shouldTerminate() const { return m_quitCoordinator->shouldTerminate(); }
 
@@ -154,6 +156,7 @@ private:
     QPointer<LNWindow> m_window;                     // Not owned.
     LNWindowContent *m_content;                      // Not owned.
     QFrame *m_separatorView = nullptr;               // Owned by the window's central widget.
+    LNSaveFailureBar *m_saveFailureBar = nullptr;    // Owned by the window's central widget.
     std::unique_ptr<LNQuitCoordinator> m_quitCoordinator;
     std::shared_ptr<KSDocumentFactory> m_docFactory;
     QNetworkAccessManager *m_network = nullptr;      // Owned (child), made on first use.

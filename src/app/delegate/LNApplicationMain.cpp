@@ -16,6 +16,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/store/KSDocumentManager.h"
+#include "model/threads/KSWorkerThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
@@ -38,8 +39,8 @@
 
 namespace {
 
-// SIGTERM and SIGINT become quit requests: the handler only writes a byte that the event loop
-// reads, so the last save and sync cycle run as on every other quit.
+// SIGTERM and SIGINT end the program after one last save: nobody is there to answer a question
+// or to wait for a sync cycle. The handler only writes a byte that the event loop reads.
 int s_signalPipe[2] = {-1, -1};
 
 void forwardSignal(int)
@@ -56,7 +57,7 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&coordinator] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(s_signalPipe[0], &byte, 1);
-        coordinator.requestQuit();
+        coordinator.terminateNow();
     });
     struct sigaction action{};
     action.sa_handler = &forwardSignal;
@@ -65,6 +66,18 @@ void routeTerminationSignals(LNQuitCoordinator &coordinator, QObject *context)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
+
+// Keys the user types reach the store: its save after changes waits until the typing pauses.
+class TypingActivity : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)
+            KSDocumentManager::instance().noteTypingActivity();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The main menu and the toolbar run the main window controller's commands; the program's own items
 // (preferences, quit) go to the controller and the quit coordinator.
@@ -111,6 +124,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     AppDelegate delegate(&window, &content);
     LNQuitCoordinator &quit = delegate.quitCoordinator();
     quit.interceptPlatformQuit(&application);
+    TypingActivity typing;
+    application.installEventFilter(&typing);
     routeTerminationSignals(quit, &delegate);
     installMenusAndToolBar(window, *content.controller(), quit);
 #ifndef QT_NO_SESSIONMANAGER
@@ -149,5 +164,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         LNProgramParts parts{window, *content.controller(), delegate, quit};
         didLaunch(parts);
     }
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // The workers finish what they were sent (the last save among it) and stop while everything
+    // they use is still there.
+    KSWorkerThread::stopAll();
+    return result;
 }

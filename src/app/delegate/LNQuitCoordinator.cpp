@@ -5,25 +5,14 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "sync/KSSyncManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QSemaphore>
 #include <QTimer>
 
-namespace {
-
-// A save pass, then a wait until the file-processing thread has worked off everything sent to it
-// before (the pass included). The wait is bounded: a logout must not hang on a stuck disk.
-void saveProgramStoreNow()
-{
-    KSDocumentManager::instance().saveModifiedDocs();
-    auto done = std::make_shared<QSemaphore>();
-    KSFileProcessingThread::instance().performBlock([done] { done->release(); });
-    if (!done->tryAcquire(1, 10000))
-        KSLog::log(QStringLiteral("ERROR::The documents could not be written before the logout"));
-}
-
-}  // namespace
 
 LNQuitCoordinator::LNQuitCoordinator()
     : LNQuitCoordinator(Environment())
@@ -38,9 +27,53 @@ LNQuitCoordinator::LNQuitCoordinator(Environment environment, QObject *parent)
     if (!m_environment.isStoreSavePending)
         m_environment.isStoreSavePending = [] { return KSDocumentManager::instance().shouldSyncAfterSave(); };
     if (!m_environment.saveStoreNow)
-        m_environment.saveStoreNow = &saveProgramStoreNow;
+        m_environment.saveStoreNow = saveNowOf(KSDocumentManager::instance());
     if (!m_environment.terminate)
         m_environment.terminate = [] { QCoreApplication::quit(); };
+    if (!m_environment.unsavedChangesFailure)
+        m_environment.unsavedChangesFailure = unsavedChangesFailureOf(KSDocumentManager::instance());
+    if (!m_environment.askAboutUnsavedChanges)
+        m_environment.askAboutUnsavedChanges = &askInMessageBox;
+}
+
+std::function<void()> LNQuitCoordinator::saveNowOf(KSDocumentManager &store)
+{
+    // A save pass, then a wait until the file-processing thread has worked off everything sent to
+    // it before (the pass included); the pass's report follows on the main thread. The wait is
+    // bounded: a logout must not hang on a stuck disk.
+    return [&store] {
+        store.saveModifiedDocs();
+        auto done = std::make_shared<QSemaphore>();
+        KSFileProcessingThread::instance().performBlock([done] { done->release(); });
+        if (!done->tryAcquire(1, 10000))
+            KSLog::log(QStringLiteral("ERROR::The documents could not be written in time"));
+    };
+}
+
+std::function<std::optional<QString>()> LNQuitCoordinator::unsavedChangesFailureOf(KSDocumentManager &store)
+{
+    return [&store]() -> std::optional<QString> {
+        if (!store.saveFailure() || !store.needToSave())
+            return std::nullopt;
+        return store.saveFailure()->reason;
+    };
+}
+
+LNQuitCoordinator::UnsavedChoice LNQuitCoordinator::askInMessageBox(const QString &reason)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(tr("Your latest changes could not be saved: %1").arg(reason));
+    QPushButton *tryAgain = box.addButton(tr("Try Again"), QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(tryAgain);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == quit)
+        return UnsavedChoice::QuitWithoutSaving;
+    return box.clickedButton() == tryAgain ? UnsavedChoice::TryAgain : UnsavedChoice::Cancel;
 }
 
 LNQuitCoordinator::~LNQuitCoordinator()
@@ -67,6 +100,15 @@ void LNQuitCoordinator::requestQuit()
     m_shouldTerminate = true;
     KSLog::log(QStringLiteral("APP::Quit asked: waiting for a last sync cycle"));
     syncManager().addDelegate(this);
+    startLastCycle();
+}
+
+void LNQuitCoordinator::startLastCycle()
+{
+    // A store whose last save failed lets a cycle run without saving first (it would only fail
+    // again at every service): the quit tries once more itself.
+    if (m_environment.unsavedChangesFailure())
+        m_environment.saveStoreNow();
     syncManager().sync();
 }
 
@@ -77,12 +119,24 @@ void LNQuitCoordinator::commitDataRequest()
     m_environment.saveStoreNow();
 }
 
+void LNQuitCoordinator::terminateNow()
+{
+    if (m_answered)
+        return;
+    KSLog::log(QStringLiteral("APP::Termination asked: a last save, then quitting"));
+    commitDataRequest();
+    m_shouldTerminate = true;
+    m_answered = true;
+    syncManager().removeDelegate(this);
+    m_environment.terminate();
+}
+
 void LNQuitCoordinator::cycleClosed()
 {
     if (!m_shouldTerminate || m_answered)
         return;
     if (!isStoreSavePending()) {
-        answer();
+        answerUnlessChangesAreUnsaved();
         return;
     }
     // The store's save for the quit has not reported yet, so this is the end of a cycle that was
@@ -92,7 +146,36 @@ void LNQuitCoordinator::cycleClosed()
     // over and no cycle runs.
     QTimer::singleShot(0, this, [this] {
         if (m_shouldTerminate && !m_answered && !isStoreSavePending() && !syncManager().syncCycleStarted())
+            answerUnlessChangesAreUnsaved();
+    });
+}
+
+void LNQuitCoordinator::answerUnlessChangesAreUnsaved()
+{
+    const std::optional<QString> failure = m_environment.unsavedChangesFailure();
+    if (!failure) {
+        answer();
+        return;
+    }
+    // Asked from a callback of the sync manager: the question waits for the next turn of the loop.
+    QTimer::singleShot(0, this, [this, reason = *failure] {
+        if (!m_shouldTerminate || m_answered)
+            return;
+        switch (m_environment.askAboutUnsavedChanges(reason)) {
+        case UnsavedChoice::TryAgain:
+            KSLog::log(QStringLiteral("APP::Quit: saving the unsaved changes again"));
+            startLastCycle();
+            return;
+        case UnsavedChoice::QuitWithoutSaving:
+            KSLog::log(QStringLiteral("APP::Quit without saving the changes that could not be saved"));
             answer();
+            return;
+        case UnsavedChoice::Cancel:
+            KSLog::log(QStringLiteral("APP::Quit cancelled: changes could not be saved"));
+            m_shouldTerminate = false;
+            syncManager().removeDelegate(this);
+            return;
+        }
     });
 }
 

@@ -5,8 +5,13 @@
 // failure of a cycle that comes when the store has no save of its own pending answers the quit;
 // half a second later the application quits. A second request while one is pending does nothing.
 //
+// When the store still holds changes that it could not write (a full or read-only disk), the quit
+// asks before it ends the program: "Try Again" saves and goes on with the quit, "Quit Without
+// Saving" quits, "Cancel" keeps the program running.
+//
 // A desktop logout cannot wait for a cycle: it ends editing and writes the store's changes before
-// it answers. Main thread only.
+// it answers. A termination signal has nobody to ask: it tries one last save and quits. Main
+// thread only.
 #pragma once
 
 #include "platform/KSScheduler.h"
@@ -15,13 +20,17 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
+class KSDocumentManager;
 class KSSyncManager;
 
 class LNQuitCoordinator : public QObject, public KSSyncManagerDelegate
 {
     Q_OBJECT
 public:
+    enum class UnsavedChoice { TryAgain, QuitWithoutSaving, Cancel };
+
     struct Environment
     {
         KSSyncManager *syncManager = nullptr;  // the program's when null. Not owned.
@@ -35,6 +44,11 @@ public:
         std::function<void()> stopEditing;
         // Ends the program (QCoreApplication::quit when empty).
         std::function<void()> terminate;
+        // Why the store's changes could not be written, while it holds changes it could not write
+        // (the program's store when empty); nothing otherwise.
+        std::function<std::optional<QString>()> unsavedChangesFailure;
+        // What the user wants done about them (a message box when empty).
+        std::function<UnsavedChoice(const QString &reason)> askAboutUnsavedChanges;
     };
 
     static constexpr int kTerminateDelayMilliseconds = 500;
@@ -46,6 +60,15 @@ public:
     void requestQuit();
     // The session manager's commitDataRequest: answered when this returns.
     void commitDataRequest();
+    // A termination signal: ends editing, writes the store's changes, and ends the program
+    // without waiting for a sync cycle or asking anything.
+    void terminateNow();
+    // The question of a quit with changes that could not be saved, as the program asks it.
+    static UnsavedChoice askInMessageBox(const QString &reason);
+    // The store's reason, while it holds changes that it could not write.
+    static std::function<std::optional<QString>()> unsavedChangesFailureOf(KSDocumentManager &store);
+    // Writes the store's unsaved changes and returns once they are on disk or failed.
+    static std::function<void()> saveNowOf(KSDocumentManager &store);
 
     // A quit waits for the end of a sync cycle (or for its answer, which is on the way).
     bool shouldTerminate() const { return m_shouldTerminate; }
@@ -64,7 +87,11 @@ protected:
 private:
     KSSyncManager &syncManager() const;
     bool isStoreSavePending() const;
+    // Asks for the cycle that answers the quit.
+    void startLastCycle();
     void cycleClosed();
+    // Answers the quit, unless the store holds changes it could not write: then asks first.
+    void answerUnlessChangesAreUnsaved();
     void answer();
 
     Environment m_environment;

@@ -12,8 +12,9 @@ KSLog::KSLog()
 
 KSLog &KSLog::instance()
 {
-    static KSLog log;
-    return log;
+    // Never destroyed: every thread logs, also while the process ends.
+    static auto *log = new KSLog;
+    return *log;
 }
 
 QString KSLog::escaped(const QString &text)

@@ -13,6 +13,7 @@
 #include "model/xml/KSSerializationProtocol.h"
 
 #include "foundation/system/KSLog.h"
+#include "foundation/system/KSLogRepeats.h"
 #include "foundation/text/StringPlus.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <QThread>
 #include <QVarLengthArray>
 
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -141,69 +143,177 @@ private:
 
 KSArch::FileRecords &KSArch::fileRecords()
 {
-    static FileRecords records;
-    return records;
+    // Never destroyed: the worker threads read and write files, also while the process ends.
+    static auto *records = new FileRecords;
+    return *records;
 }
 
 namespace {
 
-// The checks of base versions that wait for the holds to be released.
-struct HeldBaseChecks
+// The checks of other writers' base versions (checkBaseReadsBack). A check only spares later saves
+// a reading of the file, so it gives way to everything else on the file-processing thread: it
+// starts when that thread has nothing else to do, stops as soon as other work waits there (a
+// save, a load) or the workers stop, and starts again from the beginning once that work is done;
+// a save of the file meanwhile makes it moot. While held, checks wait, and so do the blocks
+// queued with them.
+class BaseChecks
 {
-    QMutex mutex;
-    int holds = 0;
-    QList<std::function<void()>> checks;
-
-    static HeldBaseChecks &instance()
+public:
+    static BaseChecks &instance()
     {
-        static HeldBaseChecks held;
-        return held;
+        // Never destroyed: the file-processing thread may use it while the process ends.
+        static auto *checks = new BaseChecks;
+        return *checks;
     }
 
-    // Queued behind the work on the file-processing thread, or kept while held.
-    void queue(std::function<void()> check)
+    void queueCheck(KSArch::BaseCheck check)
     {
-        QMutexLocker locker(&mutex);
-        if (holds > 0)
-            checks.append(std::move(check));
+        QMutexLocker locker(&m_mutex);
+        m_checks.push_back(std::move(check));
+        scheduleLocked();
+    }
+
+    // Behind the work on the file-processing thread, or kept while held.
+    void queueBlock(std::function<void()> block)
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_holds > 0)
+            m_heldBlocks.append(std::move(block));
         else
-            KSFileProcessingThread::instance().queueBlock(std::move(check));
+            KSFileProcessingThread::instance().queueBlock(std::move(block));
     }
+
+    void hold()
+    {
+        QMutexLocker locker(&m_mutex);
+        ++m_holds;
+    }
+
+    void release()
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_holds == 0 || --m_holds > 0)
+            return;
+        for (std::function<void()> &block : m_heldBlocks)
+            KSFileProcessingThread::instance().queueBlock(std::move(block));
+        m_heldBlocks.clear();
+        scheduleLocked();
+    }
+
+    bool isHeld()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_holds > 0;
+    }
+
+    bool hasPending()
+    {
+        QMutexLocker locker(&m_mutex);
+        return !m_checks.empty() || m_running;
+    }
+
+    void setObserver(KSArch::BaseCheckObserver observer)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_observer = std::move(observer);
+    }
+
+private:
+    void scheduleLocked()
+    {
+        if (m_holds > 0 || m_scheduled || m_checks.empty() || KSWorkerThread::isStopping())
+            return;
+        m_scheduled = true;
+        KSFileProcessingThread::instance().queueBlockWhenIdle([this] { runNext(); });
+    }
+
+    void runNext()
+    {
+        KSArch::BaseCheck check;
+        KSArch::BaseCheckObserver observer;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_scheduled = false;
+            if (m_holds > 0 || m_checks.empty())
+                return;
+            check = std::move(m_checks.front());
+            m_checks.pop_front();
+            observer = m_observer;
+            m_running = true;
+        }
+        KSFileProcessingThread &worker = KSFileProcessingThread::instance();
+        const auto shouldStop = [&worker] { return worker.hasWaitingWork() || KSWorkerThread::isStopping(); };
+        if (observer)
+            observer(KSArch::BaseCheckEvent::Started);
+        const bool finished = shouldStop() ? false : check(shouldStop);
+        const bool stopping = KSWorkerThread::isStopping();
+        if (observer)
+            observer(finished ? KSArch::BaseCheckEvent::Finished
+                              : stopping ? KSArch::BaseCheckEvent::Cancelled : KSArch::BaseCheckEvent::GaveWay);
+        QMutexLocker locker(&m_mutex);
+        m_running = false;
+        if (stopping)
+            m_checks.clear();
+        else if (!finished)
+            m_checks.push_front(std::move(check));
+        scheduleLocked();
+    }
+
+    QMutex m_mutex;
+    int m_holds = 0;
+    std::deque<KSArch::BaseCheck> m_checks;
+    QList<std::function<void()>> m_heldBlocks;
+    bool m_scheduled = false;  // a run of the next check is queued
+    bool m_running = false;
+    KSArch::BaseCheckObserver m_observer;
 };
 
 }  // namespace
 
 void KSArch::holdBaseChecks()
 {
-    HeldBaseChecks &held = HeldBaseChecks::instance();
-    QMutexLocker locker(&held.mutex);
-    ++held.holds;
+    BaseChecks::instance().hold();
 }
 
 void KSArch::releaseBaseChecks()
 {
-    HeldBaseChecks &held = HeldBaseChecks::instance();
-    QMutexLocker locker(&held.mutex);
-    if (held.holds == 0 || --held.holds > 0)
-        return;
-    for (std::function<void()> &check : held.checks)
-        KSFileProcessingThread::instance().queueBlock(std::move(check));
-    held.checks.clear();
+    BaseChecks::instance().release();
 }
 
 void KSArch::queueWithBaseChecks(std::function<void()> block)
 {
-    HeldBaseChecks::instance().queue(std::move(block));
+    BaseChecks::instance().queueBlock(std::move(block));
 }
 
 bool KSArch::baseChecksHeld()
 {
-    HeldBaseChecks &held = HeldBaseChecks::instance();
-    QMutexLocker locker(&held.mutex);
-    return held.holds > 0;
+    return BaseChecks::instance().isHeld();
+}
+
+bool KSArch::hasPendingBaseChecks()
+{
+    return BaseChecks::instance().hasPending();
+}
+
+void KSArch::setBaseCheckObserverForTesting(BaseCheckObserver observer)
+{
+    BaseChecks::instance().setObserver(std::move(observer));
 }
 
 namespace {
+
+// A file that cannot be written is usually tried again at every autosave: its failure is logged
+// when it starts or changes, and its end once the file is written again.
+void logWrite(const QString &path, const KSAtomicFile &file, bool written)
+{
+    static auto *failures = new KSLogRepeats;  // never destroyed: the workers log while the process ends
+    if (written) {
+        failures->end(path, QStringLiteral("SAVE::Written again: %1").arg(path));
+        return;
+    }
+    failures->log(path, QStringLiteral("ERROR::Cannot write %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(file.errorNumber()))));
+}
 
 bool isNamed(const QString &elementName, const QString &name)
 {
@@ -413,9 +523,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
         // The version, and when no base was given the file's own "BaseVersion", come from what
         // this process knows of the file; otherwise from one reading of it, which builds
         // nothing else.
-        std::optional<FileRecord> known = fileRecords().recall(path);
-        if (known && !base && known->base == FileRecord::Base::Unknown)
-            known.reset();  // its base version is to be read: version and base in one reading
+        const std::optional<FileRecord> known = fileRecords().recall(path);
         FileRoot fileRoot;
         qint64 fileVersion = -1;
         if (known) {
@@ -449,7 +557,7 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
 
     KSAtomicFile file(path);
     if (!file.open()) {
-        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+        logWrite(path, file, false);
         return false;
     }
     EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
@@ -474,10 +582,10 @@ bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol 
         }
     }
     writer.endElement();
-    if (!writer.finish() || !file.commit()) {
-        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    const bool written = writer.finish() && file.commit();
+    logWrite(path, file, written);
+    if (!written)
         return false;
-    }
     const auto *document = dynamic_cast<const KSDocumentInfoXML *>(object);
     if (document)
         document->node()->setFileStamp(file.stamp());
@@ -515,6 +623,19 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     }
     if (known && known->base == FileRecord::Base::None)
         return {};
+    if (known && known->base == FileRecord::Base::Unknown) {
+        // Not checked yet (the check gives way to saves): read from where the record says it
+        // stands, straight into items, as the check reads it.
+        std::unique_ptr<KSDocumentInfoXML> base = freshObject();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            && KSFileStamp::ofDescriptor(file.handle()) == known->stamp
+            && readBaseInRange(file, *known, *base, {}) == BaseRead::Read) {
+            LoadedBase loaded;
+            loaded.object = std::move(base);
+            return loaded;
+        }
+    }
     if (known && known->base == FileRecord::Base::Bytes) {
         // The file's base version as it stands: the object it would give is written in the same
         // bytes.
@@ -534,26 +655,41 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     return {};
 }
 
-void KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode)
+KSArch::BaseRead KSArch::readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
+                                         const std::function<bool()> &shouldStop)
+{
+    EZXMLBuilder builder;
+    const bool parsed = builder.parseFileRange(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
+                                               KSTreeItemXML::itemClaim(), shouldStop);
+    if (shouldStop && shouldStop())
+        return BaseRead::Stopped;
+    const std::unique_ptr<EZElement> element = parsed ? builder.takeRootElement() : nullptr;
+    return element && element->name() == kBaseVersion && base.loadSelf(element.get()) ? BaseRead::Read
+                                                                                       : BaseRead::Unreadable;
+}
+
+bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode,
+                                const std::function<bool()> &shouldStop)
 {
     KSDocumentInfoXML base(baseNode);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || KSFileStamp::ofDescriptor(file.handle()) != record.stamp)
-        return;  // changed or gone since: the next read makes a new record
-    EZXMLBuilder builder;
-    if (!builder.parseFileRange(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
-                                KSTreeItemXML::itemClaim()))
-        return;
-    const std::unique_ptr<EZElement> element = builder.takeRootElement();
-    if (!element || element->name() != kBaseVersion || !base.loadSelf(element.get()))
-        return;
+        return true;  // changed or gone since: the next read makes a new record
+    switch (readBaseInRange(file, record, base, shouldStop)) {
+    case BaseRead::Stopped:
+        return false;
+    case BaseRead::Unreadable:
+        return true;
+    case BaseRead::Read:
+        break;
+    }
     // Written as a save writes it, one level down, and compared as it comes with the bytes the
     // file holds: the line's indentation, the element's bytes, the line break.
     const qint64 total = record.baseLength + 2;
     qint64 compared = 0;
     QByteArray held;
     const auto compare = [&](const char *data, qsizetype size) {
-        if (compared + size > total)
+        if (compared + size > total || shouldStop())
             return false;
         for (qsizetype at = 0; at < size;) {
             const qint64 position = compared + at;
@@ -577,8 +713,12 @@ void KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, c
     writer.startElement(kBaseVersion);
     base.writeSelf(writer, false);
     writer.endElement();
-    if (writer.finish() && compared == total && KSFileStamp::ofDescriptor(file.handle()) == record.stamp)
+    const bool readsBack = writer.finish() && compared == total;
+    if (shouldStop())
+        return false;
+    if (readsBack && KSFileStamp::ofDescriptor(file.handle()) == record.stamp)
         fileRecords().markBaseAsBytes(path, record.stamp);
+    return true;
 }
 
 QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName)
@@ -648,11 +788,9 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     // A file this process wrote keeps its record: its base version's bytes are the ones the base
     // gives when read back. Of another writer's file the version and where its base version
     // stands are known; whether the base is written the way this program writes it, so that a
-    // save may copy it, is checked on the file-processing thread once the work under way there is
-    // done: a load on that thread hands its documents over first (at start, the last document's
-    // rows reach the window without waiting for the check), and a save asked for after the load
-    // is queued behind the check unless checks are held. Until the check has passed, a save reads
-    // the base instead.
+    // save may copy it, is checked on the file-processing thread when it has nothing else to do:
+    // the load hands its documents over first, and a save asked for meanwhile never waits for the
+    // check (BaseChecks). Until the check has passed, a save reads the base instead.
     // A file that changed while it was read has no stamp for what was read of it.
     const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
     if (node)
@@ -669,8 +807,10 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
         }
         fileRecords().remember(path, record);
         if (record.base == FileRecord::Base::Unknown && node) {
-            HeldBaseChecks::instance().queue(
-                [path, record, base = freshBaseFor(*node)] { checkBaseReadsBack(path, record, base); });
+            BaseChecks::instance().queueCheck(
+                [path, record, base = freshBaseFor(*node)](const std::function<bool()> &shouldStop) {
+                    return checkBaseReadsBack(path, record, base, shouldStop);
+                });
         }
     }
     if (keepRootChild) {
@@ -709,8 +849,7 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
         writer.writeElement(*document.rootElement());
         written = writer.finish() && file.commit();
     }
-    if (!written)
-        KSLog::log(QStringLiteral("ERROR::%1").arg(file.errorString()));
+    logWrite(path, file, written);
     return written;
 }
 

@@ -19,6 +19,7 @@ class KSArchDelegate;
 class KSDocumentInfo;
 class KSDocumentInfoXML;
 class KSSerializationProtocol;
+class QFile;
 
 class KSArch
 {
@@ -70,9 +71,10 @@ public:
     // Read in slices, never whole. A document without root for a missing or empty file; one
     // with a parse error for a damaged one (also one that is not UTF-8). The file's version, and
     // where it holds its base version, are remembered for the next save of it. Given the node
-    // being read, the node learns the file's stamp, and the file-processing thread then checks
-    // whether that base version reads back into its own bytes, so that a save can copy them
-    // instead of reading the file again.
+    // being read, the node learns the file's stamp, and the file-processing thread then checks,
+    // when it has nothing else to do, whether that base version reads back into its own bytes, so
+    // that a save can copy them instead of reading the file again. The check gives way to any other
+    // work there and ends when the workers stop (KSWorkerThread::stopAll).
     static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {},
                                      KSDocumentInfo *node = nullptr);
     // While held, those checks wait, so that they do not compete with what must come first (at
@@ -82,9 +84,9 @@ public:
     static void holdBaseChecks();
     static void releaseBaseChecks();
     static bool baseChecksHeld();
-    // Queues the block on the file-processing thread as those checks are queued: kept until the
-    // last hold is released, behind the work queued there so far when none is held. For other
-    // work that the window's first paint comes before.
+    // Queues the block on the file-processing thread once the holds are released: kept until the
+    // last hold is released, then behind the work queued there so far (not behind the checks).
+    // For other work that the window's first paint comes before.
     static void queueWithBaseChecks(std::function<void()> block);
     // The parsed file (with a filter, only the root's children that it keeps); a document
     // without root on the same failures.
@@ -94,6 +96,18 @@ public:
     // Writes the document's indented text atomically, creating missing folders; false without a
     // root, with an empty path, or when the write fails (the previous file then stays).
     static bool saveXMLDocToFile(const EZDocument &document, const QString &path);
+
+    // One check of a base version: true when it ran to its end, false when it stopped because
+    // shouldStop() answered true.
+    using BaseCheck = std::function<bool(const std::function<bool()> &shouldStop)>;
+    // What becomes of each check that starts, told on the file-processing thread: it started (the
+    // observer may hold it there), finished, gave way to other work (it starts again after that
+    // work), or was cancelled because the workers stop.
+    enum class BaseCheckEvent { Started, Finished, GaveWay, Cancelled };
+    using BaseCheckObserver = std::function<void(BaseCheckEvent)>;
+    // Whether a check waits or runs (also one that is held).
+    static bool hasPendingBaseChecks();
+    static void setBaseCheckObserverForTesting(BaseCheckObserver observer);
 
     // Whether the next save over the file copies the file's base version as it stands, without
     // reading the file: the file is as this process last wrote or read it, and that base version
@@ -136,10 +150,17 @@ private:
     // already, or from the file.
     LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,
                            const std::optional<FileRecord> &known);
+    // Reads the base version of the open file where the record says it stands, straight into
+    // items; Stopped when shouldStop() answered true first.
+    enum class BaseRead { Read, Unreadable, Stopped };
+    static BaseRead readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
+                                    const std::function<bool()> &shouldStop);
     // Whether the base version of another writer's file, read into base and written again, gives
-    // its own bytes; when it does, the record says so and saves copy them.
-    static void checkBaseReadsBack(const QString &path, const FileRecord &record,
-                                   const std::shared_ptr<KSDocumentInfo> &baseNode);
+    // its own bytes; when it does, the record says so and saves copy them. False when it stopped
+    // because shouldStop() answered true, before it could tell.
+    static bool checkBaseReadsBack(const QString &path, const FileRecord &record,
+                                   const std::shared_ptr<KSDocumentInfo> &baseNode,
+                                   const std::function<bool()> &shouldStop);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.
 };

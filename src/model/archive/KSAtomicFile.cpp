@@ -16,20 +16,23 @@
 
 namespace {
 
-// -1: no failure; otherwise the Step that fails.
+// -1: no failure; otherwise the Step that fails, with the error number it fails with.
 std::atomic<int> s_failingStep = -1;
+std::atomic<int> s_failingErrorNumber = EIO;
+
+thread_local int t_firstFailure = 0;
 
 bool failsAt(KSAtomicFile::Step step)
 {
     if (s_failingStep.load() != int(step))
         return false;
-    errno = EIO;  // what the error text then reports
+    errno = s_failingErrorNumber;  // what the error text then reports
     return true;
 }
 
-QString systemError()
+QString systemError(int errorNumber)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
 }  // namespace
@@ -55,14 +58,24 @@ QString KSAtomicFile::targetOfTemporaryFileName(const QString &fileName)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-void KSAtomicFile::setFailingStepForTesting(std::optional<Step> step)
+void KSAtomicFile::setFailingStepForTesting(std::optional<Step> step, int errorNumber)
 {
+    s_failingErrorNumber.store(errorNumber);
     s_failingStep.store(step ? int(*step) : -1);
 }
 
-bool KSAtomicFile::fail(const QString &message)
+int KSAtomicFile::takeFirstFailureOfThread()
+{
+    return std::exchange(t_firstFailure, 0);
+}
+
+bool KSAtomicFile::fail(const QString &message, int errorNumber)
 {
     m_errorString = message;
+    // Some failures come without one (an empty name); they are still failures.
+    m_errorNumber = errorNumber != 0 ? errorNumber : EIO;
+    if (t_firstFailure == 0)
+        t_firstFailure = m_errorNumber;
     m_temporary.reset();  // removes the temporary file
     return false;
 }
@@ -75,9 +88,10 @@ bool KSAtomicFile::write(const QByteArray &data)
 bool KSAtomicFile::open()
 {
     m_errorString.clear();
+    m_errorNumber = 0;
     m_stamp.reset();
     if (m_path.isEmpty())
-        return fail(QStringLiteral("No file name given"));
+        return fail(QStringLiteral("No file name given"), EINVAL);
     // A symbolic link in the file's place (one the user made) stays a link: the write goes
     // through it to the file it names.
     m_target = m_path;
@@ -85,20 +99,27 @@ bool KSAtomicFile::open()
         m_target = link.canonicalFilePath();
         if (m_target.isEmpty()) {
             return fail(QStringLiteral("Cannot write %1: it is a symbolic link to %2, which is missing")
-                            .arg(m_path, link.symLinkTarget()));
+                            .arg(m_path, link.symLinkTarget()),
+                        ENOENT);
         }
     }
     const QFileInfo target(m_target);
     m_folder = target.absolutePath();
+    errno = 0;
     if (!QDir().mkpath(m_folder))
-        return fail(QStringLiteral("Cannot create the folder %1").arg(m_folder));
+        return fail(QStringLiteral("Cannot create the folder %1").arg(m_folder), errno);
 
     // Beside the target, so that the rename stays within one file system.
     m_temporary = std::make_unique<Temporary>(m_folder + QStringLiteral("/.") + target.fileName()
                                               + QStringLiteral(".XXXXXX"));
     QTemporaryFile &temporary = m_temporary->file;
-    if (failsAt(Step::TemporaryFile) || !temporary.open())
-        return fail(QStringLiteral("Cannot create a temporary file in %1: %2").arg(m_folder, temporary.errorString()));
+    errno = 0;
+    if (failsAt(Step::TemporaryFile) || !temporary.open()) {
+        const int error = errno;
+        return fail(QStringLiteral("Cannot create a temporary file in %1: %2")
+                        .arg(m_folder, error != 0 ? systemError(error) : temporary.errorString()),
+                    error);
+    }
     if (target.exists())
         temporary.setPermissions(QFile::permissions(m_target));
     return true;
@@ -120,8 +141,10 @@ bool KSAtomicFile::append(QByteArrayView data)
         next += written;
         left -= written;
     }
-    if (left > 0 || failsAt(Step::Write))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(m_temporary->file.fileName(), systemError()));
+    if (left > 0 || failsAt(Step::Write)) {
+        const int error = errno;
+        return fail(QStringLiteral("Cannot write %1: %2").arg(m_temporary->file.fileName(), systemError(error)), error);
+    }
     return true;
 }
 
@@ -130,8 +153,12 @@ bool KSAtomicFile::commit()
     if (!m_temporary)
         return false;
     QTemporaryFile &temporary = m_temporary->file;
+    const auto failWithErrno = [&](const QString &message) {
+        const int error = errno;
+        return fail(message.arg(temporary.fileName(), systemError(error)), error);
+    };
     if (failsAt(Step::Flush) || !temporary.flush())
-        return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
+        return failWithErrno(QStringLiteral("Cannot flush %1 to disk: %2"));
     if (m_modificationDate.isValid()) {
         const qint64 milliseconds = m_modificationDate.toMSecsSinceEpoch();
         struct timespec times[2];
@@ -144,10 +171,12 @@ bool KSAtomicFile::commit()
             times[1].tv_nsec += 1000000000;
         }
         if (::futimens(temporary.handle(), times) != 0)
-            return fail(QStringLiteral("Cannot date %1: %2").arg(temporary.fileName(), systemError()));
+            return failWithErrno(QStringLiteral("Cannot date %1: %2"));
     }
+    // A full disk may show only here: file systems that allocate late report it when the data is
+    // forced to disk.
     if (::fsync(temporary.handle()) != 0)
-        return fail(QStringLiteral("Cannot flush %1 to disk: %2").arg(temporary.fileName(), systemError()));
+        return failWithErrno(QStringLiteral("Cannot flush %1 to disk: %2"));
 
     const QByteArray from = QFile::encodeName(temporary.fileName());
     const QByteArray to = QFile::encodeName(m_target);
@@ -155,8 +184,10 @@ bool KSAtomicFile::commit()
         && (m_replacesExisting ? ::rename(from.constData(), to.constData())
                                : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE))
             == 0;
-    if (!renamed)
-        return fail(QStringLiteral("Cannot replace %1: %2").arg(m_path, systemError()));
+    if (!renamed) {
+        const int error = errno;
+        return fail(QStringLiteral("Cannot replace %1: %2").arg(m_path, systemError(error)), error);
+    }
     temporary.setAutoRemove(false);  // it is the target now
     m_stamp = KSFileStamp::ofDescriptor(temporary.handle());
     m_temporary.reset();

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -43,22 +44,30 @@ public:
     std::optional<KSFileStamp> stamp() const { return m_stamp; }
 
     QString errorString() const { return m_errorString; }
+    // The system's error number of the failure (ENOSPC, EROFS, EACCES ...); 0 without one.
+    int errorNumber() const { return m_errorNumber; }
+
+    // The error number of the first write on the calling thread that failed since the last call
+    // (0 when none did), and starts counting again: what a pass of writes tells of its failures.
+    static int takeFirstFailureOfThread();
 
     // The temporary file of a write is named ".<target's name>.XXXXXX" (six letters or digits)
     // beside its target; a write killed before its rename leaves it there. The target's name
     // when the file name has that form, else a null string.
     static QString targetOfTemporaryFileName(const QString &fileName);
 
-    // Makes every later write in the process fail at that step (nullopt: no failure).
-    static void setFailingStepForTesting(std::optional<Step> step);
+    // Makes every later write in the process fail at that step with that error number (nullopt:
+    // no failure).
+    static void setFailingStepForTesting(std::optional<Step> step, int errorNumber = EIO);
 
 private:
-    bool fail(const QString &message);
+    bool fail(const QString &message, int errorNumber);
 
     QString m_path;
     QString m_target;  // the path, or the file that a symbolic link there names
     QString m_folder;
     QString m_errorString;
+    int m_errorNumber = 0;
     struct Temporary;
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;

@@ -17,8 +17,9 @@ const QString kUpdateBaseVersionTag = QStringLiteral("UPDATE_BASE_VERSION");
 
 KSBaseVersionsContainer &KSBaseVersionsContainer::instance()
 {
-    static KSBaseVersionsContainer container;
-    return container;
+    // Never destroyed: the worker threads use it, also while the process ends.
+    static auto *container = new KSBaseVersionsContainer;
+    return *container;
 }
 
 QString KSBaseVersionsContainer::pathForBaseVersion(const QString &path) const

@@ -148,12 +148,23 @@ bool DMDocument::copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemProp
         return false;
     // A copy of the rows as they are now, which costs a small part of building them.
     std::shared_ptr<const KSTreeSnapshot> frozen =
-        document->m_context ? KSTreeSnapshot::make(*document->m_context) : document->m_frozenContext;
+        document->m_context ? document->snapshotOfContext() : document->m_frozenContext;
     beginLoading();
     setContext(nullptr);
     endLoading();
     m_frozenContext = std::move(frozen);
     return true;
+}
+
+std::shared_ptr<const KSTreeSnapshot> DMDocument::snapshotOfContext() const
+{
+    m_contextSnapshot = KSTreeSnapshot::makeChanges(*m_context, m_contextSnapshot);
+    return m_contextSnapshot;
+}
+
+bool DMDocument::hasWholeContent() const
+{
+    return m_context || !m_frozenContext || m_frozenContext->isWhole();
 }
 
 void DMDocument::setContentCopyOf(const KSDocumentInfo &other)

@@ -48,6 +48,8 @@ public:
     DMDocumentInnerObjectPtr context() const { return m_context || !m_frozenContext ? m_context : thawContext(); }
     void setContext(const DMDocumentInnerObjectPtr &context);
     bool isContentLoaded() const override { return m_context || m_frozenContext; }
+    // False only for frozen rows that could not be completed (see KSTreeSnapshot::isWhole).
+    bool hasWholeContent() const override;
     void unloadContentDeep(bool deep) override;
     void setContentCopyOf(const KSDocumentInfo &other) override;
     KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const override;
@@ -126,8 +128,13 @@ private:
     // Builds the frozen rows, as a change that reports nothing.
     DMDocumentInnerObjectPtr thawContext() const;
 
+    // The snapshot of the rows as last taken (for a copy: a save's, the base's): the next one
+    // reads only the rows changed since.
+    std::shared_ptr<const KSTreeSnapshot> snapshotOfContext() const;
+
     DMDocumentInnerObjectPtr m_context; // Owned: the root row of the content.
     std::shared_ptr<const KSTreeSnapshot> m_frozenContext; // The rows while they are not built.
+    mutable std::shared_ptr<const KSTreeSnapshot> m_contextSnapshot; // The last one taken of m_context.
     qint64 m_fontSize = 18;
     LNFontStyleMask m_defaultFontStyle = 0;
     qint64 m_defaultColor = 0;

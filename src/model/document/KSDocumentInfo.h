@@ -91,6 +91,8 @@ public:
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }
+    // Whether the content can be written as it is (see DMDocument).
+    virtual bool hasWholeContent() const { return true; }
     // Reads a document's content from its file, waiting for the file's lock; true when the
     // content is there afterwards. Always false for a group.
     virtual bool loadContent();

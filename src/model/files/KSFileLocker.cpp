@@ -5,7 +5,6 @@
 #include "platform/KSRunLoop.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 
 namespace {
@@ -31,8 +30,9 @@ QString threadAddress(const QThread *thread)
 
 KSFileLocker &KSFileLocker::instance()
 {
-    static KSFileLocker locker;
-    return locker;
+    // Never destroyed: the worker threads use it, also while the process ends.
+    static auto *locker = new KSFileLocker;
+    return *locker;
 }
 
 bool KSFileLocker::tryLockFile(const QString &path)
@@ -41,7 +41,7 @@ bool KSFileLocker::tryLockFile(const QString &path)
         return false;
     const QString normalised = pathWithLeadingSlash(path);
     QThread *thread = QThread::currentThread();
-    QMutexLocker locker(&m_locker);
+    std::lock_guard locker(m_locker);
     if (isFileLockedOnThread(normalised, thread))
         return false;
     lockFileCompletionOnThread(normalised, {}, thread);
@@ -66,7 +66,7 @@ void KSFileLocker::lockFileCompletionOnThread(const QString &path, Completion co
     if (!thread || path.isEmpty())
         return;
     const QString normalised = pathWithLeadingSlash(path);
-    QMutexLocker locker(&m_locker);
+    std::lock_guard locker(m_locker);
     if (isFileLockedOnThread(normalised, thread)) {
         m_lockQueue.append({normalised, std::move(completion), thread});
         KSLog::log(QStringLiteral("FILES_EXT::Added to lock queue file \"%1\" on thread %2, it was locked before in "
@@ -96,7 +96,7 @@ void KSFileLocker::unlockFile(const QString &path)
         return;
     const QString normalised = pathWithLeadingSlash(path);
     QThread *thread = QThread::currentThread();
-    QMutexLocker locker(&m_locker);
+    std::lock_guard locker(m_locker);
     const auto entry = m_lockedFiles.find(normalised);
     if (entry == m_lockedFiles.end()) {
         KSLog::log(QStringLiteral("FILES_EXT::!!!Try to unlock not locked file"));
@@ -129,7 +129,7 @@ void KSFileLocker::unlockFile(const QString &path)
 
 bool KSFileLocker::isFileLocked(const QString &path)
 {
-    QMutexLocker locker(&m_locker);
+    std::lock_guard locker(m_locker);
     return isFileLockedOnThread(pathWithLeadingSlash(path), QThread::currentThread());
 }
 

@@ -11,10 +11,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class QThread;
@@ -62,7 +62,9 @@ private:
     void removeLockRequestForFile(const QString &path, QThread *thread);
     static void performBlock(const Request &request);
 
-    mutable QRecursiveMutex m_locker;  // guards the two tables
+    // Guards the two tables; a standard one, whose order ThreadSanitizer sees (the distribution's
+    // Qt is not built for it).
+    mutable std::recursive_mutex m_locker;
     QHash<QString, Entry> m_lockedFiles;
     QList<Request> m_lockQueue;
 };

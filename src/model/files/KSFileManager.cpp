@@ -39,8 +39,9 @@ QString pathBelowFolder(const QString &path, const QString &folder)
 
 KSFileManager &KSFileManager::instance()
 {
-    static KSFileManager manager;
-    return manager;
+    // Never destroyed: the worker threads use it, also while the process ends.
+    static auto *manager = new KSFileManager;
+    return *manager;
 }
 
 QString KSFileManager::documentsFolder()

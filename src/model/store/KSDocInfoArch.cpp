@@ -458,6 +458,7 @@ void KSDocInfoArch::startSaving(const QList<KSDocumentInfoPtr> &roots, bool recu
 
 void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool recursive)
 {
+    KSAtomicFile::takeFirstFailureOfThread();  // what failed before belongs to no pass
     if (KSSyncedItemsRegistry *registry = KSSyncedItemsRegistry::shared())
         registry->save();
     KSDocsSaveResult result;
@@ -482,6 +483,7 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
             }
         }
     }
+    result.writeErrorNumber = KSAtomicFile::takeFirstFailureOfThread();
     tellDelegate([result](KSDocInfoArchDelegate &delegate) { delegate.docsSaved(&result); });
 }
 
@@ -533,6 +535,13 @@ bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KS
     }
     if (!node->loadContent())
         return false;
+    if (!node->hasWholeContent()) {
+        // Its rows were copied from changes that the last copy could not complete: nothing is
+        // written, the document stays modified, and the next pass copies its rows whole.
+        KSLog::log(u"ERROR::The rows of \"%1\" could not be copied for saving; they are copied again"_s.arg(
+            node->title()));
+        return false;
+    }
     KSDocumentInfoXML xml(node);
     std::optional<KSDocumentInfoXML> baseXml;
     if (base)

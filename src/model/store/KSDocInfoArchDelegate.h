@@ -29,6 +29,7 @@ struct KSDocsSaveResult
     QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
     QStringList changedOnDisk;             // documents not written: another writer changed their
                                            // file since the model took it in
+    int writeErrorNumber = 0;              // the system's error of the first write that failed
 };
 
 // One document read from an XML text, or from a file named from outside, to be put into the tree.

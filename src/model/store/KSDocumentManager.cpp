@@ -26,6 +26,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -113,6 +116,7 @@ KSDocumentManager::KSDocumentManager(Timing timing)
     m_scanTimer.setSingleShot(true);
     m_scanTimer.setInterval(timing.rescanInterval);
     QObject::connect(&m_scanTimer, &QTimer::timeout, [this] { scanDocumentsFolder(); });
+    m_quietInterval = timing.quietInterval;
 
     m_docInfoArch->setDelegate(this);
     saveModifiedDocs();
@@ -652,7 +656,38 @@ void KSDocumentManager::saveModifiedDocs()
         roots << m_rawData;
     if (m_appSettings)
         roots << m_appSettings;
+    // A pass with nothing to write reports back before startSaving returns.
+    ++m_savesUnderWay;
     m_docInfoArch->startSaving(roots, true);
+}
+
+void KSDocumentManager::noteModelChanged()
+{
+    // One clock read per report, which is all a report costs here: the save is asked for once and
+    // looks at the time of the last activity when it is due.
+    m_lastActivity = KSScheduler::now();
+    if (!m_scheduler.isPending(u"quiet"_s))
+        m_scheduler.after(u"quiet"_s, int(m_quietInterval.count()), [this] { quietSaveDue(); });
+}
+
+void KSDocumentManager::noteTypingActivity()
+{
+    m_lastActivity = KSScheduler::now();
+}
+
+void KSDocumentManager::quietSaveDue()
+{
+    const qint64 quietFor = KSScheduler::now() - m_lastActivity;
+    if (quietFor < m_quietInterval.count()) {
+        m_scheduler.after(u"quiet"_s, int(m_quietInterval.count() - quietFor), [this] { quietSaveDue(); });
+        return;
+    }
+    // One pass at a time: a pass under way is followed by one more once it has reported, which
+    // takes whatever changed meanwhile.
+    if (isSaving())
+        m_saveWhenPassEnds = true;
+    else
+        saveModifiedDocs();
 }
 
 bool KSDocumentManager::needToSave() const
@@ -662,7 +697,9 @@ bool KSDocumentManager::needToSave() const
 
 void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
 {
+    m_savesUnderWay = std::max(0, m_savesUnderWay - 1);
     processSavedDocs(result);
+    updateSaveFailure(result);
     if (result && !result->changedOnDisk.isEmpty()) {
         // A sync waiting for this save waits for the one after the merge.
         m_saveAfterLoad = true;
@@ -676,6 +713,66 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
     if (m_delegate)
         m_delegate->dmDocsSaved();
     armTimer(m_savingTimer);
+    if (m_saveWhenPassEnds && !isSaving()) {
+        m_saveWhenPassEnds = false;
+        saveModifiedDocs();
+    }
+}
+
+QString KSDocumentManager::reasonOfWriteError(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+        return QCoreApplication::translate("KSDocumentManager", "the disk is full");
+    case EDQUOT:
+        return QCoreApplication::translate("KSDocumentManager", "the disk quota is used up");
+    case EROFS:
+        return QCoreApplication::translate("KSDocumentManager", "the disk is read-only");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("KSDocumentManager", "the folder may not be written to");
+    case EIO:
+        return QCoreApplication::translate("KSDocumentManager", "the disk reported an error");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    }
+}
+
+void KSDocumentManager::updateSaveFailure(const KSDocsSaveResult *result)
+{
+    // A pass with nothing to write tells nothing of the disk.
+    if (!result)
+        return;
+    std::optional<SaveFailure> failure;
+    if (result->writeErrorNumber != 0)
+        failure = SaveFailure{result->writeErrorNumber, reasonOfWriteError(result->writeErrorNumber), documentsFolder()};
+    const bool changed = failure.has_value() != m_saveFailure.has_value()
+        || (failure && failure->errorNumber != m_saveFailure->errorNumber);
+    if (failure && changed) {
+        KSLog::log(u"ERROR::Documents cannot be saved in %1: %2; they are kept and saved again later"_s.arg(
+            failure->folder, failure->reason));
+    } else if (!failure && changed) {
+        KSLog::log(u"SAVE::Documents saved again in %1"_s.arg(documentsFolder()));
+    }
+    m_saveFailure = std::move(failure);
+    if (!changed)
+        return;
+    // A copy: an observer may remove itself.
+    const QList<SaveFailureObserver> observers = m_saveFailureObservers.values();
+    for (const SaveFailureObserver &observer : observers)
+        observer(m_saveFailure);
+}
+
+int KSDocumentManager::addSaveFailureObserver(SaveFailureObserver observer)
+{
+    const int id = m_nextObserverID++;
+    m_saveFailureObservers.insert(id, std::move(observer));
+    return id;
+}
+
+void KSDocumentManager::removeSaveFailureObserver(int id)
+{
+    m_saveFailureObservers.remove(id);
 }
 
 void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
@@ -1198,7 +1295,9 @@ QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &pat
 
 std::optional<bool> KSDocumentManager::shouldStartSyncing()
 {
-    if (m_shouldSyncAfterSave || !needToSave())
+    // After a pass that could not write, a save would only fail again before each service of the
+    // cycle: the cycle syncs what is on disk, and the changes wait for the next save.
+    if (m_shouldSyncAfterSave || !needToSave() || m_saveFailure)
         return true;
     m_shouldSyncAfterSave = true;
     saveModifiedDocs();
@@ -1401,6 +1500,7 @@ void KSDocumentManager::treeItemWillEventForItemsArray(const KSTreeItemPtr &item
 void KSDocumentManager::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                       const KSTreeItemList &items)
 {
+    noteModelChanged();
     // Folders opened or closed together count as each one's own report would.
     if (isExpansionEvent(event))
         docChanged(item);
@@ -1416,6 +1516,7 @@ void KSDocumentManager::treeItemWillEvent(const KSTreeItemPtr &item, unsigned ev
 
 void KSDocumentManager::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
+    noteModelChanged();
     docChanged(item);
     if (m_delegate)
         m_delegate->treeItemDidEvent(item, event);
@@ -1437,6 +1538,7 @@ void KSDocumentManager::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item,
 void KSDocumentManager::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
                                                      const QString &newID)
 {
+    noteModelChanged();
     if (m_delegate)
         m_delegate->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
@@ -1453,6 +1555,7 @@ void KSDocumentManager::treeItemPropertyValueDidChangeForKeyOldValueNewValue(con
                                                                              const QVariant &oldValue,
                                                                              const QVariant &newValue)
 {
+    noteModelChanged();
     docChanged(item);
     if (m_delegate)
         m_delegate->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
@@ -1461,6 +1564,7 @@ void KSDocumentManager::treeItemPropertyValueDidChangeForKeyOldValueNewValue(con
 void KSDocumentManager::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                                 const QList<KSTreeItemPropertyChangesObject> &changes)
 {
+    noteModelChanged();
     if (m_delegate)
         m_delegate->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
@@ -1478,6 +1582,7 @@ void KSDocumentManager::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewV
                                                                                      const QVariant &oldValue,
                                                                                      const QVariant &newValue)
 {
+    noteModelChanged();
     if (m_delegate)
         m_delegate->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
     const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };

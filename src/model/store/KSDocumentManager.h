@@ -12,15 +12,18 @@
 #include "KSDocInfoArchDelegate.h"
 #include "KSDocumentManagerDelegate.h"
 #include "model/document/DMDocumentOPML.h"
+#include "platform/KSScheduler.h"
 #include "sync/KSSyncManagerDataSource.h"
 #include "sync/KSSyncManagerDelegate.h"
 
+#include <QMap>
 #include <QMutex>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 class KSDocInfoArch;
 class KSDocumentFactory;
@@ -35,6 +38,10 @@ public:
     {
         std::chrono::milliseconds saveInterval{30000};    // autosave, after the previous pass
         std::chrono::milliseconds rescanInterval{60000};  // rescan, after the previous load
+        // A save once the model has had no change and the user no key for this long: an edit is
+        // on disk moments after the typing stops, and while it goes on, at the latest at the next
+        // autosave.
+        std::chrono::milliseconds quietInterval{1000};
 
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
         // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
@@ -83,6 +90,29 @@ public:
     // arms the next one; passes started otherwise leave the pending timer alone.
     void saveModifiedDocs();
     bool needToSave() const;
+    // Save passes handed to the file-processing thread and not reported back yet.
+    bool isSaving() const { return m_savesUnderWay > 0; }
+    // The user typed (a key or an input method's text): a save after changes waits until the
+    // typing pauses, as it waits for the changes to stop. A save mid-edit could not take the text
+    // being typed, which reaches the model when the edit ends.
+    void noteTypingActivity();
+
+    // Why the documents cannot be written: set by a pass that failed to write something (which
+    // stays modified for the next pass), cleared by a pass that wrote without failing.
+    struct SaveFailure
+    {
+        int errorNumber = 0;
+        QString reason;  // for the user: "the disk is full"
+        QString folder;
+    };
+    const std::optional<SaveFailure> &saveFailure() const { return m_saveFailure; }
+    // Told on the main thread whenever the failure starts, changes or ends. Returns an ID for
+    // removeSaveFailureObserver.
+    using SaveFailureObserver = std::function<void(const std::optional<SaveFailure> &)>;
+    int addSaveFailureObserver(SaveFailureObserver observer);
+    void removeSaveFailureObserver(int id);
+    // The text for the user of a system error number of a failed write ("the disk is full").
+    static QString reasonOfWriteError(int errorNumber);
     static bool isSettingsDoc(const KSDocumentInfoPtr &node);
     QString settingsPath();
     void docChanged(const KSTreeItemPtr &item);
@@ -269,6 +299,11 @@ private:
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
     void armTimer(QTimer &timer);
+    // A change report of the model or the settings: the quiet save runs once the model and the
+    // user have been quiet for the quiet interval.
+    void noteModelChanged();
+    void quietSaveDue();
+    void updateSaveFailure(const KSDocsSaveResult *result);
 
     // The documents folder is read from every thread; it lives apart so that a hook installed
     // for the document nodes never outlives it.
@@ -290,6 +325,15 @@ private:
     std::shared_ptr<Folder> m_documentsFolder;
     QTimer m_savingTimer;
     QTimer m_scanTimer;
+    QObject m_schedulerContext;
+    KSScheduler m_scheduler{&m_schedulerContext};  // the quiet save
+    std::chrono::milliseconds m_quietInterval;
+    qint64 m_lastActivity = 0;  // KSScheduler::now() of the last change report or key
+    int m_savesUnderWay = 0;
+    bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
+    std::optional<SaveFailure> m_saveFailure;
+    QMap<int, SaveFailureObserver> m_saveFailureObservers;
+    int m_nextObserverID = 1;
     bool m_shouldSyncAfterSave = false;
     // A save found files that another writer changed since the model took them in: they are read
     // and merged into the model, and the save runs again after that load.

@@ -7,6 +7,6 @@ KSFileProcessingThread &KSFileProcessingThread::instance()
 }
 
 KSFileProcessingThread::KSFileProcessingThread()
-    : KSWorkerThread(QStringLiteral("KSFileProcessingThread"))
+    : KSWorkerThread(QStringLiteral("KSFileProcessingThread"), StopOrder::Files)
 {
 }

@@ -7,6 +7,6 @@ KSSyncThread &KSSyncThread::instance()
 }
 
 KSSyncThread::KSSyncThread()
-    : KSWorkerThread(QStringLiteral("KSSyncThread"))
+    : KSWorkerThread(QStringLiteral("KSSyncThread"), StopOrder::Sync)
 {
 }

@@ -1,5 +1,7 @@
 #include "KSTreeItem.h"
 
+#include "KSTreeSnapshot.h"
+
 #include "model/xml/EZElement.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
 #include "foundation/core/KSFunctions.h"
@@ -9,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <unordered_map>
 
@@ -250,8 +253,15 @@ void KSTreeItem::dropOwnIndex()
 
 // ---- creation ----------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<quint64> s_nextSerial = 1;
+
+}  // namespace
+
 KSTreeItem::KSTreeItem(CreationKey)
-    : m_ID(newUUIDString())
+    : m_serial(s_nextSerial++)
+    , m_ID(newUUIDString())
 {
     m_childsCollection.setDelegate(this);
 }
@@ -301,6 +311,7 @@ void KSTreeItem::setID(const QString &newID)
         notifier->treeItemIdWillUpdateFromNewID(shared_from_this(), oldID, newID);
     if (const KSTreeItemPtr parentItem = parent())
         parentItem->m_childsCollection.changeIDForItemWithIDToID(oldID, newID, this);
+    noteChangeForSnapshot();
     m_ID = newID;
     if (m_treeIndex)
         m_treeIndex->rekey(*this, oldID);
@@ -577,6 +588,8 @@ void KSTreeItem::setIsHiddenDeep(bool hidden, bool deep)
 {
     if (!deep && hidden == m_isHidden)
         return;
+    if (hidden != m_isHidden)
+        noteChangeForSnapshot();
     m_isHidden = hidden;
     for (const KSTreeItemPtr &child : m_childsCollection)
         child->setIsHidden(hidden);
@@ -1100,6 +1113,7 @@ QString KSTreeItem::shortDescription() const
 
 void KSTreeItem::configureItemBeforeAdding(const KSTreeItemPtr &child)
 {
+    child->noteAttachedForSnapshot();
     child->setParent(nullptr);
     child->setParent(shared_from_this());
     child->setIsLoading(m_loading);
@@ -1111,6 +1125,7 @@ void KSTreeItem::configureItemBeforeAdding(const KSTreeItemPtr &child)
 
 void KSTreeItem::configureItemBeforeRemoving(const KSTreeItemPtr &child)
 {
+    child->noteDetachedForSnapshot();
     child->setEventsNotifier(nullptr);
     child->setParent(nullptr);
     child->setIsLoading(0);
@@ -1343,6 +1358,7 @@ bool KSTreeItem::moveChildToIndex(const QString &childID, qsizetype index)
     if (position == index)
         return true;
     willEvent(KSTreeItemEventTypeReorder);
+    noteChangeForSnapshot();
     const bool moved = m_childsCollection.moveObjectFromIndexToIndex(position, index);
     didEvent(KSTreeItemEventTypeReorder);
     return moved;
@@ -1353,6 +1369,7 @@ void KSTreeItem::sortChildsUsingComparator(const std::function<bool(const KSTree
     if (!lessThan)
         return;
     willEvent(KSTreeItemEventTypeReorder);
+    noteChangeForSnapshot();
     m_childsCollection.sortUsingComparator(lessThan);
     didEvent(KSTreeItemEventTypeReorder);
 }
@@ -1613,6 +1630,7 @@ void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded
     const unsigned event = expanded ? KSTreeItemEventTypeExpand : KSTreeItemEventTypeCollapse;
     treeItemWillEventForItemsArray(self, event, changing);
     for (const KSTreeItemPtr &item : std::as_const(changing)) {
+        item->noteChangeForSnapshot();
         item->m_isExpanded = expanded;
         if (item->shouldSendCallBackForItem(item))
             item->setModified(true);
@@ -1711,7 +1729,30 @@ qsizetype KSTreeItem::totalSubElementsCount() const
 
 void KSTreeItem::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type)
 {
+    noteChangeForSnapshot();
     itemChildsArrayWillBeModificatedWithType(type);
+}
+
+// ---- changes since the last snapshot -----------------------------------------------------------
+
+void KSTreeItem::noteChangeForSnapshot()
+{
+    m_changedSinceSnapshot = true;
+    // Marked up to the first ancestor marked already: its own ancestors are marked too.
+    for (KSTreeItemPtr item = parent(); item && !item->m_changeBelowSinceSnapshot; item = item->parent())
+        item->m_changeBelowSinceSnapshot = true;
+}
+
+void KSTreeItem::noteAttachedForSnapshot()
+{
+    if (m_detachedInEpoch != 0 && m_detachedInEpoch != KSTreeSnapshot::epoch())
+        m_snapshotTree = 0;
+    m_detachedInEpoch = 0;
+}
+
+void KSTreeItem::noteDetachedForSnapshot()
+{
+    m_detachedInEpoch = KSTreeSnapshot::epoch();
 }
 
 void KSTreeItem::objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type)

@@ -91,6 +91,8 @@ public:
 
     // ---- identity -------------------------------------------------------------------------------
     const QString &ID() const { return m_ID; }
+    // Unique among all items the process makes, for as long as it runs.
+    quint64 serial() const { return m_serial; }
     // Reports will/did to the notifier (unless loading) and re-keys the parent's index.
     virtual void setID(const QString &newID);
     void setupIDs();
@@ -140,13 +142,21 @@ public:
     void setIsHiddenDeep(bool hidden, bool deep);
     bool hasHiddenItems() const;
     bool modified() const { return m_modified; }
-    virtual void setModified(bool modified) { m_modified = modified; }
+    virtual void setModified(bool modified)
+    {
+        if (modified != m_modified)
+            noteChangeForSnapshot();
+        m_modified = modified;
+    }
     void setModifiedDeep(bool modified, bool deep);
     bool needsReloading() const { return m_needsReloading; }
     void setNeedsReloading(bool needsReloading)
     {
-        if (m_treeIndex && needsReloading != m_needsReloading)
-            noteReloadingChange(needsReloading);
+        if (needsReloading != m_needsReloading) {
+            if (m_treeIndex)
+                noteReloadingChange(needsReloading);
+            noteChangeForSnapshot();
+        }
         m_needsReloading = needsReloading;
     }
     void setNeedsReloadingDeep(bool needsReloading, bool deep);
@@ -416,6 +426,17 @@ protected:
 private:
     // The text without what XML cannot hold (the same text when it holds none), with a warning.
     QString writableText(const KSTreeItemPropertyKey &key, const QString &text) const;
+    // What a snapshot of the tree needs in order to read only what changed since the tree's last
+    // snapshot (KSTreeSnapshot::makeChanges): every change of the item's own part (its ID, values,
+    // flags and list of children) marks it, and its ancestors as having a change below; the
+    // snapshot that records the item clears the marks.
+    friend class KSTreeSnapshot;
+    void noteChangeForSnapshot();
+    // The item joins a parent: one that left its tree before the last snapshot of any tree is not
+    // in its tree's last snapshot any more, however unchanged it is.
+    void noteAttachedForSnapshot();
+    void noteDetachedForSnapshot();
+
     void observedValueWillChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue);
     void observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue, const QVariant &newValue);
     void linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue);
@@ -451,6 +472,14 @@ private:
     void moveSubtreeToIndex(IDIndex *index);
     void dropOwnIndex();
 
+    const quint64 m_serial;
+    // The serial of the root of the tree whose snapshot last recorded the item (0: none did), and
+    // the snapshot epoch in which the item left its parent (0: it did not). Mutable: snapshots,
+    // which take a tree as it is, keep this bookkeeping of theirs.
+    mutable quint64 m_snapshotTree = 0;
+    quint64 m_detachedInEpoch = 0;
+    mutable bool m_changedSinceSnapshot = true;
+    mutable bool m_changeBelowSinceSnapshot = false;
     qint64 m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
@@ -487,6 +516,7 @@ void KSTreeItem::changeValue(const KSTreeItemPropertyKey &key, T &field, const T
     }
     if (field == newValue)
         return;
+    noteChangeForSnapshot();
     if (!m_kvoObserversEnabler) {
         T oldValue = std::exchange(field, newValue);
         if constexpr (KSIsSharedPtr<T>::value)

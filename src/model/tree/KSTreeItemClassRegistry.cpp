@@ -10,8 +10,9 @@
 
 KSTreeItemClassRegistry &KSTreeItemClassRegistry::instance()
 {
-    static KSTreeItemClassRegistry registry;
-    return registry;
+    // Never destroyed: the worker threads use it, also while the process ends.
+    static auto *registry = new KSTreeItemClassRegistry;
+    return *registry;
 }
 
 KSTreeItemClassRegistry::KSTreeItemClassRegistry()

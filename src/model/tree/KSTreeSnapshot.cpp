@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -119,7 +121,7 @@ bool KSTreeSnapshot::fits(const SpareStorage &spare, size_t items)
 
 void KSTreeSnapshot::prepareSpareStorage() const
 {
-    const size_t items = m_records.size();
+    const size_t items = size_t(count());
     if (items < kSpareMinimum)
         return;
     SpareStorage &spare = spareStorage();
@@ -171,6 +173,8 @@ KSTreeSnapshot::~KSTreeSnapshot()
     // What was spare before is freed with the members, once the lock is released.
 }
 
+std::atomic<quint64> KSTreeSnapshot::s_epoch = 1;
+
 std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
@@ -178,28 +182,76 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &roo
     snapshot->takeSpareStorage(items);
     if (snapshot->m_records.capacity() < items)
         snapshot->m_records.reserve(withRoom(items));
-    snapshot->add(root, items);
+    snapshot->m_rootSerial = root.serial();
+    snapshot->add(root, items, root.serial());
     trim(snapshot->m_records);
     trim(snapshot->m_bytes);
     trim(snapshot->m_strings);
+    ++s_epoch;
     return snapshot;
 }
 
-void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll)
+std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::makeChanges(const KSTreeItem &root,
+                                                                  const std::shared_ptr<const KSTreeSnapshot> &previous)
+{
+    // A held tree's changes leave no mark on its holder: such trees are read whole.
+    if (!previous || previous->m_rootSerial != root.serial() || root.m_snapshotTree != root.serial()
+        || previous->m_broken || previous->m_holdsTrees)
+        return make(root);
+    if (!root.m_changedSinceSnapshot && !root.m_changeBelowSinceSnapshot)
+        return previous;
+    auto snapshot = std::make_shared<KSTreeSnapshot>();
+    snapshot->m_rootSerial = root.serial();
+    snapshot->m_previous = previous;
+    snapshot->m_holdsTrees = previous->m_holdsTrees;
+    snapshot->addChanges(root, root.serial());
+    ++s_epoch;
+    return snapshot;
+}
+
+void KSTreeSnapshot::addChanges(const KSTreeItem &item, quint64 tree)
+{
+    // Not in the last snapshot (new, from elsewhere, or back after a snapshot): read whole.
+    if (item.m_snapshotTree != tree) {
+        add(item, 0, tree);
+        return;
+    }
+    if (!item.m_changedSinceSnapshot && !item.m_changeBelowSinceSnapshot) {
+        m_records.push_back({nullptr, QString(), item.serial(), 0, 0, 0, 0});
+        return;
+    }
+    addRecord(item, tree);
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        addChanges(*child, tree);
+}
+
+void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree)
 {
     const size_t index = m_records.size();
-    makeRoom(m_bytes, index, itemsInAll);
-    makeRoom(m_strings, index, itemsInAll);
-    if (index == 0 || m_records.back().itemClass != &item.classInfo()) {
-        if (std::find(m_classes.cbegin(), m_classes.cend(), &item.classInfo()) == m_classes.cend())
-            m_classes.push_back(&item.classInfo());
+    if (itemsInAll > 0) {
+        makeRoom(m_bytes, index, itemsInAll);
+        makeRoom(m_strings, index, itemsInAll);
+    }
+    addRecord(item, tree);
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        add(*child, itemsInAll, tree);
+    m_records[index].subtreeSize = quint32(m_records.size() - index);
+}
+
+void KSTreeSnapshot::addRecord(const KSTreeItem &item, quint64 tree)
+{
+    const KSTreeItemClassInfo *itemClass = &item.classInfo();
+    if (m_records.empty() || m_records.back().itemClass != itemClass) {
+        if (std::find(m_classes.cbegin(), m_classes.cend(), itemClass) == m_classes.cend())
+            m_classes.push_back(itemClass);
     }
     const quint8 flags = (item.needsReloading() ? NeedsReloading : 0) | (item.isHidden() ? Hidden : 0)
         | (item.modified() ? Modified : 0);
-    m_records.push_back({&item.classInfo(), item.ID(), 0, quint32(item.totalChildsCount()), quint32(m_bytes.size()),
-                         flags});
+    m_records.push_back({itemClass, item.ID(), item.serial(), 1, quint32(item.totalChildsCount()),
+                         quint32(m_bytes.size()), flags});
+    ++m_itemsRead;
     // As copyFrom() reads the source: the keys it is asked to copy, through their getters.
-    for (const KSTreeItemPropertyKey *key : item.classInfo().keys()) {
+    for (const KSTreeItemPropertyKey *key : itemClass->keys()) {
         if (item.shouldCopyProperty(key->name)) {
             addValue(key->read(item), item, *key);
         } else {
@@ -207,9 +259,120 @@ void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll)
             m_hasEveryValue = false;
         }
     }
-    for (const KSTreeItemPtr &child : item.fastEnumerator())
-        add(*child, itemsInAll);
-    m_records[index].subtreeSize = quint32(m_records.size() - index);
+    // Recorded as it is now: the marks are spent.
+    item.m_snapshotTree = tree;
+    item.m_changedSinceSnapshot = false;
+    item.m_changeBelowSinceSnapshot = false;
+}
+
+void KSTreeSnapshot::completeFromPrevious()
+{
+    const std::shared_ptr<const KSTreeSnapshot> previous = std::exchange(m_previous, nullptr);
+    previous->complete();
+    // The records read when the snapshot was made hold the changed items, each followed by its
+    // children; an item taken from the previous snapshot comes with its whole subtree there.
+    KSTreeSnapshot changed;
+    changed.m_records.swap(m_records);
+    changed.m_bytes.swap(m_bytes);
+    changed.m_strings.swap(m_strings);
+    changed.m_others.swap(m_others);
+    changed.m_trees.swap(m_trees);
+    const std::vector<Record> &changes = changed.m_records;
+
+    std::unordered_map<quint64, quint32> previousItems;
+    previousItems.reserve(previous->m_records.size());
+    for (size_t i = 0; i < previous->m_records.size(); ++i)
+        previousItems.emplace(previous->m_records[i].serial, quint32(i));
+    const size_t expected = previous->m_records.size() + changes.size();
+    takeSpareStorage(expected);
+    m_records.reserve(withRoom(expected));
+    m_hasEveryValue = m_hasEveryValue && previous->m_hasEveryValue;
+    for (const KSTreeItemClassInfo *itemClass : previous->m_classes) {
+        if (std::find(m_classes.cbegin(), m_classes.cend(), itemClass) == m_classes.cend())
+            m_classes.push_back(itemClass);
+    }
+
+    bool whole = true;
+    size_t next = 0;  // in changes
+    const std::function<void()> takeNext = [&] {
+        const Record &change = changes[next++];
+        if (!change.itemClass) {
+            const auto found = previousItems.find(change.serial);
+            if (found == previousItems.end()) {
+                whole = false;
+                return;
+            }
+            const size_t first = found->second;
+            const size_t end = first + previous->m_records[first].subtreeSize;
+            for (size_t i = first; i < end; ++i) {
+                Record record = previous->m_records[i];
+                record.valuesAt = quint32(m_bytes.size());
+                copyValues(*previous, previous->m_records[i].valuesAt, *record.itemClass);
+                m_records.push_back(std::move(record));
+            }
+            return;
+        }
+        const size_t index = m_records.size();
+        Record record = change;
+        record.valuesAt = quint32(m_bytes.size());
+        copyValues(changed, change.valuesAt, *change.itemClass);
+        m_records.push_back(std::move(record));
+        for (quint32 child = 0; child < change.childCount && whole; ++child)
+            takeNext();
+        m_records[index].subtreeSize = quint32(m_records.size() - index);
+    };
+    if (!changes.empty())
+        takeNext();
+    if (!whole || next != changes.size()) {
+        m_broken = true;
+        m_records.clear();
+        m_classes.clear();
+    }
+    trim(m_records);
+    trim(m_bytes);
+    trim(m_strings);
+}
+
+void KSTreeSnapshot::copyValues(const KSTreeSnapshot &from, qsizetype position, const KSTreeItemClassInfo &itemClass)
+{
+    for (qsizetype key = 0; key < qsizetype(itemClass.keys().size()); ++key) {
+        const quint8 tag = from.m_bytes[size_t(position++)];
+        m_bytes.push_back(tag);
+        switch (Tag(tag)) {
+        case NotCopied:
+        case Absent:
+        case False:
+        case True:
+            break;
+        case LongLong:
+        case ULongLong:
+            putNumber(m_bytes, takeNumber(from.m_bytes, position));
+            break;
+        case Double:
+            m_bytes.insert(m_bytes.end(), from.m_bytes.begin() + position,
+                           from.m_bytes.begin() + position + qsizetype(sizeof(double)));
+            position += qsizetype(sizeof(double));
+            break;
+        case String:
+            putNumber(m_bytes, m_strings.size());
+            m_strings.push_back(from.m_strings[size_t(takeNumber(from.m_bytes, position))]);
+            break;
+        case Other:
+            putNumber(m_bytes, m_others.size());
+            m_others.push_back(from.m_others[size_t(takeNumber(from.m_bytes, position))]);
+            break;
+        case Tree:
+            putNumber(m_bytes, m_trees.size());
+            m_trees.push_back(from.m_trees[size_t(takeNumber(from.m_bytes, position))]);
+            break;
+        }
+    }
+}
+
+bool KSTreeSnapshot::isWhole() const
+{
+    complete();
+    return !m_broken;
 }
 
 void KSTreeSnapshot::addValue(const QVariant &value, const KSTreeItem &, const KSTreeItemPropertyKey &key)
@@ -223,6 +386,7 @@ void KSTreeSnapshot::addValue(const QVariant &value, const KSTreeItem &, const K
             m_bytes.push_back(Tree);
             putNumber(m_bytes, m_trees.size());
             m_trees.push_back(make(*tree));
+            m_holdsTrees = true;
             return;
         }
     }
@@ -305,6 +469,7 @@ bool KSTreeSnapshot::readValue(qsizetype &position, Value *value) const
 
 KSTreeItemPtr KSTreeSnapshot::thaw() const
 {
+    complete();
     qsizetype index = 0;
     return m_records.empty() ? nullptr : thawItem(index);
 }

@@ -4,6 +4,11 @@
 // part of a deep copy and holds a small part of its memory; thaw() makes the items when they are
 // needed. It never changes once made, so threads may share it.
 //
+// A tree snapshotted again and again (an outline at each save) need not be read whole each time:
+// makeChanges() reads only the items that changed since the last snapshot (the items mark their
+// changes themselves), and the snapshot is completed from the last one when it is first used, on
+// whichever thread uses it (the file-processing thread, as the save writes it).
+//
 // For trees whose classes copy themselves with KSTreeItem::copyFrom() (outline rows and other
 // plain items), not for document nodes, whose copies carry more.
 #pragma once
@@ -13,15 +18,18 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class KSTreeSnapshot
 {
     struct Record
     {
-        const KSTreeItemClassInfo *itemClass;
+        const KSTreeItemClassInfo *itemClass;  // none for an item taken from the last snapshot
         QString id;
+        quint64 serial;       // the item's (KSTreeItem::serial())
         quint32 subtreeSize;  // the item and its descendants
         quint32 childCount;
         quint32 valuesAt;     // in m_bytes
@@ -30,6 +38,22 @@ class KSTreeSnapshot
 
 public:
     static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root);
+    // A snapshot of the tree of `root` now, given `previous`, the last snapshot made of that tree
+    // (by make() or by makeChanges()): only the items that changed since are read now, in a walk
+    // from the root down the changed branches; the rest is copied from `previous` when the
+    // snapshot is first used. The whole tree is read when `previous` is of another tree, is not
+    // the last snapshot of this one, or could not be completed. The same snapshot again when
+    // nothing changed.
+    static std::shared_ptr<const KSTreeSnapshot> makeChanges(const KSTreeItem &root,
+                                                             const std::shared_ptr<const KSTreeSnapshot> &previous);
+    // Items whose values were read from the tree when it was made: all of them for make().
+    qsizetype itemsRead() const { return m_itemsRead; }
+    // Whether the snapshot holds its tree: false for one made from changes that its previous
+    // snapshot could not complete (a change that left no mark); it then holds no items.
+    bool isWhole() const;
+    // Counts the snapshots made, of any tree: an item that left its tree and comes back after
+    // a snapshot was made is not in its tree's last snapshot.
+    static quint64 epoch() { return s_epoch.load(); }
     // Hands its storage on to the next snapshot to be made (see SpareStorage).
     ~KSTreeSnapshot();
     // Frees the storage kept for the next snapshot, for when no large one is coming.
@@ -41,7 +65,11 @@ public:
     // A new tree equal to copyDeep(true) of the root when the snapshot was made.
     KSTreeItemPtr thaw() const;
     // Items in it.
-    qsizetype count() const { return qsizetype(m_records.size()); }
+    qsizetype count() const
+    {
+        complete();
+        return qsizetype(m_records.size());
+    }
 
     // Reading it without thawing it (for writers): an item of the snapshot.
     class Item
@@ -67,12 +95,24 @@ public:
         const KSTreeSnapshot *m_snapshot;
         qsizetype m_index;
     };
-    Item root() const { return {this, 0}; }
+    Item root() const
+    {
+        complete();
+        return {this, 0};
+    }
     // Whether every key of every item was copied (copyFrom() leaves some keys of some classes
     // alone, which a copy then holds at its class's defaults).
-    bool hasEveryValue() const { return m_hasEveryValue; }
+    bool hasEveryValue() const
+    {
+        complete();
+        return m_hasEveryValue;
+    }
     // The classes of its items (not of its held trees), each once.
-    const std::vector<const KSTreeItemClassInfo *> &classes() const { return m_classes; }
+    const std::vector<const KSTreeItemClassInfo *> &classes() const
+    {
+        complete();
+        return m_classes;
+    }
 
     // One value of an item.
     struct Value
@@ -89,8 +129,24 @@ private:
     void takeSpareStorage(size_t items);
     static bool fits(const SpareStorage &spare, size_t items);
 
-    // itemsInAll: the items of the whole snapshot, to size its storage once.
-    void add(const KSTreeItem &item, size_t itemsInAll);
+    // itemsInAll: the items of the whole snapshot, to size its storage once. tree: the serial of
+    // the root, which the items note as the tree last recorded in.
+    void add(const KSTreeItem &item, size_t itemsInAll, quint64 tree);
+    // The changed branches below the item, as makeChanges() reads them.
+    void addChanges(const KSTreeItem &item, quint64 tree);
+    void addRecord(const KSTreeItem &item, quint64 tree);
+    // A snapshot made from changes takes the rest from the previous one, once, on first use.
+    void complete() const
+    {
+        // The snapshot stays the same to whoever reads it: completing it only adds what it lacks.
+        std::call_once(m_completed, [this] {
+            if (m_previous)
+                const_cast<KSTreeSnapshot *>(this)->completeFromPrevious();
+        });
+    }
+    void completeFromPrevious();
+    // Appends the values of an item of another snapshot, at `position` there.
+    void copyValues(const KSTreeSnapshot &from, qsizetype position, const KSTreeItemClassInfo &itemClass);
     void addValue(const QVariant &value, const KSTreeItem &item, const KSTreeItemPropertyKey &key);
     // Decodes the value at position, moving past it; false for a key that was not copied.
     bool readValue(qsizetype &position, Value *value) const;
@@ -103,6 +159,15 @@ private:
     std::vector<std::shared_ptr<const KSTreeSnapshot>> m_trees;
     std::vector<const KSTreeItemClassInfo *> m_classes;
     bool m_hasEveryValue = true;
+    bool m_holdsTrees = false;   // some value is a held tree (whose changes leave no mark here)
+    quint64 m_rootSerial = 0;
+    qsizetype m_itemsRead = 0;
+    // Made from changes: the snapshot the rest comes from, until it has come (m_records holds the
+    // items read, and one record without a class for each item taken from it).
+    std::shared_ptr<const KSTreeSnapshot> m_previous;
+    mutable std::once_flag m_completed;
+    std::atomic_bool m_broken = false;   // the previous snapshot lacked an item it was to give
+    static std::atomic<quint64> s_epoch;
 };
 
 inline const KSTreeSnapshot::Record &KSTreeSnapshot::Item::record() const

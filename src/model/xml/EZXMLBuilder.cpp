@@ -109,6 +109,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     int entityDeclarations = 0;
     QString limitError;
     QString readError;
+    bool stopped = false;  // by the caller, before the end: no error of the text
     StringPool names;
     StringPool texts;
 
@@ -417,11 +418,17 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
     });
 }
 
-bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim)
+bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim,
+                                  const std::function<bool()> &shouldStop)
 {
     Parse parse(encoding, nullptr, claim ? &claim : nullptr);
     qint64 done = 0;
     return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
+        if (shouldStop && shouldStop()) {
+            parse.stopped = true;
+            errno = ECANCELED;
+            return -1;
+        }
         ssize_t got = 0;
         if (done < length) {
             do {
@@ -483,6 +490,11 @@ bool EZXMLBuilder::finishParse(Parse &parse, bool ok)
         m_errorString.clear();
         m_stoppedAtLimit = false;
         return true;
+    }
+    if (parse.stopped) {
+        m_errorString = QStringLiteral("stopped before the end");
+        m_stoppedAtLimit = false;
+        return false;
     }
     const XML_Parser parser = parse.parser;
     const XML_Error code = XML_GetErrorCode(parser);

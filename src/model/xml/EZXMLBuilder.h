@@ -106,9 +106,10 @@ public:
     bool parseFile(int fd, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
                    const Claim &claim = {});
     // The same for `length` bytes of a file from `offset` (which the descriptor's position does
-    // not follow): one element a file holds, as a text of its own.
+    // not follow): one element a file holds, as a text of its own. The parse fails as soon as
+    // shouldStop, asked before each slice, answers true.
     bool parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding = nullptr,
-                        const Claim &claim = {});
+                        const Claim &claim = {}, const std::function<bool()> &shouldStop = {});
 
     // Where a child of the root stood in the text of the last parse: from its "<" to the ">"
     // that ends it, in bytes from the start of the text.

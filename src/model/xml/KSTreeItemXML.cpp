@@ -29,7 +29,8 @@ const QString kArrayItem = u"arrayItem"_s;
 const QHash<QString, KSTreeItemXML::ValueClass> &valueClasses()
 {
     using V = KSTreeItemXML::ValueClass;
-    static const QHash<QString, V> classes = {
+    // Never destroyed: the worker threads read files with it, also while the process ends.
+    static const auto *classes = new QHash<QString, V>{
         {u"NSArray"_s, V::List},          {u"NSMutableArray"_s, V::List},   {u"__NSArrayI"_s, V::List},
         {u"__NSArrayM"_s, V::List},       {u"__NSArray0"_s, V::List},       {u"__NSSingleObjectArrayI"_s, V::List},
         {u"__NSCFArray"_s, V::List},      {u"__NSFrozenArrayM"_s, V::List}, {u"NSCFArray"_s, V::List},
@@ -42,7 +43,7 @@ const QHash<QString, KSTreeItemXML::ValueClass> &valueClasses()
         {u"NSDate"_s, V::Date},           {u"__NSDate"_s, V::Date},         {u"__NSTaggedDate"_s, V::Date},
         {u"NSCalendarDate"_s, V::Date},   {u"__NSCFDate"_s, V::Date},
     };
-    return classes;
+    return *classes;
 }
 
 struct RulesTable
@@ -53,8 +54,9 @@ struct RulesTable
 
 RulesTable &rulesTable()
 {
-    static RulesTable table;
-    return table;
+    // Never destroyed: the worker threads write files with it, also while the process ends.
+    static auto *table = new RulesTable;
+    return *table;
 }
 
 // The rules of the class or of its nearest superclass that has some.

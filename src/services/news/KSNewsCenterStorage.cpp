@@ -3,6 +3,7 @@
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
 #include "model/archive/KSAtomicFile.h"
+#include "model/threads/KSWorkerThread.h"
 #include "model/xml/KSPropertyList.h"
 
 #include <QFile>
@@ -14,10 +15,13 @@ KSNewsCenterStorage::KSNewsCenterStorage()
     // One thread: a later save never lands before an earlier one.
     m_queue->setMaxThreadCount(1);
     m_queue->setExpiryTimeout(-1);
+    // Its thread ends with the program's workers (waiting lets a save finish and joins it).
+    m_stopRoutine = KSWorkerThread::addStopRoutine([queue = m_queue.get()] { queue->waitForDone(); });
 }
 
 KSNewsCenterStorage::~KSNewsCenterStorage()
 {
+    KSWorkerThread::removeStopRoutine(m_stopRoutine);
     waitForSaves();
 }
 

@@ -32,4 +32,5 @@ public:
 
 private:
     std::unique_ptr<QThreadPool> m_queue;
+    int m_stopRoutine = 0;
 };

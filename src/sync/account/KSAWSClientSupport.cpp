@@ -31,7 +31,7 @@ std::optional<int> KSAWSClientSupport::status(QNetworkReply &reply)
 KSError KSAWSClientSupport::transportError(QNetworkReply &reply)
 {
     if (KSNetworkThread::wasTooLarge(reply))
-        return KSAWSClientErrorWithCode(KSAWSClientErrorTooLarge);
+        return KSAWSClientTooLargeError(KSNetworkThread::capPassed(reply));
     // Nothing here aborts a reply, so a cancelled one ran out of time.
     const bool timedOut =
         reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError;

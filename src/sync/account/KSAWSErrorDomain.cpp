@@ -1,5 +1,7 @@
 #include "KSAWSErrorDomain.h"
 
+#include "sync/KSSyncLimits.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -90,7 +92,7 @@ KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
         text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The local file could not be read or written.");
         break;
     case KSAWSClientErrorTooLarge:
-        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage is larger than allowed.");
+        text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain", "The answer of the online storage is too large.");
         break;
     case KSAWSClientErrorVersionConflict:
         text = QT_TRANSLATE_NOOP("KSAWSClientErrorDomain",
@@ -99,6 +101,14 @@ KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code)
     }
     return KSError(QString::fromLatin1(KSAWSClientErrorDomain), code,
                    QCoreApplication::translate("KSAWSClientErrorDomain", text));
+}
+
+KSError KSAWSClientTooLargeError(qint64 cap)
+{
+    return KSError(QString::fromLatin1(KSAWSClientErrorDomain), KSAWSClientErrorTooLarge,
+                   QCoreApplication::translate("KSAWSClientErrorDomain",
+                                               "The answer of the online storage is too large (more than %1).")
+                       .arg(KSSyncLimits::capText(cap)));
 }
 
 bool isKSAWSClientError(const KSError &error, KSAWSClientErrorCode code)

@@ -56,6 +56,8 @@ enum KSAWSClientErrorCode : int {
 };
 
 KSError KSAWSClientErrorWithCode(KSAWSClientErrorCode code);
+// KSAWSClientErrorTooLarge, naming the cap that was passed.
+KSError KSAWSClientTooLargeError(qint64 cap);
 bool isKSAWSClientError(const KSError &error, KSAWSClientErrorCode code);
 // A server's refusal: its status and the text it gave (the status alone when none).
 KSError KSAWSClientServerError(int status, const QString &text);

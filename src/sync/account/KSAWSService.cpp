@@ -226,16 +226,32 @@ void KSAWSService::listServerFiles(std::function<void(const KSError &, const Ser
                             completion(error ? error : awsError(kUnexpectedBehaviour), {});
                             return;
                         }
+                        QStringList skipped;
                         ServerFiles files;
                         for (auto it = listing->cbegin(); it != listing->cend(); ++it) {
                             if (isAcceptableServerName(it.key()))
                                 files.insert(it.key(), it.value());
                             else
-                                KSLog::log(u"WARNING::Skipped a server file whose name is no document's: %1"_s.arg(
-                                    QString::fromLatin1(QUrl::toPercentEncoding(it.key()))));
+                                skipped << it.key();
                         }
+                        logSkippedServerNames(skipped);
                         completion({}, files);
                     }));
+}
+
+void KSAWSService::logSkippedServerNames(const QStringList &names)
+{
+    const QString subject = u"skipped server names"_s;
+    if (names.isEmpty()) {
+        m_skippedNamesLog.end(subject);
+        return;
+    }
+    QStringList shown;
+    for (const QString &name : names.mid(0, 3))
+        shown << QString::fromLatin1(QUrl::toPercentEncoding(name));
+    m_skippedNamesLog.log(subject, u"WARNING::Skipped %1 server files whose names are no document's: %2%3"_s
+                                       .arg(names.size())
+                                       .arg(shown.join(u", "_s), names.size() > shown.size() ? u", ..."_s : QString()));
 }
 
 void KSAWSService::getSandboxFilesLists()
@@ -257,7 +273,7 @@ void KSAWSService::getSandboxFilesLists()
         // Larger than a document may be: left out on both sides, never uploaded, replaced or
         // taken for deleted.
         if (qint64(child->size()) > limit) {
-            KSLog::log(u"ERROR::File larger than a document may be, left out of the sync: %1"_s.arg(name));
+            KSSyncLimits::logLeftOut(name);
             m_awsFiles.remove(name);
             continue;
         }

@@ -40,6 +40,7 @@
 
 #include "KSAWSStorage.h"
 
+#include "foundation/system/KSLogRepeats.h"
 #include "sync/KSSyncFileLocks.h"
 #include "sync/KSSyncService.h"
 
@@ -252,6 +253,8 @@ protected:
     // Whether the error is a file too large for a document, which is logged and left out of the
     // pass rather than ending it.
     static bool isTooLarge(const KSError &error, const QString &name);
+    // One line for all the server's names that no document has, once, and again when they change.
+    void logSkippedServerNames(const QStringList &names);
     // Whether a download's error concerns that object alone (the server answered for it with an
     // error, or it is gone): the object is then logged (once while the error stays the same) and
     // left out of the pass, which goes on; the registry keeps what it recorded for it. No answer,
@@ -280,6 +283,7 @@ protected:
 
     ServerFiles m_awsFiles;
     ServerFiles m_listing;  // the server's list as the pass listed it
+    KSLogRepeats m_skippedNamesLog;
     Files m_sandboxFiles;
     ServerFiles m_syncedFiles;
     // Files whose record in the registry this pass leaves as it was: changed on both sides and not

@@ -4,6 +4,7 @@
 #include "KSAWSService.h"
 #include "KSAWSStorage.h"
 
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSynchronizedItems.h"
@@ -271,7 +272,7 @@ bool KSAWSService::isTooLarge(const KSError &error, const QString &name)
 {
     if (error.code != KSAWSClientErrorTooLarge || error.domain != QLatin1String(KSAWSClientErrorDomain))
         return false;
-    KSLog::log(u"ERROR::File larger than a document may be, left out of the sync: %1"_s.arg(name));
+    KSSyncLimits::logLeftOut(name);
     return true;
 }
 

@@ -162,9 +162,10 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
     }
     // Read once, so that the bytes sent are the bytes hashed into the signature.
     QFile file(path);
-    if (file.size() > KSSyncLimits::maxDocumentBytes()) {
-        fail(QStringLiteral("The file \"%1\" is larger than a document may be, not uploaded.").arg(fileName),
-             KSAWSClientErrorWithCode(KSAWSClientErrorTooLarge));
+    if (const qint64 cap = KSSyncLimits::maxDocumentBytes(); file.size() > cap) {
+        fail(QStringLiteral("The file \"%1\" is too large for a document (more than %2), not uploaded.")
+                 .arg(fileName, KSSyncLimits::capText(cap)),
+             KSAWSClientTooLargeError(cap));
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {

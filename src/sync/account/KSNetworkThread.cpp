@@ -12,7 +12,7 @@ KSNetworkThread &KSNetworkThread::instance()
 }
 
 KSNetworkThread::KSNetworkThread()
-    : KSWorkerThread(QStringLiteral("KSNetworkThread"))
+    : KSWorkerThread(QStringLiteral("KSNetworkThread"), StopOrder::Network)
 {
     // Queued before any request, so every request finds it.
     performBlock([this] {
@@ -24,6 +24,7 @@ KSNetworkThread::KSNetworkThread()
 namespace {
 
 const char kTooLargeProperty[] = "lintavoTooLarge";
+const char kCapProperty[] = "lintavoAnswerCap";
 
 }  // namespace
 
@@ -43,6 +44,7 @@ void KSNetworkThread::sendRequest(std::function<QNetworkReply *(QNetworkAccessMa
             if ((hasBody && announced.isValid() && announced.toLongLong() > maxBodyBytes)
                 || reply->bytesAvailable() > maxBodyBytes) {
                 reply->setProperty(kTooLargeProperty, true);
+                reply->setProperty(kCapProperty, maxBodyBytes);
                 reply->abort();
             }
         };
@@ -77,4 +79,9 @@ std::optional<QByteArray> KSNetworkThread::answerBody(QNetworkReply &reply)
 bool KSNetworkThread::wasTooLarge(const QNetworkReply &reply)
 {
     return reply.property(kTooLargeProperty).toBool();
+}
+
+qint64 KSNetworkThread::capPassed(const QNetworkReply &reply)
+{
+    return reply.property(kCapProperty).toLongLong();
 }

@@ -35,8 +35,9 @@ public:
     // The body of an answer that arrived, whatever its status (an error page too); nothing when
     // no answer came (no connection, refused certificate, time-out).
     static std::optional<QByteArray> answerBody(QNetworkReply &reply);
-    // Whether the reply was aborted for an answer larger than its request allowed.
+    // Whether the reply was aborted for an answer larger than its request allowed, and that size.
     static bool wasTooLarge(const QNetworkReply &reply);
+    static qint64 capPassed(const QNetworkReply &reply);
 
 private:
     KSNetworkThread();

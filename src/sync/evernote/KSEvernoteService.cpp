@@ -19,7 +19,7 @@
 #include "services/analytics/KSAnalitics.h"
 
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 // (canRunPass, performPass, sync) may take this one.
 struct KSEvernoteService::Anchor
 {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;  // standard: ThreadSanitizer sees its order, unlike QRecursiveMutex's
     KSEvernoteService *service = nullptr;
 
     static void withService(const std::shared_ptr<Anchor> &anchor, const std::function<void(KSEvernoteService &)> &block)

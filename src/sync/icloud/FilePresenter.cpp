@@ -2,6 +2,8 @@
 
 #include "KSCloudContainer.h"
 
+#include "model/threads/KSWorkerThread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,13 +253,22 @@ FilePresenterRegistry::FilePresenterRegistry()
     m_thread->setObjectName(u"FilePresenters"_s);
     m_watcher->moveToThread(m_thread);
     m_thread->start();
+    // The watcher goes with its thread: nothing is reported from the end of the program on.
+    m_stopRoutine = KSWorkerThread::addStopRoutine([thread = m_thread, watcher = m_watcher] {
+        QMetaObject::invokeMethod(watcher, [watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+    });
 }
 
 FilePresenterRegistry::~FilePresenterRegistry()
 {
-    QMetaObject::invokeMethod(m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
+    KSWorkerThread::removeStopRoutine(m_stopRoutine);
+    if (m_thread->isRunning()) {
+        QMetaObject::invokeMethod(m_watcher, [watcher = m_watcher] { delete watcher; }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    }
     delete m_thread;
 }
 

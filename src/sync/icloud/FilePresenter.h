@@ -96,4 +96,5 @@ private:
 
     QThread *m_thread;
     Watcher *m_watcher;  // lives on m_thread
+    int m_stopRoutine;   // stops the thread with the program's workers, if it is still running then
 };

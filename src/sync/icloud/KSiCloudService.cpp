@@ -416,8 +416,10 @@ bool KSiCloudService::startLoadingFiles()
 
 void KSiCloudService::checkDownloadingFilesState()
 {
-    QMutexLocker downloading(&m_lockDownloadingFiles);
+    // In the order startLoadingFiles takes them (the list, then the downloads): the other order
+    // could deadlock with it.
     QMutexLocker listed(&m_lockCloudItemsURLs);
+    QMutexLocker downloading(&m_lockDownloadingFiles);
     m_downloadingFiles.removeIf([this](const QUrl &url) { return isDownloadedLatestVersion(url); });
 }
 
@@ -558,8 +560,7 @@ void KSiCloudService::removeOversizedFilesFromContents()
         }
     }
     for (const QString &name : std::as_const(oversized)) {
-        KSLog::log(u"ERROR::File larger than a document may be (%1 bytes at most), left out of the sync: %2"_s.arg(limit)
-                       .arg(name));
+        KSSyncLimits::logLeftOut(name);
         m_cloudIDs.remove(name);
         m_sandboxIDs.remove(name);
     }

@@ -34,7 +34,7 @@
 #include <QIODevice>
 #include <QMap>
 #include <QMutex>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QSet>
 #include <QUrl>
 
@@ -284,8 +284,9 @@ protected:
     bool sandboxContentChanged() const { return m_sandboxContentChanged; }
     void setSandboxContentChanged(bool changed) { m_sandboxContentChanged = changed; }
 
-    mutable QRecursiveMutex m_lockCloudItemsURLs;     // guards m_cloudItemsURLs
-    mutable QRecursiveMutex m_lockDownloadingFiles;   // guards m_downloadingFiles
+    // Standard mutexes: ThreadSanitizer sees their order, which QRecursiveMutex hides in Qt's library.
+    mutable std::recursive_mutex m_lockCloudItemsURLs;    // guards m_cloudItemsURLs
+    mutable std::recursive_mutex m_lockDownloadingFiles;  // guards m_downloadingFiles
 
 private:
     struct LoginState

@@ -73,8 +73,7 @@ std::optional<Contents> readContents(const QString &path, qint64 limit,
     if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &before) != 0 || !S_ISREG(before.st_mode))
         return std::nullopt;
     if (before.st_size > limit) {
-        KSLog::log(u"ERROR::File of %1 bytes is larger than a document may be, left alone: %2"_s.arg(before.st_size)
-                       .arg(nameOf(path)));
+        KSSyncLimits::logLeftOut(nameOf(path));
         return std::nullopt;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -251,10 +251,22 @@ void LNEditorCell::setTextColorIndex(qint64 index)
     m_numerationField->setPalette(palette);
 }
 
+QString LNEditorCell::shownTitle(const QString &title)
+{
+    if (title.size() <= LongestShownTitle)
+        return title;
+    qsizetype end = LongestShownTitle;
+    if (title.at(end - 1).isHighSurrogate())
+        --end;  // a character is never cut in two
+    return title.left(end) + QChar(0x2026);
+}
+
 void LNEditorCell::setTitleOfItem(const QString &title)
 {
     m_titleOfItem = title;
-    const qsizetype lineFeed = title.indexOf(QLatin1Char('\n'));
+    // Only the part a row can show is looked at: a line feed further on ends no line it shows.
+    const QStringView shown = QStringView(title).first(std::min(title.size(), LongestShownTitle));
+    const qsizetype lineFeed = shown.indexOf(QLatin1Char('\n'));
     m_firstLine = lineFeed < 0 ? std::nullopt : std::optional<QString>(title.left(lineFeed));
 }
 
@@ -398,11 +410,17 @@ void LNEditorCell::generateTitleAtributedString()
     LNTextView *view = titleView();
     const QTextCursor remembered = view->textCursor();
     const bool whole = showsWholeTitle();
-    QString text = whole || !m_firstLine ? m_titleOfItem : *m_firstLine;
+    // The title being typed is shown as it is; otherwise a bounded part of it.
+    QString text = m_isTitleEditingNow ? m_titleOfItem
+                                       : shownTitle(whole || !m_firstLine ? m_titleOfItem : *m_firstLine);
     m_cutForWidth = -1;
     if (!whole) {
         const qreal width = titleWidth();
         if (width > 0) {
+            // No glyph is narrower than a pixel: more characters than pixels never fit the line.
+            const qsizetype fits = qsizetype(width) + 2;
+            if (text.size() > fits)
+                text = text.left(fits) + QChar(0x2026);
             text = QFontMetrics(titleFont()).elidedText(text, Qt::ElideRight, int(width));
             m_cutForWidth = width;
         }

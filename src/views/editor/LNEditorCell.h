@@ -44,6 +44,12 @@ public:
 
     // ---- constants ------------------------------------------------------------------------------
     static constexpr int DefaultHeight = 25;
+    // The longest part of a title that a row lays out while it is not edited: the rest stays in
+    // the row (and in every file) and shows as "…", so that measuring and painting a row costs
+    // the same whatever the length of its title. Editing shows the whole title.
+    static constexpr qsizetype LongestShownTitle = 10000;
+    // The title as a row shows it: whole up to LongestShownTitle characters, cut there otherwise.
+    static QString shownTitle(const QString &title);
     // The width taken left of the title by the disclosure button and, when shown, the checkbox.
     static int leftItemsWidth_checkboxHidden(bool checkboxHidden);
     // The vertical shift of the title box for a font size.

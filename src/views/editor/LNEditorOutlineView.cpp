@@ -221,7 +221,7 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
     // Rows are measured once for what they show; a row asked again as it was is answered from
     // the last measuring.
     MeasuredRow inputs;
-    inputs.title = measuresTitle ? item->title() : QString();
+    inputs.title = measuresTitle ? LNEditorCell::shownTitle(item->title()) : QString();
     inputs.notes = countsNotes ? item->notes() : QString();
     inputs.level = item->level();
     inputs.width = measuringWidth();
@@ -257,7 +257,8 @@ int LNEditorOutlineView::measureHeightOfRow(const DMDocumentInnerObject &item, q
     if (m_defaultTitleHeight == 0) {
         titlePart = LNEditorCell::DefaultHeight;
     } else if (m_adjustCellHeightToFitText || item.selected() || searching) {
-        const QString title = item.title();
+        // Measured as the row shows it: the whole title unless it is extremely long.
+        const QString title = LNEditorCell::shownTitle(item.title());
         qreal w = width();
         if (m_needUpdateTitle && containsJapaneseCharacter(title))
             w -= 7;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class FakeStore : public KSSyncManagerDelegate
@@ -23,21 +25,32 @@ public:
 
     bool unsaved = false;
     bool savePending = false;
+    // Why writes fail now (the disk is full), and why the last save failed.
+    std::optional<QString> diskFailure;
+    std::optional<QString> failure;
 
+    // After a save that failed, a cycle runs without another save first.
     std::optional<bool> shouldStartSyncing() override
     {
-        if (savePending || !unsaved)
+        if (savePending || !unsaved || failure)
             return true;
         savePending = true;
-        unsaved = false;
         return false;
+    }
+    void write()
+    {
+        failure = diskFailure;
+        if (!failure)
+            unsaved = false;
     }
     // The save's report: the cycle is asked for while the save still counts as pending.
     void finishSave()
     {
+        write();
         m_manager.sync();
         savePending = false;
     }
+    std::optional<QString> unsavedChangesFailure() const { return unsaved ? failure : std::nullopt; }
 
 private:
     KSSyncManager &m_manager;
@@ -68,10 +81,15 @@ protected:
         environment.isStoreSavePending = [this] { return store.savePending; };
         environment.saveStoreNow = [this] {
             journal.add("save now");
-            store.unsaved = false;
+            store.write();
         };
         environment.stopEditing = [this] { journal.add("stop editing"); };
         environment.terminate = [this] { journal.add(QStringLiteral("terminate at %1").arg(clock.now())); };
+        environment.unsavedChangesFailure = [this] { return store.unsavedChangesFailure(); };
+        environment.askAboutUnsavedChanges = [this](const QString &reason) {
+            journal.add(u"asked: "_s + reason);
+            return answer();
+        };
         return std::make_unique<LNQuitCoordinator>(environment);
     }
 
@@ -96,10 +114,12 @@ protected:
         ASSERT_TRUE(settle([&] { return !manager.syncCycleStarted(); })) << journal.lines().join('\n').toStdString();
         settle({}, 50);
         EXPECT_TRUE(terminations().isEmpty()) << journal.lines().join('\n').toStdString();
+        const qint64 end = clock.now();
         clock.advance(LNQuitCoordinator::kTerminateDelayMilliseconds - 1);
         EXPECT_TRUE(terminations().isEmpty());
         clock.advance(1);
-        EXPECT_EQ(terminations(), QStringList{"terminate at 500"}) << journal.lines().join('\n').toStdString();
+        EXPECT_EQ(terminations(), QStringList{QStringLiteral("terminate at %1").arg(end + 500)})
+            << journal.lines().join('\n').toStdString();
     }
 
     KSManualClock clock;
@@ -110,6 +130,8 @@ protected:
     FakeStore store;
     HeldPass held;
     QObject timerSender;
+    // What the user does when the quit asks about changes that could not be saved.
+    std::function<LNQuitCoordinator::UnsavedChoice()> answer;
 };
 
 }  // namespace
@@ -238,4 +260,70 @@ TEST_F(QuitTest, ALogoutSavesAtOnceAndAnswersWithoutWaiting)
     EXPECT_FALSE(store.unsaved);
     EXPECT_FALSE(quit->shouldTerminate());
     EXPECT_FALSE(manager.syncCycleStarted());
+}
+
+// A disk that is full: the quit's save fails, and the quit asks before it ends the program.
+// "Try Again" (the user made room first) saves and goes on with the quit.
+TEST_F(QuitTest, ChangesThatCannotBeSavedAskAndTryAgainSavesThenQuits)
+{
+    useServices(false);
+    store.unsaved = true;
+    store.diskFailure = u"the disk is full"_s;
+    answer = [this] {
+        store.diskFailure.reset();
+        return LNQuitCoordinator::UnsavedChoice::TryAgain;
+    };
+    auto quit = makeCoordinator();
+
+    quit->requestQuit();
+    EXPECT_TRUE(store.savePending);
+    store.finishSave();
+    expectTerminationHalfASecondAfterTheEnd();
+    EXPECT_FALSE(store.unsaved);
+    EXPECT_EQ(journal.lines().filter(u"asked: the disk is full"_s).size(), 1);
+    EXPECT_EQ(journal.lines().filter(u"save now"_s).size(), 1) << "Try Again saved";
+}
+
+TEST_F(QuitTest, ChangesThatCannotBeSavedKeepTheProgramOnCancelAndQuitWhenTheUserSaysSo)
+{
+    useServices(false);
+    store.unsaved = true;
+    store.diskFailure = u"the disk is read-only"_s;
+    answer = [] { return LNQuitCoordinator::UnsavedChoice::Cancel; };
+    auto quit = makeCoordinator();
+
+    quit->requestQuit();
+    store.finishSave();
+    ASSERT_TRUE(settle([&] { return journal.lines().contains(u"asked: the disk is read-only"_s); }));
+    settle({}, 50);
+    clock.advance(5000);
+    EXPECT_TRUE(terminations().isEmpty());
+    EXPECT_FALSE(quit->shouldTerminate());
+
+    // The next quit tries the save once more, asks again, and is answered the other way.
+    answer = [] { return LNQuitCoordinator::UnsavedChoice::QuitWithoutSaving; };
+    quit->requestQuit();
+    EXPECT_EQ(journal.lines().filter(u"save now"_s).size(), 1);
+    ASSERT_TRUE(settle([&] { return journal.lines().filter(u"asked"_s).size() == 2; }));
+    expectTerminationHalfASecondAfterTheEnd();
+    EXPECT_TRUE(store.unsaved);
+}
+
+// A termination signal has nobody to ask and waits for no cycle: one last save, then the end.
+TEST_F(QuitTest, ATerminationSignalSavesOnceAndQuitsAtOnceWithoutAsking)
+{
+    useServices(true);
+    startHeldTimerCycle();
+    store.unsaved = true;
+    store.diskFailure = u"the disk is full"_s;
+    auto quit = makeCoordinator();
+
+    quit->terminateNow();
+    EXPECT_EQ(journal.lines().mid(journal.lines().indexOf(u"stop editing"_s)),
+              (QStringList{u"stop editing"_s, u"save now"_s, u"terminate at 0"_s}));
+    releaseHeldPass();
+    settle({}, 50);
+    clock.advance(5000);
+    EXPECT_EQ(terminations().size(), 1);
+    EXPECT_TRUE(journal.lines().filter(u"asked"_s).isEmpty());
 }

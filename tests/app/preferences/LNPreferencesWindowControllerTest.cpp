@@ -109,7 +109,7 @@ protected:
         Reachability::overrideInternetAvailable(true);
         // First among the observers, so that it is asked before the store.
         KSSyncManager::instance().addDelegate(&cycles);
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         store->scanDocumentsFolder();
         ASSERT_TRUE(QTest::qWaitFor([this] { return bool(store->appSettings()); }, 5000));
@@ -283,7 +283,7 @@ TEST_F(PreferencesTest, DarkModeIsStoredForTheDeviceAndAppliedAtOnce)
 TEST_F(PreferencesTest, WithoutASettingsItemTheControlsReadOffAndWritesAreDropped)
 {
     store.reset();
-    KSDocumentManager empty(KSDocumentManager::Timing{1h, 1h});
+    KSDocumentManager empty(KSDocumentManager::Timing{1h, 1h, 1h});
     LNPreferencesWindowController window(&empty);
     EXPECT_FALSE(window.settings());
     EXPECT_FALSE(window.showModificationDateButton()->isChecked());

@@ -703,6 +703,26 @@ TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
     EXPECT_TRUE(shown.contains(u"rows: Milk [x]|  Bread [x]"_s)) << shown.toStdString();
 }
 
+// With the autosave at its 30 s: what was typed is on disk moments after the typing stops, so
+// a kill two seconds after the last key keeps it.
+TEST_F(ProgramEndToEndTest, AProgramKilledTwoSecondsAfterTheLastKeyKeepsWhatWasTyped)
+{
+    QProcess program;
+    start(program, "killed");
+    QDeadlineTimer deadline(90000);
+    QByteArray output;
+    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        output += program.readAllStandardOutput();
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    // The time the scenario gives the program, not a wait for something to happen.
+    QTest::qWait(2000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    program.waitForFinished();
+    EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk [x]"_s, u"  Bread [x]"_s}));
+}
+
 TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
 {
     const QString shown = run("about");

@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override
     {
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         window = std::make_unique<QMainWindow>();
         splitView = new LNSplitView(store.get());

@@ -116,7 +116,7 @@ protected:
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
         defaults().removeObjectForKey(QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
         defaults().removeObjectForKey(QString::fromLatin1(LNSplitView::kManagerHiddenStateKey));
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
     }
     void TearDown() override

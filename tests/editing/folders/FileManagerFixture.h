@@ -178,7 +178,7 @@ inline void save(KSDocumentManager &store)
 inline std::unique_ptr<KSDocumentManager> makeStore()
 {
     using namespace std::chrono_literals;
-    auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+    auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
     QDir folder(store->documentsFolder());
     for (const QString &name : folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         QFileInfo entry(folder.filePath(name));
@@ -250,7 +250,7 @@ protected:
         using namespace std::chrono_literals;
         model.reset();
         store.reset();
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         model = std::make_unique<LNFileManagerViewModel>(&view, *store);
         model->setDataSource(&view);
         FileManagerFixture::load(*store);

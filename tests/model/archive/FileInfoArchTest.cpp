@@ -90,11 +90,13 @@ QByteArray documentFile(const QByteArray &node, const QByteArray &base)
 }
 
 // Until the file-processing thread has done what was queued on it so far.
+// Until the file-processing thread has done what was queued so far, and then its checks of base
+// versions, which wait for it to be idle.
 void waitForFileThread()
 {
     std::atomic<bool> done = false;
     KSFileProcessingThread::instance().performBlock([&done] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.load(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.load() && !KSArch::hasPendingBaseChecks(); }, 10000));
 }
 
 }  // namespace

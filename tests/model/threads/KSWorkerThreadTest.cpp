@@ -95,3 +95,33 @@ TEST(KSWorkerThreadTest, PerformingOnTheCurrentThreadRunsAtOnceAndOnAnotherRetur
     ASSERT_TRUE(QTest::qWaitFor([&] { return delayedOn != nullptr; }, 5000));
     EXPECT_EQ(delayedOn, worker.thread());
 }
+
+// Work that gives way runs once the worker has nothing else to do, behind work sent after it;
+// what is waiting to run can be seen meanwhile.
+TEST(KSWorkerThreadTest, WorkThatGivesWayRunsBehindAllOtherWork)
+{
+    KSWorkerThread &worker = KSFileProcessingThread::instance();
+    QMutex mutex;
+    QStringList order;
+    QSemaphore busy, release;
+    const auto note = [&](const char *what) {
+        QMutexLocker locker(&mutex);
+        order << QString::fromLatin1(what);
+    };
+    worker.performBlock([&] {
+        busy.release();
+        release.acquire();
+        note("first");
+    });
+    ASSERT_TRUE(busy.tryAcquire(1, 5000));
+    EXPECT_FALSE(worker.hasWaitingWork());
+    worker.queueBlockWhenIdle([&] { note("when idle"); });
+    EXPECT_FALSE(worker.hasWaitingWork());
+    worker.performBlock([&] { note("second"); });
+    ThreadPlus::performBlock(worker.thread(), [&] { note("third"); });
+    EXPECT_TRUE(worker.hasWaitingWork());
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { QMutexLocker locker(&mutex); return order.size() == 4; }, 5000));
+    EXPECT_EQ(order, (QStringList{"first", "second", "third", "when idle"}));
+    EXPECT_FALSE(worker.hasWaitingWork());
+}

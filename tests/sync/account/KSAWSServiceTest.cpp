@@ -574,11 +574,14 @@ TEST_F(AccountServiceTest, AServerFileLargerThanADocumentMayBeIsLeftOut)
     putOnServer(small, {u"s"_s}, at(0));
     putOnServerAt(big, QByteArray(100001, 'x'), at(1));
     const QStringList journal = device.runPass();
+    // The next pass meets it again, and says nothing more of it.
+    device.runPass();
     setSetting(KSSyncLimits::kMaxDocumentBytesKey, {});
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_EQ(device.files(), QStringList{small});
     EXPECT_FALSE(device.registered().contains(big));
-    EXPECT_TRUE(logLines.lines().contains(u"ERROR::File larger than a document may be, left out of the sync: "_s + big));
+    EXPECT_EQ(logLines.lines().filter(u"too large for a document"_s),
+              QStringList{u"ERROR::File too large for a document (more than 98 kB), left out of the sync: "_s + big});
     EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
 }
 
@@ -592,7 +595,13 @@ TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_EQ(device.files(), QStringList());
     EXPECT_EQ(s3.keys().size(), 3);
-    EXPECT_EQ(logLines.lines().filter(u"WARNING::Skipped a server file"_s).size(), 3);
+    // One line for them all, and none more while they stay.
+    const QStringList skipped = logLines.lines().filter(u"WARNING::Skipped"_s);
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped.first().startsWith(u"WARNING::Skipped 3 server files whose names are no document's: "_s))
+        << skipped.first().toStdString();
+    device.runPass();
+    EXPECT_EQ(logLines.lines().filter(u"WARNING::Skipped"_s).size(), 1);
 }
 
 // Random states of many files, changes on either side or both: once passes settle, both sides hold

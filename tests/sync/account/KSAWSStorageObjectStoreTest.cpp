@@ -404,6 +404,8 @@ TEST_F(KSAWSStorageObjectStoreTest, ServerFaultsEndOnceWithAnError)
         // A page beyond any listing of a user's documents is cut off when it is announced, never
         // waited for.
         {"a page larger than any answer", tooLargePage(page), KSAWSClientErrorTooLarge, {}},
+        {"a page larger than any answer, sent whole",
+         Answer::reply(page + QByteArray(KSNetworkThread::kMaxAnswerBytes + 1000, ' ')), KSAWSClientErrorTooLarge, {}},
         {"a dropped connection", Answer::drop(), KSAWSClientErrorNoAnswer, {}},
         {"silence", Answer::silence(), KSAWSClientErrorTimedOut, {}},
     };

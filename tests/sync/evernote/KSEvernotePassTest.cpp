@@ -55,7 +55,7 @@ public:
     {
         QDir().mkpath(folder());
         use();
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         store->setFtValidationBlock([](const QString &path) {
             const QString name = QFileInfo(path).fileName();

@@ -132,7 +132,7 @@ protected:
         QDir(cloudRoot()).removeRecursively();
         QDir().mkpath(cloudRoot());
         scratch.defaults.setObject(cloudRoot(), KSCloudContainer::cloudFolderKey);
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{kHour, kHour});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{kHour, kHour, kHour});
         store->setFtValidationBlock(&isStoreFile);
         QDir(localFolder()).removeRecursively();
         QDir().mkpath(localFolder());

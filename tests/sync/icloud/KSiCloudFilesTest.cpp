@@ -443,8 +443,9 @@ TEST_F(KSiCloudFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNe
     EXPECT_EQ(QFileInfo(a->cloudPath(grown)).size(), qint64(300) * 1024 * 1024);
     // The rest of the pass went on.
     EXPECT_EQ(rowsAt(a->cloudPath(kept)), (QStringList{u"base"_s, u"local"_s}));
+    // Each once, though both passes met it.
     for (const QString &name : {huge, hugeHere, grown})
-        EXPECT_TRUE(logged.filter(u"ERROR::File larger than a document may be"_s).filter(name).size() > 0) << name.toStdString();
+        EXPECT_EQ(logged.filter(u"too large for a document (more than"_s).filter(name).size(), 1) << name.toStdString();
 }
 
 // A kill between staging a file in the cloud folder and its rename leaves the staged copy, which

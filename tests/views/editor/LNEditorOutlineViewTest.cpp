@@ -8,6 +8,8 @@
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Long = QString(80, u'x');  // three lines at the measured widths
@@ -74,6 +76,49 @@ TEST(LNEditorOutlineViewTest, RowHeights)
         EXPECT_EQ(t.height("A"), c.height);
         EXPECT_EQ(t.rowRect("A").height(), c.height) << "the table asks the same";
     }
+}
+
+// A row whose title is 50 MB (one line of an OPML file, say) is measured and painted from a
+// bounded part of its title, as a row of a line is, whether it shows its first line cut at the
+// tail or, selected, its whole title; the row itself keeps every character.
+TEST(LNEditorOutlineViewTest, AHugeTitleIsMeasuredAndPaintedFromABoundedPart)
+{
+    struct RecordingMeasurer : FixedTextMeasurer
+    {
+        mutable qsizetype longest = 0;
+        qreal textHeightForWidth(const QString &text, const QFont &font, qreal width) const override
+        {
+            longest = std::max(longest, text.size());
+            return FixedTextMeasurer::textHeightForWidth(text, font, width);
+        }
+        qreal textWidth(const QString &text, const QFont &font) const override
+        {
+            longest = std::max(longest, text.size());
+            return FixedTextMeasurer::textWidth(text, font);
+        }
+    };
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    RecordingMeasurer measurer;
+    t.view->setTextMeasurer(measurer);
+    const QString huge = u"start "_s + QString(50'000'000, u'x');
+    t.item("A")->setTitle(huge);
+    const qsizetype bound = LNEditorCell::LongestShownTitle + 1;  // and the ellipsis
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected: the whole title" : "unselected: the first line cut");
+        measurer.longest = 0;
+        t.select({selected ? u"A"_s : u"B"_s});
+        t.view->updateRowsHeight();
+        t.window.grab();
+        LNEditorCell *cell = t.cell("A");
+        const QString shown = cell->titleView()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(u"start xxx"_s));
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_LE(shown.size(), bound);
+        EXPECT_LE(measurer.longest, bound);
+        EXPECT_EQ(cell->titleOfItem().size(), huge.size());
+    }
+    EXPECT_GT(t.height("A"), t.height("B")) << "selected, the shown part is measured whole";
+    EXPECT_EQ(t.item("A")->title(), huge);
 }
 
 TEST(LNEditorOutlineViewTest, CJKTitleIsMeasuredNarrower)

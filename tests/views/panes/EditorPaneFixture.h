@@ -72,7 +72,7 @@ protected:
         list.reset();
         store.reset();
         using namespace std::chrono_literals;
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         list = std::make_unique<LNFileManagerViewModel>(&listView, *store);
         list->setDataSource(&listView);
         FileManagerFixture::load(*store);

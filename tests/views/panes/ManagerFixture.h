@@ -142,7 +142,7 @@ protected:
         recorder.open.reset();
         using namespace std::chrono_literals;
         store.reset();
-        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h});
+        store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         makeImporter();
         makePane();
         recorder.take();

@@ -1,0 +1,195 @@
+// Snapshots of an outline taken again and again, as every save takes one: each reads only the rows
+// that changed since the last, and is nonetheless the whole outline, whatever the changes were.
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/merge/KSTreeItemMerge.h"
+#include "model/tree/KSTreeSnapshot.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Row = std::shared_ptr<DMDocumentInnerObject>;
+
+// Rows below the root, `perLevel` to a group, `levels` deep.
+void addRows(const Row &parent, int perLevel, int levels, const QString &prefix)
+{
+    for (int i = 0; i < perLevel; ++i) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(prefix + QString::number(i));
+        parent->addChild(row);
+        if (levels > 1)
+            addRows(row, perLevel, levels - 1, prefix + QString::number(i) + u'.');
+    }
+}
+
+// What a copy made from the snapshot holds and what the tree holds: IDs, values, children, and
+// the flags a copy takes.
+void expectSameTree(const KSTreeItem &copy, const KSTreeItem &tree, const QString &path = u"root"_s)
+{
+    ASSERT_TRUE(copy.isEqual(tree)) << path.toStdString();
+    EXPECT_EQ(copy.isHidden(), tree.isHidden()) << path.toStdString();
+    EXPECT_EQ(copy.modified(), tree.modified()) << path.toStdString();
+    EXPECT_EQ(copy.needsReloading(), tree.needsReloading()) << path.toStdString();
+    ASSERT_EQ(copy.totalChildsCount(), tree.totalChildsCount()) << path.toStdString();
+    for (qsizetype i = 0; i < tree.totalChildsCount(); ++i)
+        expectSameTree(*copy.totalChildAtIndex(i), *tree.totalChildAtIndex(i), path + u'/' + QString::number(i));
+}
+
+}  // namespace
+
+// The save's copy of a document keeps its rows frozen: after the first, each copy reads the rows
+// changed since the last one (and the rows above them), however large the outline.
+TEST(KSTreeSnapshotTest, ASavesCopyReadsOnlyTheRowsChangedSinceTheLastCopy)
+{
+    DMDocumentsFactory factory;
+    const auto document = std::dynamic_pointer_cast<DMDocument>(factory.createDocument());
+    addRows(document->context(), 10, 4, u"r"_s);  // 11,110 rows and the root
+    const auto frozenRowsOfACopy = [&document] {
+        const auto copy = std::dynamic_pointer_cast<DMDocument>(document->copyDeepWithContentForModified());
+        return copy->frozenHeldTree(DMDocument::contextKey());
+    };
+    document->setModified(true);
+    const auto first = frozenRowsOfACopy();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->itemsRead(), 11111);
+
+    // A row three levels down changes: it, its two groups and the root are read.
+    const auto changed = std::dynamic_pointer_cast<DMDocumentInnerObject>(
+        document->context()->childAtIndex(3)->childAtIndex(4)->childAtIndex(5));
+    changed->setTitle(u"changed"_s);
+    const auto second = frozenRowsOfACopy();
+    EXPECT_EQ(second->itemsRead(), 4);
+    expectSameTree(*second->thaw(), *document->context());
+
+    // A row added at the top and one deleted below: the rows that hold them are read, and the new
+    // row.
+    auto added = KSTreeItem::create<DMDocumentInnerObject>();
+    added->setTitle(u"added"_s);
+    document->context()->addChildAtIndex(added, 0);
+    document->context()->childAtIndex(9)->childAtIndex(9)->deleteFromParent();
+    const auto third = frozenRowsOfACopy();
+    EXPECT_EQ(third->itemsRead(), 3);
+    expectSameTree(*third->thaw(), *document->context());
+
+    // Nothing changed: the copy shares the last snapshot.
+    EXPECT_EQ(frozenRowsOfACopy(), third);
+}
+
+// Whatever changes the rows (their values, flags, order, moves, deletions and their undoing, IDs,
+// rows from elsewhere), the next snapshot holds the outline as it is, as a whole copy would.
+TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
+{
+    QRandomGenerator random(7);
+    const Row root = DMDocumentInnerObject::rootInnerObject();
+    addRows(root, 6, 3, u"r"_s);
+    auto snapshot = KSTreeSnapshot::make(*root);
+    const auto anyRow = [&]() -> Row {
+        const KSTreeItemList rows = root->allElementsArrayWithRoot(false);
+        return std::static_pointer_cast<DMDocumentInnerObject>(rows.at(random.bounded(qsizetype(rows.size()))));
+    };
+    KSTreeItemList removed;  // kept, as undo keeps them, and put back later
+    for (int step = 0; step < 600; ++step) {
+        const Row row = anyRow();
+        switch (random.bounded(17)) {
+        case 0: row->setTitle(u"title %1"_s.arg(step)); break;
+        case 1: row->setNotes(u"note %1"_s.arg(step)); break;
+        case 2: row->setCompletionState(random.bounded(2) ? DMCompletionStateChecked : DMCompletionStateUnchecked); break;
+        case 3: row->setColor(random.bounded(7)); break;
+        case 4: row->setIsExpanded(!row->isExpanded()); break;
+        case 5: root->setIsExpandedOfItems({row, anyRow()}, random.bounded(2)); break;
+        case 6: row->setIsHiddenDeep(!row->isHidden(), false); break;
+        case 7: row->setModified(!row->modified()); break;
+        case 8: {
+            auto added = KSTreeItem::create<DMDocumentInnerObject>();
+            added->setTitle(u"added %1"_s.arg(step));
+            row->addChildAtIndex(added, random.bounded(row->totalChildsCount() + 1));
+            break;
+        }
+        case 9:
+            if (root->totalSubElementsCount() > 20 && row->deleteFromParent())
+                removed << row;
+            break;
+        case 10:
+            if (!removed.isEmpty()) {
+                const KSTreeItemPtr back = removed.takeAt(random.bounded(removed.size()));
+                if (!row->isItemParentOfItem(back.get()) && back.get() != row.get())
+                    row->addChild(back);
+            }
+            break;
+        case 11:
+            if (const KSTreeItemPtr parent = row->parent(); parent && parent->totalChildsCount() > 1)
+                parent->moveChildToIndex(row->ID(), random.bounded(parent->totalChildsCount()));
+            break;
+        case 12: random.bounded(2) ? row->moveUp() : row->moveDown(); break;
+        case 13: row->setID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()); break;
+        case 14:
+            row->sortChildsUsingComparator([](const KSTreeItemPtr &a, const KSTreeItemPtr &b) {
+                return std::static_pointer_cast<KSTreeItemWithTitle>(a)->title()
+                     > std::static_pointer_cast<KSTreeItemWithTitle>(b)->title();
+            });
+            break;
+        case 16: {
+            // Another writer's version merged in, as a load merges it: silently, while loading.
+            const KSTreeItemPtr base = root->copyDeep(true);
+            const KSTreeItemPtr version = root->copyDeep(true);
+            const KSTreeItemList rows = version->allElementsArrayWithRoot(false);
+            std::static_pointer_cast<DMDocumentInnerObject>(rows.at(random.bounded(rows.size())))
+                ->setTitle(u"merged %1"_s.arg(step));
+            auto added = KSTreeItem::create<DMDocumentInnerObject>();
+            added->setTitle(u"merged row %1"_s.arg(step));
+            rows.at(random.bounded(rows.size()))->addChild(added);
+            root->beginLoading();
+            KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*root, *version, base.get());
+            root->endLoading();
+            break;
+        }
+        case 15: {
+            // Rows copied from another outline (as a paste brings them).
+            const Row elsewhere = DMDocumentInnerObject::rootInnerObject();
+            addRows(elsewhere, 2, 2, u"pasted %1 "_s.arg(step));
+            KSTreeSnapshot::make(*elsewhere);
+            const KSTreeItemPtr pasted = elsewhere->childAtIndex(0);
+            elsewhere->deleteChild(pasted);
+            row->addChild(pasted);
+            break;
+        }
+        }
+        if (step % 7 == 0) {
+            SCOPED_TRACE(step);
+            snapshot = KSTreeSnapshot::makeChanges(*root, snapshot);
+            ASSERT_TRUE(snapshot->isWhole());
+            expectSameTree(*snapshot->thaw(), *root);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// A snapshot made from one that is not the tree's last lacks what only the last one holds: it
+// says so and holds nothing (a save of it writes nothing), and the next one reads the tree whole.
+TEST(KSTreeSnapshotTest, ASnapshotThatCannotBeCompletedSaysSoAndTheNextReadsTheTreeWhole)
+{
+    const Row root = DMDocumentInnerObject::rootInnerObject();
+    addRows(root, 5, 2, u"r"_s);
+    const auto first = KSTreeSnapshot::make(*root);
+    auto added = KSTreeItem::create<DMDocumentInnerObject>();
+    root->addChild(added);
+    const auto second = KSTreeSnapshot::makeChanges(*root, first);
+    ASSERT_TRUE(second->isWhole());
+    std::static_pointer_cast<DMDocumentInnerObject>(root->childAtIndex(0))->setTitle(u"changed"_s);
+    const auto stale = KSTreeSnapshot::makeChanges(*root, first);  // not the last one
+    EXPECT_FALSE(stale->isWhole());
+    EXPECT_EQ(stale->count(), 0);
+    EXPECT_FALSE(stale->thaw());
+
+    const auto next = KSTreeSnapshot::makeChanges(*root, stale);
+    EXPECT_EQ(next->itemsRead(), root->totalSubElementsCount() + 1);
+    ASSERT_TRUE(next->isWhole());
+    expectSameTree(*next->thaw(), *root);
+}
