@@ -303,7 +303,8 @@ void KSArch::setBaseCheckObserverForTesting(BaseCheckObserver observer)
 namespace {
 
 // A file that cannot be written is usually tried again at every autosave: its failure is logged
-// when it starts or changes, and its end once the file is written again.
+// when it starts or changes, and its end once the file is written again. The atomic file's
+// messages name the file, not its temporary copy, so that a repeated failure reads the same.
 void logWrite(const QString &path, const KSAtomicFile &file, bool written)
 {
     static auto *failures = new KSLogRepeats;  // never destroyed: the workers log while the process ends
@@ -311,8 +312,7 @@ void logWrite(const QString &path, const KSAtomicFile &file, bool written)
         failures->end(path, QStringLiteral("SAVE::Written again: %1").arg(path));
         return;
     }
-    failures->log(path, QStringLiteral("ERROR::Cannot write %1: %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(file.errorNumber()))));
+    failures->log(path, QStringLiteral("ERROR::") + file.errorString());
 }
 
 bool isNamed(const QString &elementName, const QString &name)

@@ -143,7 +143,7 @@ bool KSAtomicFile::append(QByteArrayView data)
     }
     if (left > 0 || failsAt(Step::Write)) {
         const int error = errno;
-        return fail(QStringLiteral("Cannot write %1: %2").arg(m_temporary->file.fileName(), systemError(error)), error);
+        return fail(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError(error)), error);
     }
     return true;
 }
@@ -155,7 +155,7 @@ bool KSAtomicFile::commit()
     QTemporaryFile &temporary = m_temporary->file;
     const auto failWithErrno = [&](const QString &message) {
         const int error = errno;
-        return fail(message.arg(temporary.fileName(), systemError(error)), error);
+        return fail(message.arg(m_path, systemError(error)), error);
     };
     if (failsAt(Step::Flush) || !temporary.flush())
         return failWithErrno(QStringLiteral("Cannot flush %1 to disk: %2"));
