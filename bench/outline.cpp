@@ -67,7 +67,7 @@ std::shared_ptr<DMDocument> makeDocument(int rows)
 }
 
 // The editor pane's settings: checkboxes, font size 18, notes on every row.
-class Pane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSorce
+class Pane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSource
 {
 public:
     void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNEditorOutlineViewControllerCrossplatform *,
@@ -77,7 +77,7 @@ public:
     void editorOutlineViewControllerNeedUpdateToolBar() override {}
     bool editorOutlineViewControllerNeedShowCheckBoxes() override { return true; }
     qint32 editorOutlineViewControllerFontSize() override { return 18; }
-    bool editorOutlineViewControllerAdjusHeightToFitText() override { return false; }
+    bool editorOutlineViewControllerAdjustHeightToFitText() override { return false; }
     bool editorOutlineViewController_showNotesOnlyForSelectedRow() override { return false; }
 };
 

@@ -6,7 +6,7 @@
 
 #include "model/xml/KSPropertyList.h"
 #include "services/news/KSNewsCenterData.h"
-#include "services/news/KSNewsCenterNetwokManager.h"
+#include "services/news/KSNewsCenterNetworkManager.h"
 
 #include <QDateTime>
 
@@ -14,7 +14,7 @@
 
 inline std::optional<QString> newsRoundTripFailure(const QByteArray &replyBytes)
 {
-    const std::optional<QVariantMap> reply = KSNewsCenterNetwokManager::replyFromData(replyBytes);
+    const std::optional<QVariantMap> reply = KSNewsCenterNetworkManager::replyFromData(replyBytes);
     if (!reply)
         return std::nullopt;
     const auto clock = [] { return QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::LocalTime); };

@@ -200,22 +200,22 @@ void KSSyncService::hasDocsWithCompletion(HasDocsCompletion completion)
         completion(false);
 }
 
-void KSSyncService::linkWithCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::linkWithCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::signUpWithCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::signUpWithCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::restoreCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::restoreCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::changeCredentilsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::changeCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }

@@ -99,10 +99,10 @@ public:
     virtual void hasDocsWithCompletion(HasDocsCompletion completion);
 
     // The account operations ("email", "password", "name", "subscirbe", "new_password").
-    virtual void linkWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void signUpWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void restoreCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void changeCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
     // The signed-in account ("accountId", "email"); empty when there is none.
     virtual QVariantMap credentials() const;
 

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     const std::shared_ptr<KSAWSStorage> storage = KSAWSStorage::create(
         "lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", "lintavo-bucket", {}, environment);
     // Signed in with a token that lasts: nothing asks the account server.
-    storage->setCurrnetCredentials(KSAWSCredentials{"ann@example.org", "5ebe2294ecd0e0f08eab7690d2a6ee69",
+    storage->setCurrentCredentials(KSAWSCredentials{"ann@example.org", "5ebe2294ecd0e0f08eab7690d2a6ee69",
                                                     QString::fromLocal8Bit(argv[4]), "open-id-token-1",
                                                     QDateTime::currentDateTimeUtc().addDays(1), "account-17"});
     storage->updateCredentialsProvider();

@@ -168,7 +168,7 @@ public:
     QSet<QString> rejected;
 
 protected:
-    bool _shoulDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
+    bool _shouldDisplayItem(const KSTreeItem &item) const override { return !rejected.contains(item.ID()); }
 };
 
 template<typename Model = KSOutlineViewModel>

@@ -67,7 +67,7 @@ public:
     {
         log(QStringLiteral("willUpdateWithoutNotifications %1 %2").arg(item->ID()).arg(event));
     }
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
     {
         selectedRows = rows;
         log(QStringLiteral("select %1").arg(rowsText(rows)));

@@ -3,7 +3,7 @@
 #include "services/DeviceIdentifier.h"
 #include "services/KSServiceSettings.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
 #include "support/FakeHttpServer.h"
@@ -32,7 +32,7 @@ protected:
             defaults().removeObjectForKey(key);
         setSetting(KSServiceSettings::kUserTrackerAddressKey, server.address().toString());
         setSetting(KSServiceSettings::kAccountAccessTokenKey, kTrackerToken);
-        BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
+        BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         server.setAnswer(kTrackPath, Answer::reply(kProcessed.toUtf8()));
         server.setAnswer(kLogoutPath, Answer::reply(kProcessed.toUtf8()));
         KSLog::setSink([this](const QString &line) { logLines << line; });

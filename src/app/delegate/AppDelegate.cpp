@@ -7,7 +7,7 @@
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
@@ -17,7 +17,7 @@
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
 #include "services/KSServiceSettings.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/news/KSNewsCenter.h"
 #include "services/news/KSUserNotificationCenter.h"
 #include "services/rate/KSRate.h"
@@ -181,7 +181,7 @@ void AppDelegate::startServices(const LaunchOptions &options)
     m_servicesStarted = true;
     KSNewsCenter &news = KSNewsCenter::instance();
     news.setNumberTimesForStartLoadingNews(3);
-    news.configurate(true);
+    news.configure(true);
     const QString executable = m_environment.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                                       : m_environment.executablePath;
     LNDesktopEntry::registerApplication(executable, KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
@@ -201,8 +201,8 @@ void AppDelegate::applicationDidBecomeActive()
 
 void AppDelegate::setupAnalytics()
 {
-    KSAnalitics &analytics = KSAnalitics::instance();
-    analytics.setTrrackingID(KSServiceSettings::value(KSServiceSettings::kAnalyticsApplicationIdentifierKey));
+    KSAnalytics &analytics = KSAnalytics::instance();
+    analytics.setTrackingID(KSServiceSettings::value(KSServiceSettings::kAnalyticsApplicationIdentifierKey));
     analytics.sendEventWithCategoryActionLabelValue(QStringLiteral("Session"), QStringLiteral("Start"),
                                                     QLocale::territoryToCode(QLocale().territory()));
 }
@@ -407,7 +407,7 @@ void AppDelegate::userNotificationCenterDidActivateNotification(const KSUserNoti
         return;
     openAppWithUrl(m_remoteURL);
     setRemoteURL(QString());
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
                                                                   QStringLiteral("On notification"));
 }
 
@@ -434,9 +434,9 @@ QUrl AppDelegate::pushURL()
         return {};
     if (!base.endsWith(u'/'))
         base += u'/';
-    const QString bundle = BundleAppParametrs::bundleIdentifier().isEmpty()
+    const QString bundle = BundleAppParameters::bundleIdentifier().isEmpty()
                                ? KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey)
-                               : BundleAppParametrs::bundleIdentifier();
+                               : BundleAppParameters::bundleIdentifier();
     const QUrl url(base + QStringLiteral("push/") + QString(bundle).replace(u'.', u'_'), QUrl::StrictMode);
     return KSServiceSettings::isAcceptedServiceAddress(url) ? url : QUrl();
 }
@@ -461,7 +461,7 @@ void AppDelegate::fetchPushURL()
             return;
         }
         openAppWithUrl(QString::fromUtf8(reply->readAll()));
-        KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
+        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
                                                                       QStringLiteral("On app launch"));
     });
 }

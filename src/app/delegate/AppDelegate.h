@@ -10,7 +10,7 @@
 #include "LNWindow.h"
 #include "RemoveProtocol.h"
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/kit/KSMenuItemValidation.h"
 
 #include <QObject>
@@ -33,7 +33,7 @@ struct KSUserNotification;
 // The end of the responder chain: a key or menu command that no focused widget answers (no focus
 // after a sheet closed, or no active window) reaches the main window controller through it.
 class AppDelegate : public QObject,
-                    public KSDesignStyleSuportedProtocol,
+                    public KSDesignStyleSupportedProtocol,
                     public RemoveProtocol,
                     public LNWindowDelegate,
                     public KSMenuItemValidation

@@ -23,7 +23,7 @@ public:
     // The editor's open document; null when none is open.
     virtual std::shared_ptr<DMDocument> selectedDocument() const = 0;
     // The pane that holds the keyboard focus now.
-    virtual LNResponderState firstResonderView() const = 0;
+    virtual LNResponderState firstResponderView() const = 0;
     virtual bool isManagerViewControllerOpen() const = 0;
     virtual void showHideManager() = 0;
     virtual void showOpenDocumentDialog() = 0;

@@ -158,7 +158,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeBold, "Bold", global, true},
         {LNShortcutTypeItalic, "Italic", global, true},
         {LNShortcutTypeUnderline, "Underline", global, true},
-        {LNShortcutTypeStrikethrought, "Strikethrough", global, true},
+        {LNShortcutTypeStrikethrough, "Strikethrough", global, true},
         {LNShortcutTypeClearStyle, "Clear Style"},
         {},
     });

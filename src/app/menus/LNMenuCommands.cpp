@@ -231,7 +231,7 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
         m_host->editorExtractToNewOutlineSelected();
         return;
     case LNShortcutTypeEditNote:
-        if (m_host->firstResonderView() != LNResponderStateEditor)
+        if (m_host->firstResponderView() != LNResponderStateEditor)
             m_host->editorPane()->makeFirstResponder();
         // The note opens once the focus has settled in the editor.
         m_scheduler.after(QStringLiteral("editNote"), 100, [this] { m_host->editorEditNote(); });
@@ -275,7 +275,7 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
     case LNShortcutTypeUnderline:
         switchFontStyle(LNFontStyleUnderline);
         return;
-    case LNShortcutTypeStrikethrought:
+    case LNShortcutTypeStrikethrough:
         switchFontStyle(LNFontStyleStrikethrough);
         return;
     case LNShortcutTypeClearStyle:
@@ -319,13 +319,13 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
         document->setShowCheckBox(!document->showCheckBox());
         return;
     case LNShortcutTypeShowHideCheckedRows:
-        document->setHideCheckedEnements(!document->hideCheckedEnements());
+        document->setHideCheckedElements(!document->hideCheckedElements());
         return;
     case LNShortcutTypeShowHideUncheckedRows:
-        document->setHideUncheckedEnements(!document->hideUncheckedEnements());
+        document->setHideUncheckedElements(!document->hideUncheckedElements());
         return;
     case LNShortcutTypeAdjustRowHeights:
-        document->setResizebleLineForTextSize(!document->resizebleLineForTextSize());
+        document->setResizableLineForTextSize(!document->resizableLineForTextSize());
         return;
     case LNShortcutTypeShowNotesOnlyForSelectedRow:
         document->setShowNotesOnlyForSelectedRow(!document->showNotesOnlyForSelectedRow());
@@ -334,8 +334,8 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
     case LNShortcutTypeShowOnlyCheckedRows:
     case LNShortcutTypeShowOnlyUncheckedRows:
         outline->deselectAllAndBreakEditing();
-        document->setHideCheckedEnements(type == LNShortcutTypeShowOnlyUncheckedRows);
-        document->setHideUncheckedEnements(type == LNShortcutTypeShowOnlyCheckedRows);
+        document->setHideCheckedElements(type == LNShortcutTypeShowOnlyUncheckedRows);
+        document->setHideUncheckedElements(type == LNShortcutTypeShowOnlyCheckedRows);
         return;
     default:
         return;  // the panes' commands and the window's own
@@ -397,7 +397,7 @@ void LNMenuCommands::handleEditAction(ShortcutMenuItem *item)
 
 KSOutlineViewController *LNMenuCommands::editTarget() const
 {
-    if (m_host->firstResonderView() == LNResponderStateManager)
+    if (m_host->firstResponderView() == LNResponderStateManager)
         return m_host->managerPane()->outlineViewController();
     return m_host->outlineController();
 }
@@ -517,11 +517,11 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
         return unlocked;
     case LNShortcutTypeShowHideCheckedRows:
         if (unlocked)
-            item->setText(document->hideCheckedEnements() ? tr("Show Checked Rows") : tr("Hide Checked Rows"));
+            item->setText(document->hideCheckedElements() ? tr("Show Checked Rows") : tr("Hide Checked Rows"));
         return unlocked;
     case LNShortcutTypeShowHideUncheckedRows:
         if (unlocked)
-            item->setText(document->hideUncheckedEnements() ? tr("Show Unchecked Rows") : tr("Hide Unchecked Rows"));
+            item->setText(document->hideUncheckedElements() ? tr("Show Unchecked Rows") : tr("Hide Unchecked Rows"));
         return unlocked;
     case LNShortcutTypeShowAllRows:
     case LNShortcutTypeShowOnlyCheckedRows:
@@ -531,11 +531,11 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
             return false;
         const bool hideChecked = type == LNShortcutTypeShowOnlyUncheckedRows;
         const bool hideUnchecked = type == LNShortcutTypeShowOnlyCheckedRows;
-        setChecked(document->hideCheckedEnements() == hideChecked && document->hideUncheckedEnements() == hideUnchecked);
+        setChecked(document->hideCheckedElements() == hideChecked && document->hideUncheckedElements() == hideUnchecked);
         return true;
     }
     case LNShortcutTypeAdjustRowHeights:
-        setChecked(unlocked && document->resizebleLineForTextSize());
+        setChecked(unlocked && document->resizableLineForTextSize());
         return unlocked;
     case LNShortcutTypeShowNotesOnlyForSelectedRow:
         setChecked(unlocked && document->showNotesOnlyForSelectedRow());
@@ -553,23 +553,23 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
     // In the manager pane the edit commands act on the list of documents (Copy never does), with no
     // need of an open document.
     case LNShortcutTypeCopy:
-        return unlocked && outline->canCopy() && m_host->firstResonderView() == LNResponderStateEditor;
+        return unlocked && outline->canCopy() && m_host->firstResponderView() == LNResponderStateEditor;
     case LNShortcutTypePaste:
-        if (m_host->firstResonderView() == LNResponderStateManager)
+        if (m_host->firstResponderView() == LNResponderStateManager)
             return editTarget()->canPaste();
-        return unlocked && outline->canPaste() && m_host->firstResonderView() == LNResponderStateEditor;
+        return unlocked && outline->canPaste() && m_host->firstResponderView() == LNResponderStateEditor;
     case LNShortcutTypeCut:
-        if (m_host->firstResonderView() == LNResponderStateManager)
+        if (m_host->firstResponderView() == LNResponderStateManager)
             return editTarget()->canCut();
-        return unlocked && outline->canCut() && m_host->firstResonderView() == LNResponderStateEditor;
+        return unlocked && outline->canCut() && m_host->firstResponderView() == LNResponderStateEditor;
     case LNShortcutTypeDeselectAll:
         return unlocked && editor->hasSelectedRows();
     case LNShortcutTypeUndo:
-        if (m_host->firstResonderView() == LNResponderStateManager)
+        if (m_host->firstResponderView() == LNResponderStateManager)
             return editTarget()->canUndo();
         return unlocked && outline->canUndo();
     case LNShortcutTypeRedo:
-        if (m_host->firstResonderView() == LNResponderStateManager)
+        if (m_host->firstResponderView() == LNResponderStateManager)
             return editTarget()->canRedo();
         return unlocked && outline->canRedo();
     case LNShortcutTypeDuplicate:
@@ -584,7 +584,7 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
     case LNShortcutTypeBold:
     case LNShortcutTypeItalic:
     case LNShortcutTypeUnderline:
-    case LNShortcutTypeStrikethrought: {
+    case LNShortcutTypeStrikethrough: {
         static const quint64 bits[] = {LNFontStyleBold, LNFontStyleItalic, LNFontStyleUnderline,
                                        LNFontStyleStrikethrough};
         setChecked(unlocked && isFontStyleWithTypeEnabled(bits[type - LNShortcutTypeBold]));

@@ -10,7 +10,7 @@
 #include "model/document/KSNumeration.h"
 #include "model/store/KSDocumentManager.h"
 #include "platform/KSNotificationCenter.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
@@ -130,7 +130,7 @@ QWidget *LNPreferencesWindowController::makeGeneralTab()
     m_showCheckboxesCheck = addCheck(top, tr("Show checkboxes"));
     m_hideCheckedCheck = addCheck(top, tr("Hide checked rows"));
     m_showNotesForOnlySelectedButton = addCheck(top, tr("Show notes only for the selected row"));
-    m_numberingSylePopupButton = addPopUp(top, tr("Numbering:"));
+    m_numberingStylePopupButton = addPopUp(top, tr("Numbering:"));
     m_textSizePopupButton = addPopUp(top, tr("Font size:"));
     top->addSpacing(10);
     m_showModificationDateButton = addCheck(top, tr("Show modification dates of outlines"));
@@ -157,7 +157,7 @@ QWidget *LNPreferencesWindowController::makeGeneralTab()
             &LNPreferencesWindowController::didChnageShowModificationState);
     connect(m_darkModeBtn, &QCheckBox::clicked, this, &LNPreferencesWindowController::darkModeTurnOnOff);
     connect(m_evernoteCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleSyncWithEvernote);
-    connect(m_numberingSylePopupButton, &QComboBox::activated, this,
+    connect(m_numberingStylePopupButton, &QComboBox::activated, this,
             &LNPreferencesWindowController::numberingStyleDidChange);
     connect(m_textSizePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::textSizeDidChange);
     connect(m_syncTypePopupButton, &QComboBox::activated, this, &LNPreferencesWindowController::syncTypeDidChange);
@@ -240,18 +240,18 @@ QString LNPreferencesWindowController::cloudFolderProblem() const
 void LNPreferencesWindowController::updateControls()
 {
     DMAppSettings *appSettings = settings();
-    m_adjustHeightCheck->setChecked(appSettings && appSettings->resizebleLineForTextSize());
+    m_adjustHeightCheck->setChecked(appSettings && appSettings->resizableLineForTextSize());
     m_showCheckboxesCheck->setChecked(appSettings && appSettings->showCheckBox());
-    m_hideCheckedCheck->setChecked(appSettings && appSettings->hideCheckedEnements());
+    m_hideCheckedCheck->setChecked(appSettings && appSettings->hideCheckedElements());
     m_showNotesForOnlySelectedButton->setChecked(appSettings && appSettings->showNotesOnlyForSelectedRow());
     m_showModificationDateButton->setChecked(appSettings && appSettings->showModificationDate());
 
     KSSyncService *evernote = service(KSSyncServiceIDs::Evernote);
     m_evernoteCheck->setChecked(evernote && evernote->enabled() && (evernote->isLinked() || evernote->isLinking()));
 
-    m_numberingSylePopupButton->clear();
-    m_numberingSylePopupButton->addItems(KSNumeration::descriptionsArray());
-    m_numberingSylePopupButton->setCurrentIndex(appSettings ? int(appSettings->numerationStyle()) : 0);
+    m_numberingStylePopupButton->clear();
+    m_numberingStylePopupButton->addItems(KSNumeration::descriptionsArray());
+    m_numberingStylePopupButton->setCurrentIndex(appSettings ? int(appSettings->numerationStyle()) : 0);
 
     m_textSizePopupButton->clear();
     m_textSizePopupButton->addItems(DMAppSettings::fontSizeTitlesArray());
@@ -294,17 +294,17 @@ bool LNPreferencesWindowController::serverSignedIn() const
 
 int LNPreferencesWindowController::popUpButtonForString(const QString &title)
 {
-    if (!m_faikePopUp)
-        m_faikePopUp = std::make_unique<QComboBox>();
-    m_faikePopUp->clear();
-    m_faikePopUp->addItem(title);
+    if (!m_fakePopUp)
+        m_fakePopUp = std::make_unique<QComboBox>();
+    m_fakePopUp->clear();
+    m_fakePopUp->addItem(title);
     QStyleOptionComboBox option;
-    option.initFrom(m_faikePopUp.get());
+    option.initFrom(m_fakePopUp.get());
     option.currentText = title;
-    const QFontMetrics metrics = m_faikePopUp->fontMetrics();
+    const QFontMetrics metrics = m_fakePopUp->fontMetrics();
     const QSize text(metrics.horizontalAdvance(title), metrics.height());
     const int width =
-        m_faikePopUp->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_faikePopUp.get()).width();
+        m_fakePopUp->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_fakePopUp.get()).width();
     return std::clamp(width, kMinPopUpWidth, kMaxPopUpWidth);
 }
 
@@ -330,7 +330,7 @@ void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page
 void LNPreferencesWindowController::toggleAdjustHeights()
 {
     if (DMAppSettings *appSettings = settings())
-        appSettings->setResizebleLineForTextSize(m_adjustHeightCheck->isChecked());
+        appSettings->setResizableLineForTextSize(m_adjustHeightCheck->isChecked());
 }
 
 void LNPreferencesWindowController::toggleShowCheckboxes()
@@ -342,7 +342,7 @@ void LNPreferencesWindowController::toggleShowCheckboxes()
 void LNPreferencesWindowController::toggleHideChecked()
 {
     if (DMAppSettings *appSettings = settings())
-        appSettings->setHideCheckedEnements(m_hideCheckedCheck->isChecked());
+        appSettings->setHideCheckedElements(m_hideCheckedCheck->isChecked());
 }
 
 void LNPreferencesWindowController::toggleShowNotesOption()
@@ -359,7 +359,7 @@ void LNPreferencesWindowController::didChnageShowModificationState()
 
 void LNPreferencesWindowController::numberingStyleDidChange()
 {
-    const int index = m_numberingSylePopupButton->currentIndex();
+    const int index = m_numberingStylePopupButton->currentIndex();
     if (DMAppSettings *appSettings = settings(); appSettings && index >= 0)
         appSettings->setNumerationStyle(index);
 }
@@ -375,7 +375,7 @@ void LNPreferencesWindowController::darkModeTurnOnOff()
 {
     const bool on = m_darkModeBtn->isChecked();
     DMSettingsForDevice::setDesignStyle(on ? KSDesignStyleDark : KSDesignStyleLight);
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"Dark Mode"_s, enabledLabel(on));
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"Dark Mode"_s, enabledLabel(on));
 }
 
 void LNPreferencesWindowController::restoreDefaults()
@@ -542,7 +542,7 @@ bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
         // setting already read so.
         if (KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud))
             iCloud->setEnabled(on);
-        KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
+        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
         return true;
     }
     const QString problem = cloudFolderProblem();

@@ -6,7 +6,7 @@
 // thread only.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 #include "sync/account/ui/LNLoginWindowController.h"
@@ -31,7 +31,7 @@ class QTabWidget;
 class QTableWidget;
 
 class LNPreferencesWindowController : public QWidget,
-                                      public KSDesignStyleSuportedProtocol,
+                                      public KSDesignStyleSupportedProtocol,
                                       public KSShortcutTableCellViewDataSource,
                                       public KSShortcutTableCellViewDelegate,
                                       public KSSyncManagerDelegate,
@@ -107,7 +107,7 @@ public:
     QCheckBox *showModificationDateButton() const { return m_showModificationDateButton; }
     QCheckBox *evernoteCheck() const { return m_evernoteCheck; }
     QCheckBox *darkModeBtn() const { return m_darkModeBtn; }
-    QComboBox *numberingSylePopupButton() const { return m_numberingSylePopupButton; }
+    QComboBox *numberingStylePopupButton() const { return m_numberingStylePopupButton; }
     QComboBox *textSizePopupButton() const { return m_textSizePopupButton; }
     QComboBox *syncTypePopupButton() const { return m_syncTypePopupButton; }
     KSCloudFolderChooser *cloudFolderChooser() const { return m_cloudFolderChooser; }
@@ -154,7 +154,7 @@ private:
     std::unique_ptr<AWSAdapter> m_awsAdapter;
     std::unique_ptr<LNLoginWindowController> m_loginWindowController;
     QTimer m_syncTypeTimer;
-    std::unique_ptr<QComboBox> m_faikePopUp;  // off screen, for measuring only
+    std::unique_ptr<QComboBox> m_fakePopUp;  // off screen, for measuring only
 
     // Owned by the widget tree.
     QTabWidget *m_tabView;
@@ -166,7 +166,7 @@ private:
     QCheckBox *m_showModificationDateButton = nullptr;
     QCheckBox *m_evernoteCheck = nullptr;
     QCheckBox *m_darkModeBtn = nullptr;
-    QComboBox *m_numberingSylePopupButton = nullptr;
+    QComboBox *m_numberingStylePopupButton = nullptr;
     QComboBox *m_textSizePopupButton = nullptr;
     QComboBox *m_syncTypePopupButton = nullptr;
     KSCloudFolderChooser *m_cloudFolderChooser = nullptr;

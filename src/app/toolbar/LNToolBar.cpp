@@ -133,7 +133,7 @@ constexpr int validationDelay = 100;  // milliseconds after the last request
 // has the focus, else the editor pane.
 LNBaseOutlineView *focusedPane(const LNCommandsHost *window)
 {
-    return window->firstResonderView() == LNResponderStateManager ? window->managerPane() : window->editorPane();
+    return window->firstResponderView() == LNResponderStateManager ? window->managerPane() : window->editorPane();
 }
 
 QString itemKey(const QAction *item)
@@ -165,14 +165,14 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
         addButton(entry.identifier, entry.image);
     m_numerationItem = new LNNumerationStyleView;
     m_fontSizeItem = new LNFontView;
-    m_filterItem = new LNFilteresView;
+    m_filterItem = new LNFiltersView;
     addBox(QLatin1String(numerationIdentifier), m_numerationItem);
     addBox(QLatin1String(fontSizeIdentifier), m_fontSizeItem);
     addBox(QLatin1String(filtersIdentifier), m_filterItem);
     const auto buttonOfItem = [this](LNToolBarItemType type) {
         return static_cast<LNToolBarButton *>(static_cast<QWidgetAction *>(m_items.value(type))->defaultWidget());
     };
-    buttonOfItem(LNToolBarItemTypeExpandColapseAll)->setAlternativeImageName(QStringLiteral("collapse"));
+    buttonOfItem(LNToolBarItemTypeExpandCollapseAll)->setAlternativeImageName(QStringLiteral("collapse"));
     buttonOfItem(LNToolBarItemTypeCheckUncheckAll)->setAlternativeImageName(QStringLiteral("uncheck"));
 
     m_numerationItem->setDelegate(this);
@@ -226,10 +226,10 @@ void LNToolBar::addButton(const char *identifier, const char *image)
         KSUndoManager::UserCommandScope command;
         handleToolBar(button);
     });
-    addItem(button->buttonIdentifire(), button);
-    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifire(button->buttonIdentifire());
+    addItem(button->buttonIdentifier(), button);
+    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (type != LNToolBarItemTypeNone)
-        m_items.insert(type, m_itemsByIdentifier.value(button->buttonIdentifire()));
+        m_items.insert(type, m_itemsByIdentifier.value(button->buttonIdentifier()));
 }
 
 void LNToolBar::addBox(const QString &identifier, QWidget *box)
@@ -264,7 +264,7 @@ LNNumerationStyleView *LNToolBar::numerationItem() const
     return m_numerationItem;
 }
 
-LNFilteresView *LNToolBar::filterItem() const
+LNFiltersView *LNToolBar::filterItem() const
 {
     return m_filterItem;
 }
@@ -485,9 +485,9 @@ void LNToolBar::validateItem(QAction *item)
         m_numerationItem->setEnabled(unlocked);
     } else if (view == m_filterItem) {
         if (unlocked)
-            m_filterItem->setHideCheckHideUncheked(document->hideCheckedEnements(), document->hideUncheckedEnements());
+            m_filterItem->setHideCheckHideUnchecked(document->hideCheckedElements(), document->hideUncheckedElements());
         else if (!document)
-            m_filterItem->setHideCheckHideUncheked(false, false);
+            m_filterItem->setHideCheckHideUnchecked(false, false);
         m_filterItem->setToolTip(tr("Filter"));
         m_filterItem->setEnabled(unlocked);
     } else if (view == m_fontSizeItem) {
@@ -507,14 +507,14 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
 {
     if (customizationPaletteIsRunning())
         return true;
-    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifire(button->buttonIdentifire());
-    button->setToolTip(toolTipeForToolBarItemType(type));
+    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
+    button->setToolTip(toolTipForToolBarItemType(type));
 
     LNCommandsHost *window = host();
     const bool unlocked = window->isUnlockedDocumentOpen();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();
     LNEditorOutlineViewController *outline = window->outlineController();
-    const bool editorHasFocus = window->firstResonderView() == LNResponderStateEditor;
+    const bool editorHasFocus = window->firstResponderView() == LNResponderStateEditor;
 
     switch (type) {
     case LNToolBarItemTypeComment:
@@ -543,7 +543,7 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     case LNToolBarItemTypeDown:
     case LNToolBarItemTypeLeft:
     case LNToolBarItemTypeRight:
-    case LNToolBarItemTypeExpandColapseAll:
+    case LNToolBarItemTypeExpandCollapseAll:
     case LNToolBarItemTypeDelete:
         return focusedPane(window)->toolbarItemEnabledButton(item, button);
     case LNToolBarItemTypeAddChild:
@@ -571,7 +571,7 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     }
 }
 
-QString LNToolBar::toolTipeForToolBarItemType(LNToolBarItemType type)
+QString LNToolBar::toolTipForToolBarItemType(LNToolBarItemType type)
 {
     if (type == LNToolBarItemTypeFontStyle)
         return tr("Font Style");
@@ -583,7 +583,7 @@ QString LNToolBar::toolTipeForToolBarItemType(LNToolBarItemType type)
 
 ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type)
 {
-    if (type == LNToolBarItemTypeExpandColapseAll) {
+    if (type == LNToolBarItemTypeExpandCollapseAll) {
         ShortcutMenuItem *expand = m_commands->validMenuItemWithShortCutType(LNShortcutTypeExpandAll);
         if (expand && expand->isEnabled())
             return expand;
@@ -612,7 +612,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     LNCommandsHost *window = host();
     LNEditorOutlineViewController *outline = window->outlineController();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();
-    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifire(button->buttonIdentifire());
+    const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
 
     switch (type) {
     case LNToolBarItemTypeComment:
@@ -699,7 +699,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     case LNToolBarItemTypeDown:
     case LNToolBarItemTypeLeft:
     case LNToolBarItemTypeRight:
-    case LNToolBarItemTypeExpandColapseAll:
+    case LNToolBarItemTypeExpandCollapseAll:
     case LNToolBarItemTypeDelete:
         focusedPane(window)->handleToolBarItem(button);
         return;
@@ -766,17 +766,17 @@ void LNToolBar::numerationStyleViewDidChange(KSNumerationStyle style)
         document->setNumerationStyle(style);
 }
 
-void LNToolBar::filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked)
+void LNToolBar::filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked)
 {
     const std::shared_ptr<DMDocument> document = host()->selectedDocument();
     if (!document)
         return;
     host()->outlineController()->deselectAllAndBreakEditing();
-    document->setHideCheckedEnements(hideChecked);
-    document->setHideUncheckedEnements(hideUnchecked);
+    document->setHideCheckedElements(hideChecked);
+    document->setHideUncheckedElements(hideUnchecked);
 }
 
-void LNToolBar::fontViewDidChageFontSize(qint64 size)
+void LNToolBar::fontViewDidChangeFontSize(qint64 size)
 {
     if (const std::shared_ptr<DMDocument> document = host()->selectedDocument())
         document->setFontSize(size);

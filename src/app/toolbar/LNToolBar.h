@@ -19,9 +19,9 @@
 // Main thread only.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSScheduler.h"
-#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontView.h"
 #include "views/formatting/LNNumerationStyleView.h"
 #include "views/formatting/LNToolBarItemType.h"
@@ -45,9 +45,9 @@ class ShortcutMenuItem;
 
 class LNToolBar : public QToolBar,
                   public LNNumerationStyleViewDelegate,
-                  public LNFilteresViewDelegate,
+                  public LNFiltersViewDelegate,
                   public LNFontViewDelegate,
-                  public KSDesignStyleSuportedProtocol
+                  public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:
@@ -97,7 +97,7 @@ public:
     QAction *itemForType(LNToolBarItemType type) const;
     LNToolBarButton *buttonForType(LNToolBarItemType type) const;
     LNNumerationStyleView *numerationItem() const;
-    LNFilteresView *filterItem() const;
+    LNFiltersView *filterItem() const;
     LNFontView *fontSizeItem() const;
 
     // ---- validation -----------------------------------------------------------------------------
@@ -111,7 +111,7 @@ public:
     bool toolbarItemEnabledButton(QAction *item, LNToolBarButton *button);
     // "Font Style" for the font-style button; else the tool tip of the button's command's menu
     // item, validated; else "".
-    QString toolTipeForToolBarItemType(LNToolBarItemType type);
+    QString toolTipForToolBarItemType(LNToolBarItemType type);
     // The validated menu item of the button's command; for expand/collapse all, "Expand all"
     // while it is enabled, else "Collapse all".
     ShortcutMenuItem *validMenuItemWithToolBarType(LNToolBarItemType type);
@@ -131,8 +131,8 @@ public:
 
     // ---- the boxes' choices, applied to the open document ---------------------------------------
     void numerationStyleViewDidChange(KSNumerationStyle style) override;
-    void filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked) override;
-    void fontViewDidChageFontSize(qint64 size) override;
+    void filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked) override;
+    void fontViewDidChangeFontSize(qint64 size) override;
 
     // The bar's background in the style's colours; the buttons and boxes restyle themselves.
     void applyDesignStyle(KSDesignStyle style) override;
@@ -169,7 +169,7 @@ private:
     QPointer<QDialog> m_sheet;
     bool m_willCustomize = false;
     QPointer<LNNumerationStyleView> m_numerationItem;
-    QPointer<LNFilteresView> m_filterItem;
+    QPointer<LNFiltersView> m_filterItem;
     QPointer<LNFontView> m_fontSizeItem;
     std::unique_ptr<LNFontStyleViewController> m_fontStyleController;
     QPointer<QFrame> m_popover;  // Owned; goes with its controller.

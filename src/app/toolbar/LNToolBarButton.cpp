@@ -10,8 +10,8 @@ constexpr int buttonSide = 30;
 }
 
 LNToolBarButton::LNToolBarButton(const QString &identifier, QWidget *parent)
-    : KSDesignSuportedButton(parent)
-    , m_buttonIdentifire(identifier)
+    : KSDesignSupportedButton(parent)
+    , m_buttonIdentifier(identifier)
 {
     // Clicks leave the keyboard focus where it is: undo, copy and paste act on what has it.
     setFocusPolicy(Qt::NoFocus);
@@ -27,14 +27,14 @@ void LNToolBarButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     update();
-    KSDesignSuportedButton::enterEvent(event);
+    KSDesignSupportedButton::enterEvent(event);
 }
 
 void LNToolBarButton::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     update();
-    KSDesignSuportedButton::leaveEvent(event);
+    KSDesignSupportedButton::leaveEvent(event);
 }
 
 void LNToolBarButton::paintEvent(QPaintEvent *)

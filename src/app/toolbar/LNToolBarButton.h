@@ -1,19 +1,19 @@
 // A button of the main window's toolbar. It carries its toolbar identifier ("comment", "up",
-// "fontStyle", ...) in the property "buttonIdentifire", which the panes read to know what the
+// "fontStyle", ...) in the property "buttonIdentifier", which the panes read to know what the
 // button stands for, and shows its image dimmed while disabled.
 #pragma once
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 
-class LNToolBarButton : public KSDesignSuportedButton
+class LNToolBarButton : public KSDesignSupportedButton
 {
     Q_OBJECT
-    Q_PROPERTY(QString buttonIdentifire READ buttonIdentifire WRITE setButtonIdentifire)
+    Q_PROPERTY(QString buttonIdentifier READ buttonIdentifier WRITE setButtonIdentifier)
 public:
     explicit LNToolBarButton(const QString &identifier = {}, QWidget *parent = nullptr);
 
-    QString buttonIdentifire() const { return m_buttonIdentifire; }
-    void setButtonIdentifire(const QString &identifier) { m_buttonIdentifire = identifier; }
+    QString buttonIdentifier() const { return m_buttonIdentifier; }
+    void setButtonIdentifier(const QString &identifier) { m_buttonIdentifier = identifier; }
 
     QSize sizeHint() const override;
 
@@ -23,6 +23,6 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QString m_buttonIdentifire;
+    QString m_buttonIdentifier;
     bool m_hovered = false;
 };

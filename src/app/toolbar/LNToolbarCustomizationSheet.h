@@ -11,7 +11,7 @@
 // Main thread only.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -20,7 +20,7 @@ class LNToolBar;
 class QListWidget;
 class QPushButton;
 
-class LNToolbarCustomizationSheet : public QDialog, public KSDesignStyleSuportedProtocol
+class LNToolbarCustomizationSheet : public QDialog, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

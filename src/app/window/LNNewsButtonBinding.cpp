@@ -1,7 +1,7 @@
 #include "LNNewsButtonBinding.h"
 
 #include "services/news/KSNewsCenter.h"
-#include "services/news/KSNewsCenterNetwokManager.h"
+#include "services/news/KSNewsCenterNetworkManager.h"
 #include "views/panes/LNEditorViewController.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 // Without a feed there is nothing new to read: stored news of an earlier feed raise no button.
 bool newsButtonShows(bool needShowBadge)
 {
-    return needShowBadge && KSNewsCenterNetwokManager::hasFeed();
+    return needShowBadge && KSNewsCenterNetworkManager::hasFeed();
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void LNSplitView::updateToolBarControlsForDocument(const std::shared_ptr<DMDocum
     if (!toolBar || !document)
         return;
     toolBar->numerationItem()->setCurrentNumerationStyle(KSNumerationStyle(document->numerationStyle()));
-    toolBar->filterItem()->setHideCheckHideUncheked(document->hideCheckedEnements(), document->hideUncheckedEnements());
+    toolBar->filterItem()->setHideCheckHideUnchecked(document->hideCheckedElements(), document->hideUncheckedElements());
     toolBar->fontSizeItem()->setFontSize(document->fontSize());
 }
 

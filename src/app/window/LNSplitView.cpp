@@ -6,7 +6,7 @@
 
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
 #include "foundation/system/WindowPlacement.h"
@@ -15,7 +15,7 @@
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSSharingService.h"
 #include "platform/KSUserDefaults.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 #include "views/import/LNOSXExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -148,7 +148,7 @@ QString openPanelStartFolder()
 // A display name shown in a menu item's title, with "&" kept as a character.
 QString menuTitle(const QString &format)
 {
-    QString name = BundleAppParametrs::displayName();
+    QString name = BundleAppParameters::displayName();
     return format.arg(name.replace(u'&', u"&&"_s));
 }
 
@@ -286,7 +286,7 @@ void LNSplitView::setMainMenuItems(const MainMenuItems &items)
 void LNSplitView::routeShareItem(QAction *item)
 {
     // A share choice goes to the pane with the focus, which shares its document.
-    switch (firstResonderView()) {
+    switch (firstResponderView()) {
     case LNResponderStateManager:
         m_managerViewController->shareMainMenuItemSelector(item);
         break;
@@ -305,7 +305,7 @@ void LNSplitView::shareMainMenuItemSelector(QAction *)
 
 // ---- state ---------------------------------------------------------------------------------------
 
-LNResponderState LNSplitView::firstResonderView() const
+LNResponderState LNSplitView::firstResponderView() const
 {
     const QWidget *root = window();
     for (const QWidget *view = root->focusWidget(); view && view != root; view = view->parentWidget()) {
@@ -323,7 +323,7 @@ void LNSplitView::focusChanged(QWidget *, QWidget *now)
     // the window's own first responder, and so the state, as it is.
     if (!now || now->window() != window())
         return;
-    setResponderState(firstResonderView());
+    setResponderState(firstResponderView());
 }
 
 void LNSplitView::setResponderState(LNResponderState state)
@@ -409,7 +409,7 @@ void LNSplitView::setIsManagerHidden(bool hidden)
         return;
     moveDividerAnimated(hidden ? 0 : openManagerPosition());
     m_editorViewController->updateShowHideManagerButtonForManagerState(!hidden);
-    if (hidden && firstResonderView() == LNResponderStateManager && selectedDocument())
+    if (hidden && firstResponderView() == LNResponderStateManager && selectedDocument())
         m_editorViewController->makeFirstResponder();
     m_editorViewController->setShowHideOutlineManagerToolTip(toolTipOfCommand(LNShortcutTypeShowHideOutlineManager, true));
     defaults().setBool(hidden, QString::fromLatin1(kManagerHiddenStateKey));
@@ -464,11 +464,11 @@ void LNSplitView::updateToolTips()
 bool LNSplitView::stopEditing()
 {
     bool wasEditing = false;
-    if (m_editorViewController->isSomeFieldEditnig()) {
+    if (m_editorViewController->isSomeFieldEditing()) {
         m_editorViewController->endEditing();
         wasEditing = true;
     }
-    if (m_managerViewController->isSomeFieldEditnig()) {
+    if (m_managerViewController->isSomeFieldEditing()) {
         m_managerViewController->endEditing();
         wasEditing = true;
     }
@@ -490,13 +490,13 @@ void LNSplitView::showSystemPreferences()
     m_preferencesWindow->show();
     m_preferencesWindow->raise();
     m_preferencesWindow->activateWindow();
-    KSAnalitics::instance().sendScreenEventWithValue(u"Preferences"_s);
+    KSAnalytics::instance().sendScreenEventWithValue(u"Preferences"_s);
 }
 
 void LNSplitView::aboutButtonPressed()
 {
     presentWindowWithClass(KSAboutWindowController::staticMetaObject);
-    KSAnalitics::instance().sendScreenEventWithValue(u"About"_s);
+    KSAnalytics::instance().sendScreenEventWithValue(u"About"_s);
 }
 
 void LNSplitView::setWindowFactory(const QMetaObject &windowClass, WindowFactory factory)
@@ -614,7 +614,7 @@ void LNSplitView::keyDown(QKeyEvent *event)
         }
         return;
     }
-    if (m_editorViewController->insertCharacterToPasswordControllWithEvent(event)) {
+    if (m_editorViewController->insertCharacterToPasswordControlWithEvent(event)) {
         event->accept();
         return;
     }
@@ -627,16 +627,16 @@ void LNSplitView::keyDown(QKeyEvent *event)
 
 QString LNSplitView::buildInformationLine()
 {
-    QString commit = BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s);
+    QString commit = BundleAppParameters::infoStringForKey(u"GitCommitIdentifier"_s);
     if (commit.isEmpty())
         commit = LintavoBuild::gitCommitIdentifier();
-    QString buildTime = BundleAppParametrs::infoStringForKey(u"BuildTime"_s);
+    QString buildTime = BundleAppParameters::infoStringForKey(u"BuildTime"_s);
     if (buildTime.isEmpty())
         buildTime = LintavoBuild::buildTime();
-    return QStringList{u"bundleIdentifier = %1"_s.arg(BundleAppParametrs::bundleIdentifier()),
+    return QStringList{u"bundleIdentifier = %1"_s.arg(BundleAppParameters::bundleIdentifier()),
                        LNBuildInformation::configuration(),
                        LNBuildInformation::edition(),
-                       u"%1: %2 (%3)"_s.arg(tr("Version"), BundleAppParametrs::versionString(), commit),
+                       u"%1: %2 (%3)"_s.arg(tr("Version"), BundleAppParameters::versionString(), commit),
                        u"buildTime = %1"_s.arg(buildTime)}
         .join(u", "_s);
 }
@@ -677,7 +677,7 @@ void LNSplitView::manager_removeSomeItem(LNBaseManagerViewController *)
     closeOpenDocumentIfGone();
 }
 
-void LNSplitView::managerDidDeleteAllAoutlines(LNBaseManagerViewController *)
+void LNSplitView::managerDidDeleteAllOutlines(LNBaseManagerViewController *)
 {
     m_editorViewController->updateBackForwardManagerAfterPotentialDeletion();
     closeOpenDocumentIfGone();

@@ -114,7 +114,7 @@ public:
     // The pane with the keyboard focus, as last seen in the window.
     LNResponderState responderState() const { return m_responderState; }
     // The pane that holds the window's focus widget now; none when the window itself has it.
-    LNResponderState firstResonderView() const;
+    LNResponderState firstResponderView() const;
     // The editor's open document; null when none is open.
     std::shared_ptr<DMDocument> selectedDocument() const;
     // A document is open and has no PIN or is unlocked.
@@ -183,7 +183,7 @@ public:
     // The open document is closed when the documents list no longer holds it.
     void managerCutItemsArray(LNBaseManagerViewController *manager, const KSTreeItemList &items) override;
     void manager_removeSomeItem(LNBaseManagerViewController *manager) override;
-    void managerDidDeleteAllAoutlines(LNBaseManagerViewController *manager) override;
+    void managerDidDeleteAllOutlines(LNBaseManagerViewController *manager) override;
     void manager_renameCurrent(LNBaseManagerViewController *manager) override;
     void manager_readOnlyChanged(LNBaseManagerViewController *manager) override;
     // A document just added gets its first row 0.3 s after its title was typed, if it is still

@@ -28,9 +28,9 @@ std::shared_ptr<DMDocument> LNSplitViewCommandsHost::selectedDocument() const
     return m_splitView->selectedDocument();
 }
 
-LNResponderState LNSplitViewCommandsHost::firstResonderView() const
+LNResponderState LNSplitViewCommandsHost::firstResponderView() const
 {
-    return m_splitView->firstResonderView();
+    return m_splitView->firstResponderView();
 }
 
 bool LNSplitViewCommandsHost::isManagerViewControllerOpen() const

@@ -16,7 +16,7 @@ public:
     explicit LNSplitViewCommandsHost(LNSplitView *splitView);
 
     std::shared_ptr<DMDocument> selectedDocument() const override;
-    LNResponderState firstResonderView() const override;
+    LNResponderState firstResponderView() const override;
     bool isManagerViewControllerOpen() const override;
     void showHideManager() override;
     void showOpenDocumentDialog() override;

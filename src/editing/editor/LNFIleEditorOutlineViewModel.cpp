@@ -50,7 +50,7 @@ void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
 {
     if (root != taskTree()) {
         if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-            editorDelegate->fileEditorOutlineViewModelNeedCancellSelection(this);
+            editorDelegate->fileEditorOutlineViewModelNeedCancelSelection(this);
     }
     KSOutlineViewModel::setTreeItem(root);
     // The first edit of a large outline would make the index of its tree's IDs; it is made as soon
@@ -119,7 +119,7 @@ bool LNFIleEditorOutlineViewModel::hideUnchecked() const
     return editorDelegate && editorDelegate->outlineViewModelShouldHideUnchecked(this).value_or(false);
 }
 
-bool LNFIleEditorOutlineViewModel::_shoulDisplayItem(const KSTreeItem &item) const
+bool LNFIleEditorOutlineViewModel::_shouldDisplayItem(const KSTreeItem &item) const
 {
     const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
     if (!row)
@@ -162,8 +162,8 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     if (style == KSNumerationStyleNone || !root || !isFiltering())
         return;
     m_cachingNumberingStringByIdDictionary.reserve(totalItemsCount() + 1);
-    const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
-        *root, [this](const KSTreeItem &item) { return _shoulDisplayItem(item); });
+    const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
+        *root, [this](const KSTreeItem &item) { return _shouldDisplayItem(item); });
     for (const KSTreeItemPtr &row : allVisibleElementsArray()) {
         m_cachingNumberingStringByIdDictionary.insert(
             row->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(paths.value(row->ID()), style));
@@ -193,7 +193,7 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
         return *cached;
     QString text;
     const auto document = ownerDocument();
-    if (document && (document->hideCheckedEnements() || document->hideUncheckedEnements())) {
+    if (document && (document->hideCheckedElements() || document->hideUncheckedElements())) {
         // Positions among the displayed siblings at every level, as the visible rows are numbered:
         // a parent after a hidden sibling must not number its rows from its raw position.
         QList<qsizetype> indexes;
@@ -204,14 +204,14 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
             for (const KSTreeItemPtr &sibling : parent->fastEnumerator()) {
                 if (sibling == row)
                     break;
-                if (_shoulDisplayItem(*sibling))
+                if (_shouldDisplayItem(*sibling))
                     ++position;
             }
             indexes.prepend(position);
         }
         text = KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(indexes), style);
     } else {
-        text = KSNumeration::numeringStringWithNumerationStyle(*item, style);
+        text = KSNumeration::numberingStringWithNumerationStyle(*item, style);
     }
     m_cachingNumberingStringByIdDictionary.insert(item->ID(), text);
     return text;
@@ -314,9 +314,9 @@ QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const 
     // among the rows that are not hidden (as a row's own index path counts).
     const bool filtering = isFiltering();
     const auto notHidden = [](const KSTreeItem &item) { return !item.isHidden(); };
-    const QHash<QString, KSIndexPath> places = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
+    const QHash<QString, KSIndexPath> places = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
         *root, [this, filtering, notHidden](const KSTreeItem &item) {
-            return filtering ? _shoulDisplayItem(item) : notHidden(item);
+            return filtering ? _shouldDisplayItem(item) : notHidden(item);
         });
     for (const CopiedItem &item : items) {
         const auto place = places.constFind(item.original->ID());
@@ -325,7 +325,7 @@ QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const 
         numbers.insert(item.copy->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(*place, style));
         // A copy holds only the rows shown below its row, so its own places continue the screen's.
         const QHash<QString, KSIndexPath> below =
-            KSNumeration::indexPathesDictionaryShouldShowItemBlock(*item.copy, notHidden);
+            KSNumeration::indexPathsDictionaryShouldShowItemBlock(*item.copy, notHidden);
         for (auto row = below.cbegin(); row != below.cend(); ++row) {
             const KSIndexPath path(place->indexes() + row.value().indexes());
             numbers.insert(row.key(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(path, style));

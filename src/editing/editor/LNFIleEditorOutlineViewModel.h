@@ -56,7 +56,7 @@ public:
     bool hideChecked() const;
     bool hideUnchecked() const;
     // Whether the filter lets the row be shown (export and printing leave out what it hides).
-    bool shoulDisplayItem(const KSTreeItem &item) const { return _shoulDisplayItem(item); }
+    bool shouldDisplayItem(const KSTreeItem &item) const { return _shouldDisplayItem(item); }
     // The row's numbering text in the document's style, computed and cached on first request
     // until the rows change (while a filter hides rows: cached for every visible row at each
     // recomputation). "" for none.
@@ -179,7 +179,7 @@ protected:
     bool _needHideItemsInSearch() const override { return false; }
     bool _shouldUpdateAnimated() const override;
     bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const override;
-    bool _shoulDisplayItem(const KSTreeItem &item) const override;
+    bool _shouldDisplayItem(const KSTreeItem &item) const override;
     bool _displaysEveryItem() const override { return !isFiltering(); }
     bool _isItemSearchResult(const KSTreeItem &item) const override;
     void _calculateTasksArray() override;

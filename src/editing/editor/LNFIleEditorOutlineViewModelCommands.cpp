@@ -424,7 +424,7 @@ KSTreeItemPtr LNFIleEditorOutlineViewModel::addItem()
     configureFontForNewItem(item);
     if (item) {
         if (const auto document = ownerDocument())
-            document->updateLastModifiactionDate();
+            document->updateLastModificationDate();
     }
     return item;
 }
@@ -457,7 +457,7 @@ void LNFIleEditorOutlineViewModel::removeSelected()
 {
     KSOutlineViewModel::removeSelected();
     if (const auto document = ownerDocument())
-        document->updateLastModifiactionDate();
+        document->updateLastModificationDate();
 }
 
 // ---- paste -------------------------------------------------------------------------------------
@@ -513,7 +513,7 @@ void LNFIleEditorOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const
                                                                            bool needDeleteCurrentIfItIsEmpty)
 {
     const auto document = ownerDocument();
-    if (text.isEmpty() || !document || !document->hideUncheckedEnements()) {
+    if (text.isEmpty() || !document || !document->hideUncheckedElements()) {
         KSOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(text, needDeleteCurrentIfItIsEmpty);
         return;
     }
@@ -531,8 +531,8 @@ void LNFIleEditorOutlineViewModel::_tryToPasteItemsArray(const KSTreeItemList &i
     const auto document = ownerDocument();
     if (document) {
         for (const RowPtr &row : rowsOf(items)) {
-            const bool hiddenAsChecked = document->hideCheckedEnements() && row->hasCheckedSubItems();
-            const bool hiddenAsUnchecked = document->hideUncheckedEnements() && row->canCheckAllExeptRoot(false);
+            const bool hiddenAsChecked = document->hideCheckedElements() && row->hasCheckedSubItems();
+            const bool hiddenAsUnchecked = document->hideUncheckedElements() && row->canCheckAllExceptRoot(false);
             if (hiddenAsChecked || hiddenAsUnchecked) {
                 askToShowAll(block);
                 return;

@@ -23,7 +23,7 @@ public:
         Q_UNUSED(model)
     }
     // Another tree is about to replace the shown one.
-    virtual void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *model) = 0;
+    virtual void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *model) = 0;
     // Rows about to be pasted would be hidden by the filter: ask the user, and call completion
     // with true to go on (it may be called later, or with false).
     virtual void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(

@@ -83,7 +83,7 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
     m_selectImportedTimer.setInterval(kSelectImportedDelayMilliseconds);
     connect(&m_selectImportedTimer, &QTimer::timeout, this, [this] {
         if (KSOutlineViewModelDelegate *target = this->delegate())
-            target->outlineViewModelSouldSelectItemsWithIndexes({0});
+            target->outlineViewModelShouldSelectItemsWithIndexes({0});
     });
 }
 
@@ -526,7 +526,7 @@ void LNFileManagerViewModel::dmImportedDoc(const QString &docID)
     if (!document || !target)
         return;
     target->outlineViewModelProposeToOpenDocument(this, document);
-    target->outlineViewModelSouldSelectItemsWithIndexes({indexOfItem(document)});
+    target->outlineViewModelShouldSelectItemsWithIndexes({indexOfItem(document)});
 }
 
 // ---- the sync manager's news -------------------------------------------------------------------

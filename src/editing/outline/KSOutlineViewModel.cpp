@@ -152,7 +152,7 @@ void KSOutlineViewModel::_calculateTasksArray()
     rows.reserve(m_rows.size());
     if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
         const qsizetype level = root->level();
-        if (level == 0 || _displaysEveryItem() || _shoulDisplayItem(*root))
+        if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root))
             appendRowsBelow(*root, level + 1, rows);
     }
     m_rows.assign(std::move(rows));
@@ -171,7 +171,7 @@ void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level
     const bool search = isSearch();
     const auto walk = [&](const auto &self, const KSTreeItem &parent, qsizetype childLevel) -> void {
         for (const KSTreeItemPtr &child : parent.fastEnumerator()) {
-            if (child->isHidden() || (!everyItem && !_shoulDisplayItem(*child)))
+            if (child->isHidden() || (!everyItem && !_shouldDisplayItem(*child)))
                 continue;
             rows << rowFor(child, childLevel);
             if (search || child->isExpanded())
@@ -275,7 +275,7 @@ bool KSOutlineViewModel::updateRowsInPlace()
             appendRowsBelow(*item, level + 1, rows);
         m_rows.replace(at, 0, std::move(rows));
     }
-    m_cachedVisibleChildsArrayByParrentID.clear();
+    m_cachedVisibleChildsArrayByParentID.clear();
     noteTreeChanged();
     _rowsDidChangeInPlace();
     return true;
@@ -286,7 +286,7 @@ bool KSOutlineViewModel::isShownInTree(const KSTreeItem &item) const
     const KSTreeItem *root = taskTree().get();
     const bool everyItem = _displaysEveryItem();
     for (const KSTreeItem *current = &item;;) {
-        if (current->isHidden() || (!everyItem && !_shoulDisplayItem(*current)))
+        if (current->isHidden() || (!everyItem && !_shouldDisplayItem(*current)))
             return false;
         const KSTreeItemPtr parent = current->parent();
         if (!parent || !parent->isExpanded())
@@ -331,12 +331,12 @@ void KSOutlineViewModel::refreshExpandable(const KSTreeItem *item)
 
 KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
 {
-    return [this](const KSTreeItem &item) { return !item.isHidden() && _shoulDisplayItem(item); };
+    return [this](const KSTreeItem &item) { return !item.isHidden() && _shouldDisplayItem(item); };
 }
 
 void KSOutlineViewModel::rebuildCaches()
 {
-    m_cachedVisibleChildsArrayByParrentID.clear();
+    m_cachedVisibleChildsArrayByParentID.clear();
     noteTreeChanged();
 }
 
@@ -419,8 +419,8 @@ KSTreeItemList KSOutlineViewModel::visibleChildItemsArrayForItemWithID(const QSt
     const KSTreeItemPtr root = taskTree();
     const bool isRoot = parentID.isEmpty() || parentID == root->ID();
     const QString key = isRoot ? root->ID() : parentID;
-    const auto cached = m_cachedVisibleChildsArrayByParrentID.constFind(key);
-    if (cached != m_cachedVisibleChildsArrayByParrentID.constEnd())
+    const auto cached = m_cachedVisibleChildsArrayByParentID.constFind(key);
+    if (cached != m_cachedVisibleChildsArrayByParentID.constEnd())
         return *cached;
 
     // The parent is the root or a row; anything else (hidden, inside a collapsed parent, unknown)
@@ -433,7 +433,7 @@ KSTreeItemList KSOutlineViewModel::visibleChildItemsArrayForItemWithID(const QSt
         if (m_rows.contains(child.get()))
             children << child;
     }
-    m_cachedVisibleChildsArrayByParrentID.insert(key, children);
+    m_cachedVisibleChildsArrayByParentID.insert(key, children);
     return children;
 }
 
@@ -640,7 +640,7 @@ void KSOutlineViewModel::selectItemsWithIDsArray(const QStringList &ids)
             rows << row;
     }
     if (m_delegate)
-        m_delegate->outlineViewModelSouldSelectItemsWithIndexes(rows);
+        m_delegate->outlineViewModelShouldSelectItemsWithIndexes(rows);
 }
 
 void KSOutlineViewModel::registerUndoForSelection()
@@ -712,7 +712,7 @@ QStringList KSOutlineViewModel::idsOf(const KSTreeItemList &items)
     return ids;
 }
 
-KSUndoReduHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &child) const
+KSUndoRedoHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &child) const
 {
     const KSTreeItemPtr parent = child ? child->parent() : nullptr;
     if (!parent)
@@ -721,20 +721,20 @@ KSUndoReduHelperObject KSOutlineViewModel::recordForChild(const KSTreeItemPtr &c
     return {child, parent, quint64(position < 0 ? KSNotFound : position)};
 }
 
-QList<KSUndoReduHelperObject> KSOutlineViewModel::recordsForChildren(const KSTreeItemList &children) const
+QList<KSUndoRedoHelperObject> KSOutlineViewModel::recordsForChildren(const KSTreeItemList &children) const
 {
-    QList<KSUndoReduHelperObject> records;
+    QList<KSUndoRedoHelperObject> records;
     records.reserve(children.size());
     for (const KSTreeItemPtr &child : children)
         records << recordForChild(child);
     // From the highest position down: deleting in this order keeps every recorded position
     // valid for putting the children back in ascending order.
     std::stable_sort(records.begin(), records.end(),
-                     [](const KSUndoReduHelperObject &a, const KSUndoReduHelperObject &b) { return a.index > b.index; });
+                     [](const KSUndoRedoHelperObject &a, const KSUndoRedoHelperObject &b) { return a.index > b.index; });
     return records;
 }
 
-void KSOutlineViewModel::addItemWithHelperObject(KSUndoReduHelperObject record)
+void KSOutlineViewModel::addItemWithHelperObject(KSUndoRedoHelperObject record)
 {
     if (!record.child || !record.parentObject)
         return;
@@ -746,7 +746,7 @@ void KSOutlineViewModel::addItemWithHelperObject(KSUndoReduHelperObject record)
     record.parentObject->addChildAtIndex(record.child, qsizetype(record.index));
 }
 
-void KSOutlineViewModel::removeItemWithHelperObject(KSUndoReduHelperObject record)
+void KSOutlineViewModel::removeItemWithHelperObject(KSUndoRedoHelperObject record)
 {
     registerUndoForSelection();
     record = recordForChild(record.child);
@@ -755,17 +755,17 @@ void KSOutlineViewModel::removeItemWithHelperObject(KSUndoReduHelperObject recor
         record.child->deleteFromParent();
 }
 
-void KSOutlineViewModel::addItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records)
+void KSOutlineViewModel::addItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject> records)
 {
     if (records.isEmpty() || !records.first().parentObject)
         return;
     registerUndoForSelection();
     registerUndo([records](KSOutlineViewModel &model) { model.removeItemsArrayWithHelperObjects(records); });
     std::stable_sort(records.begin(), records.end(),
-                     [](const KSUndoReduHelperObject &a, const KSUndoReduHelperObject &b) { return a.index < b.index; });
+                     [](const KSUndoRedoHelperObject &a, const KSUndoRedoHelperObject &b) { return a.index < b.index; });
     KSTreeItemList children;
     QList<qsizetype> indexes;
-    for (const KSUndoReduHelperObject &record : std::as_const(records)) {
+    for (const KSUndoRedoHelperObject &record : std::as_const(records)) {
         if (record.child && !record.child->parent()) {
             children << record.child;
             indexes << qsizetype(record.index);
@@ -774,14 +774,14 @@ void KSOutlineViewModel::addItemsArrayWithHelperObjects(QList<KSUndoReduHelperOb
     records.first().parentObject->addChildsArrayAtIndexesArray(children, indexes);
 }
 
-void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records)
+void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject> records)
 {
     registerUndoForSelection();
     const KSTreeItemPtr root = taskTree();
     KSTreeItemList parents;
     // Loading, so that the deletions report nothing one by one.
     root->beginLoading();
-    for (KSUndoReduHelperObject &record : records) {
+    for (KSUndoRedoHelperObject &record : records) {
         record = recordForChild(record.child);
         if (record.parentObject) {
             record.child->deleteFromParent();
@@ -799,7 +799,7 @@ void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoReduHelpe
     registerUndo([records](KSOutlineViewModel &model) { model.addItemsArrayWithHelperObjects(records); });
 }
 
-void KSOutlineViewModel::applyOldValueWithHelperObject(const KSUndoReduValueChangeHelperObject &record)
+void KSOutlineViewModel::applyOldValueWithHelperObject(const KSUndoRedoValueChangeHelperObject &record)
 {
     if (record.object)
         record.object->setValueForKey(record.value, record.key);
@@ -906,7 +906,7 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
     if (event == KSTreeItemEventTypeDelete)
         noteRowsChangedAt(item, true);
     if (event == KSTreeItemEventTypeDelete && !isUndoingOrRedoing()) {
-        const KSUndoReduHelperObject record = recordForChild(item);
+        const KSUndoRedoHelperObject record = recordForChild(item);
         registerUndoForSelection();
         registerUndo([record](KSOutlineViewModel &model) { model.addItemWithHelperObject(record); });
     }
@@ -936,7 +936,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
     // inverse; registering again here would grow every step at each round trip.
     if (!isUndoingOrRedoing()) {
         if (event == KSTreeItemEventTypeAdd) {
-            const KSUndoReduHelperObject record = recordForChild(item);
+            const KSUndoRedoHelperObject record = recordForChild(item);
             registerUndoForSelection();
             registerUndo([record](KSOutlineViewModel &model) { model.removeItemWithHelperObject(record); });
         } else if (m_isChangingAllExpansion && isExpansionEvent(event)) {
@@ -981,7 +981,7 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
         return;
     if (event == KSTreeItemEventTypeDelete) {
         if (!isUndoingOrRedoing()) {
-            const QList<KSUndoReduHelperObject> records = recordsForChildren(items);
+            const QList<KSUndoRedoHelperObject> records = recordsForChildren(items);
             registerUndo([records](KSOutlineViewModel &model) { model.addItemsArrayWithHelperObjects(records); });
         }
         selectItemsWithIDsArray({});
@@ -1008,7 +1008,7 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
     if (!shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeAdd && !isUndoingOrRedoing()) {
-        const QList<KSUndoReduHelperObject> records = recordsForChildren(items);
+        const QList<KSUndoRedoHelperObject> records = recordsForChildren(items);
         registerUndo([records](KSOutlineViewModel &model) { model.removeItemsArrayWithHelperObjects(records); });
     }
     if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete) {
@@ -1089,7 +1089,7 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(co
         configureTreeWithFilteredString();
         dataUpdated();
     }
-    const KSUndoReduValueChangeHelperObject record{item, key, oldValue};
+    const KSUndoRedoValueChangeHelperObject record{item, key, oldValue};
     if (_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(key))
         registerUndoForSelection();
     // Also while undoing or redoing: undoing a change registers the redo that makes it again.

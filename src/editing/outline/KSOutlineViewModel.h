@@ -21,8 +21,8 @@
 
 #include "model/tree/KSExpandCollapseProtocol.h"
 #include "model/tree/KSTreeItem.h"
-#include "model/tree/KSUndoReduHelperObject.h"
-#include "model/tree/KSUndoReduValueChangeHelperObject.h"
+#include "model/tree/KSUndoRedoHelperObject.h"
+#include "model/tree/KSUndoRedoValueChangeHelperObject.h"
 
 #include <QHash>
 #include <QObject>
@@ -186,11 +186,11 @@ public:
     bool canRedo() const override;
 
     // The inverse actions; each registers its own inverse when it runs.
-    void addItemWithHelperObject(KSUndoReduHelperObject record);
-    void removeItemWithHelperObject(KSUndoReduHelperObject record);
-    void addItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records);
-    void removeItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject> records);
-    void applyOldValueWithHelperObject(const KSUndoReduValueChangeHelperObject &record);
+    void addItemWithHelperObject(KSUndoRedoHelperObject record);
+    void removeItemWithHelperObject(KSUndoRedoHelperObject record);
+    void addItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject> records);
+    void removeItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject> records);
+    void applyOldValueWithHelperObject(const KSUndoRedoValueChangeHelperObject &record);
     // Registers the opposite; changes the item only while undoing or redoing (otherwise the item
     // has changed already and only its inverse is recorded).
     void expandItem(const KSTreeItemPtr &item);
@@ -328,13 +328,13 @@ public:
     // Next to the row at to (the row above it when moving up): into it when it is an expanded
     // group, else after it; then a full reload. Nothing into the row's own subtree.
     void moveElementAtIndexToIndex(qsizetype from, qsizetype to);
-    qsizetype getPotentialLevelforMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const;
+    qsizetype getPotentialLevelForMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const;
 
     // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
     void expandAll() override;
-    void collapceAll() override;
+    void collapseAll() override;
     bool canExpandAll() const override;
-    bool canCollapceAll() const override;
+    bool canCollapseAll() const override;
     bool canExpandCollapseEmptyGroup() const override;
 
     // ---- search ---------------------------------------------------------------------------------
@@ -396,12 +396,12 @@ protected:
         return true;
     }
     // The display test of the rows: an item that fails it is no row, nor is anything below it.
-    virtual bool _shoulDisplayItem(const KSTreeItem &item) const
+    virtual bool _shouldDisplayItem(const KSTreeItem &item) const
     {
         Q_UNUSED(item)
         return true;
     }
-    // Whether _shoulDisplayItem passes every item as things stand, so that making the rows need
+    // Whether _shouldDisplayItem passes every item as things stand, so that making the rows need
     // not ask it of each one.
     virtual bool _displaysEveryItem() const { return false; }
     // Whether a row is a result of the search: its title contains the text, whatever the case.
@@ -441,7 +441,7 @@ protected:
     // search is on, which shows rows inside collapsed parents too.
     bool shouldConsiderEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &reporter, unsigned event) const;
     bool isUndoingOrRedoing() const;
-    // What this model displays: an item that is not hidden and passes _shoulDisplayItem. The
+    // What this model displays: an item that is not hidden and passes _shouldDisplayItem. The
     // tree's walks of indenting take it, so that they pick the sibling the user sees.
     KSTreeItem::ShouldDisplay displayTest() const;
     // Registers action with the undo manager. The step keeps a guarded pointer to the model and
@@ -490,7 +490,7 @@ private:
     // The item's row learns again whether it could be opened.
     void refreshExpandable(const KSTreeItem *item);
     bool canExpandItem(const KSTreeItem &item) const;
-    // Keeps canCollapceAll's answer through a change where it can tell the answer stays.
+    // Keeps canCollapseAll's answer through a change where it can tell the answer stays.
     void noteCollapsibleChange(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
     bool canCollapseItem(const KSTreeItem &item) const;
     // The first item below the item, in the order rows show, that could be closed.
@@ -502,8 +502,8 @@ private:
     // The items of the rows (sorted, each once) that lie below none of the others.
     KSTreeItemList itemsOfTopRows(const QList<qsizetype> &sortedRows) const;
     static QStringList idsOf(const KSTreeItemList &items);
-    KSUndoReduHelperObject recordForChild(const KSTreeItemPtr &child) const;
-    QList<KSUndoReduHelperObject> recordsForChildren(const KSTreeItemList &children) const;
+    KSUndoRedoHelperObject recordForChild(const KSTreeItemPtr &child) const;
+    QList<KSUndoRedoHelperObject> recordsForChildren(const KSTreeItemList &children) const;
     void moveUpBeforeRowAbove(const KSTreeItemList &moved);
     void moveDownPastNextRow(const KSTreeItemList &moved);
     KSTreeItemPtr moveTargetForRows(qsizetype from, qsizetype to) const;
@@ -531,7 +531,7 @@ private:
     QList<ChangedItem> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.
     bool m_rowsNeedRecompute = false;
-    mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParrentID;
+    mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParentID;
 
     QString m_filteredString;
     KSTreeItemList m_searchResultsArray;

@@ -204,7 +204,7 @@ void KSOutlineViewModel::expandAll()
     changeAllExpansion(true);
 }
 
-void KSOutlineViewModel::collapceAll()
+void KSOutlineViewModel::collapseAll()
 {
     // Rows inside parents that are collapsed already are collapsed too; their changes count.
     changeAllExpansion(false);
@@ -220,7 +220,7 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
         if (expanded)
             taskTree()->expandAll();
         else
-            taskTree()->collapceAll();
+            taskTree()->collapseAll();
         if (!m_rowsChangingExpansion.isEmpty())
             setItemsExpanded(std::exchange(m_rowsChangingExpansion, {}), expanded);
     });
@@ -242,7 +242,7 @@ bool KSOutlineViewModel::canExpandAll() const
 // Any item but the root counts, inside closed rows too: the answer is a walk of the tree until
 // an item that could be closed turns up, kept with that item while the changes since leave it so
 // (noteCollapsibleChange).
-bool KSOutlineViewModel::canCollapceAll() const
+bool KSOutlineViewModel::canCollapseAll() const
 {
     if (totalItemsCount() == 0)
         return false;

@@ -54,7 +54,7 @@ QList<KSOutlineViewModel::CopiedItem> KSOutlineViewModel::copiedItems(bool all) 
     if (chosen.isEmpty())
         chosen = root->childItems();
 
-    const auto display = [this](const KSTreeItemPtr &item) { return _shoulDisplayItem(*item); };
+    const auto display = [this](const KSTreeItemPtr &item) { return _shouldDisplayItem(*item); };
     QList<CopiedItem> copies;
     for (const KSTreeItemPtr &item : std::as_const(chosen)) {
         if (!display(item))
@@ -263,9 +263,9 @@ void KSOutlineViewModel::insertPastedItems(const KSTreeItemList &items, KSTreeIt
             --position;
         }
     }
-    QList<KSUndoReduHelperObject> records;
+    QList<KSUndoRedoHelperObject> records;
     for (const KSTreeItemPtr &item : items)
-        records << KSUndoReduHelperObject{item, parent, quint64(position + records.size())};
+        records << KSUndoRedoHelperObject{item, parent, quint64(position + records.size())};
     // One insertion and one undo step; the model selects the inserted rows on its report.
     addItemsArrayWithHelperObjects(records);
     parent->validate(true);

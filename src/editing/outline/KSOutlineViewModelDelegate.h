@@ -26,7 +26,7 @@ public:
                                                                             const KSTreeItemPtr &item,
                                                                             unsigned event) = 0;
     // Select exactly these rows (an empty list clears the selection).
-    virtual void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) = 0;
+    virtual void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) = 0;
 
     // Optional. The selected rows were deleted; position is the first of them.
     virtual void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position)

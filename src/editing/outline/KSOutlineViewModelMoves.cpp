@@ -229,7 +229,7 @@ void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
     dataUpdated();
 }
 
-qsizetype KSOutlineViewModel::getPotentialLevelforMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const
+qsizetype KSOutlineViewModel::getPotentialLevelForMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const
 {
     if (from == to)
         return isRow(from) ? m_rows.item(from)->level() : KSNotFound;

@@ -2,7 +2,7 @@
 
 #include <QPartialOrdering>
 
-bool ArrayPlus::isSortedWithComparision(const QVariantList &list, ComparisonResult forbidden)
+bool ArrayPlus::isSortedWithComparison(const QVariantList &list, ComparisonResult forbidden)
 {
     for (qsizetype i = 1; i < list.size(); ++i) {
         const QVariant &previous = list.at(i - 1);

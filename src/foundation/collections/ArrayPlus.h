@@ -24,7 +24,7 @@ bool hasDuplicates(const QList<T> &list)
 
 // True unless some neighbouring pair (previous, next) compares as the forbidden result.
 template<typename T>
-bool isSortedWithComparision(const QList<T> &list, ComparisonResult forbidden)
+bool isSortedWithComparison(const QList<T> &list, ComparisonResult forbidden)
 {
     for (qsizetype i = 1; i < list.size(); ++i) {
         const T &previous = list.at(i - 1);
@@ -39,18 +39,18 @@ bool isSortedWithComparision(const QList<T> &list, ComparisonResult forbidden)
 }
 
 // Values of different types, or values that cannot be ordered, count as not sorted.
-bool isSortedWithComparision(const QVariantList &list, ComparisonResult forbidden);
+bool isSortedWithComparison(const QVariantList &list, ComparisonResult forbidden);
 
 template<typename List>
 bool isSorted(const List &list)
 {
-    return isSortedWithComparision(list, OrderedDescending);
+    return isSortedWithComparison(list, OrderedDescending);
 }
 
 template<typename List>
 bool isSortedBackward(const List &list)
 {
-    return isSortedWithComparision(list, OrderedAscending);
+    return isSortedWithComparison(list, OrderedAscending);
 }
 
 }  // namespace ArrayPlus

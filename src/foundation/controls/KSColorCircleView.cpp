@@ -47,7 +47,7 @@ void KSColorCircleView::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QPointF centre(width() * 0.5, height() * 0.5);
-    const Geometry geometry = geometryFor(m_borderType, size(), m_selected && isEnabled(), m_borderCircelWidth);
+    const Geometry geometry = geometryFor(m_borderType, size(), m_selected && isEnabled(), m_borderCircleWidth);
     switch (geometry.border) {
     case BorderShape::Disc:
         painter.setBrush(m_borderColor);

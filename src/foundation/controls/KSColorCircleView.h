@@ -37,8 +37,8 @@ public:
     void setColor(const QColor &color) { m_color = color; }
     QColor borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor &color) { m_borderColor = color; }
-    qreal borderCircelWidth() const { return m_borderCircelWidth; }
-    void setBorderCircelWidth(qreal width) { m_borderCircelWidth = width; }
+    qreal borderCircleWidth() const { return m_borderCircleWidth; }
+    void setBorderCircleWidth(qreal width) { m_borderCircleWidth = width; }
     qsizetype index() const { return m_index; }
     void setIndex(qsizetype index) { m_index = index; }
     bool selected() const { return m_selected; }
@@ -54,7 +54,7 @@ private:
     int m_borderType = 0;
     QColor m_color;
     QColor m_borderColor = Qt::transparent;
-    qreal m_borderCircelWidth = 0;
+    qreal m_borderCircleWidth = 0;
     qsizetype m_index = 0;
     bool m_selected = false;
     KSColorCircleViewDelegate *m_delegate = nullptr;  // Not owned.

@@ -57,7 +57,7 @@ void KSColorSegmentControl::configureControl()
         circle->setBorderType(m_borderType);
         circle->setColor(m_dataSource->colorSegmentControlColorForSegmentAtIndex(this, i));
         circle->setBorderColor(m_dataSource->colorSegmentControlBorderColorForSegmentAtIndex(this, i));
-        circle->setBorderCircelWidth(circleBorderWidth);
+        circle->setBorderCircleWidth(circleBorderWidth);
         circle->setIndex(i);
         circle->setDelegate(this);
         circle->show();

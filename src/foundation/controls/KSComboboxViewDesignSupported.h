@@ -1,10 +1,10 @@
 // The toolbar combobox view in the colours and images of the current design style.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "foundation/controls/KSComboboxToolbarView.h"
 
-class KSComboboxViewDesignSupported : public KSComboboxToolbarView, public KSDesignStyleSuportedProtocol
+class KSComboboxViewDesignSupported : public KSComboboxToolbarView, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

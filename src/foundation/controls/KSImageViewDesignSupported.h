@@ -1,11 +1,11 @@
 // An image view that shows the named image in the variant of the current design style.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QLabel>
 
-class KSImageViewDesignSupported : public QLabel, public KSDesignStyleSuportedProtocol
+class KSImageViewDesignSupported : public QLabel, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 // click on a row reports its size. Its cells come from the installed KSFontSizeCellProvider.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "foundation/controls/LNMTableView.h"
 
 #include <QList>
@@ -26,7 +26,7 @@ public:
     virtual void fontSizeDidChanged(int size) = 0;
 };
 
-class KSListViewController : public QWidget, public KSDesignStyleSuportedProtocol, public ExtendedTableViewDelegate
+class KSListViewController : public QWidget, public KSDesignStyleSupportedProtocol, public ExtendedTableViewDelegate
 {
     Q_OBJECT
 public:

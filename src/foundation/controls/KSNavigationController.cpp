@@ -41,7 +41,7 @@ void KSNavigationController::pushViewControllerAnimated(KSViewController *contro
     controller->ksViewControllerWillAppear();
     replaceView(old->view(), controller->view(), animated, Direction::FromRight);
     controller->ksViewControllerDidAppear();
-    old->ksViewControllerWillDesappear();
+    old->ksViewControllerWillDisappear();
     tellDelegate();
 }
 
@@ -64,7 +64,7 @@ void KSNavigationController::popToViewController(KSViewController *controller)
     if (index < 0 || m_array.size() <= 1)
         return;
     KSViewController *top = currentController();
-    top->ksViewControllerWillDesappear();
+    top->ksViewControllerWillDisappear();
     controller->ksViewControllerWillAppear();
     replaceView(top->view(), controller->view(), true, Direction::FromLeft);
     removeAbove(index);

@@ -4,13 +4,13 @@
 // is fixed. Takes no mouse events. Main thread only.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
 
-class KSProgressIndicator : public QWidget, public KSDesignStyleSuportedProtocol
+class KSProgressIndicator : public QWidget, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -28,7 +28,7 @@ public:
 
     virtual void ksViewControllerWillAppear() {}
     virtual void ksViewControllerDidAppear() {}
-    virtual void ksViewControllerWillDesappear() {}
+    virtual void ksViewControllerWillDisappear() {}
     // The screen is the top again after the one above it was popped.
     virtual void update() {}
 

@@ -1,11 +1,11 @@
 // A plain widget that takes part in design-style changes; subclasses restyle themselves.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QWidget>
 
-class KSViewDesignSupported : public QWidget, public KSDesignStyleSuportedProtocol
+class KSViewDesignSupported : public QWidget, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

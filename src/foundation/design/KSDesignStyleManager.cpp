@@ -1,6 +1,6 @@
 #include "foundation/design/KSDesignStyleManager.h"
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSNotificationCenter.h"
 
 #include <QApplication>
@@ -83,15 +83,15 @@ void KSDesignStyleManager::setDesignStyle(KSDesignStyle style)
     applyApplicationPalette(style);
     // Items may register or go away while they restyle; the pass covers those listed now, and
     // skips any that a restyle before it destroyed.
-    const QList<KSDesignStyleSuportedProtocol *> snapshot = m_customItemsArray;
-    for (KSDesignStyleSuportedProtocol *item : snapshot) {
+    const QList<KSDesignStyleSupportedProtocol *> snapshot = m_customItemsArray;
+    for (KSDesignStyleSupportedProtocol *item : snapshot) {
         if (m_customItemsArray.contains(item))
             item->applyDesignStyle(style);
     }
     KSNotificationCenter::defaultCenter().postNotification(QStringLiteral("KSDesignStyleDidChange"), this);
 }
 
-void KSDesignStyleManager::designSupportedItemDidCreate(KSDesignStyleSuportedProtocol *item)
+void KSDesignStyleManager::designSupportedItemDidCreate(KSDesignStyleSupportedProtocol *item)
 {
     item->applyDesignStyle(m_designStyle);
     if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -107,7 +107,7 @@ void KSDesignStyleManager::designSupportedItemDidCreate(KSDesignStyleSuportedPro
         m_customItemsArray.append(item);
 }
 
-void KSDesignStyleManager::designSupportedItemDidDestroy(KSDesignStyleSuportedProtocol *item)
+void KSDesignStyleManager::designSupportedItemDidDestroy(KSDesignStyleSupportedProtocol *item)
 {
     m_customItemsArray.removeAll(item);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "foundation/design/KSDesignStyle.h"
-#include "foundation/design/KSDesignStyleSuportedItemDelegate.h"
+#include "foundation/design/KSDesignStyleSupportedItemDelegate.h"
 
 #include <QList>
 
-class KSDesignStyleManager : public KSDesignStyleSuportedItemDelegate
+class KSDesignStyleManager : public KSDesignStyleSupportedItemDelegate
 {
 public:
     static KSDesignStyleManager &instance();
@@ -18,15 +18,15 @@ public:
 
     // Styles the item at once and once more on a later turn of the event loop (after whatever
     // created it has finished setting it up), and lists it unless it is listed already.
-    void designSupportedItemDidCreate(KSDesignStyleSuportedProtocol *item) override;
-    void designSupportedItemDidDestroy(KSDesignStyleSuportedProtocol *item) override;
+    void designSupportedItemDidCreate(KSDesignStyleSupportedProtocol *item) override;
+    void designSupportedItemDidDestroy(KSDesignStyleSupportedProtocol *item) override;
 
-    QList<KSDesignStyleSuportedProtocol *> customItemsArray() const { return m_customItemsArray; }
+    QList<KSDesignStyleSupportedProtocol *> customItemsArray() const { return m_customItemsArray; }
 
 private:
     KSDesignStyleManager() = default;
 
     KSDesignStyle m_designStyle = KSDesignStyleLight;
     // Not owned: items remove themselves in their destructors.
-    QList<KSDesignStyleSuportedProtocol *> m_customItemsArray;
+    QList<KSDesignStyleSupportedProtocol *> m_customItemsArray;
 };

@@ -18,7 +18,7 @@ QString currentInputSourceID()
 
 }  // namespace
 
-QStringList KSLangSource::japanAndChinesInputSourceIDS()
+QStringList KSLangSource::japanAndChineseInputSourceIDS()
 {
     return {
         QStringLiteral("com.apple.inputmethod.Kotoeri.Japanese"),
@@ -50,7 +50,7 @@ void KSLangSource::setInputSourcesForTesting(const std::optional<QStringList> &e
     s_pinnedInputSources = enabledIDs;
 }
 
-bool KSLangSource::containJapaneOrChineseInputSources()
+bool KSLangSource::containJapaneseOrChineseInputSources()
 {
     QStringList enabled{currentInputSourceID()};
     if (s_pinnedInputSources) {
@@ -59,11 +59,11 @@ bool KSLangSource::containJapaneOrChineseInputSources()
         for (const QString &language : QLocale::system().uiLanguages())
             enabled << inputSourceIDForLocale(QLocale(language));
     }
-    const QStringList known = japanAndChinesInputSourceIDS();
+    const QStringList known = japanAndChineseInputSourceIDS();
     return std::any_of(enabled.cbegin(), enabled.cend(), [&](const QString &id) { return known.contains(id); });
 }
 
-bool KSLangSource::currentInputSourceISChineseOrJapane()
+bool KSLangSource::currentInputSourceISChineseOrJapanese()
 {
-    return japanAndChinesInputSourceIDS().contains(currentInputSourceID());
+    return japanAndChineseInputSourceIDS().contains(currentInputSourceID());
 }

@@ -14,9 +14,9 @@
 class KSLangSource
 {
 public:
-    static QStringList japanAndChinesInputSourceIDS();
-    static bool containJapaneOrChineseInputSources();
-    static bool currentInputSourceISChineseOrJapane();
+    static QStringList japanAndChineseInputSourceIDS();
+    static bool containJapaneseOrChineseInputSources();
+    static bool currentInputSourceISChineseOrJapanese();
 
     static QString inputSourceIDForLocale(const QLocale &locale);
 

@@ -12,7 +12,7 @@ QList<QWidget *> WindowFirstResponder::firstResponderViewsArray(const QWidget *w
     return views;
 }
 
-bool WindowFirstResponder::isFirsresponderView(const QWidget *window, const QWidget *view)
+bool WindowFirstResponder::isFirstResponderView(const QWidget *window, const QWidget *view)
 {
     return view && firstResponderViewsArray(window).contains(view);
 }

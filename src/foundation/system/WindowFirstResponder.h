@@ -10,6 +10,6 @@ namespace WindowFirstResponder {
 // The window's focus widget and every widget that encloses it below the window, outermost
 // first; empty when no widget of the window has the focus.
 QList<QWidget *> firstResponderViewsArray(const QWidget *window);
-bool isFirsresponderView(const QWidget *window, const QWidget *view);
+bool isFirstResponderView(const QWidget *window, const QWidget *view);
 
 }  // namespace WindowFirstResponder

@@ -63,7 +63,7 @@ QString StringPlus::validateStringForSpaces(const QString &text)
     return trimmed(text, u" \t");
 }
 
-QString StringPlus::stringByDeleTingSpacesFromStartAndFromEnd(const QString &text)
+QString StringPlus::stringByDeletingSpacesFromStartAndFromEnd(const QString &text)
 {
     return trimmed(text, u" ");
 }

@@ -10,7 +10,7 @@ namespace StringPlus {
 // Spaces and tabs removed from both ends; any other character (a line break too) stops the trim.
 QString validateStringForSpaces(const QString &text);
 // The same with spaces alone: a tab stops the trim. Titles are cleaned with it.
-QString stringByDeleTingSpacesFromStartAndFromEnd(const QString &text);
+QString stringByDeletingSpacesFromStartAndFromEnd(const QString &text);
 // Only the ASCII digits 0-9, in their order.
 QString removeAllNonNumericCharacter(const QString &text);
 // True when every character is a decimal digit (of any script) or "."; true for "".

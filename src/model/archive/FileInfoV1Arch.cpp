@@ -75,11 +75,11 @@ void FileInfoV1Arch::loadOutline(DMDocument &document, const EZElement &element)
         if (name == u"ShowCheckboxes"_s)
             document.setShowCheckBox(boolValue(child->value()));
         else if (name == u"FitToText"_s)
-            document.setResizebleLineForTextSize(boolValue(child->value()));
+            document.setResizableLineForTextSize(boolValue(child->value()));
         else if (name == u"HideCheckedItems"_s)
-            document.setHideCheckedEnements(boolValue(child->value()));
+            document.setHideCheckedElements(boolValue(child->value()));
         else if (name == u"HideUcheckedItems"_s)
-            document.setHideUncheckedEnements(boolValue(child->value()));
+            document.setHideUncheckedElements(boolValue(child->value()));
         else if (name == u"Outline"_s)
             loadOutline(document, *child);
         else if (name == u"MainItem"_s && document.context())

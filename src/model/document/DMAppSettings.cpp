@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 
 DM_SETTINGS_KEY(fontSizeKey, qint64, fontSize, setFontSize, "fontSize")
 DM_SETTINGS_KEY(showCheckBoxKey, bool, showCheckBox, setShowCheckBox, "showCheckBox")
-DM_SETTINGS_KEY(hideCheckedEnementsKey, bool, hideCheckedEnements, setHideCheckedEnements, "hideCheckedEnements")
-DM_SETTINGS_KEY(hideUncheckedEnementsKey, bool, hideUncheckedEnements, setHideUncheckedEnements,
+DM_SETTINGS_KEY(hideCheckedElementsKey, bool, hideCheckedElements, setHideCheckedElements, "hideCheckedEnements")
+DM_SETTINGS_KEY(hideUncheckedElementsKey, bool, hideUncheckedElements, setHideUncheckedElements,
                 "hideUncheckedEnements")
-DM_SETTINGS_KEY(resizebleLineForTextSizeKey, bool, resizebleLineForTextSize, setResizebleLineForTextSize,
+DM_SETTINGS_KEY(resizableLineForTextSizeKey, bool, resizableLineForTextSize, setResizableLineForTextSize,
                 "resizebleLineForTextSize")
 DM_SETTINGS_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
                 "showNotesOnlyForSelectedRow")
@@ -27,8 +27,8 @@ const KSTreeItemClassInfo &DMAppSettings::staticClassInfo()
 {
     static const auto info = KSTreeItemClassInfo::forClass<DMAppSettings, KSDocumentInfo>(
         u"DMAppSettings"_s,
-        {&fontSizeKey(), &showCheckBoxKey(), &hideCheckedEnementsKey(), &hideUncheckedEnementsKey(),
-         &resizebleLineForTextSizeKey(), &showNotesOnlyForSelectedRowKey(), &showModificationDateKey(),
+        {&fontSizeKey(), &showCheckBoxKey(), &hideCheckedElementsKey(), &hideUncheckedElementsKey(),
+         &resizableLineForTextSizeKey(), &showNotesOnlyForSelectedRowKey(), &showModificationDateKey(),
          &numerationStyleKey()});
     return info;
 }
@@ -49,9 +49,9 @@ void DMAppSettings::setDefaultValues()
     KSDocumentInfo::setDefaultValues();
     setFontSize(18);
     setShowCheckBox(true);
-    setHideCheckedEnements(false);
-    setHideUncheckedEnements(false);
-    setResizebleLineForTextSize(false);
+    setHideCheckedElements(false);
+    setHideUncheckedElements(false);
+    setResizableLineForTextSize(false);
     setShowNotesOnlyForSelectedRow(false);
     setNumerationStyle(0);
     setShowModificationDate(true);

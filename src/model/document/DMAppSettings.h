@@ -23,16 +23,16 @@ public:
     void setFontSize(qint64 size) { changeValue(fontSizeKey(), m_fontSize, size); }
     bool showCheckBox() const { return m_showCheckBox; }
     void setShowCheckBox(bool show) { changeValue(showCheckBoxKey(), m_showCheckBox, show); }
-    bool hideCheckedEnements() const { return m_hideCheckedEnements; }
-    void setHideCheckedEnements(bool hide) { changeValue(hideCheckedEnementsKey(), m_hideCheckedEnements, hide); }
+    bool hideCheckedElements() const { return m_hideCheckedElements; }
+    void setHideCheckedElements(bool hide) { changeValue(hideCheckedElementsKey(), m_hideCheckedElements, hide); }
     // Always false (and saved so): a new document's first row is unchecked, and hiding unchecked
     // rows would hide it as soon as it is made.
-    bool hideUncheckedEnements() const { return false; }
-    void setHideUncheckedEnements(bool hide) { changeValue(hideUncheckedEnementsKey(), m_hideUncheckedEnements, hide); }
-    bool resizebleLineForTextSize() const { return m_resizebleLineForTextSize; }
-    void setResizebleLineForTextSize(bool resize)
+    bool hideUncheckedElements() const { return false; }
+    void setHideUncheckedElements(bool hide) { changeValue(hideUncheckedElementsKey(), m_hideUncheckedElements, hide); }
+    bool resizableLineForTextSize() const { return m_resizableLineForTextSize; }
+    void setResizableLineForTextSize(bool resize)
     {
-        changeValue(resizebleLineForTextSizeKey(), m_resizebleLineForTextSize, resize);
+        changeValue(resizableLineForTextSizeKey(), m_resizableLineForTextSize, resize);
     }
     bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
     void setShowNotesOnlyForSelectedRow(bool show)
@@ -50,9 +50,9 @@ public:
 
     static const KSTreeItemPropertyKey &fontSizeKey();
     static const KSTreeItemPropertyKey &showCheckBoxKey();
-    static const KSTreeItemPropertyKey &hideCheckedEnementsKey();
-    static const KSTreeItemPropertyKey &hideUncheckedEnementsKey();
-    static const KSTreeItemPropertyKey &resizebleLineForTextSizeKey();
+    static const KSTreeItemPropertyKey &hideCheckedElementsKey();
+    static const KSTreeItemPropertyKey &hideUncheckedElementsKey();
+    static const KSTreeItemPropertyKey &resizableLineForTextSizeKey();
     static const KSTreeItemPropertyKey &showNotesOnlyForSelectedRowKey();
     static const KSTreeItemPropertyKey &showModificationDateKey();
     static const KSTreeItemPropertyKey &numerationStyleKey();
@@ -63,9 +63,9 @@ protected:
 private:
     qint64 m_fontSize = 18;
     bool m_showCheckBox = true;
-    bool m_hideCheckedEnements = false;
-    bool m_hideUncheckedEnements = false; // stored, never answered
-    bool m_resizebleLineForTextSize = false;
+    bool m_hideCheckedElements = false;
+    bool m_hideUncheckedElements = false; // stored, never answered
+    bool m_resizableLineForTextSize = false;
     bool m_showNotesOnlyForSelectedRow = false;
     bool m_showModificationDate = true;
     qint64 m_numerationStyle = 0;

@@ -29,10 +29,10 @@ DM_DOCUMENT_KEY(evernoteGUIDKey, QString, evernoteGUID, setEvernoteGUID, "everno
 DM_DOCUMENT_KEY(updatedInEvernoteKey, qint64, updatedInEvernote, setUpdatedInEvernote, "updatedInEvernote")
 DM_DOCUMENT_KEY(lastModificationTimeKey, double, lastModificationTime, setLastModificationTime, "lastModificationTime")
 DM_DOCUMENT_KEY(showCheckBoxKey, bool, showCheckBox, setShowCheckBox, "showCheckBox")
-DM_DOCUMENT_KEY(hideCheckedEnementsKey, bool, hideCheckedEnements, setHideCheckedEnements, "hideCheckedEnements")
-DM_DOCUMENT_KEY(hideUncheckedEnementsKey, bool, hideUncheckedEnements, setHideUncheckedEnements,
+DM_DOCUMENT_KEY(hideCheckedElementsKey, bool, hideCheckedElements, setHideCheckedElements, "hideCheckedEnements")
+DM_DOCUMENT_KEY(hideUncheckedElementsKey, bool, hideUncheckedElements, setHideUncheckedElements,
                 "hideUncheckedEnements")
-DM_DOCUMENT_KEY(resizebleLineForTextSizeKey, bool, resizebleLineForTextSize, setResizebleLineForTextSize,
+DM_DOCUMENT_KEY(resizableLineForTextSizeKey, bool, resizableLineForTextSize, setResizableLineForTextSize,
                 "resizebleLineForTextSize")
 DM_DOCUMENT_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
                 "showNotesOnlyForSelectedRow")
@@ -47,7 +47,7 @@ const KSTreeItemClassInfo &DMDocument::staticClassInfo()
         u"DMDocument"_s,
         {&contextKey(), &fontSizeKey(), &defaultFontStyleKey(), &defaultColorKey(), &numerationStyleKey(),
          &evernoteGUIDKey(), &updatedInEvernoteKey(), &lastModificationTimeKey(), &showCheckBoxKey(),
-         &hideCheckedEnementsKey(), &hideUncheckedEnementsKey(), &resizebleLineForTextSizeKey(),
+         &hideCheckedElementsKey(), &hideUncheckedElementsKey(), &resizableLineForTextSizeKey(),
          &showNotesOnlyForSelectedRowKey(), &readOnlyKey()});
     return info;
 }
@@ -222,7 +222,7 @@ QString DMDocument::password() const
     return stored == u"emptyLockMarker"_s ? u""_s : stored;
 }
 
-void DMDocument::updateLastModifiactionDate()
+void DMDocument::updateLastModificationDate()
 {
     const double time = now();
     if (time - m_lastModificationTime > 60)
@@ -235,9 +235,9 @@ void DMDocument::configureWithDefaultParams(const DMAppSettings &settings)
     setFontSize(settings.fontSize());
     setNumerationStyle(settings.numerationStyle());
     setShowCheckBox(settings.showCheckBox());
-    setHideCheckedEnements(settings.hideCheckedEnements());
-    setHideUncheckedEnements(settings.hideUncheckedEnements());
-    setResizebleLineForTextSize(settings.resizebleLineForTextSize());
+    setHideCheckedElements(settings.hideCheckedElements());
+    setHideUncheckedElements(settings.hideUncheckedElements());
+    setResizableLineForTextSize(settings.resizableLineForTextSize());
     setShowNotesOnlyForSelectedRow(settings.showNotesOnlyForSelectedRow());
     endLoading();
 }

@@ -61,7 +61,7 @@ public:
     QString password() const override;
 
     // Moves the modification time to now, at most once a minute.
-    void updateLastModifiactionDate();
+    void updateLastModificationDate();
     // New documents start from the application settings (never read-only, colour or style).
     void configureWithDefaultParams(const DMAppSettings &settings);
 
@@ -83,14 +83,14 @@ public:
 
     bool showCheckBox() const { return m_showCheckBox; }
     void setShowCheckBox(bool show) { changeValue(showCheckBoxKey(), m_showCheckBox, show); }
-    bool hideCheckedEnements() const { return m_hideCheckedEnements; }
-    void setHideCheckedEnements(bool hide) { changeValue(hideCheckedEnementsKey(), m_hideCheckedEnements, hide); }
-    bool hideUncheckedEnements() const { return m_hideUncheckedEnements; }
-    void setHideUncheckedEnements(bool hide) { changeValue(hideUncheckedEnementsKey(), m_hideUncheckedEnements, hide); }
-    bool resizebleLineForTextSize() const { return m_resizebleLineForTextSize; }
-    void setResizebleLineForTextSize(bool resize)
+    bool hideCheckedElements() const { return m_hideCheckedElements; }
+    void setHideCheckedElements(bool hide) { changeValue(hideCheckedElementsKey(), m_hideCheckedElements, hide); }
+    bool hideUncheckedElements() const { return m_hideUncheckedElements; }
+    void setHideUncheckedElements(bool hide) { changeValue(hideUncheckedElementsKey(), m_hideUncheckedElements, hide); }
+    bool resizableLineForTextSize() const { return m_resizableLineForTextSize; }
+    void setResizableLineForTextSize(bool resize)
     {
-        changeValue(resizebleLineForTextSizeKey(), m_resizebleLineForTextSize, resize);
+        changeValue(resizableLineForTextSizeKey(), m_resizableLineForTextSize, resize);
     }
     bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
     void setShowNotesOnlyForSelectedRow(bool show)
@@ -101,7 +101,7 @@ public:
     void setReadOnly(bool readOnly) { changeValue(readOnlyKey(), m_readOnly, readOnly); }
 
     KSUndoManager *undoManager() const { return m_undoManager.get(); }
-    DMDocumentDisplayAttribute &dispayAttribute() { return m_dispayAttribute; }
+    DMDocumentDisplayAttribute &displayAttribute() { return m_displayAttribute; }
 
     static const KSTreeItemPropertyKey &contextKey();
     static const KSTreeItemPropertyKey &fontSizeKey();
@@ -112,9 +112,9 @@ public:
     static const KSTreeItemPropertyKey &updatedInEvernoteKey();
     static const KSTreeItemPropertyKey &lastModificationTimeKey();
     static const KSTreeItemPropertyKey &showCheckBoxKey();
-    static const KSTreeItemPropertyKey &hideCheckedEnementsKey();
-    static const KSTreeItemPropertyKey &hideUncheckedEnementsKey();
-    static const KSTreeItemPropertyKey &resizebleLineForTextSizeKey();
+    static const KSTreeItemPropertyKey &hideCheckedElementsKey();
+    static const KSTreeItemPropertyKey &hideUncheckedElementsKey();
+    static const KSTreeItemPropertyKey &resizableLineForTextSizeKey();
     static const KSTreeItemPropertyKey &showNotesOnlyForSelectedRowKey();
     static const KSTreeItemPropertyKey &readOnlyKey();
 
@@ -143,11 +143,11 @@ private:
     qint64 m_updatedInEvernote = 0;
     double m_lastModificationTime = 0;
     bool m_showCheckBox = false;
-    bool m_hideCheckedEnements = false;
-    bool m_hideUncheckedEnements = false;
-    bool m_resizebleLineForTextSize = false;
+    bool m_hideCheckedElements = false;
+    bool m_hideUncheckedElements = false;
+    bool m_resizableLineForTextSize = false;
     bool m_showNotesOnlyForSelectedRow = false;
     bool m_readOnly = false;
     std::unique_ptr<KSUndoManager> m_undoManager; // Owned.
-    DMDocumentDisplayAttribute m_dispayAttribute;
+    DMDocumentDisplayAttribute m_displayAttribute;
 };

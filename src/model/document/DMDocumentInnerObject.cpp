@@ -123,16 +123,16 @@ bool DMDocumentInnerObject::hasCheckedSubItems() const
         || anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canUncheckAll(); });
 }
 
-bool DMDocumentInnerObject::canCheckAllExeptRoot(bool exceptRoot) const
+bool DMDocumentInnerObject::canCheckAllExceptRoot(bool exceptRoot) const
 {
     if (!exceptRoot && completionState() != DMCompletionStateChecked)
         return true;
-    return anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canCheckAllExeptRoot(false); });
+    return anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canCheckAllExceptRoot(false); });
 }
 
 // ---- style and colour ---------------------------------------------------------------------------
 
-LNFontStyleMask DMDocumentInnerObject::fontStyleDeepExeptRoot(bool deep, bool exceptRoot) const
+LNFontStyleMask DMDocumentInnerObject::fontStyleDeepExceptRoot(bool deep, bool exceptRoot) const
 {
     LNFontStyleMask style = m_fontStyle;
     if (!deep)
@@ -162,7 +162,7 @@ void DMDocumentInnerObject::disableFontStyleDeep(LNFontStyleMask bits, bool deep
         forEachRow(*this, [&](DMDocumentInnerObject &row) { row.disableFontStyleDeep(bits, true); });
 }
 
-qint64 DMDocumentInnerObject::colorDeepExeptRoot(bool deep, bool exceptRoot) const
+qint64 DMDocumentInnerObject::colorDeepExceptRoot(bool deep, bool exceptRoot) const
 {
     if (!deep || totalChildsCount() == 0)
         return m_color;
@@ -206,9 +206,9 @@ bool DMDocumentInnerObject::shouldDisplayItem() const
     if (!owner)
         return true;
     const bool checked = completionState() == DMCompletionStateChecked;
-    if (owner->hideCheckedEnements() && checked)
+    if (owner->hideCheckedElements() && checked)
         return false;
-    if (owner->hideUncheckedEnements())
+    if (owner->hideUncheckedElements())
         return checked;
     return true;
 }
@@ -282,7 +282,7 @@ void DMDocumentInnerObject::noteChangeBelow(bool changeDone)
     const KSTreeItemPtr owner = ownerObject();
     if (changeDone) {
         if (auto owningDocument = std::dynamic_pointer_cast<DMDocument>(owner))
-            owningDocument->updateLastModifiactionDate();
+            owningDocument->updateLastModificationDate();
     }
     if (owner)
         owner->setModified(true);

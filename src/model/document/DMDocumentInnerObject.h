@@ -44,8 +44,8 @@ public:
 
     void checkAll();
     void uncheckAll();
-    bool canCheckAll() const { return canCheckAllExeptRoot(true); }
-    bool canCheckAllExeptRoot(bool exceptRoot) const;
+    bool canCheckAll() const { return canCheckAllExceptRoot(true); }
+    bool canCheckAllExceptRoot(bool exceptRoot) const;
     bool canUncheckAll() const { return hasCheckedSubItems(); }
     // Checked itself, or some row below is.
     bool hasCheckedSubItems() const;
@@ -53,8 +53,8 @@ public:
     LNFontStyleMask fontStyle() const { return m_fontStyle; }
     void setFontStyle(LNFontStyleMask style) { changeValue(fontStyleKey(), m_fontStyle, style); }
     // The style bits all rows of the subtree share (only the five style bits once children count).
-    LNFontStyleMask fontStyleDeep(bool deep) const { return fontStyleDeepExeptRoot(deep, false); }
-    LNFontStyleMask fontStyleDeepExeptRoot(bool deep, bool exceptRoot) const;
+    LNFontStyleMask fontStyleDeep(bool deep) const { return fontStyleDeepExceptRoot(deep, false); }
+    LNFontStyleMask fontStyleDeepExceptRoot(bool deep, bool exceptRoot) const;
     // LNFontStyleClear clears the row and its children (deep: the whole subtree).
     void enableFontStyleDeep(LNFontStyleMask bits, bool deep);
     void disableFontStyleDeep(LNFontStyleMask bits, bool deep);
@@ -62,8 +62,8 @@ public:
     qint64 color() const { return m_color; }
     void setColor(qint64 color) { changeValue(colorKey(), m_color, color); }
     // The colour of the row when its direct children share it, else 0.
-    qint64 colorDeep(bool deep) const { return colorDeepExeptRoot(deep, false); }
-    qint64 colorDeepExeptRoot(bool deep, bool exceptRoot) const;
+    qint64 colorDeep(bool deep) const { return colorDeepExceptRoot(deep, false); }
+    qint64 colorDeepExceptRoot(bool deep, bool exceptRoot) const;
     void setFontColorDeep(qint64 color, bool deep);
 
     QString notes() const { return m_notes; }

@@ -65,7 +65,7 @@ KSTextAttributes noteAttributes()
     return {FontMostUsed::helveticaNeueRegularOfSize(noteSize), QColor(0x9D9D9D), false, false};
 }
 
-bool shoulDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item)
+bool shouldDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item)
 {
     const auto *itemRow = dynamic_cast<const DMDocumentInnerObject *>(&item);
     if (!itemRow)
@@ -73,11 +73,11 @@ bool shoulDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item)
     const auto document = row.document();
     if (!document)
         return true;
-    if (document->hideCheckedEnements() && itemRow->completionState() == DMCompletionStateChecked)
+    if (document->hideCheckedElements() && itemRow->completionState() == DMCompletionStateChecked)
         return false;
     if (itemRow->hasCheckedSubItems())
         return true;
-    return !document->hideUncheckedEnements();
+    return !document->hideUncheckedElements();
 }
 
 namespace {
@@ -94,7 +94,7 @@ KSIndexPath numberPathForItem(const DMDocumentInnerObject &row, const KSTreeItem
     for (const KSTreeItemPtr &sibling : parent->visibleChildItems()) {
         if (sibling.get() == &item)
             break;
-        position += shoulDisplayItem(row, *sibling) ? 1 : 0;
+        position += shouldDisplayItem(row, *sibling) ? 1 : 0;
     }
     return parent->indexPath().indexPathByAddingIndex(position);
 }
@@ -112,7 +112,7 @@ struct Place
 void appendRows(KSAttributedString &text, const DMDocumentInnerObject &row, const DMDocument *document,
                 bool withRoot, const Place &place)
 {
-    if (!shoulDisplayItem(row, row))
+    if (!shouldDisplayItem(row, row))
         return;
     const bool numbered = document && document->numerationStyle() != KSNumerationStyleNone;
     const QString indent(row.level(), u'\t');
@@ -144,7 +144,7 @@ void appendRows(KSAttributedString &text, const DMDocumentInnerObject &row, cons
         }
         if (!child->isHidden()) {
             ++visibleIndex;
-            shownBefore += shoulDisplayItem(row, *child) ? 1 : 0;
+            shownBefore += shouldDisplayItem(row, *child) ? 1 : 0;
         }
         if (childRow)
             appendRows(text, *childRow, document, true, childPlace);

@@ -22,6 +22,6 @@ KSTextAttributes noteAttributes();
 QString numerationStringForItem(const DMDocumentInnerObject &row, const KSTreeItem &item);
 // Unlike the row's own display filter, an unchecked row with checked rows below it stays while
 // unchecked rows are hidden.
-bool shoulDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item);
+bool shouldDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item);
 
 } // namespace DMDocumentInnerObjectRichText

@@ -36,7 +36,7 @@ void DMFolder::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTree
     if (!document)
         return;
     if (key == u"title"_s)
-        document->updateLastModifiactionDate();
+        document->updateLastModificationDate();
     if (document->parent().get() == this && key != u"context"_s)
         setModified(true);
 }

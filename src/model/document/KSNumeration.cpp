@@ -83,12 +83,12 @@ const QStringList &KSNumeration::descriptionsArray()
     return names;
 }
 
-QString KSNumeration::numeringStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style)
+QString KSNumeration::numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style)
 {
     return numeratorStringWithIndexPathNumerationStyle(item.indexPath(), style);
 }
 
-QString KSNumeration::numeringStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+QString KSNumeration::numberingStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
                                                                       const IndexOfItem &indexOfItem)
 {
     return numeratorStringWithIndexPathNumerationStyle(indexPathWithIndexOfItemBlock(item, indexOfItem), style);
@@ -102,7 +102,7 @@ KSIndexPath KSNumeration::indexPathWithIndexOfItemBlock(const KSTreeItem &item, 
     return parent->indexPath().indexPathByAddingIndex(indexOfItem(item));
 }
 
-QHash<QString, KSIndexPath> KSNumeration::indexPathesDictionaryShouldShowItemBlock(const KSTreeItem &root,
+QHash<QString, KSIndexPath> KSNumeration::indexPathsDictionaryShouldShowItemBlock(const KSTreeItem &root,
                                                                                   const ShouldShowItem &shouldShow)
 {
     QHash<QString, KSIndexPath> paths;

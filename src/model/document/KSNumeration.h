@@ -44,13 +44,13 @@ public:
     using IndexOfItem = std::function<qsizetype(const KSTreeItem &item)>;
     using ShouldShowItem = std::function<bool(const KSTreeItem &item)>;
 
-    static QString numeringStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style);
-    static QString numeringStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+    static QString numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style);
+    static QString numberingStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
                                                                      const IndexOfItem &indexOfItem);
     // The parent's index path with indexOfItem(item) appended; empty for an item without parent.
     static KSIndexPath indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem);
     // The index path of every shown item below root, by ID, in one pass: shown children are
     // counted in order; a child that is not shown gets no path, and nothing below it does.
-    static QHash<QString, KSIndexPath> indexPathesDictionaryShouldShowItemBlock(const KSTreeItem &root,
+    static QHash<QString, KSIndexPath> indexPathsDictionaryShouldShowItemBlock(const KSTreeItem &root,
                                                                              const ShouldShowItem &shouldShow);
 };

@@ -81,7 +81,7 @@ std::optional<RomanNumber> RomanNumber::numberByAddingNumber(const RomanNumber &
     return RomanNumber(result);
 }
 
-std::optional<RomanNumber> RomanNumber::numberBySubstractingNumber(const RomanNumber &other) const
+std::optional<RomanNumber> RomanNumber::numberBySubtractingNumber(const RomanNumber &other) const
 {
     qint64 result;
     if (__builtin_sub_overflow(m_number, other.m_number, &result))

@@ -32,7 +32,7 @@ public:
     static const QList<RomanNumber> &arabicRoman();
 
     std::optional<RomanNumber> numberByAddingNumber(const RomanNumber &other) const;
-    std::optional<RomanNumber> numberBySubstractingNumber(const RomanNumber &other) const;
+    std::optional<RomanNumber> numberBySubtractingNumber(const RomanNumber &other) const;
     std::optional<RomanNumber> numberByMultiplyingNumber(const RomanNumber &other) const;
     // Truncates toward zero.
     std::optional<RomanNumber> numberByDividingNumber(const RomanNumber &other) const;

@@ -15,7 +15,7 @@ void FileManagerPlus::createFolderAtPath(const QString &path)
         KSLog::log(QStringLiteral("ERROR::Create folder failed"));
 }
 
-QDateTime FileManagerPlus::modifificationDateForFileAtPath(const QString &fileName, const QString &folder)
+QDateTime FileManagerPlus::modificationDateForFileAtPath(const QString &fileName, const QString &folder)
 {
     if (fileName.isEmpty() || folder.isEmpty())
         return {};

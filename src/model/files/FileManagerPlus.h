@@ -12,7 +12,7 @@ namespace FileManagerPlus {
 void createFolderAtPath(const QString &path);
 
 // The modification date of the folder's entry of that name; invalid when there is none.
-QDateTime modifificationDateForFileAtPath(const QString &fileName, const QString &folder);
+QDateTime modificationDateForFileAtPath(const QString &fileName, const QString &folder);
 
 // Deletes every entry of the folder, hidden ones included, ignoring failures. A symbolic link in
 // it is removed itself: nothing outside the folder is ever deleted through one.

@@ -541,7 +541,7 @@ bool KSTreeItemMerge::copyNewChildsFromTo(const KSTreeItem &base, const KSTreeIt
     return true;
 }
 
-QStringList KSTreeItemMerge::itemsArraytoIDsArray(const KSTreeItemList &items)
+QStringList KSTreeItemMerge::itemsArrayToIDsArray(const KSTreeItemList &items)
 {
     QStringList ids;
     for (const KSTreeItemPtr &item : items) {

@@ -71,7 +71,7 @@ bool mergeChildsOrderWithTo(const KSTreeItem &base, const KSTreeItem *version, K
 // target holds anywhere, keeping its modified mark; each is logged as "MERGING::New item ...".
 bool copyNewChildsFromTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
 // The items' IDs in order; items without an ID are left out.
-QStringList itemsArraytoIDsArray(const KSTreeItemList &items);
+QStringList itemsArrayToIDsArray(const KSTreeItemList &items);
 
 template<typename T>
 bool mergeComparableField(const T &base, const T &other, T *local)

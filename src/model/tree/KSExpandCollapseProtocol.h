@@ -7,8 +7,8 @@ class KSExpandCollapseProtocol
 public:
     virtual ~KSExpandCollapseProtocol() = default;
     virtual void expandAll() = 0;
-    virtual void collapceAll() = 0;
+    virtual void collapseAll() = 0;
     virtual bool canExpandAll() const = 0;
-    virtual bool canCollapceAll() const = 0;
+    virtual bool canCollapseAll() const = 0;
     virtual bool canExpandCollapseEmptyGroup() const = 0;
 };

@@ -752,13 +752,13 @@ void KSTreeItem::copyFrom(const KSTreeItem &source, bool deep)
     endLoading();
 }
 
-bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, bool idsComparision) const
+bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, bool idsComparison) const
 {
     if (this == &other)
         return true;
     if (&classInfo() != &other.classInfo())
         return false;
-    if (idsComparision && !isSameId(other))
+    if (idsComparison && !isSameId(other))
         return false;
     for (const KSTreeItemPropertyKey *key : classInfo().keys()) {
         if (!isPropertyEqual(*key, withTreeItemProperties, other))
@@ -767,7 +767,7 @@ bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, b
     if (childsCount() != other.childsCount() || totalChildsCount() != other.totalChildsCount())
         return false;
     for (qsizetype i = 0; i < totalChildsCount(); ++i) {
-        if (!totalChildAtIndex(i)->isEqual(*other.totalChildAtIndex(i), withTreeItemProperties, idsComparision))
+        if (!totalChildAtIndex(i)->isEqual(*other.totalChildAtIndex(i), withTreeItemProperties, idsComparison))
             return false;
     }
     return true;
@@ -1595,7 +1595,7 @@ void KSTreeItem::expandAll()
     setIsExpandedOfItems(closed, true);
 }
 
-void KSTreeItem::collapceAll()
+void KSTreeItem::collapseAll()
 {
     // A root stays open.
     const auto open = [](const KSTreeItem &item) { return item.isExpanded(); };
@@ -1651,12 +1651,12 @@ bool KSTreeItem::canExpandAll() const
                        [](const KSTreeItemPtr &child) { return child->canExpandAll(); });
 }
 
-bool KSTreeItem::canCollapceAllExeptRoot(bool exceptRoot) const
+bool KSTreeItem::canCollapseAllExceptRoot(bool exceptRoot) const
 {
     if (!exceptRoot && m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
         return true;
     return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
-                       [](const KSTreeItemPtr &child) { return child->canCollapceAllExeptRoot(false); });
+                       [](const KSTreeItemPtr &child) { return child->canCollapseAllExceptRoot(false); });
 }
 
 void KSTreeItem::setFilteredString(const QString &text)
@@ -1730,7 +1730,7 @@ qsizetype KSTreeItem::totalSubElementsCount() const
 void KSTreeItem::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type)
 {
     noteChangeForSnapshot();
-    itemChildsArrayWillBeModificatedWithType(type);
+    itemChildsArrayWillBeModifiedWithType(type);
 }
 
 // ---- changes since the last snapshot -----------------------------------------------------------
@@ -1757,7 +1757,7 @@ void KSTreeItem::noteDetachedForSnapshot()
 
 void KSTreeItem::objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type)
 {
-    itemChildsArrayWasModificatedWithType(type);
+    itemChildsArrayWasModifiedWithType(type);
 }
 
 // ---- reporting ---------------------------------------------------------------------------------

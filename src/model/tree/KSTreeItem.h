@@ -197,7 +197,7 @@ public:
     // A new item of this class filled by copyFrom().
     KSTreeItemPtr copyDeep(bool deep) const;
     virtual void copyFrom(const KSTreeItem &source, bool deep);
-    bool isEqual(const KSTreeItem &other, bool withTreeItemProperties = true, bool idsComparision = true) const;
+    bool isEqual(const KSTreeItem &other, bool withTreeItemProperties = true, bool idsComparison = true) const;
     bool isPropertyEqual(const KSTreeItemPropertyKey &key, bool withTreeItemProperties, const KSTreeItem &other) const;
 
     // ---- links ----------------------------------------------------------------------------------
@@ -224,7 +224,7 @@ public:
     KSTreeItemPtr childAtIndex(qsizetype index) const;
     qsizetype indexOfChild(const KSTreeItem *child) const;
     KSIndexPath indexPath() const;
-    KSIndexPath indexPathWithoutHiddedItems() const { return indexPath(); }
+    KSIndexPath indexPathWithoutHiddenItems() const { return indexPath(); }
     KSTreeItemPtr itemByIndexPath(const KSIndexPath &path) const;
     int visibleChildsCount(bool deep) const;
     KSTreeItemList visibleChildItems() const;
@@ -335,12 +335,12 @@ public:
     // ---- expansion, search filter and flattening ------------------------------------------------
     void expandAll() override;
     // Every item but a level-0 root.
-    void collapceAll() override;
+    void collapseAll() override;
     bool canExpandAll() const override;
     // Closed, with children to show (or a group that may open empty).
     bool canExpand() const;
-    bool canCollapceAll() const override { return canCollapceAllExeptRoot(true); }
-    bool canCollapceAllExeptRoot(bool exceptRoot) const;
+    bool canCollapseAll() const override { return canCollapseAllExceptRoot(true); }
+    bool canCollapseAllExceptRoot(bool exceptRoot) const;
     bool canExpandCollapseEmptyGroup() const override { return true; }
     // Hides every titled item that neither contains the text nor has a titled descendant that does.
     void setFilteredString(const QString &text);
@@ -418,8 +418,8 @@ protected:
     KSObjectWithIDsCollection &childsCollection() { return m_childsCollection; }
 
     // Hooks around every change of the child collection, for subclasses.
-    virtual void itemChildsArrayWillBeModificatedWithType(int) {}
-    virtual void itemChildsArrayWasModificatedWithType(int) {}
+    virtual void itemChildsArrayWillBeModifiedWithType(int) {}
+    virtual void itemChildsArrayWasModifiedWithType(int) {}
     void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type) override;
     void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type) override;
 

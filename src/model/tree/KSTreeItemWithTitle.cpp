@@ -41,7 +41,7 @@ void KSTreeItemWithTitle::setTitle(const QString &title)
 
 QString KSTreeItemWithTitle::validatedTitle(const QString &title)
 {
-    QString validated = StringPlus::stringByDeleTingSpacesFromStartAndFromEnd(title);
+    QString validated = StringPlus::stringByDeletingSpacesFromStartAndFromEnd(title);
     validated.replace(u'\t', u' ');
     return validated;
 }
@@ -71,7 +71,7 @@ QString KSTreeItemWithTitle::safeTitle() const
             continue;
         safe += unsafe.contains(character) ? u'_' : character;
     }
-    safe = StringPlus::stringByDeleTingSpacesFromStartAndFromEnd(safe);
+    safe = StringPlus::stringByDeletingSpacesFromStartAndFromEnd(safe);
     if (safe.isEmpty())
         return newUUIDString();
     // "." and ".." (and any other name of dots only) would name a folder that is not the item's.

@@ -27,7 +27,7 @@ void KSTreeItemWithTitle_EventsNotifierDelegate::sendEventsToRealDelegate(
     if (m_trackingItemsEvents.isEmpty())
         return;
     removeWillEvents();
-    removeDublicateItems();
+    removeDuplicateItems();
     const QList<KSTreeItemEvent> events = std::exchange(m_trackingItemsEvents, {});
     if (!delegate)
         return;
@@ -40,7 +40,7 @@ void KSTreeItemWithTitle_EventsNotifierDelegate::removeWillEvents()
     m_trackingItemsEvents.removeIf([](const KSTreeItemEvent &event) { return event.isWill; });
 }
 
-void KSTreeItemWithTitle_EventsNotifierDelegate::removeDublicateItems()
+void KSTreeItemWithTitle_EventsNotifierDelegate::removeDuplicateItems()
 {
     QList<KSTreeItemEvent> merged;
     QString previousID;

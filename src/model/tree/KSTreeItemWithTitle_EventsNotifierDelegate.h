@@ -26,7 +26,7 @@ public:
     // Delivers the merged did-notifications to delegate and empties the list.
     void sendEventsToRealDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate);
     void removeWillEvents();
-    void removeDublicateItems();
+    void removeDuplicateItems();
 
     const QList<KSTreeItemEvent> &trackingItemsEventsArray() const { return m_trackingItemsEvents; }
     void setTrackingItemsEventsArray(const QList<KSTreeItemEvent> &events) { m_trackingItemsEvents = events; }

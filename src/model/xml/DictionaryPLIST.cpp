@@ -2,7 +2,7 @@
 
 #include "KSPropertyList.h"
 #include "foundation/system/KSLog.h"
-#include "foundation/text/StringFilePathes.h"
+#include "foundation/text/StringFilePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +27,14 @@ std::optional<QVariantMap> dictionaryAtPath(const QString &path)
 
 }  // namespace
 
-QString DictionaryPLIST::fileWithExtentionForName(const QString &name)
+QString DictionaryPLIST::fileWithExtensionForName(const QString &name)
 {
     return name + QStringLiteral(".plist");
 }
 
 QString DictionaryPLIST::plistFullPathWithPathFileName(const QString &folder, const QString &name)
 {
-    return QDir(folder).filePath(fileWithExtentionForName(name));
+    return QDir(folder).filePath(fileWithExtensionForName(name));
 }
 
 bool DictionaryPLIST::saveToPLISTFileSavePath(const QVariantMap &dictionary, const QString &name, const QString &folder)
@@ -63,7 +63,7 @@ std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFileSavePath(cons
 
 std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(const QString &name)
 {
-    const QString path = StringFilePathes::documentPathToFileAtBundle(fileWithExtentionForName(name));
+    const QString path = StringFilePaths::documentPathToFileAtBundle(fileWithExtensionForName(name));
     if (path.isNull())
         return std::nullopt;
     return dictionaryAtPath(path);
@@ -83,12 +83,12 @@ bool DictionaryPLIST::saveToPLISTFile(const QVariantMap &dictionary, const QStri
 {
     KSLog::log(QStringLiteral("WARNING::Property list %1 saved to the documents folder; name a folder instead")
                    .arg(name));
-    return saveToPLISTFileSavePath(dictionary, name, StringFilePathes::documentsDirectoryPath());
+    return saveToPLISTFileSavePath(dictionary, name, StringFilePaths::documentsDirectoryPath());
 }
 
 std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFile(const QString &name)
 {
     KSLog::log(QStringLiteral("WARNING::Property list %1 read from the documents folder; name a folder instead")
                    .arg(name));
-    return dictionaryWithPLISTFileSavePath(name, StringFilePathes::documentsDirectoryPath());
+    return dictionaryWithPLISTFileSavePath(name, StringFilePaths::documentsDirectoryPath());
 }

@@ -10,7 +10,7 @@
 namespace DictionaryPLIST {
 
 // "<name>.plist".
-QString fileWithExtentionForName(const QString &name);
+QString fileWithExtensionForName(const QString &name);
 QString plistFullPathWithPathFileName(const QString &folder, const QString &name);
 
 // False, with a log line, when the map holds a value a property list cannot or the write fails.

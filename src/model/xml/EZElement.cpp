@@ -76,7 +76,7 @@ QString EZElement::valueForAttributeNamed(const QString &name) const
     return {};
 }
 
-void EZElement::updateAtributeValueWithName(const QString &value, const QString &name)
+void EZElement::updateAttributeValueWithName(const QString &value, const QString &name)
 {
     for (EZAttribute &attribute : m_attributes) {
         if (attribute.name == name)
@@ -84,7 +84,7 @@ void EZElement::updateAtributeValueWithName(const QString &value, const QString 
     }
 }
 
-void EZElement::removeAtribute(const QString &name)
+void EZElement::removeAttribute(const QString &name)
 {
     m_attributes.removeIf([&](const EZAttribute &attribute) { return attribute.name == name; });
 }

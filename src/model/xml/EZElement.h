@@ -46,9 +46,9 @@ public:
     void addAttributes(const QList<EZAttribute> &attributes);
     void addAttribute(const EZAttribute &attribute);
     QString valueForAttributeNamed(const QString &name) const;  // null when there is none
-    void updateAtributeValueWithName(const QString &value, const QString &name);  // only when it exists
-    void removeAtribute(const QString &name);
-    const QList<EZAttribute> &atributes() const { return m_attributes; }
+    void updateAttributeValueWithName(const QString &value, const QString &name);  // only when it exists
+    void removeAttribute(const QString &name);
+    const QList<EZAttribute> &attributes() const { return m_attributes; }
     qsizetype attributeCount() const { return m_attributes.size(); }
 
     // Children. Adding does not change the child's parent(); the parser sets it. A null child is

@@ -16,7 +16,7 @@ void EZXMLSink::writeTextElement(const QString &name, const QString &text)
 
 void EZXMLSink::writeContentsOf(const EZElement &element)
 {
-    for (const EZAttribute &attribute : element.atributes())
+    for (const EZAttribute &attribute : element.attributes())
         setAttribute(attribute.name, attribute.value);
     // An element with children is written without its text.
     if (element.childCount() > 0) {

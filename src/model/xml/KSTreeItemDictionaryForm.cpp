@@ -17,7 +17,7 @@
 
 namespace {
 
-using Options = KSTreeItemConvertationToNSDictionaryOption;
+using Options = KSTreeItemConversionToNSDictionaryOption;
 
 const QString kChildren = QStringLiteral("children");
 const QString kIDKey = QStringLiteral("id");

@@ -18,7 +18,7 @@
 
 #include <optional>
 
-struct KSTreeItemConvertationToNSDictionaryOption
+struct KSTreeItemConversionToNSDictionaryOption
 {
     QString optionName = standardName();
     bool shouldUseStandardPropertiesConfiguration = true;  // take the persistent values from the map
@@ -28,7 +28,7 @@ struct KSTreeItemConvertationToNSDictionaryOption
     bool shouldUpdateID = true;                            // take the "id" entry
 
     static QString standardName() { return QStringLiteral("standard"); }
-    static KSTreeItemConvertationToNSDictionaryOption standard() { return {}; }
+    static KSTreeItemConversionToNSDictionaryOption standard() { return {}; }
 };
 
 // Implemented by tree-item classes that prepare for, or finish after, a configuration from a map,
@@ -47,7 +47,7 @@ public:
 
 namespace KSTreeItemDictionaryForm {
 
-using Options = KSTreeItemConvertationToNSDictionaryOption;
+using Options = KSTreeItemConversionToNSDictionaryOption;
 
 QVariantMap toDictionary(const KSTreeItem &item);
 // Configures the item in place, silently (the item is loading meanwhile). Without a map, the item

@@ -4,8 +4,8 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
-#include "foundation/system/BundleAppParametrs.h"
-#include "services/analytics/KSAnalitics.h"
+#include "foundation/system/BundleAppParameters.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 
 #include <QApplication>
@@ -117,8 +117,8 @@ KSAboutTitleView::KSAboutTitleView(QWidget *parent)
 {
     m_appNameLabel->setFont(titleNameFont(font()));
     setTextColor(m_versionLabel, KSAboutColours::current().secondary);
-    m_appNameLabel->setText(BundleAppParametrs::appName());
-    m_versionLabel->setText(BundleAppParametrs::fullVersionDescription());
+    m_appNameLabel->setText(BundleAppParameters::appName());
+    m_versionLabel->setText(BundleAppParameters::fullVersionDescription());
     m_copyrightLabel->setText(KSDaltrine::copyrightString());
     m_copyrightLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int nameHeight = QFontMetrics(m_appNameLabel->font()).height();
@@ -216,7 +216,7 @@ KSFollowUsView::KSFollowUsView(QWidget *parent)
         shown += hasPage ? 1 : 0;
         m_buttons[type] = button;
     }
-    connect(m_buttons[0], &QPushButton::clicked, this, &KSFollowUsView::faceBookButonPressed);
+    connect(m_buttons[0], &QPushButton::clicked, this, &KSFollowUsView::faceBookButtonPressed);
     connect(m_buttons[1], &QPushButton::clicked, this, &KSFollowUsView::twitterButtonPressed);
     connect(m_buttons[2], &QPushButton::clicked, this, &KSFollowUsView::youtubeButtonPressed);
 }
@@ -225,12 +225,12 @@ namespace {
 
 void sendFollowEvent(const QString &label)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
 }
 
 }  // namespace
 
-void KSFollowUsView::faceBookButonPressed()
+void KSFollowUsView::faceBookButtonPressed()
 {
     openServiceWithType(0);
     sendFollowEvent(u"Facebook"_s);

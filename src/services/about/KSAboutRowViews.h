@@ -176,7 +176,7 @@ public:
     explicit KSFollowUsView(QWidget *parent = nullptr);
     static int height() { return 58; }
 
-    void faceBookButonPressed();
+    void faceBookButtonPressed();
     void twitterButtonPressed();
     void youtubeButtonPressed();
     // Opens the maker's page of the type (0 Facebook, 1 Twitter, 2 YouTube).

@@ -1,17 +1,17 @@
 #include "services/about/KSAboutWindowController.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSAppOptionsClass.h"
 #include "foundation/system/LintavoBuild.h"
 #include "platform/KSNotificationCenter.h"
 #include "services/ads/KSAdvertisingApp.h"
 #include "services/ads/KSAdvertisingAppsList.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 #include "services/contact/KSSupportData.h"
 #include "services/news/KSNewsCenter.h"
-#include "services/news/KSNewsCenterNetwokManager.h"
+#include "services/news/KSNewsCenterNetworkManager.h"
 #include "services/rate/KSRate.h"
 
 #include <QAbstractTableModel>
@@ -124,12 +124,12 @@ KSAboutWindowController::KSAboutWindowController(KSAdvertisingAppsList *appsList
     , m_model(new AboutRowsModel(*this, this))
 {
     initialiseAboutImages();
-    if (BundleAppParametrs::infoStringForKey(u"GitCommitIdentifier"_s).isNull())
-        BundleAppParametrs::setInfoDictionary({{u"GitCommitIdentifier"_s, LintavoBuild::gitCommitIdentifier()}});
+    if (BundleAppParameters::infoStringForKey(u"GitCommitIdentifier"_s).isNull())
+        BundleAppParameters::setInfoDictionary({{u"GitCommitIdentifier"_s, LintavoBuild::gitCommitIdentifier()}});
     setObjectName(u"KSAboutWindowController"_s);
     m_tableView->setObjectName(u"tableView"_s);
     // The window's title is empty unless the edition's options ask for it.
-    const KSAppOptionsClass *options = BundleAppParametrs::currentAppOptionsClass();
+    const KSAppOptionsClass *options = BundleAppParameters::currentAppOptionsClass();
     setWindowTitle(options && options->aboutView_NeedShowTitle() ? tr("About") : QString());
 
     m_tableView->setShowGrid(false);
@@ -202,7 +202,7 @@ bool KSAboutWindowController::rowLeadsSomewhere(int row) const
     case 3:
         return KSDaltrine::urlWithType(3).isValid();
     case 4:
-        return KSNewsCenterNetwokManager::hasFeed();
+        return KSNewsCenterNetworkManager::hasFeed();
     case 5:
         return KSSupportData::termOfUseURL().isValid();
     case 6:
@@ -361,7 +361,7 @@ void KSAboutWindowController::runRow(int row)
 
 void KSAboutWindowController::sendEvent(const QString &label)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
 }
 
 // --- Data source of the rows ---

@@ -6,7 +6,7 @@
 // closes with Esc. Main thread only.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "services/about/KSAboutRowViews.h"
 
 #include <QWidget>
@@ -29,7 +29,7 @@ public:
 };
 
 class KSAboutWindowController : public QWidget,
-                                public KSDesignStyleSuportedProtocol,
+                                public KSDesignStyleSupportedProtocol,
                                 public KSAboutBaseViewDelegate,
                                 public KSAboutActionViewDataSource,
                                 public KSAboutHeaderViewDataSource,

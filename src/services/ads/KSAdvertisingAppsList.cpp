@@ -11,7 +11,7 @@
 #include "services/KSServiceSettings.h"
 #include "services/ads/KSAdvertisingApp.h"
 #include "services/ads/KSZipExtractor.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 
 #include <QDir>
 #include <QFile>
@@ -384,7 +384,7 @@ void KSAdvertisingAppsList::packageDidArrive(QNetworkReply *reply)
             list.configureFromListFile();
             KSNotificationCenter::defaultCenter().postNotification(
                 QString::fromLatin1(kAdvertisingAppsListDidUpdateNotification));
-            KSAnalitics::instance().sendEventWithCategoryActionLabelValue(
+            KSAnalytics::instance().sendEventWithCategoryActionLabelValue(
                 u"banners"_s, u"updated"_s, u"to version: %1"_s.arg(list.version()));
         });
 }

@@ -1,7 +1,7 @@
 #include "services/contact/KSDaltrine.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "services/KSServiceSettings.h"
 #include "services/contact/KSService.h"
@@ -88,7 +88,7 @@ void KSDaltrine::subscribe()
 
 void KSDaltrine::support()
 {
-    supportWithCustomAppName(BundleAppParametrs::appName());
+    supportWithCustomAppName(BundleAppParameters::appName());
 }
 
 void KSDaltrine::supportWithCustomAppName(const QString &name)
@@ -98,13 +98,13 @@ void KSDaltrine::supportWithCustomAppName(const QString &name)
 
 void KSDaltrine::support_WhyIDontLikeThisApp()
 {
-    feedbackMailWithAppName(BundleAppParametrs::appName());
+    feedbackMailWithAppName(BundleAppParameters::appName());
 }
 
 void KSDaltrine::feedbackMailWithAppName(const QString &nameInBody)
 {
     const QString subject = tr("Feedback: %1 %2 (%3)")
-                                .arg(BundleAppParametrs::appName(), BundleAppParametrs::versionString(),
+                                .arg(BundleAppParameters::appName(), BundleAppParameters::versionString(),
                                      operatingSystemName());
     const QString body = tr("We'd love to know how we can make \"%1\" better. Please take a moment to contact our "
                             "support team and make your experience with \"%1\" a happy one!")
@@ -140,6 +140,6 @@ QUrl KSDaltrine::mailURLWithAddressSubjectBody(const QString &address, const QSt
 QString KSDaltrine::supportSubjectWithAppName(const QString &name)
 {
     return tr("Question about %1 %2 (%3; %4 %5; %6)")
-        .arg(name, BundleAppParametrs::versionString(), deviceMachineName(), operatingSystemName(),
+        .arg(name, BundleAppParameters::versionString(), deviceMachineName(), operatingSystemName(),
              systemVersionString(), QLocale().name());
 }

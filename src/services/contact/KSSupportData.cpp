@@ -1,6 +1,6 @@
 #include "services/contact/KSSupportData.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "services/KSServiceSettings.h"
 #include "services/contact/KSDaltrine.h"
 #include "services/contact/KSService.h"
@@ -36,7 +36,7 @@ KSSupportData::KSSupportData(const QString &appName)
 
 void KSSupportData::createDataWithAppName(const QString &appName)
 {
-    m_subject = KSDaltrine::supportSubjectWithAppName(appName.isNull() ? BundleAppParametrs::appName() : appName);
+    m_subject = KSDaltrine::supportSubjectWithAppName(appName.isNull() ? BundleAppParameters::appName() : appName);
     m_recipients = {KSDaltrine::supportEmail()};
     m_messageBody = QCoreApplication::translate("KSSupportData", "Please write only in English, thanks!");
 }

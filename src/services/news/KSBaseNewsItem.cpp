@@ -2,8 +2,8 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSImageStore.h"
-#include "foundation/system/BundleAppParametrs.h"
-#include "services/analytics/KSAnalitics.h"
+#include "foundation/system/BundleAppParameters.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/news/NewsDateText.h"
 #include "services/news/NewsImages.h"
 
@@ -131,7 +131,7 @@ QImage KSBaseNewsItem::decodeBase64ToImage(const QString &text)
 QImage KSBaseNewsItem::appIcon()
 {
     ensureNewsImagesLoaded();
-    QString name = BundleAppParametrs::infoStringForKey(QStringLiteral("CFBundleIconFile"));
+    QString name = BundleAppParameters::infoStringForKey(QStringLiteral("CFBundleIconFile"));
     if (name.isEmpty())
         name = QStringLiteral("AppIcon");
     const QPixmap icon = KSImageStore::image(name);
@@ -159,7 +159,7 @@ bool KSBaseNewsItem::doAction(qsizetype index) const
     if (!url.isValid())
         return false;
     openURLInWorkspace(url);
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(
         QStringLiteral("NewsCenter"), QStringLiteral("ButtonClicked"),
         QStringLiteral("%1 -> %2").arg(m_title, action.title));
     return true;

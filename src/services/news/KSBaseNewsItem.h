@@ -14,10 +14,10 @@
 
 class KSBaseNewsItem;
 
-class KSBaseNewsItemDeledate
+class KSBaseNewsItemDelegate
 {
 public:
-    virtual ~KSBaseNewsItemDeledate() = default;
+    virtual ~KSBaseNewsItemDelegate() = default;
     // The item was marked read (also when it already was).
     virtual void newsItemWasReaded(KSBaseNewsItem *item) = 0;
 };
@@ -55,8 +55,8 @@ public:
     const QList<KSNewsAction> &actions() const { return m_actions; }
     QStringList actionsTitles() const;
 
-    KSBaseNewsItemDeledate *delegate() const { return m_delegate; }
-    void setDelegate(KSBaseNewsItemDeledate *delegate) { m_delegate = delegate; }
+    KSBaseNewsItemDelegate *delegate() const { return m_delegate; }
+    void setDelegate(KSBaseNewsItemDelegate *delegate) { m_delegate = delegate; }
 
     // The item's picture, made once: the decoded image text, else the application's icon.
     QImage image() const;
@@ -93,6 +93,6 @@ private:
     std::optional<QStringList> m_exceptions;
     QString m_newsID;
     QList<KSNewsAction> m_actions;
-    KSBaseNewsItemDeledate *m_delegate = nullptr;  // Not owned: the list model.
+    KSBaseNewsItemDelegate *m_delegate = nullptr;  // Not owned: the list model.
     mutable std::optional<QImage> m_image;
 };

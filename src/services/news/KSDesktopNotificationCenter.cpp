@@ -1,6 +1,6 @@
 #include "services/news/KSDesktopNotificationCenter.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 
 #include <QDBusMessage>
@@ -83,7 +83,7 @@ void KSDesktopNotificationCenter::send(const KSUserNotification &notification)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QString body = *m_serviceReadsMarkup ? escapedForMarkup(notification.informativeText)
                                                : notification.informativeText;
-    call << BundleAppParametrs::appName() << uint(0) << QString() << notification.title << body
+    call << BundleAppParameters::appName() << uint(0) << QString() << notification.title << body
          << QStringList{kDefaultAction, tr("Open")} << QVariantMap() << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notification](QDBusPendingCallWatcher *finished) {

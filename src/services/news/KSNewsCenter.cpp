@@ -3,8 +3,8 @@
 #include "foundation/design/KSImageStore.h"
 #include "foundation/system/WindowPlacement.h"
 #include "platform/KSUserDefaults.h"
-#include "services/analytics/KSAnalitics.h"
-#include "services/news/KSNewsCenterNetwokManager.h"
+#include "services/analytics/KSAnalytics.h"
+#include "services/news/KSNewsCenterNetworkManager.h"
 #include "services/news/KSNewsCenterStorage.h"
 #include "services/news/KSUserNotificationCenter.h"
 #include "services/news/NewsImages.h"
@@ -32,7 +32,7 @@ KSUserDefaults &standardDefaults()
 
 void sendEvent(const QString &action, const QString &label)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ KSNewsCenter::KSNewsCenter() : KSNewsCenter(Environment{}) {}
 
 KSNewsCenter::KSNewsCenter(Environment environment)
     : m_environment(std::move(environment))
-    , m_networkManager(std::make_unique<KSNewsCenterNetwokManager>())
+    , m_networkManager(std::make_unique<KSNewsCenterNetworkManager>())
     , m_storage(std::make_unique<KSNewsCenterStorage>())
 {
     refreshIgnoreBadgeDate();
@@ -92,12 +92,12 @@ KSNewsCenter::~KSNewsCenter()
 
 // --- Configuration and checks ---
 
-void KSNewsCenter::configurate(bool needCheckExceptions)
+void KSNewsCenter::configure(bool needCheckExceptions)
 {
     if (m_data)
         return;
     std::optional<QVariantMap> stored;
-    m_storage->loadDataWithComplition([&stored](const std::optional<QVariantMap> &data) { stored = data; });
+    m_storage->loadDataWithCompletion([&stored](const std::optional<QVariantMap> &data) { stored = data; });
     m_data = std::make_unique<KSNewsCenterData>(stored, needCheckExceptions, m_environment.now);
     m_data->setDelegate(this);
     updateNeedShowBadgeState();
@@ -152,7 +152,7 @@ void KSNewsCenter::checkNewsUpdatesForce(bool force)
     if (loadingForWindow)
         relay([this](KSNewsCenterDelegate *delegate) { delegate->newsCenterDidBeginLoading(this); });
     refreshIgnoreBadgeDate();
-    m_networkManager->checkUpdatesWithlastDateComplition(
+    m_networkManager->checkUpdatesWithLastDateCompletion(
         m_data->lastDate(), [this, loadingForWindow](const std::optional<QVariantMap> &reply, const KSError &) {
             finishCheck(reply, loadingForWindow);
         });

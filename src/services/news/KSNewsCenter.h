@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-class KSNewsCenterNetwokManager;
+class KSNewsCenterNetworkManager;
 class KSNewsCenterStorage;
 class KSNewsWindowController;
 class KSUserNotificationCenter;
@@ -55,7 +55,7 @@ public:
 
     // Once: loads the stored list into the list model (with the filter of items meant for other
     // applications on or off), sets the badge state and makes an unforced check.
-    virtual void configurate(bool needCheckExceptions);
+    virtual void configure(bool needCheckExceptions);
     void setNeedCheckExceptions(bool check);
 
     // Re-reads the values other applications of the suite may have changed, then an unforced
@@ -124,7 +124,7 @@ private:
     bool m_isNewsCenterVisible = false;
     mutable std::optional<QDateTime> m_lastUpdateMoment;  // read from the defaults on first use
     qint64 m_numberTimesForStartLoadingNews = 0;
-    std::unique_ptr<KSNewsCenterNetwokManager> m_networkManager;
+    std::unique_ptr<KSNewsCenterNetworkManager> m_networkManager;
     std::unique_ptr<KSNewsCenterStorage> m_storage;
     std::unique_ptr<KSNewsCenterData> m_data;
     QDateTime m_ignoreBadgeDate;

@@ -1,7 +1,7 @@
 #include "services/news/KSNewsCenterData.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "platform/KSUserDefaults.h"
 #include "services/KSServiceSettings.h"
 
@@ -40,7 +40,7 @@ std::optional<QStringList> newsIDsOf(const QVariant &value)
 KSNewsCenterData::KSNewsCenterData(const std::optional<QVariantMap> &localData, bool needCheckExceptions, Clock now)
     : m_needCheckExceptions(needCheckExceptions)
     , m_latestBadgeDate(storedDate(KSUserDefaults::standardUserDefaults(), kLatestBadgeDateKey))
-    , m_bundleID(BundleAppParametrs::bundleIdentifier())
+    , m_bundleID(BundleAppParameters::bundleIdentifier())
     , m_now(std::move(now))
 {
     refreshLastLoadedDate();

@@ -38,7 +38,7 @@ public:
     virtual void newsCenterDataBadgeDueWasChanged(KSNewsCenterData *data) = 0;
 };
 
-class KSNewsCenterData : public KSBaseNewsItemDeledate
+class KSNewsCenterData : public KSBaseNewsItemDelegate
 {
 public:
     using Clock = std::function<QDateTime()>;

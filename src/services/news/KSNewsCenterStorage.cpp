@@ -25,7 +25,7 @@ KSNewsCenterStorage::~KSNewsCenterStorage()
     waitForSaves();
 }
 
-void KSNewsCenterStorage::loadDataWithComplition(
+void KSNewsCenterStorage::loadDataWithCompletion(
     const std::function<void(const std::optional<QVariantMap> &)> &completion) const
 {
     std::optional<QVariantMap> stored;

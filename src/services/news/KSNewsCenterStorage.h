@@ -21,7 +21,7 @@ public:
 
     // Reads the stored list and calls the block at once with it; with nothing when the file is
     // missing or is no property-list dictionary.
-    void loadDataWithComplition(const std::function<void(const std::optional<QVariantMap> &)> &completion) const;
+    void loadDataWithCompletion(const std::function<void(const std::optional<QVariantMap> &)> &completion) const;
     // Returns at once; the file is written in the background.
     void saveData(const QVariantMap &dictionary);
     // Blocks until every save asked so far has landed.

@@ -2,13 +2,13 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/AlertBlocks.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/Reachability.h"
 #include "foundation/system/WindowPlacement.h"
 #include "platform/KSUserDefaults.h"
 #include "services/KSModalPresenter.h"
 #include "services/KSServiceSettings.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 
 #include <QCoreApplication>
@@ -140,7 +140,7 @@ QDateTime KSRate::now() const
 
 void KSRate::initialize()
 {
-    const QString bundleName = BundleAppParametrs::appName();
+    const QString bundleName = BundleAppParameters::appName();
     m_messageTitle = tr("Love using %1?").arg(bundleName);
     m_message = tr("Please take a moment to rate it.\nThanks for your support!");
     m_rateButtonLabel = tr("Rate");
@@ -148,7 +148,7 @@ void KSRate::initialize()
     setAppName(bundleName);
     m_daysUntilPrompt = 1;
     m_remindPeriod = 9;
-    updateMessageTtitle();
+    updateMessageTitle();
     if (rateDefaults().doubleForKey(kFirstStartKey) == 0 || isNewVersion()) {
         rateDefaults().setDouble(secondsSince1970(now()), kFirstStartKey);
         rateDefaults().synchronize();
@@ -159,12 +159,12 @@ void KSRate::initialize()
 void KSRate::setAppName(const QString &name)
 {
     m_appName = name;
-    updateMessageTtitle();
+    updateMessageTitle();
 }
 
-void KSRate::updateMessageTtitle()
+void KSRate::updateMessageTitle()
 {
-    m_messageTitle = tr("Love using %1?").arg(m_appName.isEmpty() ? BundleAppParametrs::appName() : m_appName);
+    m_messageTitle = tr("Love using %1?").arg(m_appName.isEmpty() ? BundleAppParameters::appName() : m_appName);
 }
 
 quint64 KSRate::pointsCount() const
@@ -201,7 +201,7 @@ void KSRate::generateUsedPoint()
 bool KSRate::isNewVersion() const
 {
     const QString stored = rateDefaults().stringForKey(kAppVersionKey);
-    const QString current = BundleAppParametrs::versionString();
+    const QString current = BundleAppParameters::versionString();
     return !stored.isEmpty() && !current.isEmpty() && stored != current;
 }
 
@@ -218,7 +218,7 @@ bool KSRate::offerToRateAtPoint(quint64 point)
     const bool asked = newVersion ? false : wasAsked;
     rateDefaults().setBool(asked, kWasAskedKey);
     rateDefaults().setBool(false, kWasRatedKey);
-    rateDefaults().setObject(BundleAppParametrs::versionString(), kAppVersionKey);
+    rateDefaults().setObject(BundleAppParameters::versionString(), kAppVersionKey);
     rateDefaults().synchronize();
 
     const double nowSeconds = secondsSince1970(now());
@@ -306,7 +306,7 @@ QString KSRate::pointLabel()
 
 void KSRate::sendEvent(const QString &action, const QString &label)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"rate_us"_s, action, label);
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"rate_us"_s, action, label);
 }
 
 void KSRate::rateAppButtonHandler()

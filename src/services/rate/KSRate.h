@@ -96,7 +96,7 @@ public:
     // The window's buttons: "No, Thanks" and "Rate".
     void leftButtonSelector();
     void rightButtonSelector();
-    void updateMessageTtitle();
+    void updateMessageTitle();
 
     // A question in place of the window: "Yes, I like it" opens the store page, "Not Really"
     // writes the feedback mail.

@@ -2,7 +2,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/ColorPlus.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "services/contact/KSSupportData.h"
 #include "services/subscription/KSSubscription.h"
 
@@ -49,7 +49,7 @@ SubscriptionWindowController::SubscriptionWindowController(bool subscribed, QWid
         buildThankYouForm();
     else
         buildSubscriptionForm();
-    setWindowTitle(BundleAppParametrs::appName());
+    setWindowTitle(BundleAppParameters::appName());
     layOut();
 }
 

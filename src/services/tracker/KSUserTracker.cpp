@@ -1,7 +1,7 @@
 #include "KSUserTracker.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
@@ -88,7 +88,7 @@ bool isTransportFailure(QNetworkReply *reply)
 QString installationRequest(const QString &endpoint)
 {
     const QString url = KSUserTracker::addParamToNameValue(endpoint, QStringLiteral("bid"),
-                                                           BundleAppParametrs::bundleIdentifier());
+                                                           BundleAppParameters::bundleIdentifier());
     return KSUserTracker::addParamToNameValue(url, QStringLiteral("did"), deviceIdentifier());
 }
 
@@ -142,7 +142,7 @@ QString KSUserTracker::publicInfoRequestURL() const
     url = addParamToNameValue(url, QStringLiteral("cntr"), countryCode(m_environment.locale));
     url = addParamToNameValue(url, QStringLiteral("tzn"), QString::fromUtf8(zone.id()));
     url = addParamToNameValue(url, QStringLiteral("tzt"), QString::number(offsetHours));
-    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParametrs::bundleIdentifier());
+    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParameters::bundleIdentifier());
     url = addParamToNameValue(url, QStringLiteral("did"), deviceIdentifier());
     url = addParamToNameValue(url, QStringLiteral("dvc"), deviceMachineName());
     url = addParamToNameValue(url, QStringLiteral("osv"), systemVersionString());

@@ -73,7 +73,7 @@ void AWSAdapter::resetPasswordWithEmailCompletion(const QString &email, AccountC
     KSSyncService *aws = service();
     if (!aws)
         return failWithoutService(completion);
-    aws->restoreCredentilsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
+    aws->restoreCredentialsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::logOut()
@@ -103,7 +103,7 @@ void AWSAdapter::loginWithEmailAndPasswordCompletion(const QString &email, const
     KSSyncService *aws = service();
     if (!aws)
         return failWithoutService(completion);
-    aws->linkWithCredentilsCompletion({{u"email"_s, email}, {u"password"_s, password}},
+    aws->linkWithCredentialsCompletion({{u"email"_s, email}, {u"password"_s, password}},
                                       accountCompletion(std::move(completion)));
 }
 
@@ -115,7 +115,7 @@ void AWSAdapter::signUpWithEmailUserNamePasswordSubscriptionCompletion(const QSt
     if (!aws)
         return failWithoutService(completion);
     // "subscirbe" is the key the service reads.
-    aws->signUpWithCredentilsCompletion({{u"email"_s, email},
+    aws->signUpWithCredentialsCompletion({{u"email"_s, email},
                                          {u"password"_s, password},
                                          {u"name"_s, userName},
                                          {u"subscirbe"_s, subscription}},
@@ -132,7 +132,7 @@ void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password,
     const QString email = loginEmail();
     if (!email.isNull())
         change.insert(u"email"_s, email);
-    aws->changeCredentilsCompletion(change, accountCompletion(std::move(completion)));
+    aws->changeCredentialsCompletion(change, accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::syncServiceUnlinked(const QString &serviceID)

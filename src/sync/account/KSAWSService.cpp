@@ -660,7 +660,7 @@ void KSAWSService::syncFinishedWithError(const KSError &error)
     if (error) {
         KSLog::log(u"AWS::AWS sync failed with error: %1"_s.arg(error.localizedDescription));
     } else {
-        updateLatestSuccessfulSyncAcountID();
+        updateLatestSuccessfulSyncAccountID();
         KSLog::log(u"AWS::AWS sync succesfully finished"_s);
     }
     if (m_sandboxContentChanged)

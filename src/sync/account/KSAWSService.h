@@ -147,10 +147,10 @@ public:
     // Whether the server folder holds any object; false after an error.
     void hasDocsWithCompletion(HasDocsCompletion completion) override;
     // Main thread. The credentials become a KSAWSUserInfo at once, which keeps the digest only.
-    void linkWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void signUpWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void restoreCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void changeCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
     // "accountId" and "email" of the signed-in account; empty while signed out.
     QVariantMap credentials() const override;
     // Main thread: the documents are backed up once per installation, at the first sign-in.
@@ -237,7 +237,7 @@ protected:
     void updateSynchronizedItems();
     void syncFinishedWithError(const KSError &error);
     // Records the account of a successful pass (removes the record while signed out).
-    void updateLatestSuccessfulSyncAcountID();
+    void updateLatestSuccessfulSyncAccountID();
 
     // ---- file operations (sync thread, inside a pass) -------------------------------------------------
     void copyToSandboxFile(const QString &name, RecordCompletion completion);

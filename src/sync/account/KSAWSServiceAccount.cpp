@@ -165,7 +165,7 @@ void KSAWSService::useLocalData(Completion completion)
     });
 }
 
-void KSAWSService::updateLatestSuccessfulSyncAcountID()
+void KSAWSService::updateLatestSuccessfulSyncAccountID()
 {
     const QString account = storage()->accountId();
     KSUserDefaults &defaults = userDefaults();
@@ -232,7 +232,7 @@ void KSAWSService::backupDataOnFirstLogin()
     defaults.synchronize();
 }
 
-void KSAWSService::linkWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     const QString password = credentials.value(u"password"_s).toString();
@@ -259,7 +259,7 @@ void KSAWSService::linkWithCredentilsCompletion(const QVariantMap &credentials, 
     });
 }
 
-void KSAWSService::signUpWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     const QString password = credentials.value(u"password"_s).toString();
@@ -288,7 +288,7 @@ void KSAWSService::requestSyncAfterLink()
     });
 }
 
-void KSAWSService::restoreCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     if (email.isEmpty()) {
@@ -298,7 +298,7 @@ void KSAWSService::restoreCredentilsCompletion(const QVariantMap &credentials, C
     storage()->restorePasswordToEmailWithCompletion(email, std::move(completion));
 }
 
-void KSAWSService::changeCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     if (!isLinked()) {
         completion(awsError(kChangePasswordWhenLoggedOut));
@@ -328,7 +328,7 @@ void KSAWSService::unlink()
     const bool wasLinked = isLinked();
     storage()->logout();
     clearSyncedItemsAccountID();
-    updateLatestSuccessfulSyncAcountID();
+    updateLatestSuccessfulSyncAccountID();
     if (wasLinked)
         postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
 }

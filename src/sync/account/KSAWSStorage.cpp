@@ -9,7 +9,7 @@
 #include "KSCognitoCredentialsProvider.h"
 #include "KSNetworkThread.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/Reachability.h"
 #include "platform/KSNotificationCenter.h"
@@ -187,7 +187,7 @@ KSAWSStorage::~KSAWSStorage() = default;
 
 QString KSAWSStorage::productName() const
 {
-    return BundleAppParametrs::displayName();
+    return BundleAppParameters::displayName();
 }
 
 QThread *KSAWSStorage::callbacksThread() const
@@ -325,19 +325,19 @@ void KSAWSStorage::logoutAtFirstLaunch()
 
 bool KSAWSStorage::isLoggedIn()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     return credentials && !credentials->identityId.isEmpty();
 }
 
 QString KSAWSStorage::accountEmail()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     return credentials ? credentials->email : QString();
 }
 
 QString KSAWSStorage::accountId()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     return credentials ? credentials->accountId : QString();
 }
 
@@ -352,7 +352,7 @@ void KSAWSStorage::refreshIdentityIdAndToken(IdentityBlock block)
     }
     const auto finish = [self = shared_from_this(), block, attempt](const KSError &error) {
         if (block) {
-            const std::optional<KSAWSCredentials> stored = error ? std::nullopt : self->currnetCredentials();
+            const std::optional<KSAWSCredentials> stored = error ? std::nullopt : self->currentCredentials();
             block(stored ? stored->identityId : QString(), stored ? stored->token : QString());
         }
         self->callLoginCompletionBlock(error, attempt);
@@ -374,7 +374,7 @@ void KSAWSStorage::updateTokenWithCompletion(Completion completion)
         if (completion)
             completion(error);
     };
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     if (!credentials) {
         finish(KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
         return;
@@ -435,7 +435,7 @@ QString KSAWSStorage::addParamToNameValue(const QString &base, const QString &na
 
 QString KSAWSStorage::loginUrl()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     return credentials ? loginUrlForCredentials(*credentials) : QString();
 }
 
@@ -448,9 +448,9 @@ QString KSAWSStorage::loginUrlForCredentials(const KSAWSCredentials &credentials
     url = addParamToNameValue(url, QStringLiteral("hash"), credentials.pswdHash);
     url = addParamToNameValue(url, QStringLiteral("pool"), m_identityPoolId);
     url = addParamToNameValue(url, QStringLiteral("provider"), m_providerName);
-    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParametrs::bundleIdentifier());
+    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParameters::bundleIdentifier());
     url = addParamToNameValue(url, QStringLiteral("did"), deviceIdentifier());
-    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParametrs::versionString());
+    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParameters::versionString());
     return addParamToNameValue(url, QStringLiteral("dstr"), m_wayToDistribute);
 }
 
@@ -467,12 +467,12 @@ QString KSAWSStorage::registerUrlWithUI(const KSAWSUserInfo &userInfo) const
     url = addParamToNameValue(url, QStringLiteral("sbscrbd"), subscribe ? QStringLiteral("1") : QStringLiteral("0"));
     url = addParamToNameValue(url, QStringLiteral("sbsc"), subscribe ? QStringLiteral("yes") : QStringLiteral("no"));
     url = addParamToNameValue(url, QStringLiteral("did"), deviceIdentifier());
-    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParametrs::bundleIdentifier());
+    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParameters::bundleIdentifier());
     url = addParamToNameValue(url, QStringLiteral("tzt"), QString::number(offsetHours));
     url = addParamToNameValue(url, QStringLiteral("tzn"), QString::fromUtf8(zone.id()));
     url = addParamToNameValue(url, QStringLiteral("pro"),
                               userInfo.proVersion() ? QStringLiteral("1") : QStringLiteral("0"));
-    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParametrs::versionString());
+    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParameters::versionString());
     return addParamToNameValue(url, QStringLiteral("dstr"), m_wayToDistribute);
 }
 
@@ -484,8 +484,8 @@ QString KSAWSStorage::restoreUrlWithEmail(const QString &email) const
     url = addParamToNameValue(url, QStringLiteral("product"), m_productID);
     url = addParamToNameValue(url, QStringLiteral("email"), userInfo.email());
     url = addParamToNameValue(url, QStringLiteral("pn"), productName());
-    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParametrs::bundleIdentifier());
-    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParametrs::versionString());
+    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParameters::bundleIdentifier());
+    url = addParamToNameValue(url, QStringLiteral("appv"), BundleAppParameters::versionString());
     return addParamToNameValue(url, QStringLiteral("dstr"), m_wayToDistribute);
 }
 
@@ -497,7 +497,7 @@ QString KSAWSStorage::urlToChangePasswordForUserToPassword(const KSAWSUserInfo &
     KSAWSUserInfo renewed;
     renewed.setPassword(password);
     QString url = requestBase(kChangePasswordPath, KSAWSSettings::kPasswordChangeAccessTokenKey);
-    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParametrs::bundleIdentifier());
+    url = addParamToNameValue(url, QStringLiteral("bid"), BundleAppParameters::bundleIdentifier());
     url = addParamToNameValue(url, QStringLiteral("email"), userInfo.email());
     url = addParamToNameValue(url, QStringLiteral("ohash"), userInfo.pswdHash());
     return addParamToNameValue(url, QStringLiteral("nhash"), renewed.pswdHash());

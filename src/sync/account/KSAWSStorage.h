@@ -210,10 +210,10 @@ public:
     QString keychainServiceName() const;
     // The stored credentials; nothing when there is no item, it cannot be read, or it lacks the
     // e-mail or the digest.
-    std::optional<KSAWSCredentials> currnetCredentials();
+    std::optional<KSAWSCredentials> currentCredentials();
     // Stores a valid record, or removes the item for nothing or an invalid record. False when
     // the secret store failed (no Secret Service): then no item is left behind.
-    bool setCurrnetCredentials(const std::optional<KSAWSCredentials> &credentials);
+    bool setCurrentCredentials(const std::optional<KSAWSCredentials> &credentials);
 
     // --- Requests and answers ---
 

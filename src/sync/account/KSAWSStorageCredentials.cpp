@@ -4,7 +4,7 @@
 
 #include "StringMD5.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "platform/KSSecretStore.h"
 
 #include <QJsonDocument>
@@ -66,7 +66,7 @@ KSAWSCredentials credentialsFromItem(const QJsonObject &item)
 
 QString KSAWSStorage::keychainServiceName() const
 {
-    QString name = BundleAppParametrs::bundleIdentifier();
+    QString name = BundleAppParameters::bundleIdentifier();
     if (!m_keychainGroup.isEmpty()) {
         const QStringList components = name.split(QLatin1Char('.'));
         if (components.size() > 3)
@@ -75,13 +75,13 @@ QString KSAWSStorage::keychainServiceName() const
     return name + QStringLiteral("-ksawss");
 }
 
-std::optional<KSAWSCredentials> KSAWSStorage::currnetCredentials()
+std::optional<KSAWSCredentials> KSAWSStorage::currentCredentials()
 {
     QMutexLocker locker(&m_mutex);
     return readCredentialsLocked();
 }
 
-bool KSAWSStorage::setCurrnetCredentials(const std::optional<KSAWSCredentials> &credentials)
+bool KSAWSStorage::setCurrentCredentials(const std::optional<KSAWSCredentials> &credentials)
 {
     QMutexLocker locker(&m_mutex);
     return writeCredentialsLocked(credentials);

@@ -68,7 +68,7 @@ void KSAWSStorage::makeCredentialsProvider()
 
 void KSAWSStorage::updateCredentialsProvider()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     DeveloperAuthenticatedIdentityProvider &identityProvider = m_credentialsProvider->identityProvider();
     const QString identityId = credentials && !credentials->email.isEmpty() && isUsableIdentityId(credentials->identityId)
         ? credentials->identityId
@@ -109,7 +109,7 @@ bool KSAWSStorage::isUsableIdentityId(const QString &identityId)
 
 std::optional<QString> KSAWSStorage::userKeyPrefix()
 {
-    const std::optional<KSAWSCredentials> credentials = currnetCredentials();
+    const std::optional<KSAWSCredentials> credentials = currentCredentials();
     if (!credentials || !isUsableIdentityId(credentials->identityId))
         return std::nullopt;
     return credentials->identityId + QLatin1Char('/');

@@ -16,7 +16,7 @@
 #include "model/threads/KSSyncThread.h"
 #include "platform/KSRunLoop.h"
 #include "platform/KSUserDefaults.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 
 #include <QMutexLocker>
 #include <mutex>
@@ -139,7 +139,7 @@ void KSEvernoteService::linkFinished(const KSError &error)
     if (!error && isLinked()) {
         sync(nullptr);
         postToDelegate(&KSSyncServiceDelegate::serviceLinked);
-        KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Sync"_s, u"Evernote linked"_s, {});
+        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Sync"_s, u"Evernote linked"_s, {});
         return;
     }
     KSLog::log(u"ERROR::Unable to link to Evernote: "_s + error.localizedDescription);

@@ -6,7 +6,7 @@
 // setting "cloudFolder", which the cloud service reads before each pass.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +18,7 @@ class QFileDialog;
 class QLabel;
 class QPushButton;
 
-class KSCloudFolderChooser : public QWidget, public KSDesignStyleSuportedProtocol
+class KSCloudFolderChooser : public QWidget, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@ class KSExpandCollapseWithSelectionProtocol : public KSExpandCollapseProtocol
 {
 public:
     virtual void expandSelected() = 0;
-    virtual void collapceSelected() = 0;
+    virtual void collapseSelected() = 0;
     virtual bool canExpandSelected() const = 0;
-    virtual bool canCollapceSelected() const = 0;
+    virtual bool canCollapseSelected() const = 0;
 };

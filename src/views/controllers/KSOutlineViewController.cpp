@@ -53,7 +53,7 @@ void KSOutlineViewController::createModelAndView() const
     m_view->setDelegate(self);
     m_view->setDataSource(self);
     m_view->setKeyboardEvent(m_keyboardState);
-    m_view->setEdidting(m_editing);
+    m_view->setEditing(m_editing);
     m_view->setEditable(m_editable);
     m_view->setIsLoading(m_isLoading);
 }
@@ -99,7 +99,7 @@ void KSOutlineViewController::setEditing(bool editing)
 {
     view()->breakEditingCell();
     m_editing = editing;
-    view()->setEdidting(editing);
+    view()->setEditing(editing);
 }
 
 void KSOutlineViewController::setEditable(bool editable)
@@ -293,7 +293,7 @@ void KSOutlineViewController::runAddStep(const std::function<KSTreeItemPtr()> &b
 
 KSTreeItemPtr KSOutlineViewController::currentRowItem() const
 {
-    const qsizetype row = view()->currentSellectedRowIndex();
+    const qsizetype row = view()->currentSelectedRowIndex();
     return isFound(row) ? model()->itemAtIndex(row) : model()->taskTree();
 }
 
@@ -314,14 +314,14 @@ bool KSOutlineViewController::canDeleteSelectedForKeyboard(bool fromKeyboard) co
 
 bool KSOutlineViewController::hasSelectedItem() const
 {
-    return view()->countOfSelectedRows() > 0 || view()->currentSellectedRowIndex() != KSNotFound;
+    return view()->countOfSelectedRows() > 0 || view()->currentSelectedRowIndex() != KSNotFound;
 }
 
 // ---- moving and the current row ------------------------------------------------------------------
 
 void KSOutlineViewController::moveSelectItemInDirection(KSOutlineMoveDirection direction)
 {
-    if (!model()->parentSelectedItemsArrayWithItemsIndexesArray(view()->currentSellectedRowsArray()).isEmpty())
+    if (!model()->parentSelectedItemsArrayWithItemsIndexesArray(view()->currentSelectedRowsArray()).isEmpty())
         model()->moveSelectedItemsInDirection(direction);
     if (direction == KSOutlineMoveDirectionUp)
         view()->scrollOutlineToFirstSelectedItem();
@@ -366,7 +366,7 @@ void KSOutlineViewController::selectOutlinesWithIDS(const QStringList &ids)
 
 std::optional<QStringList> KSOutlineViewController::selectedOutlinesIDS() const
 {
-    const QList<qsizetype> rows = view()->currentSellectedRowsArray();
+    const QList<qsizetype> rows = view()->currentSelectedRowsArray();
     if (rows.isEmpty())
         return std::nullopt;
     QStringList ids;
@@ -413,7 +413,7 @@ void KSOutlineViewController::willExpandAllItems()
 void KSOutlineViewController::willCollapseAllItems()
 {
     breakEditingCell();
-    view()->willColapseAllItems();
+    view()->willCollapseAllItems();
 }
 
 void KSOutlineViewController::expandAll()
@@ -422,10 +422,10 @@ void KSOutlineViewController::expandAll()
     model()->expandAll();
 }
 
-void KSOutlineViewController::collapceAll()
+void KSOutlineViewController::collapseAll()
 {
     willCollapseAllItems();
-    model()->collapceAll();
+    model()->collapseAll();
 }
 
 bool KSOutlineViewController::canExpandAll() const
@@ -433,9 +433,9 @@ bool KSOutlineViewController::canExpandAll() const
     return model()->canExpandAll() && !view()->isSearching();
 }
 
-bool KSOutlineViewController::canCollapceAll() const
+bool KSOutlineViewController::canCollapseAll() const
 {
-    return model()->canCollapceAll() && !view()->isSearching();
+    return model()->canCollapseAll() && !view()->isSearching();
 }
 
 bool KSOutlineViewController::canExpandCollapseEmptyGroup() const
@@ -450,7 +450,7 @@ void KSOutlineViewController::expandSelected()
         item->setIsExpanded(true);
 }
 
-void KSOutlineViewController::collapceSelected()
+void KSOutlineViewController::collapseSelected()
 {
     const KSTreeItemPtr item = currentRowItem();
     if (item && item != model()->taskTree())
@@ -475,7 +475,7 @@ bool KSOutlineViewController::canExpandSelected() const
     return group && !group->isExpanded();
 }
 
-bool KSOutlineViewController::canCollapceSelected() const
+bool KSOutlineViewController::canCollapseSelected() const
 {
     const KSTreeItemPtr group = currentGroupForExpansion();
     return group && group->isExpanded();
@@ -560,7 +560,7 @@ void KSOutlineViewController::beginEndEditing()
         view->breakEditingCell();
         return;
     }
-    const qsizetype row = view->currentSellectedRowIndex();
+    const qsizetype row = view->currentSelectedRowIndex();
     if (!isFound(row)) {
         KSLog::log(QStringLiteral("WARNING::Nothing to edit"));
         return;

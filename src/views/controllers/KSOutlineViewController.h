@@ -148,15 +148,15 @@ public:
 
     // ---- expanding and collapsing ---------------------------------------------------------------
     void expandAll() override;
-    void collapceAll() override;
+    void collapseAll() override;
     bool canExpandAll() const override;
-    bool canCollapceAll() const override;
+    bool canCollapseAll() const override;
     bool canExpandCollapseEmptyGroup() const override;
     // The current row's group (nothing for the root).
     void expandSelected() override;
-    void collapceSelected() override;
+    void collapseSelected() override;
     bool canExpandSelected() const override;
-    bool canCollapceSelected() const override;
+    bool canCollapseSelected() const override;
 
     // ---- clipboard and undo ---------------------------------------------------------------------
     void copySelectedItems() override;
@@ -209,7 +209,7 @@ public:
                                                                     unsigned event) override;
     void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) override;
     // Hook: adds the rows to the view's selection; the editor's controller selects exactly them.
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
     // Selects the row that takes the place of the first deleted one (the new last row when the
     // deleted rows were the last), and reports it as selected.
     void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
@@ -285,7 +285,7 @@ public:
     void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     // Reports the view's delegate interface leaves out (no view here sends them), answered for
     // the views that will.
-    void ounlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
+    void outlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
     void outlineViewWantAddItem(KSNSOutlineView *view) { Q_UNUSED(view) addItem(); }
     void outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *view, qsizetype from, qsizetype to);
     void outlineviewBeginEndSearch(KSNSOutlineView *view, bool begin);

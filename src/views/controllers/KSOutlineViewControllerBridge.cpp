@@ -39,7 +39,7 @@ void KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForI
                                                                                         const KSTreeItemPtr &item,
                                                                                         unsigned event)
 {
-    view()->outlineViewWillUpdateWithoutNotificationsforItemEvent(item, event);
+    view()->outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
 }
 
 void KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *)
@@ -47,7 +47,7 @@ void KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(KSOu
     view()->setWillUpdateOutlineViewData(false);
 }
 
-void KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
 {
     if (!rows.isEmpty())
         view()->selectRowWithIndexes(rows);
@@ -139,12 +139,12 @@ void KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewVal
 
 qsizetype KSOutlineViewController::outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *)
 {
-    return view()->currentSellectedRowIndex();
+    return view()->currentSelectedRowIndex();
 }
 
 QList<qsizetype> KSOutlineViewController::outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *)
 {
-    return view()->currentSellectedRowsArray();
+    return view()->currentSelectedRowsArray();
 }
 
 // ---- the view's data source ----------------------------------------------------------------------
@@ -216,7 +216,7 @@ void KSOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineVie
 qsizetype KSOutlineViewController::outlineViewPotentialLevelForReorderItemFromToIndex(KSNSOutlineView *,
                                                                                      qsizetype from, qsizetype to)
 {
-    return model()->getPotentialLevelforMoveElementAtIndexToIndex(from, to);
+    return model()->getPotentialLevelForMoveElementAtIndexToIndex(from, to);
 }
 
 QString KSOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &)
@@ -256,7 +256,7 @@ bool KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KS
     return model()->shouldBreakEditingAfterPaste();
 }
 
-void KSOutlineViewController::ounlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *, const QStringList &ids,
+void KSOutlineViewController::outlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *, const QStringList &ids,
                                                                         qsizetype row)
 {
     model()->moveElementsWithIDSToDestIndex(ids, row);

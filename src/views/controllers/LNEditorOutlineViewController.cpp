@@ -58,9 +58,9 @@ LNEditorOutlineViewControllerDelegate *LNEditorOutlineViewController::editorDele
     return dynamic_cast<LNEditorOutlineViewControllerDelegate *>(delegate());
 }
 
-LNEditorOutlineViewControllerDataSorce *LNEditorOutlineViewController::editorDataSource() const
+LNEditorOutlineViewControllerDataSource *LNEditorOutlineViewController::editorDataSource() const
 {
-    return dynamic_cast<LNEditorOutlineViewControllerDataSorce *>(dataSource());
+    return dynamic_cast<LNEditorOutlineViewControllerDataSource *>(dataSource());
 }
 
 KSNSOutlineView *LNEditorOutlineViewController::viewClass()
@@ -76,7 +76,7 @@ bool LNEditorOutlineViewController::isControlUnlocked() const
 
 bool LNEditorOutlineViewController::_shouldShowCheckBoxes() const
 {
-    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    LNEditorOutlineViewControllerDataSource *source = editorDataSource();
     return source && source->editorOutlineViewControllerNeedShowCheckBoxes();
 }
 
@@ -101,17 +101,17 @@ bool LNEditorOutlineViewController::addUnlessUncheckedRowsHidden(const std::func
 {
     // A new row is unchecked: the filter would hide it at once. Hidden checked rows do not matter.
     const auto document = editorModel()->ownerDocument();
-    if (!document || !document->hideUncheckedEnements())
+    if (!document || !document->hideUncheckedElements())
         return add();
     const QPointer<LNEditorOutlineViewController> self(this);
-    showAllert_ShowAllRowsCompletionBlock([self, add](bool enabled) {
+    showAlert_ShowAllRowsCompletionBlock([self, add](bool enabled) {
         if (self && enabled)
             add();
     });
     return false;
 }
 
-void LNEditorOutlineViewController::showAllert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion)
+void LNEditorOutlineViewController::showAlert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion)
 {
     const QPointer<LNEditorOutlineViewController> self(this);
     AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
@@ -122,8 +122,8 @@ void LNEditorOutlineViewController::showAllert_ShowAllRowsCompletionBlock(const 
             if (!self)
                 return;
             if (const auto document = self->editorModel()->ownerDocument()) {
-                document->setHideCheckedEnements(false);
-                document->setHideUncheckedEnements(false);
+                document->setHideCheckedElements(false);
+                document->setHideUncheckedElements(false);
             }
             // The pane answers the filter questions from the document: the rows show whole now.
             self->reloadData();
@@ -135,7 +135,7 @@ void LNEditorOutlineViewController::showAllert_ShowAllRowsCompletionBlock(const 
 void LNEditorOutlineViewController::fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
     LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion)
 {
-    showAllert_ShowAllRowsCompletionBlock(completion);
+    showAlert_ShowAllRowsCompletionBlock(completion);
 }
 
 void LNEditorOutlineViewController::fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *)
@@ -335,7 +335,7 @@ void LNEditorOutlineViewController::deselectAllCells()
     });
 }
 
-void LNEditorOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNEditorOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
 {
     selectRowsAtIndexs(rows);
 }
@@ -484,16 +484,16 @@ void LNEditorOutlineViewController::shareWithService(const std::shared_ptr<KSSha
     service->performWithItems({model()->selectedElementsDescription()});
 }
 
-// ---- LNEditorOutlineViewDataSorce ----------------------------------------------------------------
+// ---- LNEditorOutlineViewDataSource ----------------------------------------------------------------
 
 qint64 LNEditorOutlineViewController::editorOutlineViewNumerationStyle()
 {
     return editorModel()->numerationStyle();
 }
 
-qint32 LNEditorOutlineViewController::editorOutllineViewFontrSize()
+qint32 LNEditorOutlineViewController::editorOutlineViewFontSize()
 {
-    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    LNEditorOutlineViewControllerDataSource *source = editorDataSource();
     return source ? source->editorOutlineViewControllerFontSize() : 0;
 }
 
@@ -502,15 +502,15 @@ bool LNEditorOutlineViewController::editorOutlineViewNeedShowCheckBoxes()
     return _shouldShowCheckBoxes();
 }
 
-bool LNEditorOutlineViewController::editorOutlineViewAdjustCellHeignToFitText()
+bool LNEditorOutlineViewController::editorOutlineViewAdjustCellHeightToFitText()
 {
-    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
-    return source && source->editorOutlineViewControllerAdjusHeightToFitText();
+    LNEditorOutlineViewControllerDataSource *source = editorDataSource();
+    return source && source->editorOutlineViewControllerAdjustHeightToFitText();
 }
 
 bool LNEditorOutlineViewController::editorOutlineView_showNotesOnlyForSelectedRow()
 {
-    LNEditorOutlineViewControllerDataSorce *source = editorDataSource();
+    LNEditorOutlineViewControllerDataSource *source = editorDataSource();
     return source && source->editorOutlineViewController_showNotesOnlyForSelectedRow();
 }
 
@@ -536,7 +536,7 @@ std::optional<bool> LNEditorOutlineViewController::outlineViewCanEditingRow(KSNS
 
 // ---- LNEditorOutlineViewDelegate -----------------------------------------------------------------
 
-void LNEditorOutlineViewController::editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *, const QString &id)
+void LNEditorOutlineViewController::editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *, const QString &id)
 {
     editorModel()->checkUncheckItemWithId(id);
 }

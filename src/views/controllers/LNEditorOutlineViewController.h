@@ -6,7 +6,7 @@
 // added while unchecked rows are hidden.
 //
 // The editor pane makes it and is its delegate (LNEditorOutlineViewControllerDelegate) and data
-// source (LNEditorOutlineViewControllerDataSorce), set through the base's setters.
+// source (LNEditorOutlineViewControllerDataSource), set through the base's setters.
 //
 // Like the editor model's delegate, the view's editor protocols reach the controller by cast and
 // carry second copies of the outline view's protocols; the overrides below serve both copies.
@@ -14,7 +14,7 @@
 #pragma once
 
 #include "views/controllers/LNEditorOutlineViewControllerCrossplatform.h"
-#include "views/editor/LNEditorOutlineViewDataSorce.h"
+#include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/formatting/LNFontStyleViewController.h"
 
@@ -32,7 +32,7 @@ class QMenu;
 
 class LNEditorOutlineViewController : public LNEditorOutlineViewControllerCrossplatform,
                                       public LNEditorOutlineViewDelegate,
-                                      public LNEditorOutlineViewDataSorce,
+                                      public LNEditorOutlineViewDataSource,
                                       public LNFontStyleViewControllerDelegate
 {
     Q_OBJECT
@@ -44,7 +44,7 @@ public:
 
     LNEditorOutlineView *editorView() const;
     LNEditorOutlineViewControllerDelegate *editorDelegate() const;
-    LNEditorOutlineViewControllerDataSorce *editorDataSource() const;
+    LNEditorOutlineViewControllerDataSource *editorDataSource() const;
 
     // The colour and style controls of the last context menu; none before the first.
     LNFontStyleViewControllerForMenu *fontStyleController() const { return m_fontStyleController.get(); }
@@ -88,7 +88,7 @@ public:
 
     // Asks whether to show all rows; "Enable" turns both hide filters off and reloads the rows
     // before completion(true); "Cancel" gives completion(false).
-    void showAllert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion);
+    void showAlert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion);
 
     // ---- the selection mirrored into the rows' flags --------------------------------------------
     // The rows' selected flags become exactly the rows given, the table follows them, and the
@@ -113,11 +113,11 @@ public:
     void shareMainMenuItemSelector(QAction *sender) { shareMenuItemSelector(sender); }
     void emptyMethod() {}
 
-    // ---- LNEditorOutlineViewDataSorce -----------------------------------------------------------
+    // ---- LNEditorOutlineViewDataSource -----------------------------------------------------------
     qint64 editorOutlineViewNumerationStyle() override;
-    qint32 editorOutllineViewFontrSize() override;
+    qint32 editorOutlineViewFontSize() override;
     bool editorOutlineViewNeedShowCheckBoxes() override;
-    bool editorOutlineViewAdjustCellHeignToFitText() override;
+    bool editorOutlineViewAdjustCellHeightToFitText() override;
     bool editorOutlineView_showNotesOnlyForSelectedRow() override;
     qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override;
     qsizetype searchPositionForGlobalIndex(qsizetype row) override;
@@ -126,7 +126,7 @@ public:
     std::optional<bool> outlineViewCanEditingRow(KSNSOutlineView *view, qsizetype row) override;
 
     // ---- LNEditorOutlineViewDelegate ------------------------------------------------------------
-    void editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *view, const QString &id) override;
+    void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *view, const QString &id) override;
     void editorOutlineViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) override;
     void editorOutlineViewAddNewItem(LNEditorOutlineView *view) override;
     void editorOutlineViewNeedUpdateSelection() override;
@@ -138,12 +138,12 @@ public:
     // ---- the editor model's delegate ------------------------------------------------------------
     void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override {}
     void fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *) override;
-    void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *) override {}
+    void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *) override {}
     void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
         LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) override;
     void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *model) override;
     // Selects exactly the rows.
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
     // Colour and style changes redraw the row; a check change redraws the check boxes, or, while
     // a filter hides rows, the model reloads the rows itself.
     void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,

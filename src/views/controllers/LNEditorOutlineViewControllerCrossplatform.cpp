@@ -114,9 +114,9 @@ void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdateWitho
     KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
 {
-    KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(rows);
+    KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(rows);
 }
 
 void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidDeleteSelectedItemsAtPosition(

@@ -58,12 +58,12 @@ public:
 };
 
 // The document's display settings, as the pane keeps them.
-class LNEditorOutlineViewControllerDataSorce : public KSOutlineViewControllerDataSource
+class LNEditorOutlineViewControllerDataSource : public KSOutlineViewControllerDataSource
 {
 public:
     virtual bool editorOutlineViewControllerNeedShowCheckBoxes() = 0;
     // The row font size; 0 is allowed (the outline measures with 14 then).
     virtual qint32 editorOutlineViewControllerFontSize() = 0;
-    virtual bool editorOutlineViewControllerAdjusHeightToFitText() = 0;
+    virtual bool editorOutlineViewControllerAdjustHeightToFitText() = 0;
     virtual bool editorOutlineViewController_showNotesOnlyForSelectedRow() = 0;
 };

@@ -1,6 +1,6 @@
 #include "LNEditorCell.h"
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/core/KSTypes.h"
 #include "foundation/design/ColorPlus.h"
@@ -94,8 +94,8 @@ void highlight(QTextDocument *document, const QString &needle)
 
 LNEditorCell::LNEditorCell(QWidget *parent)
     : KSTableCellViewDesignSupported(parent)
-    , m_folderButton(new KSDesignSuportedButton(mainView()))
-    , m_checkBoxButton(new KSDesignSuportedButton(mainView()))
+    , m_folderButton(new KSDesignSupportedButton(mainView()))
+    , m_checkBoxButton(new KSDesignSupportedButton(mainView()))
     , m_numerationField(new QLabel(mainView()))
     , m_noteContainer(new LNScrollView(mainView()))
     , m_noteView(new LNNoteTextView)
@@ -135,7 +135,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     connect(m_checkBoxButton, &QAbstractButton::clicked, this, &LNEditorCell::checkBoxButtonPressed);
 
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(application->inputMethod(), &QInputMethod::localeChanged, this, &LNEditorCell::inputeSourceChanged);
+        connect(application->inputMethod(), &QInputMethod::localeChanged, this, &LNEditorCell::inputSourceChanged);
     }
     registerDesignItem();
 }
@@ -334,7 +334,7 @@ void LNEditorCell::configureViewWithItem(const KSTreeItemWithTitle *titled)
     }
     setNoteString(m_isEditing ? noteText() : (item ? item->notes() : QString()));
     updateNoteVisibility();
-    generateTitleAtributedString();
+    generateTitleAttributedString();
     layoutTitleItem();
 }
 
@@ -373,7 +373,7 @@ void LNEditorCell::setTitle(const QString &title)
     titleView()->setPlainText(title);
     m_updatingText = false;
     setTitleOfItem(title);
-    generateTitleAtributedString();
+    generateTitleAttributedString();
 }
 
 bool LNEditorCell::showsWholeTitle() const
@@ -381,7 +381,7 @@ bool LNEditorCell::showsWholeTitle() const
     if (m_resizeToFitText || m_isTitleEditingNow || isEditingTitle())
         return true;
     LNEditorCellDataSource *source = editorDataSource();
-    if (source && source->editorisCheafSelectedCell(const_cast<LNEditorCell *>(this)))
+    if (source && source->editorIsChiefSelectedCell(const_cast<LNEditorCell *>(this)))
         return true;
     return !m_searchingString.isEmpty();
 }
@@ -402,7 +402,7 @@ qreal LNEditorCell::titleWidth() const
     return titleWidth;
 }
 
-void LNEditorCell::generateTitleAtributedString()
+void LNEditorCell::generateTitleAttributedString()
 {
     // The input method owns the text while it composes; the title follows once it commits.
     if (isComposing())
@@ -590,7 +590,7 @@ void LNEditorCell::layoutCellItems()
 
     // The cut first line follows the title's width.
     if (m_cutForWidth >= 0 && !qFuzzyCompare(m_cutForWidth, shownWidth) && !m_updatingText)
-        generateTitleAtributedString();
+        generateTitleAttributedString();
 }
 
 LNEditorCell::Part LNEditorCell::partAtPoint(const QPoint &cellPoint) const
@@ -639,7 +639,7 @@ void LNEditorCell::startEditingTitle()
 {
     // The whole title is edited, never the cut first line.
     m_isTitleEditingNow = true;
-    generateTitleAtributedString();
+    generateTitleAttributedString();
     layoutCellItems();
     KSTableCellViewDesignSupported::startEditingTitle();
 }
@@ -702,12 +702,12 @@ void LNEditorCell::breakEditing()
         textDidEndEditing(m_noteView);
 }
 
-void LNEditorCell::inputeSourceChanged()
+void LNEditorCell::inputSourceChanged()
 {
-    m_needUpdateTitle = !KSLangSource::currentInputSourceISChineseOrJapane();
+    m_needUpdateTitle = !KSLangSource::currentInputSourceISChineseOrJapanese();
 }
 
-void LNEditorCell::textViewdDidBecomeFirstResponder(LNTextView *textView)
+void LNEditorCell::textViewDidBecomeFirstResponder(LNTextView *textView)
 {
     m_isEditing = true;
     if (textView == m_noteView) {
@@ -719,8 +719,8 @@ void LNEditorCell::textViewdDidBecomeFirstResponder(LNTextView *textView)
     }
     if (textView != titleView())
         return;
-    inputeSourceChanged();
-    KSTableCellViewDesignSupported::textViewdDidBecomeFirstResponder(textView);
+    inputSourceChanged();
+    KSTableCellViewDesignSupported::textViewDidBecomeFirstResponder(textView);
     if (LNEditorCellDelegate *delegate = editorDelegate())
         delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
 }
@@ -772,7 +772,7 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
         if (!empty)
             styleNoteDocument();
         if (LNEditorCellDelegate *delegate = editorDelegate())
-            delegate->editorCellDidEndEditongNotes(this);
+            delegate->editorCellDidEndEditingNotes(this);
         return;
     }
     if (textView != titleView() || titleView()->isReadOnly())
@@ -780,7 +780,7 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
     m_isEditing = false;
     m_isTitleEditingNow = false;
     KSTableCellViewDesignSupported::textDidEndEditing(textView);
-    generateTitleAtributedString();
+    generateTitleAttributedString();
 }
 
 // ---- paste into the title -----------------------------------------------------------------------
@@ -788,7 +788,7 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
 bool LNEditorCell::textInputViewShouldBreakEditingAfterPaste(QWidget *view)
 {
     LNEditorCellDelegate *delegate = editorDelegate();
-    return view == titleView() && delegate && delegate->cellTextFileldShouldBreakEditingAfterPaste(this);
+    return view == titleView() && delegate && delegate->cellTextFieldShouldBreakEditingAfterPaste(this);
 }
 
 void LNEditorCell::textInputViewWillPaste(QWidget *view)
@@ -802,13 +802,13 @@ void LNEditorCell::textInputViewWillPaste(QWidget *view)
         if (item->title() != typed)
             item->setTitle(typed);
     }
-    delegate->cellTextFileldWillPaste(this);
+    delegate->cellTextFieldWillPaste(this);
 }
 
 std::optional<bool> LNEditorCell::textInputViewShouldPasteUsingDefaultOperations(QWidget *view)
 {
     LNEditorCellDelegate *delegate = editorDelegate();
-    m_shouldPasteUsingDefault = view == titleView() && delegate && delegate->cellTextFileldShouldPaste(this);
+    m_shouldPasteUsingDefault = view == titleView() && delegate && delegate->cellTextFieldShouldPaste(this);
     return m_shouldPasteUsingDefault;
 }
 
@@ -832,7 +832,7 @@ void LNEditorCell::textInputViewDidPaste(QWidget *view)
     if (title.isEmpty())
         return;
     setTitleOfItem(title);
-    generateTitleAtributedString();
+    generateTitleAttributedString();
     m_scheduler.after(QStringLiteral("paste"), PasteMeasureDelay, [this] {
         if (LNEditorCellDelegate *delegate = editorDelegate())
             delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
@@ -864,7 +864,7 @@ void LNEditorCell::applyDesignStyle(KSDesignStyle style)
     setTextColorIndex(m_textColorIndex);
     applyTextPalettes();
     if (!m_isTitleEditingNow) {
-        generateTitleAtributedString();
+        generateTitleAttributedString();
     } else {
         m_updatingText = true;
         styleTitleDocument(false);

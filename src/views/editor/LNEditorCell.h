@@ -26,7 +26,7 @@
 #include <optional>
 
 class DMDocumentInnerObject;
-class KSDesignSuportedButton;
+class KSDesignSupportedButton;
 class KSImageViewDesignSupported;
 class KSTextMeasurer;
 class LNEditorCellDataSource;
@@ -113,8 +113,8 @@ public:
     void setIsActive(bool active) override;
 
     // ---- the views (owned by the widget tree) ---------------------------------------------------
-    KSDesignSuportedButton *folderButton() const { return m_folderButton; }
-    KSDesignSuportedButton *checkBoxButton() const { return m_checkBoxButton; }
+    KSDesignSupportedButton *folderButton() const { return m_folderButton; }
+    KSDesignSupportedButton *checkBoxButton() const { return m_checkBoxButton; }
     QLabel *numerationField() const { return m_numerationField; }
     LNScrollView *noteContainer() const { return m_noteContainer; }
     LNNoteTextView *noteView() const { return m_noteView; }
@@ -130,8 +130,8 @@ public:
     // Puts the text into the title view and rebuilds the title.
     void setTitle(const QString &title);
     // Rebuilds the title: the selection decides between the whole title and its first line.
-    void updateLineBreakMode() { generateTitleAtributedString(); }
-    void generateTitleAtributedString();
+    void updateLineBreakMode() { generateTitleAttributedString(); }
+    void generateTitleAttributedString();
     void setNoteString(const QString &note);
     void layoutCellItems();
 
@@ -152,9 +152,9 @@ public:
     void breakEditing() override;
     // The keyboard's input source changed: the title is restyled while typing unless it is
     // Chinese or Japanese (their input composes text first).
-    void inputeSourceChanged();
+    void inputSourceChanged();
 
-    void textViewdDidBecomeFirstResponder(LNTextView *textView) override;
+    void textViewDidBecomeFirstResponder(LNTextView *textView) override;
     void textDidEndEditing(LNTextView *textView) override;
     // Return never breaks a line; Escape ends the edit.
     bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;
@@ -193,8 +193,8 @@ private:
     void styleNoteDocument();
     void applyTextPalettes();
 
-    KSDesignSuportedButton *m_folderButton;
-    KSDesignSuportedButton *m_checkBoxButton;
+    KSDesignSupportedButton *m_folderButton;
+    KSDesignSupportedButton *m_checkBoxButton;
     QLabel *m_numerationField;
     LNScrollView *m_noteContainer;
     LNNoteTextView *m_noteView;

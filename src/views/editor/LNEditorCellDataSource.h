@@ -14,5 +14,5 @@ public:
     // The row's numbering text ("" for none).
     virtual QString editorCell_NumerationString(LNEditorCell *cell) = 0;
     // Whether the row's item is selected (the model's flag).
-    virtual bool editorisCheafSelectedCell(LNEditorCell *cell) = 0;
+    virtual bool editorIsChiefSelectedCell(LNEditorCell *cell) = 0;
 };

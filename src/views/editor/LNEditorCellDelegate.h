@@ -21,12 +21,12 @@ public:
     // The title or the note changed: the row is to be measured again. The text is not needed.
     virtual void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) = 0;
     virtual void editorCellDidStartEditingNotes(LNEditorCell *cell) = 0;
-    virtual void editorCellDidEndEditongNotes(LNEditorCell *cell) = 0;
+    virtual void editorCellDidEndEditingNotes(LNEditorCell *cell) = 0;
     // A paste into the title: before it, whether the title pastes as usual, whether editing ends
     // first.
-    virtual void cellTextFileldWillPaste(LNEditorCell *cell) = 0;
-    virtual bool cellTextFileldShouldPaste(LNEditorCell *cell) = 0;
-    virtual bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) = 0;
+    virtual void cellTextFieldWillPaste(LNEditorCell *cell) = 0;
+    virtual bool cellTextFieldShouldPaste(LNEditorCell *cell) = 0;
+    virtual bool cellTextFieldShouldBreakEditingAfterPaste(LNEditorCell *cell) = 0;
     // The row's item (a DMDocumentInnerObject); none when the row's item is gone.
     virtual KSTreeItemPtr itemForCell(LNEditorCell *cell) = 0;
     // Backspace in the empty title being edited: true when the row is to go (the title above is

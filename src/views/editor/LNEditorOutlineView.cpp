@@ -5,7 +5,7 @@
 #include "foundation/system/KSLangSource.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "views/editor/LNEditorCell.h"
-#include "views/editor/LNEditorOutlineViewDataSorce.h"
+#include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/editor/LNEditorRowView.h"
 #include "views/kit/KSTextMeasurer.h"
@@ -37,7 +37,7 @@ constexpr quint64 BoldBit = 8;
 LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
     : KSNSOutlineView(parent)
     , m_measurer(&KSTextMeasurer::fontMeasurer())
-    , m_needUpdateTitle(KSLangSource::containJapaneOrChineseInputSources())
+    , m_needUpdateTitle(KSLangSource::containJapaneseOrChineseInputSources())
 {
     scrollBug_addObserver();
     // A click on the selected row keeps it selected, as in every item view of the desktop (Ctrl+click
@@ -58,9 +58,9 @@ LNEditorOutlineViewDelegate *LNEditorOutlineView::editorDelegate() const
     return dynamic_cast<LNEditorOutlineViewDelegate *>(delegate());
 }
 
-LNEditorOutlineViewDataSorce *LNEditorOutlineView::editorDataSource() const
+LNEditorOutlineViewDataSource *LNEditorOutlineView::editorDataSource() const
 {
-    return dynamic_cast<LNEditorOutlineViewDataSorce *>(dataSource());
+    return dynamic_cast<LNEditorOutlineViewDataSource *>(dataSource());
 }
 
 void LNEditorOutlineView::setTextMeasurer(const KSTextMeasurer &measurer)
@@ -96,26 +96,26 @@ KSNSTableCellView *LNEditorOutlineView::defaultCellClass() const
     return new LNEditorCell;
 }
 
-KSRowViewDesignSuported *LNEditorOutlineView::defaultRowView() const
+KSRowViewDesignSupported *LNEditorOutlineView::defaultRowView() const
 {
     return new LNEditorRowView;
 }
 
-void LNEditorOutlineView::configurateKSNSTableCellView(KSNSTableCellView *cell)
+void LNEditorOutlineView::configureKSNSTableCellView(KSNSTableCellView *cell)
 {
-    KSNSOutlineView::configurateKSNSTableCellView(cell);
+    KSNSOutlineView::configureKSNSTableCellView(cell);
     cell->setDelegate(this);
     cell->setDataSource(this);
 }
 
-void LNEditorOutlineView::configurateKSNSTableCellViewWithItem(KSNSTableCellView *tableCell, const KSTreeItemPtr &item)
+void LNEditorOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *tableCell, const KSTreeItemPtr &item)
 {
     auto *cell = qobject_cast<LNEditorCell *>(tableCell);
-    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    LNEditorOutlineViewDataSource *source = editorDataSource();
     if (!cell || !source)
         return;
     cell->setTextMeasurer(m_measurer);
-    cell->setFontSize(source->editorOutllineViewFontrSize());
+    cell->setFontSize(source->editorOutlineViewFontSize());
     cell->setNumerationStyle(source->editorOutlineViewNumerationStyle());
     cell->setNeedShowCheckBox(source->editorOutlineViewNeedShowCheckBoxes());
     cell->setDefaultHeight(m_defaultTitleHeight > 0 ? int(m_defaultTitleHeight) : LNEditorCell::DefaultHeight);
@@ -130,11 +130,11 @@ void LNEditorOutlineView::configurateKSNSTableCellViewWithItem(KSNSTableCellView
 
 void LNEditorOutlineView::updateEditorViewSettings()
 {
-    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    LNEditorOutlineViewDataSource *source = editorDataSource();
     if (!source)
         return;
-    const qint32 fontSize = source->editorOutllineViewFontrSize();
-    const bool adjust = source->editorOutlineViewAdjustCellHeignToFitText();
+    const qint32 fontSize = source->editorOutlineViewFontSize();
+    const bool adjust = source->editorOutlineViewAdjustCellHeightToFitText();
     const bool notesOnlyForSelected = source->editorOutlineView_showNotesOnlyForSelectedRow();
     // Settings asked again as they were change no row.
     if (m_settingsMeasurer == m_measurer && fontSize == m_fontSize && adjust == m_adjustCellHeightToFitText
@@ -148,7 +148,7 @@ void LNEditorOutlineView::updateEditorViewSettings()
     m_notesFont = FontMostUsed::helveticaWithSize(size - 2);
     const QString sample = QStringLiteral("Default");
     m_defaultTitleHeight = qMax<qreal>(19, std::floor(m_measurer->textHeightForWidth(sample, m_editorFont, 600)));
-    m_defultNotesHeight = std::floor(m_measurer->textHeightForWidth(sample, m_notesFont, 600) - 3);
+    m_defaultNotesHeight = std::floor(m_measurer->textHeightForWidth(sample, m_notesFont, 600) - 3);
     m_adjustCellHeightToFitText = adjust;
     m_showNotesOnlyForSelected = notesOnlyForSelected;
     // New fonts give every row a new height; a row not yet measured counts for one line.
@@ -181,7 +181,7 @@ bool LNEditorOutlineView::containsJapaneseCharacter(const QString &text)
 
 qreal LNEditorOutlineView::determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row)
 {
-    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    LNEditorOutlineViewDataSource *source = editorDataSource();
     qreal numerationWidth = 0;
     if (source && source->editorOutlineViewNumerationStyle() != 0) {
         const KSTreeItemPtr shown = rowItem(row);
@@ -228,7 +228,7 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
     inputs.bold = measuresTitle && (item->fontStyle() & BoldBit);
     inputs.editingRow = editingRow;
     inputs.notesEditing = editingRow && isNotesEditing();
-    if (LNEditorOutlineViewDataSorce *source = editorDataSource()) {
+    if (LNEditorOutlineViewDataSource *source = editorDataSource()) {
         inputs.checkboxHidden = !source->editorOutlineViewNeedShowCheckBoxes();
         inputs.numerationStyle = source->editorOutlineViewNumerationStyle();
         if (inputs.numerationStyle != 0)
@@ -279,7 +279,7 @@ int LNEditorOutlineView::measureHeightOfRow(const DMDocumentInnerObject &item, q
     qreal n = m_measurer->textHeightForWidth(item.notes(), m_notesFont, width());
     if (m_needUpdateTitle && containsJapaneseCharacter(item.notes()))
         n -= 4;
-    return int(titlePart + qMax(m_defultNotesHeight, std::floor(n + 3)));
+    return int(titlePart + qMax(m_defaultNotesHeight, std::floor(n + 3)));
 }
 
 qreal LNEditorOutlineView::heightForCell(LNEditorCell *cell)
@@ -364,7 +364,7 @@ void LNEditorOutlineView::turnOnTemporaryFreeInterfaceUpdating()
 
 void LNEditorOutlineView::updateFontStyleForSelectedItems()
 {
-    const QList<qsizetype> rows = currentSellectedRowsArray();
+    const QList<qsizetype> rows = currentSelectedRowsArray();
     for (const qsizetype row : rows)
         reloadRow(row);
     noteHeightOfRowsWithIndexesChanged(rows);
@@ -380,7 +380,7 @@ void LNEditorOutlineView::updateCheckBoxes()
     tableView()->viewport()->update();
 }
 
-void LNEditorOutlineView::updateLineBrealMode()
+void LNEditorOutlineView::updateLineBreakMode()
 {
     if (auto *cell = editingEditorCell())
         cell->updateLineBreakMode();
@@ -446,7 +446,7 @@ void LNEditorOutlineView::editorCellDidStartEditingNotes(LNEditorCell *cell)
     noteHeightOfRowChanged(m_editingIndex);
 }
 
-void LNEditorOutlineView::editorCellDidEndEditongNotes(LNEditorCell *cell)
+void LNEditorOutlineView::editorCellDidEndEditingNotes(LNEditorCell *cell)
 {
     const qsizetype row = m_editingIndex;
     if (const std::shared_ptr<DMDocumentInnerObject> item = std::dynamic_pointer_cast<DMDocumentInnerObject>(itemForCell(cell)))
@@ -460,7 +460,7 @@ void LNEditorOutlineView::editorCellDidEndEditongNotes(LNEditorCell *cell)
 
 void LNEditorOutlineView::addNotesForSelectedItem()
 {
-    addNoteForRow(currentSellectedRowIndex());
+    addNoteForRow(currentSelectedRowIndex());
 }
 
 void LNEditorOutlineView::addNoteByID(const QString &id)
@@ -538,7 +538,7 @@ bool LNEditorOutlineView::editorCellExpandCollapse(LNEditorCell *cell)
 void LNEditorOutlineView::editorCellCheckUncheckItemWithID(LNEditorCell *, const QString &id)
 {
     if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
-        delegate->editorOutlineViewCheckUncketItemWithID(this, id);
+        delegate->editorOutlineViewCheckUncheckItemWithID(this, id);
 }
 
 QString LNEditorOutlineView::editorCell_NumerationString(LNEditorCell *cell)
@@ -547,7 +547,7 @@ QString LNEditorOutlineView::editorCell_NumerationString(LNEditorCell *cell)
     return item && dataSource() ? dataSource()->outlineViewNumerationStringForItem(item) : QString();
 }
 
-bool LNEditorOutlineView::editorisCheafSelectedCell(LNEditorCell *cell)
+bool LNEditorOutlineView::editorIsChiefSelectedCell(LNEditorCell *cell)
 {
     const std::shared_ptr<DMDocumentInnerObject> item = itemWithID(cell->ID());
     return item && item->selected();
@@ -607,19 +607,19 @@ qsizetype LNEditorOutlineView::indexOfCell(LNEditorCell *cell)
     return dataSource() && cell ? dataSource()->outlineViewIndexOfItemByID(cell->ID()) : KSNotFound;
 }
 
-void LNEditorOutlineView::cellTextFileldWillPaste(LNEditorCell *cell)
+void LNEditorOutlineView::cellTextFieldWillPaste(LNEditorCell *cell)
 {
     if (KSOutlineViewDelegate *delegate = this->delegate())
         delegate->outlineViewPasteTextToItemAtIndex(this, indexOfCell(cell));
 }
 
-bool LNEditorOutlineView::cellTextFileldShouldPaste(LNEditorCell *cell)
+bool LNEditorOutlineView::cellTextFieldShouldPaste(LNEditorCell *cell)
 {
     KSOutlineViewDelegate *delegate = this->delegate();
     return !delegate || delegate->outlineViewShouldPasteTextToItemAtIndex(this, indexOfCell(cell));
 }
 
-bool LNEditorOutlineView::cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell)
+bool LNEditorOutlineView::cellTextFieldShouldBreakEditingAfterPaste(LNEditorCell *cell)
 {
     KSOutlineViewDelegate *delegate = this->delegate();
     const bool shouldBreak = delegate && delegate->outlineViewShouldBreakEditingAfterPasteToItemAt(this, indexOfCell(cell));
@@ -632,8 +632,8 @@ bool LNEditorOutlineView::cellTextFileldShouldBreakEditingAfterPaste(LNEditorCel
 void LNEditorOutlineView::outlineViewSelectionDidChange()
 {
     if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
-        delegate->editorOutlineViewSelectRows(this, currentSellectedRowsArray());
-    m_scheduler.after(QStringLiteral("line break"), LineBreakDelay, [this] { updateLineBrealMode(); });
+        delegate->editorOutlineViewSelectRows(this, currentSelectedRowsArray());
+    m_scheduler.after(QStringLiteral("line break"), LineBreakDelay, [this] { updateLineBreakMode(); });
 }
 
 void LNEditorOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
@@ -672,11 +672,11 @@ void LNEditorOutlineView::_addNewItemIfNeed()
         delegate->editorOutlineViewAddNewItem(this);
 }
 
-void LNEditorOutlineView::willColapseAllItems()
+void LNEditorOutlineView::willCollapseAllItems()
 {
-    KSNSOutlineView::willColapseAllItems();
+    KSNSOutlineView::willCollapseAllItems();
     // Collapsing all hides every row below the top level: none of them stays selected.
-    for (const qsizetype row : currentSellectedRowsArray()) {
+    for (const qsizetype row : currentSelectedRowsArray()) {
         const std::shared_ptr<DMDocumentInnerObject> item = rowItem(row);
         if (item && item->level() > 1)
             item->setSelected(false);
@@ -700,7 +700,7 @@ void LNEditorOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned e
 
 KSIndexPath LNEditorOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
 {
-    LNEditorOutlineViewDataSorce *source = editorDataSource();
+    LNEditorOutlineViewDataSource *source = editorDataSource();
     const int selected = tableView()->selectedRow();
     if (!source)
         return KSIndexPath{selected};

@@ -4,7 +4,7 @@
 // or Japanese input source is enabled), keeps a note being edited open across reloads, moves the
 // selection between search results, and passes the rows' reports on to its delegate, the editor
 // outline controller, which is also its data source (LNEditorOutlineViewDelegate,
-// LNEditorOutlineViewDataSorce: set them through the base's setDelegate and setDataSource).
+// LNEditorOutlineViewDataSource: set them through the base's setDelegate and setDataSource).
 //
 // Deferred work (line breaks 0.05 s after a selection change, re-measuring 0.1 s after a resize,
 // the context menu and the selection update 0.2 s later, the end of free updating after 2 s)
@@ -15,7 +15,7 @@
 #include "views/editor/LNEditorCellDelegate.h"
 #include "views/outline/KSNSOutlineView.h"
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QFont>
 #include <QHash>
@@ -26,13 +26,13 @@
 class DMDocumentInnerObject;
 class KSTextMeasurer;
 class LNEditorCell;
-class LNEditorOutlineViewDataSorce;
+class LNEditorOutlineViewDataSource;
 class LNEditorOutlineViewDelegate;
 
 class LNEditorOutlineView : public KSNSOutlineView,
                             public LNEditorCellDelegate,
                             public LNEditorCellDataSource,
-                            public KSDesignStyleSuportedProtocol
+                            public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
 
     // The base's delegate and data source when they are the editor's.
     LNEditorOutlineViewDelegate *editorDelegate() const;
-    LNEditorOutlineViewDataSorce *editorDataSource() const;
+    LNEditorOutlineViewDataSource *editorDataSource() const;
     // Not owned; the font measurer unless set. Tests give fixed metrics.
     const KSTextMeasurer &textMeasurer() const { return *m_measurer; }
     void setTextMeasurer(const KSTextMeasurer &measurer);
@@ -55,7 +55,7 @@ public:
     QFont boldEditorFont() const { return m_boldEditorFont; }
     QFont notesFont() const { return m_notesFont; }
     qreal defaultTitleHeight() const { return m_defaultTitleHeight; }
-    qreal defultNotesHeight() const { return m_defultNotesHeight; }
+    qreal defaultNotesHeight() const { return m_defaultNotesHeight; }
     bool adjustCellHeightToFitText() const { return m_adjustCellHeightToFitText; }
     bool showNotesOnlyForSelected() const { return m_showNotesOnlyForSelected; }
     // Chinese or Japanese input enabled when the view was made: heights get their corrections.
@@ -82,7 +82,7 @@ public:
     void updateFontStyleForSelectedItems();
     void updateCheckBoxes();
     // Every shown row shows its whole title or its first line, as its selection says.
-    void updateLineBrealMode();
+    void updateLineBreakMode();
     // Whether the text holds a kana or a CJK ideograph.
     static bool containsJapaneseCharacter(const QString &text);
 
@@ -102,7 +102,7 @@ public:
     void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
     void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
     bool needBreakSelectionByTapInEmptyArea() override { return true; }
-    void willColapseAllItems() override;
+    void willCollapseAllItems() override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     // The row of the next (or previous) search result, wrapping around.
     KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward) override;
@@ -112,26 +112,26 @@ public:
     void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) override;
     void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) override;
     void editorCellDidStartEditingNotes(LNEditorCell *cell) override;
-    void editorCellDidEndEditongNotes(LNEditorCell *cell) override;
-    void cellTextFileldWillPaste(LNEditorCell *cell) override;
-    bool cellTextFileldShouldPaste(LNEditorCell *cell) override;
-    bool cellTextFileldShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
+    void editorCellDidEndEditingNotes(LNEditorCell *cell) override;
+    void cellTextFieldWillPaste(LNEditorCell *cell) override;
+    bool cellTextFieldShouldPaste(LNEditorCell *cell) override;
+    bool cellTextFieldShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
     KSTreeItemPtr itemForCell(LNEditorCell *cell) override;
     // Backspace in an empty row below another: the row goes (on the next turn, outside the key
     // handling of its own title) and the title above is edited at its end, as text joins in a
     // text editor. A row with children or a note keeps them and stays.
     bool editorCellDeleteEmptyRow(LNEditorCell *cell) override;
     QString editorCell_NumerationString(LNEditorCell *cell) override;
-    bool editorisCheafSelectedCell(LNEditorCell *cell) override;
+    bool editorIsChiefSelectedCell(LNEditorCell *cell) override;
     qsizetype indexOfCell(LNEditorCell *cell);
 
     void applyDesignStyle(KSDesignStyle style) override;
 
 protected:
     KSNSTableCellView *defaultCellClass() const override;
-    KSRowViewDesignSuported *defaultRowView() const override;
-    void configurateKSNSTableCellView(KSNSTableCellView *cell) override;
-    void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    KSRowViewDesignSupported *defaultRowView() const override;
+    void configureKSNSTableCellView(KSNSTableCellView *cell) override;
+    void configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
     int tableViewHeightOfRow(qsizetype row) override { return heightOfRow(row); }
     bool outlineViewIsItemExpandable(const QString &) override { return true; }
     bool outlineViewShouldExpandItem(const QString &) override { return true; }
@@ -188,7 +188,7 @@ private:
     QFont m_boldEditorFont;
     QFont m_notesFont;
     qreal m_defaultTitleHeight = 0;
-    qreal m_defultNotesHeight = 0;
+    qreal m_defaultNotesHeight = 0;
     bool m_adjustCellHeightToFitText = false;
     bool m_showNotesOnlyForSelected = false;
     bool m_needUpdateTitle = false;

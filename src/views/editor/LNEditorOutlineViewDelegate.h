@@ -12,7 +12,7 @@ class LNEditorOutlineViewDelegate : public KSOutlineViewDelegate
 {
 public:
     // The row's checkbox was pressed: its check is to be toggled.
-    virtual void editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *view, const QString &id) = 0;
+    virtual void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *view, const QString &id) = 0;
     // The table's selection changed: these are its rows now, ascending.
     virtual void editorOutlineViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) = 0;
     // A double click below the last row.

@@ -3,7 +3,7 @@
 #include "foundation/design/ColorPlus.h"
 
 LNEditorRowView::LNEditorRowView(QWidget *parent)
-    : KSRowViewDesignSuported(parent)
+    : KSRowViewDesignSupported(parent)
 {
     setObjectName(identifier());
     registerDesignItem();

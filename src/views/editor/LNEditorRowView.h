@@ -2,9 +2,9 @@
 // is filled in the design style's colour for an active or an inactive outline.
 #pragma once
 
-#include "views/table/KSRowViewDesignSuported.h"
+#include "views/table/KSRowViewDesignSupported.h"
 
-class LNEditorRowView : public KSRowViewDesignSuported
+class LNEditorRowView : public KSRowViewDesignSupported
 {
     Q_OBJECT
 public:

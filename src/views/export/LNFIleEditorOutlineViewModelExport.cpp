@@ -74,7 +74,7 @@ KSTreeItemList itemsToDraw(const LNFIleEditorOutlineViewModel &model)
     if (!root || !document(model))
         return {};
     return root->toArrayWithSearch(true, [&model](const KSTreeItem &item) {
-        return dynamic_cast<const DMDocumentInnerObject *>(&item) && model.shoulDisplayItem(item);
+        return dynamic_cast<const DMDocumentInnerObject *>(&item) && model.shouldDisplayItem(item);
     });
 }
 
@@ -270,9 +270,9 @@ int printDocumentToPrinter(const LNFIleEditorOutlineViewModel &model, QPrinter &
 bool shouldAddRowToHtml(const DMDocument &document, const DMDocumentInnerObject &row)
 {
     const bool checked = row.completionState() == DMCompletionStateChecked;
-    if (document.hideCheckedEnements() && checked)
+    if (document.hideCheckedElements() && checked)
         return false;
-    if (document.hideUncheckedEnements() && !checked)
+    if (document.hideUncheckedElements() && !checked)
         return row.hasCheckedSubItems();
     return true;
 }

@@ -322,7 +322,7 @@ qreal LNPrintObject::maxDocumentHeight() const
     return printPageCount() * kPrintPageHeight;
 }
 
-void LNPrintObject::findFirstItemForPageYOrigingCompletion(
+void LNPrintObject::findFirstItemForPageYOriginCompletion(
     qreal y0, const std::function<void(qsizetype index, int page)> &completion) const
 {
     const QList<Placement> &placements = printPlacements();
@@ -341,7 +341,7 @@ void LNPrintObject::drawDocumentInContextRect(QPainter &painter, const QRectF &r
             drawHeader(painter, 0, 1);
         return;
     }
-    findFirstItemForPageYOrigingCompletion(y0, [&](qsizetype index, int page) {
+    findFirstItemForPageYOriginCompletion(y0, [&](qsizetype index, int page) {
         createPageAtIndexContext(painter, page, index, y0);
     });
 }

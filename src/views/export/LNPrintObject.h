@@ -104,7 +104,7 @@ public:
     qreal maxDocumentHeight() const;
     int printPageCount() const;
     // The first row whose top lies at y0 or below, with its page; no call when no row does.
-    void findFirstItemForPageYOrigingCompletion(qreal y0,
+    void findFirstItemForPageYOriginCompletion(qreal y0,
                                                 const std::function<void(qsizetype index, int page)> &completion) const;
     // Draws the printed page whose top is rect's top (view coordinates): nothing when no row
     // reaches it.

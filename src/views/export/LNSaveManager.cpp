@@ -1,6 +1,6 @@
 #include "LNSaveType.h"
 
-QString LNSaveManager::fileExtentionByType(std::int32_t type)
+QString LNSaveManager::fileExtensionByType(std::int32_t type)
 {
     switch (type) {
     case LNSaveTypePDF:
@@ -23,7 +23,7 @@ std::optional<LNSaveType> LNSaveManager::saveTypeByFileExtension(const QString &
         return std::nullopt;
     const QStringView extension = QStringView(fileName).sliced(dot + 1);
     for (const LNSaveType type : {LNSaveTypePDF, LNSaveTypeOPML, LNSaveTypeDocument, LNSaveTypeHTML}) {
-        if (extension.compare(fileExtentionByType(type), Qt::CaseInsensitive) == 0)
+        if (extension.compare(fileExtensionByType(type), Qt::CaseInsensitive) == 0)
             return type;
     }
     return std::nullopt;
@@ -31,5 +31,5 @@ std::optional<LNSaveType> LNSaveManager::saveTypeByFileExtension(const QString &
 
 QString LNSaveManager::fileNameWithExtension(const QString &fileName, LNSaveType chosen)
 {
-    return saveTypeByFileExtension(fileName) ? fileName : fileName + u'.' + fileExtentionByType(chosen);
+    return saveTypeByFileExtension(fileName) ? fileName : fileName + u'.' + fileExtensionByType(chosen);
 }

@@ -70,7 +70,7 @@ LNSavePanelView *LNSavePanelView::addToDialog(QFileDialog &dialog)
 
 void LNSavePanelView::applySaveType(QFileDialog &dialog, LNSaveType type)
 {
-    const QString extension = LNSaveManager::fileExtentionByType(type);
+    const QString extension = LNSaveManager::fileExtensionByType(type);
     // A new filter makes the dialog put its extension in place of the typed name's. That follows
     // the type for "Plan.opml", but would turn "Plan 2.0" into "Plan 2.pdf".
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -84,6 +84,6 @@ QString LNSavePanelView::allTypesNameFilter()
 {
     QStringList patterns;
     for (const TypeItem &item : kTypeItems)
-        patterns << QStringLiteral("*.") + LNSaveManager::fileExtentionByType(item.type);
+        patterns << QStringLiteral("*.") + LNSaveManager::fileExtensionByType(item.type);
     return QStringLiteral("Lintavo exports (%1)").arg(patterns.join(u' '));
 }

@@ -18,7 +18,7 @@ class LNSaveManager
 {
 public:
     // "pdf", "opml", "lnd" and "html" for the four file types; "unknown" for any other value.
-    static QString fileExtentionByType(std::int32_t type);
+    static QString fileExtensionByType(std::int32_t type);
 
     // The type whose extension ends the file name, in any case ("Plan.PDF" is a PDF); none for
     // any other name.

@@ -1,6 +1,6 @@
 #include "LNFileManagerOutlineView.h"
 
-#include "editing/pasteboard/LNFilesPastboardStorage.h"
+#include "editing/pasteboard/LNFilesPasteboardStorage.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "model/document/DMDocument.h"
 #include "views/folders/LNFileManagerOutlineViewDelegate.h"
@@ -52,7 +52,7 @@ private:
 
 LNFileManagerOutlineView::LNFileManagerOutlineView(QWidget *parent)
     : KSNSOutlineView(parent)
-    , m_filesPasteBoard(std::make_unique<LNFilesPastboardStorage>())
+    , m_filesPasteBoard(std::make_unique<LNFilesPasteboardStorage>())
 {
     scrollBug_addObserver();
     tableView()->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
@@ -66,9 +66,9 @@ LNFileManagerOutlineView::~LNFileManagerOutlineView()
     tableView()->viewport()->removeEventFilter(this);
     m_filesPasteBoard->setDataSource(nullptr);
     // A sheet still open outlives the tree (its window owns it): it must not call back.
-    if (m_passwordControll) {
-        m_passwordControll->setDelegate(nullptr);
-        m_passwordControll->disconnect(this);
+    if (m_passwordControl) {
+        m_passwordControl->setDelegate(nullptr);
+        m_passwordControl->disconnect(this);
     }
 }
 
@@ -103,21 +103,21 @@ KSNSTableCellView *LNFileManagerOutlineView::defaultCellClass() const
     return new LNOSXFileCell;
 }
 
-KSRowViewDesignSuported *LNFileManagerOutlineView::defaultRowView() const
+KSRowViewDesignSupported *LNFileManagerOutlineView::defaultRowView() const
 {
     return new LNOSXFileRowView;
 }
 
-void LNFileManagerOutlineView::configurateKSNSTableCellView(KSNSTableCellView *cell)
+void LNFileManagerOutlineView::configureKSNSTableCellView(KSNSTableCellView *cell)
 {
-    KSNSOutlineView::configurateKSNSTableCellView(cell);
+    KSNSOutlineView::configureKSNSTableCellView(cell);
     if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell)) {
         fileCell->setFileCellDelegate(this);
         fileCell->setFileCellDataSource(this);
     }
 }
 
-void LNFileManagerOutlineView::configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+void LNFileManagerOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
 {
     // One cell paints every row: each takes its own row's selection colours.
     if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell))
@@ -169,9 +169,9 @@ void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCe
         selectRowAtIndexPath(KSIndexPath{row});
     if (!m_menuCell) {
         m_menuCell = new MenuCell(this);
-        configurateKSNSTableCellView(m_menuCell);
+        configureKSNSTableCellView(m_menuCell);
     }
-    configurateKSNSTableCellViewWithItem(m_menuCell, item);
+    configureKSNSTableCellViewWithItem(m_menuCell, item);
     m_menuCell->setIsActive(isActive());
     m_menuCell->configureViewWithItem(dynamic_cast<const KSTreeItemWithTitle *>(item.get()));
     m_menuCell->showContextMenuWithEvent(event->globalPosition().toPoint());
@@ -253,7 +253,7 @@ bool LNFileManagerOutlineView::osxFileCellISDownloading(LNOSXFileCell *cell)
 
 // ---- the rows' commands --------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *cell, qint64 index)
+void LNFileManagerOutlineView::osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *cell, qint64 index)
 {
     if (const auto item = cellItem(cell))
         item->setMarkColor(index);
@@ -282,17 +282,17 @@ void LNFileManagerOutlineView::osxFileCellLock(LNOSXFileCell *cell)
 
 void LNFileManagerOutlineView::osxFileCellShouldChangePassword(LNOSXFileCell *cell)
 {
-    showPasswordControllWithTypeForCell(LNPasswordControlTypeChange, cell);
+    showPasswordControlWithTypeForCell(LNPasswordControlTypeChange, cell);
 }
 
 void LNFileManagerOutlineView::osxFileCellSetPassword(LNOSXFileCell *cell)
 {
-    showPasswordControllWithTypeForCell(LNPasswordControlTypeSet, cell);
+    showPasswordControlWithTypeForCell(LNPasswordControlTypeSet, cell);
 }
 
 void LNFileManagerOutlineView::osxFileCellResetPassword(LNOSXFileCell *cell)
 {
-    showPasswordControllWithTypeForCell(LNPasswordControlTypeReset, cell);
+    showPasswordControlWithTypeForCell(LNPasswordControlTypeReset, cell);
 }
 
 void LNFileManagerOutlineView::osxFileCellMoveToTrash(LNOSXFileCell *)
@@ -322,7 +322,7 @@ void LNFileManagerOutlineView::osxFileCellAddNewItemGroup(LNOSXFileCell *, bool 
 
 // ---- PIN sheets ----------------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::showPasswordControllWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell)
+void LNFileManagerOutlineView::showPasswordControlWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell)
 {
     setFileEditingCell(cell);
     showPasswordControlWithTypeForDocumentWithID(type, cell->ID());
@@ -335,22 +335,22 @@ void LNFileManagerOutlineView::showPasswordControlWithTypeForDocumentWithID(LNPa
     if (!document || document->isGroup())
         return;
     // One sheet at a time: an earlier one must not set its PIN on the new document.
-    if (m_passwordControll) {
-        m_passwordControll->setDelegate(nullptr);
-        m_passwordControll->disconnect(this);
-        m_passwordControll->cancelAction();
+    if (m_passwordControl) {
+        m_passwordControl->setDelegate(nullptr);
+        m_passwordControl->disconnect(this);
+        m_passwordControl->cancelAction();
     }
     m_documentIDForPasswordAction = id;
-    m_passwordControll = LNPasswordController::passwordControllWithType(type, this, document->password());
-    m_passwordControll->setDelegate(this);
-    connect(m_passwordControll.data(), &QDialog::finished, this, &LNFileManagerOutlineView::didEndSheet);
-    m_passwordControll->beginSheetForWindow(window());
+    m_passwordControl = LNPasswordController::passwordControlWithType(type, this, document->password());
+    m_passwordControl->setDelegate(this);
+    connect(m_passwordControl.data(), &QDialog::finished, this, &LNFileManagerOutlineView::didEndSheet);
+    m_passwordControl->beginSheetForWindow(window());
 }
 
 void LNFileManagerOutlineView::passwordControllerEnteredPassword(LNPasswordController *controller,
                                                                  const QString &password)
 {
-    if (controller != m_passwordControll)
+    if (controller != m_passwordControl)
         return;
     const std::shared_ptr<DMDocumentInfo> document = itemWithID(m_documentIDForPasswordAction);
     if (!document)
@@ -370,15 +370,15 @@ void LNFileManagerOutlineView::didEndSheet()
 
 // ---- the dragged-files store ---------------------------------------------------------------------
 
-QStringList LNFileManagerOutlineView::filesPasteBoardstorageRootSelectedItemsIDsForItemsIDS(
-    LNFilesPastboardStorage *, const std::optional<QStringList> &ids)
+QStringList LNFileManagerOutlineView::filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(
+    LNFilesPasteboardStorage *, const std::optional<QStringList> &ids)
 {
     if (!ids)
         return rootSelectedItemsIDS();
     return dataSource() ? dataSource()->outlineViewRootItemsIDForItemsIDS(this, *ids) : QStringList();
 }
 
-KSTreeItemPtr LNFileManagerOutlineView::filesPasteBoardstorageElementByID(LNFilesPastboardStorage *, const QString &id)
+KSTreeItemPtr LNFileManagerOutlineView::filesPasteboardStorageElementByID(LNFilesPasteboardStorage *, const QString &id)
 {
     return itemWithID(id);
 }
@@ -410,7 +410,7 @@ QMimeData *LNFileManagerOutlineView::mimeDataForDragOfItemIDs(const QStringList 
     QMimeData *data = mimeDataForDraggedItemIDs(movedIDsOfDrag(draggedIDs));
     m_filesPasteBoard->setFilesIDS(draggedIDs);
     QList<QUrl> urls;
-    for (const QString &path : m_filesPasteBoard->filePathesArray())
+    for (const QString &path : m_filesPasteBoard->filePathsArray())
         urls << QUrl::fromLocalFile(path);
     if (!urls.isEmpty())
         data->setUrls(urls);
@@ -532,7 +532,7 @@ bool LNFileManagerOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTab
         const KSTreeItemPtr parent = dataSource() ? dataSource()->outlineViewItemById(target.parentID) : nullptr;
         if (!parent)
             return false;
-        path = parent->indexPathWithoutHiddedItems().indexPathByAddingIndex(target.childIndex);
+        path = parent->indexPathWithoutHiddenItems().indexPathByAddingIndex(target.childIndex);
     }
     // Each file goes to the same place: the last first, so they end up in the dragged order.
     const QStringList paths = droppedFilePaths(data);

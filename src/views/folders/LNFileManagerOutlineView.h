@@ -4,7 +4,7 @@
 //   - Rows are moved by dragging inside the tree, between rows or onto a folder (first into it),
 //     never while the list is filtered. A drag shows the dragged rows under the pointer and
 //     carries the top-most dragged rows' IDs under the reorder type and, as local file URLs,
-//     copies of the dragged documents and folders (LNFilesPastboardStorage), so that another
+//     copies of the dragged documents and folders (LNFilesPasteboardStorage), so that another
 //     program receives them as files.
 //   - A press on a row that is not selected selects it on its release; when the pointer moves
 //     far enough first, that row alone is dragged and the selection stays as it was.
@@ -20,7 +20,7 @@
 // Main thread only.
 #pragma once
 
-#include "editing/pasteboard/LNFilesPastboardStorageDataSource.h"
+#include "editing/pasteboard/LNFilesPasteboardStorageDataSource.h"
 #include "views/folders/LNOSXFileCellDataSource.h"
 #include "views/folders/LNOSXFileCellDelegate.h"
 #include "views/lock/LNPasswordController.h"
@@ -34,14 +34,14 @@
 
 class DMDocumentInfo;
 class LNFileManagerOutlineViewDelegate;
-class LNFilesPastboardStorage;
+class LNFilesPasteboardStorage;
 class LNOSXFileCell;
 
 class LNFileManagerOutlineView : public KSNSOutlineView,
                                  public LNOSXFileCellDelegate,
                                  public LNOSXFileCellDataSource,
                                  public LNPasswordControllerDelegate,
-                                 public LNFilesPastboardStorageDataSource
+                                 public LNFilesPasteboardStorageDataSource
 {
     Q_OBJECT
 public:
@@ -60,8 +60,8 @@ public:
     bool showModificationDate() const { return m_showModificationDate; }
     QString documentIDForPasswordAction() const { return m_documentIDForPasswordAction; }
     // The open PIN sheet; it deletes itself when it ends.
-    LNPasswordController *passwordControll() const { return m_passwordControll; }
-    LNFilesPastboardStorage *filesPasteBoard() const { return m_filesPasteBoard.get(); }
+    LNPasswordController *passwordControl() const { return m_passwordControl; }
+    LNFilesPasteboardStorage *filesPasteBoard() const { return m_filesPasteBoard.get(); }
 
     void setTableViewBackgroundColor(const QColor &color) override;
 
@@ -98,10 +98,10 @@ public:
     bool osxFileCellISFolder(LNOSXFileCell *cell) override;
     bool osxFileCellCanSetPassword(LNOSXFileCell *cell) override;
     bool osxFileCellISDownloading(LNOSXFileCell *cell) override;
-    bool osxfileShouldShowModificationDate() override { return m_showModificationDate; }
+    bool fileCellShouldShowModificationDate() override { return m_showModificationDate; }
 
     // ---- LNOSXFileCellDelegate ------------------------------------------------------------------
-    void osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *cell, qint64 index) override;
+    void osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *cell, qint64 index) override;
     bool osxFileCellExpandCollapse(LNOSXFileCell *cell) override;
     void osxFileCellLock(LNOSXFileCell *cell) override;
     void osxFileCellShouldChangePassword(LNOSXFileCell *cell) override;
@@ -113,7 +113,7 @@ public:
     void osxFileCellAddNewItemGroup(LNOSXFileCell *cell, bool group) override;
 
     // ---- PIN sheets -----------------------------------------------------------------------------
-    void showPasswordControllWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell);
+    void showPasswordControlWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell);
     // The sheet of the type for the document, window-modal over the tree's window; a sheet still
     // open is cancelled first. An ID that names no document opens nothing.
     void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);
@@ -121,16 +121,16 @@ public:
     void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) override;
     void didEndSheet();
 
-    // ---- LNFilesPastboardStorageDataSource ------------------------------------------------------
-    QStringList filesPasteBoardstorageRootSelectedItemsIDsForItemsIDS(LNFilesPastboardStorage *storage,
+    // ---- LNFilesPasteboardStorageDataSource ------------------------------------------------------
+    QStringList filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(LNFilesPasteboardStorage *storage,
                                                                       const std::optional<QStringList> &ids) override;
-    KSTreeItemPtr filesPasteBoardstorageElementByID(LNFilesPastboardStorage *storage, const QString &id) override;
+    KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *storage, const QString &id) override;
 
 protected:
     KSNSTableCellView *defaultCellClass() const override;
-    KSRowViewDesignSuported *defaultRowView() const override;
-    void configurateKSNSTableCellView(KSNSTableCellView *cell) override;
-    void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    KSRowViewDesignSupported *defaultRowView() const override;
+    void configureKSNSTableCellView(KSNSTableCellView *cell) override;
+    void configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
     int tableViewHeightOfRow(qsizetype row) override;
     bool _expandAllInSearchMode() const override { return true; }
     bool _shouldHandleSelectionChange() const override;
@@ -162,8 +162,8 @@ private:
 
     bool m_showModificationDate = false;
     QString m_documentIDForPasswordAction;
-    QPointer<LNPasswordController> m_passwordControll;       // Owned by its window once shown.
-    std::unique_ptr<LNFilesPastboardStorage> m_filesPasteBoard;
+    QPointer<LNPasswordController> m_passwordControl;       // Owned by its window once shown.
+    std::unique_ptr<LNFilesPasteboardStorage> m_filesPasteBoard;
     MenuCell *m_menuCell = nullptr;                           // Owned (a hidden child); made on first use.
     FileImporter m_fileImporter;
     // A press on a row that was not selected: selected on its release unless a drag starts.

@@ -52,10 +52,10 @@ int topFromBottom(qreal containerHeight, qreal bottom, qreal height)
 LNOSXFileCell::LNOSXFileCell(QWidget *parent)
     : KSTableCellViewDesignSupported(parent, new LNManagerTextView)
     , m_markView(new QWidget(this))
-    , m_folderButton(new KSDesignSuportedButton(mainView()))
-    , m_lockButton(new KSDesignSuportedButton(mainView()))
+    , m_folderButton(new KSDesignSupportedButton(mainView()))
+    , m_lockButton(new KSDesignSupportedButton(mainView()))
     , m_progressIndicator(new KSProgressIndicator(mainView()))
-    , m_dateLalbel(new QLabel(mainView()))
+    , m_dateLabel(new QLabel(mainView()))
     , m_updateTimer(new QTimer(this))
 {
     m_markView->setAutoFillBackground(true);
@@ -65,11 +65,11 @@ LNOSXFileCell::LNOSXFileCell(QWidget *parent)
     m_lockButton->hide();
     m_progressIndicator->resize(spinnerSide, spinnerSide);
     m_progressIndicator->hide();
-    m_dateLalbel->setFont(FontMostUsed::helveticaNeueOfSize(10));
-    m_dateLalbel->hide();
+    m_dateLabel->setFont(FontMostUsed::helveticaNeueOfSize(10));
+    m_dateLabel->hide();
     m_updateTimer->setInterval(downloadPollMilliseconds);
     connect(m_updateTimer, &QTimer::timeout, this, &LNOSXFileCell::checkDownloadingState);
-    connect(m_folderButton, &QAbstractButton::clicked, this, &LNOSXFileCell::foderButtonPressed);
+    connect(m_folderButton, &QAbstractButton::clicked, this, &LNOSXFileCell::folderButtonPressed);
     connect(m_lockButton, &QAbstractButton::clicked, this, &LNOSXFileCell::lockButtonPressed);
 
     calculateDefaultIconSizes();
@@ -114,12 +114,12 @@ void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
         return;
     }
     const bool folder = info->isGroup();
-    const bool showsDate = !folder && m_dataSource && m_dataSource->osxfileShouldShowModificationDate();
-    m_dateLalbel->setVisible(showsDate);
+    const bool showsDate = !folder && m_dataSource && m_dataSource->fileCellShouldShowModificationDate();
+    m_dateLabel->setVisible(showsDate);
     // The time of the outline's last change, which it carries with it (to other computers, through
     // an export and an import), not the date of its file here, which is unknown until it is saved.
     if (const auto *document = dynamic_cast<const DMDocument *>(info); showsDate && document)
-        m_dateLalbel->setText(dateText(document->lastModificationTime()));
+        m_dateLabel->setText(dateText(document->lastModificationTime()));
 
     setIsSecure(info->isSecure());
     setIsDownLoading(info->isDownloading());
@@ -206,7 +206,7 @@ void LNOSXFileCell::setIsSecure(bool secure)
         layoutCellItems();
 }
 
-void LNOSXFileCell::foderButtonPressed()
+void LNOSXFileCell::folderButtonPressed()
 {
     // The click has already flipped a folder's icon; the tree decides what it shows.
     if (m_shouldExpandAll || !m_delegate) {
@@ -234,9 +234,9 @@ void LNOSXFileCell::startEditingTitle()
     titleView()->selectAll();
 }
 
-void LNOSXFileCell::textViewdDidBecomeFirstResponder(LNTextView *textView)
+void LNOSXFileCell::textViewDidBecomeFirstResponder(LNTextView *textView)
 {
-    KSTableCellViewDesignSupported::textViewdDidBecomeFirstResponder(textView);
+    KSTableCellViewDesignSupported::textViewDidBecomeFirstResponder(textView);
     if (textView == titleView())
         setEditingState(true);
 }
@@ -337,11 +337,11 @@ void LNOSXFileCell::layoutCellItems()
     const int mainHeight = mainView()->height();
     const int x = insets.left();
     const int width = qMax(mainWidth - (insets.left() + insets.right()), 0);
-    const bool showsDate = !m_dateLalbel->isHidden();
+    const bool showsDate = !m_dateLabel->isHidden();
     const int bottom = showsDate ? mainHeight - 20 : int(std::floor(mainHeight / 2.0 - 7));
     const int top = topFromBottom(mainHeight, bottom, titleHeight);
     titleView()->setGeometry(x, top, width, titleHeight);
-    m_dateLalbel->setGeometry(x, top + titleHeight, width, dateHeight);
+    m_dateLabel->setGeometry(x, top + titleHeight, width, dateHeight);
     m_progressIndicator->move(mainWidth - spinnerSide - 5, (mainHeight - spinnerSide) / 2);
     m_markView->setGeometry(0, 0, markWidth, height());
     showTitle();
@@ -368,8 +368,8 @@ void LNOSXFileCell::setBackgroundStyle(bool rowSelected)
 {
     m_rowSelected = rowSelected;
     const bool highlighted = rowSelected && isActive();
-    m_folderButton->setHigligted(highlighted);
-    m_lockButton->setHigligted(highlighted);
+    m_folderButton->setHighlighted(highlighted);
+    m_lockButton->setHighlighted(highlighted);
     applyColors(KSDesignStyleManager::instance().designStyle());
 }
 
@@ -386,14 +386,14 @@ void LNOSXFileCell::applyColors(KSDesignStyle style)
     titleView()->setPalette(title);
     // White only where the selection is drawn strongly: on the inactive tree's pale selection a
     // white date would not be readable.
-    QPalette date = m_dateLalbel->palette();
+    QPalette date = m_dateLabel->palette();
     date.setColor(QPalette::WindowText, m_rowSelected && isActive() ? QColor(Qt::white)
                                                                      : ColorPlus::colorWithHEX(dark ? 0x919BA3 : 0x8A8A8A));
-    m_dateLalbel->setPalette(date);
+    m_dateLabel->setPalette(date);
     titleView()->viewport()->update();
 }
 
-std::optional<QString> LNOSXFileCell::designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *,
+std::optional<QString> LNOSXFileCell::designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
                                                                                             const QString &name,
                                                                                             KSDesignStyle)
 {
@@ -504,7 +504,7 @@ void LNOSXFileCell::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentCon
 {
     const qint64 mark = index == KSNotFound ? 0 : qint64(index) + 1;
     if (m_delegate)
-        m_delegate->osxFileCellDidChangeMarcColorIndex(this, mark);
+        m_delegate->osxFileCellDidChangeMarkColorIndex(this, mark);
     setMarkColor(mark);
     if (m_theMenu)
         m_theMenu->close();

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "foundation/controls/KSColorSegmentControl.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "views/table/KSTableCellViewDesignSupported.h"
 
 #include <QPointer>
@@ -31,7 +31,7 @@ class QTimer;
 class LNOSXFileCell : public KSTableCellViewDesignSupported,
                      public KSColorSegmentControlDataSource,
                      public KSColorSegmentControlDelegate,
-                     public KSDesignSuportedButtonDataSource
+                     public KSDesignSupportedButtonDataSource
 {
     Q_OBJECT
 public:
@@ -45,10 +45,10 @@ public:
     void setFileCellDataSource(LNOSXFileCellDataSource *dataSource);
 
     QWidget *markView() const { return m_markView; }
-    KSDesignSuportedButton *folderButton() const { return m_folderButton; }
-    KSDesignSuportedButton *lockButton() const { return m_lockButton; }
+    KSDesignSupportedButton *folderButton() const { return m_folderButton; }
+    KSDesignSupportedButton *lockButton() const { return m_lockButton; }
     KSProgressIndicator *progressIndicator() const { return m_progressIndicator; }
-    QLabel *dateLalbel() const { return m_dateLalbel; }
+    QLabel *dateLabel() const { return m_dateLabel; }
     // The context menu last built (owned), or nullptr.
     QMenu *theMenu() const;
     // The download poll: runs only while the row's document downloads.
@@ -84,7 +84,7 @@ public:
 
     // Whole title selected for editing ("Rename" calls it).
     void startEditingTitle() override;
-    void textViewdDidBecomeFirstResponder(LNTextView *textView) override;
+    void textViewDidBecomeFirstResponder(LNTextView *textView) override;
     void textDidEndEditing(LNTextView *textView) override;
     // Return ends the edit.
     bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;
@@ -112,7 +112,7 @@ public:
     void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
 
     // Icons of a selected row are already white in both styles.
-    std::optional<QString> designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *button,
+    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *button,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override;
 
@@ -124,17 +124,17 @@ private:
     void updateSubviewsWithItem(const DMDocumentInfo &item);
     void updateIconPosition();
     void placeLockButton();
-    void foderButtonPressed();
+    void folderButtonPressed();
     void lockButtonPressed();
     void setMarkColor(qint64 markColor);
     void applyColors(KSDesignStyle style);
     void showTitle();
 
     QWidget *m_markView;
-    KSDesignSuportedButton *m_folderButton;
-    KSDesignSuportedButton *m_lockButton;
+    KSDesignSupportedButton *m_folderButton;
+    KSDesignSupportedButton *m_lockButton;
     KSProgressIndicator *m_progressIndicator;
-    QLabel *m_dateLalbel;
+    QLabel *m_dateLabel;
     QTimer *m_updateTimer;
     QPointer<QMenu> m_theMenu;
     QString m_iconName;

@@ -18,5 +18,5 @@ public:
     virtual bool osxFileCellCanSetPassword(LNOSXFileCell *cell) = 0;
     virtual bool osxFileCellISDownloading(LNOSXFileCell *cell) = 0;
     // Whether document rows show their modification date.
-    virtual bool osxfileShouldShowModificationDate() = 0;
+    virtual bool fileCellShouldShowModificationDate() = 0;
 };

@@ -12,7 +12,7 @@ class LNOSXFileCellDelegate : public KSNSTableCellViewDelegate
 {
 public:
     // The mark colour chosen in the context menu: 1 to 7, or 0 for none.
-    virtual void osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *cell, qint64 index) = 0;
+    virtual void osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *cell, qint64 index) = 0;
     // The folder icon was clicked: expand or collapse; answers whether the folder is now open.
     virtual bool osxFileCellExpandCollapse(LNOSXFileCell *cell) = 0;
     // The lock icon was clicked.

@@ -3,7 +3,7 @@
 #include "foundation/design/ColorPlus.h"
 
 LNOSXFileRowView::LNOSXFileRowView(QWidget *parent)
-    : KSRowViewDesignSuported(parent)
+    : KSRowViewDesignSupported(parent)
 {
     registerDesignItem();
 }

@@ -2,9 +2,9 @@
 // the tree is the window's active outline.
 #pragma once
 
-#include "views/table/KSRowViewDesignSuported.h"
+#include "views/table/KSRowViewDesignSupported.h"
 
-class LNOSXFileRowView : public KSRowViewDesignSuported
+class LNOSXFileRowView : public KSRowViewDesignSupported
 {
     Q_OBJECT
 public:

@@ -5,14 +5,14 @@
 #include <QPainter>
 
 LNFontRowView::LNFontRowView(QWidget *parent)
-    : KSRowViewDesignSuported(parent)
+    : KSRowViewDesignSupported(parent)
 {
     registerDesignItem();
 }
 
 void LNFontRowView::applyDesignStyle(KSDesignStyle style)
 {
-    KSRowViewDesignSuported::applyDesignStyle(style);
+    KSRowViewDesignSupported::applyDesignStyle(style);
     setSelectColor(ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x384752 : 0xE0E0E0));
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "foundation/controls/KSFontSizeCellProvider.h"
-#include "views/table/KSRowViewDesignSuported.h"
+#include "views/table/KSRowViewDesignSupported.h"
 
-class LNFontRowView : public KSRowViewDesignSuported, public KSFontSizeRowView
+class LNFontRowView : public KSRowViewDesignSupported, public KSFontSizeRowView
 {
     Q_OBJECT
 public:

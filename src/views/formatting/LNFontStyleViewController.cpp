@@ -46,7 +46,7 @@ void LNFontStyleViewController::showFontStyle()
 {
     if (!m_contentView)
         return;
-    for (KSDesignSuportedButton *button : buttons()) {
+    for (KSDesignSupportedButton *button : buttons()) {
         const auto tag = LNFontStyleMask(button->property("tag").toULongLong());
         button->setChecked(tag != LNFontStyleClear && (m_fontStyle & tag));
     }
@@ -59,10 +59,10 @@ void LNFontStyleViewController::setColorIndex(qint64 color)
         m_colorControl->setSelectedIndex(m_colorIndex >= 0 ? m_colorIndex : KSNotFound);
 }
 
-QList<KSDesignSuportedButton *> LNFontStyleViewController::buttons() const
+QList<KSDesignSupportedButton *> LNFontStyleViewController::buttons() const
 {
-    QList<KSDesignSuportedButton *> all;
-    for (KSDesignSuportedButton *button : {m_strikethroughBtn, m_underlineBtn, m_italicBtn, m_boldBtn, m_subscriptBtn})
+    QList<KSDesignSupportedButton *> all;
+    for (KSDesignSupportedButton *button : {m_strikethroughBtn, m_underlineBtn, m_italicBtn, m_boldBtn, m_subscriptBtn})
         if (button)
             all << button;
     return all;
@@ -105,10 +105,10 @@ QWidget *LNFontStyleViewController::loadView()
     return view;
 }
 
-KSDesignSuportedButton *LNFontStyleViewController::makeButton(QWidget *parent, LNFontStyleMask tag,
+KSDesignSupportedButton *LNFontStyleViewController::makeButton(QWidget *parent, LNFontStyleMask tag,
                                                               const QString &image, int column)
 {
-    auto *button = new KSDesignSuportedButton(parent);
+    auto *button = new KSDesignSupportedButton(parent);
     button->setObjectName(image);
     button->setProperty("tag", QVariant::fromValue<qulonglong>(tag));
     button->setCheckable(true);
@@ -116,11 +116,11 @@ KSDesignSuportedButton *LNFontStyleViewController::makeButton(QWidget *parent, L
     button->setImageName(image);
     button->setAlternativeImageName(image + QStringLiteral("_sel"));
     button->setGeometry(margin + column * (buttonWidth + buttonGap), margin, buttonWidth, buttonHeight);
-    connect(button, &KSDesignSuportedButton::clicked, this, [this, button] { fontStyleBtnPressed(button); });
+    connect(button, &KSDesignSupportedButton::clicked, this, [this, button] { fontStyleBtnPressed(button); });
     return button;
 }
 
-void LNFontStyleViewController::fontStyleBtnPressed(KSDesignSuportedButton *button)
+void LNFontStyleViewController::fontStyleBtnPressed(KSDesignSupportedButton *button)
 {
     const auto tag = LNFontStyleMask(button->property("tag").toULongLong());
     if (tag == LNFontStyleClear) {

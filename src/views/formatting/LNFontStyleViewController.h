@@ -7,9 +7,9 @@
 #pragma once
 
 #include "foundation/controls/KSColorSegmentControl.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSViewController.h"
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "model/document/DMDocumentInnerObject.h"
 
 #include <QList>
@@ -33,7 +33,7 @@ public:
 class LNFontStyleViewController : public KSViewController,
                                   public KSColorSegmentControlDataSource,
                                   public KSColorSegmentControlDelegate,
-                                  public KSDesignStyleSuportedProtocol
+                                  public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:
@@ -57,18 +57,18 @@ public:
 
     // Built with the view (null before, and again once a menu that took the view has gone);
     // owned by the view.
-    KSDesignSuportedButton *strikethroughBtn() const { return m_strikethroughBtn; }
-    KSDesignSuportedButton *underlineBtn() const { return m_underlineBtn; }
-    KSDesignSuportedButton *italicBtn() const { return m_italicBtn; }
-    KSDesignSuportedButton *boldBtn() const { return m_boldBtn; }
-    KSDesignSuportedButton *subscriptBtn() const { return m_subscriptBtn; }
+    KSDesignSupportedButton *strikethroughBtn() const { return m_strikethroughBtn; }
+    KSDesignSupportedButton *underlineBtn() const { return m_underlineBtn; }
+    KSDesignSupportedButton *italicBtn() const { return m_italicBtn; }
+    KSDesignSupportedButton *boldBtn() const { return m_boldBtn; }
+    KSDesignSupportedButton *subscriptBtn() const { return m_subscriptBtn; }
     QWidget *colorView() const { return m_colorView; }
     QWidget *separateView() const { return m_separateView; }
     KSColorSegmentControl *colorControl() const { return m_colorControl; }
 
     // The action of the five buttons: the clear button clears everything shown and asks the
     // delegate to clear; a toggle reports its bit as set or undone by its new state.
-    void fontStyleBtnPressed(KSDesignSuportedButton *button);
+    void fontStyleBtnPressed(KSDesignSupportedButton *button);
 
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
     QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
@@ -84,10 +84,10 @@ protected:
 
     // The view once built, without building it (null before and after a menu took it away).
     QWidget *contentView() const { return m_contentView; }
-    QList<KSDesignSuportedButton *> buttons() const;
+    QList<KSDesignSupportedButton *> buttons() const;
 
 private:
-    KSDesignSuportedButton *makeButton(QWidget *parent, LNFontStyleMask tag, const QString &image, int column);
+    KSDesignSupportedButton *makeButton(QWidget *parent, LNFontStyleMask tag, const QString &image, int column);
     void showFontStyle();
 
     LNFontStyleMask m_fontStyle = 0;
@@ -96,11 +96,11 @@ private:
 
     // Owned by the view, which the base owns.
     QPointer<QWidget> m_contentView;
-    QPointer<KSDesignSuportedButton> m_strikethroughBtn;
-    QPointer<KSDesignSuportedButton> m_underlineBtn;
-    QPointer<KSDesignSuportedButton> m_italicBtn;
-    QPointer<KSDesignSuportedButton> m_boldBtn;
-    QPointer<KSDesignSuportedButton> m_subscriptBtn;
+    QPointer<KSDesignSupportedButton> m_strikethroughBtn;
+    QPointer<KSDesignSupportedButton> m_underlineBtn;
+    QPointer<KSDesignSupportedButton> m_italicBtn;
+    QPointer<KSDesignSupportedButton> m_boldBtn;
+    QPointer<KSDesignSupportedButton> m_subscriptBtn;
     QPointer<QWidget> m_colorView;
     QPointer<QWidget> m_separateView;
     QPointer<KSColorSegmentControl> m_colorControl;

@@ -18,7 +18,7 @@ void LNFontStyleViewControllerForMenu::viewDidLoad()
     QWidget *separator = separateView();
     separator->setGeometry(separator->x(), separator->y(), separator->width(), 2);
     const KSDesignStyle style = KSDesignStyleManager::instance().designStyle();
-    for (KSDesignSuportedButton *button : buttons()) {
+    for (KSDesignSupportedButton *button : buttons()) {
         button->setDataSource(this);
         button->applyDesignStyle(style);
     }
@@ -34,8 +34,8 @@ void LNFontStyleViewControllerForMenu::applyDesignStyle(KSDesignStyle style)
     contentView()->setAutoFillBackground(false);  // the menu's own background shows through
 }
 
-std::optional<QString> LNFontStyleViewControllerForMenu::designSuportedButtonImageNameForSourceNameDesignStyle(
-    KSDesignSuportedButton *, const QString &name, KSDesignStyle style)
+std::optional<QString> LNFontStyleViewControllerForMenu::designSupportedButtonImageNameForSourceNameDesignStyle(
+    KSDesignSupportedButton *, const QString &name, KSDesignStyle style)
 {
     return designStyleImageName(name, style);
 }

@@ -6,7 +6,7 @@
 
 class QWidgetAction;
 
-class LNFontStyleViewControllerForMenu : public LNFontStyleViewController, public KSDesignSuportedButtonDataSource
+class LNFontStyleViewControllerForMenu : public LNFontStyleViewController, public KSDesignSupportedButtonDataSource
 {
     Q_OBJECT
 public:
@@ -17,7 +17,7 @@ public:
     QWidgetAction *makeMenuAction(QObject *parent);
 
     void applyDesignStyle(KSDesignStyle style) override;
-    std::optional<QString> designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *button,
+    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *button,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override;
 

@@ -40,7 +40,7 @@ void LNFontView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
 {
     const qint64 size = smallestFontSize + index;
     if (m_delegate)
-        m_delegate->fontViewDidChageFontSize(size);
+        m_delegate->fontViewDidChangeFontSize(size);
     setFontSize(size);
 }
 

@@ -8,7 +8,7 @@ class LNFontViewDelegate
 public:
     virtual ~LNFontViewDelegate() = default;
     // The user chose a size; the view shows it once the delegate has answered.
-    virtual void fontViewDidChageFontSize(qint64 size) = 0;
+    virtual void fontViewDidChangeFontSize(qint64 size) = 0;
 };
 
 class LNFontView : public KSComboboxViewDesignSupported

@@ -23,7 +23,7 @@ enum LNToolBarItemType : int {
     LNToolBarItemTypeAddRow = 17,
     LNToolBarItemTypeAddChild = 18,
     LNToolBarItemTypeAddAunt = 19,
-    LNToolBarItemTypeExpandColapseAll = 20,
+    LNToolBarItemTypeExpandCollapseAll = 20,
     LNToolBarItemTypeCheckUncheckAll = 21,
     LNToolBarItemTypeUndo = 22,
     LNToolBarItemTypeRedo = 23,

@@ -28,7 +28,7 @@ QHash<QString, LNToolBarItemType> LNToolbarItemsManager::toolBarItemsDictionary(
     return table;
 }
 
-LNToolBarItemType LNToolbarItemsManager::itemTypeForIdentifire(const QString &identifier)
+LNToolBarItemType LNToolbarItemsManager::itemTypeForIdentifier(const QString &identifier)
 {
     return toolBarItemsDictionary().value(identifier, LNToolBarItemTypeNone);
 }

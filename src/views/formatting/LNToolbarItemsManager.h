@@ -17,7 +17,7 @@ public:
     // Toolbar identifier ("comment", "up", "fontStyle", ...) to button type, 27 entries.
     static QHash<QString, LNToolBarItemType> toolBarItemsDictionary();
     // LNToolBarItemTypeNone for an identifier not in the table.
-    static LNToolBarItemType itemTypeForIdentifire(const QString &identifier);
+    static LNToolBarItemType itemTypeForIdentifier(const QString &identifier);
 
     // The row filter's titles, translated, in LNFilterState order.
     static QStringList filtersItem();

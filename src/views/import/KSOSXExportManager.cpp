@@ -4,11 +4,11 @@
 #include "foundation/core/ObjectCompleteOnce.h"
 #include "foundation/core/ObjectPlus.h"
 #include "foundation/system/AlertBlocks.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/store/KSDocumentManager.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +76,7 @@ KSDocumentManager &KSOSXExportManager::store() const
 
 QString KSOSXExportManager::getEventUrlForAppWithUrlScheme(const QString &scheme)
 {
-    return u"%1:///post?GetEvents_BackUrl=%2"_s.arg(scheme, BundleAppParametrs::appUrlScheme());
+    return u"%1:///post?GetEvents_BackUrl=%2"_s.arg(scheme, BundleAppParameters::appUrlScheme());
 }
 
 bool KSOSXExportManager::isEmptyAnswer(const QUrl &url)
@@ -165,7 +165,7 @@ QString KSOSXExportManager::previousVersionSchemeWord() const
 
 std::optional<KSExportAppStructure> KSOSXExportManager::exportAppStructure() const
 {
-    const QString own = BundleAppParametrs::bundleIdentifier();
+    const QString own = BundleAppParameters::bundleIdentifier();
     const QList<KSExportAppStructure> editions = exportStructuresArray();
     const auto ownEntry = std::find_if(editions.begin(), editions.end(),
                                        [&](const KSExportAppStructure &app) { return app.bundleIdentifier == own; });
@@ -225,7 +225,7 @@ bool KSOSXExportManager::handleOpenURL(const QUrl &)
 
 void KSOSXExportManager::reportImportedCount(qsizetype count)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(u"Upgrade"_s, u"Imported docs"_s, u"Docs count"_s,
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Upgrade"_s, u"Imported docs"_s, u"Docs count"_s,
                                                                   double(count));
 }
 

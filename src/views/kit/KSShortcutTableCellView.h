@@ -8,7 +8,7 @@
 // the row then shows its data source's shortcut again.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/kit/KSKeyCombo.h"
 
 #include <QString>
@@ -19,7 +19,7 @@ class QLabel;
 class KSShortcutTableCellViewDataSource;
 class KSShortcutTableCellViewDelegate;
 
-class KSShortcutTableCellView : public QWidget, public KSDesignStyleSuportedProtocol
+class KSShortcutTableCellView : public QWidget, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -56,7 +56,7 @@ enum LNShortcutType : int {
     LNShortcutTypeBold = 50,
     LNShortcutTypeItalic = 51,
     LNShortcutTypeUnderline = 52,
-    LNShortcutTypeStrikethrought = 53,
+    LNShortcutTypeStrikethrough = 53,
     LNShortcutTypeClearStyle = 54,
     LNShortcutTypeIncreaseFontSize = 55,
     LNShortcutTypeDecreaseFontSize = 56,

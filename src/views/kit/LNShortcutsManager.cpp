@@ -92,7 +92,7 @@ constexpr CommandEntry s_commands[] = {
     {LNShortcutTypeBold, "Bold", 11, Command, 0},
     {LNShortcutTypeItalic, "Italic", 34, Command, 0},
     {LNShortcutTypeUnderline, "Underline", 32, Command, 0},
-    {LNShortcutTypeStrikethrought, "Strikethrought", 7, Command | Shift, 0},
+    {LNShortcutTypeStrikethrough, "Strikethrought", 7, Command | Shift, 0},
     {LNShortcutTypeClearStyle, "Clear Style", NoKey, 0, 0},
     {LNShortcutTypeIncreaseFontSize, "Increase Font Size", 24, Command, 0},
     {LNShortcutTypeDecreaseFontSize, "Decrease Font Size", 27, Command, 0},
@@ -141,7 +141,7 @@ constexpr PreviousDefault s_previousDefaults[] = {
     {LNShortcutTypeShowHideCheckedRows, {Command | Control, 4}},
     {LNShortcutTypeShowHideUncheckedRows, {Control, 32}},
     {LNShortcutTypeAdjustRowHeights, {Control, 3}},
-    {LNShortcutTypeStrikethrought, {Command | Control, 40}},
+    {LNShortcutTypeStrikethrough, {Command | Control, 40}},
     {LNShortcutTypeIncreaseFontSize, {Command | Control, 69}},
     {LNShortcutTypeDecreaseFontSize, {Command | Control, 27}},
 };
@@ -228,7 +228,7 @@ QHash<QString, KSKeyCombo> LNShortcutsManager::defaultShortcutsDictionary()
             if (command.defaultCode != NoKey)
                 defaults.insert(QString::fromLatin1(command.identifier), {command.defaultFlags, command.defaultCode});
         }
-        if (KSLangSource::containJapaneOrChineseInputSources())
+        if (KSLangSource::containJapaneseOrChineseInputSources())
             defaults[QString::fromLatin1(AddNewRow)].flags = Command;
         return defaults;
     }();
@@ -300,7 +300,7 @@ void LNShortcutsManager::fixEnterShortcutForJapanese()
 {
     const QString identifier = QString::fromLatin1(AddNewRow);
     const bool plainReturn = keyComboForIdentifier(identifier) == KSKeyCombo{0, ReturnKey};
-    if (plainReturn && KSLangSource::containJapaneOrChineseInputSources())
+    if (plainReturn && KSLangSource::containJapaneseOrChineseInputSources())
         setKeyComboForIdentifier(KSKeyCombo{Command, ReturnKey}, identifier);
 }
 

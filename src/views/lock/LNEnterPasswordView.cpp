@@ -3,7 +3,7 @@
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/design/ColorPlus.h"
 #include "model/document/DMDocumentInfo.h"
-#include "views/lock/LNPasswordFoematter.h"
+#include "views/lock/LNPasswordFormatter.h"
 #include "views/lock/LNSecureTextField.h"
 #include "views/lock/LockImages.h"
 
@@ -64,7 +64,7 @@ LNEnterPasswordView::LNEnterPasswordView(QWidget *parent)
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::ClickFocus);
         field->setContextMenuPolicy(Qt::NoContextMenu);
-        auto *formatter = new LNPasswordFoematter(field);
+        auto *formatter = new LNPasswordFormatter(field);
         formatter->setMaximumLength(1);
         field->setValidator(formatter);
         field->setAccessibleName(tr("Digit %1 of the password").arg(i + 1));
@@ -77,7 +77,7 @@ LNEnterPasswordView::LNEnterPasswordView(QWidget *parent)
 
 LNEnterPasswordView::~LNEnterPasswordView() = default;
 
-void LNEnterPasswordView::setDocumentComplitionBlock(const std::shared_ptr<DMDocumentInfo> &document,
+void LNEnterPasswordView::setDocumentCompletionBlock(const std::shared_ptr<DMDocumentInfo> &document,
                                                      CompletionBlock block)
 {
     m_errorLabel->hide();

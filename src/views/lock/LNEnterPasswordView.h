@@ -31,7 +31,7 @@ public:
 
     // Starts a new entry for the document: every digit field empty, only the first enabled, the
     // error hidden, `passwordField` focused. The view keeps the document weakly.
-    void setDocumentComplitionBlock(const std::shared_ptr<DMDocumentInfo> &document, CompletionBlock block);
+    void setDocumentCompletionBlock(const std::shared_ptr<DMDocumentInfo> &document, CompletionBlock block);
     std::shared_ptr<DMDocumentInfo> document() const { return m_document.lock(); }
 
     // Whether the view took the key: Backspace with a digit to remove, or a key whose text holds

@@ -1,11 +1,11 @@
 #include "views/lock/LNPasswordController.h"
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/text/StringPlus.h"
 #include "views/lock/LNFieldBackView.h"
-#include "views/lock/LNPasswordFoematter.h"
+#include "views/lock/LNPasswordFormatter.h"
 #include "views/lock/LockImages.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ QString titleForType(LNPasswordControlType type)
 
 }  // namespace
 
-LNPasswordController *LNPasswordController::passwordControllWithType(LNPasswordControlType type,
+LNPasswordController *LNPasswordController::passwordControlWithType(LNPasswordControlType type,
                                                                      LNPasswordControllerDelegate *delegate,
                                                                      const QString &password)
 {
@@ -74,7 +74,7 @@ LNPasswordController::LNPasswordController(LNPasswordControlType type, LNPasswor
     m_titleLabel->setFont(titleFont);
     m_titleLabel->setGeometry(66, 28, kWidth - 66 - 48, 24);
 
-    m_cancelButton = new KSDesignSuportedButton(this);
+    m_cancelButton = new KSDesignSupportedButton(this);
     m_cancelButton->setImageName(QStringLiteral("cancel"));
     m_cancelButton->setAccessibleName(tr("Cancel"));
     m_cancelButton->setToolTip(tr("Cancel"));
@@ -136,7 +136,7 @@ QLineEdit *LNPasswordController::addField(LNFieldBackView **back, const QString 
     // A new PIN takes only 0 to 9, so that it can be typed into the unlock view. The current PIN
     // is taken as typed: one set elsewhere may hold other characters, and is compared as stored.
     if (digitsOnly) {
-        auto *formatter = new LNPasswordFoematter(field);
+        auto *formatter = new LNPasswordFormatter(field);
         formatter->setDigitsOnly(true);
         field->setValidator(formatter);
     }

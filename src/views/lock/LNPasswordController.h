@@ -10,12 +10,12 @@
 // delegate; Cancel, Escape or closing the window ends it without saving.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QDialog>
 #include <QString>
 
-class KSDesignSuportedButton;
+class KSDesignSupportedButton;
 class KSImageViewDesignSupported;
 class LNFieldBackView;
 class QLabel;
@@ -38,13 +38,13 @@ public:
     virtual void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) = 0;
 };
 
-class LNPasswordController : public QDialog, public KSDesignStyleSuportedProtocol
+class LNPasswordController : public QDialog, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:
     // A sheet of the type for a document whose PIN is `password` ("" for none). The caller owns
     // it until beginSheetForWindow().
-    static LNPasswordController *passwordControllWithType(LNPasswordControlType type,
+    static LNPasswordController *passwordControlWithType(LNPasswordControlType type,
                                                           LNPasswordControllerDelegate *delegate,
                                                           const QString &password);
     ~LNPasswordController() override;
@@ -70,7 +70,7 @@ public:
     LNFieldBackView *nPassBack() const { return m_nPassBack; }
     KSImageViewDesignSupported *lockImageView() const { return m_lockImageView; }
     QPushButton *saveButton() const { return m_saveButton; }
-    KSDesignSuportedButton *cancelButton() const { return m_cancelButton; }
+    KSDesignSupportedButton *cancelButton() const { return m_cancelButton; }
 
     void saveAction();
     void cancelAction();
@@ -109,6 +109,6 @@ private:
     LNFieldBackView *m_nPassBack = nullptr;
     KSImageViewDesignSupported *m_lockImageView = nullptr;
     QPushButton *m_saveButton = nullptr;
-    KSDesignSuportedButton *m_cancelButton = nullptr;
+    KSDesignSupportedButton *m_cancelButton = nullptr;
     int m_nextFieldY = 0;
 };

@@ -3,7 +3,7 @@
 #include "foundation/design/ColorPlus.h"
 
 LNSecureTextField::LNSecureTextField(QWidget *parent)
-    : KSTextFieldDesignSuported(parent)
+    : KSTextFieldDesignSupported(parent)
 {
     setAlignment(Qt::AlignCenter);
     registerDesignItem();
@@ -19,5 +19,5 @@ void LNSecureTextField::applyDesignStyle(KSDesignStyle style)
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Disabled, QPalette::Text, text);
     setPalette(palette);
-    KSTextFieldDesignSuported::applyDesignStyle(style);
+    KSTextFieldDesignSupported::applyDesignStyle(style);
 }

@@ -3,9 +3,9 @@
 // cell is centred on the field, which QLineEdit does itself.
 #pragma once
 
-#include "foundation/controls/KSTextFieldDesignSuported.h"
+#include "foundation/controls/KSTextFieldDesignSupported.h"
 
-class LNSecureTextField : public KSTextFieldDesignSuported
+class LNSecureTextField : public KSTextFieldDesignSupported
 {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@
 #include "views/outline/KSOutlineTableView.h"
 #include "views/outline/KSOutlineViewDelegate.h"
 #include "views/table/KSNSTableCellView.h"
-#include "views/table/KSRowViewDesignSuported.h"
+#include "views/table/KSRowViewDesignSupported.h"
 #include "views/text/LNTextView.h"
 
 #include <QApplication>
@@ -143,7 +143,7 @@ void KSNSOutlineView::setVerticalScroller(QScrollBar *scroller)
     table()->setVerticalScrollBar(scroller);
 }
 
-void KSNSOutlineView::setHorizontallScroller(QScrollBar *scroller)
+void KSNSOutlineView::setHorizontalScroller(QScrollBar *scroller)
 {
     table()->setHorizontalScrollBar(scroller);
 }
@@ -285,9 +285,9 @@ KSNSTableCellView *KSNSOutlineView::defaultCellClass() const
     return new KSNSTableCellView;
 }
 
-KSRowViewDesignSuported *KSNSOutlineView::defaultRowView() const
+KSRowViewDesignSupported *KSNSOutlineView::defaultRowView() const
 {
-    return new KSRowViewDesignSuported;
+    return new KSRowViewDesignSupported;
 }
 
 KSNSTableCellView *KSNSOutlineView::paintCell()
@@ -296,14 +296,14 @@ KSNSTableCellView *KSNSOutlineView::paintCell()
         m_paintCell = defaultCellClass();
         m_paintCell->setParent(this);
         m_paintCell->hide();
-        configurateKSNSTableCellView(m_paintCell);
+        configureKSNSTableCellView(m_paintCell);
     }
     return m_paintCell;
 }
 
 void KSNSOutlineView::configureCell(KSNSTableCellView *cell, const KSTreeItemPtr &item)
 {
-    configurateKSNSTableCellViewWithItem(cell, item);
+    configureKSNSTableCellViewWithItem(cell, item);
     cell->setIsActive(m_isActive);
     cell->configureViewWithItem(dynamic_cast<const KSTreeItemWithTitle *>(item.get()));
 }
@@ -338,7 +338,7 @@ KSNSTableCellView *KSNSOutlineView::liveCellForRow(qsizetype row)
     if (!m_liveCell) {
         m_liveCell = defaultCellClass();
         m_liveCell->setParent(table()->viewport());
-        configurateKSNSTableCellView(m_liveCell);
+        configureKSNSTableCellView(m_liveCell);
     }
     configureCell(m_liveCell, m_dataSource->outlineViewItemById(id));
     m_liveCell->show();
@@ -408,7 +408,7 @@ void KSNSOutlineView::prepareForReloadData()
     m_alreadyPrepare = true;
     m_saveSelectedArray.clear();
     if (m_dataSource) {
-        for (const qsizetype row : currentSellectedRowsArray()) {
+        for (const qsizetype row : currentSelectedRowsArray()) {
             if (const KSTreeItemPtr item = m_dataSource->outlineViewItemAtIndex(row))
                 m_saveSelectedArray << item->ID();
         }
@@ -432,7 +432,7 @@ void KSNSOutlineView::reloadData()
     }
     m_reloadingTable = true;
     KSOutlineTableView *table = this->table();
-    const bool tableHadFocus = WindowFirstResponder::isFirsresponderView(window(), table);
+    const bool tableHadFocus = WindowFirstResponder::isFirstResponderView(window(), table);
     // Rows may go: an edit still open would end on a row that is gone.
     if (m_editingCell)
         m_editingCell->breakEditing();
@@ -587,13 +587,13 @@ void KSNSOutlineView::selectAllItems()
     table()->selectAll();
 }
 
-qsizetype KSNSOutlineView::currentSellectedRowIndex() const
+qsizetype KSNSOutlineView::currentSelectedRowIndex() const
 {
     const int row = m_table ? m_table->selectedRow() : -1;
     return row < 0 ? KSNotFound : row;
 }
 
-QList<qsizetype> KSNSOutlineView::currentSellectedRowsArray() const
+QList<qsizetype> KSNSOutlineView::currentSelectedRowsArray() const
 {
     QList<qsizetype> rows;
     if (!m_table)
@@ -666,7 +666,7 @@ void KSNSOutlineView::moveSelectionToNextPotentialSelectionCell()
     scrollRowToVisible(path.row());
 }
 
-void KSNSOutlineView::moveSelectionToPreviosPotentialSelectionCell()
+void KSNSOutlineView::moveSelectionToPreviousPotentialSelectionCell()
 {
     const KSIndexPath path = indexPathForPreviousPotentialSelectionCell();
     if (path.isEmpty())
@@ -710,14 +710,14 @@ void KSNSOutlineView::scrollRowToVisible(qsizetype row)
 
 void KSNSOutlineView::scrollOutlineToFirstSelectedItem()
 {
-    const QList<qsizetype> rows = currentSellectedRowsArray();
+    const QList<qsizetype> rows = currentSelectedRowsArray();
     if (!rows.isEmpty())
         scrollRowToVisible(rows.first());
 }
 
 void KSNSOutlineView::scrollOutlineToLastSelectedItem()
 {
-    const QList<qsizetype> rows = currentSellectedRowsArray();
+    const QList<qsizetype> rows = currentSelectedRowsArray();
     if (!rows.isEmpty())
         scrollRowToVisible(rows.last());
 }
@@ -995,7 +995,7 @@ void KSNSOutlineView::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsig
     }
 }
 
-void KSNSOutlineView::outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &, unsigned)
+void KSNSOutlineView::outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &, unsigned)
 {
     prepareForReloadData();
 }
@@ -1152,7 +1152,7 @@ bool KSNSOutlineView::isFromOwnTable(const QMimeData *data) const
 
 void KSNSOutlineView::startDragOfSelectedRows()
 {
-    const QList<qsizetype> rows = currentSellectedRowsArray();
+    const QList<qsizetype> rows = currentSelectedRowsArray();
     QStringList ids;
     for (const qsizetype row : rows) {
         if (const KSTreeItemPtr item = m_dataSource ? m_dataSource->outlineViewItemAtIndex(row) : nullptr)

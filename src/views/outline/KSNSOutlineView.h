@@ -37,7 +37,7 @@ class KSNSTableCellView;
 class KSNSTableView;
 class KSOutlineTableView;
 class KSOutlineViewDelegate;
-class KSRowViewDesignSuported;
+class KSRowViewDesignSupported;
 class QAbstractScrollArea;
 class QDragMoveEvent;
 class QDropEvent;
@@ -87,8 +87,8 @@ public:
     QStringList saveSelectedArray() const { return m_saveSelectedArray; }
 
     // Stored for the view's owners; the view itself reads none of them.
-    bool edidting() const { return m_edidting; }
-    void setEdidting(bool on) { m_edidting = on; }
+    bool editing() const { return m_editing; }
+    void setEditing(bool on) { m_editing = on; }
     bool willDelete() const { return m_willDelete; }
     void setWillDelete(bool on) { m_willDelete = on; }
     bool isLoading() const { return m_isLoading; }
@@ -121,7 +121,7 @@ public:
     // ---- container and scrollers ----------------------------------------------------------------
     // The panes give LNScrollers; the table takes ownership.
     void setVerticalScroller(QScrollBar *scroller);
-    void setHorizontallScroller(QScrollBar *scroller);
+    void setHorizontalScroller(QScrollBar *scroller);
     // 0 (legacy scrollers) shows both scrollers when needed; any other style hides both.
     void scrollerStyleDidChange(int scrollerStyle);
     virtual void setTableViewBackgroundColor(const QColor &color);
@@ -150,15 +150,15 @@ public:
     void clearSelection() override;
     // As the table's own Select All: the rows are selected where they are, without scrolling.
     void selectAllItems() override;
-    qsizetype currentSellectedRowIndex() const override;
-    QList<qsizetype> currentSellectedRowsArray() const override;
+    qsizetype currentSelectedRowIndex() const override;
+    QList<qsizetype> currentSelectedRowsArray() const override;
     qsizetype countOfSelectedRows() const override;
     // The row after (or before) the selected one, wrapping around; none with nothing selected.
     virtual KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward);
     KSIndexPath indexPathForNextPotentialSelectionCell() override;
     KSIndexPath indexPathForPreviousPotentialSelectionCell() override;
     void moveSelectionToNextPotentialSelectionCell() override;
-    void moveSelectionToPreviosPotentialSelectionCell() override;
+    void moveSelectionToPreviousPotentialSelectionCell() override;
 
     // Selects the row; a new row's title is edited at once (scrolled into view), any other's
     // 0.2 s later.
@@ -179,7 +179,7 @@ public:
     QString editingItemId() const override { return m_editingItemID; }
 
     void willExpandAllItems() override {}
-    void willColapseAllItems() override {}
+    void willCollapseAllItems() override {}
     void scrollOutlineToFirstSelectedItem() override;
     void scrollOutlineToLastSelectedItem() override;
     void scrollSelectedRowToVisibleRect() override;
@@ -192,7 +192,7 @@ public:
                                         const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
                                        const KSTreeItemList &items) override;
-    void outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &item, unsigned event) override;
     // The table's rows are IDs: the row follows its item to the new ID.
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
 
@@ -242,10 +242,10 @@ protected:
     virtual KSNSTableCellView *defaultCellClass() const;
     // The row view that paints row backgrounds and the selection (the base's paints none of its
     // own, so the style's selection shows).
-    virtual KSRowViewDesignSuported *defaultRowView() const;
+    virtual KSRowViewDesignSupported *defaultRowView() const;
     // Once per new cell, and per item shown in it; empty here.
-    virtual void configurateKSNSTableCellView(KSNSTableCellView *cell) { Q_UNUSED(cell) }
-    virtual void configurateKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+    virtual void configureKSNSTableCellView(KSNSTableCellView *cell) { Q_UNUSED(cell) }
+    virtual void configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
     {
         Q_UNUSED(cell)
         Q_UNUSED(item)
@@ -351,7 +351,7 @@ private:
     KSOutlineTableView *m_table = nullptr;              // Owned (a child); made on first use.
     KSOutlineItemModel *m_model = nullptr;              // Owned (a child); made with the table.
     KSNSTableCellView *m_paintCell = nullptr;           // Owned (a hidden child); made on first use.
-    KSRowViewDesignSuported *m_rowView = nullptr;       // Owned (a hidden child); made on first use.
+    KSRowViewDesignSupported *m_rowView = nullptr;       // Owned (a hidden child); made on first use.
     QPointer<KSNSTableCellView> m_liveCell;             // Owned by the table's viewport.
     QPointer<KSNSTableCellView> m_editingCell;          // The live cell while it edits.
     QString m_dragSourceToken;  // marks the drags of this outline's table
@@ -375,7 +375,7 @@ private:
     QColor m_backColor;
     bool m_observesContainerFrame = false;
 
-    bool m_edidting = false;
+    bool m_editing = false;
     bool m_willDelete = false;
     bool m_isLoading = false;
     bool m_editable = false;

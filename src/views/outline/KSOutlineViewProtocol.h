@@ -29,13 +29,13 @@ public:
     virtual void selectRowWithItemID(const QString &id) = 0;
     virtual void selectRowWithIndexes(const QList<qsizetype> &rows) = 0;
     virtual void clearSelection() = 0;
-    virtual qsizetype currentSellectedRowIndex() const = 0;
-    virtual QList<qsizetype> currentSellectedRowsArray() const = 0;
+    virtual qsizetype currentSelectedRowIndex() const = 0;
+    virtual QList<qsizetype> currentSelectedRowsArray() const = 0;
     virtual qsizetype countOfSelectedRows() const = 0;
     virtual KSIndexPath indexPathForNextPotentialSelectionCell() = 0;
     virtual KSIndexPath indexPathForPreviousPotentialSelectionCell() = 0;
     virtual void moveSelectionToNextPotentialSelectionCell() = 0;
-    virtual void moveSelectionToPreviosPotentialSelectionCell() = 0;
+    virtual void moveSelectionToPreviousPotentialSelectionCell() = 0;
 
     // ---- title editing --------------------------------------------------------------------------
     virtual void startCellEditingWithIndexPathNewItem(const KSIndexPath &indexPath, bool newItem) = 0;
@@ -46,7 +46,7 @@ public:
 
     // ---- expansion and scrolling ----------------------------------------------------------------
     virtual void willExpandAllItems() = 0;
-    virtual void willColapseAllItems() = 0;
+    virtual void willCollapseAllItems() = 0;
     virtual void scrollOutlineToFirstSelectedItem() = 0;
     virtual void scrollOutlineToLastSelectedItem() = 0;
     virtual void scrollSelectedRowToVisibleRect() = 0;
@@ -66,7 +66,7 @@ public:
         Q_UNUSED(oldID)
         Q_UNUSED(newID)
     }
-    virtual void outlineViewWillUpdateWithoutNotificationsforItemEvent(const KSTreeItemPtr &item, unsigned event) = 0;
+    virtual void outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &item, unsigned event) = 0;
 
     // ---- operations that do nothing here --------------------------------------------------------
     virtual void scrollToTop() {}

@@ -99,7 +99,7 @@ void LNBaseManagerViewController::fileManagerViewControllerDidRenameItem(LNFileM
         m_delegate->manager_renameCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerReadOnleDidChangeForItem(LNFileManagerViewController *,
+void LNBaseManagerViewController::fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *,
                                                                                     const KSTreeItemPtr &item)
 {
     if (m_delegate && concernsOpenDocument(item))
@@ -126,7 +126,7 @@ void LNBaseManagerViewController::fileManagerViewControllerDidDeleteItem(LNFileM
         m_delegate->manager_closeCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerPropoceToLockDocument(
+void LNBaseManagerViewController::fileManagerViewControllerProposeToLockDocument(
     LNFileManagerViewController *, const std::shared_ptr<DMDocument> &document)
 {
     if (m_delegate)
@@ -162,7 +162,7 @@ void LNBaseManagerViewController::fileManagerViewControllerDidReloadData(LNFileM
 void LNBaseManagerViewController::fileManagerViewControllerDidDeleteAllOutlines(LNFileManagerViewController *)
 {
     if (m_delegate)
-        m_delegate->managerDidDeleteAllAoutlines(this);
+        m_delegate->managerDidDeleteAllOutlines(this);
 }
 
 void LNBaseManagerViewController::fileManagerViewControllerDidFinishFirstTitleEditing(

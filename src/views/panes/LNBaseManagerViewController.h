@@ -57,7 +57,7 @@ public:
     // The next three reach the window when the item is the open document or holds it.
     void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
                                                 const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerReadOnleDidChangeForItem(LNFileManagerViewController *controller,
+    void fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *controller,
                                                            const KSTreeItemPtr &item) override;
     void fileManagerViewControllerOptionForItemWithKeyDidUpdate(LNFileManagerViewController *controller,
                                                                 const KSTreeItemPtr &item,
@@ -65,7 +65,7 @@ public:
     // Closes the open document when the item is it or holds it.
     void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
                                                 const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerPropoceToLockDocument(LNFileManagerViewController *controller,
+    void fileManagerViewControllerProposeToLockDocument(LNFileManagerViewController *controller,
                                                         const std::shared_ptr<DMDocument> &document) override;
     // Selects and opens the document that was open at the last quit; a folder's ID is only
     // selected.

@@ -43,7 +43,7 @@ public:
                                               const std::shared_ptr<DMDocument> &document) = 0;
 
     // Optional. The list became empty.
-    virtual void managerDidDeleteAllAoutlines(LNBaseManagerViewController *manager) { Q_UNUSED(manager) }
+    virtual void managerDidDeleteAllOutlines(LNBaseManagerViewController *manager) { Q_UNUSED(manager) }
     // Optional. The document became locked again.
     virtual void managerProposeToLockDocument(LNBaseManagerViewController *manager,
                                               const std::shared_ptr<DMDocument> &document)

@@ -1,6 +1,6 @@
 #include "views/panes/LNBaseOutlineView.h"
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "views/controllers/KSOutlineViewController.h"
 #include "views/formatting/LNToolbarItemsManager.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -38,7 +38,7 @@ bool isMoveButton(LNToolBarItemType type)
 
 LNToolBarItemType itemTypeOfButton(const QObject *button)
 {
-    return button ? LNToolbarItemsManager::itemTypeForIdentifire(button->property("buttonIdentifire").toString())
+    return button ? LNToolbarItemsManager::itemTypeForIdentifier(button->property("buttonIdentifier").toString())
                   : LNToolBarItemTypeNone;
 }
 
@@ -101,7 +101,7 @@ bool LNBaseOutlineView::isSearchFieldEditing() const
     return m_outlineViewController->isSearchFieldEditing();
 }
 
-bool LNBaseOutlineView::isSomeFieldEditnig() const
+bool LNBaseOutlineView::isSomeFieldEditing() const
 {
     return isOutlineItemTitleEditing() || isSearchFieldEditing();
 }
@@ -135,7 +135,7 @@ void LNBaseOutlineView::shareMainMenuItemSelector(QAction *item)
 
 LNBaseOutlineView::LeftAction LNBaseOutlineView::leftAction() const
 {
-    if (m_outlineViewController->canCollapceSelected())
+    if (m_outlineViewController->canCollapseSelected())
         return LeftAction::Collapse;
     if (m_outlineViewController->canMoveSelectionUp())
         return LeftAction::SelectParent;
@@ -146,7 +146,7 @@ void LNBaseOutlineView::moveLeft()
 {
     switch (leftAction()) {
     case LeftAction::Collapse:
-        m_outlineViewController->collapceSelected();
+        m_outlineViewController->collapseSelected();
         break;
     case LeftAction::SelectParent:
         m_outlineViewController->moveSelectionUp();
@@ -163,7 +163,7 @@ void LNBaseOutlineView::moveRight()
 
 void LNBaseOutlineView::moveLeftAndModifySelection()
 {
-    m_outlineViewController->collapceAll();
+    m_outlineViewController->collapseAll();
 }
 
 void LNBaseOutlineView::moveRightAndModifySelection()
@@ -198,7 +198,7 @@ void LNBaseOutlineView::handleShortCut(ShortcutMenuItem *item)
         moveSelectionInDirection(directionOfCommand(type));
         break;
     case LNShortcutTypeBeginEndRowEditing:
-        if (isSomeFieldEditnig())
+        if (isSomeFieldEditing())
             endEditing();
         else if (hasSelectedItem())
             startTitleEditing();
@@ -242,12 +242,12 @@ bool LNBaseOutlineView::validateMenuItem(QAction *item)
     case LNShortcutTypeBeginEndRowEditing: {
         if (!isControlUnlocked())
             return false;
-        const bool editing = isSomeFieldEditnig();
+        const bool editing = isSomeFieldEditing();
         item->setText(editing ? tr("End Editing") : tr("Begin Row Editing"));
         return editing || hasSelectedItem();
     }
     case LNShortcutTypeExpandGroup:
-        return isControlUnlocked() && controller->canExpandSelected() && !isSomeFieldEditnig();
+        return isControlUnlocked() && controller->canExpandSelected() && !isSomeFieldEditing();
     case LNShortcutTypeCollapseGroup: {
         item->setText(tr("Collapse Group"));
         if (!isControlUnlocked())
@@ -255,13 +255,13 @@ bool LNBaseOutlineView::validateMenuItem(QAction *item)
         const LeftAction action = leftAction();
         if (action == LeftAction::SelectParent)
             item->setText(tr("Select Parent Group"));
-        return action != LeftAction::None && !isSomeFieldEditnig();
+        return action != LeftAction::None && !isSomeFieldEditing();
     }
     // Their keys (Shift+Right and Shift+Left) select text while a title is edited.
     case LNShortcutTypeExpandAll:
-        return isControlUnlocked() && controller->canExpandAll() && !isSomeFieldEditnig();
+        return isControlUnlocked() && controller->canExpandAll() && !isSomeFieldEditing();
     case LNShortcutTypeCollapseAll:
-        return isControlUnlocked() && controller->canCollapceAll() && !isSomeFieldEditnig();
+        return isControlUnlocked() && controller->canCollapseAll() && !isSomeFieldEditing();
     case LNShortcutTypeSwitchFocus:
         return m_callBack && m_callBack->baseOutlineView_CanSwitchFocus(this);
     case LNShortcutTypeDelete:
@@ -277,14 +277,14 @@ bool LNBaseOutlineView::validateMenuItem(QAction *item)
 
 // ---- toolbar ------------------------------------------------------------------------------------
 
-void LNBaseOutlineView::handleToolBarItem(KSDesignSuportedButton *button)
+void LNBaseOutlineView::handleToolBarItem(KSDesignSupportedButton *button)
 {
     const LNToolBarItemType type = itemTypeOfButton(button);
     if (isMoveButton(type)) {
         moveSelectionInDirection(directionOfToolBarItem(type));
-    } else if (type == LNToolBarItemTypeExpandColapseAll) {
-        if (m_outlineViewController->canCollapceAll())
-            m_outlineViewController->collapceAll();
+    } else if (type == LNToolBarItemTypeExpandCollapseAll) {
+        if (m_outlineViewController->canCollapseAll())
+            m_outlineViewController->collapseAll();
         else
             m_outlineViewController->expandAll();
     } else if (type == LNToolBarItemTypeDelete) {
@@ -292,7 +292,7 @@ void LNBaseOutlineView::handleToolBarItem(KSDesignSuportedButton *button)
     }
 }
 
-bool LNBaseOutlineView::toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSuportedButton *button)
+bool LNBaseOutlineView::toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSupportedButton *button)
 {
     Q_UNUSED(toolbarItem)
     const KSOutlineViewController *controller = m_outlineViewController.get();
@@ -301,10 +301,10 @@ bool LNBaseOutlineView::toolbarItemEnabledButton(QObject *toolbarItem, KSDesignS
         return isControlUnlocked() && !isSearchFieldEditing();
     if (isMoveButton(type))
         return isControlUnlocked() && controller->canMoveItemInDirection(directionOfToolBarItem(type));
-    if (type == LNToolBarItemTypeExpandColapseAll) {
+    if (type == LNToolBarItemTypeExpandCollapseAll) {
         const bool canExpand = controller->canExpandAll();
         button->setImageName(canExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
-        return isControlUnlocked() && (canExpand || controller->canCollapceAll());
+        return isControlUnlocked() && (canExpand || controller->canCollapseAll());
     }
     if (type == LNToolBarItemTypeDelete)
         return isControlUnlocked() && controller->canDeleteSelected();

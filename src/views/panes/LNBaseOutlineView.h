@@ -21,7 +21,7 @@
 
 #include <memory>
 
-class KSDesignSuportedButton;
+class KSDesignSupportedButton;
 class KSOutlineViewController;
 class LNBaseOutlineViewCallBack;
 enum KSOutlineMoveDirection : int;
@@ -58,7 +58,7 @@ public:
     bool isOutlineItemTitleEditing() const;
     bool isSearchFieldEditing() const;
     // Hook: a title or the search field; the editor pane adds a note being edited.
-    virtual bool isSomeFieldEditnig() const;
+    virtual bool isSomeFieldEditing() const;
 
     // ---- actions --------------------------------------------------------------------------------
     // The keyboard focus goes to the outline's table.
@@ -72,13 +72,13 @@ public:
     virtual void shareMainMenuItemSelector(QAction *item);
 
     // ---- toolbar --------------------------------------------------------------------------------
-    // The buttons carry their toolbar identifier in the property "buttonIdentifire". The moves,
+    // The buttons carry their toolbar identifier in the property "buttonIdentifier". The moves,
     // the expand/collapse-all button and delete act here; other buttons do nothing.
-    void handleToolBarItem(KSDesignSuportedButton *button);
+    void handleToolBarItem(KSDesignSupportedButton *button);
     // Whether the button is enabled; buttons the pane does not handle are. The expand/collapse-all
     // button also gets the image of what it will do ("expand" while any group can still be
     // opened, else "collapse"). `toolbarItem` is the item holding the button; the base needs none.
-    bool toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSuportedButton *button);
+    bool toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSupportedButton *button);
 
     // ---- menu items -----------------------------------------------------------------------------
     // Items that are no ShortcutMenuItem, and commands outside the row commands (6 to 37), are

@@ -1,10 +1,10 @@
 #include "views/panes/LNEditorViewController.h"
 
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/text/StringPlus.h"
 #include "model/document/DMDocument.h"
@@ -43,8 +43,8 @@ bool changesShownRows(const QString &key)
 {
     static const QStringList keys{
         DMDocument::fontSizeKey().name,          DMDocument::numerationStyleKey().name,
-        DMDocument::showCheckBoxKey().name,      DMDocument::hideCheckedEnementsKey().name,
-        DMDocument::hideUncheckedEnementsKey().name, DMDocument::resizebleLineForTextSizeKey().name,
+        DMDocument::showCheckBoxKey().name,      DMDocument::hideCheckedElementsKey().name,
+        DMDocument::hideUncheckedElementsKey().name, DMDocument::resizableLineForTextSizeKey().name,
         DMDocument::showNotesOnlyForSelectedRowKey().name, DMDocument::readOnlyKey().name};
     return keys.contains(key);
 }
@@ -53,9 +53,9 @@ bool changesShownRows(const QString &key)
 
 LNEditorViewController::LNEditorViewController(QWidget *parent)
     : LNBaseEditorViewController(new LNEditorOutlineViewController, parent)
-    , m_arrowButton(new KSDesignSuportedButton(this))
+    , m_arrowButton(new KSDesignSupportedButton(this))
     , m_syncControl(new LNSyncControl(this))
-    , m_newsButton(new KSDesignSuportedButton(this))
+    , m_newsButton(new KSDesignSupportedButton(this))
 {
     ensureEditorPaneImagesLoaded();
     setObjectName(QStringLiteral("editorViewController"));
@@ -66,7 +66,7 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     controller->setDataSource(this);
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setVerticalScroller(LNScroller::verticalScroller());
-    outline->setHorizontallScroller(LNScroller::horizontalScroller());
+    outline->setHorizontalScroller(LNScroller::horizontalScroller());
     m_backForwardManager.setDelegate(this);
 
     m_arrowButton->setObjectName(QStringLiteral("arrowButton"));
@@ -170,7 +170,7 @@ void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &sh
     editorModel()->setTreeItem(shown ? shown->context() : nullptr);
     if (!shown || !shown->context())
         return;
-    const DMDocumentDisplayAttribute attributes = shown->dispayAttribute();
+    const DMDocumentDisplayAttribute attributes = shown->displayAttribute();
     controller->setTableScrollOffset(attributes.scrollPosition);
     controller->selectOutlinesWithIDS(attributes.selectedItemsIDS);
 }
@@ -182,7 +182,7 @@ void LNEditorViewController::saveDisplayState()
     if (!shown)
         return;
     const LNEditorOutlineViewController *controller = editorOutlineViewController();
-    DMDocumentDisplayAttribute &attributes = shown->dispayAttribute();
+    DMDocumentDisplayAttribute &attributes = shown->displayAttribute();
     attributes.scrollPosition = controller->tableScrollOffset();
     attributes.selectedItemsIDS = controller->selectedOutlinesIDS().value_or(QStringList());
 }
@@ -193,7 +193,7 @@ void LNEditorViewController::updateTitle()
 {
     const std::shared_ptr<DMDocument> open = document();
     if (QWidget *topLevel = window())
-        topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParametrs::appName());
+        topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParameters::appName());
 }
 
 void LNEditorViewController::updateDocumentValueForKey(const QString &key)
@@ -246,7 +246,7 @@ void LNEditorViewController::updateSecureStateWithDocumentPassword(const std::sh
         outline->hide();
         outline->setEnabled(false);
         const QPointer<LNEditorViewController> self(this);
-        overlay->setDocumentComplitionBlock(locked, [self](bool) {
+        overlay->setDocumentCompletionBlock(locked, [self](bool) {
             if (self)
                 self->hidePassword();
         });
@@ -295,7 +295,7 @@ void LNEditorViewController::setIgnoreEvents(bool ignore)
         m_restoreEventsTimer.stop();
 }
 
-bool LNEditorViewController::insertCharacterToPasswordControllWithEvent(QKeyEvent *event)
+bool LNEditorViewController::insertCharacterToPasswordControlWithEvent(QKeyEvent *event)
 {
     return m_passwordView && event && m_passwordView->insertEvent(event);
 }
@@ -356,7 +356,7 @@ bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
 
 bool LNEditorViewController::searchViewShouldMoveBack(LNSearchView *)
 {
-    editorOutlineView()->moveSelectionToPreviosPotentialSelectionCell();
+    editorOutlineView()->moveSelectionToPreviousPotentialSelectionCell();
     return true;
 }
 
@@ -379,9 +379,9 @@ bool LNEditorViewController::isNoteEditing() const
     return editorOutlineView()->isNotesEditing();
 }
 
-bool LNEditorViewController::isSomeFieldEditnig() const
+bool LNEditorViewController::isSomeFieldEditing() const
 {
-    return LNBaseEditorViewController::isSomeFieldEditnig() || isNoteEditing();
+    return LNBaseEditorViewController::isSomeFieldEditing() || isNoteEditing();
 }
 
 bool LNEditorViewController::doesSelectedItemHasNote() const
@@ -407,7 +407,7 @@ void LNEditorViewController::setAnimateLoader(bool animate)
     if (animate == m_animateLoader)
         return;
     m_animateLoader = animate;
-    m_syncControl->setSynking(animate);
+    m_syncControl->setSyncing(animate);
 }
 
 void LNEditorViewController::setSyncControlToolTip(const QString &text)
@@ -648,10 +648,10 @@ qint32 LNEditorViewController::editorOutlineViewControllerFontSize()
     return open ? qint32(open->fontSize()) : 0;
 }
 
-bool LNEditorViewController::editorOutlineViewControllerAdjusHeightToFitText()
+bool LNEditorViewController::editorOutlineViewControllerAdjustHeightToFitText()
 {
     const std::shared_ptr<DMDocument> open = document();
-    return open && open->resizebleLineForTextSize();
+    return open && open->resizableLineForTextSize();
 }
 
 bool LNEditorViewController::editorOutlineViewController_showNotesOnlyForSelectedRow()
@@ -677,13 +677,13 @@ void LNEditorViewController::fileEditorViewControllerCreateOutlineWithItemsArray
 std::optional<bool> LNEditorViewController::fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *)
 {
     const std::shared_ptr<DMDocument> open = document();
-    return open && open->hideCheckedEnements();
+    return open && open->hideCheckedElements();
 }
 
 std::optional<bool> LNEditorViewController::fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *)
 {
     const std::shared_ptr<DMDocument> open = document();
-    return open && open->hideUncheckedEnements();
+    return open && open->hideUncheckedElements();
 }
 
 void LNEditorViewController::editorOutlineViewControllerNeedUpdateToolBar()

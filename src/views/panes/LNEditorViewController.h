@@ -18,7 +18,7 @@
 
 #include "editing/history/LNBackForwardManager.h"
 #include "editing/history/LNBackForwardManagerDelegate.h"
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSScheduler.h"
 #include "views/controllers/LNEditorOutlineViewControllerProtocols.h"
 #include "views/export/LNSavePanelView.h"
@@ -27,7 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 
-class KSDesignSuportedButton;
+class KSDesignSupportedButton;
 class LNEditorOutlineView;
 class LNEditorOutlineViewController;
 class LNEditorSearchViewDesignSupported;
@@ -40,8 +40,8 @@ class QUrl;
 
 class LNEditorViewController : public LNBaseEditorViewController,
                                public LNEditorOutlineViewControllerDelegate,
-                               public LNEditorOutlineViewControllerDataSorce,
-                               public KSDesignStyleSuportedProtocol,
+                               public LNEditorOutlineViewControllerDataSource,
+                               public KSDesignStyleSupportedProtocol,
                                public LNSavePanelViewDelegate,
                                public LNBackForwardManagerDelegate,
                                public LNEditorSearchViewDelegate,
@@ -63,9 +63,9 @@ public:
     LNFIleEditorOutlineViewModel *editorModel() const;
 
     // ---- the controls under the outline and the pane's parts ------------------------------------
-    KSDesignSuportedButton *arrowButton() const { return m_arrowButton; }
+    KSDesignSupportedButton *arrowButton() const { return m_arrowButton; }
     LNSyncControl *syncControl() const { return m_syncControl; }
-    KSDesignSuportedButton *newsButton() const { return m_newsButton; }
+    KSDesignSupportedButton *newsButton() const { return m_newsButton; }
     // The search bar while it is shown; none otherwise.
     LNEditorSearchViewDesignSupported *currentSearchView() const;
     // The PIN overlay while a locked document is shown; none otherwise.
@@ -103,7 +103,7 @@ public:
     // Setting it also clears it again after kIgnoreEventsInterval.
     void setIgnoreEvents(bool ignore);
     // Offers a key to the overlay; answers whether it took it (never without an overlay).
-    bool insertCharacterToPasswordControllWithEvent(QKeyEvent *event);
+    bool insertCharacterToPasswordControlWithEvent(QKeyEvent *event);
 
     // ---- search ---------------------------------------------------------------------------------
     // While the search bar shows, or while the outline searches.
@@ -112,7 +112,7 @@ public:
     // filter stays as it is then).
     void startSearch() override;
     bool isNoteEditing() const;
-    bool isSomeFieldEditnig() const override;
+    bool isSomeFieldEditing() const override;
     // Whether the current row has a note (true when no row is current).
     bool doesSelectedItemHasNote() const;
 
@@ -184,7 +184,7 @@ public:
     // ---- the outline controller's data source ---------------------------------------------------
     bool editorOutlineViewControllerNeedShowCheckBoxes() override;
     qint32 editorOutlineViewControllerFontSize() override;
-    bool editorOutlineViewControllerAdjusHeightToFitText() override;
+    bool editorOutlineViewControllerAdjustHeightToFitText() override;
     bool editorOutlineViewController_showNotesOnlyForSelectedRow() override;
     // Locked while no document's rows are shown or the document is locked.
     bool outlineViewControlerIsLocked(KSOutlineViewController *controller) override;
@@ -216,9 +216,9 @@ private:
     LNEnterPasswordView *passwordView();
     void layoutControls();
 
-    KSDesignSuportedButton *m_arrowButton = nullptr;  // Owned (children).
+    KSDesignSupportedButton *m_arrowButton = nullptr;  // Owned (children).
     LNSyncControl *m_syncControl = nullptr;
-    KSDesignSuportedButton *m_newsButton = nullptr;
+    KSDesignSupportedButton *m_newsButton = nullptr;
     QPointer<LNEditorSearchViewDesignSupported> m_searchView;  // The bar deletes itself after Done.
     LNEnterPasswordView *m_passwordView = nullptr;             // Owned (child).
     QPointer<QFileDialog> m_savePanel;

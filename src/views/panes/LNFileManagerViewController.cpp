@@ -197,7 +197,7 @@ void LNFileManagerViewController::fileManagerOutlineViewDuplicateItemWithID(cons
 
 void LNFileManagerViewController::duplicateSelected()
 {
-    const qsizetype row = view()->currentSellectedRowIndex();
+    const qsizetype row = view()->currentSelectedRowIndex();
     const qsizetype countBefore = model()->totalItemsCount();
     model()->duplicateSelected();
     if (model()->totalItemsCount() > countBefore)
@@ -281,7 +281,7 @@ void LNFileManagerViewController::checkSelection()
     LNFileManagerOutlineView *view = this->view();
     LNFileManagerViewModel *model = this->model();
     // A selected folder keeps the selection.
-    const qsizetype current = view->currentSellectedRowIndex();
+    const qsizetype current = view->currentSelectedRowIndex();
     if (isFound(current) && std::dynamic_pointer_cast<DMFolder>(model->itemAtIndex(current)))
         return;
     const auto rowOfID = [model](const QString &id) {
@@ -289,7 +289,7 @@ void LNFileManagerViewController::checkSelection()
         return item ? model->indexOfItem(item) : KSNotFound;
     };
     const qsizetype openRow = rowOfID(open->ID());
-    if (!isFound(openRow) || view->currentSellectedRowsArray().contains(openRow))
+    if (!isFound(openRow) || view->currentSelectedRowsArray().contains(openRow))
         return;
     // Another row's title being typed keeps its row.
     const KSNSTableCellView *editing = view->editingCell();
@@ -368,7 +368,7 @@ void LNFileManagerViewController::outlineViewModelDidFinishSync(LNFileManagerVie
 {
     view()->hideRefreshControl();
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerViewControllerDidFifnishSyncWithError(this, std::nullopt);
+        delegate->fileManagerViewControllerDidFinishSyncWithError(this, std::nullopt);
 }
 
 void LNFileManagerViewController::outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *)
@@ -433,9 +433,9 @@ void LNFileManagerViewController::outlineViewModelWillUpdateWithoutNotifications
     KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
 }
 
-void LNFileManagerViewController::outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNFileManagerViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
 {
-    KSOutlineViewController::outlineViewModelSouldSelectItemsWithIndexes(rows);
+    KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(rows);
 }
 
 void LNFileManagerViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model,
@@ -516,13 +516,13 @@ void LNFileManagerViewController::treeItemPropertyValueDidChangeForKeyOldValueNe
     if (key == QLatin1String("title")) {
         delegate->fileManagerViewControllerDidRenameItem(this, item);
     } else if (key == QLatin1String("readOnly")) {
-        delegate->fileManagerViewControllerReadOnleDidChangeForItem(this, item);
+        delegate->fileManagerViewControllerReadOnlyDidChangeForItem(this, item);
     } else if (key == QLatin1String("isUnLocked")) {
         const auto document = std::dynamic_pointer_cast<DMDocument>(item);
         if (!document)
             return;
         if (!document->isUnLocked())
-            delegate->fileManagerViewControllerPropoceToLockDocument(this, document);
+            delegate->fileManagerViewControllerProposeToLockDocument(this, document);
         view()->updateCellWithItem(item);
     } else {
         delegate->fileManagerViewControllerOptionForItemWithKeyDidUpdate(this, item, key);

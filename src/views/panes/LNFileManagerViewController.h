@@ -130,7 +130,7 @@ public:
     void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
                                                                     const KSTreeItemPtr &item,
                                                                     unsigned event) override;
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
     void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;

@@ -30,7 +30,7 @@ public:
     // A folder's or document's title changed.
     virtual void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
                                                         const KSTreeItemPtr &item) = 0;
-    virtual void fileManagerViewControllerReadOnleDidChangeForItem(LNFileManagerViewController *controller,
+    virtual void fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *controller,
                                                                    const KSTreeItemPtr &item) = 0;
     // Another property of a folder or document changed.
     virtual void fileManagerViewControllerOptionForItemWithKeyDidUpdate(LNFileManagerViewController *controller,
@@ -40,7 +40,7 @@ public:
     virtual void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
                                                         const KSTreeItemPtr &item) = 0;
     // A document became locked again.
-    virtual void fileManagerViewControllerPropoceToLockDocument(LNFileManagerViewController *controller,
+    virtual void fileManagerViewControllerProposeToLockDocument(LNFileManagerViewController *controller,
                                                                 const std::shared_ptr<DMDocument> &document) = 0;
     virtual void fileManagerViewControllerDidReloadData(LNFileManagerViewController *controller) = 0;
     // The list became empty.
@@ -58,7 +58,7 @@ public:
     {
         Q_UNUSED(controller)
     }
-    virtual void fileManagerViewControllerDidFifnishSyncWithError(LNFileManagerViewController *controller,
+    virtual void fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *controller,
                                                                   const std::optional<KSError> &error)
     {
         Q_UNUSED(controller)

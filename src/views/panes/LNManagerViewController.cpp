@@ -44,7 +44,7 @@ LNManagerViewController::LNManagerViewController(KSDocumentManager *store, QWidg
     LNScroller *vertical = LNScroller::verticalScroller();
     vertical->setSeparatorHidden(false);
     tree->setVerticalScroller(vertical);
-    tree->setHorizontallScroller(LNScroller::horizontalScroller());
+    tree->setHorizontalScroller(LNScroller::horizontalScroller());
 
     m_searchView->setGeometry(kSearchFieldMargin, SearchFieldY, HiddenSearchFieldWidth, SearchFieldHeight);
     m_searchView->setDelegate(this);
@@ -218,7 +218,7 @@ void LNManagerViewController::fileManagerViewController_didStartSync(LNFileManag
         m_syncDelegate->managerViewController_DidStartSync(this);
 }
 
-void LNManagerViewController::fileManagerViewControllerDidFifnishSyncWithError(LNFileManagerViewController *,
+void LNManagerViewController::fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *,
                                                                                const std::optional<KSError> &error)
 {
     if (m_syncDelegate)
@@ -250,6 +250,6 @@ bool LNManagerViewController::searchViewShouldMoveForward(LNSearchView *)
 
 bool LNManagerViewController::searchViewShouldMoveBack(LNSearchView *)
 {
-    fileManagerController()->view()->moveSelectionToPreviosPotentialSelectionCell();
+    fileManagerController()->view()->moveSelectionToPreviousPotentialSelectionCell();
     return true;
 }

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "editing/folders/LNDuplicateProtocol.h"
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/lock/LNPasswordController.h"
 #include "views/panes/LNBaseManagerViewController.h"
 #include "views/search/LNSearchViewDelegate.h"
@@ -21,7 +21,7 @@ class LNManagerViewControllerSyncDelegate;
 
 class LNManagerViewController : public LNBaseManagerViewController,
                                 public LNFileManagerViewControllerDataSource,
-                                public KSDesignStyleSuportedProtocol,
+                                public KSDesignStyleSupportedProtocol,
                                 public LNSearchViewDelegate,
                                 public LNDuplicateProtocol
 {
@@ -89,7 +89,7 @@ public:
     void fileManagerViewControllerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
                                                              const std::shared_ptr<DMDocument> &document) override;
     void fileManagerViewController_didStartSync(LNFileManagerViewController *controller) override;
-    void fileManagerViewControllerDidFifnishSyncWithError(LNFileManagerViewController *controller,
+    void fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *controller,
                                                           const std::optional<KSError> &error) override;
     void fileManagerViewControllerBreakSearch() override;
 

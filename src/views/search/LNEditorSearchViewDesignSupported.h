@@ -1,10 +1,10 @@
 // The editor's search bar in the colours and images of the design style.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/search/LNEditorSearchView.h"
 
-class LNEditorSearchViewDesignSupported : public LNEditorSearchView, public KSDesignStyleSuportedProtocol
+class LNEditorSearchViewDesignSupported : public LNEditorSearchView, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -2,10 +2,10 @@
 // arrows and no action delegate: Escape empties it and leaves it in place.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/search/LNSearchView.h"
 
-class LNManagerSearchViewDesignSupported : public LNSearchView, public KSDesignStyleSuportedProtocol
+class LNManagerSearchViewDesignSupported : public LNSearchView, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

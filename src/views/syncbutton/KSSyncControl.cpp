@@ -22,13 +22,13 @@ KSSyncControl::KSSyncControl(QWidget *parent)
     m_syncControlCellView->setGeometry(rect());
 }
 
-void KSSyncControl::setSynking(bool synking)
+void KSSyncControl::setSyncing(bool syncing)
 {
-    if (synking == m_synking)
+    if (syncing == m_syncing)
         return;
-    m_synking = synking;
+    m_syncing = syncing;
     ensureAnimation();
-    if (synking)
+    if (syncing)
         startAnimation();
 }
 
@@ -58,7 +58,7 @@ void KSSyncControl::startAnimation()
 void KSSyncControl::animationDidStop()
 {
     m_animating = false;
-    if (m_synking) {
+    if (m_syncing) {
         startAnimation();
         return;
     }

@@ -16,9 +16,9 @@ class KSSyncControl : public QAbstractButton, public KSSyncControlCellViewDataSo
 public:
     explicit KSSyncControl(QWidget *parent = nullptr);
 
-    bool synking() const { return m_synking; }
+    bool syncing() const { return m_syncing; }
     // Nothing when unchanged. Starting begins a turn; ending stops nothing at once.
-    void setSynking(bool synking);
+    void setSyncing(bool syncing);
     // True while a turn is under way.
     bool animating() const { return m_animating; }
     // Ends the turn under way at once, as if it had run out.
@@ -26,7 +26,7 @@ public:
     // Puts the image back to rest and redraws.
     void updateCellView();
 
-    // The turn: made on the first setSynking, one turn from 0 to 6.28 radians in 1000 ms, linear.
+    // The turn: made on the first setSyncing, one turn from 0 to 6.28 radians in 1000 ms, linear.
     // Tests move it along with setCurrentTime.
     QVariantAnimation *animation() const { return m_animation; }
     KSSyncControlCellView *syncControlCellView() const { return m_syncControlCellView; }
@@ -46,7 +46,7 @@ private:
     void startAnimation();
     void animationDidStop();
 
-    bool m_synking = false;
+    bool m_syncing = false;
     bool m_animating = false;
     QVariantAnimation *m_animation = nullptr;  // Owned (child).
     KSSyncControlCellView *m_syncControlCellView;  // Owned (child).

@@ -2,10 +2,10 @@
 // style, "sync" otherwise). A style switch redraws without stopping a turn.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/syncbutton/KSSyncControl.h"
 
-class LNSyncControl : public KSSyncControl, public KSDesignStyleSuportedProtocol
+class LNSyncControl : public KSSyncControl, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -185,7 +185,7 @@ bool KSNSTableCellView::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void KSNSTableCellView::textViewdDidBecomeFirstResponder(LNTextView *textView)
+void KSNSTableCellView::textViewDidBecomeFirstResponder(LNTextView *textView)
 {
     // Typing undo never reaches back before the start of an edit.
     textView->document()->clearUndoRedoStacks();

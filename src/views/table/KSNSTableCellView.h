@@ -91,7 +91,7 @@ public:
     bool titleTakesClickAt(const QPoint &cellPoint) const;
 
     // The title's text delegate (calls about other text views are not the base's).
-    void textViewdDidBecomeFirstResponder(LNTextView *textView) override;
+    void textViewDidBecomeFirstResponder(LNTextView *textView) override;
     void textDidEndEditing(LNTextView *textView) override;
     // Escape while editing the title ends the edit with the text typed so far.
     bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;

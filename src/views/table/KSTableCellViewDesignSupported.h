@@ -3,10 +3,10 @@
 // in applyDesignStyle; the base's does nothing.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "views/table/KSNSTableCellView.h"
 
-class KSTableCellViewDesignSupported : public KSNSTableCellView, public KSDesignStyleSuportedProtocol
+class KSTableCellViewDesignSupported : public KSNSTableCellView, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

@@ -99,9 +99,9 @@ int LNScroller::scrollerWidthForControlSize(int)
     return scrollerWidth();
 }
 
-void LNScroller::setBacgroundColor(const QColor &color)
+void LNScroller::setBackgroundColor(const QColor &color)
 {
-    m_bacgroundColor = color;
+    m_backgroundColor = color;
     update();
 }
 
@@ -128,14 +128,14 @@ void LNScroller::applyDesignStyle(KSDesignStyle style)
     const bool dark = style == KSDesignStyleDark;
     m_knobColor = ColorPlus::colorWithHEX(dark ? 0x68757F : 0xC1C1C1);
     m_separatorColor = ColorPlus::colorWithHEX(dark ? 0x354048 : 0xDDDDDD);
-    m_bacgroundColor = ColorPlus::colorWithHEX(dark ? 0x3B4750 : 0xFFFFFF);
+    m_backgroundColor = ColorPlus::colorWithHEX(dark ? 0x3B4750 : 0xFFFFFF);
     update();
 }
 
 QSize LNScroller::sizeHint() const
 {
     const QSize base = QScrollBar::sizeHint();
-    return verical() ? QSize(scrollerWidth(), base.height()) : QSize(base.width(), scrollerWidth());
+    return vertical() ? QSize(scrollerWidth(), base.height()) : QSize(base.width(), scrollerWidth());
 }
 
 void LNScroller::paintEvent(QPaintEvent *)
@@ -148,14 +148,14 @@ void LNScroller::paintEvent(QPaintEvent *)
 
 void LNScroller::drawKnob(QPainter &painter)
 {
-    painter.fillRect(rect(), m_bacgroundColor);
+    painter.fillRect(rect(), m_backgroundColor);
     if (maximum() <= minimum())
         return;
     QStyleOptionSlider option;
     initStyleOption(&option);
     const QRect knob = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     const qreal thickness = scrollerWidth();
-    const QRectF bar = verical() ? QRectF((knob.width() - thickness) * 0.5, knob.y(), thickness, knob.height())
+    const QRectF bar = vertical() ? QRectF((knob.width() - thickness) * 0.5, knob.y(), thickness, knob.height())
                                  : QRectF(knob.x(), (knob.height() - thickness) * 0.5, knob.width(), thickness);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

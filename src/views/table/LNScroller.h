@@ -3,12 +3,12 @@
 // buttons: the knob runs the whole length.
 #pragma once
 
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
 #include <QColor>
 #include <QScrollBar>
 
-class LNScroller : public QScrollBar, public KSDesignStyleSuportedProtocol
+class LNScroller : public QScrollBar, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:
@@ -21,9 +21,9 @@ public:
     static int scrollerWidth() { return 8; }
     static int scrollerWidthForControlSize(int controlSize);
 
-    bool verical() const { return orientation() == Qt::Vertical; }
-    QColor bacgroundColor() const { return m_bacgroundColor; }
-    void setBacgroundColor(const QColor &color);
+    bool vertical() const { return orientation() == Qt::Vertical; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
     QColor knobColor() const { return m_knobColor; }
     void setKnobColor(const QColor &color);
     QColor separatorColor() const { return m_separatorColor; }
@@ -43,7 +43,7 @@ protected:
 private:
     void drawKnob(QPainter &painter);
 
-    QColor m_bacgroundColor;
+    QColor m_backgroundColor;
     QColor m_knobColor;
     QColor m_separatorColor;
     bool m_separatorHidden = true;

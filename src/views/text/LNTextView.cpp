@@ -76,7 +76,7 @@ QMenu *LNTextView::createContextMenu(const QPoint &position)
 void LNTextView::focusInEvent(QFocusEvent *event)
 {
     if (m_textViewDelegate)
-        m_textViewDelegate->textViewdDidBecomeFirstResponder(this);
+        m_textViewDelegate->textViewDidBecomeFirstResponder(this);
     HyperlinkTextView::focusInEvent(event);
 }
 

@@ -16,7 +16,7 @@ public:
     virtual ~LNTextViewProtocol() = default;
 
     // The view is taking the keyboard focus; sent before it has it.
-    virtual void textViewdDidBecomeFirstResponder(LNTextView *textView) = 0;
+    virtual void textViewDidBecomeFirstResponder(LNTextView *textView) = 0;
     // An editable view lost the keyboard focus (a popup or a switch to another window does not
     // count): its editing has ended.
     virtual void textDidEndEditing(LNTextView *textView) { (void)textView; }

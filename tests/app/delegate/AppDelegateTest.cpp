@@ -16,7 +16,7 @@
 #include "platform/KSScheduler.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/news/KSNewsCenter.h"
 #include "services/news/KSUserNotificationCenter.h"
 #include "services/rate/KSRate.h"
@@ -59,7 +59,7 @@ class RecordingNews : public KSNewsCenter
 public:
     explicit RecordingNews(KSUserNotificationCenter *center) : KSNewsCenter(Environment{{}, center}) { setInstance(this); }
     ~RecordingNews() override { setInstance(nullptr); }
-    void configurate(bool needCheckExceptions) override
+    void configure(bool needCheckExceptions) override
     {
         record(u"news configurate %1, first checks skipped %2"_s.arg(needCheckExceptions).arg(numberTimesForStartLoadingNews()));
     }
@@ -71,7 +71,7 @@ public:
     }
 };
 
-class RecordingAnalytics : public KSAnalitics
+class RecordingAnalytics : public KSAnalytics
 {
 public:
     RecordingAnalytics() { setInstance(this); }

@@ -78,7 +78,7 @@ void CommandsWindow::setPin(bool unlocked)
         editor()->editorModel()->setTreeItem(nullptr);
 }
 
-LNResponderState CommandsWindow::firstResonderView() const
+LNResponderState CommandsWindow::firstResponderView() const
 {
     for (const QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (widget == m_managerPane)

@@ -85,7 +85,7 @@ public:
 
     // ---- LNCommandsHost -------------------------------------------------------------------------
     std::shared_ptr<DMDocument> selectedDocument() const override { return m_open ? document : nullptr; }
-    LNResponderState firstResonderView() const override;
+    LNResponderState firstResponderView() const override;
     bool isManagerViewControllerOpen() const override { return managerOpen; }
     void showHideManager() override { log << QStringLiteral("show/hide manager"); }
     void showOpenDocumentDialog() override { log << QStringLiteral("open dialog"); }

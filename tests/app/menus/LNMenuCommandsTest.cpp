@@ -251,8 +251,8 @@ TEST(LNMenuCommandsTest, RetitlesAndChecksItemsByWhatTheyWillDo)
     // "Show only checked rows" and the row filter agree on the flags: checked shown, unchecked
     // hidden; the filter items carry the check of the current pair.
     ASSERT_TRUE(w.run(LNShortcutTypeShowOnlyCheckedRows));
-    EXPECT_FALSE(w.document->hideCheckedEnements());
-    EXPECT_TRUE(w.document->hideUncheckedEnements());
+    EXPECT_FALSE(w.document->hideCheckedElements());
+    EXPECT_TRUE(w.document->hideUncheckedElements());
     QStringList checked;
     for (const LNShortcutType type :
          {LNShortcutTypeShowAllRows, LNShortcutTypeShowOnlyCheckedRows, LNShortcutTypeShowOnlyUncheckedRows}) {
@@ -264,7 +264,7 @@ TEST(LNMenuCommandsTest, RetitlesAndChecksItemsByWhatTheyWillDo)
     w.enabled(LNShortcutTypeShowHideUncheckedRows);
     EXPECT_EQ(w.item(LNShortcutTypeShowHideUncheckedRows)->text(), "Show Unchecked Rows");
     ASSERT_TRUE(w.run(LNShortcutTypeShowAllRows));
-    EXPECT_FALSE(w.document->hideUncheckedEnements());
+    EXPECT_FALSE(w.document->hideUncheckedElements());
 }
 
 TEST(LNMenuCommandsTest, ChoosingTheRowsColourAgainRemovesIt)
@@ -456,7 +456,7 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
     // The note opens 0.1 s after the editor has taken the focus.
     w.focusManagerOutline();
     ASSERT_TRUE(w.run(LNShortcutTypeEditNote));
-    EXPECT_EQ(w.firstResonderView(), 2);
+    EXPECT_EQ(w.firstResponderView(), 2);
     EXPECT_TRUE(w.take().isEmpty());
     w.clock.advance(100);
     EXPECT_EQ(w.take(), QStringList{"edit note"});

@@ -225,13 +225,13 @@ TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
         void (DMAppSettings::*set)(bool);
     };
     const Case cases[] = {
-        {"adjust heights", &LNPreferencesWindowController::adjustHeightCheck, &DMAppSettings::resizebleLineForTextSize,
-         &DMAppSettings::setResizebleLineForTextSize},
+        {"adjust heights", &LNPreferencesWindowController::adjustHeightCheck, &DMAppSettings::resizableLineForTextSize,
+         &DMAppSettings::setResizableLineForTextSize},
         {"checkboxes", &LNPreferencesWindowController::showCheckboxesCheck, &DMAppSettings::showCheckBox,
          &DMAppSettings::setShowCheckBox},
         // Once always read off again, so that the box unticked itself.
-        {"hide checked", &LNPreferencesWindowController::hideCheckedCheck, &DMAppSettings::hideCheckedEnements,
-         &DMAppSettings::setHideCheckedEnements},
+        {"hide checked", &LNPreferencesWindowController::hideCheckedCheck, &DMAppSettings::hideCheckedElements,
+         &DMAppSettings::setHideCheckedElements},
         {"notes", &LNPreferencesWindowController::showNotesForOnlySelectedButton,
          &DMAppSettings::showNotesOnlyForSelectedRow, &DMAppSettings::setShowNotesOnlyForSelectedRow},
         {"dates", &LNPreferencesWindowController::showModificationDateButton, &DMAppSettings::showModificationDate,
@@ -250,9 +250,9 @@ TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
         EXPECT_EQ(check->isChecked(), before) << c.name << " refilled";
     }
     // The pop-ups: numbering style by index; the font size is index + 12.
-    EXPECT_EQ(titles(window->numberingSylePopupButton()),
+    EXPECT_EQ(titles(window->numberingStylePopupButton()),
               (QStringList{u"None"_s, u"1."_s, u"1. 1. 1."_s, u"I. A. 1."_s}));
-    QTest::keyClick(window->numberingSylePopupButton(), Qt::Key_Down);
+    QTest::keyClick(window->numberingStylePopupButton(), Qt::Key_Down);
     EXPECT_EQ(appSettings->numerationStyle(), 1);
     appSettings->setFontSize(12);
     window->updateControls();
@@ -287,7 +287,7 @@ TEST_F(PreferencesTest, WithoutASettingsItemTheControlsReadOffAndWritesAreDroppe
     LNPreferencesWindowController window(&empty);
     EXPECT_FALSE(window.settings());
     EXPECT_FALSE(window.showModificationDateButton()->isChecked());
-    EXPECT_EQ(window.numberingSylePopupButton()->currentIndex(), 0);
+    EXPECT_EQ(window.numberingStylePopupButton()->currentIndex(), 0);
     window.show();
     QTest::mouseClick(window.showCheckboxesCheck(), Qt::LeftButton, {}, QPoint(6, 8));
     QTest::keyClick(window.textSizePopupButton(), Qt::Key_Down);  // no crash, nothing to write to

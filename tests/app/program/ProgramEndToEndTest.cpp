@@ -224,7 +224,7 @@ KSNSTableView *editorTable(LNProgramParts &parts)
 
 QList<qsizetype> selectedEditorRows(LNProgramParts &parts)
 {
-    return parts.controller.editorViewController()->editorOutlineViewController()->view()->currentSellectedRowsArray();
+    return parts.controller.editorViewController()->editorOutlineViewController()->view()->currentSelectedRowsArray();
 }
 
 void clickEditorRow(LNProgramParts &parts, int row)
@@ -294,9 +294,9 @@ void useDesktopKeys(Script &script, LNProgramParts &parts)
     script.then("F6 goes to the manager", [editor] { return !editingIn(editor); },
                 [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
     script.then("F6 comes back to the editor",
-                [&parts] { return parts.controller.firstResonderView() == LNResponderStateManager; },
+                [&parts] { return parts.controller.firstResponderView() == LNResponderStateManager; },
                 [&parts] { QTest::keyClick(keyTarget(parts), Qt::Key_F6); });
-    script.then("the editor has the keys", [&parts] { return parts.controller.firstResonderView() == LNResponderStateEditor; },
+    script.then("the editor has the keys", [&parts] { return parts.controller.firstResponderView() == LNResponderStateEditor; },
                 [] {});
 }
 

@@ -6,7 +6,7 @@
 #include "menus/CommandsWindow.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "support/Screenshots.h"
-#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontStyleViewController.h"
 #include "views/formatting/LNFontView.h"
 #include "views/formatting/LNNumerationStyleView.h"
@@ -66,7 +66,7 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
         SCOPED_TRACE(identifier.toStdString());
         LNToolBarButton *button = w.toolBar->buttonForType(type);
         ASSERT_TRUE(button);
-        EXPECT_EQ(button->property("buttonIdentifire").toString(), identifier);
+        EXPECT_EQ(button->property("buttonIdentifier").toString(), identifier);
         EXPECT_FALSE(button->image().isNull());
         if (images[type - 1]) {
             EXPECT_EQ(button->imageName(), images[type - 1]);
@@ -158,7 +158,7 @@ TEST(LNToolBarTest, EnablesButtonsAndControlsByDocumentLockAndFocus)
         CommandsWindow w;
         w.editor()->copySelectedItems();
         w.document->setNumerationStyle(2);
-        w.document->setHideUncheckedEnements(true);
+        w.document->setHideUncheckedElements(true);
         w.document->setFontSize(14);
         w.row("A")->setTitle(QStringLiteral("A1"));  // something to undo
         c.setUp(w);
@@ -186,12 +186,12 @@ TEST(LNToolBarTest, ToolTipsShowTheCommandAndItsShortcut)
     EXPECT_EQ(tip(LNToolBarItemTypeFontStyle), "Font Style");
     EXPECT_EQ(tip(LNToolBarItemTypeExport), "Export...");
     // Every group is open: the expand/collapse button tells what it will do.
-    EXPECT_EQ(tip(LNToolBarItemTypeExpandColapseAll), "Collapse All (Shift+Left)");
-    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandColapseAll)->imageName(), "collapse");
-    w.editor()->collapceAll();
+    EXPECT_EQ(tip(LNToolBarItemTypeExpandCollapseAll), "Collapse All (Shift+Left)");
+    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandCollapseAll)->imageName(), "collapse");
+    w.editor()->collapseAll();
     validateAll(w);
-    EXPECT_EQ(tip(LNToolBarItemTypeExpandColapseAll), "Expand All (Shift+Right)");
-    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandColapseAll)->imageName(), "expand");
+    EXPECT_EQ(tip(LNToolBarItemTypeExpandCollapseAll), "Expand All (Shift+Right)");
+    EXPECT_EQ(w.toolBar->buttonForType(LNToolBarItemTypeExpandCollapseAll)->imageName(), "expand");
     EXPECT_EQ(w.toolBar->numerationItem()->toolTip(), "Numbering style");
     EXPECT_EQ(w.toolBar->filterItem()->toolTip(), "Filter");
     EXPECT_EQ(w.toolBar->fontSizeItem()->toolTip(), "Font Size");

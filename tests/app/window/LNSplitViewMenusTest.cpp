@@ -19,7 +19,7 @@
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorCell.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontView.h"
 #include "views/formatting/LNNumerationStyleView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -152,12 +152,12 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
     enabledButtons();
     EXPECT_EQ(toolBar->fontSizeItem()->fontSize(), 19);
     ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeShowOnlyUncheckedRows)));
-    EXPECT_TRUE(document->hideCheckedEnements());
+    EXPECT_TRUE(document->hideCheckedElements());
     // The toolbar's boxes set the document too.
-    toolBar->fontViewDidChageFontSize(14);
+    toolBar->fontViewDidChangeFontSize(14);
     EXPECT_EQ(document->fontSize(), 14);
-    toolBar->filtersViewChangedHideChekedHideUnchecked(false, false);
-    EXPECT_FALSE(document->hideCheckedEnements());
+    toolBar->filtersViewChangedHideCheckedHideUnchecked(false, false);
+    EXPECT_FALSE(document->hideCheckedElements());
 }
 
 // With the focus in the manager pane, the edit commands act on the list of documents: Cut and
@@ -173,7 +173,7 @@ TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
     manager->makeFirstResponder();
     manager->selectRowWithItemID(plans->ID());
     settle();
-    ASSERT_EQ(splitView->firstResonderView(), LNResponderStateManager);
+    ASSERT_EQ(splitView->firstResponderView(), LNResponderStateManager);
     KSCommandDispatcher &dispatcher = KSCommandDispatcher::instance();
     EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypeCopy)));
     EXPECT_FALSE(dispatcher.validateMenuItem(item(LNShortcutTypePaste)));
@@ -259,7 +259,7 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
             // Passport checked and hidden: Tickets takes its number on the screen.
             passport->setCompletionState(filtered ? DMCompletionStateChecked : DMCompletionStateUnchecked);
             toolBar->filterItem()->kscomboboxDidSelectItemAtIndex(nullptr, filtered ? 2 : 0);
-            ASSERT_EQ(document->hideCheckedEnements(), filtered);
+            ASSERT_EQ(document->hideCheckedElements(), filtered);
             clock.advance(500);
             QApplication::processEvents();
             const QHash<QString, QString> shown = screen();

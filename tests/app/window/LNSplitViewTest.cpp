@@ -9,10 +9,10 @@
 #include "app/window/LNSplitView.h"
 #include "editing/editor/LNFIleEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -21,7 +21,7 @@
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
 #include "services/ads/KSAdvertisingAppsList.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/news/KSNewsCenter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -57,11 +57,11 @@ namespace {
 constexpr int kWindowWidth = 1000;
 
 // Writes down the screen events ("Window / Shown / <value>").
-class AnalyticsRecorder : public KSAnalitics
+class AnalyticsRecorder : public KSAnalytics
 {
 public:
-    AnalyticsRecorder() { KSAnalitics::setInstance(this); }
-    ~AnalyticsRecorder() override { KSAnalitics::setInstance(nullptr); }
+    AnalyticsRecorder() { KSAnalytics::setInstance(this); }
+    ~AnalyticsRecorder() override { KSAnalytics::setInstance(nullptr); }
     void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
                                                std::optional<double>) override
     {
@@ -512,8 +512,8 @@ TEST_F(MainWindowTest, HidingCheckedRowsStaysChosenAndNewOutlinesTakeIt)
     settle();
     const std::shared_ptr<DMDocument> added = splitView->selectedDocument();
     ASSERT_TRUE(added);
-    EXPECT_TRUE(added->hideCheckedEnements());
-    EXPECT_FALSE(added->hideUncheckedEnements());
+    EXPECT_TRUE(added->hideCheckedElements());
+    EXPECT_FALSE(added->hideUncheckedElements());
     manager()->endEditing();
     settle();
 
@@ -547,7 +547,7 @@ TEST_F(MainWindowTest, TheNewsButtonFollowsTheBadgeAndOpensTheNewsWindow)
     NewsCenterDouble news;
     news.setNeedShowBadge(true);
     open();
-    KSDesignSuportedButton *button = editor()->newsButton();
+    KSDesignSupportedButton *button = editor()->newsButton();
     // Without a feed nothing new can come: stored news raise no button.
     EXPECT_FALSE(button->isVisible());
     KSUserDefaults::standardUserDefaults().setObject(u"https://news.example"_s, u"newsFeedAddress"_s);
@@ -614,7 +614,7 @@ TEST_F(MainWindowTest, OpenPanelIsModelessAndImportsTheLastChosenFileFirst)
 
 TEST_F(MainWindowTest, BuildLineKeysCopyTheLineWhenUnlockedAndGoToThePinEntryWhenLocked)
 {
-    BundleAppParametrs::setInfoDictionary({{u"CFBundleShortVersionString"_s, u"2.1"_s},
+    BundleAppParameters::setInfoDictionary({{u"CFBundleShortVersionString"_s, u"2.1"_s},
                                            {u"GitCommitIdentifier"_s, u"812-abc123"_s},
                                            {u"BuildTime"_s, u"2026-12-14 10:00:00 +0000"_s}});
     open();

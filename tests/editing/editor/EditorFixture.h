@@ -26,7 +26,7 @@ public:
     {
         log(QStringLiteral("didFinishSync"));
     }
-    void fileEditorOutlineViewModelNeedCancellSelection(LNFIleEditorOutlineViewModel *) override
+    void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *) override
     {
         log(QStringLiteral("cancelSelection"));
     }
@@ -164,8 +164,8 @@ struct EditorOutline
     void filter(bool hideChecked, bool hideUnchecked)
     {
         document->beginLoading();
-        document->setHideCheckedEnements(hideChecked);
-        document->setHideUncheckedEnements(hideUnchecked);
+        document->setHideCheckedElements(hideChecked);
+        document->setHideUncheckedElements(hideUnchecked);
         document->endLoading();
         view.hideCheckedAnswer = hideChecked;
         view.hideUncheckedAnswer = hideUnchecked;

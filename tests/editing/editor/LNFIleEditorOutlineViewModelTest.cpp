@@ -244,14 +244,14 @@ TEST(LNFIleEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnl
     {
         KSUndoManager::UserCommandScope command;
         t.document->setNumerationStyle(3);
-        t.document->setHideCheckedEnements(true);
+        t.document->setHideCheckedElements(true);
     }
     t.model.undo();
     EXPECT_EQ(t.document->numerationStyle(), 0);
-    EXPECT_FALSE(t.document->hideCheckedEnements());
+    EXPECT_FALSE(t.document->hideCheckedElements());
     t.model.redo();
     EXPECT_EQ(t.document->numerationStyle(), 3);
-    EXPECT_TRUE(t.document->hideCheckedEnements());
+    EXPECT_TRUE(t.document->hideCheckedElements());
     t.model.undo();
     EXPECT_EQ(t.document->numerationStyle(), 0);
     t.document->undoManager()->removeAllActions();

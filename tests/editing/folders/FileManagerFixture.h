@@ -92,7 +92,7 @@ public:
                                                                     unsigned) override
     {
     }
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
     {
         selectedRows = rows;
         QStringList numbers;

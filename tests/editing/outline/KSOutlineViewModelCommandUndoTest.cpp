@@ -48,7 +48,7 @@ TEST(KSOutlineViewModelCommandUndoTest, EachCommandUndoesAsOneStep)
         {"move by row number", {"A"}, [](TestOutline<> &t) { t.model.moveElementAtIndexToIndex(5, 1); }},
         {"move by index path", {"A"}, [](TestOutline<> &t) { t.model.moveItemsAtPathsToPath({{0, 0}, {2}}, {1, 0}); }},
         {"expand all", {"A"}, [](TestOutline<> &t) { t.model.expandAll(); }},
-        {"collapse all", {"C"}, [](TestOutline<> &t) { t.model.collapceAll(); }},
+        {"collapse all", {"C"}, [](TestOutline<> &t) { t.model.collapseAll(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,11 +12,11 @@ TEST(KSOutlineViewModelExpandSearchTest, ExpandAllAndCollapseAll)
 {
     TestOutline empty;
     EXPECT_FALSE(empty.model.canExpandAll());
-    EXPECT_FALSE(empty.model.canCollapceAll());
+    EXPECT_FALSE(empty.model.canCollapseAll());
 
     TestOutline t(u"A -\n  B\n    C -\n      D\nE ."_s);
     EXPECT_TRUE(t.model.canExpandAll());
-    EXPECT_TRUE(t.model.canCollapceAll());
+    EXPECT_TRUE(t.model.canCollapseAll());
     EXPECT_TRUE(t.model.canExpandCollapseEmptyGroup());
 
     t.model.expandAll();
@@ -29,10 +29,10 @@ TEST(KSOutlineViewModelExpandSearchTest, ExpandAllAndCollapseAll)
     EXPECT_EQ(lines.count("didUpdate"), 1);
     EXPECT_EQ(lines.last(), "didUpdate");
 
-    t.model.collapceAll();
+    t.model.collapseAll();
     EXPECT_EQ(t.tree(), "A -\n  B -\n    C -\n      D -\nE - .\n");
     EXPECT_EQ(t.rows(), "A\nE\n");
-    EXPECT_FALSE(t.model.canCollapceAll());
+    EXPECT_FALSE(t.model.canCollapseAll());
     EXPECT_TRUE(t.model.canExpandAll());
 
     // Rows opened one by one: the answer holds while a closed row is left, the empty group D last.

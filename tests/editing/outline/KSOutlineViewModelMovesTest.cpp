@@ -160,7 +160,7 @@ TEST(KSOutlineViewModelMovesTest, MovesByRowNumber)
         SCOPED_TRACE(c.name);
         TestOutline t(outline);
         const QString before = t.tree();
-        EXPECT_EQ(t.model.getPotentialLevelforMoveElementAtIndexToIndex(c.from, c.to), c.level);
+        EXPECT_EQ(t.model.getPotentialLevelForMoveElementAtIndexToIndex(c.from, c.to), c.level);
         t.model.moveElementAtIndexToIndex(c.from, c.to);
         EXPECT_EQ(t.tree(), c.tree.isEmpty() ? before : c.tree);
     }

@@ -294,7 +294,7 @@ TEST(KSOutlineViewModelRowsTest, RowsBroughtUpToDateWhereTheTreeChangedAreTheRow
             for (qsizetype row = 0; row < rows.size(); ++row)
                 ASSERT_EQ(t.model.indexOfItem(rows.at(row).first), row);
             ASSERT_EQ(t.model.canExpandAll(), !rows.isEmpty() && t.root()->canExpandAll());
-            ASSERT_EQ(t.model.canCollapceAll(), !rows.isEmpty() && t.root()->canCollapceAll());
+            ASSERT_EQ(t.model.canCollapseAll(), !rows.isEmpty() && t.root()->canCollapseAll());
         }
     }
 }

@@ -108,7 +108,7 @@ TEST(KSOutlineViewModelUndoTest, AListOfRecordsWhoseRowsAreGoneChangesNothing)
     {
         KSUndoManager::UserCommandScope command;
         // The paste's own list, registered first, so undone last.
-        const QList<KSUndoReduHelperObject> records{{pasted[0], t.item("A"), 2}, {pasted[1], t.item("A"), 3}};
+        const QList<KSUndoRedoHelperObject> records{{pasted[0], t.item("A"), 2}, {pasted[1], t.item("A"), 3}};
         KSOutlineViewModel *model = &t.model;
         t.model.undoManager()->registerUndoWithTarget(model, [model, records] {
             model->removeItemsArrayWithHelperObjects(records);
@@ -126,7 +126,7 @@ TEST(KSOutlineViewModelUndoTest, InverseActionsWithoutAnObjectDoNothing)
 {
     TestOutline t(kUndoOutline);
     t.model.applyOldValueWithHelperObject({nullptr, u"title"_s, u"X"_s});
-    t.model.addItemsArrayWithHelperObjects(QList<KSUndoReduHelperObject>{{newRow("X"), nullptr, 0}});
+    t.model.addItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject>{{newRow("X"), nullptr, 0}});
     t.model.addItemWithHelperObject({newRow("Y"), nullptr, 0});
     EXPECT_EQ(t.tree(), normalized(kUndoOutline));
     EXPECT_FALSE(t.model.canUndo());

@@ -18,7 +18,7 @@ public:
     }
     void ksViewControllerWillAppear() override { m_log << m_name + QStringLiteral(" will appear"); }
     void ksViewControllerDidAppear() override { m_log << m_name + QStringLiteral(" did appear"); }
-    void ksViewControllerWillDesappear() override { m_log << m_name + QStringLiteral(" will disappear"); }
+    void ksViewControllerWillDisappear() override { m_log << m_name + QStringLiteral(" will disappear"); }
     void update() override { m_log << m_name + QStringLiteral(" update"); }
     QString name() const { return m_name; }
 

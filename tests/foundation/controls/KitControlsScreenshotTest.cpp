@@ -41,7 +41,7 @@ public:
 
 // Stand-ins for the application shell's font cells, in its colours: a size, a check mark that
 // follows the style, and a row that draws its selection.
-class Cell : public QWidget, public KSFontSizeCellView, public KSDesignStyleSuportedProtocol
+class Cell : public QWidget, public KSFontSizeCellView, public KSDesignStyleSupportedProtocol
 {
 public:
     explicit Cell(QWidget *parent)

@@ -4,10 +4,10 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
 #include "foundation/design/ViewPlus.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
-#include "foundation/controls/KSSearchFieldDesignSuported.h"
-#include "foundation/controls/KSTextFieldDesignSuported.h"
+#include "foundation/controls/KSSearchFieldDesignSupported.h"
+#include "foundation/controls/KSTextFieldDesignSupported.h"
 #include "foundation/controls/KSViewDesignSupported.h"
 
 #include <QCoreApplication>
@@ -18,10 +18,10 @@
 namespace {
 
 // Records every name the button asks for; answers with the "_dark" rule's result when `answer`.
-class RecordingDataSource : public KSDesignSuportedButtonDataSource
+class RecordingDataSource : public KSDesignSupportedButtonDataSource
 {
 public:
-    std::optional<QString> designSuportedButtonImageNameForSourceNameDesignStyle(KSDesignSuportedButton *,
+    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override
     {
@@ -67,28 +67,28 @@ TEST(StyledControlsTest, ButtonHighlightRule)
         {"a_white_b", true, "a_white_b_white"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(KSDesignSuportedButton::imageNameWithHiglihtedState(QString::fromLatin1(c.name), c.highlighted),
+        EXPECT_EQ(KSDesignSupportedButton::imageNameWithHighlightedState(QString::fromLatin1(c.name), c.highlighted),
                   QString::fromLatin1(c.result))
             << c.name << " " << c.highlighted;
-    EXPECT_TRUE(KSDesignSuportedButton::imageNameWithHiglihtedState(QString(), true).isNull());
+    EXPECT_TRUE(KSDesignSupportedButton::imageNameWithHighlightedState(QString(), true).isNull());
 }
 
 TEST(StyledControlsTest, ButtonAsksForHighlightThenStyleAndOnlyWhenTheHighlightChanges)
 {
     RecordingDataSource source;
-    KSDesignSuportedButton button;
+    KSDesignSupportedButton button;
     button.setDataSource(&source);
     button.setImageName(QStringLiteral("check_icon"));
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
     source.asked.clear();
 
-    button.setHigligted(true);
+    button.setHighlighted(true);
     EXPECT_EQ(source.asked, (QStringList{"check_icon_white:1", ":1"}));  // image, then the unset alternate
-    button.setHigligted(true);
+    button.setHighlighted(true);
     EXPECT_EQ(source.asked.size(), 2);
 
     // Without an answer the "_dark" rule names the image; with one, the answer does.
-    button.setHigligted(false);
+    button.setHighlighted(false);
     EXPECT_TRUE(shows(button.image(), QStringLiteral("check_icon_dark")));
     source.answer = QStringLiteral("pull");
     button.setImageName(QStringLiteral("check_icon"));
@@ -100,7 +100,7 @@ TEST(StyledControlsTest, ButtonAsksForHighlightThenStyleAndOnlyWhenTheHighlightC
 
 TEST(StyledControlsTest, ButtonShowsTheAlternateImageWhilePressed)
 {
-    KSDesignSuportedButton button;
+    KSDesignSupportedButton button;
     button.setImageName(QStringLiteral("check_icon"));
     button.setAlternativeImageName(QStringLiteral("pull"));
     EXPECT_TRUE(shows(button.image(), QStringLiteral("check_icon")));
@@ -127,7 +127,7 @@ TEST(StyledControlsTest, ImageViewFollowsTheStyleAndAnUnsetNameClearsTheImage)
 
 TEST(StyledControlsTest, SearchFieldIsNeverNarrowerThan80AndTakesTheStyleColours)
 {
-    KSSearchFieldDesignSuported field;
+    KSSearchFieldDesignSupported field;
     field.setGeometry(0, 0, 50, 22);
     EXPECT_EQ(field.width(), 80);
     field.setGeometry(0, 0, 120, 22);
@@ -151,14 +151,14 @@ public:
     StyledPanel()
     {
         auto *layout = new QVBoxLayout(this);
-        auto *search = new KSSearchFieldDesignSuported;
+        auto *search = new KSSearchFieldDesignSupported;
         search->setPlaceholderText(QStringLiteral("Search"));
         search->setText(QStringLiteral("groceries"));
-        m_password = new KSTextFieldDesignSuported;
+        m_password = new KSTextFieldDesignSupported;
         m_password->setText(QStringLiteral("secret"));
         auto *image = new KSImageViewDesignSupported;
         image->setImageName(QStringLiteral("check_icon"));
-        auto *button = new KSDesignSuportedButton;
+        auto *button = new KSDesignSupportedButton;
         button->setImageName(QStringLiteral("pull"));
         layout->addWidget(search);
         layout->addWidget(m_password);
@@ -182,7 +182,7 @@ public:
     }
 
 private:
-    KSTextFieldDesignSuported *m_password = nullptr;
+    KSTextFieldDesignSupported *m_password = nullptr;
 };
 
 }  // namespace

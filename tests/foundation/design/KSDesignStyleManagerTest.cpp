@@ -1,5 +1,5 @@
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/design/KSDesignStyleSuportedProtocol.h"
+#include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSNotificationCenter.h"
 
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 namespace {
 
 // Logs every restyle as "name:style".
-class RecordingItem : public KSDesignStyleSuportedProtocol
+class RecordingItem : public KSDesignStyleSupportedProtocol
 {
 public:
     RecordingItem(QString name, QStringList &log)
@@ -103,7 +103,7 @@ TEST(KSDesignStyleManagerTest, AnItemWhoseDelegateWasClearedStillLeavesTheListWh
 {
     QStringList log;
     auto item = std::make_unique<RecordingItem>(QStringLiteral("i"), log);
-    const KSDesignStyleSuportedProtocol *address = item.get();
+    const KSDesignStyleSupportedProtocol *address = item.get();
     item->setDesignDelegate(nullptr);
     item.reset();
     EXPECT_FALSE(manager().customItemsArray().contains(address));
@@ -126,7 +126,7 @@ TEST(KSDesignStyleManagerTest, AnItemDestroyedDuringASwitchIsSkipped)
 {
     QStringList log;
     std::unique_ptr<RecordingItem> second;
-    struct Destroyer : KSDesignStyleSuportedProtocol
+    struct Destroyer : KSDesignStyleSupportedProtocol
     {
         std::unique_ptr<RecordingItem> *victim = nullptr;
         Destroyer() { registerDesignItem(); }

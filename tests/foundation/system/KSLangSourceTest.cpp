@@ -4,7 +4,7 @@
 
 TEST(KSLangSourceTest, JapaneseAndChineseLocalesMapOntoTheKnownInputSources)
 {
-    const QStringList known = KSLangSource::japanAndChinesInputSourceIDS();
+    const QStringList known = KSLangSource::japanAndChineseInputSourceIDS();
     EXPECT_EQ(known.size(), 8);
     for (const char *name : {"ja_JP", "zh_CN", "zh_TW", "zh_HK"})
         EXPECT_TRUE(known.contains(KSLangSource::inputSourceIDForLocale(QLocale(name)))) << name;

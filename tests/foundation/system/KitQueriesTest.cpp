@@ -32,8 +32,8 @@ TEST(KitQueriesTest, FirstResponderViewsAreTheFocusedWidgetAndItsEnclosingOnes)
     EXPECT_TRUE(WindowFirstResponder::firstResponderViewsArray(&window).isEmpty());
     field->setFocus();
     EXPECT_EQ(WindowFirstResponder::firstResponderViewsArray(&window), (QList<QWidget *>{panel, field}));
-    EXPECT_TRUE(WindowFirstResponder::isFirsresponderView(&window, panel));
-    EXPECT_FALSE(WindowFirstResponder::isFirsresponderView(&window, &other));
+    EXPECT_TRUE(WindowFirstResponder::isFirstResponderView(&window, panel));
+    EXPECT_FALSE(WindowFirstResponder::isFirstResponderView(&window, &other));
 }
 
 TEST(KitQueriesTest, AnApplicationIsInstalledWhenItsDesktopEntryIs)

@@ -37,7 +37,7 @@ TEST(StringPlusTest, TrimmingStopsAtTheFirstCharacterThatIsNotTrimmed)
         {QStringLiteral("   "), QStringLiteral("")},
     };
     for (const TextCase &c : spacesOnly)
-        EXPECT_EQ(stringByDeleTingSpacesFromStartAndFromEnd(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(stringByDeletingSpacesFromStartAndFromEnd(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(StringPlusTest, UrlencodeEscapesOnlyWhatMayNotStandInAUrl)

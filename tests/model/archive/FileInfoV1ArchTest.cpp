@@ -69,9 +69,9 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
     ASSERT_TRUE(arch.loadObjectFromXMLString(&form, QString::fromUtf8(versionOneDocument)));
 
     EXPECT_TRUE(document->showCheckBox());
-    EXPECT_TRUE(document->resizebleLineForTextSize());
-    EXPECT_TRUE(document->hideUncheckedEnements()); // only the spelling "HideUcheckedItems" counts
-    EXPECT_FALSE(document->hideCheckedEnements());
+    EXPECT_TRUE(document->resizableLineForTextSize());
+    EXPECT_TRUE(document->hideUncheckedElements()); // only the spelling "HideUcheckedItems" counts
+    EXPECT_FALSE(document->hideCheckedElements());
     EXPECT_FALSE(document->needsReloading());
 
     const auto root = document->context();

@@ -21,7 +21,7 @@ TEST(DMAppSettingsTest, DefaultsAndFontSizes)
     EXPECT_EQ(settings->fontSize(), 18);
     EXPECT_TRUE(settings->showCheckBox());
     EXPECT_TRUE(settings->showModificationDate());
-    EXPECT_FALSE(settings->resizebleLineForTextSize());
+    EXPECT_FALSE(settings->resizableLineForTextSize());
     EXPECT_FALSE(settings->showNotesOnlyForSelectedRow());
     EXPECT_EQ(settings->numerationStyle(), 0);
     EXPECT_TRUE(settings->isContentLoaded());
@@ -41,9 +41,9 @@ TEST(DMAppSettingsTest, DefaultsAndFontSizes)
 TEST(DMAppSettingsTest, HideCheckedReadsBackAndHideUncheckedAlwaysReadsNo)
 {
     auto settings = KSTreeItem::create<DMAppSettings>();
-    settings->setHideCheckedEnements(true);
+    settings->setHideCheckedElements(true);
     settings->setValueForKey(true, u"hideUncheckedEnements"_s);
-    EXPECT_TRUE(settings->hideCheckedEnements());
+    EXPECT_TRUE(settings->hideCheckedElements());
     EXPECT_TRUE(settings->valueForKey(u"hideCheckedEnements"_s).toBool());
     EXPECT_FALSE(settings->valueForKey(u"hideUncheckedEnements"_s).toBool());
 }
@@ -53,7 +53,7 @@ TEST(DMAppSettingsTest, SettingsFile)
     auto settings = KSTreeItem::create<DMAppSettings>();
     settings->setID(u".app.settings"_s);
     settings->setFontSize(24);
-    settings->setHideCheckedEnements(true);
+    settings->setHideCheckedElements(true);
     settings->setShowModificationDate(false);
     EZElement element(u"Document"_s);
     KSTreeItemXML::saveSelfRecursive(*settings, &element, true);
@@ -65,7 +65,7 @@ TEST(DMAppSettingsTest, SettingsFile)
     KSTreeItemXML::loadSelf(*read, &element);
     EXPECT_EQ(read->ID(), u".app.settings"_s);
     EXPECT_EQ(read->fontSize(), 24);
-    EXPECT_TRUE(read->hideCheckedEnements());
+    EXPECT_TRUE(read->hideCheckedElements());
     EXPECT_FALSE(read->showModificationDate());
 
     // A file from before the date display existed reads it as shown.

@@ -93,12 +93,12 @@ TEST_F(RichTextTest, NumberingStylesWithAndWithoutCheckBoxes)
 TEST_F(RichTextTest, HiddenRowsLeaveTheTextAndTheCount)
 {
     document->setNumerationStyle(KSNumerationStyleLastIndex);
-    document->setHideCheckedEnements(true);
+    document->setHideCheckedElements(true);
     EXPECT_EQ(text(), u"\t1 A \n\t\tfirst note\n\t\t1 A1 \n\t2 C \n"_s);
 
     // Hiding unchecked rows keeps an unchecked row that has a checked row below it.
-    document->setHideCheckedEnements(false);
-    document->setHideUncheckedEnements(true);
+    document->setHideCheckedElements(false);
+    document->setHideUncheckedElements(true);
     document->setShowCheckBox(true);
     EXPECT_EQ(text(), u"\t\u25A3 1 A \n\t\tfirst note\n\t\t\u2713 1 A2 \n\t\u2713 2 B \n"_s);
 }

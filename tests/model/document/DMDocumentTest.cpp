@@ -133,14 +133,14 @@ TEST_F(DMDocumentTest, StylesAndColoursDeep)
     boldItalic->setFontStyle(LNFontStyleBold | LNFontStyleItalic);
     parent->setFontStyle(LNFontStyleStrikethrough);
 
-    EXPECT_EQ(parent->fontStyleDeepExeptRoot(true, true), LNFontStyleBold);
+    EXPECT_EQ(parent->fontStyleDeepExceptRoot(true, true), LNFontStyleBold);
     EXPECT_EQ(parent->fontStyleDeep(true), 0u);
     auto leaf = row(u"L"_s);
     leaf->setFontStyle(40);
     EXPECT_EQ(leaf->fontStyleDeep(true), 40u); // a leaf answers its bits unmasked
 
     parent->enableFontStyleDeep(LNFontStyleUnderline, true);
-    EXPECT_EQ(parent->fontStyleDeepExeptRoot(true, true), LNFontStyleBold | LNFontStyleUnderline);
+    EXPECT_EQ(parent->fontStyleDeepExceptRoot(true, true), LNFontStyleBold | LNFontStyleUnderline);
 
     // "Clear" without deep clears the row and its children, not the grandchildren.
     parent->enableFontStyleDeep(LNFontStyleClear, false);
@@ -199,7 +199,7 @@ TEST_F(DMDocumentTest, ChangeInsideRowsMarksDocumentModified)
     // Closing every row at once reports once, and counts as each row's own change.
     document->setModified(false);
     clock += 100;
-    root->collapceAll();
+    root->collapseAll();
     EXPECT_TRUE(document->modified());
     EXPECT_EQ(document->lastModificationTime(), clock);
     EXPECT_TRUE(root->itemByID(u"R"_s)->modified());
@@ -245,10 +245,10 @@ TEST_F(DMDocumentTest, DisplayFilterFollowsHideFlags)
     auto checked = row(u"C"_s, DMCompletionStateChecked), unchecked = row(u"U"_s);
     auto document = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {checked, unchecked}));
     EXPECT_TRUE(checked->shouldDisplayItem());
-    document->setHideCheckedEnements(true);
+    document->setHideCheckedElements(true);
     EXPECT_FALSE(checked->shouldDisplayItem());
     EXPECT_TRUE(unchecked->shouldDisplayItem());
-    document->setHideUncheckedEnements(true);
+    document->setHideUncheckedElements(true);
     EXPECT_FALSE(checked->shouldDisplayItem());
     EXPECT_FALSE(unchecked->shouldDisplayItem());
 }
@@ -304,14 +304,14 @@ TEST_F(DMDocumentTest, NewDocumentTakesAppSettings)
     auto settings = KSTreeItem::create<DMAppSettings>();
     settings->setFontSize(22);
     settings->setNumerationStyle(2);
-    settings->setHideCheckedEnements(true);
+    settings->setHideCheckedElements(true);
     auto document = KSTreeItem::create<DMDocument>();
     document->setReadOnly(true);
     document->configureWithDefaultParams(*settings);
     EXPECT_EQ(document->fontSize(), 22);
     EXPECT_EQ(document->numerationStyle(), 2);
     EXPECT_TRUE(document->showCheckBox());
-    EXPECT_TRUE(document->hideCheckedEnements());
+    EXPECT_TRUE(document->hideCheckedElements());
     EXPECT_TRUE(document->readOnly());
 }
 

@@ -110,11 +110,11 @@ TEST(RomanNumberTest, ArithmeticRefusesOverflowAndZeroDivisors)
     const qint64 max = std::numeric_limits<qint64>::max();
     const qint64 min = std::numeric_limits<qint64>::min();
     EXPECT_EQ(RomanNumber(7).numberByAddingNumber(RomanNumber(5))->roman(), QStringLiteral("XII"));
-    EXPECT_EQ(RomanNumber(7).numberBySubstractingNumber(RomanNumber(5))->number(), 2);
+    EXPECT_EQ(RomanNumber(7).numberBySubtractingNumber(RomanNumber(5))->number(), 2);
     EXPECT_EQ(RomanNumber(7).numberByMultiplyingNumber(RomanNumber(5))->number(), 35);
     EXPECT_EQ(RomanNumber(-7).numberByDividingNumber(RomanNumber(2))->number(), -3);
     EXPECT_FALSE(RomanNumber(max).numberByAddingNumber(RomanNumber(1)));
-    EXPECT_FALSE(RomanNumber(min).numberBySubstractingNumber(RomanNumber(1)));
+    EXPECT_FALSE(RomanNumber(min).numberBySubtractingNumber(RomanNumber(1)));
     EXPECT_FALSE(RomanNumber(max).numberByMultiplyingNumber(RomanNumber(2)));
     EXPECT_FALSE(RomanNumber(min).numberByDividingNumber(RomanNumber(-1)));
     EXPECT_FALSE(RomanNumber(1).numberByDividingNumber(RomanNumber(0)));
@@ -126,11 +126,11 @@ TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
     const auto hidden = makeItem(u"H"_s);
     root->addChildAtIndex(hidden, 1);
     hidden->setIsHidden(true);
-    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyle(*root->itemByID(u"C"_s), KSNumerationStyleFullPath), u"3"_s);
-    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyle(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
+    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyle(*root->itemByID(u"C"_s), KSNumerationStyleFullPath), u"3"_s);
+    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyle(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
               u"1.2"_s);
     const auto countAll = [](const KSTreeItem &item) { return item.parent()->totalIndexOfChild(item); };
-    EXPECT_EQ(KSNumeration::numeringStringWithNumerationStyleIndexOfItemBlock(*root->itemByID(u"C"_s),
+    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyleIndexOfItemBlock(*root->itemByID(u"C"_s),
                                                                              KSNumerationStyleLastIndex, countAll),
               u"4"_s);
 }
@@ -138,7 +138,7 @@ TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
 TEST(KSNumerationTest, PathsOfAWholeTreeSkipWhatIsNotShown)
 {
     const auto root = makeTree(u"R(A(X(Z) Y) B(W) C)"_s);
-    const auto paths = KSNumeration::indexPathesDictionaryShouldShowItemBlock(
+    const auto paths = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
         *root, [](const KSTreeItem &item) { return item.ID() != u"X"_s && item.ID() != u"B"_s; });
     const QHash<QString, KSIndexPath> expected{
         {u"A"_s, {0}}, {u"Y"_s, {0, 0}}, {u"C"_s, {1}},

@@ -269,8 +269,8 @@ TEST(KSFileManagerTest, ModificationDateOfAFolderEntry)
     touch(dir.filePath(QStringLiteral("plan.lnd")));
     const QDateTime date = QDateTime::fromSecsSinceEpoch(1'200'000'000);
     ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, dir.filePath(QStringLiteral("plan.lnd"))));
-    EXPECT_EQ(FileManagerPlus::modifificationDateForFileAtPath(QStringLiteral("plan.lnd"), dir.path()), date);
-    EXPECT_FALSE(FileManagerPlus::modifificationDateForFileAtPath(QStringLiteral("none"), dir.path()).isValid());
+    EXPECT_EQ(FileManagerPlus::modificationDateForFileAtPath(QStringLiteral("plan.lnd"), dir.path()), date);
+    EXPECT_FALSE(FileManagerPlus::modificationDateForFileAtPath(QStringLiteral("none"), dir.path()).isValid());
 }
 
 TEST(KSFileManagerTest, TemporaryHomeAndRelativePaths)

@@ -459,6 +459,6 @@ TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
                         mergeChildsOrderWithTo(*base, nullptr, target.get()),
                         copyNewChildsFromTo(*base, version.get(), nullptr)})
         EXPECT_FALSE(answer);
-    EXPECT_EQ(itemsArraytoIDsArray({target->childWithId(u"C"_s), nullptr, target->childWithId(u"X"_s)}),
+    EXPECT_EQ(itemsArrayToIDsArray({target->childWithId(u"C"_s), nullptr, target->childWithId(u"X"_s)}),
               (QStringList{u"C"_s, u"X"_s}));
 }

@@ -36,15 +36,15 @@ TEST(KSTreeItemExpansion, CollapsingAllLeavesTheRootOpenAndReportsTheChangedItem
     owner.lines.clear();
     root->setModifiedDeep(false, true);
 
-    EXPECT_TRUE(root->canCollapceAll());
-    root->collapceAll();
+    EXPECT_TRUE(root->canCollapseAll());
+    root->collapseAll();
     EXPECT_TRUE(root->isExpanded());
     EXPECT_EQ(owner.take(), (QStringList{u"will 3 R [A,B,D]"_s, u"did 3 R [A,B,D]"_s}))
         << "one report, from the item, about the items that changed";
     for (const QString &id : {u"A"_s, u"B"_s, u"D"_s})
         EXPECT_TRUE(root->itemByID(id)->modified()) << id.toStdString() << " is saved with its new state";
     EXPECT_FALSE(root->itemByID(u"C"_s)->modified());
-    EXPECT_FALSE(root->canCollapceAll());
+    EXPECT_FALSE(root->canCollapseAll());
 
     EXPECT_TRUE(root->canExpandAll());
     root->expandAll();

@@ -483,7 +483,7 @@ TEST_F(KSTreeItemQueries, IndexPathsUseDisplayedPositions)
 {
     EXPECT_EQ(c->indexPath(), (KSIndexPath{1}));
     EXPECT_EQ(d->indexPath(), (KSIndexPath{1, 0}));
-    EXPECT_EQ(d->indexPathWithoutHiddedItems(), (KSIndexPath{1, 0}));
+    EXPECT_EQ(d->indexPathWithoutHiddenItems(), (KSIndexPath{1, 0}));
     EXPECT_EQ(root->indexPath(), KSIndexPath());
     EXPECT_EQ(root->itemByIndexPath(KSIndexPath{1}), c);
     EXPECT_EQ(root->itemByIndexPath(KSIndexPath{1, 0}), d);

@@ -179,14 +179,14 @@ TEST(EZElementTest, AttributesKeepOneValuePerNameInTheOrderFirstSet)
     auto element = EZElement::elementWithName(QStringLiteral("e"));
     element->addAttributes({{"b", "1"}, {"a", "2"}, {"b", "3"}});
     element->addAttribute({"c", QString()});
-    element->updateAtributeValueWithName(QStringLiteral("4"), QStringLiteral("a"));
-    element->updateAtributeValueWithName(QStringLiteral("5"), QStringLiteral("missing"));
+    element->updateAttributeValueWithName(QStringLiteral("4"), QStringLiteral("a"));
+    element->updateAttributeValueWithName(QStringLiteral("5"), QStringLiteral("missing"));
     EXPECT_EQ(element->attributeCount(), 3);
     EXPECT_EQ(element->prettyXML(1), "\t<e b=\"3\" a=\"4\" c=\"(null)\" />\n");
     EXPECT_TRUE(element->valueForAttributeNamed("missing").isNull());
     EXPECT_FALSE(element->valueForAttributeNamed("c").isNull());
-    element->removeAtribute(QStringLiteral("b"));
-    EXPECT_EQ(element->atributes().size(), 2);
+    element->removeAttribute(QStringLiteral("b"));
+    EXPECT_EQ(element->attributes().size(), 2);
     EXPECT_TRUE(element->valueForAttributeNamed("b").isNull());
 }
 

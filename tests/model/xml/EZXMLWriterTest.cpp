@@ -26,7 +26,7 @@ void writeReference(QByteArray &out, const EZElement &element, int depth)
         return text.isEmpty() ? QByteArray("(null)") : text.toUtf8();
     };
     out += QByteArray(depth, '\t') + '<' + element.name().toUtf8();
-    for (const EZAttribute &attribute : element.atributes())
+    for (const EZAttribute &attribute : element.attributes())
         out += ' ' + attribute.name.toUtf8() + "=\"" + encoded(EZElement::encodeAttributeValue(attribute.value)) + '"';
     if (element.childCount() > 0) {
         out += ">\n";

@@ -7,7 +7,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
 #include "platform/KSNotificationCenter.h"
@@ -50,7 +50,7 @@ class KSAboutWindowControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BundleAppParametrs::setInfoDictionary({{"CFBundleName", "Lintavo"},
+        BundleAppParameters::setInfoDictionary({{"CFBundleName", "Lintavo"},
                                                {"CFBundleShortVersionString", "1.0"},
                                                {"GitCommitIdentifier", "812-abc123"}});
         const std::pair<const char *, const char *> settings[] = {
@@ -305,7 +305,7 @@ TEST_F(KSAboutWindowControllerTest, TheVersionLabelShowsTheBuildWhenItHasTwoPart
     for (const Case &c : {Case{"812-abc123", "Version: 1.0 (abc123)"}, Case{"abc123", "Version: 1.0"},
                           Case{"1-2-3", "Version: 1.0"}}) {
         log.clear();
-        BundleAppParametrs::setInfoDictionary({{"GitCommitIdentifier", c.identifier}});
+        BundleAppParameters::setInfoDictionary({{"GitCommitIdentifier", c.identifier}});
         KSAboutTitleView title;
         EXPECT_EQ(title.versionLabel()->text(), c.label);
         EXPECT_EQ(log.contains("WARNING::Can't get build version"), QString(c.label).contains('(') == false);

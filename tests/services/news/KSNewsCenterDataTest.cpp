@@ -3,7 +3,7 @@
 #include "NewsTestSupport.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "services/news/NewsDateText.h"
 
 #include <QBuffer>
@@ -34,7 +34,7 @@ class KSNewsCenterDataTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
+        BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         KSUserDefaults::standardUserDefaults().removeObjectForKey("NEED_SHOW_BADGE_KEY");
         KSNewsCenterData::userDefaults().removeObjectForKey("lastLoadedDate");
     }

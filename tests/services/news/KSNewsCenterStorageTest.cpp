@@ -16,7 +16,7 @@ std::optional<QVariantMap> load(const KSNewsCenterStorage &storage)
 {
     std::optional<QVariantMap> stored;
     bool called = false;
-    storage.loadDataWithComplition([&](const std::optional<QVariantMap> &data) {
+    storage.loadDataWithCompletion([&](const std::optional<QVariantMap> &data) {
         stored = data;
         called = true;
     });

@@ -4,7 +4,7 @@
 
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
-#include "services/news/KSNewsCenterNetwokManager.h"
+#include "services/news/KSNewsCenterNetworkManager.h"
 
 #include <QFile>
 
@@ -49,7 +49,7 @@ TEST_F(KSNewsFeedTest, AReplyIsMergedAndStoredAndTheNextRequestCarriesItsServerT
     ASSERT_TRUE(QTest::qWaitFor([&] { return centre->numberOfNews() == 1; }, 5000));
     centre->storage().waitForSaves();
     std::optional<QVariantMap> stored;
-    centre->storage().loadDataWithComplition([&](const std::optional<QVariantMap> &data) { stored = data; });
+    centre->storage().loadDataWithCompletion([&](const std::optional<QVariantMap> &data) { stored = data; });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value("ts").toMap().value("NOW()"), "2024-05-10 12:00:00");
     EXPECT_EQ(stored->value("news").toList().value(0).toMap().value("newsId"), "A");
@@ -59,7 +59,7 @@ TEST_F(KSNewsFeedTest, AReplyIsMergedAndStoredAndTheNextRequestCarriesItsServerT
     EXPECT_EQ(second.names(), (QStringList{"st", "ts"}));
     EXPECT_EQ(second.value("ts"), "2024-05-10 12:00:00");
     // The blank is escaped; the date's own characters are not.
-    EXPECT_TRUE(KSNewsCenterNetwokManager::requestURLWithLastDate("2024-05-10 12:00:00")
+    EXPECT_TRUE(KSNewsCenterNetworkManager::requestURLWithLastDate("2024-05-10 12:00:00")
                     .toEncoded()
                     .endsWith("?st=" + kToken.toLatin1() + "&ts=2024-05-10%2012:00:00"));
 }
@@ -134,7 +134,7 @@ TEST_F(KSNewsFeedTest, WithoutAddressOrTokenNoRequestGoesOutAndTheCheckFails)
     for (const auto &c : cases) {
         setSetting(KSServiceSettings::kNewsFeedAddressKey, c.address);
         setSetting(KSServiceSettings::kNewsAccessTokenKey, c.token);
-        EXPECT_FALSE(KSNewsCenterNetwokManager::requestURLWithLastDate({}).isValid()) << c.name;
+        EXPECT_FALSE(KSNewsCenterNetworkManager::requestURLWithLastDate({}).isValid()) << c.name;
         now = now.addSecs(7200);
         auto centre = launch();
         // The window's forced check ends at once, so its spinner stops.
@@ -149,11 +149,11 @@ TEST_F(KSNewsFeedTest, WithoutAddressOrTokenNoRequestGoesOutAndTheCheckFails)
 TEST_F(KSNewsFeedTest, OnlyAJSONObjectIsAReply)
 {
     KSError error;
-    EXPECT_TRUE(KSNewsCenterNetwokManager::replyFromData("{\"news\": []}", &error));
+    EXPECT_TRUE(KSNewsCenterNetworkManager::replyFromData("{\"news\": []}", &error));
     for (const QByteArray &body : {QByteArray("[]"), QByteArray("\"x\""), QByteArray("{"), QByteArray()}) {
         error = {};
-        EXPECT_FALSE(KSNewsCenterNetwokManager::replyFromData(body, &error)) << body.constData();
-        EXPECT_EQ(error.code, KSNewsCenterNetwokManager::NoJSONObject);
+        EXPECT_FALSE(KSNewsCenterNetworkManager::replyFromData(body, &error)) << body.constData();
+        EXPECT_EQ(error.code, KSNewsCenterNetworkManager::NoJSONObject);
     }
 }
 

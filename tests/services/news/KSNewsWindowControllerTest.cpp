@@ -112,13 +112,13 @@ TEST_F(KSNewsWindowControllerTest, TheFirstActivationOpensTheNewestItemAndMarksI
     EXPECT_TRUE(cell->selected());
     EXPECT_TRUE(cell->readStateView()->isHidden());
     EXPECT_EQ(rowHeight(window, 0),
-              int(60 + KSNewsCellView::datailPartHeightForNews(*centre->newsAtIndex(0),
+              int(60 + KSNewsCellView::detailPartHeightForNews(*centre->newsAtIndex(0),
                                                                window->tableView()->viewport()->width())));
     EXPECT_EQ(analytics.take(), (QStringList{"NewsCenter | Opened=Badge", "NewsCenter | AutoOpen=Lintavo 2 is out <b>now</b>"}));
     // The read flag is stored.
     centre->storage().waitForSaves();
     std::optional<QVariantMap> stored;
-    centre->storage().loadDataWithComplition([&](const std::optional<QVariantMap> &data) { stored = data; });
+    centre->storage().loadDataWithCompletion([&](const std::optional<QVariantMap> &data) { stored = data; });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value("news").toList().value(0).toMap().value("isNew"), false);
 

@@ -4,7 +4,7 @@
 
 #include "NewsTestSupport.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "services/news/KSNewsCenter.h"
 #include "services/news/KSNewsCenterStorage.h"
 #include "services/news/KSNewsCenterData.h"
@@ -48,7 +48,7 @@ protected:
         for (const char *key : {"IGNORE_BADGE_DATE_KEY", "lastLoadedDate"})
             KSNewsCenterData::userDefaults().removeObjectForKey(key);
         QFile::remove(KSNewsCenterStorage::pathToData());
-        BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
+        BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         setSetting(KSServiceSettings::kNewsFeedAddressKey, server.address().toString());
         setSetting(KSServiceSettings::kNewsAccessTokenKey, kToken);
         setSetting(KSServiceSettings::kNewsFeedTimeoutKey, "1");
@@ -65,7 +65,7 @@ protected:
         centre->addDelegate(&observer);
         centre->setNumberTimesForStartLoadingNews(skippedChecks);
         if (configure)
-            centre->configurate(true);
+            centre->configure(true);
         return centre;
     }
 

@@ -1,7 +1,7 @@
 // Replays the seed corpus of the fuzz target `news` through its round trip.
 #include "../../../fuzz/NewsRoundTrip.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 TEST(NewsFuzzCorpusTest, EveryReplyOfTheCorpusIsStoredAndComesBackUnchanged)
 {
-    BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
+    BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
     const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/news"));
     const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(names.isEmpty()) << qPrintable(corpus.path());

@@ -4,7 +4,7 @@
 
 #include "services/KSServiceSettings.h"
 #include "services/analytics/KSAWSAnalytics.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/news/KSUserNotificationCenter.h"
 
 #include "platform/KSUserDefaults.h"
@@ -63,7 +63,7 @@ public:
         KSAWSAnalytics::setClientFactory([this](const QString &, const QString &) {
             return std::make_unique<Client>(&m_events);
         });
-        KSAnalitics::instance().setTrrackingID("0123456789abcdef0123456789abcdef");
+        KSAnalytics::instance().setTrackingID("0123456789abcdef0123456789abcdef");
     }
     ~AnalyticsRecorder()
     {

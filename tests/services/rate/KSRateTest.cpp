@@ -5,7 +5,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/Reachability.h"
 #include "services/KSModalPresenter.h"
 #include "services/rate/KSRate.h"
@@ -27,7 +27,7 @@ protected:
     {
         for (const char *key : {"FSD", "WA", "WR", "AppVer", "rate points", "rate point"})
             KSUserDefaults::standardUserDefaults().removeObjectForKey(key);
-        BundleAppParametrs::setInfoDictionary({{"CFBundleName", "Lintavo"}, {"CFBundleShortVersionString", "1.0"}});
+        BundleAppParameters::setInfoDictionary({{"CFBundleName", "Lintavo"}, {"CFBundleShortVersionString", "1.0"}});
         NewsTest::setSetting(KSServiceSettings::kStorePageAddressKey, "https://store.example/app/");
         Reachability::overrideInternetAvailable(true);
         setURLOpener([this](const QUrl &url) { opened << url.toString(); });
@@ -123,7 +123,7 @@ TEST_F(KSRateTest, RatingEndsThePromptsUntilANewVersion)
     EXPECT_TRUE(stored("WR").toBool());
 
     // A new version restarts the wait from its first offer; more than a day later it asks.
-    BundleAppParametrs::setInfoDictionary({{"CFBundleShortVersionString", "1.1"}});
+    BundleAppParameters::setInfoDictionary({{"CFBundleShortVersionString", "1.1"}});
     later(1);
     EXPECT_FALSE(rate->offerToRateAtPoint(0));
     EXPECT_FALSE(stored("WR").toBool());
@@ -139,7 +139,7 @@ TEST_F(KSRateTest, RatingEndsThePromptsUntilANewVersion)
     answer = Answer::Rate;
     later(10);
     EXPECT_TRUE(rate->offerToRateAtPoint(0));
-    BundleAppParametrs::setInfoDictionary({{"CFBundleShortVersionString", "1.2"}});
+    BundleAppParameters::setInfoDictionary({{"CFBundleShortVersionString", "1.2"}});
     later(10);
     EXPECT_FALSE(rate->offerToRateAtPoint(0));
     EXPECT_EQ(stored("AppVer").toString(), "1.1");

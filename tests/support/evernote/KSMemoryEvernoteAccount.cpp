@@ -28,7 +28,7 @@ QString prohibitedMarkup(const EZElement &element)
 {
     if (kProhibitedElements.contains(element.name().toLower()))
         return u"the element \"%1\" is not allowed"_s.arg(element.name());
-    for (const EZAttribute &attribute : element.atributes()) {
+    for (const EZAttribute &attribute : element.attributes()) {
         const QString name = attribute.name.toLower();
         if (kProhibitedAttributes.contains(name) || name.startsWith(u"on"))
             return u"the attribute \"%1\" is not allowed"_s.arg(attribute.name);

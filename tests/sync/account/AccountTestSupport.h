@@ -10,7 +10,7 @@
 #include "sync/account/KSNetworkThread.h"
 #include "sync/account/StringMD5.h"
 
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/Reachability.h"
 #include "platform/KSMemorySecretStore.h"
@@ -119,7 +119,7 @@ protected:
     {
         ASSERT_TRUE(server.isListening());
         KSNetworkThread::instance();  // made here, on the main thread
-        BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"},
+        BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"},
                                                {"CFBundleShortVersionString", "2.4"},
                                                {"CFBundleDisplayName", "Lintavo"}});
         KSSecretStore::setShared(&store());

@@ -51,19 +51,19 @@ public:
         postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
     }
 
-    void linkWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("link", credentials, completion);
     }
-    void signUpWithCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("signUp", credentials, completion);
     }
-    void restoreCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("restore", credentials, completion);
     }
-    void changeCredentilsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("change", credentials, completion);
     }

@@ -15,7 +15,7 @@ class KSAWSStorageCredentialsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BundleAppParametrs::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
+        BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         KSSecretStore::setShared(&store);
     }
     void TearDown() override { KSSecretStore::setShared(nullptr); }
@@ -54,9 +54,9 @@ protected:
 TEST_F(KSAWSStorageCredentialsTest, TheItemIsAJsonObjectThatReadsBackWhole)
 {
     EXPECT_EQ(makeStorage()->keychainServiceName(), kCredentialsService);
-    EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(makeStorage()->currentCredentials(), std::nullopt);
 
-    ASSERT_TRUE(makeStorage()->setCurrnetCredentials(fullRecord()));
+    ASSERT_TRUE(makeStorage()->setCurrentCredentials(fullRecord()));
     const QJsonObject expected{{"email", "ann@example.org"},
                                {"pswdHash", kHash},
                                {"identityId", "us-east-1:identity"},
@@ -64,26 +64,26 @@ TEST_F(KSAWSStorageCredentialsTest, TheItemIsAJsonObjectThatReadsBackWhole)
                                {"tokenExpiration", 1709366400000.0},
                                {"accountId", "account-17"}};
     EXPECT_EQ(item(), expected);
-    EXPECT_EQ(makeStorage()->currnetCredentials(), fullRecord());
+    EXPECT_EQ(makeStorage()->currentCredentials(), fullRecord());
 
     // Keys of another version stay; empty fields leave no key.
     QJsonObject withMore = expected;
     withMore.insert("laterKey", 3);
     putItem(withMore);
     KSAWSCredentials signingIn{"ann@example.org", kHash, {}, {}, {}, {}};
-    ASSERT_TRUE(makeStorage()->setCurrnetCredentials(signingIn));
+    ASSERT_TRUE(makeStorage()->setCurrentCredentials(signingIn));
     EXPECT_EQ(item(), (QJsonObject{{"email", "ann@example.org"}, {"pswdHash", kHash}, {"laterKey", 3}}));
 }
 
 TEST_F(KSAWSStorageCredentialsTest, ALegacyPasswordItemReadsAsItsDigestAndTheNextWriteDropsIt)
 {
     putItem({{"email", "ann@example.org"}, {"password", "secret"}, {"identityId", "id"}, {"accountId", "17"}});
-    const std::optional<KSAWSCredentials> read = makeStorage()->currnetCredentials();
+    const std::optional<KSAWSCredentials> read = makeStorage()->currentCredentials();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->pswdHash, kHash);
     EXPECT_EQ(read->identityId, "id");
 
-    ASSERT_TRUE(makeStorage()->setCurrnetCredentials(*read));
+    ASSERT_TRUE(makeStorage()->setCurrentCredentials(*read));
     EXPECT_FALSE(item()->contains("password"));
     EXPECT_EQ(item()->value("pswdHash"), kHash);
 }
@@ -93,7 +93,7 @@ TEST_F(KSAWSStorageCredentialsTest, ACapitalisedEmailIsStoredLowerCasedWithAToke
     QJsonObject legacy{{"email", "Ann@Example.ORG"}, {"pswdHash", kHash}, {"identityId", "id"},
                        {"token", "t"}, {"tokenExpiration", 4102444800000.0}, {"accountId", "17"}};
     putItem(legacy);
-    const std::optional<KSAWSCredentials> read = makeStorage()->currnetCredentials();
+    const std::optional<KSAWSCredentials> read = makeStorage()->currentCredentials();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->email, "ann@example.org");
     EXPECT_EQ(read->tokenExpiration, now.addSecs(-10));
@@ -105,36 +105,36 @@ TEST_F(KSAWSStorageCredentialsTest, ACapitalisedEmailIsStoredLowerCasedWithAToke
 TEST_F(KSAWSStorageCredentialsTest, InvalidRecordsAndUnreadableItemsCountAsSignedOut)
 {
     const auto storage = makeStorage();
-    ASSERT_TRUE(storage->setCurrnetCredentials(fullRecord()));
+    ASSERT_TRUE(storage->setCurrentCredentials(fullRecord()));
     KSAWSCredentials noDigest = fullRecord();
     noDigest.pswdHash.clear();
-    EXPECT_TRUE(storage->setCurrnetCredentials(noDigest));
+    EXPECT_TRUE(storage->setCurrentCredentials(noDigest));
     EXPECT_EQ(item(), std::nullopt);
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
 
     // An item without an e-mail is deleted when read.
     putItem({{"pswdHash", kHash}, {"identityId", "id"}});
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
     EXPECT_EQ(item(), std::nullopt);
 
     for (const QByteArray &data : {QByteArray("not json"), QByteArray("[1, 2]"), QByteArray()}) {
         store.KSMemorySecretStore::writeSecret(kCredentialsService, "Account", data);
-        EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt) << data.constData();
+        EXPECT_EQ(makeStorage()->currentCredentials(), std::nullopt) << data.constData();
     }
 }
 
 TEST_F(KSAWSStorageCredentialsTest, AFailedSaveLeavesNoItemAndNoCachedRecord)
 {
     const auto storage = makeStorage();
-    ASSERT_TRUE(storage->setCurrnetCredentials(fullRecord()));
-    ASSERT_TRUE(storage->currnetCredentials());  // cached
+    ASSERT_TRUE(storage->setCurrentCredentials(fullRecord()));
+    ASSERT_TRUE(storage->currentCredentials());  // cached
 
     store.failWrites = true;
     KSAWSCredentials renewed = fullRecord();
     renewed.token = "renewed";
-    EXPECT_FALSE(storage->setCurrnetCredentials(renewed));
+    EXPECT_FALSE(storage->setCurrentCredentials(renewed));
     EXPECT_EQ(item(), std::nullopt);
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
 }
 
 TEST_F(KSAWSStorageCredentialsTest, ReadsAndWritesFromThreeThreadsKeepTheCacheInStepWithTheItem)
@@ -151,13 +151,13 @@ TEST_F(KSAWSStorageCredentialsTest, ReadsAndWritesFromThreeThreadsKeepTheCacheIn
 
     const auto writer = [&](const KSAWSCredentials &credentials) {
         for (int i = 0; i < 40; ++i)
-            storage->setCurrnetCredentials(credentials);
+            storage->setCurrentCredentials(credentials);
     };
     std::thread writeFirst(writer, first);
     std::thread writeSecond(writer, second);
     std::thread reader([&] {
         while (writing) {
-            const std::optional<KSAWSCredentials> read = storage->currnetCredentials();
+            const std::optional<KSAWSCredentials> read = storage->currentCredentials();
             if (read && *read != first && *read != second)
                 torn = true;
         }
@@ -169,5 +169,5 @@ TEST_F(KSAWSStorageCredentialsTest, ReadsAndWritesFromThreeThreadsKeepTheCacheIn
 
     EXPECT_FALSE(torn);
     // Whatever the cache holds is what the item holds.
-    EXPECT_EQ(storage->currnetCredentials(), makeStorage()->currnetCredentials());
+    EXPECT_EQ(storage->currentCredentials(), makeStorage()->currentCredentials());
 }

@@ -106,7 +106,7 @@ protected:
         environment.objectStorePageSize = pageSize;
         auto storage = KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket,
                                             {}, environment);
-        EXPECT_TRUE(storage->setCurrnetCredentials(signedIn()));
+        EXPECT_TRUE(storage->setCurrentCredentials(signedIn()));
         storage->updateCredentialsProvider();
         storage->setCallbacksThread(&callbacksThread);
         return storage;
@@ -452,7 +452,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingThatNeverEndsFailsAfterABoundedNumbe
         environment.objectStoreMaxListingPages = 5;
         auto storage = KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket, {},
                                             environment);
-        ASSERT_TRUE(storage->setCurrnetCredentials(signedIn()));
+        ASSERT_TRUE(storage->setCurrentCredentials(signedIn()));
         storage->updateCredentialsProvider();
         storage->setCallbacksThread(&callbacksThread);
         const qsizetype before = s3.http().requests().size();

@@ -72,7 +72,7 @@ TEST_F(KSAWSStorageRequestsTest, EachRequestSendsItsParametersInOrder)
     const auto storage = makeStorage();
     const QString base = server.address().toString();
 
-    ASSERT_TRUE(storage->setCurrnetCredentials(KSAWSCredentials::credentialsWithUserInfo(user())));
+    ASSERT_TRUE(storage->setCurrentCredentials(KSAWSCredentials::credentialsWithUserInfo(user())));
     const QString login = storage->loginUrl();
     EXPECT_TRUE(login.startsWith(base + kLoginPath + "?st=" + kAccessToken + "&")) << login.toStdString();
     EXPECT_EQ(names(login), (QStringList{"st", "email", "hash", "pool", "provider", "bid", "did", "appv"}));
@@ -143,7 +143,7 @@ TEST_F(KSAWSStorageRequestsTest, WithoutAUsableServerAddressNothingIsSent)
         ASSERT_TRUE(outcomes.waitFor(2));
         for (const KSError &error : outcomes.errors())
             EXPECT_EQ(codeOf(error), 0) << address.toStdString();
-        EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+        EXPECT_EQ(storage->currentCredentials(), std::nullopt);
     }
     // Nor without the access token.
     setSetting(KSAWSSettings::kAccountServerAddressKey, server.address().toString());
@@ -178,14 +178,14 @@ TEST_F(KSAWSStorageRequestsTest, TheSignInReaderTellsRefusalsFromTokenRecords)
         {kTokenRecord, -100},
     };
     for (const auto &c : cases) {
-        ASSERT_TRUE(storage->setCurrnetCredentials(requested));
+        ASSERT_TRUE(storage->setCurrentCredentials(requested));
         const std::string label = c.body ? c.body->toStdString() : "(no answer)";
         EXPECT_EQ(codeOf(storage->processUpdateTokenResponse(c.body, requested)), c.code) << label;
     }
     // The token record was stored, with its expiry on this machine's clock.
     const KSAWSCredentials expected{"ann@example.org", kHash, "us-east-1:identity-1", kOpenIdToken,
                                     now().addSecs(82800), "account-17"};
-    EXPECT_EQ(storage->currnetCredentials(), expected);
+    EXPECT_EQ(storage->currentCredentials(), expected);
 }
 
 TEST_F(KSAWSStorageRequestsTest, TheOtherReadersCompareTheWholeAnswer)

@@ -83,8 +83,8 @@ TEST_F(KSAWSStorageTest, ASignInStoresTheSixValuesWithTheTokensExpiry)
     EXPECT_FALSE(signIn(*storage, KSAWSUserInfo::uiWithEmail("Ann@Example.org", kPassword)));
     const KSAWSCredentials expected{"ann@example.org", kHash, "us-east-1:identity-1", kOpenIdToken,
                                     now().addSecs(82800), "account-17"};
-    EXPECT_EQ(storage->currnetCredentials(), expected);
-    EXPECT_EQ(makeStorage()->currnetCredentials(), expected);  // in the secret store too
+    EXPECT_EQ(storage->currentCredentials(), expected);
+    EXPECT_EQ(makeStorage()->currentCredentials(), expected);  // in the secret store too
     EXPECT_TRUE(storage->isLoggedIn());
     EXPECT_EQ(storage->accountEmail(), "ann@example.org");
     EXPECT_EQ(storage->accountId(), "account-17");
@@ -103,7 +103,7 @@ TEST_F(KSAWSStorageTest, ATokenIsUsedForItsLifetimeAndRenewedWhenItEnds)
                                      R"("AccountId":"account-17"})")});
     const auto storage = makeStorage();
     ASSERT_FALSE(signIn(*storage));
-    const QDateTime expiry = storage->currnetCredentials()->tokenExpiration;
+    const QDateTime expiry = storage->currentCredentials()->tokenExpiration;
 
     // Within the lifetime the stored token is given at once, on the calling thread.
     advance(82799);
@@ -119,7 +119,7 @@ TEST_F(KSAWSStorageTest, ATokenIsUsedForItsLifetimeAndRenewedWhenItEnds)
     ASSERT_EQ(now(), expiry);
     EXPECT_EQ(refresh(*storage), qMakePair(QString("us-east-1:identity-1"), QString("open-id-token-2")));
     EXPECT_EQ(requestsFor(kLoginPath).size(), 2);
-    EXPECT_EQ(storage->currnetCredentials()->tokenExpiration, now().addSecs(82800));
+    EXPECT_EQ(storage->currentCredentials()->tokenExpiration, now().addSecs(82800));
 }
 
 TEST_F(KSAWSStorageTest, AFailedSignInEndsOnceWithItsErrorAndLeavesNothingStored)
@@ -152,7 +152,7 @@ TEST_F(KSAWSStorageTest, AFailedSignInEndsOnceWithItsErrorAndLeavesNothingStored
         EXPECT_EQ(error.domain, "KSAWSErrorDomain") << c.label;
         EXPECT_EQ(error.code, c.code) << c.label;
         EXPECT_EQ(error, KSAWSErrorWithCode(KSAWSErrorCode(c.code))) << c.label;
-        EXPECT_EQ(storage->currnetCredentials(), std::nullopt) << c.label;
+        EXPECT_EQ(storage->currentCredentials(), std::nullopt) << c.label;
         EXPECT_FALSE(storage->isLoggedIn());
     }
     // A sign-in's refusal is its own outcome: nobody else is told of the update.
@@ -164,22 +164,22 @@ TEST_F(KSAWSStorageTest, ASignInThatCannotStartEndsAtOnceAndSendsNothing)
     const auto storage = makeStorage();
 
     // Signed in already.
-    ASSERT_TRUE(storage->setCurrnetCredentials(signedIn()));
+    ASSERT_TRUE(storage->setCurrentCredentials(signedIn()));
     EXPECT_EQ(signIn(*storage), KSAWSErrorWithCode(KSAWSErrorAlreadyLoggedIn));
-    EXPECT_EQ(storage->currnetCredentials(), signedIn());
+    EXPECT_EQ(storage->currentCredentials(), signedIn());
 
     // Offline: a sign-in in progress elsewhere keeps its credentials.
     const KSAWSCredentials signingIn = KSAWSCredentials::credentialsWithUserInfo(ann());
-    ASSERT_TRUE(storage->setCurrnetCredentials(signingIn));
+    ASSERT_TRUE(storage->setCurrentCredentials(signingIn));
     Reachability::overrideInternetAvailable(false);
     EXPECT_EQ(signIn(*storage, KSAWSUserInfo::uiWithEmail("bob@example.org", "other")),
               KSAWSErrorWithCode(KSAWSErrorNoInternet));
-    EXPECT_EQ(storage->currnetCredentials(), signingIn);
+    EXPECT_EQ(storage->currentCredentials(), signingIn);
     Reachability::overrideInternetAvailable(true);
 
     // No e-mail: what was stored is removed, and the token update has nothing to send.
     EXPECT_EQ(signIn(*storage, KSAWSUserInfo::uiWithEmail("", kPassword)), KSAWSErrorWithCode(KSAWSErrorLoginFailed));
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
     EXPECT_TRUE(log().lines().contains("AWS::Unable to update access token::You are not logged in."));
 
     // Without a Secret Service the credentials cannot be kept: the user stays signed out.
@@ -240,7 +240,7 @@ TEST_F(KSAWSStorageTest, ARestoreEndsWithTheServersAnswer)
 TEST_F(KSAWSStorageTest, APasswordChangeSignsInAgainWithTheNewPassword)
 {
     const auto storage = makeStorage();
-    ASSERT_TRUE(storage->setCurrnetCredentials(signedIn()));
+    ASSERT_TRUE(storage->setCurrentCredentials(signedIn()));
 
     // Missing arguments end at once, on the calling thread, and send nothing.
     KSAWSUserInfo noDigest;
@@ -265,7 +265,7 @@ TEST_F(KSAWSStorageTest, APasswordChangeSignsInAgainWithTheNewPassword)
     storage->changePasswordForUserToPasswordWithCompletion(ann(), kNewPassword, wrong.completion());
     ASSERT_TRUE(wrong.waitFor(1));
     EXPECT_EQ(wrong.errors()[0], KSAWSErrorWithCode(KSAWSErrorInvalidPassword));
-    EXPECT_EQ(storage->currnetCredentials(), signedIn());
+    EXPECT_EQ(storage->currentCredentials(), signedIn());
 
     Outcomes changed;
     storage->changePasswordForUserToPasswordWithCompletion(ann(), kNewPassword, changed.completion());
@@ -278,17 +278,17 @@ TEST_F(KSAWSStorageTest, APasswordChangeSignsInAgainWithTheNewPassword)
     EXPECT_EQ(change.value("ohash"), kHash);
     EXPECT_EQ(change.value("nhash"), newHash);
     EXPECT_EQ(requestsFor(kLoginPath).constLast().value("hash"), newHash);
-    EXPECT_EQ(storage->currnetCredentials()->pswdHash, newHash);
+    EXPECT_EQ(storage->currentCredentials()->pswdHash, newHash);
     EXPECT_TRUE(storage->isLoggedIn());
 }
 
 TEST_F(KSAWSStorageTest, ASignOutIsReportedToTheTrackerAndRemovesTheCredentials)
 {
     const auto storage = makeStorage();
-    ASSERT_TRUE(storage->setCurrnetCredentials(signedIn()));
+    ASSERT_TRUE(storage->setCurrentCredentials(signedIn()));
     storage->logout();
     EXPECT_FALSE(storage->isLoggedIn());
-    EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(makeStorage()->currentCredentials(), std::nullopt);
     EXPECT_TRUE(log().lines().contains("AWS::Logged out"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requestsFor(kTrackerLogoutPath).isEmpty(); }));
     EXPECT_EQ(requestsFor(kTrackerLogoutPath)[0].value("acc"), "account-17");
@@ -318,7 +318,7 @@ TEST_F(KSAWSStorageTest, ARefreshOutsideASignInIsSignedOutOnlyByTheServersRefusa
         const auto storage = makeStorage();
         KSAWSCredentials expired = signedIn();
         expired.tokenExpiration = now().addSecs(-1);
-        ASSERT_TRUE(storage->setCurrnetCredentials(expired));
+        ASSERT_TRUE(storage->setCurrentCredentials(expired));
 
         EXPECT_EQ(refresh(*storage), qMakePair(QString(), QString())) << c.label;
         EXPECT_EQ(storage->isLoggedIn(), !c.signedOut) << c.label;
@@ -337,10 +337,10 @@ TEST_F(KSAWSStorageTest, ASignOutRacingTokenAnswersLetsNothingBeStoredLate)
     const auto storage = makeStorage();
 
     // Directly: an answer that comes after the sign-out finds no credentials to go with.
-    ASSERT_TRUE(storage->setCurrnetCredentials(KSAWSCredentials::credentialsWithUserInfo(ann())));
+    ASSERT_TRUE(storage->setCurrentCredentials(KSAWSCredentials::credentialsWithUserInfo(ann())));
     storage->logout();
     EXPECT_FALSE(storage->processUpdateTokenResponse(kTokenRecord, KSAWSCredentials::credentialsWithUserInfo(ann())));
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
 
     // From three threads. The fake server answers only while this thread runs its events, so
     // every token answer arrives after the last sign-out.
@@ -378,8 +378,8 @@ TEST_F(KSAWSStorageTest, ASignOutRacingTokenAnswersLetsNothingBeStoredLate)
     }));
     ASSERT_TRUE(signIns.waitFor(kRounds));
     QTest::qWait(100);
-    EXPECT_EQ(storage->currnetCredentials(), std::nullopt);
-    EXPECT_EQ(makeStorage()->currnetCredentials(), std::nullopt);
+    EXPECT_EQ(storage->currentCredentials(), std::nullopt);
+    EXPECT_EQ(makeStorage()->currentCredentials(), std::nullopt);
     EXPECT_EQ(refreshes, kRounds);
     EXPECT_FALSE(identityGiven);
     // Each sign-in ended once: taken over by the next one or by a sign-out.

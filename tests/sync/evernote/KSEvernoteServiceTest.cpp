@@ -17,7 +17,7 @@
 #include "platform/KSRunLoop.h"
 #include "services/KSServiceSettings.h"
 #include "services/analytics/KSAWSAnalytics.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -494,7 +494,7 @@ TEST_F(KSEvernoteServiceTest, LinkingTellsTheDelegateAndAsksForAPassOnlyWhenSign
     } analyticsOff;
     KSUserDefaults::standardUserDefaults().setObject(u"eu-west-1:00000000-0000-4000-8000-000000000000"_s,
                                                      QString::fromLatin1(KSServiceSettings::kAnalyticsIdentityPoolIdentifierKey));
-    KSAnalitics::instance().setTrrackingID(u"0123456789abcdef0123456789abcdef"_s);
+    KSAnalytics::instance().setTrackingID(u"0123456789abcdef0123456789abcdef"_s);
 
     using SignIn = KSMemoryEvernoteSession::SignIn;
     struct Case

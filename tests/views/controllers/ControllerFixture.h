@@ -118,7 +118,7 @@ struct ControllerWindow
     QStringList selectedTitles() const
     {
         QStringList titles;
-        for (const qsizetype row : view()->currentSellectedRowsArray())
+        for (const qsizetype row : view()->currentSelectedRowsArray())
             titles << OutlineFixture::titleOf(*model().itemAtIndex(row));
         return titles;
     }

@@ -30,7 +30,7 @@
 
 // The editor pane: answers the display settings and the filter from the document, and logs
 // its reports ("toolbar", "extracted A B", ...).
-class RecordingEditorPane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSorce
+class RecordingEditorPane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSource
 {
 public:
     std::shared_ptr<DMDocument> document;
@@ -47,17 +47,17 @@ public:
     }
     std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *) override
     {
-        return document->hideCheckedEnements();
+        return document->hideCheckedElements();
     }
     std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *) override
     {
-        return document->hideUncheckedEnements();
+        return document->hideUncheckedElements();
     }
     void editorOutlineViewControllerNeedUpdateToolBar() override { log << QStringLiteral("toolbar"); }
 
     bool editorOutlineViewControllerNeedShowCheckBoxes() override { return showCheckBoxes; }
     qint32 editorOutlineViewControllerFontSize() override { return 18; }
-    bool editorOutlineViewControllerAdjusHeightToFitText() override { return false; }
+    bool editorOutlineViewControllerAdjustHeightToFitText() override { return false; }
     bool editorOutlineViewController_showNotesOnlyForSelectedRow() override { return notesOnlyForSelected; }
 };
 
@@ -153,7 +153,7 @@ struct EditorControllerWindow
     QStringList selectedRows() const
     {
         QStringList ids;
-        for (const qsizetype row : view()->currentSellectedRowsArray())
+        for (const qsizetype row : view()->currentSelectedRowsArray())
             ids << model().itemAtIndex(row)->ID();
         return ids;
     }

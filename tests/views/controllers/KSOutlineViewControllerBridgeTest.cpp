@@ -42,7 +42,7 @@ TEST(KSOutlineViewControllerBridgeTest, EditingAvailabilityFollowsTheFirstAddedA
     w.select({"A"});
     w.command([&] { w.controller.deleteSelected(); });
     EXPECT_FALSE(w.controller.isEditing());
-    EXPECT_FALSE(w.view()->edidting());
+    EXPECT_FALSE(w.view()->editing());
     EXPECT_FALSE(w.controller.canDisplayEditing());
     EXPECT_TRUE(w.pane.take().contains("can display editing"));
 
@@ -137,7 +137,7 @@ TEST(KSOutlineViewControllerBridgeTest, ViewQuestionsAreAnsweredByTheModelAndThe
 
     // The base adds the model's rows to the selection (the editor's controller selects exactly).
     w.select({"A"});
-    w.controller.outlineViewModelSouldSelectItemsWithIndexes({2});
+    w.controller.outlineViewModelShouldSelectItemsWithIndexes({2});
     EXPECT_EQ(w.selectedTitles(), (QStringList{"A", "D"}));
 
     w.select({"B"});

@@ -275,16 +275,16 @@ TEST(KSOutlineViewControllerTest, ExpandAndCollapseSelectedActOnTheCurrentGroupO
     ControllerWindow w("A\n  B .\nD -\n  E .\nG -\nF .\n");
     // Nothing selected: the root, which is never expanded or collapsed here.
     EXPECT_FALSE(w.controller.canExpandSelected());
-    EXPECT_FALSE(w.controller.canCollapceSelected());
-    w.controller.collapceSelected();
+    EXPECT_FALSE(w.controller.canCollapseSelected());
+    w.controller.collapseSelected();
     EXPECT_TRUE(w.model().taskTree()->isExpanded());
 
     w.select({"D"});
     EXPECT_TRUE(w.controller.canExpandSelected());
-    EXPECT_FALSE(w.controller.canCollapceSelected());
+    EXPECT_FALSE(w.controller.canCollapseSelected());
     w.controller.expandSelected();
     EXPECT_EQ(w.rows(), "A\n  B\nD\n  E\nG\nF\n");
-    EXPECT_TRUE(w.controller.canCollapceSelected());
+    EXPECT_TRUE(w.controller.canCollapseSelected());
 
     // An empty group is offered only when the tree allows it.
     w.select({"G"});
@@ -295,11 +295,11 @@ TEST(KSOutlineViewControllerTest, ExpandAndCollapseSelectedActOnTheCurrentGroupO
 
     w.select({"A"});
     w.view()->setIsSearching(true);
-    EXPECT_FALSE(w.controller.canCollapceSelected());
-    EXPECT_FALSE(w.controller.canCollapceAll());
+    EXPECT_FALSE(w.controller.canCollapseSelected());
+    EXPECT_FALSE(w.controller.canCollapseAll());
     w.view()->setIsSearching(false);
-    EXPECT_TRUE(w.controller.canCollapceAll());
-    w.command([&] { w.controller.collapceAll(); });
+    EXPECT_TRUE(w.controller.canCollapseAll());
+    w.command([&] { w.controller.collapseAll(); });
     EXPECT_EQ(w.rows(), "A\nD\nG\nF\n");
     w.command([&] { w.controller.expandAll(); });
     EXPECT_EQ(w.rows(), "A\n  B\nD\n  E\nG\nF\n");

@@ -132,7 +132,7 @@ TEST(LNEditorOutlineViewControllerTest, AddsWaitForShowAllRowsWhileUncheckedRows
         SCOPED_TRACE(std::string(c.command) + " " + c.answer);
         EditorControllerWindow t(QStringLiteral("A\n  A1\nB"));
         t.item("A1")->setCompletionState(DMCompletionStateChecked);
-        t.document->setHideUncheckedEnements(true);
+        t.document->setHideUncheckedElements(true);
         t.controller.reloadData();
         ASSERT_EQ(t.rows(), "A\n  A1\n");
         t.controller.selectOutlineItemWithID("A1");
@@ -152,7 +152,7 @@ TEST(LNEditorOutlineViewControllerTest, AddsWaitForShowAllRowsWhileUncheckedRows
         EXPECT_EQ(seen, QStringList({"Enable \"Show All Rows\" mode",
                                      "To add or paste rows, you need to enable \"Show All Rows\" mode"}));
         const bool enabled = QString::fromLatin1(c.answer) == "Enable";
-        EXPECT_EQ(t.document->hideUncheckedEnements(), !enabled);
+        EXPECT_EQ(t.document->hideUncheckedElements(), !enabled);
         const QString tree = idTree(*t.model().taskTree(), {"A", "A1", "B"});
         EXPECT_EQ(tree, QString::fromLatin1(c.tree));
     }
@@ -162,13 +162,13 @@ TEST(LNEditorOutlineViewControllerTest, HidingOnlyCheckedRowsDoesNotHoldAnAddBac
 {
     EditorControllerWindow t(QStringLiteral("A .\nB ."));
     t.item("B")->setCompletionState(DMCompletionStateChecked);
-    t.document->setHideCheckedEnements(true);
+    t.document->setHideCheckedElements(true);
     t.controller.reloadData();
     t.controller.selectOutlineItemWithID("A");
     EXPECT_TRUE(t.controller.addItem());
     t.clock.advance(500);
     EXPECT_EQ(idTree(*t.model().taskTree(), {"A", "B"}), "A\nnew\nB\n");
-    EXPECT_TRUE(t.document->hideCheckedEnements());
+    EXPECT_TRUE(t.document->hideCheckedElements());
 }
 
 TEST(LNEditorOutlineViewControllerTest, MouseSelectionIsMirroredIntoTheRowsAndMeasuredLater)
@@ -224,14 +224,14 @@ TEST(LNEditorOutlineViewControllerTest, ACheckChangeReloadsOnlyUnderAHideFilter)
     EditorControllerWindow t(QStringLiteral("A .\nB .\nC ."));
     t.controller.selectOutlineItemWithID("C");
 
-    t.controller.editorOutlineViewCheckUncketItemWithID(t.view(), "B");
+    t.controller.editorOutlineViewCheckUncheckItemWithID(t.view(), "B");
     EXPECT_EQ(t.item("B")->completionState(), DMCompletionStateChecked);
     EXPECT_EQ(t.rows(), "A\nB\nC\n");
 
-    t.document->setHideCheckedEnements(true);
+    t.document->setHideCheckedElements(true);
     t.controller.reloadData();
     EXPECT_EQ(t.rows(), "A\nC\n");
-    t.controller.editorOutlineViewCheckUncketItemWithID(t.view(), "A");
+    t.controller.editorOutlineViewCheckUncheckItemWithID(t.view(), "A");
     EXPECT_EQ(t.rows(), "C\n");
     EXPECT_EQ(t.selectedRows(), QStringList{"C"});
     EXPECT_EQ(t.table()->model()->rowCount(), 1);

@@ -21,7 +21,7 @@
 #include "platform/KSScheduler.h"
 #include "views/editor/LNEditorCell.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/editor/LNEditorOutlineViewDataSorce.h"
+#include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSNSTableView.h"
@@ -35,7 +35,7 @@
 
 #include <memory>
 
-class EditorBridge : public LNEditorOutlineViewDataSorce,
+class EditorBridge : public LNEditorOutlineViewDataSource,
                      public LNEditorOutlineViewDelegate,
                      public KSOutlineViewModelDelegate,
                      public KSOutlineViewModelDataSource
@@ -72,11 +72,11 @@ public:
     }
     QStringList take() { return std::exchange(log, {}); }
 
-    // ---- LNEditorOutlineViewDataSorce -----------------------------------------------------------
+    // ---- LNEditorOutlineViewDataSource -----------------------------------------------------------
     qint64 editorOutlineViewNumerationStyle() override { return model.numerationStyle(); }
-    qint32 editorOutllineViewFontrSize() override { return fontSize; }
+    qint32 editorOutlineViewFontSize() override { return fontSize; }
     bool editorOutlineViewNeedShowCheckBoxes() override { return showCheckBoxes; }
-    bool editorOutlineViewAdjustCellHeignToFitText() override { return fitToText; }
+    bool editorOutlineViewAdjustCellHeightToFitText() override { return fitToText; }
     bool editorOutlineView_showNotesOnlyForSelectedRow() override { return notesOnlyForSelected; }
     qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override
     {
@@ -126,7 +126,7 @@ public:
     void outlineViewReorderUsingHelperObject(KSNSOutlineView *, KSOutlineViewReorderHelperObject &) override {}
 
     // ---- LNEditorOutlineViewDelegate ------------------------------------------------------------
-    void editorOutlineViewCheckUncketItemWithID(LNEditorOutlineView *, const QString &id) override
+    void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *, const QString &id) override
     {
         log << QStringLiteral("check ") + id;
     }
@@ -169,11 +169,11 @@ public:
     // ---- the model's data source and delegate ---------------------------------------------------
     qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override
     {
-        return view.currentSellectedRowIndex();
+        return view.currentSelectedRowIndex();
     }
     QList<qsizetype> outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *) override
     {
-        return view.currentSellectedRowsArray();
+        return view.currentSelectedRowsArray();
     }
     void outlineViewModelDidUpdate(KSOutlineViewModel *) override { view.reloadData(); }
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { view.prepareForReloadData(); }
@@ -181,9 +181,9 @@ public:
     void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &item,
                                                                     unsigned event) override
     {
-        view.outlineViewWillUpdateWithoutNotificationsforItemEvent(item, event);
+        view.outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
     }
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
     {
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);

@@ -2,7 +2,7 @@
 // note, and editing with keys, pastes and an input method.
 #include "EditorViewFixtures.h"
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"

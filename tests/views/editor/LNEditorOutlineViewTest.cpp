@@ -20,7 +20,7 @@ TEST(LNEditorOutlineViewTest, DefaultHeightsAndFontSizeZero)
 {
     EditorWindow t(QStringLiteral("A ."));
     EXPECT_EQ(t.view->defaultTitleHeight(), 20);  // one 16-point line + 4
-    EXPECT_EQ(t.view->defultNotesHeight(), 17);
+    EXPECT_EQ(t.view->defaultNotesHeight(), 17);
     EXPECT_EQ(t.view->editorFont().pointSizeF(), 18);
 
     FixedTextMeasurer small(8, 10);
@@ -218,7 +218,7 @@ TEST(LNEditorOutlineViewTest, NoteEditingSurvivesReloadsAndResizes)
     EXPECT_EQ(t.item("B")->notes(), QStringLiteral("hello"));
     ASSERT_TRUE(t.view->isNotesEditing());
     EXPECT_EQ(t.view->editingCell()->ID(), QStringLiteral("B"));
-    EXPECT_EQ(t.view->currentSellectedRowIndex(), t.row("B"));
+    EXPECT_EQ(t.view->currentSelectedRowIndex(), t.row("B"));
     EXPECT_TRUE(t.view->editingNoteItemID().isEmpty());
 
     // A resize leaves the note alone.
@@ -267,8 +267,8 @@ TEST(LNEditorOutlineViewTest, SearchSteppingWrapsBothWays)
     t.view->setFilteredString(QStringLiteral("hit"));
     const auto next = [&](bool forward) {
         forward ? t.view->moveSelectionToNextPotentialSelectionCell()
-                : t.view->moveSelectionToPreviosPotentialSelectionCell();
-        return t.model.itemAtIndex(t.view->currentSellectedRowIndex())->ID();
+                : t.view->moveSelectionToPreviousPotentialSelectionCell();
+        return t.model.itemAtIndex(t.view->currentSelectedRowIndex())->ID();
     };
     t.select({"A"});  // no result: forward gives the last, back the first
     EXPECT_EQ(next(true), QStringLiteral("hit3"));
@@ -297,7 +297,7 @@ TEST(LNEditorOutlineViewTest, CollapsingAllDeselectsRowsBelowTheTopLevel)
     )"));
     t.select({"A", "B", "C"});
     ASSERT_TRUE(t.item("C")->selected());
-    t.view->willColapseAllItems();
+    t.view->willCollapseAllItems();
     EXPECT_TRUE(t.item("A")->selected());
     EXPECT_FALSE(t.item("B")->selected());
     EXPECT_FALSE(t.item("C")->selected());
@@ -318,7 +318,7 @@ TEST(LNEditorOutlineViewTest, RightClickSelectsTheRowAndShowsItsMenuLater)
     const QPoint point = t.rowRect("B").topLeft() + QPoint(100, 6);
     QTest::mousePress(t.table()->viewport(), Qt::RightButton, {}, point);
     QTest::mouseRelease(t.table()->viewport(), Qt::RightButton, {}, point);
-    EXPECT_EQ(t.view->currentSellectedRowIndex(), 1);
+    EXPECT_EQ(t.view->currentSelectedRowIndex(), 1);
     EXPECT_EQ(t.bridge->take(), QStringList{"select rows [1]"});
     t.clock.advance(199);
     EXPECT_EQ(t.bridge->take(), QStringList{});

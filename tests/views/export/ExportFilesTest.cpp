@@ -202,8 +202,8 @@ TEST(HtmlExportTest, RowFilterFollowsTheDocumentsHideOptions)
     };
     for (const auto &c : cases) {
         t.document->beginLoading();
-        t.document->setHideCheckedEnements(c.hideChecked);
-        t.document->setHideUncheckedEnements(c.hideUnchecked);
+        t.document->setHideCheckedElements(c.hideChecked);
+        t.document->setHideUncheckedElements(c.hideUnchecked);
         t.document->endLoading();
         QStringList kept;
         for (const QString &id : {QStringLiteral("U"), QStringLiteral("P"), QStringLiteral("K")}) {

@@ -137,14 +137,14 @@ TEST(LNPrintObjectTest, PrintedRowPassingTheLimitByLessThanItsSpacingMovesToTheN
 
     int pageOf = 0;
     qsizetype first = -1;
-    layout->findFirstItemForPageYOrigingCompletion(842, [&](qsizetype index, int page) {
+    layout->findFirstItemForPageYOriginCompletion(842, [&](qsizetype index, int page) {
         first = index;
         pageOf = page;
     });
     EXPECT_EQ(first, 29);
     EXPECT_EQ(pageOf, 2);
     bool called = false;
-    layout->findFirstItemForPageYOrigingCompletion(2 * 842, [&](qsizetype, int) { called = true; });
+    layout->findFirstItemForPageYOriginCompletion(2 * 842, [&](qsizetype, int) { called = true; });
     EXPECT_FALSE(called);
 }
 

@@ -37,7 +37,7 @@ TEST(LNSaveManagerTest, ExtensionsOfTheSaveTypes)
         const char *extension;
     } cases[] = {{0, "pdf"}, {1, "opml"}, {2, "lnd"}, {3, "html"}, {4, "unknown"}, {-1, "unknown"}, {5, "unknown"}};
     for (const auto &c : cases)
-        EXPECT_EQ(LNSaveManager::fileExtentionByType(c.type), QLatin1String(c.extension)) << c.type;
+        EXPECT_EQ(LNSaveManager::fileExtensionByType(c.type), QLatin1String(c.extension)) << c.type;
 }
 
 TEST(LNSavePanelViewTest, PopUpItemsMapToTypes)
@@ -62,7 +62,7 @@ TEST(LNSavePanelViewTest, PopUpItemsMapToTypes)
         view.saveTypeDidChange(c.index);
         EXPECT_EQ(view.saveType(), c.type) << c.index;
         EXPECT_EQ(delegate.types.last(), c.type) << c.index;
-        EXPECT_EQ(LNSaveManager::fileExtentionByType(view.saveType()), QLatin1String(c.extension)) << c.index;
+        EXPECT_EQ(LNSaveManager::fileExtensionByType(view.saveType()), QLatin1String(c.extension)) << c.index;
     }
 }
 

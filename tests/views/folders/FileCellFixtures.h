@@ -37,7 +37,7 @@ public:
     {
         log << QStringLiteral("end editing %1: %2").arg(cell->ID(), title);
     }
-    void osxFileCellDidChangeMarcColorIndex(LNOSXFileCell *, qint64 index) override
+    void osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *, qint64 index) override
     {
         log << QStringLiteral("mark %1").arg(index);
     }
@@ -68,7 +68,7 @@ public:
     bool osxFileCellISFolder(LNOSXFileCell *) override { return folder; }
     bool osxFileCellCanSetPassword(LNOSXFileCell *) override { return canSetPassword; }
     bool osxFileCellISDownloading(LNOSXFileCell *) override { return downloading; }
-    bool osxfileShouldShowModificationDate() override { return showDate; }
+    bool fileCellShouldShowModificationDate() override { return showDate; }
 };
 
 inline std::shared_ptr<DMFolder> makeFolder(const QString &title, bool expanded = true)

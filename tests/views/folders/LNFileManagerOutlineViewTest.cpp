@@ -2,7 +2,7 @@
 
 #include "FolderTreeFixtures.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
-#include "editing/pasteboard/LNFilesPastboardStorage.h"
+#include "editing/pasteboard/LNFilesPasteboardStorage.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/Screenshots.h"
@@ -65,7 +65,7 @@ QPoint above(const QRect &row)
 QStringList storedNames()
 {
     QStringList names;
-    for (const QString &path : LNFilesPastboardStorage().filePathesArray())
+    for (const QString &path : LNFilesPasteboardStorage().filePathsArray())
         names << QFileInfo(path).fileName();
     names.sort();
     return names;
@@ -92,7 +92,7 @@ TEST(LNFileManagerOutlineViewTest, RowsAreFortyHighWithGridLinesAndDatesAsTheDel
     EXPECT_TRUE(w.view->showModificationDate());
     w.bridge->showsDates = false;
     w.view->updateCellWithItem(w.item("Plan"));
-    EXPECT_FALSE(w.view->osxfileShouldShowModificationDate());
+    EXPECT_FALSE(w.view->fileCellShouldShowModificationDate());
 }
 
 // Every question of a row, for each kind of item and for an ID that names none.
@@ -132,7 +132,7 @@ TEST(LNFileManagerOutlineViewTest, RowQuestionsAnswerFromTheItem)
 TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
 {
     FolderTreeWindow w(FolderTree);
-    w.view->osxFileCellDidChangeMarcColorIndex(CellFor("Plan"), 3);
+    w.view->osxFileCellDidChangeMarkColorIndex(CellFor("Plan"), 3);
     EXPECT_EQ(w.item("Plan")->markColor(), 3);
     w.item("Notes")->setPassword(QStringLiteral("5678"));
     w.item("Notes")->setIsUnLocked(true);
@@ -148,7 +148,7 @@ TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
     w.view->osxFileCellMoveToTrash(CellFor("Plan"));
     w.view->deleteAction();
     // The commands that change an item do nothing for an ID that names none.
-    w.view->osxFileCellDidChangeMarcColorIndex(CellFor("gone"), 2);
+    w.view->osxFileCellDidChangeMarkColorIndex(CellFor("gone"), 2);
     w.view->osxFileCellLock(CellFor("gone"));
     w.view->osxFileCellShareUsingService(CellFor("gone"), services.last().get());
     EXPECT_EQ(w.bridge->take(), QStringList({"share Plan by Copy", "duplicate Plan", "new folder", "new document",
@@ -380,8 +380,8 @@ TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
 {
     FolderTreeWindow w(FolderTree);
     const auto run = [&](LNPasswordControlType type, const QString &id, const QStringList &typed) {
-        w.view->showPasswordControllWithTypeForCell(type, CellFor(id));
-        QPointer<LNPasswordController> sheet = w.view->passwordControll();
+        w.view->showPasswordControlWithTypeForCell(type, CellFor(id));
+        QPointer<LNPasswordController> sheet = w.view->passwordControl();
         EXPECT_TRUE(sheet);
         if (!sheet)
             return;
@@ -413,7 +413,7 @@ TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
     // Folders and unknown IDs open no sheet.
     w.view->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlTypeSet, QStringLiteral("Work"));
     w.view->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlTypeSet, QStringLiteral("gone"));
-    EXPECT_EQ(w.view->passwordControll(), nullptr);
+    EXPECT_EQ(w.view->passwordControl(), nullptr);
 }
 
 TEST(LNFileManagerOutlineViewTest, TreeScreenshots)

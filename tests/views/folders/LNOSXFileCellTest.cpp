@@ -24,7 +24,7 @@ QColor titleColor(const LNOSXFileCell &cell)
 
 QColor dateColor(const LNOSXFileCell &cell)
 {
-    return cell.dateLalbel()->palette().color(QPalette::WindowText);
+    return cell.dateLabel()->palette().color(QPalette::WindowText);
 }
 
 // Where the title's right edge lies short of the main view's.
@@ -66,11 +66,11 @@ TEST(LNOSXFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
     for (const Case &c : cases) {
         rows.tree.showDate = c.showDate;
         row.cell->configureViewWithItem(c.item);
-        EXPECT_EQ(!row.cell->dateLalbel()->isHidden(), c.dateShown) << c.item->title().toStdString();
+        EXPECT_EQ(!row.cell->dateLabel()->isHidden(), c.dateShown) << c.item->title().toStdString();
         EXPECT_EQ(row.cell->titleView()->geometry().top(), c.titleTop) << c.item->title().toStdString();
     }
-    EXPECT_EQ(row.cell->dateLalbel()->text(), QStringLiteral("5 Mar 2026, 14:07"));
-    EXPECT_EQ(row.cell->dateLalbel()->geometry().top(), 4 + 16);
+    EXPECT_EQ(row.cell->dateLabel()->text(), QStringLiteral("5 Mar 2026, 14:07"));
+    EXPECT_EQ(row.cell->dateLabel()->geometry().top(), 4 + 16);
 }
 
 // Lock and spinner share the right end of the row: a document without a PIN lets its title run
@@ -309,7 +309,7 @@ TEST(LNOSXFileCellTest, TheFolderIconExpandsAndCollapsesButNotDuringASearch)
     const auto document = makeDocument(QStringLiteral("Plan"));
     FileRow &row = rows.addRow(*collapsed);
     rows.show();
-    KSDesignSuportedButton *icon = row.cell->folderButton();
+    KSDesignSupportedButton *icon = row.cell->folderButton();
     EXPECT_EQ(row.cell->iconName(), QStringLiteral("open_folder"));
     EXPECT_EQ(icon->alternativeImageName(), QStringLiteral("folder"));
     EXPECT_TRUE(icon->isChecked());  // closed
@@ -368,11 +368,11 @@ TEST(LNOSXFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
         EXPECT_EQ(row.row->grab().toImage().pixelColor(150, 38), ColorPlus::colorWithHEX(c.fill)) << c.style << c.active;
         EXPECT_EQ(titleColor(*row.cell), ColorPlus::colorWithHEX(c.title)) << c.style << c.active;
         EXPECT_EQ(dateColor(*row.cell), ColorPlus::colorWithHEX(c.date)) << c.style << c.active;
-        EXPECT_EQ(row.cell->folderButton()->higligted(), c.active);
+        EXPECT_EQ(row.cell->folderButton()->highlighted(), c.active);
     }
     row.setSelected(false);
     EXPECT_EQ(titleColor(*row.cell), ColorPlus::colorWithHEX(0xC7C8CB));
-    EXPECT_FALSE(row.cell->folderButton()->higligted());
+    EXPECT_FALSE(row.cell->folderButton()->highlighted());
 }
 
 // Rows in their states, in both styles, for a reviewer to look at.

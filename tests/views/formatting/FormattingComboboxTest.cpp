@@ -52,10 +52,10 @@ LNNumerationStyleView *numbering(FormattingRecorder &recorder)
     return view;
 }
 
-LNFilteresView *filter(FormattingRecorder &recorder, bool hideChecked, bool hideUnchecked)
+LNFiltersView *filter(FormattingRecorder &recorder, bool hideChecked, bool hideUnchecked)
 {
-    auto *view = new LNFilteresView;
-    view->setHideCheckHideUncheked(hideChecked, hideUnchecked);
+    auto *view = new LNFiltersView;
+    view->setHideCheckHideUnchecked(hideChecked, hideUnchecked);
     view->setDelegate(&recorder);
     return view;
 }
@@ -117,7 +117,7 @@ TEST(FormattingComboboxTest, MenusListTheirValuesAndMarkTheShownOne)
     EXPECT_EQ(styles->combobox()->textField()->text(), "None ");
     EXPECT_EQ(comboMenuTexts(openMenu(styles.get())), QStringList({"* None", "  1.", "  1. 1. 1.", "  I. A. 1."}));
 
-    std::unique_ptr<LNFilteresView> rows(filter(recorder, false, true));
+    std::unique_ptr<LNFiltersView> rows(filter(recorder, false, true));
     rows->show();
     EXPECT_EQ(comboMenuTexts(openMenu(rows.get())),
               QStringList({"  Show all rows", "* Show only checked", "  Show only unchecked"}));
@@ -146,9 +146,9 @@ TEST(FormattingComboboxTest, FilterStateFromTheDocumentsHideFlags)
                                 // Both set (the menu commands allow it): hidden checked rows win.
                                 {true, true, LNFilterStateUnchecked, "Show only unchecked"}};
     FormattingRecorder recorder;
-    std::unique_ptr<LNFilteresView> view(filter(recorder, false, false));
+    std::unique_ptr<LNFiltersView> view(filter(recorder, false, false));
     for (const Flags &flags : cases) {
-        view->setHideCheckHideUncheked(flags.hideChecked, flags.hideUnchecked);
+        view->setHideCheckHideUnchecked(flags.hideChecked, flags.hideUnchecked);
         EXPECT_EQ(view->filterState(), flags.state) << flags.title;
         EXPECT_EQ(view->combobox()->textField()->text(), QString::fromUtf8(flags.title) + u' ');
         EXPECT_EQ(LNToolbarItemsManager::filterDescriptionWithState(flags.state), flags.title);

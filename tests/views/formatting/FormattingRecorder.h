@@ -5,7 +5,7 @@
 
 #include "foundation/controls/KSCombobox.h"
 #include "foundation/core/KSTypes.h"
-#include "views/formatting/LNFilteresView.h"
+#include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontStyleViewController.h"
 #include "views/formatting/LNFontView.h"
 #include "views/formatting/LNNumerationStyleView.h"
@@ -16,7 +16,7 @@
 
 class FormattingRecorder : public LNFontStyleViewControllerDelegate,
                            public LNNumerationStyleViewDelegate,
-                           public LNFilteresViewDelegate,
+                           public LNFiltersViewDelegate,
                            public LNFontViewDelegate
 {
 public:
@@ -41,11 +41,11 @@ public:
     {
         log << QStringLiteral("numbering %1 [%2]").arg(style).arg(field());
     }
-    void filtersViewChangedHideChekedHideUnchecked(bool hideChecked, bool hideUnchecked) override
+    void filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked) override
     {
         log << QStringLiteral("filter %1 %2 [%3]").arg(hideChecked).arg(hideUnchecked).arg(field());
     }
-    void fontViewDidChageFontSize(qint64 size) override
+    void fontViewDidChangeFontSize(qint64 size) override
     {
         log << QStringLiteral("size %1 [%2]").arg(size).arg(field());
     }

@@ -11,6 +11,6 @@ TEST(LNToolbarItemsManagerTest, ToolbarIdentifiersGiveTheirFixedTypesAndOthersNo
         {"fontStyle", 27}, {"", 0}, {"Up", 0}, {"expandCollapseAll", 0},
     };
     for (const auto &[identifier, type] : cases)
-        EXPECT_EQ(LNToolbarItemsManager::itemTypeForIdentifire(identifier), type) << identifier.toStdString();
+        EXPECT_EQ(LNToolbarItemsManager::itemTypeForIdentifier(identifier), type) << identifier.toStdString();
     EXPECT_EQ(LNToolbarItemsManager::toolBarItemsDictionary().size(), 27);
 }

@@ -8,12 +8,12 @@
 #include "support/TestEnvironment.h"
 
 #include "foundation/core/KSFunctions.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "foundation/system/KSOutsideFile.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUserDefaults.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "views/import/LNOSXExportManager.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ namespace {
 const QString kID = u"0a1b2c3d-0000-4000-8000-00000000000a"_s;
 
 // Usage events, one line each ("Upgrade | Imported docs | Docs count | 2").
-class RecordingAnalytics : public KSAnalitics
+class RecordingAnalytics : public KSAnalytics
 {
 public:
     RecordingAnalytics() { setInstance(this); }
@@ -316,7 +316,7 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
-        BundleAppParametrs::setInfoDictionary(
+        BundleAppParameters::setInfoDictionary(
             {{u"CFBundleIdentifier"_s, u"org.test.Own"_s},
              {u"CFBundleURLTypes"_s, QVariantList{QVariantMap{{u"CFBundleURLSchemes"_s, QVariantList{u"own"_s}}}}}});
         setURLOpener([this](const QUrl &url) { opened << url; });

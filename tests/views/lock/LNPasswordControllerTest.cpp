@@ -3,7 +3,7 @@
 #include "PinPrivacy.h"
 #include "support/ReadableScreenshot.h"
 
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "views/lock/LNPasswordController.h"
@@ -36,7 +36,7 @@ protected:
         window.resize(500, 400);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        sheet = LNPasswordController::passwordControllWithType(type, &delegate, current);
+        sheet = LNPasswordController::passwordControlWithType(type, &delegate, current);
         sheet->beginSheetForWindow(&window);
         QApplication::setActiveWindow(sheet);
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));

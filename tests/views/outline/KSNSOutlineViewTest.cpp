@@ -176,15 +176,15 @@ TEST(KSNSOutlineViewTest, SelectionByRowIDAndNeighbour)
     w.view->selectRowWithIndexes({1});
     EXPECT_EQ(w.selectedIDs(), QStringList({"B", "D"}));
     EXPECT_EQ(w.view->countOfSelectedRows(), 2);
-    EXPECT_EQ(w.view->currentSellectedRowsArray(), QList<qsizetype>({1, 3}));
-    EXPECT_EQ(w.view->currentSellectedRowIndex(), 3);
+    EXPECT_EQ(w.view->currentSelectedRowsArray(), QList<qsizetype>({1, 3}));
+    EXPECT_EQ(w.view->currentSelectedRowIndex(), 3);
 
     // The last selected row again leaves the selection alone; another row is selected alone.
     w.view->selectRowAtIndexPath(KSIndexPath{3});
     EXPECT_EQ(w.selectedIDs(), QStringList({"B", "D"}));
     w.view->selectRowWithItemID(QStringLiteral("H"));
     EXPECT_EQ(w.selectedIDs(), QStringList({"H"}));
-    EXPECT_EQ(w.view->currentSellectedRowIndex(), 4);
+    EXPECT_EQ(w.view->currentSelectedRowIndex(), 4);
 
     const struct
     {
@@ -197,11 +197,11 @@ TEST(KSNSOutlineViewTest, SelectionByRowIDAndNeighbour)
         if (step.forward)
             w.view->moveSelectionToNextPotentialSelectionCell();
         else
-            w.view->moveSelectionToPreviosPotentialSelectionCell();
-        EXPECT_EQ(w.view->currentSellectedRowIndex(), step.to) << step.from << step.forward;
+            w.view->moveSelectionToPreviousPotentialSelectionCell();
+        EXPECT_EQ(w.view->currentSelectedRowIndex(), step.to) << step.from << step.forward;
     }
     w.view->selectRowAtIndexPath(KSIndexPath{});
-    EXPECT_EQ(w.view->currentSellectedRowIndex(), KSNotFound);
+    EXPECT_EQ(w.view->currentSelectedRowIndex(), KSNotFound);
     EXPECT_TRUE(w.view->indexPathForNextPotentialSelectionCell().isEmpty());
     w.view->moveSelectionToNextPotentialSelectionCell();
     EXPECT_TRUE(w.selectedIDs().isEmpty());

@@ -115,11 +115,11 @@ public:
     // ---- the model's data source ----------------------------------------------------------------
     qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *) override
     {
-        return view.currentSellectedRowIndex();
+        return view.currentSelectedRowIndex();
     }
     QList<qsizetype> outlineViewModelSelectedItemsIndexSet(const KSOutlineViewModel *) override
     {
-        return view.currentSellectedRowsArray();
+        return view.currentSelectedRowsArray();
     }
 
     // ---- the model's delegate -------------------------------------------------------------------
@@ -129,9 +129,9 @@ public:
     void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &item,
                                                                     unsigned event) override
     {
-        view.outlineViewWillUpdateWithoutNotificationsforItemEvent(item, event);
+        view.outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
     }
-    void outlineViewModelSouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
     {
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);

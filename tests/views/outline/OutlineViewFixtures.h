@@ -24,8 +24,8 @@ public:
 
 protected:
     KSNSTableCellView *defaultCellClass() const override { return new StyledCell; }
-    KSRowViewDesignSuported *defaultRowView() const override { return new StyledRowView; }
-    void configurateKSNSTableCellView(KSNSTableCellView *cell) override
+    KSRowViewDesignSupported *defaultRowView() const override { return new StyledRowView; }
+    void configureKSNSTableCellView(KSNSTableCellView *cell) override
     {
         cell->setDelegate(this);
         cell->setDataSource(this);
@@ -55,7 +55,7 @@ inline QString shownRowsOf(KSNSOutlineView *view)
 inline QStringList selectedIDsOf(const KSNSOutlineView &view, const KSOutlineViewModel &model)
 {
     QStringList ids;
-    for (const qsizetype row : view.currentSellectedRowsArray())
+    for (const qsizetype row : view.currentSelectedRowsArray())
         ids << model.itemAtIndex(row)->ID();
     return ids;
 }

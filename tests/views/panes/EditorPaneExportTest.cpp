@@ -77,7 +77,7 @@ TEST_F(EditorPaneTest, TypedExtensionChoosesTheTypeAndOtherNamesGetTheChosenOnes
             QTest::keyClick(field, Qt::Key_Return);
             const LNSaveType type = name.type.value_or(popUpTypes[index]);
             const QString path = QDir(subfolder).filePath(
-                QString::fromUtf8(name.written).arg(LNSaveManager::fileExtentionByType(type)));
+                QString::fromUtf8(name.written).arg(LNSaveManager::fileExtensionByType(type)));
             QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(path), qPrintable(path), 5000);
             QTRY_VERIFY(!pane->savePanel());
             EXPECT_EQ(bytesOf(path).left(startOf[type].size()), startOf[type]) << index << ' ' << name.typed;

@@ -5,9 +5,9 @@
 #include "support/Screenshots.h"
 
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "foundation/system/BundleAppParametrs.h"
+#include "foundation/system/BundleAppParameters.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUndoManager.h"
@@ -276,7 +276,7 @@ TEST_F(EditorPaneTest, WindowTitleFollowsTheDocument)
     pane->updateTitle();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Shopping"));
     pane->setDocument(nullptr);
-    EXPECT_EQ(window.windowTitle(), BundleAppParametrs::appName());
+    EXPECT_EQ(window.windowTitle(), BundleAppParameters::appName());
     EXPECT_FALSE(pane->document());
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_FALSE(pane->isControlUnlocked());
@@ -301,9 +301,9 @@ TEST_F(EditorPaneTest, ButtonsUnderTheOutline)
     EXPECT_FALSE(pane->syncControl()->isVisible());
     KSSyncManager::instance().setSyncServiceFactory(nullptr);
     pane->setAnimateLoader(true);
-    EXPECT_TRUE(pane->syncControl()->synking());
+    EXPECT_TRUE(pane->syncControl()->syncing());
     pane->setAnimateLoader(false);
-    EXPECT_FALSE(pane->syncControl()->synking());
+    EXPECT_FALSE(pane->syncControl()->syncing());
 
     pane->arrowButton()->click();
     EXPECT_EQ(main->take(), QStringList(QStringLiteral("showHideManager")));
@@ -464,11 +464,11 @@ TEST_F(EditorPaneTest, TheSelectionFollowsEachClickAndKeyWhileTheRowsStayTheSame
     // selection alone (no row added or gone) must not find the rows it had before.
     click(1);
     ASSERT_EQ(selected(), QStringList{shownRows().at(1)});
-    ASSERT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{1});
+    ASSERT_EQ(pane->editorOutlineView()->currentSelectedRowsArray(), QList<qsizetype>{1});
     click(3);
     EXPECT_EQ(selected(), QStringList{shownRows().at(3)});
-    EXPECT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{3});
+    EXPECT_EQ(pane->editorOutlineView()->currentSelectedRowsArray(), QList<qsizetype>{3});
     QTest::keyClick(table(), Qt::Key_Up);
     EXPECT_EQ(selected(), QStringList{shownRows().at(2)});
-    EXPECT_EQ(pane->editorOutlineView()->currentSellectedRowsArray(), QList<qsizetype>{2});
+    EXPECT_EQ(pane->editorOutlineView()->currentSelectedRowsArray(), QList<qsizetype>{2});
 }

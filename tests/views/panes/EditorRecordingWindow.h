@@ -93,7 +93,7 @@ protected:
             return true;
         const auto document = m_pane.document();
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((!document || !document->isUnLocked()) && m_pane.insertCharacterToPasswordControllWithEvent(key))
+        if ((!document || !document->isUnLocked()) && m_pane.insertCharacterToPasswordControlWithEvent(key))
             return true;
         log << QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString();
         return false;

@@ -1,7 +1,7 @@
 #include "views/panes/LNBaseOutlineView.h"
 
 #include "PaneFixture.h"
-#include "foundation/controls/KSDesignSuportedButton.h"
+#include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/Screenshots.h"
@@ -34,10 +34,10 @@ const char *const Commands[] = {
 const char *const ToolbarIdentifiers[] = {"comment", "search", "up", "down", "left", "right",
                                           "expandColapseAll", "delete"};
 
-std::unique_ptr<KSDesignSuportedButton> toolbarButton(const QString &identifier)
+std::unique_ptr<KSDesignSupportedButton> toolbarButton(const QString &identifier)
 {
-    auto button = std::make_unique<KSDesignSuportedButton>();
-    button->setProperty("buttonIdentifire", identifier);
+    auto button = std::make_unique<KSDesignSupportedButton>();
+    button->setProperty("buttonIdentifier", identifier);
     return button;
 }
 
@@ -55,7 +55,7 @@ QString enabledSummary(PaneWindow &w)
     for (const char *identifier : ToolbarIdentifiers) {
         auto button = toolbarButton(QString::fromLatin1(identifier));
         if (w.pane->toolbarItemEnabledButton(nullptr, button.get()))
-            buttons << QString::number(LNToolbarItemsManager::itemTypeForIdentifire(QString::fromLatin1(identifier)));
+            buttons << QString::number(LNToolbarItemsManager::itemTypeForIdentifier(QString::fromLatin1(identifier)));
         if (!button->imageName().isEmpty())
             image = button->imageName();
     }

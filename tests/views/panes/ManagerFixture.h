@@ -54,7 +54,7 @@ public:
         log << "open " + (doc ? doc->title() : QStringLiteral("nothing"));
         open = doc;
     }
-    void managerDidDeleteAllAoutlines(LNBaseManagerViewController *) override { log << QStringLiteral("all deleted"); }
+    void managerDidDeleteAllOutlines(LNBaseManagerViewController *) override { log << QStringLiteral("all deleted"); }
     void managerProposeToLockDocument(LNBaseManagerViewController *, const std::shared_ptr<DMDocument> &doc) override
     {
         log << "lock " + doc->title();
@@ -223,7 +223,7 @@ protected:
     QStringList selectedTitles() const
     {
         QStringList titles;
-        for (const qsizetype row : tree()->currentSellectedRowsArray())
+        for (const qsizetype row : tree()->currentSelectedRowsArray())
             titles << FileManagerFixture::titleOf(model()->itemAtIndex(row));
         return titles;
     }

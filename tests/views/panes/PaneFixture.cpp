@@ -88,7 +88,7 @@ void PaneWindow::select(const QStringList &ids)
 QStringList PaneWindow::selectedTitles() const
 {
     QStringList titles;
-    for (const qsizetype row : view()->currentSellectedRowsArray())
+    for (const qsizetype row : view()->currentSelectedRowsArray())
         titles << OutlineFixture::titleOf(*model().itemAtIndex(row));
     return titles;
 }

@@ -29,7 +29,7 @@ TEST(KSSyncControlTest, EndingTheCycleLetsTheTurnFinishThenRests)
     KSSyncControl control;
     control.resize(30, 30);
     EXPECT_FALSE(control.animation());  // made on first use
-    control.setSynking(true);
+    control.setSyncing(true);
     ASSERT_TRUE(control.animation());
     EXPECT_TRUE(control.animating());
     EXPECT_EQ(control.animation()->duration(), 1000);
@@ -37,7 +37,7 @@ TEST(KSSyncControlTest, EndingTheCycleLetsTheTurnFinishThenRests)
 
     control.animation()->setCurrentTime(500);
     EXPECT_NEAR(control.syncControlCellView()->rotation(), halfTurn, 1e-3);
-    control.setSynking(false);
+    control.setSyncing(false);
     control.animation()->setCurrentTime(900);
     EXPECT_TRUE(control.animating());  // the turn under way goes on
     EXPECT_GT(control.syncControlCellView()->rotation(), halfTurn);
@@ -53,12 +53,12 @@ TEST(KSSyncControlTest, TurnsFollowEachOtherAndARestartWithinATurnKeepsIt)
 {
     KSSyncControl control;
     control.resize(30, 30);
-    control.setSynking(true);
+    control.setSyncing(true);
     control.animation()->setCurrentTime(300);
-    control.setSynking(true);  // the same state
+    control.setSyncing(true);  // the same state
     EXPECT_EQ(control.animation()->currentTime(), 300);
-    control.setSynking(false);
-    control.setSynking(true);  // again within the turn
+    control.setSyncing(false);
+    control.setSyncing(true);  // again within the turn
     EXPECT_EQ(control.animation()->currentTime(), 300);
     EXPECT_EQ(control.animation()->state(), QAbstractAnimation::Running);
 
@@ -67,8 +67,8 @@ TEST(KSSyncControlTest, TurnsFollowEachOtherAndARestartWithinATurnKeepsIt)
     EXPECT_EQ(control.animation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(control.animation()->currentTime(), 0);
 
-    control.setSynking(false);
-    control.setSynking(false);
+    control.setSyncing(false);
+    control.setSyncing(false);
     control.animation()->setCurrentTime(1000);
     EXPECT_TRUE(atRest(control));
 }
@@ -81,15 +81,15 @@ TEST(KSSyncControlTest, StopSyncingAtTheMomentEndsTheTurnAtOnce)
 
     KSSyncControl control;
     control.resize(30, 30);
-    control.setSynking(true);
+    control.setSyncing(true);
     control.animation()->setCurrentTime(400);
-    control.setSynking(false);
+    control.setSyncing(false);
     control.stopSyncingAtTheMoment();
     EXPECT_TRUE(atRest(control));
     EXPECT_EQ(control.animation()->state(), QAbstractAnimation::Stopped);
 
     // While the cycle still runs, the stopped turn is followed by a new one.
-    control.setSynking(true);
+    control.setSyncing(true);
     control.animation()->setCurrentTime(400);
     control.stopSyncingAtTheMoment();
     EXPECT_TRUE(control.animating());
@@ -112,7 +112,7 @@ TEST(KSSyncControlTest, TheStyledButtonFollowsTheStyleWithoutStoppingATurn)
     }
     window.setAutoFillBackground(true);
     window.show();
-    turning->setSynking(true);
+    turning->setSyncing(true);
     turning->animation()->setCurrentTime(125);  // an eighth of a turn
 
     const auto imageOf = [](KSSyncControl *control) {

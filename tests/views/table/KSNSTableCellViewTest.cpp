@@ -258,8 +258,8 @@ TEST(KSNSTableCellViewTest, CellsAndRowViewsFollowTheDesignStyle)
     EXPECT_EQ(cell->titleView()->palette().color(QPalette::Text), ColorPlus::colorWithHEX(0x5D5D5D));
     EXPECT_TRUE(manager.customItemsArray().contains(row.get()));
     EXPECT_TRUE(manager.customItemsArray().contains(cell.get()));
-    KSDesignStyleSuportedProtocol *rowItem = row.get();
-    KSDesignStyleSuportedProtocol *cellItem = cell.get();
+    KSDesignStyleSupportedProtocol *rowItem = row.get();
+    KSDesignStyleSupportedProtocol *cellItem = cell.get();
     row.reset();
     cell.reset();
     EXPECT_FALSE(manager.customItemsArray().contains(rowItem));

@@ -40,8 +40,8 @@ TEST(LNScrollerTest, ScrollersAreThinAndPaintedInDesignStyleColours)
 
     std::unique_ptr<LNScroller> vertical(LNScroller::verticalScroller());
     std::unique_ptr<LNScroller> horizontal(LNScroller::horizontalScroller());
-    EXPECT_TRUE(vertical->verical());
-    EXPECT_FALSE(horizontal->verical());
+    EXPECT_TRUE(vertical->vertical());
+    EXPECT_FALSE(horizontal->vertical());
     EXPECT_TRUE(vertical->separatorHidden());
     EXPECT_EQ(vertical->sizeHint().width(), 8);
     EXPECT_EQ(horizontal->sizeHint().height(), 8);
@@ -59,11 +59,11 @@ TEST(LNScrollerTest, ScrollersAreThinAndPaintedInDesignStyleColours)
             scroller->setPageStep(100);
             scroller->setValue(0);
             scroller->setSeparatorHidden(false);
-            scroller->resize(scroller->verical() ? QSize(8, 200) : QSize(200, 8));
+            scroller->resize(scroller->vertical() ? QSize(8, 200) : QSize(200, 8));
             const QImage image = scroller->grab().toImage();
             const QRect knob = knobRect(*scroller);
-            const QPoint inKnob = scroller->verical() ? QPoint(4, knob.center().y()) : QPoint(knob.center().x(), 4);
-            const QPoint past = scroller->verical() ? QPoint(4, 190) : QPoint(190, 4);  // beyond the knob
+            const QPoint inKnob = scroller->vertical() ? QPoint(4, knob.center().y()) : QPoint(knob.center().x(), 4);
+            const QPoint past = scroller->vertical() ? QPoint(4, 190) : QPoint(190, 4);  // beyond the knob
             EXPECT_EQ(image.pixelColor(0, 4), ColorPlus::colorWithHEX(s.separator));
             EXPECT_EQ(image.pixelColor(1, 4), ColorPlus::colorWithHEX(s.separator));
             EXPECT_EQ(image.pixelColor(inKnob), ColorPlus::colorWithHEX(s.knob));

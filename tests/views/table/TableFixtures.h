@@ -7,7 +7,7 @@
 #include "views/table/KSNSTableCellViewDelegate.h"
 #include "views/table/KSNSTableViewHitTestDataSource.h"
 #include "views/table/KSNSTableViewHitTestDelegate.h"
-#include "views/table/KSRowViewDesignSuported.h"
+#include "views/table/KSRowViewDesignSupported.h"
 #include "views/table/KSTableCellViewDesignSupported.h"
 #include "views/table/LNNSTableView.h"
 #include "views/text/LNTextView.h"
@@ -73,11 +73,11 @@ public:
     }
 };
 
-class StyledRowView : public KSRowViewDesignSuported
+class StyledRowView : public KSRowViewDesignSupported
 {
 public:
     explicit StyledRowView(QWidget *parent = nullptr)
-        : KSRowViewDesignSuported(parent)
+        : KSRowViewDesignSupported(parent)
     {
         registerDesignItem();
     }

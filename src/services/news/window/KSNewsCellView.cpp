@@ -86,7 +86,7 @@ KSNewsCellView::KSNewsCellView(QWidget *parent)
     updateState();
 }
 
-void KSNewsCellView::configurateWithNews(const KSBaseNewsItem &item)
+void KSNewsCellView::configureWithNews(const KSBaseNewsItem &item)
 {
     const bool wasNew = m_isNew;
     m_isNew = item.isNew();
@@ -133,7 +133,7 @@ void KSNewsCellView::updateState()
     m_dateField->setGeometry(aligned(KSNewsCellGeometry::dateFrame(width(), height(), m_dateField->height(), m_isNew)));
 }
 
-qreal KSNewsCellView::datailPartHeightForNews(const KSBaseNewsItem &item, qreal width)
+qreal KSNewsCellView::detailPartHeightForNews(const KSBaseNewsItem &item, qreal width)
 {
     const QString message = item.message();
     const qreal messageHeight =

@@ -29,7 +29,7 @@ public:
     KSNewsCellViewDelegate *delegate() const { return m_delegate; }
     void setDelegate(KSNewsCellViewDelegate *delegate) { m_delegate = delegate; }
 
-    void configurateWithNews(const KSBaseNewsItem &item);
+    void configureWithNews(const KSBaseNewsItem &item);
     // The title's height and place for the present size.
     void updateTitle();
     bool selected() const { return m_selected; }
@@ -40,7 +40,7 @@ public:
     void updateState();
 
     // How much taller than the band the row must be to show the item expanded at that width.
-    static qreal datailPartHeightForNews(const KSBaseNewsItem &item, qreal width);
+    static qreal detailPartHeightForNews(const KSBaseNewsItem &item, qreal width);
 
     void doActionAtIndex(const QString &title, qsizetype index) override;
 

@@ -3,7 +3,7 @@
 #include "foundation/controls/KSProgressIndicator.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSImageStore.h"
-#include "services/analytics/KSAnalitics.h"
+#include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 #include "services/news/KSBaseNewsItem.h"
 #include "services/news/KSNewsCenter.h"
@@ -29,7 +29,7 @@ constexpr int kSubscribeBandHeight = 60;
 
 void sendWindowEvent(const QString &action, const QString &label)
 {
-    KSAnalitics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
+    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
 }
 
 // The centre's list as rows of one column. The rows' contents are their cells.
@@ -154,7 +154,7 @@ qreal KSNewsWindowController::heightOfRow(qsizetype row) const
     if (row != m_selectedRow || !item)
         return KSNewsCellGeometry::kBandHeight;
     return KSNewsCellGeometry::kBandHeight
-        + KSNewsCellView::datailPartHeightForNews(*item, m_tableView->viewport()->width());
+        + KSNewsCellView::detailPartHeightForNews(*item, m_tableView->viewport()->width());
 }
 
 KSNewsCellView *KSNewsWindowController::cellAtRow(qsizetype row) const
@@ -167,7 +167,7 @@ void KSNewsWindowController::updateNewsCellAtIndex(qsizetype row)
     KSNewsCellView *cell = cellAtRow(row);
     const std::shared_ptr<KSBaseNewsItem> item = m_centre.newsAtIndex(row);
     if (cell && item)
-        cell->configurateWithNews(*item);
+        cell->configureWithNews(*item);
 }
 
 void KSNewsWindowController::reloadData()

@@ -66,8 +66,8 @@ QWidget *GVRegisterViewController::loadView()
     m_privacyPolicyTextView = textLabel(view, "privacyPolicyTextView", 13, colours().secondaryText);
     m_signUpButton = makeActionButton(view, "signUpButton", tr("Sign Up"), 14);
     m_backButton = makeBackButton(view);
-    configurateTermOfUse();
-    configuratePrivacyPolicy();
+    configureTermOfUse();
+    configurePrivacyPolicy();
 
     for (KSTextField *field : {static_cast<KSTextField *>(m_userNameField), m_emailField,
                                static_cast<KSTextField *>(m_passwordField), static_cast<KSTextField *>(m_confirmPasField)})
@@ -99,7 +99,7 @@ QString GVRegisterViewController::linkedText(const QString &text, const QString 
 }
 
 // The links open through the program's one URL opener, never by the label itself.
-void GVRegisterViewController::configurateTermOfUse()
+void GVRegisterViewController::configureTermOfUse()
 {
     m_termOfUseTextView->setTextFormat(Qt::RichText);
     m_termOfUseTextView->setText(
@@ -107,7 +107,7 @@ void GVRegisterViewController::configurateTermOfUse()
     connect(m_termOfUseTextView, &QLabel::linkActivated, this, [] { openURLInWorkspace(KSSupportData::termOfUseURL()); });
 }
 
-void GVRegisterViewController::configuratePrivacyPolicy()
+void GVRegisterViewController::configurePrivacyPolicy()
 {
     m_privacyPolicyTextView->setTextFormat(Qt::RichText);
     m_privacyPolicyTextView->setText(

@@ -32,8 +32,8 @@ protected:
     bool controlTextDidEndEditing(KSTextField *field, TextMovement movement) override;
 
 private:
-    void configurateTermOfUse();
-    void configuratePrivacyPolicy();
+    void configureTermOfUse();
+    void configurePrivacyPolicy();
     void signUpAnswered(bool success, const KSError &error);
 
     // The screen's outlets, owned by its view.

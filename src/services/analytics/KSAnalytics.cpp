@@ -1,0 +1,90 @@
+#include "KSAnalytics.h"
+
+#include "KSAWSAnalytics.h"
+
+#include "foundation/core/ObjectPlus.h"
+#include "services/KSServiceSettings.h"
+
+KSAnalytics::KSAnalytics()
+{
+    initialize();
+}
+
+namespace {
+
+KSAnalytics *s_double = nullptr;
+
+}  // namespace
+
+KSAnalytics &KSAnalytics::instance()
+{
+    if (s_double)
+        return *s_double;
+    static KSAnalytics facade;
+    return facade;
+}
+
+void KSAnalytics::setInstance(KSAnalytics *facade)
+{
+    s_double = facade;
+}
+
+void KSAnalytics::initialize()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    m_debugMode = false;
+}
+
+void KSAnalytics::setTrackingID(const QString &applicationIdentifier)
+{
+    KSAWSAnalytics::initWithAppIdIdentityPoolId(
+        applicationIdentifier, KSServiceSettings::value(KSServiceSettings::kAnalyticsIdentityPoolIdentifierKey));
+}
+
+void KSAnalytics::sendEventWithCategoryActionLabelValue(const QString &category, const QString &action,
+                                                        const QString &label, std::optional<double> value)
+{
+    if (category.isEmpty() || m_debugMode)
+        return;
+    KSMobileAnalyticsEventClient *client = KSAWSAnalytics::eventClient();
+    if (!client)
+        return;
+    KSMobileAnalyticsEvent event = client->createEventWithEventType(category);
+    if (!action.isEmpty()) {
+        if (!label.isEmpty())
+            event.addAttributeForKey(label, action);
+        else
+            event.addAttributeForKey(action, QStringLiteral("Action"));
+    }
+    if (value && !label.isEmpty())
+        event.addMetricForKey(*value, label);
+    client->recordEvent(event);
+    client->submitEvents();
+}
+
+void KSAnalytics::sendScreenEventWithValue(const QString &value)
+{
+    if (!m_debugMode)
+        sendEventWithCategoryActionLabelValue(QStringLiteral("Window"), QStringLiteral("Shown"), value);
+}
+
+void KSAnalytics::sendOnceEventWithCategoryActionLabelValue(const QString &key, const QString &category,
+                                                            const QString &action, const QString &label,
+                                                            std::optional<double> value)
+{
+    if (m_debugMode)
+        return;
+    ObjectPlus::performOnce([=, this] { sendEventWithCategoryActionLabelValue(category, action, label, value); }, key);
+}
+
+void KSAnalytics::sendOncePerSessionEventWithCategoryActionLabelValue(const QString &key, const QString &category,
+                                                                      const QString &action, const QString &label,
+                                                                      std::optional<double> value)
+{
+    if (m_debugMode)
+        return;
+    ObjectPlus::performOncePerSession(
+        [=, this] { sendEventWithCategoryActionLabelValue(category, action, label, value); }, key);
+}

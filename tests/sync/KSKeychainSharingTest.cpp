@@ -1,0 +1,85 @@
+#include "sync/KSKeychainSharing.h"
+
+#include "platform/KSMemorySecretStore.h"
+
+#include "model/threads/KSSyncThread.h"
+#include "model/threads/ThreadPlus.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kGroup = QStringLiteral("group.lintavo.shared");
+
+class KSKeychainSharingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KSSecretStore::setShared(&store); }
+    void TearDown() override { KSSecretStore::setShared(nullptr); }
+
+    KSMemorySecretStore store;
+};
+
+// A store without a Secret Service behind it.
+class FailingStore : public KSSecretStore
+{
+public:
+    Result readSecret(const QString &, const QString &) override { return Result::failure(); }
+    Result writeSecret(const QString &, const QString &, const QByteArray &) override { return Result::failure(); }
+    Result deleteSecret(const QString &, const QString &) override { return Result::failure(); }
+};
+
+}  // namespace
+
+TEST_F(KSKeychainSharingTest, ItemsAreAddedUpdatedAndDeletedByTheKeychainsRules)
+{
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+    EXPECT_TRUE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));  // none there
+    EXPECT_FALSE(KSKeychainSharing::updateKeychainItemWithServiceNameAccountNameData(kGroup, "token", "v0"));
+
+    // A save of a new item: the update fails, the delete finds nothing, the add succeeds.
+    EXPECT_TRUE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v1", 0));
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v1"));
+    EXPECT_FALSE(KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v2", 0));
+    EXPECT_TRUE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v2", 0));
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v2"));
+    // Access group and account both tell items apart.
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName("group.other", "token"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "other"), std::nullopt);
+
+    EXPECT_TRUE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+}
+
+TEST_F(KSKeychainSharingTest, AStoreThatFailsAnswersNothingAndNo)
+{
+    FailingStore failing;
+    KSSecretStore::setShared(&failing);
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+    EXPECT_FALSE(KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v", 0));
+    EXPECT_FALSE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v", 0));
+    EXPECT_FALSE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));
+}
+
+TEST_F(KSKeychainSharingTest, TheMainAndTheSyncThreadMayUseItAtOnce)
+{
+    constexpr int kRounds = 200;
+    const auto saveRounds = [](const QString &account) {
+        for (int i = 0; i < kRounds; ++i) {
+            KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, account,
+                                                                                      QByteArray::number(i), 0);
+            KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "shared",
+                                                                                      account.toUtf8(), 0);
+        }
+    };
+    ThreadPlus::performBlock(KSSyncThread::instance().thread(), [&] { saveRounds("sync"); });
+    saveRounds("main");
+    ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+
+    const QByteArray last = QByteArray::number(kRounds - 1);
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "main"), last);
+    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "sync"), last);
+    const std::optional<QByteArray> shared = KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "shared");
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(*shared == "main" || *shared == "sync");
+}
