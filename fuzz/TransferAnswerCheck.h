@@ -8,7 +8,7 @@
 #include "model/store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +83,7 @@ inline QUrl urlOf(const QByteArray &bytes, Form form)
 // One URL event. root holds the store's documents folder (and whatever else may not be written);
 // entries are what it holds (entriesUnder), and are kept so. The store is settled when this is
 // called, and is left so.
-inline std::optional<QString> failure(LNOSXExportManager &manager, KSDocumentManager &store, const QString &root,
+inline std::optional<QString> failure(LNExportManager &manager, KSDocumentManager &store, const QString &root,
                                       const QUrl &url, QSet<QString> &entries)
 {
     manager.requestToApp(KSExportAppStructure::exportAppStructureWithBundleIdentifier(
@@ -95,7 +95,7 @@ inline std::optional<QString> failure(LNOSXExportManager &manager, KSDocumentMan
     for (const QString &entry : after - entries) {
         const QFileInfo info(entry);
         if (QDir::cleanPath(info.path()) != documents || !info.isFile() || info.isSymLink()
-            || !KSOSXExportManager::isDocumentFileName(info.fileName()))
+            || !KSExportManager::isDocumentFileName(info.fileName()))
             return QStringLiteral("written outside the documents' files: ") + entry;
         QFile::remove(entry);  // the next input starts from the same folder
     }
@@ -104,7 +104,7 @@ inline std::optional<QString> failure(LNOSXExportManager &manager, KSDocumentMan
 }
 
 // Both URL events the bytes make, one after the other.
-inline std::optional<QString> failure(LNOSXExportManager &manager, KSDocumentManager &store, const QString &root,
+inline std::optional<QString> failure(LNExportManager &manager, KSDocumentManager &store, const QString &root,
                                       const QByteArray &bytes)
 {
     QSet<QString> entries = entriesUnder(root);

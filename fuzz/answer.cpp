@@ -18,7 +18,7 @@ namespace {
 
 QTemporaryDir *s_home = nullptr;
 KSDocumentManager *s_store = nullptr;
-LNOSXExportManager *s_manager = nullptr;
+LNExportManager *s_manager = nullptr;
 
 }  // namespace
 
@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     using namespace std::chrono_literals;
     s_store = new KSDocumentManager(KSDocumentManager::Timing{1h, 1h});
     s_store->setDocumentFactory(LNFileManagerViewModel::documentFactory());  // the rescan makes nodes
-    LNOSXExportManager::Environment environment;
+    LNExportManager::Environment environment;
     environment.store = s_store;
     environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
     environment.handleOpenURL = [](const QUrl &) { return false; };
-    s_manager = new LNOSXExportManager(environment);
+    s_manager = new LNExportManager(environment);
     // The first scan writes the store's own settings file: before any answer arrives.
     s_store->scanDocumentsFolder();
     TransferAnswerCheck::settle(*s_store);

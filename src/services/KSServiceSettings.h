@@ -67,7 +67,7 @@ inline constexpr char kPromotedAppsAddressKey[] = "promotedAppsAddress";
 // that a pushed notification opens. Empty: nothing is fetched.
 inline constexpr char kPushBaseAddressKey[] = "pushBaseAddress";
 // The cloud folder service's container identifier.
-inline constexpr char kICloudContainerIdentifierKey[] = "iCloudContainerIdentifier";
+inline constexpr char kCloudFolderContainerIdentifierKey[] = "iCloudContainerIdentifier";
 // The editions of the program for the transfer between them: this one's application identifier
 // and URL scheme, the other's, the URL-scheme word of the previous major version (which answers
 // with document texts) and the product name that titles the offer.

@@ -135,16 +135,16 @@ KSSyncService *KSSyncManager::serviceByID(const QString &serviceID) const
     return services().value(serviceID);
 }
 
-void KSSyncManager::setICloudContainerIdentifier(const QString &identifier)
+void KSSyncManager::setCloudFolderContainerIdentifier(const QString &identifier)
 {
-    if (KSSyncService *iCloud = serviceByID(KSSyncServiceIDs::ICloud))
-        iCloud->setContainerIdentifier(identifier);
+    if (KSSyncService *cloudFolder = serviceByID(KSSyncServiceIDs::CloudFolder))
+        cloudFolder->setContainerIdentifier(identifier);
 }
 
-QString KSSyncManager::iCloudContainerIdentifier() const
+QString KSSyncManager::cloudFolderContainerIdentifier() const
 {
-    const KSSyncService *iCloud = serviceByID(KSSyncServiceIDs::ICloud);
-    return iCloud ? iCloud->containerIdentifier() : QString();
+    const KSSyncService *cloudFolder = serviceByID(KSSyncServiceIDs::CloudFolder);
+    return cloudFolder ? cloudFolder->containerIdentifier() : QString();
 }
 
 bool KSSyncManager::isSyncAvailable() const
@@ -167,7 +167,7 @@ void KSSyncManager::hasDocsWithCompletion(HasDocsCompletion completion)
     if (!completion)
         return;
     KSSyncService *aws = serviceByID(KSSyncServiceIDs::AWS);
-    askHasDocs(serviceByID(KSSyncServiceIDs::ICloud), [aws, completion](bool hasDocs) {
+    askHasDocs(serviceByID(KSSyncServiceIDs::CloudFolder), [aws, completion](bool hasDocs) {
         if (hasDocs)
             completion(true);
         else
@@ -185,7 +185,7 @@ void KSSyncManager::syncWithConnectionChecking()
 {
     // The cloud folder needs no connection of this program's own: a sync client or a network
     // share carries it.
-    const KSSyncService *cloudFolder = instance().serviceByID(KSSyncServiceIDs::ICloud);
+    const KSSyncService *cloudFolder = instance().serviceByID(KSSyncServiceIDs::CloudFolder);
     if (Reachability::internetAvailable() || (cloudFolder && cloudFolder->enabled() && cloudFolder->isAvailable()))
         instance().sync();
     else

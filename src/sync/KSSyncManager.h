@@ -54,15 +54,15 @@ public:
     QMap<QString, KSSyncService *> services() const;
     KSSyncService *serviceByID(const QString &serviceID) const;
 
-    // Passed to the "iCloud" service, when there is one (read back from it).
-    void setICloudContainerIdentifier(const QString &identifier);
-    QString iCloudContainerIdentifier() const;
+    // Passed to the "cloudFolder" service, when there is one (read back from it).
+    void setCloudFolderContainerIdentifier(const QString &identifier);
+    QString cloudFolderContainerIdentifier() const;
 
     // True as soon as one service is both enabled and available.
     bool isSyncAvailable() const;
     // Offers the URL to every service, also after one took it; true when one did.
     bool handleOpenURL(const QUrl &url);
-    // Whether the "iCloud" service holds documents, else whether the "AWS" service does; false
+    // Whether the "cloudFolder" service holds documents, else whether the "AWS" service does; false
     // without them. The answer may come on the sync thread: callers hop to the main thread.
     void hasDocsWithCompletion(HasDocsCompletion completion);
 

@@ -1,4 +1,4 @@
-// The base of every sync service (iCloud Documents, the account service, Evernote) and the
+// The base of every sync service (cloudFolder Documents, the account service, Evernote) and the
 // interface through which the sync manager and the rest of the program drive one: its ID and
 // enabled flag, availability, the request for a pass, sign-in and sign-out, the account
 // operations and the question whether it holds documents. The base answers as a service that
@@ -121,7 +121,7 @@ public:
     KSSyncServiceDataSource *dataSource() const;
     virtual void setDataSource(KSSyncServiceDataSource *dataSource);
 
-    // The cloud container that the service keeps in step with; only the iCloud service has one.
+    // The cloud container that the service keeps in step with; only the cloudFolder service has one.
     virtual void setContainerIdentifier(const QString &identifier);
     virtual QString containerIdentifier() const;
 

@@ -1,7 +1,7 @@
 #include "KSSyncServiceFactory.h"
 
 #include "account/KSAWSService.h"
-#include "icloud/KSiCloudService.h"
+#include "icloud/KSCloudFolderService.h"
 
 #include <QMutexLocker>
 
@@ -10,7 +10,7 @@ KSSyncServiceFactory::Services KSSyncServiceFactory::syncServices()
     QMutexLocker locker(&m_mutex);
     // Each service is the one instance that its class makes on first use.
     if (!m_services) {
-        m_services = Services{{KSSyncServiceIDs::ICloud, &KSiCloudService::instance()},
+        m_services = Services{{KSSyncServiceIDs::CloudFolder, &KSCloudFolderService::instance()},
                               {KSSyncServiceIDs::AWS, &KSAWSService::instance()}};
     }
     return *m_services;
@@ -18,7 +18,7 @@ KSSyncServiceFactory::Services KSSyncServiceFactory::syncServices()
 
 QStringList KSSyncServiceFactory::syncOrder() const
 {
-    return {KSSyncServiceIDs::ICloud, KSSyncServiceIDs::AWS};
+    return {KSSyncServiceIDs::CloudFolder, KSSyncServiceIDs::AWS};
 }
 
 KSSyncServiceFactory::Services KSSyncServiceFactory::services() const

@@ -15,7 +15,7 @@ class KSSyncService;
 // of their lists in the synced-items registry.
 namespace KSSyncServiceIDs {
 inline const QString Evernote = QStringLiteral("Evernote");
-inline const QString ICloud = QStringLiteral("iCloud");
+inline const QString CloudFolder = QStringLiteral("iCloud");
 inline const QString AWS = QStringLiteral("AWS");
 }  // namespace KSSyncServiceIDs
 
@@ -28,7 +28,7 @@ public:
 
     // Made on the first call, unless setServices() came first; later calls give the same services.
     virtual Services syncServices();
-    // The IDs in the order a cycle runs them: "iCloud", "AWS".
+    // The IDs in the order a cycle runs them: "cloudFolder", "AWS".
     virtual QStringList syncOrder() const;
 
     Services services() const;

@@ -15,5 +15,5 @@ KSSyncServiceFactory::Services SyncServiceFactory::syncServices()
 
 QStringList SyncServiceFactory::syncOrder() const
 {
-    return {KSSyncServiceIDs::Evernote, KSSyncServiceIDs::ICloud, KSSyncServiceIDs::AWS};
+    return {KSSyncServiceIDs::Evernote, KSSyncServiceIDs::CloudFolder, KSSyncServiceIDs::AWS};
 }

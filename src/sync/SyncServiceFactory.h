@@ -1,5 +1,5 @@
 // The program's service factory: the Evernote service joins the base's services and runs first,
-// in the order "Evernote", "iCloud", "AWS".
+// in the order "Evernote", "cloudFolder", "AWS".
 #pragma once
 
 #include "KSSyncServiceFactory.h"

@@ -15,7 +15,7 @@
 #include "platform/KSUserDefaults.h"
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 
 #include <QApplication>
 
@@ -31,10 +31,10 @@ public:
 };
 
 // Passes only when asked for: no file presenter starts one.
-class RequestedPassesOnly : public KSiCloudService
+class RequestedPassesOnly : public KSCloudFolderService
 {
 public:
-    using KSiCloudService::KSiCloudService;
+    using KSCloudFolderService::KSCloudFolderService;
     ~RequestedPassesOnly() override { stopPasses(); }
 
 protected:
@@ -71,8 +71,8 @@ int main(int argc, char **argv)
     setup.timerDelay = std::nullopt;
     const bool onRequest = argc > 2 && QByteArray(argv[2]) == "on-request";
     const auto clock = [] { return QDateTime::currentDateTimeUtc().addSecs(-60); };
-    std::unique_ptr<KSiCloudService> service = onRequest ? std::make_unique<RequestedPassesOnly>(setup, clock)
-                                                         : std::make_unique<KSiCloudService>(setup, clock);
+    std::unique_ptr<KSCloudFolderService> service = onRequest ? std::make_unique<RequestedPassesOnly>(setup, clock)
+                                                         : std::make_unique<KSCloudFolderService>(setup, clock);
     service->setRegistry(&registry);
     service->setDataChoicePrompt(&prompt);
     service->setContainerIdentifier(QStringLiteral("Lintavo"));

@@ -57,10 +57,10 @@ protected:
             [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     }
-    KSDocumentInfoPtr load(bool iCloudEnabled = false)
+    KSDocumentInfoPtr load(bool cloudFolderEnabled = false)
     {
         owner.loaded.reset();
-        arch->findAndLoadDocsInFolder(KSDocumentInfo::documentsFolder(), {}, false, iCloudEnabled);
+        arch->findAndLoadDocsInFolder(KSDocumentInfo::documentsFolder(), {}, false, cloudFolderEnabled);
         drain();
         return owner.loaded ? owner.loaded->docsToLoad : nullptr;
     }
@@ -117,20 +117,20 @@ TEST_F(ArchTest, DocumentFilesWithoutStructAreLeftOutOfTheTree)
     EXPECT_TRUE(stray.exists());
 }
 
-TEST_F(ArchTest, ADocumentWhoseFileIsMissingStaysOnlyWhileICloudMayStillBringIt)
+TEST_F(ArchTest, ADocumentWhoseFileIsMissingStaysOnlyWhileCloudFolderMayStillBringIt)
 {
-    for (const bool iCloud : {false, true}) {
-        SCOPED_TRACE(iCloud ? "iCloud on" : "iCloud off");
+    for (const bool cloudFolder : {false, true}) {
+        SCOPED_TRACE(cloudFolder ? "iCloud on" : "iCloud off");
         const KSDocumentInfoPtr root = newGroup();
         const KSDocumentInfoPtr kept = document(root, u"Kept"_s);
         const KSDocumentInfoPtr gone = document(root, u"Gone"_s);
         save(root);
         ASSERT_TRUE(QFile::remove(gone->path()));
 
-        const KSDocumentInfoPtr tree = load(iCloud);
+        const KSDocumentInfoPtr tree = load(cloudFolder);
         ASSERT_TRUE(tree);
         const auto missing = std::dynamic_pointer_cast<KSDocumentInfo>(tree->itemByID(gone->ID()));
-        EXPECT_EQ(bool(missing), iCloud);
+        EXPECT_EQ(bool(missing), cloudFolder);
         EXPECT_TRUE(!missing || missing->isDownloading());
         const auto present = std::dynamic_pointer_cast<KSDocumentInfo>(tree->itemByID(kept->ID()));
         ASSERT_TRUE(present);

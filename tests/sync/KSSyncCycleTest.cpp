@@ -109,7 +109,7 @@ TEST(KSSyncCycleTest, ATimerPassHoldingTheSlotMakesTheCycleWaitAndAnObserverJoin
     KSSyncManager manager;
     manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&first, &middle, &last}));
 
-    // The iCloud timer fires while the manager is idle: the pass takes the slot and starts a cycle.
+    // The cloudFolder timer fires while the manager is idle: the pass takes the slot and starts a cycle.
     QObject timer;
     middle.sync(&timer);
     ASSERT_TRUE(settle([&] { return held.isHeld() && manager.syncCycleStarted(); }))

@@ -459,11 +459,11 @@ TEST(KSSyncManagerSeamTest, AURLIsOfferedToEveryServiceAlsoAfterOneTookIt)
                                                      "url iCloud lintavo://callback?x=1"}));
 }
 
-TEST(KSSyncManagerSeamTest, HasDocsAsksICloudThenTheAccountServiceOnlyOnNo)
+TEST(KSSyncManagerSeamTest, HasDocsAsksCloudFolderThenTheAccountServiceOnlyOnNo)
 {
     struct Case
     {
-        bool iCloud;
+        bool cloudFolder;
         bool aws;
         bool expected;
         QStringList asked;
@@ -475,7 +475,7 @@ TEST(KSSyncManagerSeamTest, HasDocsAsksICloudThenTheAccountServiceOnlyOnNo)
     };
     for (const Case &c : cases) {
         ScriptedManager scripted({"iCloud", "AWS", "Evernote"});
-        scripted.service("iCloud").hasDocs = c.iCloud;
+        scripted.service("iCloud").hasDocs = c.cloudFolder;
         scripted.service("AWS").hasDocs = c.aws;
         std::optional<bool> answer;
         scripted.manager.hasDocsWithCompletion([&](bool hasDocs) { answer = hasDocs; });
@@ -492,7 +492,7 @@ TEST(KSSyncManagerSeamTest, HasDocsAsksICloudThenTheAccountServiceOnlyOnNo)
 
 TEST(KSSyncManagerSeamTest, HasDocsMayAnswerOnTheSyncThread)
 {
-    // The iCloud service answers from its pass: the account service is then asked there too, and
+    // The cloudFolder service answers from its pass: the account service is then asked there too, and
     // the completion runs on the sync thread.
     struct AnswersFromItsPass : ScriptedService
     {
@@ -504,11 +504,11 @@ TEST(KSSyncManagerSeamTest, HasDocsMayAnswerOnTheSyncThread)
         }
     };
     Journal journal;
-    AnswersFromItsPass iCloud(QStringLiteral("iCloud"), &journal);
+    AnswersFromItsPass cloudFolder(QStringLiteral("iCloud"), &journal);
     ScriptedService aws(QStringLiteral("AWS"), &journal);
     aws.hasDocs = true;
     KSSyncManager manager;
-    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&iCloud, &aws}));
+    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&cloudFolder, &aws}));
 
     std::atomic<QThread *> answeredOn = nullptr;
     std::atomic_bool answer = false;
@@ -529,17 +529,17 @@ TEST(KSSyncManagerSeamTest, HasDocsInAServiceThatDoesNotExistAnswersNoAtOnce)
     EXPECT_EQ(answer, false);
 }
 
-TEST(KSSyncManagerSeamTest, TheContainerIdentifierReachesTheICloudService)
+TEST(KSSyncManagerSeamTest, TheContainerIdentifierReachesTheCloudFolderService)
 {
     ScriptedManager scripted({"iCloud", "AWS"});
-    scripted.manager.setICloudContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
+    scripted.manager.setCloudFolderContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
     EXPECT_EQ(scripted.service("iCloud").containerID, "iCloud.lintavo.docs");
     EXPECT_EQ(scripted.service("AWS").containerID, "");
-    EXPECT_EQ(scripted.manager.iCloudContainerIdentifier(), "iCloud.lintavo.docs");
+    EXPECT_EQ(scripted.manager.cloudFolderContainerIdentifier(), "iCloud.lintavo.docs");
 
-    KSSyncManager withoutICloud;
-    withoutICloud.setICloudContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
-    EXPECT_EQ(withoutICloud.iCloudContainerIdentifier(), QString());
+    KSSyncManager withoutCloudFolder;
+    withoutCloudFolder.setCloudFolderContainerIdentifier(QStringLiteral("iCloud.lintavo.docs"));
+    EXPECT_EQ(withoutCloudFolder.cloudFolderContainerIdentifier(), QString());
 }
 
 TEST(KSSyncManagerSeamTest, WithoutAConnectionTheSyncCommandShowsTheAlertAndStartsNothing)
@@ -585,14 +585,14 @@ TEST(KSSyncManagerSeamTest, ARequestThatStartsNoServiceFailsSoThatTheQuitEnds)
 {
     // The program's order names a service that this factory lacks: nothing can run the head.
     Journal journal;
-    ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
+    ScriptedService cloudFolder(QStringLiteral("iCloud"), &journal);
     struct OrderWithAGap : ScriptedFactory
     {
         using ScriptedFactory::ScriptedFactory;
         QStringList syncOrder() const override { return {"Evernote", "iCloud"}; }
     };
     KSSyncManager manager;
-    manager.setSyncServiceFactory(std::make_unique<OrderWithAGap>(QList<KSSyncService *>{&iCloud}));
+    manager.setSyncServiceFactory(std::make_unique<OrderWithAGap>(QList<KSSyncService *>{&cloudFolder}));
     QStringList heard;
     RecordingObserver quit(QStringLiteral("quit"), &heard);
     manager.addDelegate(&quit);
@@ -627,16 +627,16 @@ TEST(KSSyncManagerSeamTest, AnObserverLeavesTheManagersItObservesWhenDestroyed)
     EXPECT_TRUE(other.delegates().isEmpty());
 }
 
-TEST(KSSyncManagerSeamTest, TheProgramsFactoryRunsEvernoteThenICloudThenTheAccountService)
+TEST(KSSyncManagerSeamTest, TheProgramsFactoryRunsEvernoteThenCloudFolderThenTheAccountService)
 {
     EXPECT_EQ(SyncServiceFactory().syncOrder(), (QStringList{"Evernote", "iCloud", "AWS"}));
     EXPECT_EQ(KSSyncServiceFactory().syncOrder(), (QStringList{"iCloud", "AWS"}));
 
     // Services given to a factory are the ones it hands out from then on.
     Journal journal;
-    ScriptedService iCloud(QStringLiteral("iCloud"), &journal);
+    ScriptedService cloudFolder(QStringLiteral("iCloud"), &journal);
     SyncServiceFactory factory;
-    factory.setServices({{"iCloud", &iCloud}});
-    EXPECT_EQ(factory.syncServices().value("iCloud"), &iCloud);
-    EXPECT_EQ(factory.services(), (KSSyncServiceFactory::Services{{"iCloud", &iCloud}}));
+    factory.setServices({{"iCloud", &cloudFolder}});
+    EXPECT_EQ(factory.syncServices().value("iCloud"), &cloudFolder);
+    EXPECT_EQ(factory.services(), (KSSyncServiceFactory::Services{{"iCloud", &cloudFolder}}));
 }

@@ -26,7 +26,7 @@
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
 #include "sync/SyncServiceFactory.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
@@ -149,7 +149,7 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     if (m_content)
         m_content->setAppDelegate(this);
     syncManager().setSyncServiceFactory(std::make_unique<SyncServiceFactory>());
-    syncManager().setICloudContainerIdentifier(KSServiceSettings::value(KSServiceSettings::kICloudContainerIdentifierKey));
+    syncManager().setCloudFolderContainerIdentifier(KSServiceSettings::value(KSServiceSettings::kCloudFolderContainerIdentifierKey));
     KSDesignStyleManager::instance().setDesignStyle(DMSettingsForDevice::designStyle());
     LNShortcutsManager::setupShortcuts();
     LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
@@ -191,7 +191,7 @@ void AppDelegate::startServices(const LaunchOptions &options)
     setupRateUs();
     registerPushServesWithNotification(options);
     makeLaunchOffers();
-    LNOSXExportManager::instance().importDocsFromOtherVersions();
+    LNExportManager::instance().importDocsFromOtherVersions();
 }
 
 void AppDelegate::applicationDidBecomeActive()
@@ -248,7 +248,7 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 bool AppDelegate::processFile(const QString &path)
 {
     showMainWindow();
-    return LNOSXExportManager::instance().importFileAtPath(path);
+    return LNExportManager::instance().importFileAtPath(path);
 }
 
 void AppDelegate::handleGetURLEvent(const QString &text)
@@ -259,7 +259,7 @@ void AppDelegate::handleGetURLEvent(const QString &text)
         return;
     }
     showMainWindow();
-    LNOSXExportManager::instance().handleOpenURL(url);
+    LNExportManager::instance().handleOpenURL(url);
 }
 
 void AppDelegate::handleInstanceRequests(const QStringList &requests)

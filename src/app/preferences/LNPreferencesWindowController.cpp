@@ -17,7 +17,7 @@
 #include "sync/account/AWSAdapter.h"
 #include "sync/icloud/KSCloudContainer.h"
 #include "sync/icloud/KSCloudFolderChooser.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 
@@ -223,18 +223,18 @@ KSSyncService *LNPreferencesWindowController::service(const QString &serviceID) 
     return KSSyncManager::instance().serviceByID(serviceID);
 }
 
-bool LNPreferencesWindowController::iCloudAvailable() const
+bool LNPreferencesWindowController::cloudFolderAvailable() const
 {
-    KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud);
-    return iCloud && iCloud->isAvailable();
+    KSSyncService *cloudFolder = service(KSSyncServiceIDs::CloudFolder);
+    return cloudFolder && cloudFolder->isAvailable();
 }
 
 QString LNPreferencesWindowController::cloudFolderProblem() const
 {
-    const auto *iCloud = dynamic_cast<const KSiCloudService *>(service(KSSyncServiceIDs::ICloud));
-    if (!iCloud || iCloud->isAvailable())
+    const auto *cloudFolder = dynamic_cast<const KSCloudFolderService *>(service(KSSyncServiceIDs::CloudFolder));
+    if (!cloudFolder || cloudFolder->isAvailable())
         return {};
-    return KSCloudContainer::describeProblem(iCloud->folderProblem(), m_cloudFolderChooser->folder());
+    return KSCloudContainer::describeProblem(cloudFolder->folderProblem(), m_cloudFolderChooser->folder());
 }
 
 void LNPreferencesWindowController::updateControls()
@@ -269,7 +269,7 @@ void LNPreferencesWindowController::updateControls()
     m_syncTypePopupButton->setCurrentIndex(type);
     m_syncTypePopupButton->setFixedWidth(popUpButtonForString(m_syncTypePopupButton->currentText()));
     m_cloudFolderChooser->showFolder();
-    const QString problem = type == SyncTypeICloud ? cloudFolderProblem() : QString();
+    const QString problem = type == SyncTypeCloudFolder ? cloudFolderProblem() : QString();
     m_cloudFolderChooser->setStatus(problem.isEmpty() ? QString() : tr("Syncing is paused: %1").arg(problem));
 
     KSNotificationCenter::defaultCenter().postNotification(u"LNServiceStateChangedNotification"_s);
@@ -277,12 +277,12 @@ void LNPreferencesWindowController::updateControls()
 
 LNPreferencesWindowController::SyncType LNPreferencesWindowController::determineSyncType() const
 {
-    KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud);
+    KSSyncService *cloudFolder = service(KSSyncServiceIDs::CloudFolder);
     DMAppSettings *appSettings = settings();
     // A folder that went away pauses the sync; it does not switch it off.
-    const bool chosen = iCloud && (iCloud->isAvailable() || !m_cloudFolderChooser->folder().isEmpty());
-    if (chosen && iCloud->enabled() && appSettings && appSettings->useiCloud())
-        return SyncTypeICloud;
+    const bool chosen = cloudFolder && (cloudFolder->isAvailable() || !m_cloudFolderChooser->folder().isEmpty());
+    if (chosen && cloudFolder->enabled() && appSettings && appSettings->useCloudFolder())
+        return SyncTypeCloudFolder;
     return serverSignedIn() ? SyncTypeServer : SyncTypeNone;
 }
 
@@ -415,9 +415,9 @@ void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
         });
         break;
     }
-    case SyncTypeICloud:
-        if (determineSyncType() == SyncTypeICloud) {
-            switchToICloud();
+    case SyncTypeCloudFolder:
+        if (determineSyncType() == SyncTypeCloudFolder) {
+            switchToCloudFolder();
         } else if (m_cloudFolderChooser->folder().isEmpty()) {
             // A cancelled chooser leaves the choice as it was.
             chooseCloudFolder();
@@ -453,7 +453,7 @@ void LNPreferencesWindowController::chooseCloudFolder()
             return;
         if (folder.isEmpty()) {
             self->updateControls();
-        } else if (self->determineSyncType() == SyncTypeICloud) {
+        } else if (self->determineSyncType() == SyncTypeCloudFolder) {
             // Syncing already: the new folder is a new cloud account, whose data the next pass
             // settles as after any change of account.
             self->m_cloudFolderChooser->setFolder(folder);
@@ -484,7 +484,7 @@ void LNPreferencesWindowController::confirmCloudFolder(const QString &folder)
                 return;
             // Written only now: a folder in the settings with the sync switched on is syncing.
             self->m_cloudFolderChooser->setFolder(folder);
-            self->switchToICloud();
+            self->switchToCloudFolder();
         },
         [self] {
             if (self)
@@ -503,7 +503,7 @@ void LNPreferencesWindowController::clearCloudFolder()
         self->m_cloudFolderChooser->setFolder(QString());
         self->updateControls();
     };
-    if (determineSyncType() != SyncTypeICloud) {
+    if (determineSyncType() != SyncTypeCloudFolder) {
         clear();
         return;
     }
@@ -513,9 +513,9 @@ void LNPreferencesWindowController::clearCloudFolder()
         tr("Cancel"), {tr("Stop Syncing")}, [clear](int) { clear(); }, [] {});
 }
 
-void LNPreferencesWindowController::switchToICloud()
+void LNPreferencesWindowController::switchToCloudFolder()
 {
-    if (!iCloudAvailable()) {
+    if (!cloudFolderAvailable()) {
         // Went away while the confirmation was open: the account stays signed in.
         updateIcloudSyncWithState(true);
         updateControls();
@@ -535,13 +535,13 @@ void LNPreferencesWindowController::switchToICloud()
 
 bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
 {
-    if (!on || iCloudAvailable()) {
+    if (!on || cloudFolderAvailable()) {
         if (DMAppSettings *appSettings = settings())
-            appSettings->setUseiCloud(on);
+            appSettings->setUseCloudFolder(on);
         // The service follows the setting through the document list; at once here, also when the
         // setting already read so.
-        if (KSSyncService *iCloud = service(KSSyncServiceIDs::ICloud))
-            iCloud->setEnabled(on);
+        if (KSSyncService *cloudFolder = service(KSSyncServiceIDs::CloudFolder))
+            cloudFolder->setEnabled(on);
         KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
         return true;
     }

@@ -40,7 +40,7 @@ class LNPreferencesWindowController : public QWidget,
 {
     Q_OBJECT
 public:
-    enum SyncType { SyncTypeNone = 0, SyncTypeICloud = 1, SyncTypeServer = 2 };
+    enum SyncType { SyncTypeNone = 0, SyncTypeCloudFolder = 1, SyncTypeServer = 2 };
 
     static constexpr int kFirstTabHeight = 450;
     static constexpr int kOtherTabHeight = 752;
@@ -137,7 +137,7 @@ private:
     QWidget *makeShortcutsTab();
     void reloadShortcuts();
     KSSyncService *service(const QString &serviceID) const;
-    bool iCloudAvailable() const;
+    bool cloudFolderAvailable() const;
     // The account service is enabled and signed in.
     bool serverSignedIn() const;
     // Why the chosen cloud folder cannot be used; empty when it can.
@@ -146,7 +146,7 @@ private:
     // switches the cloud folder sync on; a refusal refills the window.
     void confirmCloudFolder(const QString &folder);
     // Signs the account out, then switches the cloud folder sync on, refills and asks for a cycle.
-    void switchToICloud();
+    void switchToCloudFolder();
     void stopObservingSync();
     void showAlert(const QString &message, const QString &informativeText);
 

@@ -17,7 +17,7 @@
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
@@ -589,7 +589,7 @@ void LNSplitView::importChosenFiles(const QStringList &files)
         if (m_fileImporter)
             m_fileImporter(*file);
         else
-            LNOSXExportManager::instance().importFileAtPath(*file);
+            LNExportManager::instance().importFileAtPath(*file);
     }
 }
 

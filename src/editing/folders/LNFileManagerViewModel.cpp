@@ -511,8 +511,8 @@ void LNFileManagerViewModel::dmAppSettingsChanged()
     const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings());
     if (!settings)
         return;
-    if (KSSyncService *iCloud = KSSyncManager::instance().serviceByID(KSSyncServiceIDs::ICloud))
-        iCloud->setEnabled(settings->useiCloud());
+    if (KSSyncService *cloudFolder = KSSyncManager::instance().serviceByID(KSSyncServiceIDs::CloudFolder))
+        cloudFolder->setEnabled(settings->useCloudFolder());
     postServiceStateChanged();
 }
 

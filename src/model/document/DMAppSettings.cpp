@@ -59,24 +59,24 @@ void DMAppSettings::setDefaultValues()
 
 namespace {
 
-const QString useiCloudKey = u"useiCloud"_s;
+const QString useCloudFolderKey = u"useiCloud"_s;
 
 } // namespace
 
-bool DMAppSettings::useiCloud() const
+bool DMAppSettings::useCloudFolder() const
 {
-    const QVariant stored = KSUserDefaults::standardUserDefaults().objectForKey(useiCloudKey);
-    return !stored.isValid() || KSUserDefaults::standardUserDefaults().boolForKey(useiCloudKey);
+    const QVariant stored = KSUserDefaults::standardUserDefaults().objectForKey(useCloudFolderKey);
+    return !stored.isValid() || KSUserDefaults::standardUserDefaults().boolForKey(useCloudFolderKey);
 }
 
-void DMAppSettings::setUseiCloud(bool use)
+void DMAppSettings::setUseCloudFolder(bool use)
 {
-    if (use == useiCloud())
+    if (use == useCloudFolder())
         return;
     KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
-    defaults.setBool(use, useiCloudKey);
+    defaults.setBool(use, useCloudFolderKey);
     defaults.synchronize();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), useiCloudKey, QVariant(!use),
+        notifier->treeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), useCloudFolderKey, QVariant(!use),
                                                                        QVariant(use));
 }

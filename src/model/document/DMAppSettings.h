@@ -1,6 +1,6 @@
 // The application-wide settings item ".app.settings": a node of the store, saved beside the
 // documents and synchronised like one, holding what new documents start with and whether the
-// documents list shows modification dates. The iCloud switch is kept per computer.
+// documents list shows modification dates. The cloudFolder switch is kept per computer.
 #pragma once
 
 #include "KSDocumentInfo.h"
@@ -44,9 +44,9 @@ public:
     qint64 numerationStyle() const { return m_numerationStyle; }
     void setNumerationStyle(qint64 style) { changeValue(numerationStyleKey(), m_numerationStyle, style); }
 
-    // Per computer, in the user defaults; true until set. A change is reported as "useiCloud".
-    bool useiCloud() const;
-    void setUseiCloud(bool use);
+    // Per computer, in the user defaults; true until set. A change is reported as "useCloudFolder".
+    bool useCloudFolder() const;
+    void setUseCloudFolder(bool use);
 
     static const KSTreeItemPropertyKey &fontSizeKey();
     static const KSTreeItemPropertyKey &showCheckBoxKey();

@@ -109,9 +109,9 @@ QString KSDocInfoArch::appSettingsFilePath()
 // ---- load ----------------------------------------------------------------------------------------
 
 void KSDocInfoArch::findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation,
-                                            bool recursive, bool iCloudEnabled, DocsMarker markDocsToRead)
+                                            bool recursive, bool cloudFolderEnabled, DocsMarker markDocsToRead)
 {
-    const LoadRequest request{folder.isNull() ? u""_s : folder, validation, recursive, iCloudEnabled,
+    const LoadRequest request{folder.isNull() ? u""_s : folder, validation, recursive, cloudFolderEnabled,
                               std::move(markDocsToRead)};
     auto self = shared_from_this();
     onFileThread([self, request] { self->findAndLoadDocsInThread(request); });
@@ -159,7 +159,7 @@ KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *
             return skipped();
         KSDocumentInfoPtr tree = KSFilesTree::loadStructFile(structPath, false);
         if (tree)
-            updateLoadedTree(tree, request.iCloudEnabled);
+            updateLoadedTree(tree, request.cloudFolderEnabled);
         else
             tree = rebuildDamagedStruct(request, structToWrite);
         locker.unlockFile(structPath);
@@ -177,7 +177,7 @@ KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *
     return root;
 }
 
-void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudEnabled)
+void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool cloudFolderEnabled)
 {
     KSTreeItemList missing;
     for (const KSTreeItemPtr &child : node->childItems()) {
@@ -185,7 +185,7 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
         if (!doc)
             continue;
         if (doc->isGroup()) {
-            updateLoadedTree(doc, iCloudEnabled);
+            updateLoadedTree(doc, cloudFolderEnabled);
             continue;
         }
         // No file in the documents folder can be the one of such an ID, and a path built for it
@@ -203,7 +203,7 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudE
             doc->setSize(file->size());
             doc->setModificationDate(file->modificationDate());
         }
-        if (!file && !iCloudEnabled)
+        if (!file && !cloudFolderEnabled)
             missing << child;
     }
     for (const KSTreeItemPtr &child : std::as_const(missing))

@@ -28,12 +28,12 @@ public:
     // ---- queued on the file-processing thread (called on the main thread) ----------------------
     // Marks the documents of a tree just built that the load is to read (needsReloading).
     using DocsMarker = std::function<void(const KSDocumentInfoPtr &tree)>;
-    // iCloudEnabled: keep documents whose file is missing, marked as downloading. markDocsToRead:
+    // cloudFolderEnabled: keep documents whose file is missing, marked as downloading. markDocsToRead:
     // when given, it marks the tree on the file-processing thread and the delegate is not asked
     // (docsTreeCreated), so the load never waits for the main thread; it may use nothing that
     // another thread changes.
     void findAndLoadDocsInFolder(const QString &folder, const KSFileManager::Validation &validation, bool recursive,
-                                 bool iCloudEnabled = false, DocsMarker markDocsToRead = {});
+                                 bool cloudFolderEnabled = false, DocsMarker markDocsToRead = {});
     // Deep copies of the roots that hold a modified item are written; the roots' modified flags
     // are cleared at once. Nothing modified: docsSaved(nullptr) before this returns.
     void startSaving(const QList<KSDocumentInfoPtr> &roots, bool recursive);
@@ -79,7 +79,7 @@ private:
         QString path;
         KSFileManager::Validation validation;  // empty: no filter
         bool recursive = true;
-        bool iCloudEnabled = false;
+        bool cloudFolderEnabled = false;
         DocsMarker markDocsToRead;  // none: the delegate marks them
     };
 
@@ -87,7 +87,7 @@ private:
     // None when "struct" is held by another thread, or damaged and cannot be kept aside.
     // structToWrite: the tree is not in "struct" yet, the next save pass writes it.
     KSDocumentInfoPtr loadDocsTree(const LoadRequest &request, bool *structToWrite);
-    void updateLoadedTree(const KSDocumentInfoPtr &node, bool iCloudEnabled);
+    void updateLoadedTree(const KSDocumentInfoPtr &node, bool cloudFolderEnabled);
     KSDocumentInfoPtr findDocs(const LoadRequest &request);
     // "struct" (held by this thread) gives no tree: it is copied aside, and the tree rebuilt from
     // the document files that can be read is written in its place.

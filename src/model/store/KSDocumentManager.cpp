@@ -224,10 +224,10 @@ bool KSDocumentManager::isSettingsDoc(const KSDocumentInfoPtr &node)
     return !path.isEmpty() && path.endsWith(kAppSettingsID);
 }
 
-bool KSDocumentManager::iCloudEnabled() const
+bool KSDocumentManager::cloudFolderEnabled() const
 {
-    const KSSyncService *iCloud = KSSyncManager::instance().serviceByID(u"iCloud"_s);
-    return iCloud && iCloud->enabled();
+    const KSSyncService *cloudFolder = KSSyncManager::instance().serviceByID(u"iCloud"_s);
+    return cloudFolder && cloudFolder->enabled();
 }
 
 void KSDocumentManager::performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
@@ -265,7 +265,7 @@ void KSDocumentManager::scanDocumentsFolder()
     // The archive answers every scan of a folder, and none of no folder.
     if (!folder.isEmpty())
         ++m_loadsUnderWay;
-    m_docInfoArch->findAndLoadDocsInFolder(folder, m_ftValidationBlock, false, iCloudEnabled(), std::move(marker));
+    m_docInfoArch->findAndLoadDocsInFolder(folder, m_ftValidationBlock, false, cloudFolderEnabled(), std::move(marker));
 }
 
 void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)

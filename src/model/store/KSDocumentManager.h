@@ -208,7 +208,7 @@ public:
     void changesInDocumentFolder() override;
     // Any thread: ".app.settings" and "struct" are never removed by a service.
     std::optional<bool> shouldRemoveFileService(const QString &path, const QString &serviceID) override;
-    // A finished iCloud upload: its base copy becomes valid; a file changed again meanwhile is
+    // A finished cloudFolder upload: its base copy becomes valid; a file changed again meanwhile is
     // marked modified and a new cycle asked for (false).
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
 
@@ -276,7 +276,7 @@ private:
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
-    bool iCloudEnabled() const;
+    bool cloudFolderEnabled() const;
     void importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder);
     bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
     KSTreeItemPtr groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const;

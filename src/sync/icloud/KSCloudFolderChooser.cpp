@@ -1,7 +1,7 @@
 #include "KSCloudFolderChooser.h"
 
 #include "KSCloudContainer.h"
-#include "KSiCloudService.h"
+#include "KSCloudFolderService.h"
 
 #include "foundation/design/ColorPlus.h"
 #include "foundation/system/AlertBlocks.h"
@@ -114,7 +114,7 @@ void KSCloudFolderChooser::setFolder(const QString &folder)
     KSUserDefaults &settings = defaults();
     // A folder chosen is a cloud account taken up anew: another folder, or this one again once the
     // outlines it held went away.
-    settings.removeObjectForKey(KSiCloudService::accountTokenKey);
+    settings.removeObjectForKey(KSCloudFolderService::accountTokenKey);
     if (changed && cleaned.isEmpty())
         settings.removeObjectForKey(KSCloudContainer::cloudFolderKey);
     else if (changed)

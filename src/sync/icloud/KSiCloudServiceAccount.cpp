@@ -1,5 +1,5 @@
 // The cloud service's check for a changed cloud account, and the choice of data that follows one.
-#include "KSiCloudService.h"
+#include "KSCloudFolderService.h"
 
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDataSource.h"
@@ -18,30 +18,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The documents of a list: every name but the folder structure and the settings.
-qsizetype documentCount(const KSiCloudService::Entries &list)
+qsizetype documentCount(const KSCloudFolderService::Entries &list)
 {
     return list.size() - qsizetype(list.contains(u"struct"_s)) - qsizetype(list.contains(u".app.settings"_s));
 }
 
 }  // namespace
 
-KSUserDefaults &KSiCloudService::userDefaults() const
+KSUserDefaults &KSCloudFolderService::userDefaults() const
 {
     return m_defaults ? *m_defaults : KSUserDefaults::standardUserDefaults();
 }
 
-void KSiCloudService::setDataChoicePrompt(KSDataChoicePrompt *prompt)
+void KSCloudFolderService::setDataChoicePrompt(KSDataChoicePrompt *prompt)
 {
     QMutexLocker locker(&m_mutex);
     m_prompt = prompt;
 }
 
-QByteArray KSiCloudService::loadAccountToken() const
+QByteArray KSCloudFolderService::loadAccountToken() const
 {
     return userDefaults().objectForKey(accountTokenKey).toByteArray();
 }
 
-void KSiCloudService::saveAccountToken()
+void KSCloudFolderService::saveAccountToken()
 {
     const QByteArray token = m_currentToken.isEmpty() ? m_container.ubiquityIdentityToken() : m_currentToken;
     if (token.isEmpty())
@@ -50,13 +50,13 @@ void KSiCloudService::saveAccountToken()
     userDefaults().synchronize();
 }
 
-void KSiCloudService::resetAccountToken()
+void KSCloudFolderService::resetAccountToken()
 {
     userDefaults().removeObjectForKey(accountTokenKey);
     userDefaults().synchronize();
 }
 
-bool KSiCloudService::iCloudAccountChanged()
+bool KSCloudFolderService::cloudFolderAccountChanged()
 {
     m_currentToken = m_container.ubiquityIdentityToken();
     if (m_currentToken.isEmpty())
@@ -64,12 +64,12 @@ bool KSiCloudService::iCloudAccountChanged()
     return loadAccountToken() != m_currentToken;
 }
 
-int KSiCloudService::needToChooseData()
+int KSCloudFolderService::needToChooseData()
 {
-    if (!iCloudAccountChanged())
+    if (!cloudFolderAccountChanged())
         return NoChoiceNeeded;
     KSLog::log(u"SYNC::Detected that changed iCloud account."_s);
-    if (isiCloudAndSandboxDataAreEqual()) {
+    if (isCloudFolderAndSandboxDataAreEqual()) {
         saveAccountToken();
         KSLog::log(u"SYNC::iCloud and Sandbox contents are equal so don't ask what data to use."_s);
         return NoChoiceNeeded;
@@ -80,7 +80,7 @@ int KSiCloudService::needToChooseData()
     return UseLocalData;
 }
 
-bool KSiCloudService::isiCloudAndSandboxDataAreEqual() const
+bool KSCloudFolderService::isCloudFolderAndSandboxDataAreEqual() const
 {
     if (m_cloudIDs.size() != m_sandboxIDs.size())
         return false;
@@ -92,7 +92,7 @@ bool KSiCloudService::isiCloudAndSandboxDataAreEqual() const
     return true;
 }
 
-void KSiCloudService::useLocalDataWithCompletionBlock(EndOfPass block)
+void KSCloudFolderService::useLocalDataWithCompletionBlock(EndOfPass block)
 {
     KSLog::log(u"SYNC::Use local data."_s);
     transferVersionNumberFromCloudToSandbox(u"struct"_s);
@@ -109,7 +109,7 @@ void KSiCloudService::useLocalDataWithCompletionBlock(EndOfPass block)
     loadCloudDocumentsList(&m_ownRequests);
 }
 
-void KSiCloudService::useServerDataWithCompletionBlock(EndOfPass block)
+void KSCloudFolderService::useServerDataWithCompletionBlock(EndOfPass block)
 {
     KSLog::log(u"SYNC::Use server data."_s);
     deleteAllSandboxItems();
@@ -127,7 +127,7 @@ void KSiCloudService::useServerDataWithCompletionBlock(EndOfPass block)
     loadCloudDocumentsList(&m_ownRequests);
 }
 
-void KSiCloudService::askWhatDataToUseWithCompletionBlock(EndOfPass block)
+void KSCloudFolderService::askWhatDataToUseWithCompletionBlock(EndOfPass block)
 {
     KSDataChoicePrompt *prompt = nullptr;
     {
@@ -145,7 +145,7 @@ void KSiCloudService::askWhatDataToUseWithCompletionBlock(EndOfPass block)
         Qt::QueuedConnection);
 }
 
-void KSiCloudService::transferVersionNumberFromCloudToSandbox(const QString &name)
+void KSCloudFolderService::transferVersionNumberFromCloudToSandbox(const QString &name)
 {
     KSSyncServiceDataSource *source = dataSource();
     const QString cloudPath = fullCloudPathFromRelative(name);

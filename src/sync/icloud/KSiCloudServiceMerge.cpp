@@ -1,6 +1,6 @@
 // The cloud service's handling of changed files, conflict copies and numbered duplicates.
 #include "CloudFileAccess.h"
-#include "KSiCloudService.h"
+#include "KSCloudFolderService.h"
 
 #include "sync/KSMergeVersions.h"
 #include "sync/KSSyncServiceDataSource.h"
@@ -34,7 +34,7 @@ bool isFile(const QString &path)
 
 // ---- duplicates ------------------------------------------------------------------------------------
 
-QString KSiCloudService::mainItemIDFromDuplicateID(const QString &name) const
+QString KSCloudFolderService::mainItemIDFromDuplicateID(const QString &name) const
 {
     if (name.size() < 2 || m_sandboxIDs.contains(name))
         return {};
@@ -51,7 +51,7 @@ QString KSiCloudService::mainItemIDFromDuplicateID(const QString &name) const
     return hasExtension ? parts[0] + name.mid(dot) : parts[0];
 }
 
-QHash<QString, QStringList> KSiCloudService::duplicates() const
+QHash<QString, QStringList> KSCloudFolderService::duplicates() const
 {
     QHash<QString, QStringList> found;
     for (auto it = m_cloudIDs.cbegin(); it != m_cloudIDs.cend(); ++it) {
@@ -62,7 +62,7 @@ QHash<QString, QStringList> KSiCloudService::duplicates() const
     return found;
 }
 
-void KSiCloudService::mergeCloudDuplicates()
+void KSCloudFolderService::mergeCloudDuplicates()
 {
     KSSyncServiceDataSource *source = dataSource();
     const QHash<QString, QStringList> found = duplicates();
@@ -99,7 +99,7 @@ void KSiCloudService::mergeCloudDuplicates()
 
 // ---- changed files ---------------------------------------------------------------------------------
 
-void KSiCloudService::mergeFiles()
+void KSCloudFolderService::mergeFiles()
 {
     sortChangedFiles();
     copyNewVersionsToCloud();
@@ -107,7 +107,7 @@ void KSiCloudService::mergeFiles()
     resolveConflicts();
 }
 
-void KSiCloudService::sortChangedFiles()
+void KSCloudFolderService::sortChangedFiles()
 {
     m_newVersionInCloud.clear();
     m_newVersionInSandbox.clear();
@@ -149,7 +149,7 @@ void KSiCloudService::sortChangedFiles()
     }
 }
 
-void KSiCloudService::copyNewVersionsToCloud()
+void KSCloudFolderService::copyNewVersionsToCloud()
 {
     for (const QString &name : std::as_const(m_newVersionInSandbox)) {
         const Entry cloud = m_cloudIDs.value(name);
@@ -159,7 +159,7 @@ void KSiCloudService::copyNewVersionsToCloud()
     }
 }
 
-void KSiCloudService::copyNewVersionsToSandbox()
+void KSCloudFolderService::copyNewVersionsToSandbox()
 {
     for (const QString &name : std::as_const(m_newVersionInCloud)) {
         const Entry cloud = m_cloudIDs.value(name);
@@ -175,13 +175,13 @@ void KSiCloudService::copyNewVersionsToSandbox()
 
 // ---- conflicts -------------------------------------------------------------------------------------
 
-void KSiCloudService::resolveConflicts()
+void KSCloudFolderService::resolveConflicts()
 {
     for (const ConflictEntry &entry : std::as_const(m_versionConflict))
         resolveConflict(entry);
 }
 
-void KSiCloudService::resolveConflict(const ConflictEntry &entry)
+void KSCloudFolderService::resolveConflict(const ConflictEntry &entry)
 {
     if (entry.isEmpty() || !dataSource())
         return;
@@ -206,7 +206,7 @@ void KSiCloudService::resolveConflict(const ConflictEntry &entry)
         copyFileAtCloudURLToSandboxURL(cloudURL, localURL);
 }
 
-bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL, const QString &localCopy, bool *written)
+bool KSCloudFolderService::resolveCloudConflict(const QUrl &cloudURL, const QString &localCopy, bool *written)
 {
     if (written)
         *written = false;
@@ -259,7 +259,7 @@ bool KSiCloudService::resolveCloudConflict(const QUrl &cloudURL, const QString &
     return true;
 }
 
-bool KSiCloudService::resolveNewCloudFileConflict(Entry &cloud)
+bool KSCloudFolderService::resolveNewCloudFileConflict(Entry &cloud)
 {
     const QUrl cloudURL = QUrl::fromLocalFile(cloud.path);
     CloudFileAccess access(cloud.path, filePresenterByURL(cloudURL));
@@ -269,7 +269,7 @@ bool KSiCloudService::resolveNewCloudFileConflict(Entry &cloud)
     return true;
 }
 
-bool KSiCloudService::resolveSandboxCloudConflictToCloud(const ConflictEntry &entry)
+bool KSCloudFolderService::resolveSandboxCloudConflictToCloud(const ConflictEntry &entry)
 {
     KSSyncServiceDataSource *source = dataSource();
     if (entry.size() < 2)
@@ -292,7 +292,7 @@ bool KSiCloudService::resolveSandboxCloudConflictToCloud(const ConflictEntry &en
     return merged && cloudFileUnchanged(cloudPath) && saveVersionWithBaseToFile(merged, merged, cloudPath, localPath);
 }
 
-bool KSiCloudService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+bool KSCloudFolderService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
                                                 const QString &path, const QString &localCopy)
 {
     KSSyncServiceDataSource *source = dataSource();
@@ -320,7 +320,7 @@ bool KSiCloudService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version
     return true;
 }
 
-void KSiCloudService::markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies)
+void KSCloudFolderService::markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies)
 {
     for (const KSCloudContainer::Version &copy : mergedCopies) {
         const QString path = copy.url.toLocalFile();

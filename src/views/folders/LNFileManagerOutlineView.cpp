@@ -4,8 +4,8 @@
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "model/document/DMDocument.h"
 #include "views/folders/LNFileManagerOutlineViewDelegate.h"
-#include "views/folders/LNOSXFileCell.h"
-#include "views/folders/LNOSXFileRowView.h"
+#include "views/folders/LNFileCell.h"
+#include "views/folders/LNFileRowView.h"
 #include "views/outline/KSNSOutlineViewDataSource.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSNSTableView.h"
@@ -29,11 +29,11 @@ constexpr int RowHeight = 40;
 // The cell that a row's context menu belongs to: it keeps the row's ID for as long as the menu
 // is open (the painting cell moves from row to row meanwhile), and its "Rename" edits the row
 // in place instead of this hidden cell.
-class LNFileManagerOutlineView::MenuCell : public LNOSXFileCell
+class LNFileManagerOutlineView::MenuCell : public LNFileCell
 {
 public:
     explicit MenuCell(LNFileManagerOutlineView *tree)
-        : LNOSXFileCell(tree)
+        : LNFileCell(tree)
         , m_tree(tree)
     {
         hide();
@@ -100,18 +100,18 @@ bool LNFileManagerOutlineView::isSelectedItemID(const QString &id)
 
 KSNSTableCellView *LNFileManagerOutlineView::defaultCellClass() const
 {
-    return new LNOSXFileCell;
+    return new LNFileCell;
 }
 
 KSRowViewDesignSupported *LNFileManagerOutlineView::defaultRowView() const
 {
-    return new LNOSXFileRowView;
+    return new LNFileRowView;
 }
 
 void LNFileManagerOutlineView::configureKSNSTableCellView(KSNSTableCellView *cell)
 {
     KSNSOutlineView::configureKSNSTableCellView(cell);
-    if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell)) {
+    if (auto *fileCell = qobject_cast<LNFileCell *>(cell)) {
         fileCell->setFileCellDelegate(this);
         fileCell->setFileCellDataSource(this);
     }
@@ -120,7 +120,7 @@ void LNFileManagerOutlineView::configureKSNSTableCellView(KSNSTableCellView *cel
 void LNFileManagerOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
 {
     // One cell paints every row: each takes its own row's selection colours.
-    if (auto *fileCell = qobject_cast<LNOSXFileCell *>(cell))
+    if (auto *fileCell = qobject_cast<LNFileCell *>(cell))
         fileCell->setBackgroundStyle(item && isSelectedItemID(item->ID()));
 }
 
@@ -188,7 +188,7 @@ void LNFileManagerOutlineView::deleteAction()
 void LNFileManagerOutlineView::setFileEditingCell(KSNSTableCellView *cell)
 {
     setEditingCell(cell);
-    m_documentIDForPasswordAction = qobject_cast<LNOSXFileCell *>(cell) ? cell->ID() : QString();
+    m_documentIDForPasswordAction = qobject_cast<LNFileCell *>(cell) ? cell->ID() : QString();
 }
 
 void LNFileManagerOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
@@ -215,37 +215,37 @@ bool LNFileManagerOutlineView::tableViewCellShouldExpandAll(KSNSTableCellView *c
 
 // ---- the rows' questions -------------------------------------------------------------------------
 
-bool LNFileManagerOutlineView::osxFileCellHavePassword(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellHavePassword(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return item && item->isSecure();
 }
 
-qint64 LNFileManagerOutlineView::markColorCell(LNOSXFileCell *cell)
+qint64 LNFileManagerOutlineView::markColorCell(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return item ? item->markColor() - 1 : -1;
 }
 
-bool LNFileManagerOutlineView::osxFileCellISUnlocked(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellISUnlocked(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return item && item->isUnLocked();
 }
 
-bool LNFileManagerOutlineView::osxFileCellISFolder(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellISFolder(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return item && item->isGroup();
 }
 
-bool LNFileManagerOutlineView::osxFileCellCanSetPassword(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellCanSetPassword(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return !item || !item->isGroup();
 }
 
-bool LNFileManagerOutlineView::osxFileCellISDownloading(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellISDownloading(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     return item && item->isDownloading();
@@ -253,13 +253,13 @@ bool LNFileManagerOutlineView::osxFileCellISDownloading(LNOSXFileCell *cell)
 
 // ---- the rows' commands --------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *cell, qint64 index)
+void LNFileManagerOutlineView::osxFileCellDidChangeMarkColorIndex(LNFileCell *cell, qint64 index)
 {
     if (const auto item = cellItem(cell))
         item->setMarkColor(index);
 }
 
-bool LNFileManagerOutlineView::osxFileCellExpandCollapse(LNOSXFileCell *cell)
+bool LNFileManagerOutlineView::fileCellExpandCollapse(LNFileCell *cell)
 {
     const auto item = cellItem(cell);
     if (!item || !item->isGroup())
@@ -274,33 +274,33 @@ bool LNFileManagerOutlineView::osxFileCellExpandCollapse(LNOSXFileCell *cell)
     return isItemExpandedInTable(id);
 }
 
-void LNFileManagerOutlineView::osxFileCellLock(LNOSXFileCell *cell)
+void LNFileManagerOutlineView::fileCellLock(LNFileCell *cell)
 {
     if (const auto item = cellItem(cell))
         item->setIsUnLocked(false);
 }
 
-void LNFileManagerOutlineView::osxFileCellShouldChangePassword(LNOSXFileCell *cell)
+void LNFileManagerOutlineView::fileCellShouldChangePassword(LNFileCell *cell)
 {
     showPasswordControlWithTypeForCell(LNPasswordControlTypeChange, cell);
 }
 
-void LNFileManagerOutlineView::osxFileCellSetPassword(LNOSXFileCell *cell)
+void LNFileManagerOutlineView::fileCellSetPassword(LNFileCell *cell)
 {
     showPasswordControlWithTypeForCell(LNPasswordControlTypeSet, cell);
 }
 
-void LNFileManagerOutlineView::osxFileCellResetPassword(LNOSXFileCell *cell)
+void LNFileManagerOutlineView::fileCellResetPassword(LNFileCell *cell)
 {
     showPasswordControlWithTypeForCell(LNPasswordControlTypeReset, cell);
 }
 
-void LNFileManagerOutlineView::osxFileCellMoveToTrash(LNOSXFileCell *)
+void LNFileManagerOutlineView::fileCellMoveToTrash(LNFileCell *)
 {
     deleteAction();
 }
 
-void LNFileManagerOutlineView::osxFileCellShareUsingService(LNOSXFileCell *cell, KSSharingService *service)
+void LNFileManagerOutlineView::fileCellShareUsingService(LNFileCell *cell, KSSharingService *service)
 {
     LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
     const auto document = std::dynamic_pointer_cast<DMDocument>(cellItem(cell));
@@ -308,13 +308,13 @@ void LNFileManagerOutlineView::osxFileCellShareUsingService(LNOSXFileCell *cell,
         delegate->fileManagerOutlineViewShareDocumentWithIDUsingService(this, document->ID(), service);
 }
 
-void LNFileManagerOutlineView::osxFileCellDuplicate(LNOSXFileCell *cell)
+void LNFileManagerOutlineView::fileCellDuplicate(LNFileCell *cell)
 {
     if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
         delegate->fileManagerOutlineViewDuplicateItemWithID(cell->ID());
 }
 
-void LNFileManagerOutlineView::osxFileCellAddNewItemGroup(LNOSXFileCell *, bool group)
+void LNFileManagerOutlineView::fileCellAddNewItemGroup(LNFileCell *, bool group)
 {
     if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
         delegate->fileManagerOutlineViewAddNewItemGroup(group);
@@ -322,7 +322,7 @@ void LNFileManagerOutlineView::osxFileCellAddNewItemGroup(LNOSXFileCell *, bool 
 
 // ---- PIN sheets ----------------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::showPasswordControlWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell)
+void LNFileManagerOutlineView::showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell)
 {
     setFileEditingCell(cell);
     showPasswordControlWithTypeForDocumentWithID(type, cell->ID());
@@ -545,7 +545,7 @@ bool LNFileManagerOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTab
 
 bool LNFileManagerOutlineView::pressedOnCellButton(const QModelIndex &index, const QPoint &viewportPoint)
 {
-    auto *cell = qobject_cast<LNOSXFileCell *>(laidOutCellForRow(rowOfIndex(index)));
+    auto *cell = qobject_cast<LNFileCell *>(laidOutCellForRow(rowOfIndex(index)));
     // A live cell's buttons take their own clicks.
     if (!cell || cell->isVisible())
         return false;

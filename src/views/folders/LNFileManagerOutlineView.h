@@ -1,5 +1,5 @@
 // The tree of folders and documents in the manager pane: the generic outline view with
-// LNOSXFileCell rows, 40 pixels high, in LNOSXFileRowView backgrounds with grid lines between them.
+// LNFileCell rows, 40 pixels high, in LNFileRowView backgrounds with grid lines between them.
 //
 //   - Rows are moved by dragging inside the tree, between rows or onto a folder (first into it),
 //     never while the list is filtered. A drag shows the dragged rows under the pointer and
@@ -21,8 +21,8 @@
 #pragma once
 
 #include "editing/pasteboard/LNFilesPasteboardStorageDataSource.h"
-#include "views/folders/LNOSXFileCellDataSource.h"
-#include "views/folders/LNOSXFileCellDelegate.h"
+#include "views/folders/LNFileCellDataSource.h"
+#include "views/folders/LNFileCellDelegate.h"
 #include "views/lock/LNPasswordController.h"
 #include "views/outline/KSNSOutlineView.h"
 
@@ -35,11 +35,11 @@
 class DMDocumentInfo;
 class LNFileManagerOutlineViewDelegate;
 class LNFilesPasteboardStorage;
-class LNOSXFileCell;
+class LNFileCell;
 
 class LNFileManagerOutlineView : public KSNSOutlineView,
-                                 public LNOSXFileCellDelegate,
-                                 public LNOSXFileCellDataSource,
+                                 public LNFileCellDelegate,
+                                 public LNFileCellDataSource,
                                  public LNPasswordControllerDelegate,
                                  public LNFilesPasteboardStorageDataSource
 {
@@ -91,29 +91,29 @@ public:
     void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
     bool tableViewCellShouldExpandAll(KSNSTableCellView *cell) override;
 
-    // ---- LNOSXFileCellDataSource ----------------------------------------------------------------
-    bool osxFileCellHavePassword(LNOSXFileCell *cell) override;
-    qint64 markColorCell(LNOSXFileCell *cell) override;
-    bool osxFileCellISUnlocked(LNOSXFileCell *cell) override;
-    bool osxFileCellISFolder(LNOSXFileCell *cell) override;
-    bool osxFileCellCanSetPassword(LNOSXFileCell *cell) override;
-    bool osxFileCellISDownloading(LNOSXFileCell *cell) override;
+    // ---- LNFileCellDataSource ----------------------------------------------------------------
+    bool fileCellHavePassword(LNFileCell *cell) override;
+    qint64 markColorCell(LNFileCell *cell) override;
+    bool fileCellISUnlocked(LNFileCell *cell) override;
+    bool fileCellISFolder(LNFileCell *cell) override;
+    bool fileCellCanSetPassword(LNFileCell *cell) override;
+    bool fileCellISDownloading(LNFileCell *cell) override;
     bool fileCellShouldShowModificationDate() override { return m_showModificationDate; }
 
-    // ---- LNOSXFileCellDelegate ------------------------------------------------------------------
-    void osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *cell, qint64 index) override;
-    bool osxFileCellExpandCollapse(LNOSXFileCell *cell) override;
-    void osxFileCellLock(LNOSXFileCell *cell) override;
-    void osxFileCellShouldChangePassword(LNOSXFileCell *cell) override;
-    void osxFileCellSetPassword(LNOSXFileCell *cell) override;
-    void osxFileCellResetPassword(LNOSXFileCell *cell) override;
-    void osxFileCellMoveToTrash(LNOSXFileCell *cell) override;
-    void osxFileCellShareUsingService(LNOSXFileCell *cell, KSSharingService *service) override;
-    void osxFileCellDuplicate(LNOSXFileCell *cell) override;
-    void osxFileCellAddNewItemGroup(LNOSXFileCell *cell, bool group) override;
+    // ---- LNFileCellDelegate ------------------------------------------------------------------
+    void osxFileCellDidChangeMarkColorIndex(LNFileCell *cell, qint64 index) override;
+    bool fileCellExpandCollapse(LNFileCell *cell) override;
+    void fileCellLock(LNFileCell *cell) override;
+    void fileCellShouldChangePassword(LNFileCell *cell) override;
+    void fileCellSetPassword(LNFileCell *cell) override;
+    void fileCellResetPassword(LNFileCell *cell) override;
+    void fileCellMoveToTrash(LNFileCell *cell) override;
+    void fileCellShareUsingService(LNFileCell *cell, KSSharingService *service) override;
+    void fileCellDuplicate(LNFileCell *cell) override;
+    void fileCellAddNewItemGroup(LNFileCell *cell, bool group) override;
 
     // ---- PIN sheets -----------------------------------------------------------------------------
-    void showPasswordControlWithTypeForCell(LNPasswordControlType type, LNOSXFileCell *cell);
+    void showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell);
     // The sheet of the type for the document, window-modal over the tree's window; a sheet still
     // open is cancelled first. An ID that names no document opens nothing.
     void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);

@@ -1,10 +1,10 @@
 // The editions and names of this build: role-named settings with built-in values
 // (resources/defaults.ini).
-#include "LNOSXExportManager.h"
+#include "LNExportManager.h"
 
 #include "services/KSServiceSettings.h"
 
-LNOSXExportManager::Environment LNOSXExportManager::Environment::ofBuild()
+LNExportManager::Environment LNExportManager::Environment::ofBuild()
 {
     using namespace KSServiceSettings;
     Environment environment;

@@ -10,7 +10,7 @@
 #include "platform/KSWorkspace.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/folders/LNFileManagerOutlineView.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 #include "views/panes/LNFileManagerViewControllerDelegate.h"
 #include "views/table/KSNSTableCellView.h"
 
@@ -33,7 +33,7 @@ LNFileManagerViewController::LNFileManagerViewController(KSDocumentManager *stor
 {
     // Made now, so that the list joins the store and the sync manager with the pane.
     view()->setFileImporter([](const QString &path, const KSIndexPath &target) {
-        LNOSXExportManager::instance().importFileAtPathToPathDeleteSource(path, target, false);
+        LNExportManager::instance().importFileAtPathToPathDeleteSource(path, target, false);
     });
 }
 

@@ -26,7 +26,7 @@
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/SyncServiceFactory.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
@@ -147,20 +147,20 @@ protected:
     {
         s_journal = &journal;
         previousOpener = KSWorkspace::setURLOpener([this](const QUrl &url) { opened << url.toString(); });
-        LNOSXExportManager::Environment environment;
+        LNExportManager::Environment environment;
         environment.handleOpenURL = [](const QUrl &url) {
             record(u"sync side "_s + url.toString());
             return true;
         };
-        exportManager = std::make_unique<LNOSXExportManager>(environment);
-        LNOSXExportManager::setInstance(exportManager.get());
+        exportManager = std::make_unique<LNExportManager>(environment);
+        LNExportManager::setInstance(exportManager.get());
         KSLog::setSink([this](const QString &message) { log << message; });
     }
     ~AppDelegateTest() override
     {
         KSLog::setSink(nullptr);
         delegate.reset();
-        LNOSXExportManager::setInstance(nullptr);
+        LNExportManager::setInstance(nullptr);
         KSWorkspace::setURLOpener(previousOpener);
         s_journal = nullptr;
     }
@@ -185,7 +185,7 @@ protected:
     RecordingSubscription subscription;
     RecordingRate rate;
     RecordingContent content;
-    std::unique_ptr<LNOSXExportManager> exportManager;
+    std::unique_ptr<LNExportManager> exportManager;
     LNWindow window;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -245,7 +245,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStartUpStepInOrder)
     KSSyncManager &sync = KSSyncManager::instance();
     EXPECT_NE(dynamic_cast<SyncServiceFactory *>(sync.syncServiceFactory()), nullptr);
     EXPECT_FALSE(sync.isSyncAvailable());
-    EXPECT_EQ(sync.iCloudContainerIdentifier(), u"Lintavo"_s);
+    EXPECT_EQ(sync.cloudFolderContainerIdentifier(), u"Lintavo"_s);
     // Steps 9 and 10: the stored style; the once-flag of the Return shortcut is set.
     EXPECT_EQ(KSDesignStyleManager::instance().designStyle(), KSDesignStyleDark);
     EXPECT_FALSE(app.separatorView()->isVisibleTo(&window)) << "no separator line in the dark style";

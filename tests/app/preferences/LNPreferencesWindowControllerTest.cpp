@@ -20,7 +20,7 @@
 #include "sync/account/AWSAdapter.h"
 #include "sync/icloud/KSCloudContainer.h"
 #include "sync/icloud/KSCloudFolderChooser.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 
@@ -97,7 +97,7 @@ protected:
     Journal journal;
     std::unique_ptr<KSDocumentManager> store;
     FakeAccountService *evernote = nullptr;
-    KSiCloudService *iCloud = nullptr;
+    KSCloudFolderService *cloudFolder = nullptr;
     FakeAccountService *aws = nullptr;
     QStringList notices;  // what the cloud folder service told the user
     CycleRecorder cycles;
@@ -117,21 +117,21 @@ protected:
         // The cloud folder service as the program has it, on the program's settings: nothing
         // chosen, switched on until the user switches it off (as after installation).
         KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
-        for (const QString &key : {KSCloudContainer::cloudFolderKey, KSiCloudService::accountTokenKey,
-                                   KSSyncServiceIDs::ICloud})
+        for (const QString &key : {KSCloudContainer::cloudFolderKey, KSCloudFolderService::accountTokenKey,
+                                   KSSyncServiceIDs::CloudFolder})
             defaults.removeObjectForKey(key);
         QDir(cloudRoot()).removeRecursively();
         QDir().mkpath(cloudRoot());
         evernote = new FakeAccountService(KSSyncServiceIDs::Evernote, &journal);
-        iCloud = new KSiCloudService(withoutTimer());
-        iCloud->setContainerIdentifier(u"Lintavo"_s);
-        iCloud->setPauseNotice([this](const QString &message) { notices << message; });
+        cloudFolder = new KSCloudFolderService(withoutTimer());
+        cloudFolder->setContainerIdentifier(u"Lintavo"_s);
+        cloudFolder->setPauseNotice([this](const QString &message) { notices << message; });
         aws = new FakeAccountService(KSSyncServiceIDs::AWS, &journal);
-        settings()->setUseiCloud(false);
+        settings()->setUseCloudFolder(false);
         KSSyncManager::instance().setSyncServiceFactory(
-            std::make_unique<ScriptedFactory>(QList<KSSyncService *>{evernote, iCloud, aws}));
+            std::make_unique<ScriptedFactory>(QList<KSSyncService *>{evernote, cloudFolder, aws}));
         // The window is what is tested: no pass copies anything (a pass needs a data source).
-        iCloud->setDataSource(nullptr);
+        cloudFolder->setDataSource(nullptr);
         answerer = std::make_unique<AlertAnswerer>();
     }
     void TearDown() override
@@ -142,7 +142,7 @@ protected:
         KSSyncManager::instance().removeDelegate(&cycles);
         KSSyncManager::instance().setSyncServiceFactory(nullptr);
         delete evernote;
-        delete iCloud;
+        delete cloudFolder;
         delete aws;
         store.reset();
         Reachability::overrideInternetAvailable(std::nullopt);
@@ -156,8 +156,8 @@ protected:
     void syncWith(const QString &folder)
     {
         KSUserDefaults::standardUserDefaults().setObject(folder, KSCloudContainer::cloudFolderKey);
-        settings()->setUseiCloud(true);
-        iCloud->setEnabled(true);
+        settings()->setUseCloudFolder(true);
+        cloudFolder->setEnabled(true);
     }
 
     // Waits for the folder chooser, then picks the folder in it (as its Choose button does), or
@@ -306,7 +306,7 @@ TEST_F(PreferencesTest, ThePopUpShowsTheCurrentSyncTypeAndTheAccount)
     // The cloud folder wins when a folder is chosen and the sync is on on this computer.
     syncWith(cloudRoot());
     window->updateControls();
-    EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeICloud);
+    EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeCloudFolder);
     EXPECT_EQ(titles(window->syncTypePopupButton()).last(), u"Lintavo Server"_s);
     KSUserDefaults::standardUserDefaults().removeObjectForKey(KSCloudContainer::cloudFolderKey);
     EXPECT_EQ(window->determineSyncType(), LNPreferencesWindowController::SyncTypeServer);
@@ -324,15 +324,15 @@ TEST_F(PreferencesTest, ThePopUpShowsTheCurrentSyncTypeAndTheAccount)
 TEST_F(PreferencesTest, NoneWhileSignedInSignsOutAndTurnsTheCloudFolderOff)
 {
     aws->signIn(u"ann@example.com"_s);
-    settings()->setUseiCloud(true);
+    settings()->setUseCloudFolder(true);
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 2);
     chooseSyncType(*window, 0);
     EXPECT_EQ(cycles.cycles, 1);
     ASSERT_TRUE(settle([&] { return !aws->linked && window->syncTypePopupButton()->currentIndex() == 0; }));
     EXPECT_EQ(journal.lines(), QStringList{u"unlink AWS"_s});
-    EXPECT_FALSE(settings()->useiCloud());
-    EXPECT_FALSE(iCloud->enabled());
+    EXPECT_FALSE(settings()->useCloudFolder());
+    EXPECT_FALSE(cloudFolder->enabled());
     EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"None"_s);
     EXPECT_TRUE(answerer->alerts.isEmpty());
 }
@@ -359,7 +359,7 @@ TEST_F(PreferencesTest, TheCloudFolderChoiceChoosesAFolderFirstThenAsksBeforeSyn
         answerer->answers = QStringList{c.answer};
         aws->signIn(u"ann@example.com"_s);
         KSUserDefaults::standardUserDefaults().removeObjectForKey(KSCloudContainer::cloudFolderKey);
-        settings()->setUseiCloud(false);
+        settings()->setUseCloudFolder(false);
         cycles.cycles = 0;
         auto window = open();
         chooseSyncType(*window, 1);
@@ -374,7 +374,7 @@ TEST_F(PreferencesTest, TheCloudFolderChoiceChoosesAFolderFirstThenAsksBeforeSyn
         EXPECT_EQ(answerer->alerts, c.folder.isEmpty() ? QStringList() : QStringList{confirm});
         // Nothing is written before the confirmation: a chosen folder with the sync on is syncing.
         EXPECT_EQ(chosenFolder(), c.syncing ? cloudRoot() : QString());
-        EXPECT_EQ(settings()->useiCloud(), c.syncing);
+        EXPECT_EQ(settings()->useCloudFolder(), c.syncing);
         EXPECT_EQ(aws->linked, !c.syncing) << "the account is kept unless the cloud folder takes over";
         EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), shown);
         EXPECT_EQ(window->cloudFolderChooser()->folderLabel()->text(),
@@ -382,8 +382,8 @@ TEST_F(PreferencesTest, TheCloudFolderChoiceChoosesAFolderFirstThenAsksBeforeSyn
         // The choice asks for a cycle, and so does switching on: the first pass need not wait.
         EXPECT_EQ(cycles.cycles, c.syncing ? 2 : 1);
     }
-    EXPECT_TRUE(iCloud->enabled());
-    EXPECT_TRUE(iCloud->isAvailable());
+    EXPECT_TRUE(cloudFolder->enabled());
+    EXPECT_TRUE(cloudFolder->isAvailable());
     EXPECT_TRUE(QFileInfo(cloudRoot() + u"/Lintavo/Documents"_s).isDir());
 }
 
@@ -423,7 +423,7 @@ TEST_F(PreferencesTest, AFolderThatCannotServeIsRefusedAndNothingChanges)
         EXPECT_EQ(answerer->alerts, QStringList{u"This folder cannot be the cloud folder. / The folder \u201c"_s
                                                 + shown + u"\u201d "_s + c.reason});
         EXPECT_TRUE(chosenFolder().isEmpty());
-        EXPECT_FALSE(settings()->useiCloud());
+        EXPECT_FALSE(settings()->useCloudFolder());
         EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
     }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -438,7 +438,7 @@ TEST_F(PreferencesTest, AFolderThatCannotServeIsRefusedAndNothingChanges)
     EXPECT_EQ(answerer->alerts, QStringList{u"Cloud folder is not available / The folder \u201c"_s + gone
                                             + u"\u201d cannot be found. If it is on a drive or a network share, "
                                               u"connect it."_s});
-    EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_FALSE(settings()->useCloudFolder());
     EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
     EXPECT_FALSE(QFileInfo::exists(gone)) << "a missing folder is never made";
 }
@@ -449,7 +449,7 @@ TEST_F(PreferencesTest, AnotherFolderWhileSyncingIsANewAccountAndClearAsksThenLe
     QDir().mkpath(first);
     QDir().mkpath(second);
     syncWith(first);
-    KSUserDefaults::standardUserDefaults().setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    KSUserDefaults::standardUserDefaults().setObject(QByteArray("ACCOUNT"), KSCloudFolderService::accountTokenKey);
     auto window = open();
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
 
@@ -459,7 +459,7 @@ TEST_F(PreferencesTest, AnotherFolderWhileSyncingIsANewAccountAndClearAsksThenLe
     settle({}, 50);
     EXPECT_TRUE(answerer->alerts.isEmpty());
     EXPECT_EQ(chosenFolder(), second);
-    EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey(KSiCloudService::accountTokenKey).isValid());
+    EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey(KSCloudFolderService::accountTokenKey).isValid());
     EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
 
     // Clear while syncing asks; Cancel keeps everything.
@@ -473,15 +473,15 @@ TEST_F(PreferencesTest, AnotherFolderWhileSyncingIsANewAccountAndClearAsksThenLe
                              u"outlines stay on this computer and in the cloud folder."_s;
     EXPECT_EQ(answerer->alerts, QStringList{question});
     EXPECT_EQ(chosenFolder(), second);
-    EXPECT_TRUE(settings()->useiCloud());
+    EXPECT_TRUE(settings()->useCloudFolder());
 
     answerer->answers = QStringList{u"Stop Syncing"_s};
     QTest::mouseClick(window->cloudFolderChooser()->clearButton(), Qt::LeftButton);
     settle({}, 50);
     EXPECT_EQ(answerer->alerts, (QStringList{question, question}));
     EXPECT_TRUE(chosenFolder().isEmpty());
-    EXPECT_FALSE(settings()->useiCloud());
-    EXPECT_FALSE(iCloud->enabled());
+    EXPECT_FALSE(settings()->useCloudFolder());
+    EXPECT_FALSE(cloudFolder->enabled());
     EXPECT_EQ(window->syncTypePopupButton()->currentIndex(), 0);
     EXPECT_FALSE(window->cloudFolderChooser()->clearButton()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(kept));
@@ -500,11 +500,11 @@ TEST_F(PreferencesTest, AFolderThatWentAwayPausesTheSyncWhichStaysChosenAndSaysW
     const QString folder = cloudRoot() + u"/share"_s;
     QDir().mkpath(folder);
     syncWith(folder);
-    ASSERT_TRUE(iCloud->isAvailable());
+    ASSERT_TRUE(cloudFolder->isAvailable());
     ASSERT_TRUE(QDir().rename(folder, folder + u"-unmounted"_s));
     // The next pass finds out, on the sync thread.
     QObject timer;
-    iCloud->sync(&timer);
+    cloudFolder->sync(&timer);
     ASSERT_TRUE(settle([&] { return !notices.isEmpty(); }));
 
     auto window = open();
@@ -515,8 +515,8 @@ TEST_F(PreferencesTest, AFolderThatWentAwayPausesTheSyncWhichStaysChosenAndSaysW
     saveScreenshot(window.get(), u"LNPreferencesWindowController_general_paused"_s);
 
     ASSERT_TRUE(QDir().rename(folder + u"-unmounted"_s, folder));
-    iCloud->sync(&timer);
-    ASSERT_TRUE(settle([&] { return iCloud->folderProblem() == KSCloudContainer::FolderProblem::None; }));
+    cloudFolder->sync(&timer);
+    ASSERT_TRUE(settle([&] { return cloudFolder->folderProblem() == KSCloudContainer::FolderProblem::None; }));
     window->updateControls();
     EXPECT_FALSE(status->isVisible());
     EXPECT_EQ(notices.size(), 1);
@@ -540,15 +540,15 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndOnlyASignInEndsTheC
         EXPECT_EQ(sheet->delegate(), window.get());
         EXPECT_EQ(sheet->authorizationControllerDataSource()->authorisationNetworkUserSession(nullptr),
                   window->awsServerSide());
-        EXPECT_TRUE(settings()->useiCloud()) << "nothing changes while the sheet is open";
-        EXPECT_TRUE(iCloud->enabled());
+        EXPECT_TRUE(settings()->useCloudFolder()) << "nothing changes while the sheet is open";
+        EXPECT_TRUE(cloudFolder->enabled());
 
         if (signIn)
             aws->signIn(u"bob@example.com"_s);
         sheet->reject();
         EXPECT_FALSE(sheet->isVisible());
-        EXPECT_EQ(settings()->useiCloud(), !signIn);
-        EXPECT_EQ(iCloud->enabled(), !signIn);
+        EXPECT_EQ(settings()->useCloudFolder(), !signIn);
+        EXPECT_EQ(cloudFolder->enabled(), !signIn);
         EXPECT_EQ(chosenFolder(), cloudRoot()) << "the folder stays chosen";
         EXPECT_EQ(window->syncTypePopupButton()->currentText(),
                   signIn ? u"Lintavo Server (bob@example.com)"_s : u"Cloud folder"_s);
@@ -561,7 +561,7 @@ TEST_F(PreferencesTest, TheServerChoiceOpensTheSignInSheetAndOnlyASignInEndsTheC
     ASSERT_EQ(window->syncTypePopupButton()->currentIndex(), 1);
     chooseSyncType(*window, 2);
     EXPECT_FALSE(window->loginWindowController());
-    EXPECT_FALSE(settings()->useiCloud());
+    EXPECT_FALSE(settings()->useCloudFolder());
     EXPECT_EQ(window->syncTypePopupButton()->currentText(), u"Lintavo Server (bob@example.com)"_s);
 }
 

@@ -1,6 +1,6 @@
 // The documents list model against the real store on the test's documents folder: its wiring, the
 // first load, where new rows go, duplicates, deletion and its undo, the routing of changes to the
-// editor or the list's own history, loads that touch the open document, the iCloud switch, the
+// editor or the list's own history, loads that touch the open document, the cloudFolder switch, the
 // notifications it posts and observes, and the import of OPML files.
 #include "FileManagerFixture.h"
 #include "editor/EditorFixture.h"
@@ -387,20 +387,20 @@ TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
-TEST_F(FileManagerTest, TheICloudSwitchOfTheSettingsReachesTheServiceAndIsAnnouncedOnce)
+TEST_F(FileManagerTest, TheCloudFolderSwitchOfTheSettingsReachesTheServiceAndIsAnnouncedOnce)
 {
     Journal journal;
-    ScriptedService iCloud(u"iCloud"_s, &journal);
+    ScriptedService cloudFolder(u"iCloud"_s, &journal);
     KSSyncManager &manager = KSSyncManager::instance();
-    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&iCloud}));
+    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&cloudFolder}));
     const auto settings = std::dynamic_pointer_cast<DMAppSettings>(store->appSettings());
     ASSERT_TRUE(settings);
-    settings->setUseiCloud(true);
-    iCloud.setEnabled(true);
+    settings->setUseCloudFolder(true);
+    cloudFolder.setEnabled(true);
 
     NotificationCounter changed(LNFileManagerViewModel::ServiceStateChangedNotification);
-    settings->setUseiCloud(false);
-    EXPECT_FALSE(iCloud.enabled());
+    settings->setUseCloudFolder(false);
+    EXPECT_FALSE(cloudFolder.enabled());
     view.take();
     EXPECT_EQ(changed.count, 1);
 

@@ -76,17 +76,17 @@ TEST(DMAppSettingsTest, SettingsFile)
     EXPECT_EQ(older->fontSize(), 24);
 }
 
-TEST(DMAppSettingsTest, UseiCloudIsPerComputerAndReported)
+TEST(DMAppSettingsTest, UseCloudFolderIsPerComputerAndReported)
 {
     auto settings = KSTreeItem::create<DMAppSettings>();
-    EXPECT_TRUE(settings->useiCloud());
+    EXPECT_TRUE(settings->useCloudFolder());
     RecordingNotifier notifier;
     settings->setEventsNotifier(&notifier);
-    settings->setUseiCloud(false);
-    settings->setUseiCloud(true);
-    settings->setUseiCloud(true);
+    settings->setUseCloudFolder(false);
+    settings->setUseCloudFolder(true);
+    settings->setUseCloudFolder(true);
     EXPECT_EQ(notifier.lines.size(), 2);
-    settings->setUseiCloud(false);
+    settings->setUseCloudFolder(false);
     KSUserDefaults reopened(KSUserDefaults::standardUserDefaults().filePath());
     EXPECT_FALSE(reopened.boolForKey(u"useiCloud"_s));
 }

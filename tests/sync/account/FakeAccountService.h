@@ -1,6 +1,6 @@
 // A sync service that signs in and out as the test says, for the account adapter and the
 // preferences: the account service ("AWS") and Evernote are available when enabled and signed in,
-// any other ID (iCloud) when `available` says so. Its sign-out reports to the manager on the next
+// any other ID (cloudFolder) when `available` says so. Its sign-out reports to the manager on the next
 // turn of the main thread, or, with `deferUnlink`, when the test calls finishUnlink() (the end of a
 // running pass). Every call is written to the journal.
 #pragma once

@@ -10,7 +10,7 @@
 #include "model/store/KSDocumentManager.h"
 #include "support/TestEnvironment.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +21,11 @@
 
 #include <chrono>
 
-class RecordingCloudService : public KSiCloudService
+class RecordingCloudService : public KSCloudFolderService
 {
 public:
     RecordingCloudService(Journal *journal, Setup setup, KSCloudContainer::Clock clock)
-        : KSiCloudService(setup, std::move(clock))
+        : KSCloudFolderService(setup, std::move(clock))
         , m_journal(journal)
     {
     }
@@ -56,7 +56,7 @@ public:
         return m_remaining;
     }
 
-    using KSiCloudService::notifyAboutLoginStateChanges;
+    using KSCloudFolderService::notifyAboutLoginStateChanges;
 
 protected:
     void forceSync() override { m_journal->add(QStringLiteral("forceSync")); }
@@ -136,7 +136,7 @@ protected:
         store->setFtValidationBlock(&isStoreFile);
         QDir(localFolder()).removeRecursively();
         QDir().mkpath(localFolder());
-        for (const QString &list : {QStringLiteral("iCloud"), KSiCloudService::waitForUploadTag})
+        for (const QString &list : {QStringLiteral("iCloud"), KSCloudFolderService::waitForUploadTag})
             registry().deleteAllItemsForService(list);
         service = makeService();
     }

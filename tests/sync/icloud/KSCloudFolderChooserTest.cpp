@@ -7,7 +7,7 @@
 #include "foundation/design/ViewPlus.h"
 #include "support/ReadableScreenshot.h"
 #include "sync/icloud/KSCloudContainer.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,19 +78,19 @@ TEST(KSCloudFolderChooserTest, TheChooserHandsOnAFolderThatCanServeAndTheSetting
     EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudContainer::cloudFolderKey).isValid()) << "choosing writes nothing";
 
     // Writing the folder forgets the cloud account of the folder before.
-    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSCloudFolderService::accountTokenKey);
     chooser.setFolder(folder);
     EXPECT_EQ(scratch.defaults.stringForKey(KSCloudContainer::cloudFolderKey), folder);
-    EXPECT_FALSE(scratch.defaults.objectForKey(KSiCloudService::accountTokenKey).isValid());
+    EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudFolderService::accountTokenKey).isValid());
     EXPECT_EQ(chooser.folderLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(chooser.folderLabel()->text(), folder);
     EXPECT_TRUE(chooser.clearButton()->isEnabled());
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0][0].toString(), folder);
     // The same folder again (its outlines went away, say) is a new account too.
-    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+    scratch.defaults.setObject(QByteArray("ACCOUNT"), KSCloudFolderService::accountTokenKey);
     chooser.setFolder(folder);
-    EXPECT_FALSE(scratch.defaults.objectForKey(KSiCloudService::accountTokenKey).isValid());
+    EXPECT_FALSE(scratch.defaults.objectForKey(KSCloudFolderService::accountTokenKey).isValid());
     EXPECT_EQ(changes.size(), 1);
 
     chooser.setStatus(u"Syncing is paused: <i>why</i>"_s);

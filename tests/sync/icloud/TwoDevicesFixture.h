@@ -19,7 +19,7 @@
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSiCloudService.h"
+#include "sync/icloud/KSCloudFolderService.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,16 +35,16 @@
 // only when the test asks for one, never in the middle of the test's own writes into the folders
 // (which, unlike a client's, are not one rename each) or after the test's pass has ended, while the
 // test looks at the files. The presenters have tests of their own.
-class CloudService : public KSiCloudService
+class CloudService : public KSCloudFolderService
 {
 public:
-    using KSiCloudService::KSiCloudService;
+    using KSCloudFolderService::KSCloudFolderService;
     ~CloudService() override { stopPasses(); }
 
-    using KSiCloudService::copyFileAtCloudURLToSandboxURL;
-    using KSiCloudService::copyItemToCloudWithIDAtPath;
-    using KSiCloudService::copyToSandboxItemWithIDAtPath;
-    using KSiCloudService::mainItemIDFromDuplicateID;
+    using KSCloudFolderService::copyFileAtCloudURLToSandboxURL;
+    using KSCloudFolderService::copyItemToCloudWithIDAtPath;
+    using KSCloudFolderService::copyToSandboxItemWithIDAtPath;
+    using KSCloudFolderService::mainItemIDFromDuplicateID;
 
     // Each runs once, right before a file is published into the cloud folder (after the service
     // last looked at the file there) or right after it (before the service looks at what is there):
@@ -58,7 +58,7 @@ protected:
     {
         if (beforePublishing)
             std::exchange(beforePublishing, nullptr)(cloudPath);
-        const bool published = KSiCloudService::publish(staged, cloudPath, replaces);
+        const bool published = KSCloudFolderService::publish(staged, cloudPath, replaces);
         if (afterPublishing)
             std::exchange(afterPublishing, nullptr)(cloudPath);
         return published;

@@ -6,10 +6,10 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMFolder.h"
 #include "platform/KSSharingService.h"
-#include "views/folders/LNOSXFileCell.h"
-#include "views/folders/LNOSXFileCellDataSource.h"
-#include "views/folders/LNOSXFileCellDelegate.h"
-#include "views/folders/LNOSXFileRowView.h"
+#include "views/folders/LNFileCell.h"
+#include "views/folders/LNFileCellDataSource.h"
+#include "views/folders/LNFileCellDelegate.h"
+#include "views/folders/LNFileRowView.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-class RecordingFileTree : public LNOSXFileCellDelegate, public LNOSXFileCellDataSource
+class RecordingFileTree : public LNFileCellDelegate, public LNFileCellDataSource
 {
 public:
     bool folder = false;
@@ -37,37 +37,37 @@ public:
     {
         log << QStringLiteral("end editing %1: %2").arg(cell->ID(), title);
     }
-    void osxFileCellDidChangeMarkColorIndex(LNOSXFileCell *, qint64 index) override
+    void osxFileCellDidChangeMarkColorIndex(LNFileCell *, qint64 index) override
     {
         log << QStringLiteral("mark %1").arg(index);
     }
-    bool osxFileCellExpandCollapse(LNOSXFileCell *) override
+    bool fileCellExpandCollapse(LNFileCell *) override
     {
         log << "expand/collapse";
         return expandedAfterClick;
     }
-    void osxFileCellLock(LNOSXFileCell *) override { log << "lock"; }
-    void osxFileCellShouldChangePassword(LNOSXFileCell *) override { log << "change password"; }
-    void osxFileCellSetPassword(LNOSXFileCell *) override { log << "set password"; }
-    void osxFileCellResetPassword(LNOSXFileCell *) override { log << "reset password"; }
-    void osxFileCellMoveToTrash(LNOSXFileCell *) override { log << "trash"; }
-    void osxFileCellShareUsingService(LNOSXFileCell *, KSSharingService *service) override
+    void fileCellLock(LNFileCell *) override { log << "lock"; }
+    void fileCellShouldChangePassword(LNFileCell *) override { log << "change password"; }
+    void fileCellSetPassword(LNFileCell *) override { log << "set password"; }
+    void fileCellResetPassword(LNFileCell *) override { log << "reset password"; }
+    void fileCellMoveToTrash(LNFileCell *) override { log << "trash"; }
+    void fileCellShareUsingService(LNFileCell *, KSSharingService *service) override
     {
         log << "share by " + service->title();
     }
-    void osxFileCellDuplicate(LNOSXFileCell *) override { log << "duplicate"; }
-    void osxFileCellAddNewItemGroup(LNOSXFileCell *, bool group) override
+    void fileCellDuplicate(LNFileCell *) override { log << "duplicate"; }
+    void fileCellAddNewItemGroup(LNFileCell *, bool group) override
     {
         log << (group ? "new folder" : "new outline");
     }
 
     bool tableViewCellShouldExpandAll(KSNSTableCellView *) override { return expandAll; }
-    bool osxFileCellHavePassword(LNOSXFileCell *) override { return havePassword; }
-    qint64 markColorCell(LNOSXFileCell *) override { return markColor; }
-    bool osxFileCellISUnlocked(LNOSXFileCell *) override { return unlocked; }
-    bool osxFileCellISFolder(LNOSXFileCell *) override { return folder; }
-    bool osxFileCellCanSetPassword(LNOSXFileCell *) override { return canSetPassword; }
-    bool osxFileCellISDownloading(LNOSXFileCell *) override { return downloading; }
+    bool fileCellHavePassword(LNFileCell *) override { return havePassword; }
+    qint64 markColorCell(LNFileCell *) override { return markColor; }
+    bool fileCellISUnlocked(LNFileCell *) override { return unlocked; }
+    bool fileCellISFolder(LNFileCell *) override { return folder; }
+    bool fileCellCanSetPassword(LNFileCell *) override { return canSetPassword; }
+    bool fileCellISDownloading(LNFileCell *) override { return downloading; }
     bool fileCellShouldShowModificationDate() override { return showDate; }
 };
 
@@ -97,8 +97,8 @@ inline std::shared_ptr<DMDocument> makeDocument(const QString &title, const QStr
 struct FileRow
 {
     explicit FileRow(RecordingFileTree &tree, QWidget *parent = nullptr)
-        : row(new LNOSXFileRowView(parent))
-        , cell(new LNOSXFileCell(row))
+        : row(new LNFileRowView(parent))
+        , cell(new LNFileCell(row))
     {
         cell->setFileCellDelegate(&tree);
         cell->setFileCellDataSource(&tree);
@@ -117,8 +117,8 @@ struct FileRow
         cell->setIsActive(active);
     }
 
-    LNOSXFileRowView *row;
-    LNOSXFileCell *cell;
+    LNFileRowView *row;
+    LNFileCell *cell;
 };
 
 // A shown, active window of rows.

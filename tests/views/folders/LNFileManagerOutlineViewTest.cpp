@@ -75,9 +75,9 @@ QStringList storedNames()
 struct CellFor
 {
     explicit CellFor(const QString &id) { cell.setID(id); }
-    LNOSXFileCell *operator->() { return &cell; }
-    operator LNOSXFileCell *() { return &cell; }
-    LNOSXFileCell cell;
+    LNFileCell *operator->() { return &cell; }
+    operator LNFileCell *() { return &cell; }
+    LNFileCell cell;
 };
 
 }  // namespace
@@ -118,11 +118,11 @@ TEST(LNFileManagerOutlineViewTest, RowQuestionsAnswerFromTheItem)
     };
     for (const Case &c : cases) {
         CellFor cell(QString::fromLatin1(c.id));
-        EXPECT_EQ(w.view->osxFileCellHavePassword(cell), c.password) << c.id;
-        EXPECT_EQ(w.view->osxFileCellISUnlocked(cell), c.unlocked) << c.id;
-        EXPECT_EQ(w.view->osxFileCellISFolder(cell), c.folder) << c.id;
-        EXPECT_EQ(w.view->osxFileCellCanSetPassword(cell), c.canSetPassword) << c.id;
-        EXPECT_EQ(w.view->osxFileCellISDownloading(cell), c.downloading) << c.id;
+        EXPECT_EQ(w.view->fileCellHavePassword(cell), c.password) << c.id;
+        EXPECT_EQ(w.view->fileCellISUnlocked(cell), c.unlocked) << c.id;
+        EXPECT_EQ(w.view->fileCellISFolder(cell), c.folder) << c.id;
+        EXPECT_EQ(w.view->fileCellCanSetPassword(cell), c.canSetPassword) << c.id;
+        EXPECT_EQ(w.view->fileCellISDownloading(cell), c.downloading) << c.id;
         EXPECT_EQ(w.view->markColorCell(cell), c.mark) << c.id;
     }
 }
@@ -136,21 +136,21 @@ TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
     EXPECT_EQ(w.item("Plan")->markColor(), 3);
     w.item("Notes")->setPassword(QStringLiteral("5678"));
     w.item("Notes")->setIsUnLocked(true);
-    w.view->osxFileCellLock(CellFor("Notes"));
+    w.view->fileCellLock(CellFor("Notes"));
     EXPECT_FALSE(w.item("Notes")->isUnLocked());
 
     const auto services = KSSharingService::sharingServices();
-    w.view->osxFileCellShareUsingService(CellFor("Work"), services.last().get());
-    w.view->osxFileCellShareUsingService(CellFor("Plan"), services.last().get());
-    w.view->osxFileCellDuplicate(CellFor("Plan"));
-    w.view->osxFileCellAddNewItemGroup(CellFor("Plan"), true);
-    w.view->osxFileCellAddNewItemGroup(CellFor("Plan"), false);
-    w.view->osxFileCellMoveToTrash(CellFor("Plan"));
+    w.view->fileCellShareUsingService(CellFor("Work"), services.last().get());
+    w.view->fileCellShareUsingService(CellFor("Plan"), services.last().get());
+    w.view->fileCellDuplicate(CellFor("Plan"));
+    w.view->fileCellAddNewItemGroup(CellFor("Plan"), true);
+    w.view->fileCellAddNewItemGroup(CellFor("Plan"), false);
+    w.view->fileCellMoveToTrash(CellFor("Plan"));
     w.view->deleteAction();
     // The commands that change an item do nothing for an ID that names none.
     w.view->osxFileCellDidChangeMarkColorIndex(CellFor("gone"), 2);
-    w.view->osxFileCellLock(CellFor("gone"));
-    w.view->osxFileCellShareUsingService(CellFor("gone"), services.last().get());
+    w.view->fileCellLock(CellFor("gone"));
+    w.view->fileCellShareUsingService(CellFor("gone"), services.last().get());
     EXPECT_EQ(w.bridge->take(), QStringList({"share Plan by Copy", "duplicate Plan", "new folder", "new document",
                                              "delete selected", "delete selected"}));
 }
@@ -160,13 +160,13 @@ TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
 TEST(LNFileManagerOutlineViewTest, FolderIconsExpandAndCollapseExceptDuringASearch)
 {
     FolderTreeWindow w(FolderTree);
-    EXPECT_FALSE(w.view->osxFileCellExpandCollapse(CellFor("Work")));
+    EXPECT_FALSE(w.view->fileCellExpandCollapse(CellFor("Work")));
     EXPECT_FALSE(w.item("Work")->isExpanded());
     EXPECT_EQ(w.shownRows(), "Work\nHome\nBudget\nIdeas\n");
-    EXPECT_TRUE(w.view->osxFileCellExpandCollapse(CellFor("Home")));
+    EXPECT_TRUE(w.view->fileCellExpandCollapse(CellFor("Home")));
     EXPECT_EQ(w.shownRows(), "Work\nHome\n  Garden\nBudget\nIdeas\n");
-    EXPECT_FALSE(w.view->osxFileCellExpandCollapse(CellFor("Budget")));
-    EXPECT_FALSE(w.view->osxFileCellExpandCollapse(CellFor("gone")));
+    EXPECT_FALSE(w.view->fileCellExpandCollapse(CellFor("Budget")));
+    EXPECT_FALSE(w.view->fileCellExpandCollapse(CellFor("gone")));
 
     // A click on a painted folder icon goes the same way.
     const QRect home = w.rowRect("Home");
@@ -175,7 +175,7 @@ TEST(LNFileManagerOutlineViewTest, FolderIconsExpandAndCollapseExceptDuringASear
     EXPECT_TRUE(w.selectedIDs().isEmpty());
 
     w.view->setIsSearching(true);
-    EXPECT_TRUE(w.view->osxFileCellExpandCollapse(CellFor("Home")));
+    EXPECT_TRUE(w.view->fileCellExpandCollapse(CellFor("Home")));
     EXPECT_FALSE(w.item("Home")->isExpanded());
 }
 
@@ -196,7 +196,7 @@ TEST(LNFileManagerOutlineViewTest, AnEmptyTitleBecomesTheDefaultTitle)
     for (const auto &c : cases) {
         const QString id = QString::fromLatin1(c.id);
         w.view->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row(id)}, true);
-        auto *cell = qobject_cast<LNOSXFileCell *>(w.view->editingCell());
+        auto *cell = qobject_cast<LNFileCell *>(w.view->editingCell());
         ASSERT_NE(cell, nullptr) << c.id;
         EXPECT_EQ(w.view->documentIDForPasswordAction(), id);
         cell->titleView()->selectAll();
@@ -408,7 +408,7 @@ TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
     w.item("Plan")->setIsUnLocked(false);
     run(LNPasswordControlTypeReset, QStringLiteral("Plan"), {"1234"});
     EXPECT_TRUE(w.item("Plan")->password().isEmpty());
-    EXPECT_TRUE(w.view->osxFileCellISUnlocked(CellFor("Plan")));
+    EXPECT_TRUE(w.view->fileCellISUnlocked(CellFor("Plan")));
 
     // Folders and unknown IDs open no sheet.
     w.view->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlTypeSet, QStringLiteral("Work"));

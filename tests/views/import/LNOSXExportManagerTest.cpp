@@ -14,7 +14,7 @@
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalytics.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<KSDocumentManager> store = FileManagerFixture::makeStore();
     RecordingListDelegate view;
     std::unique_ptr<LNFileManagerViewModel> model;
-    std::unique_ptr<LNOSXExportManager> manager;
+    std::unique_ptr<LNExportManager> manager;
     QTemporaryDir sources;
     QStringList exported;  // the IDs of the export notifications
     QStringList forwarded;  // the URLs that went on to the sync side
@@ -78,7 +78,7 @@ protected:
     {
         model = std::make_unique<LNFileManagerViewModel>(&view, *store);
         model->setDataSource(&view);
-        LNOSXExportManager::Environment environment;
+        LNExportManager::Environment environment;
         environment.store = store.get();
         environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
         environment.handleOpenURL = [this](const QUrl &url) {
@@ -86,7 +86,7 @@ protected:
             return false;
         };
         environment.reportImportError = [this](const KSError &error) { refusals << error.localizedDescription; };
-        manager = std::make_unique<LNOSXExportManager>(environment);
+        manager = std::make_unique<LNExportManager>(environment);
         KSNotificationCenter::defaultCenter().addObserver(
             static_cast<const void *>(this), LNFileManagerViewModel::DidExportDocumentNotification,
             [this](const KSNotification &n) { exported << n.userInfo.value(LNFileManagerViewModel::DocumentIDKey).toString(); });
@@ -134,7 +134,7 @@ TEST_F(ImportTest, OnlyOPMLAndDocumentFilesWithOneDotAreTaken)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.name));
-        EXPECT_EQ(LNOSXExportManager::canExportUsingExportStructure({c.name, {0}, false}), c.taken);
+        EXPECT_EQ(LNExportManager::canExportUsingExportStructure({c.name, {0}, false}), c.taken);
     }
     FileManagerFixture::drain();  // the store's own settings file lands after a scan, and logs
     LogRecorder log;
@@ -336,7 +336,7 @@ protected:
     // of its own.
     void remake(const QList<KSExportAppStructure> &editions)
     {
-        LNOSXExportManager::Environment environment;
+        LNExportManager::Environment environment;
         environment.store = store.get();
         environment.editions = editions;
         environment.previousVersionSchemeWord = u"classic"_s;
@@ -350,7 +350,7 @@ protected:
             forwarded << url.toString();
             return false;
         };
-        manager = std::make_unique<LNOSXExportManager>(environment);
+        manager = std::make_unique<LNExportManager>(environment);
     }
     static void install(const QString &bundleIdentifier)
     {
@@ -394,7 +394,7 @@ protected:
     }
     bool flagSet() const
     {
-        return KSUserDefaults::standardUserDefaults().objectForKey(KSOSXExportManager::ImportedFromPreviousVersionKey).isValid();
+        return KSUserDefaults::standardUserDefaults().objectForKey(KSExportManager::ImportedFromPreviousVersionKey).isValid();
     }
 };
 
@@ -407,7 +407,7 @@ TEST_F(TransferTest, TheOfferIsMadeOnceAndSendsTheRequestOnImport)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toString(), u"other:///post?GetEvents_BackUrl=own"_s);
     EXPECT_TRUE(manager->isRequestOutstanding());
-    EXPECT_EQ(manager->answerMode(), KSOSXExportManager::AnswerMode::Files);
+    EXPECT_EQ(manager->answerMode(), KSExportManager::AnswerMode::Files);
     EXPECT_TRUE(flagSet());
 
     // Never again in this installation.
@@ -431,9 +431,9 @@ TEST_F(TransferTest, NoRequestWithoutAnInstalledEditionOnNoOrWhenTheCloudHoldsDo
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        KSUserDefaults::standardUserDefaults().removeObjectForKey(KSOSXExportManager::ImportedFromPreviousVersionKey);
+        KSUserDefaults::standardUserDefaults().removeObjectForKey(KSExportManager::ImportedFromPreviousVersionKey);
         if (c.alreadyOffered)
-            KSUserDefaults::standardUserDefaults().setObject(true, KSOSXExportManager::ImportedFromPreviousVersionKey);
+            KSUserDefaults::standardUserDefaults().setObject(true, KSExportManager::ImportedFromPreviousVersionKey);
         QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation))
                           .filePath(u"org.test.Other.desktop"_s));
         if (c.installed)
@@ -458,7 +458,7 @@ TEST_F(TransferTest, TheEditionAskedIsTheFirstInstalledOneAfterOurOwn)
     EXPECT_EQ(app->bundleIdentifier, u"org.test.Classic"_s);
     // The previous major version answers with document texts.
     manager->requestToApp(*app);
-    EXPECT_EQ(manager->answerMode(), KSOSXExportManager::AnswerMode::Documents);
+    EXPECT_EQ(manager->answerMode(), KSExportManager::AnswerMode::Documents);
 
     remake({{u"org.test.Classic"_s, u"ownclassic"_s}, {u"org.test.Own"_s, u"own"_s}});
     EXPECT_FALSE(manager->exportAppStructure());
@@ -489,10 +489,10 @@ TEST_F(TransferTest, AnswerFormsAreRecognised)
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.url));
         const QUrl url(c.url);
-        EXPECT_EQ(KSOSXExportManager::isEmptyAnswer(url), c.empty);
-        EXPECT_EQ(KSOSXExportManager::isDocsFromFirstVersion(url), c.documents);
+        EXPECT_EQ(KSExportManager::isEmptyAnswer(url), c.empty);
+        EXPECT_EQ(KSExportManager::isDocsFromFirstVersion(url), c.documents);
         QStringList titles;
-        for (const auto &document : KSOSXExportManager::documentsOfAnswer(url))
+        for (const auto &document : KSExportManager::documentsOfAnswer(url))
             titles << document.title;
         EXPECT_EQ(titles, c.titles);
     }
@@ -580,7 +580,7 @@ TEST_F(TransferTest, DocumentModeImportsEachTextAsANewDocument)
     const QString text = QString::fromUtf8(file.readAll());
 
     manager->requestToApp({u"org.test.Classic"_s, u"ownclassic"_s});
-    ASSERT_EQ(manager->answerMode(), KSOSXExportManager::AnswerMode::Documents);
+    ASSERT_EQ(manager->answerMode(), KSExportManager::AnswerMode::Documents);
     EXPECT_TRUE(manager->handleOpenURL(answer(part(u"From before"_s, text) + part(u"Broken"_s, u"<no"_s))));
     EXPECT_EQ(analytics.events.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return topTitles().contains(u"From before"_s); }, 5000));
@@ -595,11 +595,11 @@ TEST(TransferFuzzCorpusTest, NoAnswerOfTheCorpusWritesOutsideTheDocumentsFolder)
     FileManagerFixture::load(*store);
     FileManagerFixture::drain();  // the store's own settings file lands after a scan
     setURLOpener([](const QUrl &) {});
-    LNOSXExportManager::Environment environment;
+    LNExportManager::Environment environment;
     environment.store = store.get();
     environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
     environment.handleOpenURL = [](const QUrl &) { return false; };
-    LNOSXExportManager manager(environment);
+    LNExportManager manager(environment);
     const QString root = TestEnvironment::rootPath();
 
     const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/answer"));

@@ -9,7 +9,7 @@
 #include "model/document/DMFolder.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "views/folders/LNFileManagerOutlineView.h"
-#include "views/import/LNOSXExportManager.h"
+#include "views/import/LNExportManager.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
@@ -79,7 +79,7 @@ class ManagerPaneTest : public ::testing::Test
 protected:
     KSManualClock clock;  // first: every deferred call of the pane waits for it
     std::unique_ptr<KSDocumentManager> store = FileManagerFixture::makeStore();
-    std::unique_ptr<LNOSXExportManager> importer;
+    std::unique_ptr<LNExportManager> importer;
     RecordingManagerWindow recorder;
     QWidget window;
     LNManagerViewController *pane = nullptr;  // owned by the window
@@ -103,7 +103,7 @@ protected:
     {
         removePane();
         FileManagerFixture::drain();
-        LNOSXExportManager::setInstance(nullptr);
+        LNExportManager::setInstance(nullptr);
         importer.reset();
         DMSettingsForDevice::setOpenedDocumentID(QString());
     }
@@ -111,13 +111,13 @@ protected:
     // The import of dropped files, on the test's store.
     void makeImporter()
     {
-        LNOSXExportManager::setInstance(nullptr);
-        LNOSXExportManager::Environment environment;
+        LNExportManager::setInstance(nullptr);
+        LNExportManager::Environment environment;
         environment.store = store.get();
         environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
         environment.handleOpenURL = [](const QUrl &) { return false; };
-        importer = std::make_unique<LNOSXExportManager>(environment);
-        LNOSXExportManager::setInstance(importer.get());
+        importer = std::make_unique<LNExportManager>(environment);
+        LNExportManager::setInstance(importer.get());
     }
     void makePane()
     {

@@ -43,7 +43,7 @@ QStringList documentNames(const QString &folder)
 
 }  // namespace
 
-class KSiCloudFilesTest : public TwoDevicesTest
+class KSCloudFolderFilesTest : public TwoDevicesTest
 {
 protected:
     // A pass, and the fresh pass that a data choice starts, to their ends.
@@ -91,7 +91,7 @@ protected:
 
 // ---- file operations -------------------------------------------------------------------------------
 
-TEST_F(KSiCloudFilesTest, NewFilesTravelEachWayWithTheirTimesAndTheMarkerToggles)
+TEST_F(KSCloudFolderFilesTest, NewFilesTravelEachWayWithTheirTimesAndTheMarkerToggles)
 {
     const QString doc = id(u"doc"_s);
     newDocument(a->localPath(doc), {u"first"_s});
@@ -122,7 +122,7 @@ TEST_F(KSiCloudFilesTest, NewFilesTravelEachWayWithTheirTimesAndTheMarkerToggles
     EXPECT_EQ(b->source.cleanLoads.load(), 1);
 }
 
-TEST_F(KSiCloudFilesTest, ACopyNeverReplacesAFileThatIsThere)
+TEST_F(KSCloudFolderFilesTest, ACopyNeverReplacesAFileThatIsThere)
 {
     const QString doc = id(u"doc"_s);
     newDocument(a->localPath(doc), {u"local"_s});
@@ -138,7 +138,7 @@ TEST_F(KSiCloudFilesTest, ACopyNeverReplacesAFileThatIsThere)
     EXPECT_EQ(rowsAt(a->localPath(other)), QStringList{u"local"_s});
 }
 
-TEST_F(KSiCloudFilesTest, ACopyThatFailsAtAnyStepLeavesBothFilesAndTheNextPassSettles)
+TEST_F(KSCloudFolderFilesTest, ACopyThatFailsAtAnyStepLeavesBothFilesAndTheNextPassSettles)
 {
     for (const KSAtomicFile::Step step :
          {KSAtomicFile::Step::TemporaryFile, KSAtomicFile::Step::Write, KSAtomicFile::Step::Rename}) {
@@ -171,7 +171,7 @@ TEST_F(KSiCloudFilesTest, ACopyThatFailsAtAnyStepLeavesBothFilesAndTheNextPassSe
     }
 }
 
-TEST_F(KSiCloudFilesTest, DeletionsReachTheOtherSideUnlessTheFileChangedThere)
+TEST_F(KSCloudFolderFilesTest, DeletionsReachTheOtherSideUnlessTheFileChangedThere)
 {
     const QString gone = id(u"gone"_s), editedHere = id(u"edited-here"_s), deletedHere = id(u"deleted-here"_s),
                   editedThere = id(u"edited-there"_s);
@@ -213,30 +213,30 @@ TEST_F(KSiCloudFilesTest, DeletionsReachTheOtherSideUnlessTheFileChangedThere)
 
 // ---- changed files, conflict copies and duplicates -------------------------------------------------
 
-TEST_F(KSiCloudFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEverySidesRows)
+TEST_F(KSCloudFolderFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEverySidesRows)
 {
     const QString doc = id(u"doc"_s);
     struct Case
     {
         const char *what;
-        std::function<void(KSiCloudFilesTest &, const QString &local, const QString &cloud)> change;
+        std::function<void(KSCloudFolderFilesTest &, const QString &local, const QString &cloud)> change;
         QStringList rows;        // of both files afterwards
         qint64 versionRaise;     // of the cloud file, over the version both had in step
     };
     const auto copyAs = [](Client client) {
-        return [client](KSiCloudFilesTest &t, const QString &, const QString &cloud) {
+        return [client](KSCloudFolderFilesTest &t, const QString &, const QString &cloud) {
             t.writeOtherComputersVersion(cloud, u"copy"_s, QFileInfo(cloud).path() + u'/' + conflictCopyName(QFileInfo(cloud).fileName(), client));
         };
     };
     const QList<Case> cases = {
         {"newer in the cloud",
-         [](KSiCloudFilesTest &t, const QString &, const QString &cloud) { t.writeOtherComputersVersion(cloud, u"cloud"_s); },
+         [](KSCloudFolderFilesTest &t, const QString &, const QString &cloud) { t.writeOtherComputersVersion(cloud, u"cloud"_s); },
          {u"base"_s, u"cloud"_s}, 1},
         {"changed here at the cloud's version",
-         [](KSiCloudFilesTest &t, const QString &local, const QString &) { t.editLocally(local, u"local"_s); },
+         [](KSCloudFolderFilesTest &t, const QString &local, const QString &) { t.editLocally(local, u"local"_s); },
          {u"base"_s, u"local"_s}, 1},
         {"rows added on both sides",
-         [](KSiCloudFilesTest &t, const QString &local, const QString &cloud) {
+         [](KSCloudFolderFilesTest &t, const QString &local, const QString &cloud) {
              t.editLocally(local, u"local"_s);
              t.writeOtherComputersVersion(cloud, u"cloud"_s);
          },
@@ -246,13 +246,13 @@ TEST_F(KSiCloudFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEverySides
         {"a Dropbox conflict copy", copyAs(Client::Dropbox), {u"base"_s, u"copy"_s}, 2},
         // Merged twice: the copy into the cloud file, then the local change.
         {"a conflict copy and a change here",
-         [copy = copyAs(Client::Syncthing)](KSiCloudFilesTest &t, const QString &local, const QString &cloud) {
+         [copy = copyAs(Client::Syncthing)](KSCloudFolderFilesTest &t, const QString &local, const QString &cloud) {
              copy(t, local, cloud);
              t.editLocally(local, u"local"_s);
          },
          {u"base"_s, u"copy"_s, u"local"_s}, 3},
         {"a conflict copy equal to the file",
-         [](KSiCloudFilesTest &, const QString &, const QString &cloud) {
+         [](KSCloudFolderFilesTest &, const QString &, const QString &cloud) {
              const QString copy = QFileInfo(cloud).path() + u'/' + conflictCopyName(QFileInfo(cloud).fileName(), Client::Syncthing);
              ASSERT_TRUE(QFile::copy(cloud, copy));
          },
@@ -283,7 +283,7 @@ TEST_F(KSiCloudFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEverySides
     }
 }
 
-TEST_F(KSiCloudFilesTest, TheRowsOfSeveralConflictCopiesAllReachTheMergedFile)
+TEST_F(KSCloudFolderFilesTest, TheRowsOfSeveralConflictCopiesAllReachTheMergedFile)
 {
     const QString doc = id(u"doc"_s);
     newDocument(a->cloudPath(doc), {u"fresh"_s});
@@ -300,7 +300,7 @@ TEST_F(KSiCloudFilesTest, TheRowsOfSeveralConflictCopiesAllReachTheMergedFile)
     EXPECT_EQ(got, (QStringList{u"fresh"_s, u"x1"_s, u"x2"_s, u"x3"_s}));
 }
 
-TEST_F(KSiCloudFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionWinsWhole)
+TEST_F(KSCloudFolderFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionWinsWhole)
 {
     const QString name = u".app.settings"_s;
     newSettings(a->localPath(name), 12);
@@ -330,7 +330,7 @@ TEST_F(KSiCloudFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionWinsWh
     EXPECT_FALSE(existsAt(copy));
 }
 
-TEST_F(KSiCloudFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNextPass)
+TEST_F(KSCloudFolderFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNextPass)
 {
     const QString doc = id(u"doc"_s);
     newDocument(a->localPath(doc), {u"base"_s});
@@ -356,7 +356,7 @@ TEST_F(KSiCloudFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNe
 // its own: just before the rename (after the pass last looked at the file) or just after it (before
 // the pass looks at what is there). Its version is neither overwritten nor taken for this one's,
 // and in the end both sides hold every edit.
-TEST_F(KSiCloudFilesTest, AVersionPublishedByAnotherComputerInTheSameMomentIsKeptAndMerged)
+TEST_F(KSCloudFolderFilesTest, AVersionPublishedByAnotherComputerInTheSameMomentIsKeptAndMerged)
 {
     const QString doc = id(u"doc"_s);
     struct Case
@@ -410,7 +410,7 @@ TEST_F(KSiCloudFilesTest, AVersionPublishedByAnotherComputerInTheSameMomentIsKep
     }
 }
 
-TEST_F(KSiCloudFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNeverRead)
+TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNeverRead)
 {
     const QString kept = id(u"kept"_s), grown = id(u"grown"_s), huge = id(u"huge"_s), hugeHere = id(u"huge-here"_s);
     newDocument(a->localPath(kept), {u"base"_s});
@@ -452,7 +452,7 @@ TEST_F(KSiCloudFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSidesAndNe
 // the client would carry to every computer. The marker's go at once; a staged document or
 // structure once it is an hour old, as no computer can still be writing it; a fresh one (another
 // computer's, carried here while it is written there), a link and another program's file stay.
-TEST_F(KSiCloudFilesTest, WhatKilledWritesLeftIsRemovedOnceNoComputerCanStillBeWritingIt)
+TEST_F(KSCloudFolderFilesTest, WhatKilledWritesLeftIsRemovedOnceNoComputerCanStillBeWritingIt)
 {
     passes(*a);
     const QString folder = a->cloudFolder();
@@ -479,7 +479,7 @@ TEST_F(KSiCloudFilesTest, WhatKilledWritesLeftIsRemovedOnceNoComputerCanStillBeW
     EXPECT_EQ(TestFiles::contents(TestEnvironment::rootPath() + u"/elsewhere"_s), "keep");
 }
 
-TEST_F(KSiCloudFilesTest, ANameWithALineBreakNeverBreaksALogLine)
+TEST_F(KSCloudFolderFilesTest, ANameWithALineBreakNeverBreaksALogLine)
 {
     // A file from the cloud folder whose name passes for a document's and carries a line of its own.
     const QString name = id(u"x\nERROR::forged"_s);
@@ -498,7 +498,7 @@ TEST_F(KSiCloudFilesTest, ANameWithALineBreakNeverBreaksALogLine)
     }
 }
 
-TEST_F(KSiCloudFilesTest, NumberedDuplicatesMergeIntoTheirMainFileOnlyWhenItIsThere)
+TEST_F(KSCloudFolderFilesTest, NumberedDuplicatesMergeIntoTheirMainFileOnlyWhenItIsThere)
 {
     a->source.permissive = true;
     const QString doc = id(u"doc"_s), orphan = id(u"orphan"_s);
@@ -619,7 +619,7 @@ TEST(FilePresenterTest, AMovedFileIsPresentedUnderThePrivateRootWhenItExistsTher
 
 // ---- account change and data choice ----------------------------------------------------------------
 
-TEST_F(KSiCloudFilesTest, ASecondComputerWithOnlyItsStructureAndSettingsTakesTheCloudsData)
+TEST_F(KSCloudFolderFilesTest, ASecondComputerWithOnlyItsStructureAndSettingsTakesTheCloudsData)
 {
     const QString doc = id(u"doc"_s);
     newDocument(a->localPath(doc), {u"a"_s});
@@ -637,7 +637,7 @@ TEST_F(KSiCloudFilesTest, ASecondComputerWithOnlyItsStructureAndSettingsTakesThe
     EXPECT_EQ(TestFiles::contents(b->localPath(u"struct"_s)), TestFiles::contents(b->cloudPath(u"struct"_s)));
 }
 
-TEST_F(KSiCloudFilesTest, DifferentDocumentsOnBothSidesAskAndEitherAnswerKeepsOneSideWhole)
+TEST_F(KSCloudFolderFilesTest, DifferentDocumentsOnBothSidesAskAndEitherAnswerKeepsOneSideWhole)
 {
     const QString docA = id(u"a"_s), docB = id(u"b"_s);
     for (const KSDataChoicePrompt::Choice answer : {KSDataChoicePrompt::UseLocalData, KSDataChoicePrompt::UseServerData}) {
@@ -676,13 +676,13 @@ TEST_F(KSiCloudFilesTest, DifferentDocumentsOnBothSidesAskAndEitherAnswerKeepsOn
     }
 }
 
-TEST_F(KSiCloudFilesTest, EqualSidesOrAnEmptiedCloudFolderAskNothingAndLoseNothing)
+TEST_F(KSCloudFolderFilesTest, EqualSidesOrAnEmptiedCloudFolderAskNothingAndLoseNothing)
 {
     const QString doc = id(u"doc"_s);
     // Both lists empty with a new account: equal, the account is kept.
     passes(*a);
     EXPECT_FALSE(a->service->container().ubiquityIdentityToken().isEmpty());
-    EXPECT_EQ(a->defaults.objectForKey(KSiCloudService::accountTokenKey).toByteArray(),
+    EXPECT_EQ(a->defaults.objectForKey(KSCloudFolderService::accountTokenKey).toByteArray(),
               a->service->container().ubiquityIdentityToken());
 
     newDocument(a->localPath(doc), {u"kept"_s});
@@ -717,7 +717,7 @@ TEST_F(KSiCloudFilesTest, EqualSidesOrAnEmptiedCloudFolderAskNothingAndLoseNothi
     EXPECT_EQ(a->registered(), QStringList{doc});
 }
 
-TEST_F(KSiCloudFilesTest, TwoComputersMakingTheAccountIDAtOnceAgreeOnTheSmallest)
+TEST_F(KSCloudFolderFilesTest, TwoComputersMakingTheAccountIDAtOnceAgreeOnTheSmallest)
 {
     const QByteArray idA = a->service->container().ubiquityIdentityToken();
     const QByteArray idB = b->service->container().ubiquityIdentityToken();
@@ -739,7 +739,7 @@ TEST_F(KSiCloudFilesTest, TwoComputersMakingTheAccountIDAtOnceAgreeOnTheSmallest
 
 // ---- settling from any state -----------------------------------------------------------------------
 
-TEST_F(KSiCloudFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeftOver)
+TEST_F(KSCloudFolderFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeftOver)
 {
     enum Local { LocalAbsent, LocalUnchanged, LocalChanged };
     enum Cloud { CloudAbsent, CloudUnchanged, CloudChanged, CloudConflictCopy };
@@ -863,7 +863,7 @@ int runAndKill(const QString &root, int lifeMilliseconds)
 
 }  // namespace
 
-TEST_F(KSiCloudFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndACleanPassSettles)
+TEST_F(KSCloudFolderFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndACleanPassSettles)
 {
     constexpr int kKills = 12;
     QRandomGenerator random(QRandomGenerator::global()->generate());
@@ -977,7 +977,7 @@ private:
 
 // Two computers' services pass at the same moment on one cloud folder, round after round, with
 // rows added on both sides in between: no edit is lost, and both end with the same documents.
-TEST_F(KSiCloudFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
+TEST_F(KSCloudFolderFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
 {
     constexpr int kRounds = 16;
     const quint32 seed = QRandomGenerator::global()->generate();
@@ -995,7 +995,7 @@ TEST_F(KSiCloudFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
         QDir().mkpath(root + u"/Documents"_s);
         KSUserDefaults defaults(root + u"/defaults.ini"_s);
         defaults.setObject(cloudRoot, KSCloudContainer::cloudFolderKey);
-        defaults.setObject(KSCloudContainer(&defaults).ubiquityIdentityToken(), KSiCloudService::accountTokenKey);
+        defaults.setObject(KSCloudContainer(&defaults).ubiquityIdentityToken(), KSCloudFolderService::accountTokenKey);
         ASSERT_TRUE(defaults.synchronize());
         roots << root;
     }

@@ -10,7 +10,7 @@
 // sends its document files whole) or as new documents made from each text (document mode: the
 // previous major version sends document texts that need converting).
 //
-// This class is the mechanism; LNOSXExportManager gives it this program's editions and checks.
+// This class is the mechanism; LNExportManager gives it this program's editions and checks.
 // Main thread only.
 #pragma once
 
@@ -27,7 +27,7 @@ class KSDocumentManager;
 class QUrl;
 class QWidget;
 
-class KSOSXExportManager
+class KSExportManager
 {
 public:
     enum class AnswerMode { Files, Documents };
@@ -39,9 +39,9 @@ public:
         QString message;
     };
 
-    virtual ~KSOSXExportManager();
-    KSOSXExportManager(const KSOSXExportManager &) = delete;
-    KSOSXExportManager &operator=(const KSOSXExportManager &) = delete;
+    virtual ~KSExportManager();
+    KSExportManager(const KSExportManager &) = delete;
+    KSExportManager &operator=(const KSExportManager &) = delete;
 
     // ---- the forms of the transfer (pure; any input) ----------------------------------------
     // The request to the edition with that scheme, naming this program's own scheme to answer on.
@@ -81,7 +81,7 @@ public:
 
 protected:
     // The store that answers are imported into: the program's unless given.
-    explicit KSOSXExportManager(KSDocumentManager *store = nullptr);
+    explicit KSExportManager(KSDocumentManager *store = nullptr);
 
     KSDocumentManager &store() const;
     void setRequestOutstanding(bool outstanding) { m_requestOutstanding = outstanding; }

@@ -1,4 +1,4 @@
-#include "LNOSXFileCell.h"
+#include "LNFileCell.h"
 
 #include "foundation/controls/KSProgressIndicator.h"
 #include "foundation/core/KSTypes.h"
@@ -9,8 +9,8 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInfo.h"
 #include "platform/KSSharingService.h"
-#include "views/folders/LNOSXFileCellDataSource.h"
-#include "views/folders/LNOSXFileCellDelegate.h"
+#include "views/folders/LNFileCellDataSource.h"
+#include "views/folders/LNFileCellDelegate.h"
 #include "views/text/LNManagerTextView.h"
 #include "views/text/LNTextView.h"
 
@@ -49,7 +49,7 @@ int topFromBottom(qreal containerHeight, qreal bottom, qreal height)
 
 }  // namespace
 
-LNOSXFileCell::LNOSXFileCell(QWidget *parent)
+LNFileCell::LNFileCell(QWidget *parent)
     : KSTableCellViewDesignSupported(parent, new LNManagerTextView)
     , m_markView(new QWidget(this))
     , m_folderButton(new KSDesignSupportedButton(mainView()))
@@ -68,9 +68,9 @@ LNOSXFileCell::LNOSXFileCell(QWidget *parent)
     m_dateLabel->setFont(FontMostUsed::helveticaNeueOfSize(10));
     m_dateLabel->hide();
     m_updateTimer->setInterval(downloadPollMilliseconds);
-    connect(m_updateTimer, &QTimer::timeout, this, &LNOSXFileCell::checkDownloadingState);
-    connect(m_folderButton, &QAbstractButton::clicked, this, &LNOSXFileCell::folderButtonPressed);
-    connect(m_lockButton, &QAbstractButton::clicked, this, &LNOSXFileCell::lockButtonPressed);
+    connect(m_updateTimer, &QTimer::timeout, this, &LNFileCell::checkDownloadingState);
+    connect(m_folderButton, &QAbstractButton::clicked, this, &LNFileCell::folderButtonPressed);
+    connect(m_lockButton, &QAbstractButton::clicked, this, &LNFileCell::lockButtonPressed);
 
     calculateDefaultIconSizes();
     QFont font = titleView()->font();
@@ -82,19 +82,19 @@ LNOSXFileCell::LNOSXFileCell(QWidget *parent)
     registerDesignItem();
 }
 
-void LNOSXFileCell::setFileCellDelegate(LNOSXFileCellDelegate *delegate)
+void LNFileCell::setFileCellDelegate(LNFileCellDelegate *delegate)
 {
     m_delegate = delegate;
     setDelegate(delegate);
 }
 
-void LNOSXFileCell::setFileCellDataSource(LNOSXFileCellDataSource *dataSource)
+void LNFileCell::setFileCellDataSource(LNFileCellDataSource *dataSource)
 {
     m_dataSource = dataSource;
     setDataSource(dataSource);
 }
 
-void LNOSXFileCell::calculateDefaultIconSizes()
+void LNFileCell::calculateDefaultIconSizes()
 {
     const QSizeF folder = imageSize(openFolderImage);
     const QSizeF file = imageSize(fileImage);
@@ -104,7 +104,7 @@ void LNOSXFileCell::calculateDefaultIconSizes()
 
 // ---- configuration --------------------------------------------------------------------------------
 
-void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
+void LNFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
 {
     m_title = item ? item->title() : QString();
     KSTableCellViewDesignSupported::configureViewWithItem(item);
@@ -129,7 +129,7 @@ void LNOSXFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
     layoutCellItems();
 }
 
-QString LNOSXFileCell::dateText(double secondsSince1970)
+QString LNFileCell::dateText(double secondsSince1970)
 {
     if (secondsSince1970 <= 0)
         return {};
@@ -137,7 +137,7 @@ QString LNOSXFileCell::dateText(double secondsSince1970)
     return QLocale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
-void LNOSXFileCell::updateSubviewsWithItem(const DMDocumentInfo &item)
+void LNFileCell::updateSubviewsWithItem(const DMDocumentInfo &item)
 {
     const bool folder = item.isGroup();
     // A folder's icon keeps its state between clicks (shown open or closed); a document's only
@@ -164,7 +164,7 @@ void LNOSXFileCell::updateSubviewsWithItem(const DMDocumentInfo &item)
     m_lockButton->setHidden(!item.isSecure() || m_isDownLoading);
 }
 
-void LNOSXFileCell::setMarkColor(qint64 markColor)
+void LNFileCell::setMarkColor(qint64 markColor)
 {
     QPalette palette = m_markView->palette();
     palette.setColor(QPalette::Window, ColorPlus::ksColorForIntegerColor(markColor));
@@ -173,7 +173,7 @@ void LNOSXFileCell::setMarkColor(qint64 markColor)
 
 // ---- downloading and lock -------------------------------------------------------------------------
 
-void LNOSXFileCell::setIsDownLoading(bool downloading)
+void LNFileCell::setIsDownLoading(bool downloading)
 {
     m_isDownLoading = downloading;
     if (downloading) {
@@ -192,12 +192,12 @@ void LNOSXFileCell::setIsDownLoading(bool downloading)
     }
 }
 
-void LNOSXFileCell::checkDownloadingState()
+void LNFileCell::checkDownloadingState()
 {
-    setIsDownLoading(m_dataSource && m_dataSource->osxFileCellISDownloading(this));
+    setIsDownLoading(m_dataSource && m_dataSource->fileCellISDownloading(this));
 }
 
-void LNOSXFileCell::setIsSecure(bool secure)
+void LNFileCell::setIsSecure(bool secure)
 {
     const bool changed = secure != m_isSecure;
     m_isSecure = secure;
@@ -206,26 +206,26 @@ void LNOSXFileCell::setIsSecure(bool secure)
         layoutCellItems();
 }
 
-void LNOSXFileCell::folderButtonPressed()
+void LNFileCell::folderButtonPressed()
 {
     // The click has already flipped a folder's icon; the tree decides what it shows.
     if (m_shouldExpandAll || !m_delegate) {
         m_folderButton->setChecked(false);
         return;
     }
-    const bool expanded = m_delegate->osxFileCellExpandCollapse(this);
+    const bool expanded = m_delegate->fileCellExpandCollapse(this);
     m_folderButton->setChecked(!expanded);
 }
 
-void LNOSXFileCell::lockButtonPressed()
+void LNFileCell::lockButtonPressed()
 {
     if (m_delegate)
-        m_delegate->osxFileCellLock(this);
+        m_delegate->fileCellLock(this);
 }
 
 // ---- title editing ------------------------------------------------------------------------------
 
-void LNOSXFileCell::startEditingTitle()
+void LNFileCell::startEditingTitle()
 {
     KSTableCellViewDesignSupported::startEditingTitle();
     // In a window that is not active the focus moves without focus events.
@@ -234,14 +234,14 @@ void LNOSXFileCell::startEditingTitle()
     titleView()->selectAll();
 }
 
-void LNOSXFileCell::textViewDidBecomeFirstResponder(LNTextView *textView)
+void LNFileCell::textViewDidBecomeFirstResponder(LNTextView *textView)
 {
     KSTableCellViewDesignSupported::textViewDidBecomeFirstResponder(textView);
     if (textView == titleView())
         setEditingState(true);
 }
 
-void LNOSXFileCell::textDidEndEditing(LNTextView *textView)
+void LNFileCell::textDidEndEditing(LNTextView *textView)
 {
     // Taken before the delegate hears of the new title: a reload it makes sets the item's own.
     if (textView == titleView() && !textView->isReadOnly())
@@ -251,7 +251,7 @@ void LNOSXFileCell::textDidEndEditing(LNTextView *textView)
         setEditingState(false);
 }
 
-bool LNOSXFileCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
+bool LNFileCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
 {
     const bool handled = KSTableCellViewDesignSupported::textViewDoCommand(textView, command);
     if (textView == titleView() && command == LNTextViewCommand::InsertNewline) {
@@ -261,7 +261,7 @@ bool LNOSXFileCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand co
     return handled;
 }
 
-void LNOSXFileCell::setEditingState(bool editing)
+void LNFileCell::setEditingState(bool editing)
 {
     m_editing = editing;
     LNTextView *title = titleView();
@@ -276,7 +276,7 @@ void LNOSXFileCell::setEditingState(bool editing)
     showTitle();
 }
 
-void LNOSXFileCell::showTitle()
+void LNFileCell::showTitle()
 {
     if (m_editing)
         return;
@@ -293,7 +293,7 @@ void LNOSXFileCell::showTitle()
 
 // ---- layout --------------------------------------------------------------------------------------
 
-QMargins LNOSXFileCell::titleEdgeInsets() const
+QMargins LNFileCell::titleEdgeInsets() const
 {
     QMargins insets = KSTableCellViewDesignSupported::titleEdgeInsets();
     // A small gap keeps the title off the folder icon, which ends where the base inset does.
@@ -305,21 +305,21 @@ QMargins LNOSXFileCell::titleEdgeInsets() const
     return insets;
 }
 
-void LNOSXFileCell::layoutTitleItem()
+void LNFileCell::layoutTitleItem()
 {
     updateIconPosition();
     placeLockButton();
     layoutCellItems();
 }
 
-void LNOSXFileCell::updateIconPosition()
+void LNFileCell::updateIconPosition()
 {
     const QSize icon = m_iconName == fileImage ? m_fileSize : m_folderSize;
     const int bottom = int(std::floor(height() / 2.0 - icon.height() / 2.0));
     m_folderButton->setGeometry(5, topFromBottom(height(), bottom, icon.height()), icon.width(), icon.height());
 }
 
-void LNOSXFileCell::placeLockButton()
+void LNFileCell::placeLockButton()
 {
     const QSizeF image = imageSize(QStringLiteral("lock"));
     const int mainWidth = mainView()->width();
@@ -330,7 +330,7 @@ void LNOSXFileCell::placeLockButton()
     m_lockButton->setGeometry(x, topFromBottom(mainHeight, bottom, lockHeight), int(image.width()), lockHeight);
 }
 
-void LNOSXFileCell::layoutCellItems()
+void LNFileCell::layoutCellItems()
 {
     const QMargins insets = titleEdgeInsets();
     const int mainWidth = mainView()->width();
@@ -349,14 +349,14 @@ void LNOSXFileCell::layoutCellItems()
 
 // ---- colours -------------------------------------------------------------------------------------
 
-QColor LNOSXFileCell::titleColorForStyle(KSDesignStyle style, bool selected) const
+QColor LNFileCell::titleColorForStyle(KSDesignStyle style, bool selected) const
 {
     if (selected && isActive())
         return Qt::white;
     return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0xC7C8CB : 0x5D5D5D);
 }
 
-void LNOSXFileCell::setIsActive(bool active)
+void LNFileCell::setIsActive(bool active)
 {
     if (active == isActive())
         return;
@@ -364,7 +364,7 @@ void LNOSXFileCell::setIsActive(bool active)
     setBackgroundStyle(m_rowSelected);
 }
 
-void LNOSXFileCell::setBackgroundStyle(bool rowSelected)
+void LNFileCell::setBackgroundStyle(bool rowSelected)
 {
     m_rowSelected = rowSelected;
     const bool highlighted = rowSelected && isActive();
@@ -373,12 +373,12 @@ void LNOSXFileCell::setBackgroundStyle(bool rowSelected)
     applyColors(KSDesignStyleManager::instance().designStyle());
 }
 
-void LNOSXFileCell::applyDesignStyle(KSDesignStyle style)
+void LNFileCell::applyDesignStyle(KSDesignStyle style)
 {
     applyColors(style);
 }
 
-void LNOSXFileCell::applyColors(KSDesignStyle style)
+void LNFileCell::applyColors(KSDesignStyle style)
 {
     const bool dark = style == KSDesignStyleDark;
     QPalette title = titleView()->palette();
@@ -393,7 +393,7 @@ void LNOSXFileCell::applyColors(KSDesignStyle style)
     titleView()->viewport()->update();
 }
 
-std::optional<QString> LNOSXFileCell::designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
+std::optional<QString> LNFileCell::designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
                                                                                             const QString &name,
                                                                                             KSDesignStyle)
 {
@@ -404,17 +404,17 @@ std::optional<QString> LNOSXFileCell::designSupportedButtonImageNameForSourceNam
 
 // ---- context menu and mark colour ------------------------------------------------------------------
 
-QMenu *LNOSXFileCell::theMenu() const
+QMenu *LNFileCell::theMenu() const
 {
     return m_theMenu.data();
 }
 
-void LNOSXFileCell::showContextMenuWithEvent(const QPoint &globalPosition)
+void LNFileCell::showContextMenuWithEvent(const QPoint &globalPosition)
 {
     buildContextMenu()->popup(globalPosition);
 }
 
-QMenu *LNOSXFileCell::buildContextMenu()
+QMenu *LNFileCell::buildContextMenu()
 {
     if (m_theMenu)
         m_theMenu->deleteLater();
@@ -422,7 +422,7 @@ QMenu *LNOSXFileCell::buildContextMenu()
     m_theMenu = menu;
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
     menu->setFont(FontMostUsed::helveticaNeueOfSize(14));
-    const auto ask = [this](bool (LNOSXFileCellDataSource::*question)(LNOSXFileCell *)) {
+    const auto ask = [this](bool (LNFileCellDataSource::*question)(LNFileCell *)) {
         return m_dataSource && (m_dataSource->*question)(this);
     };
     const auto tell = [this](auto command) {
@@ -431,38 +431,38 @@ QMenu *LNOSXFileCell::buildContextMenu()
                 command(m_delegate);
         };
     };
-    const bool folder = ask(&LNOSXFileCellDataSource::osxFileCellISFolder);
+    const bool folder = ask(&LNFileCellDataSource::fileCellISFolder);
 
     menu->addAction(tr("Rename"), this, [this] { startEditingTitle(); });
     if (!folder)
-        menu->addAction(tr("Duplicate"), this, tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellDuplicate(this); }));
-    if (!folder && ask(&LNOSXFileCellDataSource::osxFileCellISUnlocked)) {
+        menu->addAction(tr("Duplicate"), this, tell([this](LNFileCellDelegate *d) { d->fileCellDuplicate(this); }));
+    if (!folder && ask(&LNFileCellDataSource::fileCellISUnlocked)) {
         QMenu *share = menu->addMenu(tr("Share"));
         for (const std::shared_ptr<KSSharingService> &service : KSSharingService::sharingServices()) {
-            share->addAction(service->title(), this, tell([this, service](LNOSXFileCellDelegate *d) {
-                                 d->osxFileCellShareUsingService(this, service.get());
+            share->addAction(service->title(), this, tell([this, service](LNFileCellDelegate *d) {
+                                 d->fileCellShareUsingService(this, service.get());
                              }));
         }
     }
     menu->addSeparator();
     menu->addAction(tr("New Folder"), this,
-                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellAddNewItemGroup(this, true); }));
+                    tell([this](LNFileCellDelegate *d) { d->fileCellAddNewItemGroup(this, true); }));
     menu->addAction(tr("New Outline"), this,
-                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellAddNewItemGroup(this, false); }));
+                    tell([this](LNFileCellDelegate *d) { d->fileCellAddNewItemGroup(this, false); }));
     menu->addSeparator();
-    if (ask(&LNOSXFileCellDataSource::osxFileCellHavePassword)) {
+    if (ask(&LNFileCellDataSource::fileCellHavePassword)) {
         menu->addAction(tr("Reset Password"), this,
-                        tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellResetPassword(this); }));
+                        tell([this](LNFileCellDelegate *d) { d->fileCellResetPassword(this); }));
         menu->addAction(tr("Change Password"), this,
-                        tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellShouldChangePassword(this); }));
+                        tell([this](LNFileCellDelegate *d) { d->fileCellShouldChangePassword(this); }));
     } else {
         QAction *set = menu->addAction(tr("Set Password"), this,
-                                       tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellSetPassword(this); }));
-        set->setEnabled(ask(&LNOSXFileCellDataSource::osxFileCellCanSetPassword));
+                                       tell([this](LNFileCellDelegate *d) { d->fileCellSetPassword(this); }));
+        set->setEnabled(ask(&LNFileCellDataSource::fileCellCanSetPassword));
     }
     menu->addSeparator();
     menu->addAction(tr("Move to Trash"), this,
-                    tell([this](LNOSXFileCellDelegate *d) { d->osxFileCellMoveToTrash(this); }));
+                    tell([this](LNFileCellDelegate *d) { d->fileCellMoveToTrash(this); }));
     menu->addSeparator();
     auto *colors = new QWidgetAction(menu);
     colors->setText(QStringLiteral("MarcColor"));
@@ -471,7 +471,7 @@ QMenu *LNOSXFileCell::buildContextMenu()
     return menu;
 }
 
-QWidget *LNOSXFileCell::colorControlView()
+QWidget *LNFileCell::colorControlView()
 {
     auto *view = new QWidget;
     view->setFixedSize(210, 30);
@@ -485,22 +485,22 @@ QWidget *LNOSXFileCell::colorControlView()
     return view;
 }
 
-qsizetype LNOSXFileCell::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
+qsizetype LNFileCell::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
 {
     return 7;
 }
 
-QColor LNOSXFileCell::colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+QColor LNFileCell::colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
 {
     return ColorPlus::ksColorForIntegerColor(index + 1);
 }
 
-QColor LNOSXFileCell::colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+QColor LNFileCell::colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
 {
     return ColorPlus::ksBorderColorForIntegerColor(index + 1);
 }
 
-void LNOSXFileCell::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+void LNFileCell::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
 {
     const qint64 mark = index == KSNotFound ? 0 : qint64(index) + 1;
     if (m_delegate)

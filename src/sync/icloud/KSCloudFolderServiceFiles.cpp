@@ -1,6 +1,6 @@
 // The cloud service's file operations, local file locks and file presenters.
 #include "CloudFileAccess.h"
-#include "KSiCloudService.h"
+#include "KSCloudFolderService.h"
 
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSyncServiceDelegate.h"
@@ -147,7 +147,7 @@ QString randomTag()
 
 }  // namespace
 
-bool KSiCloudService::holdSameBytes(const QString &one, const QString &other)
+bool KSCloudFolderService::holdSameBytes(const QString &one, const QString &other)
 {
     const qint64 limit = KSSyncLimits::maxDocumentBytes();
     const std::optional<Contents> first = readContents(one, limit);
@@ -155,7 +155,7 @@ bool KSiCloudService::holdSameBytes(const QString &one, const QString &other)
     return second && first->size == second->size && first->digest == second->digest;
 }
 
-bool KSiCloudService::cloudFileUnchanged(const QString &cloudPath) const
+bool KSCloudFolderService::cloudFileUnchanged(const QString &cloudPath) const
 {
     const auto entry = m_cloudIDs.constFind(nameOf(cloudPath));
     // A file the listing does not hold as this path has nothing to be compared with.
@@ -170,7 +170,7 @@ bool KSiCloudService::cloudFileUnchanged(const QString &cloudPath) const
     return same;
 }
 
-void KSiCloudService::noteOwnCloudWrite(const QString &cloudPath, const QDateTime &date, qint64 size)
+void KSCloudFolderService::noteOwnCloudWrite(const QString &cloudPath, const QDateTime &date, qint64 size)
 {
     const auto entry = m_cloudIDs.find(nameOf(cloudPath));
     if (entry == m_cloudIDs.end() || entry->path != cloudPath)
@@ -179,7 +179,7 @@ void KSiCloudService::noteOwnCloudWrite(const QString &cloudPath, const QDateTim
     entry->size = size;
 }
 
-bool KSiCloudService::writeCopy(const QString &source, const QString &target)
+bool KSCloudFolderService::writeCopy(const QString &source, const QString &target)
 {
     // In blocks, dated with the date the source had when it was read: a newer version that
     // replaces the source meanwhile never lends the copy its date.
@@ -207,7 +207,7 @@ bool KSiCloudService::writeCopy(const QString &source, const QString &target)
     return false;
 }
 
-std::optional<QDateTime> KSiCloudService::publishToCloud(const CloudWrite &write, qint64 *version)
+std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &write, qint64 *version)
 {
     KSSyncServiceDataSource *source = dataSource();
     const QString &cloudPath = write.cloudPath;
@@ -271,7 +271,7 @@ std::optional<QDateTime> KSiCloudService::publishToCloud(const CloudWrite &write
     return written->modified;
 }
 
-bool KSiCloudService::publish(const QString &staged, const QString &cloudPath, bool replaces)
+bool KSCloudFolderService::publish(const QString &staged, const QString &cloudPath, bool replaces)
 {
     const QString name = nameOf(cloudPath);
     const QByteArray from = QFile::encodeName(staged), to = QFile::encodeName(cloudPath);
@@ -302,7 +302,7 @@ bool KSiCloudService::publish(const QString &staged, const QString &cloudPath, b
     return false;
 }
 
-void KSiCloudService::keepReplacedVersion(const QString &replacedPath, const QString &cloudPath)
+void KSCloudFolderService::keepReplacedVersion(const QString &replacedPath, const QString &cloudPath)
 {
     const QString name = nameOf(cloudPath);
     const auto listed = m_cloudIDs.constFind(name);
@@ -328,7 +328,7 @@ void KSiCloudService::keepReplacedVersion(const QString &replacedPath, const QSt
 
 // ---- file operations -------------------------------------------------------------------------------
 
-void KSiCloudService::forceSync()
+void KSCloudFolderService::forceSync()
 {
     const QString path = fullCloudPathFromRelative(u".force"_s);
     if (path.isEmpty())
@@ -341,7 +341,7 @@ void KSiCloudService::forceSync()
         KSAtomicFile(path).write("Force");
 }
 
-void KSiCloudService::removeLeftoverWrites(const QString &cloudFolder)
+void KSCloudFolderService::removeLeftoverWrites(const QString &cloudFolder)
 {
     // A write killed before its rename leaves its temporary file, which the client would carry
     // everywhere: a whole document, for a publish. Only the temporary files of what this service
@@ -368,7 +368,7 @@ void KSiCloudService::removeLeftoverWrites(const QString &cloudFolder)
     }
 }
 
-bool KSiCloudService::copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath)
+bool KSCloudFolderService::copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath)
 {
     const QString cloudPath = fullCloudPathFromRelative(name);
     if (!dataSource() || name.isEmpty() || localPath.isEmpty() || cloudPath.isEmpty())
@@ -385,7 +385,7 @@ bool KSiCloudService::copyItemToCloudWithIDAtPath(const QString &name, const QSt
     return true;
 }
 
-bool KSiCloudService::copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath)
+bool KSCloudFolderService::copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath)
 {
     const QString localPath = fullSandboxPathFromRelative(name);
     if (name.isEmpty() || cloudPath.isEmpty() || localPath.isEmpty())
@@ -402,7 +402,7 @@ bool KSiCloudService::copyToSandboxItemWithIDAtPath(const QString &name, const Q
     return true;
 }
 
-bool KSiCloudService::copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &localURL, const QUrl &cloudURL,
+bool KSCloudFolderService::copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &localURL, const QUrl &cloudURL,
                                                                 const qint64 *version)
 {
     const QString localPath = localURL.toLocalFile();
@@ -413,7 +413,7 @@ bool KSiCloudService::copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &loca
     return cloudFileUnchanged(cloudPath) && sendToCloud(localPath, cloudPath, version, true);
 }
 
-bool KSiCloudService::sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version,
+bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &cloudPath, const qint64 *version,
                                   bool replaces)
 {
     KSSyncServiceDataSource *source = dataSource();
@@ -441,7 +441,7 @@ bool KSiCloudService::sendToCloud(const QString &localPath, const QString &cloud
     return true;
 }
 
-bool KSiCloudService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL)
+bool KSCloudFolderService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL)
 {
     const QString cloudPath = cloudURL.toLocalFile();
     const QString localPath = localURL.toLocalFile();
@@ -453,7 +453,7 @@ bool KSiCloudService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const
     return true;
 }
 
-bool KSiCloudService::deleteItemFromCloud(const QString &cloudPath)
+bool KSCloudFolderService::deleteItemFromCloud(const QString &cloudPath)
 {
     if (!existsAt(cloudPath))
         return true;
@@ -466,7 +466,7 @@ bool KSiCloudService::deleteItemFromCloud(const QString &cloudPath)
     return true;
 }
 
-void KSiCloudService::deleteItemFormSandbox(const QString &localPath)
+void KSCloudFolderService::deleteItemFormSandbox(const QString &localPath)
 {
     if (!existsAt(localPath))
         return;
@@ -494,14 +494,14 @@ void KSiCloudService::deleteItemFormSandbox(const QString &localPath)
     KSLog::log(u"SYNC::File was removed from sandbox: %1"_s.arg(name));
 }
 
-void KSiCloudService::deleteAllCloudItems()
+void KSCloudFolderService::deleteAllCloudItems()
 {
     for (const QUrl &url : cloudItemsURLs())
         deleteItemFromCloud(url.toLocalFile());
     KSLog::log(u"SYNC::Deleted all files in the iCloud"_s);
 }
 
-void KSiCloudService::deleteAllSandboxItems()
+void KSCloudFolderService::deleteAllSandboxItems()
 {
     KSSyncServiceDataSource *source = dataSource();
     const QString documents = source ? source->documentsFolder() : QString();
@@ -524,7 +524,7 @@ void KSiCloudService::deleteAllSandboxItems()
     KSLog::log(u"SYNC::Deleted all files in the Sandbox"_s);
 }
 
-void KSiCloudService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
+void KSCloudFolderService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
     if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDateToItem(date, target))
         return;
@@ -542,7 +542,7 @@ void KSiCloudService::setModificationDate(const QDateTime &date, const QString &
         Qt::QueuedConnection);
 }
 
-qint64 KSiCloudService::itemVersionNumberIsModified(const QUrl &url, bool *isModified)
+qint64 KSCloudFolderService::itemVersionNumberIsModified(const QUrl &url, bool *isModified)
 {
     const QString path = url.toLocalFile();
     KSSyncServiceDataSource *source = dataSource();
@@ -553,7 +553,7 @@ qint64 KSiCloudService::itemVersionNumberIsModified(const QUrl &url, bool *isMod
 
 // ---- local file locks ------------------------------------------------------------------------------
 
-void KSiCloudService::lockAndRemoveLockedFilesFromContents()
+void KSCloudFolderService::lockAndRemoveLockedFilesFromContents()
 {
     QSet<QString> names;
     for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs})
@@ -566,14 +566,14 @@ void KSiCloudService::lockAndRemoveLockedFilesFromContents()
     }
 }
 
-void KSiCloudService::unlockLockedFiles()
+void KSCloudFolderService::unlockLockedFiles()
 {
     m_fileLocks.unlockAll();
 }
 
 // ---- file presenters -------------------------------------------------------------------------------
 
-FilePresenterPtr KSiCloudService::filePresenterByURL(const QUrl &url) const
+FilePresenterPtr KSCloudFolderService::filePresenterByURL(const QUrl &url) const
 {
     const QString path = url.toLocalFile();
     if (path.isEmpty())
@@ -585,7 +585,7 @@ FilePresenterPtr KSiCloudService::filePresenterByURL(const QUrl &url) const
     return {};
 }
 
-void KSiCloudService::updateFilePresenters()
+void KSCloudFolderService::updateFilePresenters()
 {
     QList<QUrl> wanted = cloudItemsURLs();
     for (auto it = m_filePresenters.begin(); it != m_filePresenters.end();) {

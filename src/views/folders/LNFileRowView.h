@@ -4,11 +4,11 @@
 
 #include "views/table/KSRowViewDesignSupported.h"
 
-class LNOSXFileRowView : public KSRowViewDesignSupported
+class LNFileRowView : public KSRowViewDesignSupported
 {
     Q_OBJECT
 public:
-    explicit LNOSXFileRowView(QWidget *parent = nullptr);
+    explicit LNFileRowView(QWidget *parent = nullptr);
 
     // The selection fill of a style while the tree is active or not.
     static QColor selectColorForStyle(KSDesignStyle style, bool active);

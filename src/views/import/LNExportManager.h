@@ -1,5 +1,5 @@
 // The import of outline files into the folder tree, and the transfer between this program's
-// editions (see KSOSXExportManager) with this program's edition list and checks.
+// editions (see KSExportManager) with this program's edition list and checks.
 //
 // Files come from the desktop (opened with the program), the open panel and drops on the folder
 // tree; each becomes one LNExportStructure. An OPML file becomes a new document filled from its
@@ -13,7 +13,7 @@
 // One shared instance (instance()); main thread only.
 #pragma once
 
-#include "KSOSXExportManager.h"
+#include "KSExportManager.h"
 #include "LNExportStructure.h"
 #include "foundation/core/KSError.h"
 
@@ -22,7 +22,7 @@
 
 #include <optional>
 
-class LNOSXExportManager : public KSOSXExportManager
+class LNExportManager : public KSExportManager
 {
 public:
     // What the manager works with; ofBuild() gives the program's.
@@ -44,12 +44,12 @@ public:
     };
 
     // The shared manager, made on first use with the build's environment.
-    static LNOSXExportManager &instance();
+    static LNExportManager &instance();
     // Tests put their own manager in place of the shared one; nullptr brings the shared one back.
-    static void setInstance(LNOSXExportManager *manager);
+    static void setInstance(LNExportManager *manager);
 
-    explicit LNOSXExportManager(Environment environment = Environment::ofBuild());
-    ~LNOSXExportManager() override;
+    explicit LNExportManager(Environment environment = Environment::ofBuild());
+    ~LNExportManager() override;
 
     // ---- file import -------------------------------------------------------------------------
     // True when the file was taken (imported now or queued); a name other than "<name>.opml" or

@@ -1,4 +1,4 @@
-#include "KSOSXExportManager.h"
+#include "KSExportManager.h"
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/core/ObjectCompleteOnce.h"
@@ -58,28 +58,28 @@ QString translated(const char *text)
 
 }  // namespace
 
-const QString KSOSXExportManager::ImportedFromPreviousVersionKey = u"ImportedFromPreviousVersion"_s;
+const QString KSExportManager::ImportedFromPreviousVersionKey = u"ImportedFromPreviousVersion"_s;
 
-KSOSXExportManager::KSOSXExportManager(KSDocumentManager *store)
+KSExportManager::KSExportManager(KSDocumentManager *store)
     : m_store(store)
 {
 }
 
-KSOSXExportManager::~KSOSXExportManager() = default;
+KSExportManager::~KSExportManager() = default;
 
-KSDocumentManager &KSOSXExportManager::store() const
+KSDocumentManager &KSExportManager::store() const
 {
     return m_store ? *m_store : KSDocumentManager::instance();
 }
 
 // ---- forms ---------------------------------------------------------------------------------------
 
-QString KSOSXExportManager::getEventUrlForAppWithUrlScheme(const QString &scheme)
+QString KSExportManager::getEventUrlForAppWithUrlScheme(const QString &scheme)
 {
     return u"%1:///post?GetEvents_BackUrl=%2"_s.arg(scheme, BundleAppParameters::appUrlScheme());
 }
 
-bool KSOSXExportManager::isEmptyAnswer(const QUrl &url)
+bool KSExportManager::isEmptyAnswer(const QUrl &url)
 {
     if (!isAnswer(url))
         return false;
@@ -90,7 +90,7 @@ bool KSOSXExportManager::isEmptyAnswer(const QUrl &url)
     return components.size() == 1 && components.first() == u"NoEvents"_s;
 }
 
-bool KSOSXExportManager::isDocsFromFirstVersion(const QUrl &url)
+bool KSExportManager::isDocsFromFirstVersion(const QUrl &url)
 {
     if (!isAnswer(url))
         return false;
@@ -109,7 +109,7 @@ bool KSOSXExportManager::isDocsFromFirstVersion(const QUrl &url)
     return true;
 }
 
-QList<KSOSXExportManager::AnswerDocument> KSOSXExportManager::documentsOfAnswer(const QUrl &url)
+QList<KSExportManager::AnswerDocument> KSExportManager::documentsOfAnswer(const QUrl &url)
 {
     QList<AnswerDocument> documents;
     if (!isAnswer(url))
@@ -132,7 +132,7 @@ QList<KSOSXExportManager::AnswerDocument> KSOSXExportManager::documentsOfAnswer(
     return documents;
 }
 
-bool KSOSXExportManager::isDocumentFileName(const QString &name)
+bool KSExportManager::isDocumentFileName(const QString &name)
 {
     if (name.size() != kDocumentIDLength)
         return false;
@@ -143,27 +143,27 @@ bool KSOSXExportManager::isDocumentFileName(const QString &name)
 
 // ---- the offer -----------------------------------------------------------------------------------
 
-QList<KSExportAppStructure> KSOSXExportManager::exportStructuresArray() const
+QList<KSExportAppStructure> KSExportManager::exportStructuresArray() const
 {
     return {};
 }
 
-void KSOSXExportManager::checkHasAppAnyContent(std::function<void(bool)> completion)
+void KSExportManager::checkHasAppAnyContent(std::function<void(bool)> completion)
 {
     completion(false);
 }
 
-QString KSOSXExportManager::exportViewTitle() const
+QString KSExportManager::exportViewTitle() const
 {
     return u"Export"_s;
 }
 
-QString KSOSXExportManager::previousVersionSchemeWord() const
+QString KSExportManager::previousVersionSchemeWord() const
 {
     return {};
 }
 
-std::optional<KSExportAppStructure> KSOSXExportManager::exportAppStructure() const
+std::optional<KSExportAppStructure> KSExportManager::exportAppStructure() const
 {
     const QString own = BundleAppParameters::bundleIdentifier();
     const QList<KSExportAppStructure> editions = exportStructuresArray();
@@ -178,7 +178,7 @@ std::optional<KSExportAppStructure> KSOSXExportManager::exportAppStructure() con
     return std::nullopt;
 }
 
-void KSOSXExportManager::importDocsFromOtherVersionsWithWindow(QWidget *window)
+void KSExportManager::importDocsFromOtherVersionsWithWindow(QWidget *window)
 {
     ObjectCompleteOnce::completeBlockOnce(
         [this, window = QPointer(window)] {
@@ -196,7 +196,7 @@ void KSOSXExportManager::importDocsFromOtherVersionsWithWindow(QWidget *window)
         ImportedFromPreviousVersionKey);
 }
 
-void KSOSXExportManager::offerImport(QWidget *window, const KSExportAppStructure &app)
+void KSExportManager::offerImport(QWidget *window, const KSExportAppStructure &app)
 {
     AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
         window, exportViewTitle(), translated("Would you like to import your existing data?"), QString(),
@@ -208,7 +208,7 @@ void KSOSXExportManager::offerImport(QWidget *window, const KSExportAppStructure
         [] {});
 }
 
-void KSOSXExportManager::requestToApp(const KSExportAppStructure &app)
+void KSExportManager::requestToApp(const KSExportAppStructure &app)
 {
     const QString word = previousVersionSchemeWord();
     m_answerMode = !word.isEmpty() && app.urlScheme.contains(word) ? AnswerMode::Documents : AnswerMode::Files;
@@ -218,18 +218,18 @@ void KSOSXExportManager::requestToApp(const KSExportAppStructure &app)
 
 // ---- answers -------------------------------------------------------------------------------------
 
-bool KSOSXExportManager::handleOpenURL(const QUrl &)
+bool KSExportManager::handleOpenURL(const QUrl &)
 {
     return false;
 }
 
-void KSOSXExportManager::reportImportedCount(qsizetype count)
+void KSExportManager::reportImportedCount(qsizetype count)
 {
     KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Upgrade"_s, u"Imported docs"_s, u"Docs count"_s,
                                                                   double(count));
 }
 
-bool KSOSXExportManager::importDocsFromOtherVersion(const QUrl &url)
+bool KSExportManager::importDocsFromOtherVersion(const QUrl &url)
 {
     qsizetype count = 0;
     const bool files = m_answerMode == AnswerMode::Files;
@@ -248,7 +248,7 @@ bool KSOSXExportManager::importDocsFromOtherVersion(const QUrl &url)
     return true;
 }
 
-bool KSOSXExportManager::writeDocumentFile(const QString &name, const QString &content) const
+bool KSExportManager::writeDocumentFile(const QString &name, const QString &content) const
 {
     // Only a document's own file: the store's "struct" and ".app.settings" and anything else the
     // other edition names stay as they are, and nothing lands outside the folder.

@@ -1,4 +1,4 @@
-#include "KSiCloudService.h"
+#include "KSCloudFolderService.h"
 
 #include "sync/KSSyncLimits.h"
 #include "sync/KSSyncServiceDataSource.h"
@@ -21,8 +21,8 @@
 
 using namespace Qt::StringLiterals;
 
-const QString KSiCloudService::waitForUploadTag = u"WAIT_FOR_UPLOAD"_s;
-const QString KSiCloudService::accountTokenKey = u"iCloudAccountToken"_s;
+const QString KSCloudFolderService::waitForUploadTag = u"WAIT_FOR_UPLOAD"_s;
+const QString KSCloudFolderService::accountTokenKey = u"iCloudAccountToken"_s;
 
 namespace {
 
@@ -39,18 +39,18 @@ bool onMainThread()
 
 }  // namespace
 
-KSiCloudService::KSiCloudService(Setup setup, KSCloudContainer::Clock clock)
+KSCloudFolderService::KSCloudFolderService(Setup setup, KSCloudContainer::Clock clock)
     : KSSyncService(setup)
     , m_defaults(setup.userDefaults)
     , m_container(setup.userDefaults, std::move(clock))
     , m_presenterRegistry(std::make_unique<FilePresenterRegistry>())
 {
-    setServiceID(KSSyncServiceIDs::ICloud);
+    setServiceID(KSSyncServiceIDs::CloudFolder);
     // Stored only: the timer is armed when the base's first delay is over.
     KSSyncService::setSyncPeriod(30);
 }
 
-KSiCloudService::~KSiCloudService()
+KSCloudFolderService::~KSCloudFolderService()
 {
     stopPasses();
     // No presenter reports to the service once it is going.
@@ -59,32 +59,32 @@ KSiCloudService::~KSiCloudService()
     m_presenterRegistry.reset();
 }
 
-KSiCloudService &KSiCloudService::instance()
+KSCloudFolderService &KSCloudFolderService::instance()
 {
     // Never destroyed: its passes and presenters may run until the process ends.
-    static KSiCloudService *const service = new KSiCloudService();
+    static KSCloudFolderService *const service = new KSCloudFolderService();
     return *service;
 }
 
-KSSynchronizedItems &KSiCloudService::registry() const
+KSSynchronizedItems &KSCloudFolderService::registry() const
 {
     return m_registry ? *m_registry : KSSynchronizedItems::instance();
 }
 
 // ---- the sync-service interface --------------------------------------------------------------------
 
-void KSiCloudService::setSyncPeriod(quint64 seconds)
+void KSCloudFolderService::setSyncPeriod(quint64 seconds)
 {
     KSSyncService::setSyncPeriod(seconds);
     armTimer();
 }
 
-void KSiCloudService::sync(QObject *sender)
+void KSCloudFolderService::sync(QObject *sender)
 {
     loadCloudDocumentsList(sender);
 }
 
-void KSiCloudService::setEnabled(bool enabled)
+void KSCloudFolderService::setEnabled(bool enabled)
 {
     if (enabled == this->enabled())
         return;
@@ -97,12 +97,12 @@ void KSiCloudService::setEnabled(bool enabled)
         resetAccountToken();
 }
 
-bool KSiCloudService::isAvailable() const
+bool KSCloudFolderService::isAvailable() const
 {
-    return !iCloudDocumentsURL(onMainThread()).isEmpty();
+    return !cloudFolderDocumentsURL(onMainThread()).isEmpty();
 }
 
-void KSiCloudService::hasDocsWithCompletion(HasDocsCompletion completion)
+void KSCloudFolderService::hasDocsWithCompletion(HasDocsCompletion completion)
 {
     if (!completion)
         return;
@@ -117,13 +117,13 @@ void KSiCloudService::hasDocsWithCompletion(HasDocsCompletion completion)
     loadCloudDocumentsList(nullptr);
 }
 
-void KSiCloudService::setContainerIdentifier(const QString &identifier)
+void KSCloudFolderService::setContainerIdentifier(const QString &identifier)
 {
     QMutexLocker locker(&m_mutex);
     m_containerIdentifier = identifier;
 }
 
-QString KSiCloudService::containerIdentifier() const
+QString KSCloudFolderService::containerIdentifier() const
 {
     QMutexLocker locker(&m_mutex);
     return m_containerIdentifier;
@@ -131,7 +131,7 @@ QString KSiCloudService::containerIdentifier() const
 
 // ---- file presenters -------------------------------------------------------------------------------
 
-void KSiCloudService::fpItemDidChange(const QUrl &url)
+void KSCloudFolderService::fpItemDidChange(const QUrl &url)
 {
     if (url.isEmpty())
         return;
@@ -141,13 +141,13 @@ void KSiCloudService::fpItemDidChange(const QUrl &url)
     loadCloudDocumentsList(&m_ownRequests);
 }
 
-void KSiCloudService::fpItemWillDeleted(const QUrl &)
+void KSCloudFolderService::fpItemWillDeleted(const QUrl &)
 {
 }
 
 // ---- paths -----------------------------------------------------------------------------------------
 
-QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
+QUrl KSCloudFolderService::cloudFolderDocumentsURL(bool useCache) const
 {
     if (useCache) {
         const QString folder = m_container.cloudFolder();
@@ -158,7 +158,7 @@ QUrl KSiCloudService::iCloudDocumentsURL(bool useCache) const
     return lookUpDocumentsURL();
 }
 
-QUrl KSiCloudService::lookUpDocumentsURL() const
+QUrl KSCloudFolderService::lookUpDocumentsURL() const
 {
     using Problem = KSCloudContainer::FolderProblem;
     const QString folder = m_container.cloudFolder();
@@ -189,21 +189,21 @@ QUrl KSiCloudService::lookUpDocumentsURL() const
     return m_cachedCloudURL;
 }
 
-KSCloudContainer::FolderProblem KSiCloudService::folderProblem() const
+KSCloudContainer::FolderProblem KSCloudFolderService::folderProblem() const
 {
     QMutexLocker locker(&m_mutex);
     return m_folderProblem;
 }
 
-QString KSiCloudService::fullCloudPathFromRelative(const QString &name) const
+QString KSCloudFolderService::fullCloudPathFromRelative(const QString &name) const
 {
     if (!KSDocumentInfo::isUsableAsFileName(name))
         return {};
-    const QString folder = iCloudDocumentsURL(true).toLocalFile();
+    const QString folder = cloudFolderDocumentsURL(true).toLocalFile();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
-QString KSiCloudService::fullSandboxPathFromRelative(const QString &name) const
+QString KSCloudFolderService::fullSandboxPathFromRelative(const QString &name) const
 {
     if (!KSDocumentInfo::isUsableAsFileName(name))
         return {};
@@ -212,7 +212,7 @@ QString KSiCloudService::fullSandboxPathFromRelative(const QString &name) const
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
-bool KSiCloudService::isFileInRoot(const QUrl &url) const
+bool KSCloudFolderService::isFileInRoot(const QUrl &url) const
 {
     const QString path = url.toLocalFile();
     if (path.isEmpty())
@@ -225,19 +225,19 @@ bool KSiCloudService::isFileInRoot(const QUrl &url) const
     return cloudFolder == QDir::cleanPath(QFileInfo(path).path());
 }
 
-bool KSiCloudService::isDownloadingFiles() const
+bool KSCloudFolderService::isDownloadingFiles() const
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     return !m_downloadingFiles.isEmpty();
 }
 
-QList<QUrl> KSiCloudService::cloudItemsURLs() const
+QList<QUrl> KSCloudFolderService::cloudItemsURLs() const
 {
     QMutexLocker locker(&m_lockCloudItemsURLs);
     return m_cloudItemsURLs;
 }
 
-QList<QUrl> KSiCloudService::downloadingFiles() const
+QList<QUrl> KSCloudFolderService::downloadingFiles() const
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     return m_downloadingFiles;
@@ -245,7 +245,7 @@ QList<QUrl> KSiCloudService::downloadingFiles() const
 
 // ---- the start of a pass ---------------------------------------------------------------------------
 
-void KSiCloudService::loadCloudDocumentsList(QObject *sender)
+void KSCloudFolderService::loadCloudDocumentsList(QObject *sender)
 {
     // The sender only tells a request of the manager (null) from others; it is never used.
     performLaterOnSyncThread([this, sender] {
@@ -255,25 +255,25 @@ void KSiCloudService::loadCloudDocumentsList(QObject *sender)
     });
 }
 
-bool KSiCloudService::canRunPass() const
+bool KSCloudFolderService::canRunPass() const
 {
     // Without a data source a requested pass reports its failure too: the manager holds the sync
     // slot until it hears the end of the pass it asked for.
     return enabled() && isAvailable() && dataSource();
 }
 
-void KSiCloudService::performPass(const PassPtr &pass)
+void KSCloudFolderService::performPass(const PassPtr &pass)
 {
     forceSync();
     // The query reads the cloud folder on the sync thread; its result arrives as a queued call,
     // so a pass waits for it as it would for the platform's query.
-    const QString folder = iCloudDocumentsURL(false).toLocalFile();
+    const QString folder = cloudFolderDocumentsURL(false).toLocalFile();
     performLaterOnSyncThread([this, folder, pass = PassPtr(pass)]() mutable {
         queryDidFinishGathering(m_container.queryItemsInFolder(folder), endOfPassBlock(std::move(pass)));
     });
 }
 
-KSiCloudService::EndOfPass KSiCloudService::endOfPassBlock(PassPtr pass)
+KSCloudFolderService::EndOfPass KSCloudFolderService::endOfPassBlock(PassPtr pass)
 {
     auto holder = std::make_shared<PassPtr>(std::move(pass));
     return [this, holder] {
@@ -283,7 +283,7 @@ KSiCloudService::EndOfPass KSiCloudService::endOfPassBlock(PassPtr pass)
     };
 }
 
-void KSiCloudService::notifyAboutLoginStateChanges()
+void KSCloudFolderService::notifyAboutLoginStateChanges()
 {
     const LoginState state{enabled(), isAvailable()};
     if (!m_prevSyncState) {
@@ -302,7 +302,7 @@ void KSiCloudService::notifyAboutLoginStateChanges()
         postToDelegate(&KSSyncServiceDelegate::serviceLinkFailed);
 }
 
-void KSiCloudService::notifyAboutFolderProblem()
+void KSCloudFolderService::notifyAboutFolderProblem()
 {
     using Problem = KSCloudContainer::FolderProblem;
     const Problem problem = folderProblem();  // as the lookup of notifyAboutLoginStateChanges() found it
@@ -337,7 +337,7 @@ void KSiCloudService::notifyAboutFolderProblem()
         Qt::QueuedConnection);
 }
 
-void KSiCloudService::setPauseNotice(PauseNotice notice)
+void KSCloudFolderService::setPauseNotice(PauseNotice notice)
 {
     QMutexLocker locker(&m_mutex);
     m_pauseNotice = std::move(notice);
@@ -345,12 +345,12 @@ void KSiCloudService::setPauseNotice(PauseNotice notice)
 
 // ---- the query and its result ----------------------------------------------------------------------
 
-void KSiCloudService::queryDidFinishGathering(const Query &query, EndOfPass block)
+void KSCloudFolderService::queryDidFinishGathering(const Query &query, EndOfPass block)
 {
     processQueryWithCompletionBlock(query, std::move(block));
 }
 
-void KSiCloudService::processQueryWithCompletionBlock(const Query &query, EndOfPass block)
+void KSCloudFolderService::processQueryWithCompletionBlock(const Query &query, EndOfPass block)
 {
     if (query && loadCloudItems(query) && startLoadingFiles()) {
         buildIDsLists();
@@ -360,7 +360,7 @@ void KSiCloudService::processQueryWithCompletionBlock(const Query &query, EndOfP
     block();
 }
 
-std::function<bool(const QString &)> KSiCloudService::fileFilter() const
+std::function<bool(const QString &)> KSCloudFolderService::fileFilter() const
 {
     KSSyncServiceDataSource *source = dataSource();
     std::function<bool(const QString &)> filter = source ? source->ftValidationBlock() : nullptr;
@@ -370,7 +370,7 @@ std::function<bool(const QString &)> KSiCloudService::fileFilter() const
     return filter;
 }
 
-bool KSiCloudService::loadCloudItems(const Query &query)
+bool KSCloudFolderService::loadCloudItems(const Query &query)
 {
     if (!query)
         return false;
@@ -400,7 +400,7 @@ bool KSiCloudService::loadCloudItems(const Query &query)
 
 // ---- downloads and upload confirmations ------------------------------------------------------------
 
-bool KSiCloudService::startLoadingFiles()
+bool KSCloudFolderService::startLoadingFiles()
 {
     checkDownloadingFilesState();
     bool answer = true;
@@ -414,7 +414,7 @@ bool KSiCloudService::startLoadingFiles()
     return answer;
 }
 
-void KSiCloudService::checkDownloadingFilesState()
+void KSCloudFolderService::checkDownloadingFilesState()
 {
     // In the order startLoadingFiles takes them (the list, then the downloads): the other order
     // could deadlock with it.
@@ -423,7 +423,7 @@ void KSiCloudService::checkDownloadingFilesState()
     m_downloadingFiles.removeIf([this](const QUrl &url) { return isDownloadedLatestVersion(url); });
 }
 
-bool KSiCloudService::isDownloadedLatestVersion(const QUrl &url)
+bool KSCloudFolderService::isDownloadedLatestVersion(const QUrl &url)
 {
     if (url.toLocalFile().isEmpty())
         return true;
@@ -438,7 +438,7 @@ bool KSiCloudService::isDownloadedLatestVersion(const QUrl &url)
     return true;
 }
 
-QUrl KSiCloudService::cloudItemByPath(const QString &path)
+QUrl KSCloudFolderService::cloudItemByPath(const QString &path)
 {
     QMutexLocker locker(&m_lockCloudItemsURLs);
     for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
@@ -448,7 +448,7 @@ QUrl KSiCloudService::cloudItemByPath(const QString &path)
     return {};
 }
 
-bool KSiCloudService::downloadFileIfNotAvailable(const QUrl &url)
+bool KSCloudFolderService::downloadFileIfNotAvailable(const QUrl &url)
 {
     const QString path = url.toLocalFile();
     if (path.isEmpty() || !m_container.isUbiquitousItem(url).value_or(false))
@@ -461,26 +461,26 @@ bool KSiCloudService::downloadFileIfNotAvailable(const QUrl &url)
     return true;
 }
 
-bool KSiCloudService::isFileDownloading(const QUrl &url)
+bool KSCloudFolderService::isFileDownloading(const QUrl &url)
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     return m_downloadingFiles.contains(url);
 }
 
-void KSiCloudService::addToDownloadingFiles(const QUrl &url)
+void KSCloudFolderService::addToDownloadingFiles(const QUrl &url)
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     if (!m_downloadingFiles.contains(url))
         m_downloadingFiles << url;
 }
 
-void KSiCloudService::clearListOfDownloadingFiles()
+void KSCloudFolderService::clearListOfDownloadingFiles()
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     m_downloadingFiles.clear();
 }
 
-bool KSiCloudService::notifyAboutUploaded(const QUrl &url)
+bool KSCloudFolderService::notifyAboutUploaded(const QUrl &url)
 {
     const QString name = fileName(url);
     if (name.isEmpty() || !registry().hasItemForService(name, waitForUploadTag)
@@ -495,13 +495,13 @@ bool KSiCloudService::notifyAboutUploaded(const QUrl &url)
     return delegate->fileSyncedService(fullSandboxPathFromRelative(name), serviceID()).value_or(true);
 }
 
-void KSiCloudService::startTrackingUploadedState(const QString &name)
+void KSCloudFolderService::startTrackingUploadedState(const QString &name)
 {
     if (!name.isEmpty())
         registry().addItemForService(name, waitForUploadTag);
 }
 
-void KSiCloudService::stopTrackingUploadedState(const QString &name)
+void KSCloudFolderService::stopTrackingUploadedState(const QString &name)
 {
     if (!name.isEmpty())
         registry().deleteItemForService(name, waitForUploadTag);
@@ -509,13 +509,13 @@ void KSiCloudService::stopTrackingUploadedState(const QString &name)
 
 // ---- the lists and the syncing steps ---------------------------------------------------------------
 
-void KSiCloudService::buildIDsLists()
+void KSCloudFolderService::buildIDsLists()
 {
     m_cloudIDs.clear();
     m_sandboxIDs.clear();
 
     const QHash<QString, QList<KSCloudContainer::Version>> conflicts =
-        m_container.unresolvedConflictVersionsInFolder(iCloudDocumentsURL(true).toLocalFile());
+        m_container.unresolvedConflictVersionsInFolder(cloudFolderDocumentsURL(true).toLocalFile());
     {
         QMutexLocker locker(&m_lockCloudItemsURLs);
         for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
@@ -547,7 +547,7 @@ void KSiCloudService::buildIDsLists()
     removeOversizedFilesFromContents();
 }
 
-void KSiCloudService::removeOversizedFilesFromContents()
+void KSCloudFolderService::removeOversizedFilesFromContents()
 {
     // A file larger than a document may be, on either side, is left out on both: never copied,
     // read, merged or deleted, and never taken for deleted either.
@@ -566,7 +566,7 @@ void KSiCloudService::removeOversizedFilesFromContents()
     }
 }
 
-void KSiCloudService::syncUsingDataWithCompletionBlock(int choice, EndOfPass block)
+void KSCloudFolderService::syncUsingDataWithCompletionBlock(int choice, EndOfPass block)
 {
     switch (choice) {
     case UseLocalData:
@@ -584,7 +584,7 @@ void KSiCloudService::syncUsingDataWithCompletionBlock(int choice, EndOfPass blo
     }
 }
 
-void KSiCloudService::syncPrepearedContent()
+void KSCloudFolderService::syncPrepearedContent()
 {
     storeSyncedItems();
     removeDownloadingFilesFromContents();
@@ -598,7 +598,7 @@ void KSiCloudService::syncPrepearedContent()
     unlockLockedFiles();
 }
 
-void KSiCloudService::storeSyncedItems()
+void KSCloudFolderService::storeSyncedItems()
 {
     m_syncedItemsIDs.clear();
     for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
@@ -607,7 +607,7 @@ void KSiCloudService::storeSyncedItems()
     }
 }
 
-void KSiCloudService::removeDownloadingFilesFromContents()
+void KSCloudFolderService::removeDownloadingFilesFromContents()
 {
     QMutexLocker locker(&m_lockDownloadingFiles);
     for (const QUrl &url : std::as_const(m_downloadingFiles)) {
@@ -619,7 +619,7 @@ void KSiCloudService::removeDownloadingFilesFromContents()
     }
 }
 
-bool KSiCloudService::inStep(const QString &name, const Entry &cloud, const Entry &local) const
+bool KSCloudFolderService::inStep(const QString &name, const Entry &cloud, const Entry &local) const
 {
     // Two missing dates count as equal. Equal dates are also the date that the pass which last
     // found the pair in step kept: a change here and another computer's change that the clock
@@ -633,7 +633,7 @@ bool KSiCloudService::inStep(const QString &name, const Entry &cloud, const Entr
     return (cloud.size < 0 || local.size < 0 || cloud.size == local.size) && holdSameBytes(cloud.path, local.path);
 }
 
-void KSiCloudService::removeSyncedFilesFromContents()
+void KSCloudFolderService::removeSyncedFilesFromContents()
 {
     for (auto it = m_sandboxIDs.begin(); it != m_sandboxIDs.end();) {
         const auto cloud = m_cloudIDs.constFind(it.key());
@@ -646,12 +646,12 @@ void KSiCloudService::removeSyncedFilesFromContents()
     }
 }
 
-bool KSiCloudService::needToBeSynced() const
+bool KSCloudFolderService::needToBeSynced() const
 {
     return !m_cloudIDs.isEmpty() || !m_sandboxIDs.isEmpty();
 }
 
-QSet<QString> KSiCloudService::registeredNames() const
+QSet<QString> KSCloudFolderService::registeredNames() const
 {
     QSet<QString> names;
     if (const auto list = registry().synchronizedItemsForService(serviceID())) {
@@ -661,7 +661,7 @@ QSet<QString> KSiCloudService::registeredNames() const
     return names;
 }
 
-void KSiCloudService::continueSync()
+void KSCloudFolderService::continueSync()
 {
     copyNewItemsToSandbox();
     removeDeletedItemsFromSandbox();
@@ -676,7 +676,7 @@ void KSiCloudService::continueSync()
     KSLog::log(u"SYNC::iCloud sycn finished"_s);
 }
 
-void KSiCloudService::copyNewItemsToSandbox()
+void KSCloudFolderService::copyNewItemsToSandbox()
 {
     if (m_cloudIDs.isEmpty())
         return;
@@ -694,7 +694,7 @@ void KSiCloudService::copyNewItemsToSandbox()
     }
 }
 
-void KSiCloudService::removeDeletedItemsFromSandbox()
+void KSCloudFolderService::removeDeletedItemsFromSandbox()
 {
     if (m_sandboxIDs.isEmpty())
         return;
@@ -705,7 +705,7 @@ void KSiCloudService::removeDeletedItemsFromSandbox()
     }
 }
 
-void KSiCloudService::copyNewItemsToCloud()
+void KSCloudFolderService::copyNewItemsToCloud()
 {
     if (m_sandboxIDs.isEmpty())
         return;
@@ -719,7 +719,7 @@ void KSiCloudService::copyNewItemsToCloud()
     }
 }
 
-void KSiCloudService::removeDeletedItemsFromCloud()
+void KSCloudFolderService::removeDeletedItemsFromCloud()
 {
     if (m_cloudIDs.isEmpty())
         return;
@@ -741,7 +741,7 @@ void KSiCloudService::removeDeletedItemsFromCloud()
     }
 }
 
-bool KSiCloudService::changedSinceLastPass(const QString &name, const Entry &cloud) const
+bool KSCloudFolderService::changedSinceLastPass(const QString &name, const Entry &cloud) const
 {
     if (cloud.conflict)
         return true;
@@ -749,7 +749,7 @@ bool KSiCloudService::changedSinceLastPass(const QString &name, const Entry &clo
     return known.isValid() && known != cloud.md;
 }
 
-void KSiCloudService::recordCloudDates()
+void KSCloudFolderService::recordCloudDates()
 {
     KSSynchronizedItems &items = registry();
     const QSet<QString> names = registeredNames();
@@ -760,7 +760,7 @@ void KSiCloudService::recordCloudDates()
     items.save();
 }
 
-void KSiCloudService::updateSynchronizedItems()
+void KSCloudFolderService::updateSynchronizedItems()
 {
     KSSynchronizedItems &items = registry();
     items.deleteAllItemsForService(serviceID());

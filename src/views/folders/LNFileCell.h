@@ -22,27 +22,27 @@
 class DMDocumentInfo;
 class KSProgressIndicator;
 class KSSharingService;
-class LNOSXFileCellDataSource;
-class LNOSXFileCellDelegate;
+class LNFileCellDataSource;
+class LNFileCellDelegate;
 class QLabel;
 class QMenu;
 class QTimer;
 
-class LNOSXFileCell : public KSTableCellViewDesignSupported,
+class LNFileCell : public KSTableCellViewDesignSupported,
                      public KSColorSegmentControlDataSource,
                      public KSColorSegmentControlDelegate,
                      public KSDesignSupportedButtonDataSource
 {
     Q_OBJECT
 public:
-    explicit LNOSXFileCell(QWidget *parent = nullptr);
+    explicit LNFileCell(QWidget *parent = nullptr);
 
     // Not owned: the tree, which outlives its cells or clears them. Setting them also sets the
     // base's delegate and data source.
-    LNOSXFileCellDelegate *fileCellDelegate() const { return m_delegate; }
-    void setFileCellDelegate(LNOSXFileCellDelegate *delegate);
-    LNOSXFileCellDataSource *fileCellDataSource() const { return m_dataSource; }
-    void setFileCellDataSource(LNOSXFileCellDataSource *dataSource);
+    LNFileCellDelegate *fileCellDelegate() const { return m_delegate; }
+    void setFileCellDelegate(LNFileCellDelegate *delegate);
+    LNFileCellDataSource *fileCellDataSource() const { return m_dataSource; }
+    void setFileCellDataSource(LNFileCellDataSource *dataSource);
 
     QWidget *markView() const { return m_markView; }
     KSDesignSupportedButton *folderButton() const { return m_folderButton; }
@@ -147,6 +147,6 @@ private:
     bool m_shouldExpandAll = false;
     bool m_rowSelected = false;
     bool m_editing = false;
-    LNOSXFileCellDelegate *m_delegate = nullptr;
-    LNOSXFileCellDataSource *m_dataSource = nullptr;
+    LNFileCellDelegate *m_delegate = nullptr;
+    LNFileCellDataSource *m_dataSource = nullptr;
 };

@@ -1,4 +1,4 @@
-// The sync service "iCloud": keeps the documents folder of the local store in step with the cloud
+// The sync service "cloudFolder": keeps the documents folder of the local store in step with the cloud
 // folder, the "Documents" folder of the container "<cloudFolder>/<container identifier>" that a
 // desktop sync client carries to the user's other computers (KSCloudContainer). The cloud folder
 // holds a flat copy of the documents folder, one file per local file under the same name.
@@ -9,11 +9,11 @@
 //   3. builds the cloud list and the local list (file name -> entry),
 //   4. drops from both what is in step, then copies new files each way, deletes on one side what
 //      was deleted on the other, and sends changed files on.
-// The registry list "iCloud" holds the names that were in step after the last pass that reached
+// The registry list "cloudFolder" holds the names that were in step after the last pass that reached
 // the syncing steps: a name on one side only is new when it is not listed there, and was deleted
 // on the other side when it is.
 //
-// Its file layer (KSiCloudServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
+// Its file layer (KSCloudFolderServiceFiles.cpp, ...Merge.cpp, ...Account.cpp) never loses a side:
 // every write into either folder is atomic, a file counts as sent only once the cloud folder holds
 // exactly what was written, a cloud file that the client changed during the pass waits for the
 // next one, conflict copies and duplicates go only once merged, a local file with changes not sent
@@ -43,7 +43,7 @@ class KSDocumentInfo;
 using KSDocumentInfoPtr = std::shared_ptr<KSDocumentInfo>;
 class KSSynchronizedItems;
 
-class KSiCloudService : public KSSyncService, public FilePresenterDelegate
+class KSCloudFolderService : public KSSyncService, public FilePresenterDelegate
 {
 public:
     // A file of a pass. A cloud entry knows whether its file has unresolved conflict versions; a
@@ -69,11 +69,11 @@ public:
 
     // The container reads the cloud folder from the same settings as the service; clock: the
     // current time when empty (tests set their own).
-    explicit KSiCloudService(Setup setup = {}, KSCloudContainer::Clock clock = {});
-    ~KSiCloudService() override;
+    explicit KSCloudFolderService(Setup setup = {}, KSCloudContainer::Clock clock = {});
+    ~KSCloudFolderService() override;
 
     // The program's service, made on first use (on the main thread).
-    static KSiCloudService &instance();
+    static KSCloudFolderService &instance();
 
     // The question after a change of account when both sides hold documents; the message box
     // when none is set. Not owned.
@@ -115,7 +115,7 @@ public:
     // ---- paths -------------------------------------------------------------------------------------
     // The cloud folder, created when missing; empty when it cannot be reached or used (see
     // folderProblem()). useCache answers the last lookup of the folder still chosen, when there was one.
-    QUrl iCloudDocumentsURL(bool useCache) const;
+    QUrl cloudFolderDocumentsURL(bool useCache) const;
     // The cloud path and the local path of a file name; empty for a name that is not one plain
     // file name, or without a folder.
     QString fullCloudPathFromRelative(const QString &name) const;
@@ -264,10 +264,10 @@ protected:
     // ---- account change and data choice ----------------------------------------------------------------
     QByteArray loadAccountToken() const;
     void saveAccountToken();
-    bool iCloudAccountChanged();
+    bool cloudFolderAccountChanged();
     // After the lists are built: whether the cloud account changed, and which data then survives.
     virtual int needToChooseData();
-    bool isiCloudAndSandboxDataAreEqual() const;
+    bool isCloudFolderAndSandboxDataAreEqual() const;
     virtual void useLocalDataWithCompletionBlock(EndOfPass block);
     virtual void useServerDataWithCompletionBlock(EndOfPass block);
     virtual void askWhatDataToUseWithCompletionBlock(EndOfPass block);

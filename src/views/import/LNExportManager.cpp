@@ -1,4 +1,4 @@
-#include "LNOSXExportManager.h"
+#include "LNExportManager.h"
 
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/system/AlertBlocks.h"
@@ -23,25 +23,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-LNOSXExportManager *s_instance = nullptr;
+LNExportManager *s_instance = nullptr;
 
 }  // namespace
 
-LNOSXExportManager &LNOSXExportManager::instance()
+LNExportManager &LNExportManager::instance()
 {
     if (s_instance)
         return *s_instance;
-    static LNOSXExportManager shared;
+    static LNExportManager shared;
     return shared;
 }
 
-void LNOSXExportManager::setInstance(LNOSXExportManager *manager)
+void LNExportManager::setInstance(LNExportManager *manager)
 {
     s_instance = manager;
 }
 
-LNOSXExportManager::LNOSXExportManager(Environment environment)
-    : KSOSXExportManager(environment.store)
+LNExportManager::LNExportManager(Environment environment)
+    : KSExportManager(environment.store)
     , m_environment(std::move(environment))
 {
     if (!m_environment.hasDocsWithCompletion) {
@@ -58,19 +58,19 @@ LNOSXExportManager::LNOSXExportManager(Environment environment)
                                                       [this](const KSNotification &) { tryToExportAllFiles(); });
 }
 
-LNOSXExportManager::~LNOSXExportManager()
+LNExportManager::~LNExportManager()
 {
     KSNotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 // ---- file import ---------------------------------------------------------------------------------
 
-bool LNOSXExportManager::importFileAtPath(const QString &path, bool deleteSource)
+bool LNExportManager::importFileAtPath(const QString &path, bool deleteSource)
 {
     return importFileAtPathToPathDeleteSource(path, KSIndexPath{0}, deleteSource);
 }
 
-bool LNOSXExportManager::importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath,
+bool LNExportManager::importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath,
                                                             bool deleteSource)
 {
     const LNExportStructure structure{path, indexPath, deleteSource};
@@ -86,19 +86,19 @@ bool LNOSXExportManager::importFileAtPathToPathDeleteSource(const QString &path,
     return true;
 }
 
-bool LNOSXExportManager::canExportUsingExportStructure(const LNExportStructure &structure)
+bool LNExportManager::canExportUsingExportStructure(const LNExportStructure &structure)
 {
     const QString name = structure.filePath.mid(structure.filePath.lastIndexOf(u'/') + 1);
     const QStringList parts = name.split(u'.');
     return parts.size() == 2 && (parts[1] == u"opml"_s || parts[1] == u"lnd"_s);
 }
 
-bool LNOSXExportManager::hasBeenDocumentManagerLoaded() const
+bool LNExportManager::hasBeenDocumentManagerLoaded() const
 {
     return store().data() != nullptr;
 }
 
-void LNOSXExportManager::exportUsingExportStructure(const LNExportStructure &structure)
+void LNExportManager::exportUsingExportStructure(const LNExportStructure &structure)
 {
     if (!hasBeenDocumentManagerLoaded()) {
         m_filesArrayForImport << structure;
@@ -123,7 +123,7 @@ void LNOSXExportManager::exportUsingExportStructure(const LNExportStructure &str
     }
 }
 
-void LNOSXExportManager::tryToExportAllFiles()
+void LNExportManager::tryToExportAllFiles()
 {
     if (!hasBeenDocumentManagerLoaded())
         return;
@@ -134,7 +134,7 @@ void LNOSXExportManager::tryToExportAllFiles()
         exportUsingExportStructure(structure);
 }
 
-std::optional<QString> LNOSXExportManager::encodeStringAtPath(const QString &path)
+std::optional<QString> LNExportManager::encodeStringAtPath(const QString &path)
 {
     const KSOutsideFile::Contents contents = KSOutsideFile::read(path);
     const std::optional<OPMLTextDecoder::Text> decoded =
@@ -144,7 +144,7 @@ std::optional<QString> LNOSXExportManager::encodeStringAtPath(const QString &pat
     return decoded->text;
 }
 
-bool LNOSXExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath,
+bool LNExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath,
                                                                    const QString &filePath, bool deleteSource)
 {
     KSError refusal;
@@ -182,7 +182,7 @@ bool LNOSXExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSInde
     return taken;
 }
 
-void LNOSXExportManager::reportImportError(const KSError &error)
+void LNExportManager::reportImportError(const KSError &error)
 {
     KSLog::log(u"WARNING::Import not taken: %1"_s.arg(error.localizedDescription));
     if (error.localizedDescription.isEmpty())
@@ -195,7 +195,7 @@ void LNOSXExportManager::reportImportError(const KSError &error)
     m_importErrorsToShow.prepend(error.localizedDescription);
 }
 
-void LNOSXExportManager::showImportErrors()
+void LNExportManager::showImportErrors()
 {
     const QStringList errors = std::exchange(m_importErrorsToShow, {});
     if (errors.isEmpty())
@@ -210,17 +210,17 @@ void LNOSXExportManager::showImportErrors()
 
 // ---- transfer ------------------------------------------------------------------------------------
 
-void LNOSXExportManager::importDocsFromOtherVersions()
+void LNExportManager::importDocsFromOtherVersions()
 {
     importDocsFromOtherVersionsWithWindow(QApplication::activeWindow());
 }
 
-void LNOSXExportManager::checkHasAppAnyContent(std::function<void(bool)> completion)
+void LNExportManager::checkHasAppAnyContent(std::function<void(bool)> completion)
 {
     m_environment.hasDocsWithCompletion(std::move(completion));
 }
 
-bool LNOSXExportManager::handleOpenURL(const QUrl &url)
+bool LNExportManager::handleOpenURL(const QUrl &url)
 {
     if (isRequestOutstanding() && isEmptyAnswer(url)) {
         setRequestOutstanding(false);

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using KSiCloudServiceTest = CloudServiceTest;
+using KSCloudFolderServiceTest = CloudServiceTest;
 
 QStringList sorted(QStringList list)
 {
@@ -39,7 +39,7 @@ QStringList transfers(const QStringList &lines)
 
 }  // namespace
 
-TEST_F(KSiCloudServiceTest, ListingTakesRegularStoreFilesAndMarksConflictCopiesAndFilesBeingWritten)
+TEST_F(KSCloudFolderServiceTest, ListingTakesRegularStoreFilesAndMarksConflictCopiesAndFilesBeingWritten)
 {
     const QString doc = id(u"doc"_s), conflicted = id(u"conflicted"_s), someones = id(u"someones"_s),
                   partial = id(u"partial"_s), folderNamed = id(u"folder"_s), inner = id(u"inner"_s),
@@ -97,7 +97,7 @@ TEST_F(KSiCloudServiceTest, ListingTakesRegularStoreFilesAndMarksConflictCopiesA
     }
 }
 
-TEST_F(KSiCloudServiceTest, TheTwoListsHoldEveryFileOfEachSideAndPairsInStepLeaveBoth)
+TEST_F(KSCloudFolderServiceTest, TheTwoListsHoldEveryFileOfEachSideAndPairsInStepLeaveBoth)
 {
     const QDateTime earlier = ago(2h), later = ago(1h);
     const QString same = id(u"same"_s), differs = id(u"differs"_s), conflict = id(u"conflict"_s),
@@ -130,7 +130,7 @@ TEST_F(KSiCloudServiceTest, TheTwoListsHoldEveryFileOfEachSideAndPairsInStepLeav
     EXPECT_EQ(remaining.local.keys(), sorted({conflict, differs, localOnly}));
 }
 
-TEST_F(KSiCloudServiceTest, APassWithEveryPairInStepSyncsNothingAndLeavesTheRegistryListAsItWas)
+TEST_F(KSCloudFolderServiceTest, APassWithEveryPairInStepSyncsNothingAndLeavesTheRegistryListAsItWas)
 {
     const QString first = id(u"first"_s), second = id(u"second"_s), gone = id(u"gone"_s);
     for (const QString &name : {first, second}) {
@@ -151,7 +151,7 @@ TEST_F(KSiCloudServiceTest, APassWithEveryPairInStepSyncsNothingAndLeavesTheRegi
     EXPECT_EQ(listed(u"iCloud"_s), sorted({first, second, gone}));
 }
 
-TEST_F(KSiCloudServiceTest, DecidesPerNameFromTheTwoSidesAndTheRegistryList)
+TEST_F(KSCloudFolderServiceTest, DecidesPerNameFromTheTwoSidesAndTheRegistryList)
 {
     struct Row
     {
@@ -215,7 +215,7 @@ TEST_F(KSiCloudServiceTest, DecidesPerNameFromTheTwoSidesAndTheRegistryList)
         << lines.join(u'\n').toStdString();
 }
 
-TEST_F(KSiCloudServiceTest, APassThatCannotRunReportsAFailureOnlyWhenTheManagerAskedForIt)
+TEST_F(KSCloudFolderServiceTest, APassThatCannotRunReportsAFailureOnlyWhenTheManagerAskedForIt)
 {
     struct Case
     {
@@ -265,7 +265,7 @@ TEST_F(KSiCloudServiceTest, APassThatCannotRunReportsAFailureOnlyWhenTheManagerA
     EXPECT_FALSE(QFileInfo::exists(cloudRoot() + u"/gone"_s)) << "a missing cloud folder is never made";
 }
 
-TEST_F(KSiCloudServiceTest, TellsTheManagerWhenTheCloudFolderComesAndGoesBetweenPasses)
+TEST_F(KSCloudFolderServiceTest, TellsTheManagerWhenTheCloudFolderComesAndGoesBetweenPasses)
 {
     struct Step
     {
@@ -303,7 +303,7 @@ TEST_F(KSiCloudServiceTest, TellsTheManagerWhenTheCloudFolderComesAndGoesBetween
     }
 }
 
-TEST_F(KSiCloudServiceTest, AFolderThatCannotBeUsedPausesPassesWithOneNoticeUntilItIsBack)
+TEST_F(KSCloudFolderServiceTest, AFolderThatCannotBeUsedPausesPassesWithOneNoticeUntilItIsBack)
 {
     using Problem = KSCloudContainer::FolderProblem;
     struct Case
@@ -323,7 +323,7 @@ TEST_F(KSiCloudServiceTest, AFolderThatCannotBeUsedPausesPassesWithOneNoticeUnti
         // An empty mount point: the container of the account this computer synced with is gone.
         {"container gone with an account remembered",
          [&] {
-             scratch.defaults.setObject(QByteArray("ACCOUNT"), KSiCloudService::accountTokenKey);
+             scratch.defaults.setObject(QByteArray("ACCOUNT"), KSCloudFolderService::accountTokenKey);
              rename(container, away);
          },
          [&] { rename(away, container); }, Problem::DataGone, cloudRoot()},
@@ -375,7 +375,7 @@ TEST_F(KSiCloudServiceTest, AFolderThatCannotBeUsedPausesPassesWithOneNoticeUnti
     rename(away, cloudRoot());
 }
 
-TEST_F(KSiCloudServiceTest, HasDocsWaitsForTheSlotThenAnswersFromTheListingWithoutSyncing)
+TEST_F(KSCloudFolderServiceTest, HasDocsWaitsForTheSlotThenAnswersFromTheListingWithoutSyncing)
 {
     putCloud(id(u"newInCloud"_s));
 
@@ -413,7 +413,7 @@ TEST_F(KSiCloudServiceTest, HasDocsWaitsForTheSlotThenAnswersFromTheListingWitho
     manager.setSyncServiceFactory(nullptr);
 }
 
-TEST_F(KSiCloudServiceTest, AnObjectionToAFinishedUploadEndsThePassBeforeTheLists)
+TEST_F(KSCloudFolderServiceTest, AnObjectionToAFinishedUploadEndsThePassBeforeTheLists)
 {
     const QString uploaded = id(u"uploaded"_s), newInCloud = id(u"newInCloud"_s);
     struct Case
@@ -427,13 +427,13 @@ TEST_F(KSiCloudServiceTest, AnObjectionToAFinishedUploadEndsThePassBeforeTheList
         registry().deleteAllItemsForService(u"iCloud"_s);
         putCloud(uploaded);
         putCloud(newInCloud);
-        registry().addItemForService(uploaded, KSiCloudService::waitForUploadTag);
+        registry().addItemForService(uploaded, KSCloudFolderService::waitForUploadTag);
         delegate.fileSyncedAnswer = testCase.answer;
 
         const QStringList lines = runPass();
 
         EXPECT_TRUE(lines.contains(u"fileSynced "_s + uploaded + u" iCloud"_s)) << lines.join(u'\n').toStdString();
-        EXPECT_FALSE(registry().hasItemForService(uploaded, KSiCloudService::waitForUploadTag));
+        EXPECT_FALSE(registry().hasItemForService(uploaded, KSCloudFolderService::waitForUploadTag));
         EXPECT_EQ(lines.contains(u"lists built"_s), testCase.goesOn);
         EXPECT_EQ(lines.contains(u"to local "_s + newInCloud), testCase.goesOn);
         EXPECT_TRUE(lines.contains(u"syncEnded iCloud"_s));
@@ -442,7 +442,7 @@ TEST_F(KSiCloudServiceTest, AnObjectionToAFinishedUploadEndsThePassBeforeTheList
     EXPECT_EQ(linesStartingWith(runPass(), {u"fileSynced"_s}), QStringList());
 }
 
-TEST_F(KSiCloudServiceTest, AFileBeingWrittenIsLeftOutUntilItIsOlderThanTheGuard)
+TEST_F(KSCloudFolderServiceTest, AFileBeingWrittenIsLeftOutUntilItIsOlderThanTheGuard)
 {
     const QString name = id(u"written"_s);
     putCloud(name, ago(1500ms));
@@ -459,7 +459,7 @@ TEST_F(KSiCloudServiceTest, AFileBeingWrittenIsLeftOutUntilItIsOlderThanTheGuard
     EXPECT_TRUE(listed(u"iCloud"_s).contains(name));
 }
 
-TEST_F(KSiCloudServiceTest, PathsOfNamesFromOutsideMustBeOnePlainFileName)
+TEST_F(KSCloudFolderServiceTest, PathsOfNamesFromOutsideMustBeOnePlainFileName)
 {
     ASSERT_TRUE(service->isAvailable());  // looks the cloud folder up, and caches it
     struct Case

@@ -1,4 +1,4 @@
-#include "views/folders/LNOSXFileCell.h"
+#include "views/folders/LNFileCell.h"
 
 #include "FileCellFixtures.h"
 #include "foundation/controls/KSColorSegmentControl.h"
@@ -17,18 +17,18 @@
 
 namespace {
 
-QColor titleColor(const LNOSXFileCell &cell)
+QColor titleColor(const LNFileCell &cell)
 {
     return cell.titleView()->palette().color(QPalette::Text);
 }
 
-QColor dateColor(const LNOSXFileCell &cell)
+QColor dateColor(const LNFileCell &cell)
 {
     return cell.dateLabel()->palette().color(QPalette::WindowText);
 }
 
 // Where the title's right edge lies short of the main view's.
-int titleRightInset(const LNOSXFileCell &cell)
+int titleRightInset(const LNFileCell &cell)
 {
     return cell.mainView()->width() - cell.titleView()->geometry().right() - 1;
 }
@@ -46,7 +46,7 @@ KSColorSegmentControl *markControl(const QMenu *menu)
 
 // A folder never shows a date; a document shows it only while the tree shows dates, and the
 // title then moves up above it.
-TEST(LNOSXFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
+TEST(LNFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
 {
     FileRowsWindow rows;
     const auto folder = makeFolder(QStringLiteral("Folder"));
@@ -76,7 +76,7 @@ TEST(LNOSXFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
 // Lock and spinner share the right end of the row: a document without a PIN lets its title run
 // to the edge; while a file downloads the spinner takes the lock's place until a poll finds the
 // download over.
-TEST(LNOSXFileCellTest, LockAndDownloadStatesTakeTheRightEnd)
+TEST(LNFileCellTest, LockAndDownloadStatesTakeTheRightEnd)
 {
     FileRowsWindow rows;
     const auto plain = makeDocument(QStringLiteral("Plain"));
@@ -84,7 +84,7 @@ TEST(LNOSXFileCellTest, LockAndDownloadStatesTakeTheRightEnd)
     const auto unlocked = makeDocument(QStringLiteral("Open"), QStringLiteral("1234"), true);
     const auto loading = makeDocument(QStringLiteral("Loading"), QStringLiteral("1234"), false, true);
     FileRow &row = rows.addRow(*plain);
-    LNOSXFileCell &cell = *row.cell;
+    LNFileCell &cell = *row.cell;
     const int lockInset = int(KSImageStore::image(QStringLiteral("lock")).deviceIndependentSize().width()) + 5;
 
     EXPECT_TRUE(cell.lockButton()->isHidden());
@@ -136,7 +136,7 @@ TEST(LNOSXFileCellTest, LockAndDownloadStatesTakeTheRightEnd)
     EXPECT_EQ(titleRightInset(cell), 0);
 }
 
-TEST(LNOSXFileCellTest, TheLockButtonAsksTheTree)
+TEST(LNFileCellTest, TheLockButtonAsksTheTree)
 {
     FileRowsWindow rows;
     const auto locked = makeDocument(QStringLiteral("Locked"), QStringLiteral("1234"));
@@ -147,7 +147,7 @@ TEST(LNOSXFileCellTest, TheLockButtonAsksTheTree)
 }
 
 // The context menu of each kind of row, and the command behind each item.
-TEST(LNOSXFileCellTest, ContextMenusFollowTheKindOfRow)
+TEST(LNFileCellTest, ContextMenusFollowTheKindOfRow)
 {
     FileRowsWindow rows;
     const auto document = makeDocument(QStringLiteral("Plan"));
@@ -206,7 +206,7 @@ TEST(LNOSXFileCellTest, ContextMenusFollowTheKindOfRow)
 
 // The mark control shows the row's mark; clicking the selected circle clears it, another circle
 // sets it (index + 1); either choice closes the menu.
-TEST(LNOSXFileCellTest, TheMarkControlSetsAndClearsTheMark)
+TEST(LNFileCellTest, TheMarkControlSetsAndClearsTheMark)
 {
     FileRowsWindow rows;
     const auto document = makeDocument(QStringLiteral("Plan"));
@@ -246,7 +246,7 @@ TEST(LNOSXFileCellTest, TheMarkControlSetsAndClearsTheMark)
 
 // Return ends the edit with the typed title; a long title is whole while edited and cut with an
 // ellipsis afterwards, without the cut text ever becoming the title.
-TEST(LNOSXFileCellTest, ReturnEndsTheEditAndLongTitlesAreCutOnlyOnScreen)
+TEST(LNFileCellTest, ReturnEndsTheEditAndLongTitlesAreCutOnlyOnScreen)
 {
     FileRowsWindow rows;
     const QString longTitle = QStringLiteral("A rather long outline title that cannot fit into one row of the tree");
@@ -254,7 +254,7 @@ TEST(LNOSXFileCellTest, ReturnEndsTheEditAndLongTitlesAreCutOnlyOnScreen)
     document->setID(QStringLiteral("doc"));
     FileRow &row = rows.addRow(*document);
     rows.show();
-    LNOSXFileCell &cell = *row.cell;
+    LNFileCell &cell = *row.cell;
     EXPECT_TRUE(cell.titleView()->toPlainText().endsWith(QChar(0x2026)));
     EXPECT_EQ(cell.title(), longTitle);
 
@@ -284,7 +284,7 @@ TEST(LNOSXFileCellTest, ReturnEndsTheEditAndLongTitlesAreCutOnlyOnScreen)
 // The rows are painted from a cell that is never shown, whose title view gets no resize events:
 // its title was cut at the width that view had when it was made ("…" for a short title), until
 // a resize of the window happened to show the cell.
-TEST(LNOSXFileCellTest, ACellThatIsNeverShownCutsItsTitleAtTheWidthItIsLaidOutTo)
+TEST(LNFileCellTest, ACellThatIsNeverShownCutsItsTitleAtTheWidthItIsLaidOutTo)
 {
     RecordingFileTree tree;
     FileRow row(tree);
@@ -302,7 +302,7 @@ TEST(LNOSXFileCellTest, ACellThatIsNeverShownCutsItsTitleAtTheWidthItIsLaidOutTo
 
 // A folder's icon is its expand button: open or closed as the tree answers, always open and
 // inert while a search shows every group open. A document's icon is the file.
-TEST(LNOSXFileCellTest, TheFolderIconExpandsAndCollapsesButNotDuringASearch)
+TEST(LNFileCellTest, TheFolderIconExpandsAndCollapsesButNotDuringASearch)
 {
     FileRowsWindow rows;
     const auto collapsed = makeFolder(QStringLiteral("Folder"), false);
@@ -342,7 +342,7 @@ TEST(LNOSXFileCellTest, TheFolderIconExpandsAndCollapsesButNotDuringASearch)
 
 // The selection is strong while the tree is the active outline and pale otherwise; the title
 // is white only on the strong one.
-TEST(LNOSXFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
+TEST(LNFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
 {
     FileRowsWindow rows;
     const auto document = makeDocument(QStringLiteral("Plan"));
@@ -376,7 +376,7 @@ TEST(LNOSXFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
 }
 
 // Rows in their states, in both styles, for a reviewer to look at.
-TEST(LNOSXFileCellTest, RowsInTheirStatesScreenshots)
+TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
 {
     FileRowsWindow rows;
     const auto open = makeFolder(QStringLiteral("Projects"));
@@ -407,7 +407,7 @@ TEST(LNOSXFileCellTest, RowsInTheirStatesScreenshots)
             row->cell->setBackgroundStyle(row->row->isSelected());
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("dark") : QStringLiteral("light");
         saveScreenshot(&rows.window, QStringLiteral("folder_rows_") + suffix);
-        LNOSXFileCell *cell = rows.rows[2]->cell;
+        LNFileCell *cell = rows.rows[2]->cell;
         cell->showContextMenuWithEvent(cell->mapToGlobal(QPoint(40, 20)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(cell->theMenu()));
         saveScreenshot(cell->theMenu(), QStringLiteral("folder_row_context_menu_") + suffix);
