@@ -22,7 +22,7 @@
 #include "platform/KSUserDefaults.h"
 #include "foundation/collections/KSIndexPath.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -29,7 +29,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/archive/KSArch.h"
 #include "model/threads/KSWorkerThread.h"
 #include "model/tree/KSTreeSnapshot.h"

@@ -5,7 +5,7 @@
 // nothing.
 #pragma once
 
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "views/import/LNExportManager.h"

@@ -5,8 +5,8 @@
 #include "model/document/DMDocumentsFactory.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
-#include "model/store/KSDocInfoArch.h"
-#include "model/store/KSFilesTree.h"
+#include "store/KSDocInfoArch.h"
+#include "store/KSFilesTree.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // of their own with the tree items.
 #pragma once
 
-#include "model/store/KSDocumentManagerDelegate.h"
+#include "store/KSDocumentManagerDelegate.h"
 
 #include <QStringList>
 

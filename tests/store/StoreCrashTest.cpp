@@ -9,7 +9,7 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/xml/EZDocument.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocumentManager.h"
-#include "model/store/KSFilesTree.h"
+#include "store/KSDocumentManager.h"
+#include "store/KSFilesTree.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 

@@ -10,7 +10,7 @@
 #include "model/document/DMDocumentsFactory.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -6,7 +6,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 
 #include <QFileInfo>
 #include <QUrl>

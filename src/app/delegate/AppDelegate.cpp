@@ -12,7 +12,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
 #include "model/document/DMSettingsForDevice.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
 #include "platform/KSWorkspace.h"

@@ -15,7 +15,7 @@
 #include "foundation/system/LintavoBuild.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSWorkerThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"

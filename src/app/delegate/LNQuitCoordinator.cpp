@@ -1,7 +1,7 @@
 #include "LNQuitCoordinator.h"
 
 #include "foundation/system/KSLog.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "sync/KSSyncManager.h"
 

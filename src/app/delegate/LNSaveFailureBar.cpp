@@ -1,6 +1,6 @@
 #include "LNSaveFailureBar.h"
 
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSNumeration.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "platform/KSNotificationCenter.h"
 #include "services/analytics/KSAnalytics.h"
 #include "sync/KSSyncManager.h"

@@ -9,7 +9,7 @@
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "sync/KSSyncManagerDelegate.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
-#include "sync/account/ui/LNLoginWindowController.h"
+#include "accountui/LNLoginWindowController.h"
 #include "views/kit/KSShortcutTableCellViewDataSource.h"
 #include "views/kit/KSShortcutTableCellViewDelegate.h"
 

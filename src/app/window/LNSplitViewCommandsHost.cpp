@@ -4,7 +4,7 @@
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "sync/KSSyncManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/export/LNSaveType.h"

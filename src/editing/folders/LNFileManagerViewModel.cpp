@@ -8,7 +8,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/tree/LNTreeItemEventsProxy.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSRunLoop.h"

@@ -18,7 +18,7 @@
 #include "editing/outline/KSOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "model/document/KSDocumentInfo.h"
-#include "model/store/KSDocumentManagerDelegate.h"
+#include "store/KSDocumentManagerDelegate.h"
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSAtomicFile.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "services/analytics/KSAnalytics.h"
 
 #include <QCoreApplication>

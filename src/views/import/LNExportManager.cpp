@@ -6,7 +6,7 @@
 #include "foundation/system/KSOutsideFile.h"
 #include "model/document/DMDocumentOPML.h"
 #include "model/document/OPMLTextDecoder.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "platform/KSNotificationCenter.h"
 #include "sync/KSSyncManager.h"
 

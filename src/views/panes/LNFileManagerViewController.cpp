@@ -5,7 +5,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObjectRichText.h"
 #include "model/document/DMFolder.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "platform/KSSharingService.h"
 #include "platform/KSWorkspace.h"
 #include "views/controllers/LNEditorOutlineViewController.h"

@@ -10,7 +10,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
 #include "model/document/DMSettingsForDevice.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"

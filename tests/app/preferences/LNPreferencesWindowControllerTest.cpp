@@ -15,7 +15,7 @@
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMSettingsForDevice.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "sync/KSSyncManager.h"
 #include "sync/account/AWSAdapter.h"
 #include "sync/icloud/KSCloudContainer.h"

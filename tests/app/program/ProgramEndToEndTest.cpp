@@ -16,7 +16,7 @@
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeItemWithTitle.h"

@@ -15,7 +15,7 @@
 #include "CloudDriver.h"
 
 #include "model/document/DMDocumentsFactory.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "views/editor/LNEditorOutlineView.h"
 
 #include <QDirIterator>

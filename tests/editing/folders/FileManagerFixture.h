@@ -9,7 +9,7 @@
 
 #include "model/document/DMDocument.h"
 #include "model/document/DMFolder.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/tree/LNTreeItemEventsProxy.h"

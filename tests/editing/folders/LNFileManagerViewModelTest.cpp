@@ -8,7 +8,7 @@
 
 #include "model/document/DMAppSettings.h"
 #include "platform/KSNotificationCenter.h"
-#include "model/store/KSDocInfoArch.h"
+#include "store/KSDocInfoArch.h"
 #include "platform/KSUndoManager.h"
 #include "sync/KSSyncManager.h"
 

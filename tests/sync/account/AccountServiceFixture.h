@@ -10,8 +10,8 @@
 #include "icloud/DeviceDataSource.h"
 
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocumentManager.h"
-#include "model/store/KSFilesTree.h"
+#include "store/KSDocumentManager.h"
+#include "store/KSFilesTree.h"
 #include "support/FakeIdentityServer.h"
 #include "support/FakeS3Server.h"
 #include "support/TestEnvironment.h"

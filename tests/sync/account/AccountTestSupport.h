@@ -3,7 +3,7 @@
 // the account server's tests (a loopback fake server, the settings pointing at it, a clock).
 #pragma once
 
-#include "SyncTestSupport.h"
+#include "sync/SyncTestSupport.h"
 
 #include "sync/account/KSAWSStorage.h"
 #include "sync/account/KSAWSSettings.h"

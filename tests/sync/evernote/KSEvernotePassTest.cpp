@@ -15,7 +15,7 @@
 #include "foundation/system/Reachability.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "platform/KSMemorySecretStore.h"
 #include "platform/KSRunLoop.h"

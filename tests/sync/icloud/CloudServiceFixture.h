@@ -7,7 +7,7 @@
 #include "SyncTestSupport.h"
 
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "support/TestEnvironment.h"
 #include "sync/KSSynchronizedItems.h"
 #include "sync/icloud/KSCloudFolderService.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/archive/KSAtomicFile.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "sync/KSSyncServiceDataSource.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/files/KSFileManager.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "support/TestEnvironment.h"
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDataSource.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "model/document/DMDocument.h"
-#include "model/store/KSDocumentManager.h"
+#include "store/KSDocumentManager.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNEditorViewController.h"
 

@@ -1,7 +1,7 @@
 // The sign-in sheet: window-modal over its opener; its cancel button, Escape and closing each end it
 // once, telling the delegate first.
 #include "sync/account/KSAuthorizationControllerDataSource.h"
-#include "sync/account/ui/LNLoginWindowController.h"
+#include "accountui/LNLoginWindowController.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -3,7 +3,7 @@
 // and no log line of a sign-in or sign-up shows the password.
 #include "SheetFixture.h"
 
-#include "account/AccountTestSupport.h"
+#include "sync/account/AccountTestSupport.h"
 
 #include "sync/KSSyncManager.h"
 #include "sync/account/AWSAdapter.h"

@@ -10,8 +10,8 @@
 #include "foundation/system/Reachability.h"
 #include "services/contact/KSSupportData.h"
 #include "sync/account/KSAWSErrorDomain.h"
-#include "sync/account/ui/GVBackView.h"
-#include "sync/account/ui/GVRegisterViewController.h"
+#include "accountui/GVBackView.h"
+#include "accountui/GVRegisterViewController.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "services/KSModalPresenter.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
 #include "sync/account/KSNetworkUserSessionProtocol.h"
-#include "sync/account/ui/KSAuthorizationController.h"
-#include "sync/account/ui/LNLoginWindowController.h"
+#include "accountui/KSAuthorizationController.h"
+#include "accountui/LNLoginWindowController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
