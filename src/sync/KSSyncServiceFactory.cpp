@@ -1,7 +1,7 @@
 #include "KSSyncServiceFactory.h"
 
 #include "account/KSAWSService.h"
-#include "icloud/KSCloudFolderService.h"
+#include "cloudfolder/KSCloudFolderService.h"
 
 #include <QMutexLocker>
 

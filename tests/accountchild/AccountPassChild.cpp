@@ -11,7 +11,7 @@
 // so; without it the device has synced with the account before.
 #include "support/PassChild.h"
 
-#include "icloud/DeviceDataSource.h"
+#include "cloudfolder/DeviceDataSource.h"
 
 #include "model/document/DMDocumentsFactory.h"
 #include "platform/KSMemorySecretStore.h"

@@ -15,7 +15,7 @@
 #include "platform/KSUserDefaults.h"
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSCloudFolderService.h"
+#include "sync/cloudfolder/KSCloudFolderService.h"
 
 #include <QApplication>
 

@@ -15,9 +15,9 @@
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/account/AWSAdapter.h"
-#include "sync/icloud/KSCloudContainer.h"
-#include "sync/icloud/KSCloudFolderChooser.h"
-#include "sync/icloud/KSCloudFolderService.h"
+#include "sync/cloudfolder/KSCloudContainer.h"
+#include "sync/cloudfolder/KSCloudFolderChooser.h"
+#include "sync/cloudfolder/KSCloudFolderService.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "model/document/DMDocument.h"
-#include "sync/icloud/KSCloudFolderChooser.h"
+#include "sync/cloudfolder/KSCloudFolderChooser.h"
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSNSTableView.h"

@@ -7,7 +7,7 @@
 #include "AccountTestSupport.h"
 #include "DocumentFiles.h"
 
-#include "icloud/DeviceDataSource.h"
+#include "cloudfolder/DeviceDataSource.h"
 
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"

@@ -10,7 +10,7 @@
 #include "store/KSDocumentManager.h"
 #include "support/TestEnvironment.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSCloudFolderService.h"
+#include "sync/cloudfolder/KSCloudFolderService.h"
 
 #include <QDir>
 #include <QFile>

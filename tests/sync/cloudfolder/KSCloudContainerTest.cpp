@@ -1,4 +1,4 @@
-#include "sync/icloud/KSCloudContainer.h"
+#include "sync/cloudfolder/KSCloudContainer.h"
 
 #include "SyncTestSupport.h"
 

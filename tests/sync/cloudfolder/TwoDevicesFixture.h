@@ -19,7 +19,7 @@
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSynchronizedItems.h"
-#include "sync/icloud/KSCloudFolderService.h"
+#include "sync/cloudfolder/KSCloudFolderService.h"
 
 #include <QCryptographicHash>
 #include <QDir>

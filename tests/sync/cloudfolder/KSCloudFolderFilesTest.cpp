@@ -6,7 +6,7 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/xml/EZDocument.h"
 #include "model/document/DMAppSettings.h"
-#include "sync/icloud/FilePresenter.h"
+#include "sync/cloudfolder/FilePresenter.h"
 #include "sync/KSMergeVersions.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "sync/icloud/KSCloudFolderChooser.h"
+#include "sync/cloudfolder/KSCloudFolderChooser.h"
 
 #include "SyncTestSupport.h"
 
@@ -6,8 +6,8 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/ViewPlus.h"
 #include "support/ReadableScreenshot.h"
-#include "sync/icloud/KSCloudContainer.h"
-#include "sync/icloud/KSCloudFolderService.h"
+#include "sync/cloudfolder/KSCloudContainer.h"
+#include "sync/cloudfolder/KSCloudFolderService.h"
 
 #include <QApplication>
 #include <QDir>
