@@ -70,15 +70,15 @@ std::shared_ptr<DMDocument> makeDocument(int rows)
 class Pane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSource
 {
 public:
-    void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNEditorOutlineViewControllerCrossplatform *,
-                                                                      const KSTreeItemList &) override
+    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *,
+                                      const KSTreeItemList &) override
     {
     }
-    void editorOutlineViewControllerNeedUpdateToolBar() override {}
-    bool editorOutlineViewControllerNeedShowCheckBoxes() override { return true; }
+    void editorNeedsToolBarUpdate() override {}
+    bool editorShowsCheckBoxes() override { return true; }
     qint32 editorOutlineViewControllerFontSize() override { return 18; }
-    bool editorOutlineViewControllerAdjustHeightToFitText() override { return false; }
-    bool editorOutlineViewController_showNotesOnlyForSelectedRow() override { return false; }
+    bool editorRowHeightFitsText() override { return false; }
+    bool editorShowsNotesOfSelectedRowOnly() override { return false; }
 };
 
 // The model shows the document's rows and hears their changes.

@@ -438,8 +438,8 @@ private:
     {
         QElapsedTimer clock;
         clock.start();
-        m_parts.controller.editorViewControllerProposeToOpenDocumentByID(m_parts.controller.editorViewController(),
-                                                                         documentID);
+        m_parts.controller.editorPaneProposesToOpenDocument(m_parts.controller.editorViewController(),
+                                                            documentID);
         if (!runUntil([&] { return m_parts.controller.selectedDocument()
                                    && m_parts.controller.selectedDocument()->ID() == documentID
                                    && model()->totalItemsCount() > 0; }, 600000, 1))

@@ -146,7 +146,7 @@ void GVRegisterViewController::signUpButtonDidPressed()
     if (!session)
         return;
     startSpinner();
-    session->signUpWithEmailUserNamePasswordSubscriptionCompletion(
+    session->signUp(
         m_emailField->text(), m_userNameField->text(), m_passwordField->text(), m_subscriptionCheckBox->isChecked(),
         answerHandler([this](bool success, const KSError &error) { signUpAnswered(success, error); }));
 }

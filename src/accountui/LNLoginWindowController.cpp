@@ -116,7 +116,7 @@ void LNLoginWindowController::pushLoginScreen()
         m_navigationController->setDelegate(this);
 }
 
-void LNLoginWindowController::navigationControllerDidPresentController(KSViewController *)
+void LNLoginWindowController::didPresentController(KSViewController *)
 {
     if (m_navigationController->controllersArray().size() == 1)
         endModal();

@@ -51,7 +51,7 @@ public:
     // Tells the delegate, then ends the sheet; nothing while the sheet is not open.
     void endModal();
 
-    void navigationControllerDidPresentController(KSViewController *controller) override;
+    void didPresentController(KSViewController *controller) override;
 
     // Escape and the window's close button end the sheet the same way.
     void reject() override;

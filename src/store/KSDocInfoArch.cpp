@@ -197,7 +197,7 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool cloudFo
             continue;
         }
         const KSFileInfoPtr file =
-            KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(doc->path(), {}, 0);
+            KSFileManager::instance().fileInfoForPathValidated(doc->path(), {}, 0);
         doc->setIsDownloading(!file);
         if (file && file->modificationDate().isValid()) {
             doc->setSize(file->size());
@@ -343,7 +343,7 @@ KSDocumentInfoPtr KSDocInfoArch::findDocs(const LoadRequest &request)
     if (request.path.isEmpty() || !QFileInfo::exists(request.path))
         return {};
     const int depth = request.recursive ? 2 : 1;
-    const KSFileInfoPtr scan = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(
+    const KSFileInfoPtr scan = KSFileManager::instance().fileInfoForPathValidated(
         request.path, request.validation, depth);
     return scan ? createDocWithFileInfo(scan) : nullptr;
 }
@@ -353,7 +353,7 @@ void KSDocInfoArch::addAppSettings(const KSDocumentInfoPtr &tree)
     const QString path = appSettingsFilePath();
     if (!tree || !delegate() || !QFileInfo::exists(path) || tree->childWithId(kAppSettingsFileName))
         return;
-    const KSFileInfoPtr file = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(path, {}, 0);
+    const KSFileInfoPtr file = KSFileManager::instance().fileInfoForPathValidated(path, {}, 0);
     const KSDocumentInfoPtr settings = file ? createDocWithFileInfo(file) : nullptr;
     if (!settings)
         return;

@@ -973,7 +973,7 @@ void KSDocumentManager::moveDocFilesToTrash(const KSDocumentInfoPtr &node)
 
 // ---- import --------------------------------------------------------------------------------------
 
-bool KSDocumentManager::importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
+bool KSDocumentManager::importDocumentText(const QString &title, const QString &xml,
                                                                      const QString &groupID, qint64 index,
                                                                      const QString &sourcePath)
 {
@@ -1323,7 +1323,7 @@ KSDocumentInfoPtr KSDocumentManager::loadDocumentOriginalNameBaseVersion(const Q
         return {};
     if (name == kStructName || path.endsWith(kStructName))
         return KSFilesTree::loadStructFile(path, baseVersion);
-    const KSFileInfoPtr fileInfo = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(path, {}, 0);
+    const KSFileInfoPtr fileInfo = KSFileManager::instance().fileInfoForPathValidated(path, {}, 0);
     const auto factory = documentFactory();
     if (!fileInfo || fileInfo->isFolder() || !factory)
         return {};
@@ -1388,7 +1388,7 @@ qint64 KSDocumentManager::itemVersionNumberIsModified(const QString &path, bool 
     return KSDocInfoArch().fileVersionNumber(path, isModified);
 }
 
-bool KSDocumentManager::incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString &path, qint64 *version,
+bool KSDocumentManager::incrementFileVersion(const QString &path, qint64 *version,
                                                                              bool update)
 {
     qint64 next = version ? *version : -1;
@@ -1543,22 +1543,22 @@ void KSDocumentManager::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, 
         m_delegate->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void KSDocumentManager::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue)
+void KSDocumentManager::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                                   const QVariant &oldValue)
 {
     if (m_delegate)
-        m_delegate->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        m_delegate->treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void KSDocumentManager::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                             const QString &key,
-                                                                             const QVariant &oldValue,
-                                                                             const QVariant &newValue)
+void KSDocumentManager::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                  const QString &key,
+                                                  const QVariant &oldValue,
+                                                  const QVariant &newValue)
 {
     noteModelChanged();
     docChanged(item);
     if (m_delegate)
-        m_delegate->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        m_delegate->treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
 void KSDocumentManager::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
@@ -1569,22 +1569,22 @@ void KSDocumentManager::treeItemPropertyValueDidChangeWithArray(const KSTreeItem
         m_delegate->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void KSDocumentManager::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                              const QString &key,
-                                                                              const QVariant &oldValue)
+void KSDocumentManager::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                   const QString &key,
+                                                   const QVariant &oldValue)
 {
     if (m_delegate)
-        m_delegate->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        m_delegate->treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void KSDocumentManager::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                     const QString &key,
-                                                                                     const QVariant &oldValue,
-                                                                                     const QVariant &newValue)
+void KSDocumentManager::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                                  const QString &key,
+                                                  const QVariant &oldValue,
+                                                  const QVariant &newValue)
 {
     noteModelChanged();
     if (m_delegate)
-        m_delegate->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        m_delegate->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
     const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };
     const KSDocumentInfoPtr doc = asDocInfo(item);
     if (doc && key == kContextKey && !isPresent(oldValue) && isPresent(newValue))

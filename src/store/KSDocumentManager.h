@@ -157,9 +157,9 @@ public:
     // Starts the import of a document text (either file form) with fresh IDs into the folder (the
     // root for none), at the index (appended when below 0). sourcePath, when given, is removed
     // once the document is in the tree and written, never before. True when handed over.
-    bool importDocWithTitleFromXMLToGroupWithIDAtIndex(const QString &title, const QString &xml,
-                                                       const QString &groupID, qint64 index,
-                                                       const QString &sourcePath = {});
+    bool importDocumentText(const QString &title, const QString &xml,
+                            const QString &groupID, qint64 index,
+                            const QString &sourcePath = {});
 
     // Main thread: the ID of the document an import put into the tree, or why it put none.
     using ImportCompletion = std::function<void(const QString &documentID, const KSError &error)>;
@@ -221,8 +221,8 @@ public:
                                                           bool baseVersion) override;
     bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override;
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
-    bool incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString &path, qint64 *version,
-                                                               bool update) override;
+    bool incrementFileVersion(const QString &path, qint64 *version,
+                              bool update) override;
     // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;
@@ -245,18 +245,18 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
 private:
     void processLoadedDocs(const KSDocsLoadResult &result);

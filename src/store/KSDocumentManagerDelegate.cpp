@@ -16,26 +16,26 @@ void KSDocumentManagerDelegate::treeItemIdWillUpdateFromNewID(const KSTreeItemPt
 {
 }
 void KSDocumentManagerDelegate::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) {}
-void KSDocumentManagerDelegate::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                                              const QVariant &)
+void KSDocumentManagerDelegate::treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &,
+                                                           const QVariant &)
 {
 }
-void KSDocumentManagerDelegate::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &,
-                                                                                     const QString &, const QVariant &,
-                                                                                     const QVariant &)
+void KSDocumentManagerDelegate::treeItemPropertyDidChange(const KSTreeItemPtr &,
+                                                          const QString &, const QVariant &,
+                                                          const QVariant &)
 {
 }
 void KSDocumentManagerDelegate::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
                                                                         const QList<KSTreeItemPropertyChangesObject> &)
 {
 }
-void KSDocumentManagerDelegate::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &,
-                                                                                      const QString &, const QVariant &)
+void KSDocumentManagerDelegate::treeItemHeldTreeWillChange(const KSTreeItemPtr &,
+                                                           const QString &, const QVariant &)
 {
 }
-void KSDocumentManagerDelegate::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &,
-                                                                                             const QString &,
-                                                                                             const QVariant &,
-                                                                                             const QVariant &)
+void KSDocumentManagerDelegate::treeItemHeldTreeDidChange(const KSTreeItemPtr &,
+                                                          const QString &,
+                                                          const QVariant &,
+                                                          const QVariant &)
 {
 }

@@ -56,7 +56,7 @@ KSDocumentInfoPtr KSFilesTree::loadStructFile(const QString &path, bool baseVers
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    const KSFileInfoPtr fileInfo = KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(path, {}, 0);
+    const KSFileInfoPtr fileInfo = KSFileManager::instance().fileInfoForPathValidated(path, {}, 0);
     if (!fileInfo || fileInfo->isFolder())
         return {};
     auto wrapper = create<KSFilesTree>();

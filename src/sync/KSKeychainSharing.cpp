@@ -22,7 +22,7 @@ std::optional<QByteArray> KSKeychainSharing::getItemWithServiceNameAccountName(c
     return std::move(item.data);
 }
 
-bool KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
+bool KSKeychainSharing::addItem(const QString &serviceName,
                                                                                const QString &accountName,
                                                                                const QByteArray &data, quint64)
 {
@@ -31,7 +31,7 @@ bool KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(co
     return KSSecretStore::shared().writeSecret(serviceName, accountName, data).ok();
 }
 
-bool KSKeychainSharing::updateKeychainItemWithServiceNameAccountNameData(const QString &serviceName,
+bool KSKeychainSharing::updateItem(const QString &serviceName,
                                                                           const QString &accountName,
                                                                           const QByteArray &data)
 {
@@ -40,18 +40,18 @@ bool KSKeychainSharing::updateKeychainItemWithServiceNameAccountNameData(const Q
     return KSSecretStore::shared().writeSecret(serviceName, accountName, data).ok();
 }
 
-bool KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
+bool KSKeychainSharing::saveItem(const QString &serviceName,
                                                                                 const QString &accountName,
                                                                                 const QByteArray &data,
                                                                                 quint64 sacFlags)
 {
-    if (updateKeychainItemWithServiceNameAccountNameData(serviceName, accountName, data))
+    if (updateItem(serviceName, accountName, data))
         return true;
-    deleteKeychainItemWithServiceNameAccountName(serviceName, accountName);
-    return addKeychainItemWithServiceNameAccountNameDataSacFlags(serviceName, accountName, data, sacFlags);
+    deleteItem(serviceName, accountName);
+    return addItem(serviceName, accountName, data, sacFlags);
 }
 
-bool KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(const QString &serviceName,
+bool KSKeychainSharing::deleteItem(const QString &serviceName,
                                                                       const QString &accountName)
 {
     return KSSecretStore::shared().deleteSecret(serviceName, accountName).status != Status::Failed;

@@ -21,17 +21,17 @@ public:
                                                                      const QString &accountName);
     // True when the item was added; false when it exists already or the store fails. sacFlags is
     // accepted and not used.
-    static bool addKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
-                                                                      const QString &accountName,
-                                                                      const QByteArray &data, quint64 sacFlags);
+    static bool addItem(const QString &serviceName,
+                        const QString &accountName,
+                        const QByteArray &data, quint64 sacFlags);
     // True when an existing item took the value; false also when no item matches.
-    static bool updateKeychainItemWithServiceNameAccountNameData(const QString &serviceName,
-                                                                 const QString &accountName, const QByteArray &data);
+    static bool updateItem(const QString &serviceName,
+                           const QString &accountName, const QByteArray &data);
     // The update; when it fails, the item is deleted and added anew. True when the update or the
     // add succeeded.
-    static bool saveKeychainItemWithServiceNameAccountNameDataSacFlags(const QString &serviceName,
-                                                                       const QString &accountName,
-                                                                       const QByteArray &data, quint64 sacFlags);
+    static bool saveItem(const QString &serviceName,
+                         const QString &accountName,
+                         const QByteArray &data, quint64 sacFlags);
     // True when the item was deleted or there was none; false for any other failure.
-    static bool deleteKeychainItemWithServiceNameAccountName(const QString &serviceName, const QString &accountName);
+    static bool deleteItem(const QString &serviceName, const QString &accountName);
 };

@@ -103,5 +103,5 @@ bool saveMergedVersion(KSSyncServiceDataSource &source, const KSDocumentInfoPtr 
     version->setPath(path);
     version->setModified(true);
     return source.saveDocumentWithBase(version, base)
-        && source.incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, updateLoadedDocVersion);
+        && source.incrementFileVersion(path, nullptr, updateLoadedDocVersion);
 }

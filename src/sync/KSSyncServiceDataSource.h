@@ -43,8 +43,8 @@ public:
     virtual qint64 itemVersionNumberIsModified(const QString & /*path*/, bool * /*isModified*/) { return -1; }
     // Stamps the file as transferred: the given version (or its own plus one when *version is
     // below 0 or no cell is given, written back into the cell); with update the loaded node takes it.
-    virtual bool incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString & /*path*/, qint64 * /*version*/,
-                                                                       bool /*update*/)
+    virtual bool incrementFileVersion(const QString & /*path*/, qint64 * /*version*/,
+                                      bool /*update*/)
     {
         return false;
     }

@@ -238,7 +238,7 @@ bool KSSynchronizedItems::save()
     QMutexLocker locker(&m_mutex);
     if (!m_modified)
         return true;
-    if (!m_arch.saveObjectWithBaseToXMLFileWithRootElement(this, nullptr, m_filePath, QStringLiteral("SyncedItems"))) {
+    if (!m_arch.saveToXMLFile(this, nullptr, m_filePath, QStringLiteral("SyncedItems"))) {
         KSLog::log(QStringLiteral("ERROR::!!!Unable to save list of synced items"));
         return false;
     }

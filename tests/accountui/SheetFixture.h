@@ -60,9 +60,9 @@ public:
         calls << QStringLiteral("login %1 %2").arg(email, password);
         waiting << completion;
     }
-    void signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
-                                                               const QString &password, bool subscription,
-                                                               AccountCompletion completion) override
+    void signUp(const QString &email, const QString &userName,
+                const QString &password, bool subscription,
+                AccountCompletion completion) override
     {
         calls << QStringLiteral("signUp %1 [%2] %3 %4").arg(email, userName, password).arg(subscription);
         waiting << completion;

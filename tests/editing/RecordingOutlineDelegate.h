@@ -58,21 +58,21 @@ public:
     // ---- delegate -------------------------------------------------------------------------------
     void outlineViewModelDidUpdate(KSOutlineViewModel *) override { log(QStringLiteral("didUpdate")); }
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { log(QStringLiteral("willUpdate")); }
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *) override
+    void modelDidUpdateSilently(KSOutlineViewModel *) override
     {
         log(QStringLiteral("didUpdateWithoutNotifications"));
     }
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &item,
-                                                                    unsigned event) override
+    void modelWillUpdateSilently(KSOutlineViewModel *, const KSTreeItemPtr &item,
+                                 unsigned event) override
     {
         log(QStringLiteral("willUpdateWithoutNotifications %1 %2").arg(item->ID()).arg(event));
     }
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override
     {
         selectedRows = rows;
         log(QStringLiteral("select %1").arg(rowsText(rows)));
     }
-    void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *, qsizetype position) override
+    void modelDidDeleteSelectedItems(KSOutlineViewModel *, qsizetype position) override
     {
         log(QStringLiteral("didDeleteSelected %1").arg(position));
     }
@@ -115,13 +115,13 @@ public:
     {
         log(QStringLiteral("id did %1 -> %2").arg(oldID, newID));
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override
     {
         log(QStringLiteral("property will %1.%2 %3").arg(item->ID(), key, RecordingNotifier::text(oldValue)));
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override
     {
         // A command's single report for many rows names no row.
         log(QStringLiteral("property did %1.%2 %3 -> %4")
@@ -132,14 +132,14 @@ public:
     {
         log(QStringLiteral("properties %1 (%2)").arg(item->ID()).arg(changes.size()));
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override
     {
         log(QStringLiteral("tree property will %1.%2 %3").arg(item->ID(), key, RecordingNotifier::text(oldValue)));
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override
     {
         log(QStringLiteral("tree property did %1.%2 %3 -> %4")
                 .arg(item->ID(), key, RecordingNotifier::text(oldValue), RecordingNotifier::text(newValue)));

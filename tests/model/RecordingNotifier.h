@@ -63,13 +63,13 @@ public:
     {
         lines << QStringLiteral("id did %1 -> %2").arg(oldID, newID);
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override
     {
         lines << QStringLiteral("property will %1.%2 %3").arg(item->ID(), key, text(oldValue));
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override
     {
         lines << QStringLiteral("property did %1.%2 %3 -> %4").arg(item->ID(), key, text(oldValue), text(newValue));
     }
@@ -81,14 +81,14 @@ public:
             parts << QStringLiteral("%1.%2=%3").arg(change.item->ID(), change.key, text(change.propertyValueNew));
         lines << QStringLiteral("properties %1 [%2]").arg(item->ID(), parts.join(QLatin1Char(',')));
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override
     {
         lines << QStringLiteral("tree property will %1.%2 %3").arg(item->ID(), key, text(oldValue));
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override
     {
         lines << QStringLiteral("tree property did %1.%2 %3 -> %4").arg(item->ID(), key, text(oldValue), text(newValue));
     }

@@ -129,8 +129,8 @@ TEST_F(KSAnalyticsTest, TheProgramsClientAcceptsEventsAndKeepsNothing)
 TEST_F(KSAnalyticsTest, OnceEventsGoOutOnceEverAndOncePerSession)
 {
     KSAnalytics &analytics = KSAnalytics::instance();
-    analytics.sendOnceEventWithCategoryActionLabelValue("analyticsOnceTest", "Once", "Sent", "");
-    analytics.sendOnceEventWithCategoryActionLabelValue("analyticsOnceTest", "Once", "Sent", "");
+    analytics.sendEventOnce("analyticsOnceTest", "Once", "Sent", "");
+    analytics.sendEventOnce("analyticsOnceTest", "Once", "Sent", "");
     EXPECT_EQ(journal, (QStringList{"Once | Action=Sent", "submit"}));
     // The flag is in the settings file, so a later launch finds it.
     KSUserDefaults::standardUserDefaults().synchronize();
@@ -138,11 +138,11 @@ TEST_F(KSAnalyticsTest, OnceEventsGoOutOnceEverAndOncePerSession)
 
     journal.clear();
     ObjectPlus::incrementSessionNumber();
-    analytics.sendOncePerSessionEventWithCategoryActionLabelValue("analyticsSessionTest", "Each", "Launch", "");
-    analytics.sendOncePerSessionEventWithCategoryActionLabelValue("analyticsSessionTest", "Each", "Launch", "");
-    analytics.sendOnceEventWithCategoryActionLabelValue("analyticsOnceTest", "Once", "Sent", "");
+    analytics.sendEventOncePerSession("analyticsSessionTest", "Each", "Launch", "");
+    analytics.sendEventOncePerSession("analyticsSessionTest", "Each", "Launch", "");
+    analytics.sendEventOnce("analyticsOnceTest", "Once", "Sent", "");
     ObjectPlus::incrementSessionNumber();  // the next launch
-    analytics.sendOncePerSessionEventWithCategoryActionLabelValue("analyticsSessionTest", "Each", "Launch", "");
-    analytics.sendOnceEventWithCategoryActionLabelValue("analyticsOnceTest", "Once", "Sent", "");
+    analytics.sendEventOncePerSession("analyticsSessionTest", "Each", "Launch", "");
+    analytics.sendEventOnce("analyticsOnceTest", "Once", "Sent", "");
     EXPECT_EQ(journal, (QStringList{"Each | Action=Launch", "submit", "Each | Action=Launch", "submit"}));
 }

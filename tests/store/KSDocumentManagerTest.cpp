@@ -781,7 +781,7 @@ TEST_F(StoreTest, RowsASyncPassBroughtInReachTheOpenModelThoughItTookTheFilesVer
             onDisk->context()->addChild(row);
         });
         qint64 version = -1;
-        ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(doc->path(), &version, true));
+        ASSERT_TRUE(store->incrementFileVersion(doc->path(), &version, true));
         ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == version; }, 5000));
 
         if (scanFirst) {
@@ -1147,10 +1147,10 @@ TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheInd
     const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
     addDocument(folder, u"First"_s, {});
     addDocument(folder, u"Second"_s, {});
-    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Copy"_s, QString::fromUtf8(lndText),
+    ASSERT_TRUE(store->importDocumentText(u"Copy"_s, QString::fromUtf8(lndText),
                                                                     folder->ID(), 1));
-    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex({}, QString::fromUtf8(lndText), {}, 0));
-    EXPECT_FALSE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Empty"_s, {}, {}, 0));
+    EXPECT_FALSE(store->importDocumentText({}, QString::fromUtf8(lndText), {}, 0));
+    EXPECT_FALSE(store->importDocumentText(u"Empty"_s, {}, {}, 0));
     drain();
 
     const DocumentPtr doc = importedDocument();
@@ -1163,7 +1163,7 @@ TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheInd
     EXPECT_FALSE(lndText.contains(doc->context()->childAtIndex(0)->ID().toUtf8()));
 
     // An unknown folder means the root; no index appends.
-    ASSERT_TRUE(store->importDocWithTitleFromXMLToGroupWithIDAtIndex(u"Last"_s, QString::fromUtf8(lndText),
+    ASSERT_TRUE(store->importDocumentText(u"Last"_s, QString::fromUtf8(lndText),
                                                                     u"gone"_s, -1));
     drain();
     EXPECT_EQ(childTitles(store->rawData()).last(), u"Last"_s);
@@ -1305,18 +1305,18 @@ TEST_F(StoreFilesTest, ServicesReadWriteAndStampFilesThroughTheDataSource)
     EXPECT_EQ(store->itemVersionNumberIsModified({}, &modified), -1);
 
     // Stamped as transferred: one up without a cell, the loaded node following.
-    ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, true));
+    ASSERT_TRUE(store->incrementFileVersion(path, nullptr, true));
     EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), version + 1);
     EXPECT_FALSE(modified);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == version + 1; }, 2000));
     struct Case { qint64 given; qint64 written; };
     for (const Case &c : {Case{10, 10}, Case{-1, 11}}) {
         qint64 cell = c.given;
-        ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, &cell, false));
+        ASSERT_TRUE(store->incrementFileVersion(path, &cell, false));
         EXPECT_EQ(cell, c.written);
         EXPECT_EQ(store->itemVersionNumberIsModified(path, nullptr), c.written);
     }
-    EXPECT_FALSE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path + u"-gone"_s, nullptr, true));
+    EXPECT_FALSE(store->incrementFileVersion(path + u"-gone"_s, nullptr, true));
 
     // A downloaded copy under a temporary name is read as what its name says it stands for.
     const QString copy = KSFileManager::tempItemPath();
@@ -1384,7 +1384,7 @@ TEST_F(StoreFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemove)
     // Marked modified, and the cycle it asks for is held back by the save of it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"saved"_s) > 0; }, 2000));
     EXPECT_FALSE(store->shouldSyncAfterSave());
-    ASSERT_TRUE(store->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false));
+    ASSERT_TRUE(store->incrementFileVersion(path, nullptr, false));
     EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), true);
 
     const QDateTime date = QDateTime::currentDateTime().addDays(-3);

@@ -34,20 +34,20 @@ public:
 TEST_F(KSKeychainSharingTest, ItemsAreAddedUpdatedAndDeletedByTheKeychainsRules)
 {
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
-    EXPECT_TRUE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));  // none there
-    EXPECT_FALSE(KSKeychainSharing::updateKeychainItemWithServiceNameAccountNameData(kGroup, "token", "v0"));
+    EXPECT_TRUE(KSKeychainSharing::deleteItem(kGroup, "token"));  // none there
+    EXPECT_FALSE(KSKeychainSharing::updateItem(kGroup, "token", "v0"));
 
     // A save of a new item: the update fails, the delete finds nothing, the add succeeds.
-    EXPECT_TRUE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v1", 0));
+    EXPECT_TRUE(KSKeychainSharing::saveItem(kGroup, "token", "v1", 0));
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v1"));
-    EXPECT_FALSE(KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v2", 0));
-    EXPECT_TRUE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v2", 0));
+    EXPECT_FALSE(KSKeychainSharing::addItem(kGroup, "token", "v2", 0));
+    EXPECT_TRUE(KSKeychainSharing::saveItem(kGroup, "token", "v2", 0));
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v2"));
     // Access group and account both tell items apart.
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName("group.other", "token"), std::nullopt);
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "other"), std::nullopt);
 
-    EXPECT_TRUE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));
+    EXPECT_TRUE(KSKeychainSharing::deleteItem(kGroup, "token"));
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
 }
 
@@ -56,9 +56,9 @@ TEST_F(KSKeychainSharingTest, AStoreThatFailsAnswersNothingAndNo)
     FailingStore failing;
     KSSecretStore::setShared(&failing);
     EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
-    EXPECT_FALSE(KSKeychainSharing::addKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v", 0));
-    EXPECT_FALSE(KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "token", "v", 0));
-    EXPECT_FALSE(KSKeychainSharing::deleteKeychainItemWithServiceNameAccountName(kGroup, "token"));
+    EXPECT_FALSE(KSKeychainSharing::addItem(kGroup, "token", "v", 0));
+    EXPECT_FALSE(KSKeychainSharing::saveItem(kGroup, "token", "v", 0));
+    EXPECT_FALSE(KSKeychainSharing::deleteItem(kGroup, "token"));
 }
 
 TEST_F(KSKeychainSharingTest, TheMainAndTheSyncThreadMayUseItAtOnce)
@@ -66,10 +66,10 @@ TEST_F(KSKeychainSharingTest, TheMainAndTheSyncThreadMayUseItAtOnce)
     constexpr int kRounds = 200;
     const auto saveRounds = [](const QString &account) {
         for (int i = 0; i < kRounds; ++i) {
-            KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, account,
-                                                                                      QByteArray::number(i), 0);
-            KSKeychainSharing::saveKeychainItemWithServiceNameAccountNameDataSacFlags(kGroup, "shared",
-                                                                                      account.toUtf8(), 0);
+            KSKeychainSharing::saveItem(kGroup, account,
+                                        QByteArray::number(i), 0);
+            KSKeychainSharing::saveItem(kGroup, "shared",
+                                        account.toUtf8(), 0);
         }
     };
     ThreadPlus::performBlock(KSSyncThread::instance().thread(), [&] { saveRounds("sync"); });

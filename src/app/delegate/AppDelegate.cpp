@@ -158,7 +158,7 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     if (m_content)
         m_content->makeControllerToolbarDelegate();
     updateSplitViewFrame();
-    editorOutlineViewControllerNeedUpdateToolBar();
+    editorNeedsToolBarUpdate();
 
     // The rest waits for the first document: the store's first load (the scan and the last
     // document) was queued on the file-processing thread before this, so a block queued after it
@@ -364,7 +364,7 @@ void AppDelegate::deleteSelected()
         m_content->manager_deleteSelected();
 }
 
-void AppDelegate::editorOutlineViewControllerNeedUpdateToolBar()
+void AppDelegate::editorNeedsToolBarUpdate()
 {
     if (m_content)
         m_content->validateToolbarItems();
@@ -383,12 +383,12 @@ void AppDelegate::registerPushServesWithNotification(const LaunchOptions &option
     m_notificationCenter = m_environment.notificationCenter ? m_environment.notificationCenter
                                                             : &KSUserNotificationCenter::defaultUserNotificationCenter();
     m_notificationCenter->setActivationHandler(
-        [this](const KSUserNotification &notification) { userNotificationCenterDidActivateNotification(notification); });
+        [this](const KSUserNotification &notification) { notificationActivated(notification); });
     if (options.launchedFromUserNotification)
         fetchPushURL();
 }
 
-void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token)
+void AppDelegate::pushNotificationsRegistered(const QByteArray &token)
 {
     KSUserTracker::instance().trackDeviceToken(token);
 }
@@ -399,7 +399,7 @@ void AppDelegate::applicationDidReceiveRemoteNotification(const QVariantMap &use
     setRemoteURL(url.typeId() == QMetaType::QString ? url.toString() : QString());
 }
 
-void AppDelegate::userNotificationCenterDidActivateNotification(const KSUserNotification &notification)
+void AppDelegate::notificationActivated(const KSUserNotification &notification)
 {
     if (KSNewsCenter::instance().tryOpenNewsCenterWithNotification(notification))
         return;

@@ -109,7 +109,7 @@ public:
     void addDocument();
     void addFolder();
     void deleteSelected();
-    void editorOutlineViewControllerNeedUpdateToolBar();
+    void editorNeedsToolBarUpdate();
     void splitViewDidResizeSubviews();
 
     // ---- quit ----------------------------------------------------------------------------------
@@ -119,10 +119,10 @@ public:
     // There is no remote-notification service on this desktop: registering asks for none, and
     // only a launch from a notification fetches the push address (when its base is set).
     void registerPushServesWithNotification(const LaunchOptions &options);
-    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token);
+    void pushNotificationsRegistered(const QByteArray &token);
     void applicationDidReceiveRemoteNotification(const QVariantMap &userInfo);
-    bool userNotificationCenterShouldPresentNotification() const { return true; }
-    void userNotificationCenterDidActivateNotification(const KSUserNotification &notification);
+    bool shouldPresentNotification() const { return true; }
+    void notificationActivated(const KSUserNotification &notification);
     // Opens a web address (http or https only) from a push server or a notification; anything
     // else is logged and opens nothing.
     void openAppWithUrl(const QString &text);

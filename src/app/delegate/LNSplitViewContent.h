@@ -32,7 +32,7 @@ public:
     void setDividerLineColor(const QColor &color) override;
     // The toolbar follows the editor: the controller asks, through this, for its re-validation.
     void validateToolbarItems() override;
-    void editorOutlineViewControllerNeedUpdateToolBar() override { validateToolbarItems(); }
+    void editorNeedsToolBarUpdate() override { validateToolbarItems(); }
 
 private:
     QPointer<LNSplitView> m_controller;  // Owned by the window once it has taken the view.

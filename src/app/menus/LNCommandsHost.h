@@ -69,7 +69,7 @@ public:
     virtual void managerDuplicateSelected() = 0;
     virtual bool managerCanDuplicate() const = 0;
     // type: 0 set, 1 change, 2 reset.
-    virtual void managerShowPasswordControlWithTypeForDocumentWithID(int type, const QString &documentID) = 0;
+    virtual void showManagerPasswordControl(int type, const QString &documentID) = 0;
     virtual bool managerIsSearchEmpty() const = 0;
     virtual void managerSendDocumentByIDToMail(const QString &documentID) = 0;
 };

@@ -260,7 +260,7 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
     case LNShortcutTypeChangePassword:
         if (document) {
             const int passwordType = type == LNShortcutTypeSetPassword ? 0 : type == LNShortcutTypeResetPassword ? 2 : 1;
-            m_host->managerShowPasswordControlWithTypeForDocumentWithID(passwordType, document->ID());
+            m_host->showManagerPasswordControl(passwordType, document->ID());
         }
         return;
     case LNShortcutTypePrint:

@@ -23,7 +23,7 @@ void LNFakeNetwork::loginWithEmailAndPasswordCompletion(const QString &, const Q
     fail(completion);
 }
 
-void LNFakeNetwork::signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &, const QString &,
+void LNFakeNetwork::signUp(const QString &, const QString &,
                                                                        const QString &, bool,
                                                                        AccountCompletion completion)
 {

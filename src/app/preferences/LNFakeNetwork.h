@@ -17,9 +17,9 @@ public:
     void logOutWithCompletion(LogOutCompletion) override {}
     void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
                                              AccountCompletion completion) override;
-    void signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
-                                                               const QString &password, bool subscription,
-                                                               AccountCompletion completion) override;
+    void signUp(const QString &email, const QString &userName,
+                const QString &password, bool subscription,
+                AccountCompletion completion) override;
     void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
                                                 AccountCompletion completion) override;
 };

@@ -476,7 +476,7 @@ void LNPreferencesWindowController::confirmCloudFolder(const QString &folder)
         return;
     }
     QPointer<LNPreferencesWindowController> self(this);
-    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showAlert(
         this, tr("Are you sure you want to sync your data with the cloud folder?"), QString(),
         AlertBlocks::AlertStyle::Warning, tr("Cancel"), {tr("Sync with Cloud Folder")},
         [self, folder](int) {
@@ -507,7 +507,7 @@ void LNPreferencesWindowController::clearCloudFolder()
         clear();
         return;
     }
-    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showAlert(
         this, tr("Are you sure you want to stop syncing your data with the cloud folder?"),
         tr("The outlines stay on this computer and in the cloud folder."), AlertBlocks::AlertStyle::Warning,
         tr("Cancel"), {tr("Stop Syncing")}, [clear](int) { clear(); }, [] {});
@@ -616,7 +616,7 @@ void LNPreferencesWindowController::syncServiceUnlinked(const QString &)
 
 void LNPreferencesWindowController::showAlert(const QString &message, const QString &informativeText)
 {
-    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showAlert(
         this, message, informativeText, AlertBlocks::AlertStyle::Warning, QString(), {tr("OK")}, nullptr, nullptr);
 }
 
@@ -632,8 +632,8 @@ KSKeyCombo LNPreferencesWindowController::shortcutTableCell_KeyCombo(KSShortcutT
     return LNShortcutsManager::keyComboForIdentifier(cell->recorderControlIdentifier());
 }
 
-void LNPreferencesWindowController::shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell,
-                                                                             KSKeyCombo combo)
+void LNPreferencesWindowController::keyComboDidChange(KSShortcutTableCellView *cell,
+                                                      KSKeyCombo combo)
 {
     const QString identifier = cell->recorderControlIdentifier();
     // No two commands share a key: the one that has it keeps it.

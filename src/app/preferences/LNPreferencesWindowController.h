@@ -120,7 +120,7 @@ public:
 
     QString shortcutTableCell_Title(KSShortcutTableCellView *cell) override;
     KSKeyCombo shortcutTableCell_KeyCombo(KSShortcutTableCellView *cell) override;
-    void shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell, KSKeyCombo combo) override;
+    void keyComboDidChange(KSShortcutTableCellView *cell, KSKeyCombo combo) override;
 
     void syncServiceLinked(const QString &serviceID) override;
     void syncServiceLinkFailed(const QString &serviceID) override;

@@ -766,7 +766,7 @@ void LNToolBar::numerationStyleViewDidChange(KSNumerationStyle style)
         document->setNumerationStyle(style);
 }
 
-void LNToolBar::filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked)
+void LNToolBar::filtersChanged(bool hideChecked, bool hideUnchecked)
 {
     const std::shared_ptr<DMDocument> document = host()->selectedDocument();
     if (!document)

@@ -131,7 +131,7 @@ public:
 
     // ---- the boxes' choices, applied to the open document ---------------------------------------
     void numerationStyleViewDidChange(KSNumerationStyle style) override;
-    void filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked) override;
+    void filtersChanged(bool hideChecked, bool hideUnchecked) override;
     void fontViewDidChangeFontSize(qint64 size) override;
 
     // The bar's background in the style's colours; the buttons and boxes restyle themselves.

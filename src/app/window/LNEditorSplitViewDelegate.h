@@ -8,5 +8,5 @@ public:
     virtual ~LNEditorSplitViewDelegate() = default;
 
     // Re-validates the toolbar items that are shown.
-    virtual void editorOutlineViewControllerNeedUpdateToolBar() = 0;
+    virtual void editorNeedsToolBarUpdate() = 0;
 };

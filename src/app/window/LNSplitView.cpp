@@ -385,7 +385,7 @@ void LNSplitView::applyStoredState()
 {
     const bool hidden = defaults().boolForKey(QString::fromLatin1(kManagerHiddenStateKey));
     moveDividerAnimated(hidden ? 0 : openManagerPosition());
-    m_editorViewController->updateShowHideManagerButtonForManagerState(!hidden);
+    m_editorViewController->updateManagerButton(!hidden);
 }
 
 void LNSplitView::resizeEvent(QResizeEvent *event)
@@ -408,7 +408,7 @@ void LNSplitView::setIsManagerHidden(bool hidden)
     if (hidden == isManagerHidden() && dividerAnimationTarget() < 0)
         return;
     moveDividerAnimated(hidden ? 0 : openManagerPosition());
-    m_editorViewController->updateShowHideManagerButtonForManagerState(!hidden);
+    m_editorViewController->updateManagerButton(!hidden);
     if (hidden && firstResponderView() == LNResponderStateManager && selectedDocument())
         m_editorViewController->makeFirstResponder();
     m_editorViewController->setShowHideOutlineManagerToolTip(toolTipOfCommand(LNShortcutTypeShowHideOutlineManager, true));
@@ -434,7 +434,7 @@ void LNSplitView::userDidChangeManagerSize()
         if (managerWidth() > kManagerRecordedWidth)
             storeManagerFraction();
     }
-    m_editorViewController->updateShowHideManagerButtonForManagerState(open);
+    m_editorViewController->updateManagerButton(open);
     m_editorViewController->setShowHideOutlineManagerToolTip(toolTipOfCommand(LNShortcutTypeShowHideOutlineManager, true));
     storeHiddenState();
 }
@@ -614,7 +614,7 @@ void LNSplitView::keyDown(QKeyEvent *event)
         }
         return;
     }
-    if (m_editorViewController->insertCharacterToPasswordControlWithEvent(event)) {
+    if (m_editorViewController->typeIntoPasswordControl(event)) {
         event->accept();
         return;
     }
@@ -673,13 +673,13 @@ void LNSplitView::managerCutItemsArray(LNBaseManagerViewController *, const KSTr
 
 void LNSplitView::manager_removeSomeItem(LNBaseManagerViewController *)
 {
-    m_editorViewController->updateBackForwardManagerAfterPotentialDeletion();
+    m_editorViewController->pruneBackForwardHistory();
     closeOpenDocumentIfGone();
 }
 
 void LNSplitView::managerDidDeleteAllOutlines(LNBaseManagerViewController *)
 {
-    m_editorViewController->updateBackForwardManagerAfterPotentialDeletion();
+    m_editorViewController->pruneBackForwardHistory();
     closeOpenDocumentIfGone();
 }
 
@@ -731,11 +731,11 @@ void LNSplitView::managerViewController_DidStartSync(LNManagerViewController *)
     m_editorViewController->setAnimateLoader(true);
 }
 
-void LNSplitView::managerViewControllerDidFinishSyncWithError(LNManagerViewController *,
-                                                              const std::optional<KSError> &)
+void LNSplitView::managerPaneDidFinishSync(LNManagerViewController *,
+                                           const std::optional<KSError> &)
 {
     m_editorViewController->setAnimateLoader(false);
-    m_editorViewController->updateBackForwardManagerAfterPotentialDeletion();
+    m_editorViewController->pruneBackForwardHistory();
     const std::shared_ptr<DMDocument> open = selectedDocument();
     if (open && !open->parent())
         m_editorViewController->setDocument(nullptr);
@@ -743,7 +743,7 @@ void LNSplitView::managerViewControllerDidFinishSyncWithError(LNManagerViewContr
 
 // ---- the editor pane -----------------------------------------------------------------------------
 
-void LNSplitView::editorViewControllerProposeToOpenDocumentByID(LNBaseEditorViewController *, const QString &id)
+void LNSplitView::editorPaneProposesToOpenDocument(LNBaseEditorViewController *, const QString &id)
 {
     LNFileManagerViewController *tree = m_managerViewController->fileManagerController();
     const KSTreeItemPtr root = tree->model()->taskTree();
@@ -764,8 +764,8 @@ void LNSplitView::editorViewControllerProposeToOpenDocumentByID(LNBaseEditorView
     tree->selectOutlineItemWithID(id);
 }
 
-void LNSplitView::editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNBaseEditorViewController *,
-                                                                           const KSTreeItemList &items)
+void LNSplitView::editorPaneCreateOutlineFromItems(LNBaseEditorViewController *,
+                                                   const KSTreeItemList &items)
 {
     m_managerViewController->addItem();
     if (!m_managerViewController->wasAddedNewItem()) {
@@ -792,16 +792,16 @@ bool LNSplitView::editorViewControllerHasDocumentWithID(LNEditorViewController *
     return bool(std::dynamic_pointer_cast<DMDocument>(m_managerViewController->itemById(id)));
 }
 
-void LNSplitView::editorViewControllerWasSettingNewDocument(const std::shared_ptr<DMDocument> &document)
+void LNSplitView::editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document)
 {
     if (isUnlockedDocumentOpen())
         updateToolBarControlsForDocument(document);
 }
 
-void LNSplitView::editorOutlineViewControllerNeedUpdateToolBar()
+void LNSplitView::editorNeedsToolBarUpdate()
 {
     if (m_tbDelegate)
-        m_tbDelegate->editorOutlineViewControllerNeedUpdateToolBar();
+        m_tbDelegate->editorNeedsToolBarUpdate();
 }
 
 void LNSplitView::editorViewController_showHideManager(LNBaseEditorViewController *)

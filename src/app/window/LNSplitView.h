@@ -195,20 +195,20 @@ public:
     void managerProposeToLockDocument(LNBaseManagerViewController *manager,
                                       const std::shared_ptr<DMDocument> &document) override;
     void managerViewController_DidStartSync(LNManagerViewController *manager) override;
-    void managerViewControllerDidFinishSyncWithError(LNManagerViewController *manager,
-                                                     const std::optional<KSError> &error) override;
+    void managerPaneDidFinishSync(LNManagerViewController *manager,
+                                  const std::optional<KSError> &error) override;
 
     // ---- the editor pane ------------------------------------------------------------------------
     // Opens the document of the ID from anywhere in the tree, expanding the folders above it; a
     // folder or a missing item alerts "Can't open document".
-    void editorViewControllerProposeToOpenDocumentByID(LNBaseEditorViewController *pane, const QString &id) override;
+    void editorPaneProposesToOpenDocument(LNBaseEditorViewController *pane, const QString &id) override;
     // The rows become a new document of their own: the manager adds one, and on the next turn the
     // rows are pasted into it, if it is the open document then.
-    void editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNBaseEditorViewController *pane,
-                                                                  const KSTreeItemList &items) override;
+    void editorPaneCreateOutlineFromItems(LNBaseEditorViewController *pane,
+                                          const KSTreeItemList &items) override;
     bool editorViewControllerHasDocumentWithID(LNEditorViewController *pane, const QString &id) override;
-    void editorViewControllerWasSettingNewDocument(const std::shared_ptr<DMDocument> &document) override;
-    void editorOutlineViewControllerNeedUpdateToolBar() override;
+    void editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document) override;
+    void editorNeedsToolBarUpdate() override;
     void editorViewController_showHideManager(LNBaseEditorViewController *pane) override;
 
     // ---- both panes -----------------------------------------------------------------------------

@@ -188,9 +188,9 @@ bool LNSplitViewCommandsHost::managerCanDuplicate() const
     return m_splitView->managerViewController()->canDuplicate();
 }
 
-void LNSplitViewCommandsHost::managerShowPasswordControlWithTypeForDocumentWithID(int type, const QString &documentID)
+void LNSplitViewCommandsHost::showManagerPasswordControl(int type, const QString &documentID)
 {
-    m_splitView->managerViewController()->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType(type),
+    m_splitView->managerViewController()->showPasswordControl(LNPasswordControlType(type),
                                                                                      documentID);
 }
 

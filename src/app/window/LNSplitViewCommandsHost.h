@@ -50,7 +50,7 @@ public:
     void manager_addFolder() override;
     void managerDuplicateSelected() override;
     bool managerCanDuplicate() const override;
-    void managerShowPasswordControlWithTypeForDocumentWithID(int type, const QString &documentID) override;
+    void showManagerPasswordControl(int type, const QString &documentID) override;
     bool managerIsSearchEmpty() const override;
     void managerSendDocumentByIDToMail(const QString &documentID) override;
 

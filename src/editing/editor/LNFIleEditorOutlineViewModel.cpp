@@ -50,7 +50,7 @@ void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
 {
     if (root != taskTree()) {
         if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-            editorDelegate->fileEditorOutlineViewModelNeedCancelSelection(this);
+            editorDelegate->modelShouldCancelSelection(this);
     }
     KSOutlineViewModel::setTreeItem(root);
     // The first edit of a large outline would make the index of its tree's IDs; it is made as soon
@@ -136,11 +136,11 @@ bool LNFIleEditorOutlineViewModel::_shouldUpdateAnimated() const
     return KSOutlineViewModel::_shouldUpdateAnimated() && !isFiltering();
 }
 
-bool LNFIleEditorOutlineViewModel::_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const
+bool LNFIleEditorOutlineViewModel::_registersSelectionUndoForKey(const QString &key) const
 {
     if (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name)
         return false;
-    return KSOutlineViewModel::_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(key);
+    return KSOutlineViewModel::_registersSelectionUndoForKey(key);
 }
 
 bool LNFIleEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
@@ -162,11 +162,11 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     if (style == KSNumerationStyleNone || !root || !isFiltering())
         return;
     m_cachingNumberingStringByIdDictionary.reserve(totalItemsCount() + 1);
-    const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
+    const QHash<QString, KSIndexPath> paths = KSNumeration::indexPathsOfShownItems(
         *root, [this](const KSTreeItem &item) { return _shouldDisplayItem(item); });
     for (const KSTreeItemPtr &row : allVisibleElementsArray()) {
         m_cachingNumberingStringByIdDictionary.insert(
-            row->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(paths.value(row->ID()), style));
+            row->ID(), KSNumeration::numberForPath(paths.value(row->ID()), style));
     }
 }
 
@@ -209,7 +209,7 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
             }
             indexes.prepend(position);
         }
-        text = KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(indexes), style);
+        text = KSNumeration::numberForPath(KSIndexPath(indexes), style);
     } else {
         text = KSNumeration::numberingStringWithNumerationStyle(*item, style);
     }
@@ -298,7 +298,7 @@ QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const QList<Copie
     for (const CopiedItem &item : items)
         copies << item.copy;
     const QHash<QString, QString> numbers = numbersOfCopiedRows(items);
-    const QString text = formatter.contentFromItemsNumerationStringForItemBlock(
+    const QString text = formatter.numberedContentFromItems(
         copies, [&numbers](const DMDocumentInnerObject &row) { return numbers.value(row.ID()); });
     return text.isNull() ? u""_s : text;
 }
@@ -314,7 +314,7 @@ QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const 
     // among the rows that are not hidden (as a row's own index path counts).
     const bool filtering = isFiltering();
     const auto notHidden = [](const KSTreeItem &item) { return !item.isHidden(); };
-    const QHash<QString, KSIndexPath> places = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
+    const QHash<QString, KSIndexPath> places = KSNumeration::indexPathsOfShownItems(
         *root, [this, filtering, notHidden](const KSTreeItem &item) {
             return filtering ? _shouldDisplayItem(item) : notHidden(item);
         });
@@ -322,13 +322,13 @@ QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const 
         const auto place = places.constFind(item.original->ID());
         if (place == places.constEnd())
             continue;
-        numbers.insert(item.copy->ID(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(*place, style));
+        numbers.insert(item.copy->ID(), KSNumeration::numberForPath(*place, style));
         // A copy holds only the rows shown below its row, so its own places continue the screen's.
         const QHash<QString, KSIndexPath> below =
-            KSNumeration::indexPathsDictionaryShouldShowItemBlock(*item.copy, notHidden);
+            KSNumeration::indexPathsOfShownItems(*item.copy, notHidden);
         for (auto row = below.cbegin(); row != below.cend(); ++row) {
             const KSIndexPath path(place->indexes() + row.value().indexes());
-            numbers.insert(row.key(), KSNumeration::numeratorStringWithIndexPathNumerationStyle(path, style));
+            numbers.insert(row.key(), KSNumeration::numberForPath(path, style));
         }
     }
     return numbers;
@@ -364,7 +364,7 @@ void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringL
         if (id != document->ID())
             continue;
         if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-            editorDelegate->fileEditorOutlineViewModelWillTakeChangesFromDisk(this);
+            editorDelegate->modelWillTakeChangesFromDisk(this);
         if (KSOutlineViewModel::delegate())
             KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
     }
@@ -395,7 +395,7 @@ void LNFIleEditorOutlineViewModel::outlinesArrayDidUpdate(const QStringList &ids
     }
 }
 
-void LNFIleEditorOutlineViewModel::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(
+void LNFIleEditorOutlineViewModel::documentPropertyDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
     Q_UNUSED(newValue)
@@ -465,22 +465,22 @@ void LNFIleEditorOutlineViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItem
     KSOutlineViewModel::treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void LNFIleEditorOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                 const QString &key,
-                                                                                 const QVariant &oldValue)
+void LNFIleEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                              const QString &key,
+                                                              const QVariant &oldValue)
 {
-    KSOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewModel::treeItemPropertyWillChange(item, key, oldValue);
     if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering()
         && KSOutlineViewModel::delegate())
         KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
 }
 
-void LNFIleEditorOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                        const QString &key,
-                                                                                        const QVariant &oldValue,
-                                                                                        const QVariant &newValue)
+void LNFIleEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                             const QString &key,
+                                                             const QVariant &oldValue,
+                                                             const QVariant &newValue)
 {
-    KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     // A row just checked or unchecked shows up or goes away at once; inside a batch its end does it.
     if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering())
         dataUpdatedWithWillEvent(false);
@@ -492,17 +492,17 @@ void LNFIleEditorOutlineViewModel::treeItemPropertyValueDidChangeWithArray(
     KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void LNFIleEditorOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                         const QString &key,
-                                                                                         const QVariant &oldValue)
+void LNFIleEditorOutlineViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                              const QString &key,
+                                                              const QVariant &oldValue)
 {
-    KSOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewModel::treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void LNFIleEditorOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+void LNFIleEditorOutlineViewModel::treeItemHeldTreeDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
-    KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewModel::treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }
 
 // ---- index paths -------------------------------------------------------------------------------

@@ -140,9 +140,9 @@ public:
     void modelDidUpdateForItemsWithIDs(const QStringList &ids) override;
     void outlinesArrayDidUpdate(const QStringList &ids) override;
     // Registers the undo of a document setting when item is the shown document.
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                         const QVariant &oldValue,
-                                                                         const QVariant &newValue) override;
+    void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
     // ---- the tree's reports: the base's handling, whether they come from the proxy or not -------
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
@@ -157,17 +157,17 @@ public:
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     // With checked or unchecked rows hidden, a check change outside a batch reloads the rows, so
     // that a row shows up or goes away at once.
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
     // Stored values of rows by ID, taken before a command whose changes cascade where no per-row
     // report is registered (check states set inside loading brackets, style bits cleared on
@@ -178,7 +178,7 @@ protected:
     bool _shouldAddItemIntoTheGroup() const override { return false; }
     bool _needHideItemsInSearch() const override { return false; }
     bool _shouldUpdateAnimated() const override;
-    bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const override;
+    bool _registersSelectionUndoForKey(const QString &key) const override;
     bool _shouldDisplayItem(const KSTreeItem &item) const override;
     bool _displaysEveryItem() const override { return !isFiltering(); }
     bool _isItemSearchResult(const KSTreeItem &item) const override;
@@ -186,7 +186,7 @@ protected:
     bool _canUpdateRowsInPlace() const override;
     void _rowsDidChangeInPlace() override;
     void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block) override;
-    void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent) override;
+    void _configurePastedLineItem(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent) override;
     const KSTreeItemClassInfo &_placeholderClass() const override;
     bool _canDescendIntoItemAtPath(const KSTreeItem &item) const override;
 

@@ -210,7 +210,7 @@ void LNFIleEditorOutlineViewModel::checkUncheckSelectedItems()
                 return;
             // One report for all the rows: the controller reloads the rows when a filter is on,
             // else refreshes the check boxes. Its undo step restores the selection.
-            KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(
+            KSOutlineViewModel::treeItemPropertyDidChange(
                 nullptr, DMDocumentInnerObject::completionStateKey().name, QVariant(DMCompletionStateUnchecked),
                 QVariant(DMCompletionStateUnchecked));
         });
@@ -308,7 +308,7 @@ void LNFIleEditorOutlineViewModel::changeStyle(bool exactUndo, const std::functi
         {},
         [this] {
             if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-                editorDelegate->fileEditorFontStyleDidChangeForSelectedItems(this);
+                editorDelegate->modelFontStyleDidChange(this);
         });
 }
 
@@ -413,7 +413,7 @@ void LNFIleEditorOutlineViewModel::extractToNewOutlineSelected()
     const KSTreeItemList copies = itemsArrayForCut();
     removeSelected();
     if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-        editorDelegate->fileEditorCreateOutlineWithItemsArrayAndOpenIt(this, copies);
+        editorDelegate->modelCreateOutlineFromItems(this, copies);
 }
 
 // ---- new and removed rows ----------------------------------------------------------------------
@@ -469,7 +469,7 @@ void LNFIleEditorOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const
     if (previousVersionRows.isEmpty())
         KSOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(target, needDeleteCurrentIfItIsEmpty);
     else
-        pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(previousVersionRows, target, needDeleteCurrentIfItIsEmpty);
+        pasteItemsAfter(previousVersionRows, target, needDeleteCurrentIfItIsEmpty);
 }
 
 KSTreeItemList LNFIleEditorOutlineViewModel::itemsForPasteFromLN1() const
@@ -504,7 +504,7 @@ KSTreeItemList LNFIleEditorOutlineViewModel::itemsForPasteFromLN1() const
 void LNFIleEditorOutlineViewModel::askToShowAll(const std::function<void(bool)> &block)
 {
     if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
-        editorDelegate->fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(this, block);
+        editorDelegate->modelAsksToShowAllRows(this, block);
     else
         block(true);
 }
@@ -542,7 +542,7 @@ void LNFIleEditorOutlineViewModel::_tryToPasteItemsArray(const KSTreeItemList &i
     block(true);
 }
 
-void LNFIleEditorOutlineViewModel::_configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem,
+void LNFIleEditorOutlineViewModel::_configurePastedLineItem(const KSTreeItemPtr &newItem,
                                                                            const KSTreeItemPtr &parent)
 {
     const RowPtr row = rowOf(newItem);

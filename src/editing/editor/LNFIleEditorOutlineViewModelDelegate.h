@@ -18,21 +18,21 @@ public:
     virtual void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *model) = 0;
     // The open document is about to take in changes read from its file (another computer's rows
     // that a sync pass brought in): the view keeps what the user is typing.
-    virtual void fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *model)
+    virtual void modelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *model)
     {
         Q_UNUSED(model)
     }
     // Another tree is about to replace the shown one.
-    virtual void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *model) = 0;
+    virtual void modelShouldCancelSelection(LNFIleEditorOutlineViewModel *model) = 0;
     // Rows about to be pasted would be hidden by the filter: ask the user, and call completion
     // with true to go on (it may be called later, or with false).
-    virtual void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+    virtual void modelAsksToShowAllRows(
         LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) = 0;
     // A style or colour command has finished.
-    virtual void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *model) = 0;
+    virtual void modelFontStyleDidChange(LNFIleEditorOutlineViewModel *model) = 0;
     // The user extracted rows (copies with new IDs) to a new outline, which is to be opened.
-    virtual void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *model,
-                                                                const KSTreeItemList &items) = 0;
+    virtual void modelCreateOutlineFromItems(LNFIleEditorOutlineViewModel *model,
+                                             const KSTreeItemList &items) = 0;
 
     // Optional. Whether checked, or unchecked, rows are hidden; no answer means they are not.
     virtual std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *model)

@@ -25,7 +25,7 @@ QString noNumeration(const DMDocumentInnerObject &)
 
 } // namespace
 
-QString ViewableContentFormatter::contentFromItemsNumerationStringForItemBlock(
+QString ViewableContentFormatter::numberedContentFromItems(
     const KSTreeItemList &items, const NumerationStringForItem &numeration) const
 {
     if (items.isEmpty())
@@ -46,10 +46,10 @@ QString ViewableContentFormatter::contentFromItemsNumerationStringForItemBlock(
 
 QString ViewableContentFormatter::contentFromItems(const KSTreeItemList &items) const
 {
-    return contentFromItemsNumerationStringForItemBlock(items, noNumeration);
+    return numberedContentFromItems(items, noNumeration);
 }
 
-QString ViewableContentFormatter::buildContentForItemFromLevelNumerationStringForItemBlock(
+QString ViewableContentFormatter::numberedContentForItem(
     const KSTreeItemPtr &item, qsizetype fromLevel, const NumerationStringForItem &numeration) const
 {
     const DMDocumentInnerObject *row = rowObjectOf(item);
@@ -63,7 +63,7 @@ QString ViewableContentFormatter::buildContentForItemFromLevelNumerationStringFo
 
 QString ViewableContentFormatter::buildContentForItemFromLevel(const KSTreeItemPtr &item, qsizetype fromLevel) const
 {
-    return buildContentForItemFromLevelNumerationStringForItemBlock(item, fromLevel, noNumeration);
+    return numberedContentForItem(item, fromLevel, noNumeration);
 }
 
 QString ViewableContentFormatter::encodeEntities(const QString &text)

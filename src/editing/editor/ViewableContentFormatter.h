@@ -33,14 +33,14 @@ public:
     // The text of the rows with all their descendants, each given row starting at depth 0; in
     // plain form the rows' texts are joined by "\n" (also after a first row that was left out).
     // Empty for no rows. The numbering function is asked about the given rows themselves.
-    QString contentFromItemsNumerationStringForItemBlock(const KSTreeItemList &items,
-                                                         const NumerationStringForItem &numeration) const;
+    QString numberedContentFromItems(const KSTreeItemList &items,
+                                     const NumerationStringForItem &numeration) const;
     QString contentFromItems(const KSTreeItemList &items) const;
 
     // The text of one row and its descendants, indented by (level - fromLevel); empty when the
     // row is left out (missing, not a row, hidden by a filter, below fromLevel, or fromLevel < 0).
-    QString buildContentForItemFromLevelNumerationStringForItemBlock(const KSTreeItemPtr &item, qsizetype fromLevel,
-                                                                     const NumerationStringForItem &numeration) const;
+    QString numberedContentForItem(const KSTreeItemPtr &item, qsizetype fromLevel,
+                                   const NumerationStringForItem &numeration) const;
     QString buildContentForItemFromLevel(const KSTreeItemPtr &item, qsizetype fromLevel) const;
 
     // For the markup form: & < > ' " escaped, and a space before every line break that does not

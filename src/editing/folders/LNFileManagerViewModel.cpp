@@ -83,7 +83,7 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
     m_selectImportedTimer.setInterval(kSelectImportedDelayMilliseconds);
     connect(&m_selectImportedTimer, &QTimer::timeout, this, [this] {
         if (KSOutlineViewModelDelegate *target = this->delegate())
-            target->outlineViewModelShouldSelectItemsWithIndexes({0});
+            target->modelShouldSelectRows({0});
     });
 }
 
@@ -526,7 +526,7 @@ void LNFileManagerViewModel::dmImportedDoc(const QString &docID)
     if (!document || !target)
         return;
     target->outlineViewModelProposeToOpenDocument(this, document);
-    target->outlineViewModelShouldSelectItemsWithIndexes({indexOfItem(document)});
+    target->modelShouldSelectRows({indexOfItem(document)});
 }
 
 // ---- the sync manager's news -------------------------------------------------------------------
@@ -647,22 +647,22 @@ void LNFileManagerViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &i
         eventsProxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void LNFileManagerViewModel::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                           const QString &key, const QVariant &oldValue)
+void LNFileManagerViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                        const QString &key, const QVariant &oldValue)
 {
     if (isListItem(item))
-        KSOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        KSOutlineViewModel::treeItemPropertyWillChange(item, key, oldValue);
     else
-        eventsProxy().treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        eventsProxy().treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void LNFileManagerViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                  const QString &key,
-                                                                                  const QVariant &oldValue,
-                                                                                  const QVariant &newValue)
+void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                       const QString &key,
+                                                       const QVariant &oldValue,
+                                                       const QVariant &newValue)
 {
     if (!isListItem(item)) {
-        eventsProxy().treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        eventsProxy().treeItemPropertyDidChange(item, key, oldValue, newValue);
         return;
     }
     // The modification time follows the edits inside a document: it is no change of the user's to
@@ -670,11 +670,11 @@ void LNFileManagerViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValu
     KSUndoManager *undo = key == DMDocument::lastModificationTimeKey().name ? undoManager() : nullptr;
     if (undo)
         undo->disableUndoRegistration();
-    KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     if (undo)
         undo->enableUndoRegistration();
     // The editor makes a document's settings undoable when the item is the document it shows.
-    eventsProxy().treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    eventsProxy().documentPropertyDidChange(item, key, oldValue, newValue);
     if (key == kShowModificationDateKey) {
         if (KSOutlineViewModelDelegate *target = delegate())
             target->outlineViewModelDidUpdate(this);
@@ -690,23 +690,23 @@ void LNFileManagerViewModel::treeItemPropertyValueDidChangeWithArray(
         eventsProxy().treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void LNFileManagerViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                   const QString &key,
-                                                                                   const QVariant &oldValue)
+void LNFileManagerViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                        const QString &key,
+                                                        const QVariant &oldValue)
 {
     if (isListItem(item))
-        KSOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        KSOutlineViewModel::treeItemHeldTreeWillChange(item, key, oldValue);
     else
-        eventsProxy().treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        eventsProxy().treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void LNFileManagerViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                          const QString &key,
-                                                                                          const QVariant &oldValue,
-                                                                                          const QVariant &newValue)
+void LNFileManagerViewModel::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                                       const QString &key,
+                                                       const QVariant &oldValue,
+                                                       const QVariant &newValue)
 {
     if (isListItem(item))
-        KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        KSOutlineViewModel::treeItemHeldTreeDidChange(item, key, oldValue, newValue);
     else
-        eventsProxy().treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        eventsProxy().treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

@@ -58,7 +58,7 @@ void LNBackForwardManager::updateAfterPotentialDeletion()
     bool currentDropped = false;
     for (qsizetype index = 0; index < m_documentIDSStack.size(); ++index) {
         const QString &id = m_documentIDSStack.at(index);
-        const bool exists = !m_delegate || m_delegate->backForwardManagerDoesElementWithIDExist(this, id);
+        const bool exists = !m_delegate || m_delegate->historyElementExists(this, id);
         if (exists && (kept.isEmpty() || kept.last() != id)) {
             kept << id;
         } else if (index < m_openedDocumentIndex) {

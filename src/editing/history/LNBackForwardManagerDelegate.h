@@ -12,5 +12,5 @@ public:
 
     // Open the document with the ID.
     virtual void backForwardManagerSwitchToElementWithID(LNBackForwardManager *manager, const QString &id) = 0;
-    virtual bool backForwardManagerDoesElementWithIDExist(LNBackForwardManager *manager, const QString &id) = 0;
+    virtual bool historyElementExists(LNBackForwardManager *manager, const QString &id) = 0;
 };

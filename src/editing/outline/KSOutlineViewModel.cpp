@@ -452,7 +452,7 @@ qsizetype KSOutlineViewModel::numberOfChildsForItemWithID(const QString &parentI
     return visibleChildItemsArrayForItemWithID(parentID).size();
 }
 
-KSTreeItemPtr KSOutlineViewModel::visibleChildIdAtIndexForParentElementByID(qsizetype position,
+KSTreeItemPtr KSOutlineViewModel::visibleChildAt(qsizetype position,
                                                                              const QString &parentID) const
 {
     return visibleChildItemsArrayForItemWithID(parentID).value(position);
@@ -542,7 +542,7 @@ KSTreeItemPtr KSOutlineViewModel::_itemForPaste() const
     return last ? last : root;
 }
 
-KSTreeItemList KSOutlineViewModel::parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(
+KSTreeItemList KSOutlineViewModel::sortedTopMostItemsOfRows(
     bool invertSort, const QList<qsizetype> &rows) const
 {
     QList<qsizetype> sorted = rows;
@@ -640,7 +640,7 @@ void KSOutlineViewModel::selectItemsWithIDsArray(const QStringList &ids)
             rows << row;
     }
     if (m_delegate)
-        m_delegate->outlineViewModelShouldSelectItemsWithIndexes(rows);
+        m_delegate->modelShouldSelectRows(rows);
 }
 
 void KSOutlineViewModel::registerUndoForSelection()
@@ -914,7 +914,7 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
         if (_shouldUpdateAnimated())
             m_delegate->treeItemWillEvent(item, event);
         else
-            m_delegate->outlineViewModelWillUpdateWithoutNotificationsForItemEvent(this, item, event);
+            m_delegate->modelWillUpdateSilently(this, item, event);
     }
     if (m_isMultipleUpdates == 0 && m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
@@ -965,7 +965,7 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
         dataUpdated();
     const bool animated = _shouldUpdateAnimated();
     if (!animated && m_delegate)
-        m_delegate->outlineViewModelDidUpdateWithoutNotifications(this);
+        m_delegate->modelDidUpdateSilently(this);
     if (animated) {
         if (m_delegate)
             m_delegate->treeItemDidEvent(item, event);
@@ -991,7 +991,7 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
     if (m_isMultipleUpdates == 0)
         m_delegate->treeItemWillEventForItemsArray(item, event, items);
     else if (isExpansionEvent(event))
-        m_delegate->outlineViewModelWillUpdateWithoutNotificationsForItemEvent(this, item, event);
+        m_delegate->modelWillUpdateSilently(this, item, event);
 }
 
 void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -1034,7 +1034,7 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
         if (m_isMultipleUpdates == 0)
             updateRows();
         else if (m_delegate)
-            m_delegate->outlineViewModelDidUpdateWithoutNotifications(this);
+            m_delegate->modelDidUpdateSilently(this);
     }
     if (m_isMultipleUpdates == 0 && m_delegate)
         m_delegate->treeItemDidEventForItemsArray(item, event, items);
@@ -1064,17 +1064,17 @@ void KSOutlineViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item,
         m_delegate->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void KSOutlineViewModel::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                                       const QVariant &oldValue)
+void KSOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                                    const QVariant &oldValue)
 {
     if (m_isMultipleUpdates == 0 && m_delegate)
-        m_delegate->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        m_delegate->treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                              const QString &key,
-                                                                              const QVariant &oldValue,
-                                                                              const QVariant &newValue)
+void KSOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                   const QString &key,
+                                                   const QVariant &oldValue,
+                                                   const QVariant &newValue)
 {
     noteTreeChanged();
     if (item && key == kIsGroupKey) {
@@ -1090,34 +1090,34 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeForKeyOldValueNewValue(co
         dataUpdated();
     }
     const KSUndoRedoValueChangeHelperObject record{item, key, oldValue};
-    if (_shouldRegisterSelectionUndoAfterUpdatePropertyForKey(key))
+    if (_registersSelectionUndoForKey(key))
         registerUndoForSelection();
     // Also while undoing or redoing: undoing a change registers the redo that makes it again.
     registerUndo([record](KSOutlineViewModel &model) { model.applyOldValueWithHelperObject(record); });
     if (m_isMultipleUpdates == 0 && m_delegate)
-        m_delegate->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        m_delegate->treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
 void KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
                                                                  const QList<KSTreeItemPropertyChangesObject> &changes)
 {
     for (const KSTreeItemPropertyChangesObject &change : changes)
-        treeItemPropertyValueDidChangeForKeyOldValueNewValue(change.item, change.key, change.propertyValueOld,
-                                                             change.propertyValueNew);
+        treeItemPropertyDidChange(change.item, change.key, change.propertyValueOld,
+                                  change.propertyValueNew);
 }
 
-void KSOutlineViewModel::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                               const QString &key,
-                                                                               const QVariant &oldValue)
+void KSOutlineViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                    const QString &key,
+                                                    const QVariant &oldValue)
 {
     if (m_delegate)
-        m_delegate->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        m_delegate->treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                      const QString &key,
-                                                                                      const QVariant &oldValue,
-                                                                                      const QVariant &newValue)
+void KSOutlineViewModel::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                                   const QString &key,
+                                                   const QVariant &oldValue,
+                                                   const QVariant &newValue)
 {
     noteTreeChanged();
     if (item && key == kIsGroupKey) {
@@ -1125,5 +1125,5 @@ void KSOutlineViewModel::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNew
         m_canCollapseAll.reset();
     }
     if (m_delegate)
-        m_delegate->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        m_delegate->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

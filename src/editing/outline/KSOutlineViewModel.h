@@ -131,7 +131,7 @@ public:
     qsizetype indexOfChildInParentItemByID(const QString &id) const;
     qsizetype numberOfChildsForItemWithID(const QString &parentID) const;
     // None for a position that is not below the count.
-    KSTreeItemPtr visibleChildIdAtIndexForParentElementByID(qsizetype position, const QString &parentID) const;
+    KSTreeItemPtr visibleChildAt(qsizetype position, const QString &parentID) const;
 
     // ---- selection (read from the data source on every call; rows past the end skipped) ---------
     QList<qsizetype> selectedIndexesArray() const; // ascending, without repeats
@@ -146,16 +146,16 @@ public:
     // The items of the rows (by default the selected ones), reduced to the top-most ones and
     // sorted by row, descending with invertSort.
     KSTreeItemList parentSelectedItemsArray() const { return parentSelectedItemsArrayWithInvertSort(false); }
-    KSTreeItemList parentSelectedItemsArrayWithItemsIndexesArray(const QList<qsizetype> &rows) const
+    KSTreeItemList topMostItemsOfRows(const QList<qsizetype> &rows) const
     {
-        return parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(false, rows);
+        return sortedTopMostItemsOfRows(false, rows);
     }
     KSTreeItemList parentSelectedItemsArrayWithInvertSort(bool invertSort) const
     {
-        return parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(invertSort, selectedIndexesArray());
+        return sortedTopMostItemsOfRows(invertSort, selectedIndexesArray());
     }
-    KSTreeItemList parentSelectedItemsArrayWithInvertSortWithItemsIndexesArray(bool invertSort,
-                                                                               const QList<qsizetype> &rows) const;
+    KSTreeItemList sortedTopMostItemsOfRows(bool invertSort,
+                                            const QList<qsizetype> &rows) const;
     // The smallest level among the selected rows' items; KSNotFound when nothing is selected.
     qsizetype minimumLevelOfSelectedItems() const;
     // The greatest selected row whose item has that level; KSNotFound when nothing is selected.
@@ -220,11 +220,11 @@ public:
     bool shouldAddItemIntoTheGroup() const { return _shouldAddItemIntoTheGroup(); }
 
     // ---- deleting rows --------------------------------------------------------------------------
-    virtual void removeSelected() { removeSelectedShouldDeleteAllIfHasNoSelected(false); }
+    virtual void removeSelected() { removeSelectedRows(false); }
     // The top-most selected rows, and the delegate told the first selected row; with nothing
     // selected the focused row, or with deleteAllIfNothingSelected (the cut) every shown top-level
     // row. Rows that a search or a filter hides go only inside a deleted row.
-    void removeSelectedShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected);
+    void removeSelectedRows(bool deleteAllIfNothingSelected);
     // The top-most items of the rows: one by one, animated, or for ten rows and more, or for every
     // row, in one batch.
     void removeItemsByIndexes(const QList<qsizetype> &rows);
@@ -232,9 +232,9 @@ public:
     // Every deletion of a row goes through here (the documents list also deletes its files).
     virtual void removeItem(const KSTreeItemPtr &item);
 
-    // The rows that removeSelectedShouldDeleteAllIfHasNoSelected deletes: the top-most selected
+    // The rows that removeSelectedRows deletes: the top-most selected
     // rows; else the focused row; else, with deleteAllIfNothingSelected, every shown top-level row.
-    KSTreeItemList itemsToRemoveShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected) const;
+    KSTreeItemList itemsToRemove(bool deleteAllIfNothingSelected) const;
 
     // ---- copy, cut and paste (the general pasteboard) -------------------------------------------
     // Copies with fresh IDs of the rows chosen for copying: the top-most selected rows in row
@@ -259,7 +259,7 @@ public:
 
     // Writes the copied rows under _pasteboardType and their text as plain and rich text.
     void copySelectedItems() override;
-    // Copies the rows it deletes, then deletes them (removeSelectedShouldDeleteAllIfHasNoSelected
+    // Copies the rows it deletes, then deletes them (removeSelectedRows
     // with true): one undo step.
     void cutSelectedItems() override;
     bool canCopy() const override { return totalItemsCount() > 0; }
@@ -281,9 +281,9 @@ public:
     // order, as one insertion and one undo step, and are selected; into an empty outline (target
     // the root) as its first rows. With needDeleteCurrentIfItIsEmpty, a target row without title
     // and children is replaced by them. Nothing changes when _tryToPasteItemsArray refuses.
-    void pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items, const KSTreeItemPtr &target,
+    void pasteItemsAfter(const KSTreeItemList &items, const KSTreeItemPtr &target,
                                                           bool needDeleteCurrentIfItIsEmpty);
-    void pasteItemsArrayNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items, bool needDeleteCurrentIfItIsEmpty);
+    void pasteItems(const KSTreeItemList &items, bool needDeleteCurrentIfItIsEmpty);
     // Each non-empty line of the text becomes a row after the current item, in order; with
     // needDeleteCurrentIfItIsEmpty an empty current row takes the first line. The pasted rows are
     // selected. An empty text logs "WARNING::Nothing to paste".
@@ -323,12 +323,12 @@ public:
     QList<qsizetype> filterTopVisibleIndexes(const QList<qsizetype> &rows) const;
     QList<qsizetype> indexesForItemsID(const QStringList &ids) const; // KSNotFound for IDs of no row
     // Where rows moved by offset rows land, at the given depth (path length - 1).
-    KSIndexPath pathForVisibleItemsWithVLevelOffsetKeepHLevel(const QList<qsizetype> &rows, qsizetype offset,
-                                                              qsizetype depth) const;
+    KSIndexPath pathForRowsMovedBy(const QList<qsizetype> &rows, qsizetype offset,
+                                   qsizetype depth) const;
     // Next to the row at to (the row above it when moving up): into it when it is an expanded
     // group, else after it; then a full reload. Nothing into the row's own subtree.
     void moveElementAtIndexToIndex(qsizetype from, qsizetype to);
-    qsizetype getPotentialLevelForMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const;
+    qsizetype levelAfterMove(qsizetype from, qsizetype to) const;
 
     // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
     void expandAll() override;
@@ -345,7 +345,7 @@ public:
     qsizetype searchResultsCount() const { return m_searchResultsArray.size(); }
     KSTreeItemPtr searchResultItemAtIndex(qsizetype position) const;
     // The row of a result; KSNotFound for no such result.
-    qsizetype searchResultItemIndexInGlobalListAtIndex(qsizetype position) const;
+    qsizetype searchResultRow(qsizetype position) const;
     // The place of a row among the results; KSNotFound when it is none.
     qsizetype searchResultIndexInGlobalListAtIndex(qsizetype row) const;
 
@@ -371,17 +371,17 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
 protected:
     // ---- hooks ----------------------------------------------------------------------------------
@@ -390,7 +390,7 @@ protected:
     // Whether a reload may leave out its own will-update (the documents list sends its own).
     virtual bool _canModelSendWillUpdate() const { return false; }
     virtual bool _shouldUpdateAnimated() const { return m_isMultipleUpdates == 0; }
-    virtual bool _shouldRegisterSelectionUndoAfterUpdatePropertyForKey(const QString &key) const
+    virtual bool _registersSelectionUndoForKey(const QString &key) const
     {
         Q_UNUSED(key)
         return true;
@@ -420,7 +420,7 @@ protected:
     // first when the display filter would hide them; block may run later, or with false.
     virtual void _tryToPasteItemsArray(const KSTreeItemList &items, const std::function<void(bool)> &block);
     // A row made by pasting text, and the row it was pasted after; base does nothing.
-    virtual void _configureNewItemPastedFromMultilineText(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent)
+    virtual void _configurePastedLineItem(const KSTreeItemPtr &newItem, const KSTreeItemPtr &parent)
     {
         Q_UNUSED(newItem)
         Q_UNUSED(parent)

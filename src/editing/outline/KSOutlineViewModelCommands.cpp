@@ -113,13 +113,13 @@ bool KSOutlineViewModel::canAddItemWithOption(KSAddItemOption option) const
 
 // ---- deleting ----------------------------------------------------------------------------------
 
-void KSOutlineViewModel::removeSelectedShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected)
+void KSOutlineViewModel::removeSelectedRows(bool deleteAllIfNothingSelected)
 {
     const QList<qsizetype> rows = selectedIndexesArray();
     if (!rows.isEmpty()) {
         removeItemsByIndexes(rows);
         if (m_delegate)
-            m_delegate->outlineViewModelDidDeleteSelectedItemsAtPosition(this, rows.first());
+            m_delegate->modelDidDeleteSelectedItems(this, rows.first());
         return;
     }
     const KSTreeItemPtr current = _currentSelectedItem();
@@ -131,17 +131,17 @@ void KSOutlineViewModel::removeSelectedShouldDeleteAllIfHasNoSelected(bool delet
         // The rows the cut copied: the shown top-level rows. Rows that a search or a filter hides
         // are not part of it and stay.
         KSLog::log(u"KSTreeItem:: deleteAllChilds"_s);
-        const KSTreeItemList shown = itemsToRemoveShouldDeleteAllIfHasNoSelected(true);
+        const KSTreeItemList shown = itemsToRemove(true);
         multipleUpdatesWithBlock([&] {
             for (const KSTreeItemPtr &row : shown)
                 removeItem(row);
         });
     }
     if (m_delegate)
-        m_delegate->outlineViewModelDidDeleteSelectedItemsAtPosition(this, 0);
+        m_delegate->modelDidDeleteSelectedItems(this, 0);
 }
 
-KSTreeItemList KSOutlineViewModel::itemsToRemoveShouldDeleteAllIfHasNoSelected(bool deleteAllIfNothingSelected) const
+KSTreeItemList KSOutlineViewModel::itemsToRemove(bool deleteAllIfNothingSelected) const
 {
     KSTreeItemList items = rootSelectedItems();
     if (!items.isEmpty())
@@ -353,7 +353,7 @@ KSTreeItemPtr KSOutlineViewModel::searchResultItemAtIndex(qsizetype position) co
     return position >= 0 && position < m_searchResultsArray.size() ? m_searchResultsArray.at(position) : nullptr;
 }
 
-qsizetype KSOutlineViewModel::searchResultItemIndexInGlobalListAtIndex(qsizetype position) const
+qsizetype KSOutlineViewModel::searchResultRow(qsizetype position) const
 {
     const KSTreeItemPtr item = searchResultItemAtIndex(position);
     return item ? indexOfItem(item) : KSNotFound;

@@ -72,7 +72,7 @@ QList<KSOutlineViewModel::CopiedItem> KSOutlineViewModel::copiedItems(bool all) 
 KSTreeItemList KSOutlineViewModel::itemsArrayForCut() const
 {
     KSTreeItemList copies;
-    for (const KSTreeItemPtr &item : itemsToRemoveShouldDeleteAllIfHasNoSelected(true)) {
+    for (const KSTreeItemPtr &item : itemsToRemove(true)) {
         copies << item->copy();
         copies.last()->fixIDsDeep(true);
     }
@@ -102,7 +102,7 @@ void KSOutlineViewModel::cutSelectedItems()
     if (copies.isEmpty())
         return;
     writeToGeneralPasteboard(_pasteboardType(), copies, selectedElementsDescription());
-    removeSelectedShouldDeleteAllIfHasNoSelected(true);
+    removeSelectedRows(true);
 }
 
 QString KSOutlineViewModel::_pasteboardType() const
@@ -206,18 +206,18 @@ void KSOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeIte
         if (addTreeItem(item))
             selectItemsWithIDsArray({item->ID()});
     } else {
-        pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(rows->items, target, needDeleteCurrentIfItIsEmpty);
+        pasteItemsAfter(rows->items, target, needDeleteCurrentIfItIsEmpty);
     }
 }
 
-void KSOutlineViewModel::pasteItemsArrayNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items,
+void KSOutlineViewModel::pasteItems(const KSTreeItemList &items,
                                                                       bool needDeleteCurrentIfItIsEmpty)
 {
     Q_UNUSED(needDeleteCurrentIfItIsEmpty) // a list of rows handed over never replaces a row
-    pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(items, _itemForPaste(), false);
+    pasteItemsAfter(items, _itemForPaste(), false);
 }
 
-void KSOutlineViewModel::pasteItemsArrayToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemList &items,
+void KSOutlineViewModel::pasteItemsAfter(const KSTreeItemList &items,
                                                                           const KSTreeItemPtr &target,
                                                                           bool needDeleteCurrentIfItIsEmpty)
 {
@@ -294,7 +294,7 @@ void KSOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &
     if (m_delegate)
         m_delegate->outlineViewModelDidAddItem(item);
     if (target && target != taskTree())
-        _configureNewItemPastedFromMultilineText(item, target);
+        _configurePastedLineItem(item, target);
     selectItemsWithIDsArray({item->ID()});
 }
 
@@ -323,7 +323,7 @@ void KSOutlineViewModel::pasteLines(const QStringList &lines, bool needDeleteCur
             if (!item)
                 continue;
             if (needDeleteCurrentIfItIsEmpty)
-                _configureNewItemPastedFromMultilineText(item, target);
+                _configurePastedLineItem(item, target);
             if (KSTreeItemWithTitle *row = titled(item))
                 row->setTitle(line);
             added << item->ID();

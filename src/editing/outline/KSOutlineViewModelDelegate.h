@@ -20,16 +20,16 @@ public:
     // rows, the row being edited).
     virtual void outlineViewModelWillUpdate(KSOutlineViewModel *model) = 0;
     // A tree change inside a batch, or one reported without animation, has been applied.
-    virtual void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) = 0;
+    virtual void modelDidUpdateSilently(KSOutlineViewModel *model) = 0;
     // Such a change is about to be applied; event is a KSTreeItemEventType.
-    virtual void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
-                                                                            const KSTreeItemPtr &item,
-                                                                            unsigned event) = 0;
+    virtual void modelWillUpdateSilently(KSOutlineViewModel *model,
+                                         const KSTreeItemPtr &item,
+                                         unsigned event) = 0;
     // Select exactly these rows (an empty list clears the selection).
-    virtual void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) = 0;
+    virtual void modelShouldSelectRows(const QList<qsizetype> &rows) = 0;
 
     // Optional. The selected rows were deleted; position is the first of them.
-    virtual void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position)
+    virtual void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position)
     {
         Q_UNUSED(model)
         Q_UNUSED(position)

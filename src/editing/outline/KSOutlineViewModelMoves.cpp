@@ -229,7 +229,7 @@ void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
     dataUpdated();
 }
 
-qsizetype KSOutlineViewModel::getPotentialLevelForMoveElementAtIndexToIndex(qsizetype from, qsizetype to) const
+qsizetype KSOutlineViewModel::levelAfterMove(qsizetype from, qsizetype to) const
 {
     if (from == to)
         return isRow(from) ? m_rows.item(from)->level() : KSNotFound;
@@ -252,7 +252,7 @@ void KSOutlineViewModel::moveElementsWithIDSToDestIndex(const QStringList &ids, 
         return;
     // The moved rows keep the depth of the first of them.
     const KSIndexPath target =
-        pathForVisibleItemsWithVLevelOffsetKeepHLevel(rows, destination - rows.first(), sources.first().length() - 1);
+        pathForRowsMovedBy(rows, destination - rows.first(), sources.first().length() - 1);
     if (target.isEmpty())
         return;
     if (destination >= rows.first() && destination <= rows.last())
@@ -418,7 +418,7 @@ QList<qsizetype> KSOutlineViewModel::indexesForItemsID(const QStringList &ids) c
     return rows;
 }
 
-KSIndexPath KSOutlineViewModel::pathForVisibleItemsWithVLevelOffsetKeepHLevel(const QList<qsizetype> &rows,
+KSIndexPath KSOutlineViewModel::pathForRowsMovedBy(const QList<qsizetype> &rows,
                                                                                qsizetype offset,
                                                                                qsizetype depth) const
 {

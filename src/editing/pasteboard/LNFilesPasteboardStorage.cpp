@@ -58,7 +58,7 @@ void LNFilesPasteboardStorage::setFilesIDS(const std::optional<QStringList> &ids
     resetPastBoard();
     if (!m_dataSource)
         return;
-    m_rootSelectedItems = m_dataSource->filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(this, ids);
+    m_rootSelectedItems = m_dataSource->topLevelItemIds(this, ids);
     if (!ensureStorageFolder())
         return;
     const QString folder = storagePath();

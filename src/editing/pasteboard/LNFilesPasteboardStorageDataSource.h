@@ -15,8 +15,8 @@ public:
     virtual ~LNFilesPasteboardStorageDataSource() = default;
 
     // Of the IDs, those without an ancestor among them; with none, the top-most selected rows.
-    virtual QStringList filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(LNFilesPasteboardStorage *storage,
-                                                                              const std::optional<QStringList> &ids) = 0;
+    virtual QStringList topLevelItemIds(LNFilesPasteboardStorage *storage,
+                                        const std::optional<QStringList> &ids) = 0;
     // The item with the ID; none when there is no such item.
     virtual KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *storage, const QString &id) = 0;
 };

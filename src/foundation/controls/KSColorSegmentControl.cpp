@@ -55,8 +55,8 @@ void KSColorSegmentControl::configureControl()
         auto *circle = new KSColorCircleView(this);
         circle->setGeometry(frames.at(i).toRect());
         circle->setBorderType(m_borderType);
-        circle->setColor(m_dataSource->colorSegmentControlColorForSegmentAtIndex(this, i));
-        circle->setBorderColor(m_dataSource->colorSegmentControlBorderColorForSegmentAtIndex(this, i));
+        circle->setColor(m_dataSource->segmentColor(this, i));
+        circle->setBorderColor(m_dataSource->segmentBorderColor(this, i));
         circle->setBorderCircleWidth(circleBorderWidth);
         circle->setIndex(i);
         circle->setDelegate(this);
@@ -83,7 +83,7 @@ void KSColorSegmentControl::colorCircleViewDidSelect(KSColorCircleView *circle)
     const qsizetype index = circle->selected() ? KSNotFound : circle->index();
     setSelectedIndex(index);
     if (m_delegate)
-        m_delegate->colorSegmentControlDidSelectSegmentAtIndex(this, index);
+        m_delegate->segmentSelected(this, index);
 }
 
 void KSColorSegmentControl::changeEvent(QEvent *event)

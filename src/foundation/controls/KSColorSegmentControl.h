@@ -15,9 +15,9 @@ class KSColorSegmentControlDataSource
 public:
     virtual ~KSColorSegmentControlDataSource() = default;
     virtual qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) = 0;
-    virtual QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) = 0;
-    virtual QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *control,
-                                                                   qsizetype index) = 0;
+    virtual QColor segmentColor(KSColorSegmentControl *control, qsizetype index) = 0;
+    virtual QColor segmentBorderColor(KSColorSegmentControl *control,
+                                      qsizetype index) = 0;
 };
 
 class KSColorSegmentControlDelegate
@@ -25,7 +25,7 @@ class KSColorSegmentControlDelegate
 public:
     virtual ~KSColorSegmentControlDelegate() = default;
     // After each click, with the selection already changed; KSNotFound when none is selected.
-    virtual void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) = 0;
+    virtual void segmentSelected(KSColorSegmentControl *control, qsizetype index) = 0;
 };
 
 class KSColorSegmentControl : public QWidget, public KSColorCircleViewDelegate

@@ -9,7 +9,7 @@ namespace {
 const QString whiteSuffix = QStringLiteral("_white");
 }
 
-std::optional<QString> KSDesignSupportedButtonDataSource::designSupportedButtonImageNameForSourceNameDesignStyle(
+std::optional<QString> KSDesignSupportedButtonDataSource::buttonImageName(
     KSDesignSupportedButton *, const QString &, KSDesignStyle)
 {
     return std::nullopt;
@@ -63,7 +63,7 @@ QString KSDesignSupportedButton::imageNameForSourseNameDesignStyle(const QString
 {
     if (m_dataSource) {
         if (std::optional<QString> answer =
-                m_dataSource->designSupportedButtonImageNameForSourceNameDesignStyle(this, name, style))
+                m_dataSource->buttonImageName(this, name, style))
             return *answer;
     }
     return designStyleImageName(name, style);

@@ -18,7 +18,7 @@ public:
     virtual ~KSDesignSupportedButtonDataSource() = default;
     // The image name to load for `name` (already through the highlight rule); a null name gives
     // the button no image. No answer (the default) leaves the choice to the "_dark" rule.
-    virtual std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *button,
+    virtual std::optional<QString> buttonImageName(KSDesignSupportedButton *button,
                                                                                          const QString &name,
                                                                                          KSDesignStyle style);
 };

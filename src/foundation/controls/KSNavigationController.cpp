@@ -161,7 +161,7 @@ void KSNavigationController::fit(QWidget *view)
 void KSNavigationController::tellDelegate()
 {
     if (m_delegate)
-        m_delegate->navigationControllerDidPresentController(currentController());
+        m_delegate->didPresentController(currentController());
 }
 
 void KSNavigationController::removeAbove(qsizetype index)

@@ -18,7 +18,7 @@ class KSNavigationControllerDelegate
 public:
     virtual ~KSNavigationControllerDelegate() = default;
     // After every push and pop, and when the delegate is set, with the controller now on top.
-    virtual void navigationControllerDidPresentController(KSViewController *) {}
+    virtual void didPresentController(KSViewController *) {}
 };
 
 class KSNavigationController : public QObject, public KSNavigationViewDelegate

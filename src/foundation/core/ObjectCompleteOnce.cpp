@@ -32,8 +32,8 @@ void ObjectCompleteOnce::completeBlockOnceElseBlock(const Block &block, const Bl
     block();
 }
 
-void ObjectCompleteOnce::completeBlockElseBlockAfterEachNIteration(const Block &block, const Block &elseBlock,
-                                                                   qint64 n, const QString &key)
+void ObjectCompleteOnce::completeBlockElseBlockEveryN(const Block &block, const Block &elseBlock,
+                                                      qint64 n, const QString &key)
 {
     if (!block || !elseBlock || n < 1 || key.isEmpty()) {
         KSLog::log(QStringLiteral("WARNING::completeBlock needs two blocks, a key and N of at least 1"));
@@ -49,5 +49,5 @@ void ObjectCompleteOnce::completeBlockElseBlockAfterEachNIteration(const Block &
 
 void ObjectCompleteOnce::completeBlockAfterEachNIteration(const Block &block, qint64 n, const QString &key)
 {
-    completeBlockElseBlockAfterEachNIteration(block, [] {}, n, key);
+    completeBlockElseBlockEveryN(block, [] {}, n, key);
 }

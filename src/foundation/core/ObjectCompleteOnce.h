@@ -16,8 +16,8 @@ void completeBlockOnce(const Block &block, const QString &key);
 void completeBlockOnceElseBlock(const Block &block, const Block &elseBlock, const QString &key);
 // With c the calls made before this one: block when c is a non-zero multiple of n, otherwise
 // elseBlock (with n = 3: the 4th, 7th, 10th call run block). Needs n >= 1 and both blocks.
-void completeBlockElseBlockAfterEachNIteration(const Block &block, const Block &elseBlock, qint64 n,
-                                               const QString &key);
+void completeBlockElseBlockEveryN(const Block &block, const Block &elseBlock, qint64 n,
+                                  const QString &key);
 void completeBlockAfterEachNIteration(const Block &block, qint64 n, const QString &key);
 
 }  // namespace ObjectCompleteOnce

@@ -66,7 +66,7 @@ void ObjectPlus::performBlockOnMainThread(Block block)
         performOnMainThread({std::move(block), {}, QThread::currentThread()});
 }
 
-void ObjectPlus::performBlockOnMainThreadWithCompletionBlock(Block block, Block completion)
+void ObjectPlus::performBlockOnMainThreadThen(Block block, Block completion)
 {
     if (block && completion)
         performOnMainThread({std::move(block), std::move(completion), QThread::currentThread()});

@@ -96,7 +96,7 @@ QPointer<QMessageBox> show(QMessageBox *alert, bool synchronous, AlertBlocks::Di
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> AlertBlocks::alertWithMessageTitleInformativeTextAlertStyleCancelButtonTitleOtherButtonTitles(
+std::unique_ptr<QMessageBox> AlertBlocks::makeAlert(
     const QString &message, const QString &title, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles)
 {
@@ -106,7 +106,7 @@ std::unique_ptr<QMessageBox> AlertBlocks::alertWithMessageTitleInformativeTextAl
     return alert;
 }
 
-QPointer<QMessageBox> AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> AlertBlocks::showTitledAlert(
     QWidget *window, const QString &title, const QString &message, const QString &informativeText,
     AlertStyle style, const QString &cancelButtonTitle, const QStringList &otherButtonTitles,
     DismissBlock onDismiss, CancelBlock onCancel)
@@ -117,17 +117,17 @@ QPointer<QMessageBox> AlertBlocks::showSheetModalForWindowTitleMessageInformativ
     return show(alert, true, std::move(onDismiss), std::move(onCancel));
 }
 
-QPointer<QMessageBox> AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> AlertBlocks::showAlert(
     QWidget *window, const QString &message, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles, DismissBlock onDismiss,
     CancelBlock onCancel)
 {
-    return showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    return showTitledAlert(
         window, QString(), message, informativeText, style, cancelButtonTitle, otherButtonTitles,
         std::move(onDismiss), std::move(onCancel));
 }
 
-QPointer<QMessageBox> AlertBlocks::showSheetSynchronousMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> AlertBlocks::showAlertSoon(
     bool synchronous, const QString &message, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles, DismissBlock onDismiss,
     CancelBlock onCancel)

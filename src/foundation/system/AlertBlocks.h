@@ -24,22 +24,22 @@ using DismissBlock = std::function<void(int buttonIndex)>;
 using CancelBlock = std::function<void()>;
 
 // A new alert, not shown. An empty cancelButtonTitle adds no cancel button.
-std::unique_ptr<QMessageBox> alertWithMessageTitleInformativeTextAlertStyleCancelButtonTitleOtherButtonTitles(
+std::unique_ptr<QMessageBox> makeAlert(
     const QString &message, const QString &title, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles);
 
 // Runs the alert application-modal at once, over window when one is given, and hands the result
 // to the callbacks. The alert deletes itself afterwards; the pointer tells when it is gone.
-QPointer<QMessageBox> showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> showTitledAlert(
     QWidget *window, const QString &title, const QString &message, const QString &informativeText,
     AlertStyle style, const QString &cancelButtonTitle, const QStringList &otherButtonTitles,
     DismissBlock onDismiss, CancelBlock onCancel);
-QPointer<QMessageBox> showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> showAlert(
     QWidget *window, const QString &message, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles, DismissBlock onDismiss,
     CancelBlock onCancel);
 // Synchronous: runs the alert at once; otherwise 0.1 s later on the main thread.
-QPointer<QMessageBox> showSheetSynchronousMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+QPointer<QMessageBox> showAlertSoon(
     bool synchronous, const QString &message, const QString &informativeText, AlertStyle style,
     const QString &cancelButtonTitle, const QStringList &otherButtonTitles, DismissBlock onDismiss,
     CancelBlock onCancel);

@@ -63,7 +63,7 @@ QString StringPlus::validateStringForSpaces(const QString &text)
     return trimmed(text, u" \t");
 }
 
-QString StringPlus::stringByDeletingSpacesFromStartAndFromEnd(const QString &text)
+QString StringPlus::trimmedOfSpaces(const QString &text)
 {
     return trimmed(text, u" ");
 }
@@ -182,8 +182,8 @@ double StringPlus::heightForWidthFont(const QString &text, double width, const Q
     return document.documentLayout()->documentSize().height();
 }
 
-QString StringPlus::stringByTruncatingToWidthWithFontAddQuotes(const QString &text, double width,
-                                                               const QFont &font, bool addQuotes)
+QString StringPlus::truncateToWidth(const QString &text, double width,
+                                    const QFont &font, bool addQuotes)
 {
     Q_UNUSED(addQuotes)
     const QFontMetricsF metrics(font);

@@ -10,7 +10,7 @@ namespace StringPlus {
 // Spaces and tabs removed from both ends; any other character (a line break too) stops the trim.
 QString validateStringForSpaces(const QString &text);
 // The same with spaces alone: a tab stops the trim. Titles are cleaned with it.
-QString stringByDeletingSpacesFromStartAndFromEnd(const QString &text);
+QString trimmedOfSpaces(const QString &text);
 // Only the ASCII digits 0-9, in their order.
 QString removeAllNonNumericCharacter(const QString &text);
 // True when every character is a decimal digit (of any script) or "."; true for "".
@@ -46,8 +46,8 @@ bool doesStringContainSpecialCharacters(const QString &text);
 // The height of the text laid out in the font at the width (main thread only).
 double heightForWidthFont(const QString &text, double width, const QFont &font);
 // The longest prefix not wider than the width in the font; addQuotes has no effect.
-QString stringByTruncatingToWidthWithFontAddQuotes(const QString &text, double width, const QFont &font,
-                                                   bool addQuotes);
+QString truncateToWidth(const QString &text, double width, const QFont &font,
+                        bool addQuotes);
 // Whether the pattern, as a case-insensitive regular expression, matches somewhere in the text.
 bool stringContainSubstring(const QString &text, const QString &pattern);
 // "a/b/c" gives "b/c", "/a/b" gives "b", "a" gives "".

@@ -68,7 +68,7 @@ bool FileInfoArch::saveObjectWithBaseToFile(KSSerializationProtocol *object, KSS
     if (!node->modified())
         return true;
     return withTryLockedFile(path, [&] {
-        if (!saveObjectWithBaseToXMLFileWithRootElement(object, base, path, QStringLiteral("Document")))
+        if (!saveToXMLFile(object, base, path, QStringLiteral("Document")))
             return false;
         const QFileInfo file(path);
         if (file.exists()) {

@@ -511,9 +511,9 @@ bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QS
     return loadBaseObjectFromRoot(object, root.get());
 }
 
-bool KSArch::saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object,
-                                                        KSSerializationProtocol *base, const QString &path,
-                                                        const QString &rootElementName)
+bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
+                           KSSerializationProtocol *base, const QString &path,
+                           const QString &rootElementName)
 {
     if (!object)
         return false;

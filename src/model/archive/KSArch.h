@@ -53,8 +53,8 @@ public:
     // the base-version store (dropped after the write); else the file's own "BaseVersion"; else
     // the object itself. A counter below the file's is a conflict for the delegate to resolve;
     // without one the save is cancelled with a warning.
-    bool saveObjectWithBaseToXMLFileWithRootElement(KSSerializationProtocol *object, KSSerializationProtocol *base,
-                                                    const QString &path, const QString &rootElementName);
+    bool saveToXMLFile(KSSerializationProtocol *object, KSSerializationProtocol *base,
+                       const QString &path, const QString &rootElementName);
     // The envelope around the object's elements, without "BaseVersion"; null when empty.
     QString saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName);
 

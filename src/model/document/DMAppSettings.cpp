@@ -77,6 +77,6 @@ void DMAppSettings::setUseCloudFolder(bool use)
     defaults.setBool(use, useCloudFolderKey);
     defaults.synchronize();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), useCloudFolderKey, QVariant(!use),
-                                                                       QVariant(use));
+        notifier->treeItemPropertyDidChange(shared_from_this(), useCloudFolderKey, QVariant(!use),
+                                            QVariant(use));
 }

@@ -328,20 +328,20 @@ void DMDocumentInnerObject::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &it
     noteChangeBelow(false);
 }
 
-void DMDocumentInnerObject::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                          const QString &key, const QVariant &oldValue)
+void DMDocumentInnerObject::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                       const QString &key, const QVariant &oldValue)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyWillChange(item, key, oldValue);
     noteChangeBelow(false);
 }
 
-void DMDocumentInnerObject::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                 const QString &key,
-                                                                                 const QVariant &oldValue,
-                                                                                 const QVariant &newValue)
+void DMDocumentInnerObject::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                      const QString &key,
+                                                      const QVariant &oldValue,
+                                                      const QVariant &newValue)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
-                                                                                             newValue);
+    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyDidChange(item, key, oldValue,
+                                                                  newValue);
     noteChangeBelow(true);
 }
 
@@ -352,21 +352,21 @@ void DMDocumentInnerObject::treeItemPropertyValueDidChangeWithArray(
     noteChangeBelow(true);
 }
 
-void DMDocumentInnerObject::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                  const QString &key,
-                                                                                  const QVariant &oldValue)
+void DMDocumentInnerObject::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                       const QString &key,
+                                                       const QVariant &oldValue)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSTreeItemWithTitle_EventsNotifier::treeItemHeldTreeWillChange(item, key, oldValue);
     noteChangeBelow(false);
 }
 
-void DMDocumentInnerObject::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                         const QString &key,
-                                                                                         const QVariant &oldValue,
-                                                                                         const QVariant &newValue)
+void DMDocumentInnerObject::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                                      const QString &key,
+                                                      const QVariant &oldValue,
+                                                      const QVariant &newValue)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key,
-                                                                                                     oldValue, newValue);
+    KSTreeItemWithTitle_EventsNotifier::treeItemHeldTreeDidChange(item, key,
+                                                                  oldValue, newValue);
     noteChangeBelow(true);
 }
 

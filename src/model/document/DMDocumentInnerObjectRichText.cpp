@@ -120,7 +120,7 @@ void appendRows(KSAttributedString &text, const DMDocumentInnerObject &row, cons
         text.append(indent + marker(row, document), defaultAttributes());
         if (numbered) {
             const QString number =
-                KSNumeration::numeratorStringWithIndexPathNumerationStyle(place.numberPath, document->numerationStyle());
+                KSNumeration::numberForPath(place.numberPath, document->numerationStyle());
             text.append(number + u' ', numberingTextAttributes(row));
         }
         const QString title = row.title();
@@ -158,8 +158,8 @@ QString numerationStringForItem(const DMDocumentInnerObject &row, const KSTreeIt
     const auto document = row.document();
     if (!document)
         return {};
-    return KSNumeration::numeratorStringWithIndexPathNumerationStyle(numberPathForItem(row, item),
-                                                                     document->numerationStyle());
+    return KSNumeration::numberForPath(numberPathForItem(row, item),
+                                       document->numerationStyle());
 }
 
 KSAttributedString attributedString(const DMDocumentInnerObject &row)

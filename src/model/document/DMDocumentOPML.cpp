@@ -96,8 +96,8 @@ DMDocumentOPML::OPMLContent DMDocumentOPML::contentWithOPMLData(QByteArrayView d
     return content;
 }
 
-void DMDocumentOPML::configureWithEzElementExpandedElementsIndexesArray(DMDocument &document, const EZElement &body,
-                                                                        const QList<qint64> &expanded)
+void DMDocumentOPML::applyBody(DMDocument &document, const EZElement &body,
+                               const QList<qint64> &expanded)
 {
     document.setContext(contextWithEzElement(body, expanded));
 }
@@ -141,14 +141,14 @@ void importInBackground(const std::shared_ptr<DMDocument> &document,
 
 }  // namespace
 
-void DMDocumentOPML::configureDocumentWithOPMLStringCompletionBlock(const std::shared_ptr<DMDocument> &document,
-                                                                    const QString &text, CompletionBlock completion)
+void DMDocumentOPML::loadOPMLText(const std::shared_ptr<DMDocument> &document,
+                                  const QString &text, CompletionBlock completion)
 {
     importInBackground(document, [text] { return contentWithOPMLString(text); }, std::move(completion));
 }
 
-void DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(const std::shared_ptr<DMDocument> &document,
-                                                                  const QByteArray &data, CompletionBlock completion)
+void DMDocumentOPML::loadOPMLData(const std::shared_ptr<DMDocument> &document,
+                                  const QByteArray &data, CompletionBlock completion)
 {
     importInBackground(document, [data] { return contentWithOPMLData(data); }, std::move(completion));
 }

@@ -38,8 +38,8 @@ OPMLContent contentWithOPMLString(const QString &text);
 OPMLContent contentWithOPMLData(QByteArrayView data);
 
 // Main thread. Replaces the document's content by the rows of the body element.
-void configureWithEzElementExpandedElementsIndexesArray(DMDocument &document, const EZElement &body,
-                                                        const QList<qint64> &expanded);
+void applyBody(DMDocument &document, const EZElement &body,
+               const QList<qint64> &expanded);
 // Main thread. Puts the content into the document without reporting it, takes its title (renamed
 // when a sibling document has it), then reports one title change so the list and the save pass
 // see the document changed. Without a body the content stays as it was.
@@ -51,10 +51,10 @@ using CompletionBlock = std::function<void(const KSError &error)>;
 // Returns at once. The text is read on a pool thread; on the main thread the content goes into
 // the document (when it still exists) and then the block runs. Callers hand in a new document
 // and leave it alone until the block has run.
-void configureDocumentWithOPMLStringCompletionBlock(const std::shared_ptr<DMDocument> &document, const QString &text,
-                                                    CompletionBlock completion);
+void loadOPMLText(const std::shared_ptr<DMDocument> &document, const QString &text,
+                  CompletionBlock completion);
 // The same for the bytes of a file, decoded on the pool thread as well.
-void configureDocumentWithOPMLDataCompletionBlock(const std::shared_ptr<DMDocument> &document, const QByteArray &data,
-                                                  CompletionBlock completion);
+void loadOPMLData(const std::shared_ptr<DMDocument> &document, const QByteArray &data,
+                  CompletionBlock completion);
 
 }  // namespace DMDocumentOPML

@@ -27,11 +27,11 @@ bool DMFolder::loadContent()
     return allLoaded;
 }
 
-void DMFolder::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                    const QVariant &oldValue,
-                                                                    const QVariant &newValue)
+void DMFolder::treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                         const QVariant &oldValue,
+                                         const QVariant &newValue)
 {
-    DMDocumentInfo::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    DMDocumentInfo::treeItemPropertyDidChange(item, key, oldValue, newValue);
     auto document = std::dynamic_pointer_cast<DMDocument>(item);
     if (!document)
         return;

@@ -15,7 +15,7 @@ public:
     // Every child is asked, also after one failed; true when all succeeded.
     bool loadContent() override;
 
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 };

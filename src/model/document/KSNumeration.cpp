@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-QString KSNumeration::numeratorStringWithIndexPathNumerationStyle(const KSIndexPath &path, KSNumerationStyle style)
+QString KSNumeration::numberForPath(const KSIndexPath &path, KSNumerationStyle style)
 {
     if (style < KSNumerationStyleNone || style > KSNumerationStyleLevelMarkers) {
         KSLog::log(QStringLiteral("WARNING::Unknown numeration style"));
@@ -85,13 +85,13 @@ const QStringList &KSNumeration::descriptionsArray()
 
 QString KSNumeration::numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style)
 {
-    return numeratorStringWithIndexPathNumerationStyle(item.indexPath(), style);
+    return numberForPath(item.indexPath(), style);
 }
 
-QString KSNumeration::numberingStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+QString KSNumeration::numberForItem(const KSTreeItem &item, KSNumerationStyle style,
                                                                       const IndexOfItem &indexOfItem)
 {
-    return numeratorStringWithIndexPathNumerationStyle(indexPathWithIndexOfItemBlock(item, indexOfItem), style);
+    return numberForPath(indexPathWithIndexOfItemBlock(item, indexOfItem), style);
 }
 
 KSIndexPath KSNumeration::indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem)
@@ -102,8 +102,8 @@ KSIndexPath KSNumeration::indexPathWithIndexOfItemBlock(const KSTreeItem &item, 
     return parent->indexPath().indexPathByAddingIndex(indexOfItem(item));
 }
 
-QHash<QString, KSIndexPath> KSNumeration::indexPathsDictionaryShouldShowItemBlock(const KSTreeItem &root,
-                                                                                  const ShouldShowItem &shouldShow)
+QHash<QString, KSIndexPath> KSNumeration::indexPathsOfShownItems(const KSTreeItem &root,
+                                                                 const ShouldShowItem &shouldShow)
 {
     QHash<QString, KSIndexPath> paths;
     // Iterative, so that a deep outline cannot exhaust the stack.

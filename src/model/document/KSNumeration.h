@@ -26,7 +26,7 @@ public:
     // "" for style 0, "5" (style 1), "3.1.5" (style 2) or "5." (style 3, level 2) for the path
     // (2, 0, 4). An unknown style is logged and gives the empty text, and so does the empty path
     // or an index that is no position (KSNotFound).
-    static QString numeratorStringWithIndexPathNumerationStyle(const KSIndexPath &path, KSNumerationStyle style);
+    static QString numberForPath(const KSIndexPath &path, KSNumerationStyle style);
     // The marker of the n-th row (from 1) at a level: I. A. 1. a) (1) (a) (i) (a) (i) ...
     static QString alphabeticNumericStringForLevelIndex(quint64 level, quint64 number);
     // Bijective base 26: 1 a, 26 z, 27 aa, 703 aaa; the empty text for 0.
@@ -45,12 +45,12 @@ public:
     using ShouldShowItem = std::function<bool(const KSTreeItem &item)>;
 
     static QString numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style);
-    static QString numberingStringWithNumerationStyleIndexOfItemBlock(const KSTreeItem &item, KSNumerationStyle style,
+    static QString numberForItem(const KSTreeItem &item, KSNumerationStyle style,
                                                                      const IndexOfItem &indexOfItem);
     // The parent's index path with indexOfItem(item) appended; empty for an item without parent.
     static KSIndexPath indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem);
     // The index path of every shown item below root, by ID, in one pass: shown children are
     // counted in order; a child that is not shown gets no path, and nothing below it does.
-    static QHash<QString, KSIndexPath> indexPathsDictionaryShouldShowItemBlock(const KSTreeItem &root,
+    static QHash<QString, KSIndexPath> indexPathsOfShownItems(const KSTreeItem &root,
                                                                              const ShouldShowItem &shouldShow);
 };

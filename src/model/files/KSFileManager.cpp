@@ -171,9 +171,9 @@ QString KSFileManager::availablePathFromPath(const QString &path)
     }
 }
 
-KSFileInfoPtr KSFileManager::fileInfoForPathWithValidationBlockRecursive(const QString &path,
-                                                                         const Validation &validation,
-                                                                         int depth) const
+KSFileInfoPtr KSFileManager::fileInfoForPathValidated(const QString &path,
+                                                      const Validation &validation,
+                                                      int depth) const
 {
     if (path.isEmpty())
         return {};
@@ -198,7 +198,7 @@ KSFileInfoPtr KSFileManager::fileInfoForPathWithValidationBlockRecursive(const Q
     for (const QString &name : names) {
         const QString entry = prefix + name;
         const int entryDepth = depth == 1 || QFileInfo(entry).isSymLink() ? 0 : 2;
-        if (KSFileInfoPtr child = fileInfoForPathWithValidationBlockRecursive(entry, validation, entryDepth))
+        if (KSFileInfoPtr child = fileInfoForPathValidated(entry, validation, entryDepth))
             node->addChild(child);
     }
     return node;
@@ -220,7 +220,7 @@ KSFileInfoPtr KSFileManager::fileInfoForPathWithExtRecursive(const QString &path
                                [&lower](const QString &suffix) { return lower.endsWith(suffix); });
         };
     }
-    return fileInfoForPathWithValidationBlockRecursive(path, validation, depth);
+    return fileInfoForPathValidated(path, validation, depth);
 }
 
 bool KSFileManager::setModificationDateToItem(const QDateTime &date, const QString &path) const

@@ -60,8 +60,8 @@ public:
     // entries, any other depth the whole subtree. Files that the validation rejects are left out.
     // A symbolic link to a folder below the scanned path is listed but never entered, so a link
     // cycle cannot make the scan run for ever. Null when nothing exists at the path.
-    KSFileInfoPtr fileInfoForPathWithValidationBlockRecursive(const QString &path, const Validation &validation,
-                                                              int depth) const;
+    KSFileInfoPtr fileInfoForPathValidated(const QString &path, const Validation &validation,
+                                           int depth) const;
     // The scan keeping only files whose lower-cased path ends with one of the non-empty suffixes
     // (written in lower case without the dot, "lnd"); an empty list keeps every file.
     KSFileInfoPtr fileInfoForPathWithExtRecursive(const QString &path, const QStringList &suffixes, int depth) const;

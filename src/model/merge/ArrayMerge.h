@@ -37,8 +37,8 @@ QList<int> mergeNumbers(const QList<int> &current, const QList<int> &modified, c
 }  // namespace detail
 
 template<typename T>
-QList<T> mergeCurrentArrayWithModifiedArrayUsingBaseArray(const QList<T> &current, const QList<T> &modified,
-                                                          const QList<T> &base, int option)
+QList<T> mergeLists(const QList<T> &current, const QList<T> &modified,
+                    const QList<T> &base, int option)
 {
     // Most lists of a tree merge changed on one side at most: answer those without any work.
     if (base == modified)
@@ -76,7 +76,7 @@ QList<T> mergeCurrentArrayWithModifiedArrayUsingBaseArray(const QList<T> &curren
 template<typename T>
 QList<T> mergeWithBaseUpdated(const QList<T> &current, const QList<T> &base, const QList<T> &updated)
 {
-    return mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, updated, base, KSMergeOptionKeepLocal);
+    return mergeLists(current, updated, base, KSMergeOptionKeepLocal);
 }
 
 // The position-keeping variant: the elements of mergeWithBaseUpdated, each weighted by its

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-void KSObjectWithIDsCollectionDelegate::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int)
+void KSObjectWithIDsCollectionDelegate::collectionWillChange(KSObjectWithIDsCollection *, int)
 {
 }
 
-void KSObjectWithIDsCollectionDelegate::objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int)
+void KSObjectWithIDsCollectionDelegate::collectionDidChange(KSObjectWithIDsCollection *, int)
 {
 }
 
@@ -219,13 +219,13 @@ void KSObjectWithIDsCollection::changeIDForItemWithIDToID(const QString &oldID, 
 void KSObjectWithIDsCollection::willChange(int type)
 {
     if (m_delegate)
-        m_delegate->objectWithIDsCollectionWillBeModifiedWithType(this, type);
+        m_delegate->collectionWillChange(this, type);
 }
 
 void KSObjectWithIDsCollection::didChange(int type)
 {
     if (m_delegate)
-        m_delegate->objectWithIDsCollectionWasModifiedWithType(this, type);
+        m_delegate->collectionDidChange(this, type);
 }
 
 void KSObjectWithIDsCollection::enter(const Item &object)

@@ -20,8 +20,8 @@ class KSObjectWithIDsCollectionDelegate
 {
 public:
     virtual ~KSObjectWithIDsCollectionDelegate() = default;
-    virtual void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *collection, int type);
-    virtual void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *collection, int type);
+    virtual void collectionWillChange(KSObjectWithIDsCollection *collection, int type);
+    virtual void collectionDidChange(KSObjectWithIDsCollection *collection, int type);
 };
 
 class KSObjectWithIDsCollection

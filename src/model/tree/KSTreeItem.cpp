@@ -522,9 +522,9 @@ void KSTreeItem::observedValueWillChange(const KSTreeItemPropertyKey &key, const
     if (!notifier)
         return;
     if (key.isTreeItem())
-        notifier->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(shared_from_this(), key.name, oldValue);
+        notifier->treeItemHeldTreeWillChange(shared_from_this(), key.name, oldValue);
     else
-        notifier->treeItemPropertyValueWillChangeForKeyOldValue(shared_from_this(), key.name, oldValue);
+        notifier->treeItemPropertyWillChange(shared_from_this(), key.name, oldValue);
 }
 
 void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue,
@@ -539,11 +539,11 @@ void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const 
     if (!notifier)
         return;
     if (key.isTreeItem())
-        notifier->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), key.name, oldValue,
-                                                                               newValue);
+        notifier->treeItemHeldTreeDidChange(shared_from_this(), key.name, oldValue,
+                                            newValue);
     else
-        notifier->treeItemPropertyValueDidChangeForKeyOldValueNewValue(shared_from_this(), key.name, oldValue,
-                                                                       newValue);
+        notifier->treeItemPropertyDidChange(shared_from_this(), key.name, oldValue,
+                                            newValue);
 }
 
 void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue)
@@ -1727,10 +1727,10 @@ qsizetype KSTreeItem::totalSubElementsCount() const
     return count;
 }
 
-void KSTreeItem::objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type)
+void KSTreeItem::collectionWillChange(KSObjectWithIDsCollection *, int type)
 {
     noteChangeForSnapshot();
-    itemChildsArrayWillBeModifiedWithType(type);
+    childrenWillChange(type);
 }
 
 // ---- changes since the last snapshot -----------------------------------------------------------
@@ -1755,7 +1755,7 @@ void KSTreeItem::noteDetachedForSnapshot()
     m_detachedInEpoch = KSTreeSnapshot::epoch();
 }
 
-void KSTreeItem::objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type)
+void KSTreeItem::collectionDidChange(KSObjectWithIDsCollection *, int type)
 {
     itemChildsArrayWasModifiedWithType(type);
 }
@@ -1884,18 +1884,18 @@ void KSTreeItem::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const Q
         next->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void KSTreeItem::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue)
+void KSTreeItem::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                            const QVariant &oldValue)
 {
     if (!shouldSendCallBackForItem(item))
         return;
     if (const auto next = nextNotifier())
-        next->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        next->treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue)
+void KSTreeItem::treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                           const QVariant &oldValue,
+                                           const QVariant &newValue)
 {
     if (isLoading())
         return;
@@ -1909,7 +1909,7 @@ void KSTreeItem::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTr
     if (item->ownerObject().get() == this)
         setModified(true);
     if (const auto next = nextNotifier())
-        next->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        next->treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
 void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
@@ -1921,23 +1921,23 @@ void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &it
         next->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void KSTreeItem::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                                       const QVariant &oldValue)
+void KSTreeItem::treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                            const QVariant &oldValue)
 {
     if (!shouldSendCallBackForItem(item))
         return;
     if (const auto next = nextNotifier())
-        next->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        next->treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void KSTreeItem::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                              const QString &key,
-                                                                              const QVariant &oldValue,
-                                                                              const QVariant &newValue)
+void KSTreeItem::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                           const QString &key,
+                                           const QVariant &oldValue,
+                                           const QVariant &newValue)
 {
     // The holder has already linked the new value to itself (see linkHeldValue).
     if (!shouldSendCallBackForItem(item))
         return;
     if (const auto next = nextNotifier())
-        next->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        next->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

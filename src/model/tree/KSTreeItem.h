@@ -378,17 +378,17 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
     bool implementsEventsWithParent() const override { return true; }
     void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
@@ -418,10 +418,10 @@ protected:
     KSObjectWithIDsCollection &childsCollection() { return m_childsCollection; }
 
     // Hooks around every change of the child collection, for subclasses.
-    virtual void itemChildsArrayWillBeModifiedWithType(int) {}
+    virtual void childrenWillChange(int) {}
     virtual void itemChildsArrayWasModifiedWithType(int) {}
-    void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type) override;
-    void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type) override;
+    void collectionWillChange(KSObjectWithIDsCollection *, int type) override;
+    void collectionDidChange(KSObjectWithIDsCollection *, int type) override;
 
 private:
     // The text without what XML cannot hold (the same text when it holds none), with a warning.

@@ -47,18 +47,18 @@ public:
     virtual void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) = 0;
     virtual void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) = 0;
     virtual void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) = 0;
-    virtual void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) = 0;
-    virtual void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue, const QVariant &newValue) = 0;
+    virtual void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                            const QVariant &oldValue) = 0;
+    virtual void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                           const QVariant &oldValue, const QVariant &newValue) = 0;
     virtual void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                          const QList<KSTreeItemPropertyChangesObject> &changes) = 0;
-    virtual void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                                       const QVariant &oldValue) = 0;
-    virtual void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                              const QString &key,
-                                                                              const QVariant &oldValue,
-                                                                              const QVariant &newValue) = 0;
+    virtual void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                            const QVariant &oldValue) = 0;
+    virtual void treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                           const QString &key,
+                                           const QVariant &oldValue,
+                                           const QVariant &newValue) = 0;
 
     // The optional forms that also name the parent that reported the event. A receiver that
     // offers them answers true here; otherwise the plain forms are used.

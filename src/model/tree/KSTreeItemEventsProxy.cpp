@@ -57,20 +57,20 @@ void KSTreeItemEventsProxy::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &it
         target->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void KSTreeItemEventsProxy::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                          const QString &key, const QVariant &oldValue)
+void KSTreeItemEventsProxy::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                       const QString &key, const QVariant &oldValue)
 {
     if (const auto target = delegate())
-        target->treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        target->treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void KSTreeItemEventsProxy::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                 const QString &key,
-                                                                                 const QVariant &oldValue,
-                                                                                 const QVariant &newValue)
+void KSTreeItemEventsProxy::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                      const QString &key,
+                                                      const QVariant &oldValue,
+                                                      const QVariant &newValue)
 {
     if (const auto target = delegate())
-        target->treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        target->treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
 void KSTreeItemEventsProxy::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
@@ -80,19 +80,19 @@ void KSTreeItemEventsProxy::treeItemPropertyValueDidChangeWithArray(const KSTree
         target->treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void KSTreeItemEventsProxy::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                  const QString &key,
-                                                                                  const QVariant &oldValue)
+void KSTreeItemEventsProxy::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                       const QString &key,
+                                                       const QVariant &oldValue)
 {
     if (const auto target = delegate())
-        target->treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+        target->treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void KSTreeItemEventsProxy::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                         const QString &key,
-                                                                                         const QVariant &oldValue,
-                                                                                         const QVariant &newValue)
+void KSTreeItemEventsProxy::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
+                                                      const QString &key,
+                                                      const QVariant &oldValue,
+                                                      const QVariant &newValue)
 {
     if (const auto target = delegate())
-        target->treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        target->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

@@ -41,7 +41,7 @@ void KSTreeItemWithTitle::setTitle(const QString &title)
 
 QString KSTreeItemWithTitle::validatedTitle(const QString &title)
 {
-    QString validated = StringPlus::stringByDeletingSpacesFromStartAndFromEnd(title);
+    QString validated = StringPlus::trimmedOfSpaces(title);
     validated.replace(u'\t', u' ');
     return validated;
 }
@@ -71,7 +71,7 @@ QString KSTreeItemWithTitle::safeTitle() const
             continue;
         safe += unsafe.contains(character) ? u'_' : character;
     }
-    safe = StringPlus::stringByDeletingSpacesFromStartAndFromEnd(safe);
+    safe = StringPlus::trimmedOfSpaces(safe);
     if (safe.isEmpty())
         return newUUIDString();
     // "." and ".." (and any other name of dots only) would name a folder that is not the item's.

@@ -41,13 +41,13 @@ void LNTreeItemEventsProxy::outlinesArrayDidUpdate(const QStringList &ids)
         target->outlinesArrayDidUpdate(ids);
 }
 
-void LNTreeItemEventsProxy::treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                            const QString &key,
-                                                                                            const QVariant &oldValue,
-                                                                                            const QVariant &newValue)
+void LNTreeItemEventsProxy::documentPropertyDidChange(const KSTreeItemPtr &item,
+                                                      const QString &key,
+                                                      const QVariant &oldValue,
+                                                      const QVariant &newValue)
 {
     if (const auto target = editor())
-        target->treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+        target->documentPropertyDidChange(item, key, oldValue, newValue);
 }
 
 KSTreeItemPtr LNTreeItemEventsProxy::taskTree() const

@@ -17,10 +17,10 @@ public:
     virtual void outlinesArrayDidUpdate(const QStringList &ids) = 0;
     // A setting of a document changed; item is the document (or settings item) whose value it is, so
     // the editor registers the undo only when that item is the document it shows.
-    virtual void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                 const QString &key,
-                                                                                 const QVariant &oldValue,
-                                                                                 const QVariant &newValue) = 0;
+    virtual void documentPropertyDidChange(const KSTreeItemPtr &item,
+                                           const QString &key,
+                                           const QVariant &oldValue,
+                                           const QVariant &newValue) = 0;
     virtual KSTreeItemPtr taskTree() const = 0;
     // None when the shown document is gone.
     virtual void setTaskTree(const KSTreeItemPtr &tree) = 0;
@@ -38,9 +38,9 @@ public:
     void modelWillUpdateForItemsWithIDs(const QStringList &ids);
     void modelDidUpdateForItemsWithIDs(const QStringList &ids);
     void outlinesArrayDidUpdate(const QStringList &ids);
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                         const QVariant &oldValue,
-                                                                         const QVariant &newValue);
+    void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue);
     KSTreeItemPtr taskTree() const;
     void setTaskTree(const KSTreeItemPtr &tree);
 

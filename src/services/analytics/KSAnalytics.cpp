@@ -70,18 +70,18 @@ void KSAnalytics::sendScreenEventWithValue(const QString &value)
         sendEventWithCategoryActionLabelValue(QStringLiteral("Window"), QStringLiteral("Shown"), value);
 }
 
-void KSAnalytics::sendOnceEventWithCategoryActionLabelValue(const QString &key, const QString &category,
-                                                            const QString &action, const QString &label,
-                                                            std::optional<double> value)
+void KSAnalytics::sendEventOnce(const QString &key, const QString &category,
+                                const QString &action, const QString &label,
+                                std::optional<double> value)
 {
     if (m_debugMode)
         return;
     ObjectPlus::performOnce([=, this] { sendEventWithCategoryActionLabelValue(category, action, label, value); }, key);
 }
 
-void KSAnalytics::sendOncePerSessionEventWithCategoryActionLabelValue(const QString &key, const QString &category,
-                                                                      const QString &action, const QString &label,
-                                                                      std::optional<double> value)
+void KSAnalytics::sendEventOncePerSession(const QString &key, const QString &category,
+                                          const QString &action, const QString &label,
+                                          std::optional<double> value)
 {
     if (m_debugMode)
         return;

@@ -29,12 +29,12 @@ public:
     // "Window" / "Shown" / value.
     void sendScreenEventWithValue(const QString &value);
     // The event goes out only the first time ever that the key is used.
-    void sendOnceEventWithCategoryActionLabelValue(const QString &key, const QString &category, const QString &action,
-                                                   const QString &label, std::optional<double> value = std::nullopt);
+    void sendEventOnce(const QString &key, const QString &category, const QString &action,
+                       const QString &label, std::optional<double> value = std::nullopt);
     // The event goes out at most once per session for the key.
-    void sendOncePerSessionEventWithCategoryActionLabelValue(const QString &key, const QString &category,
-                                                             const QString &action, const QString &label,
-                                                             std::optional<double> value = std::nullopt);
+    void sendEventOncePerSession(const QString &key, const QString &category,
+                                 const QString &action, const QString &label,
+                                 std::optional<double> value = std::nullopt);
 
     // While set, nothing is sent. Nothing in the program sets it.
     bool debugMode() const { return m_debugMode; }

@@ -376,7 +376,7 @@ void KSNewsCenter::newsCenterDataWasChanged(KSNewsCenterData *data)
     m_storage->saveData(data->toDictionary());
 }
 
-void KSNewsCenter::newsCenterDataShowPushNotificationWithNews(KSNewsCenterData *, const KSBaseNewsItem &news)
+void KSNewsCenter::showPushNotification(KSNewsCenterData *, const KSBaseNewsItem &news)
 {
     if (m_isNewsCenterVisible)
         return;

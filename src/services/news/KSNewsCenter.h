@@ -106,7 +106,7 @@ public:
 
     void newsCenterDataDidUpdate(KSNewsCenterData *data) override;
     void newsCenterDataWasChanged(KSNewsCenterData *data) override;
-    void newsCenterDataShowPushNotificationWithNews(KSNewsCenterData *data, const KSBaseNewsItem &news) override;
+    void showPushNotification(KSNewsCenterData *data, const KSBaseNewsItem &news) override;
     void newsCenterDataBadgeDueWasChanged(KSNewsCenterData *data) override;
 
 private:

@@ -164,7 +164,7 @@ void KSNewsCenterData::checkNewsNotificationsDate(const KSNewsItemList &items)
         }
     }
     if (chosen && m_delegate)
-        m_delegate->newsCenterDataShowPushNotificationWithNews(this, *chosen);
+        m_delegate->showPushNotification(this, *chosen);
 }
 
 void KSNewsCenterData::updateLastLoadedDate(const KSNewsItemList &items)

@@ -33,7 +33,7 @@ public:
     // The list is to be saved.
     virtual void newsCenterDataWasChanged(KSNewsCenterData *data) = 0;
     // The item of a reply to deliver as a desktop notification.
-    virtual void newsCenterDataShowPushNotificationWithNews(KSNewsCenterData *data, const KSBaseNewsItem &news) = 0;
+    virtual void showPushNotification(KSNewsCenterData *data, const KSBaseNewsItem &news) = 0;
     // latestBadgeDate changed.
     virtual void newsCenterDataBadgeDueWasChanged(KSNewsCenterData *data) = 0;
 };

@@ -311,7 +311,7 @@ void KSRate::sendEvent(const QString &action, const QString &label)
 
 void KSRate::rateAppButtonHandler()
 {
-    AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showTitledAlert(
         nullptr, QString(), tr("Enjoy using %1?").arg(instance().appName()), QString(),
         AlertBlocks::AlertStyle::Informational, tr("Not Really"), {tr("Yes, I like it")},
         [](int) {

@@ -107,9 +107,9 @@ void AWSAdapter::loginWithEmailAndPasswordCompletion(const QString &email, const
                                       accountCompletion(std::move(completion)));
 }
 
-void AWSAdapter::signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
-                                                                       const QString &password, bool subscription,
-                                                                       AccountCompletion completion)
+void AWSAdapter::signUp(const QString &email, const QString &userName,
+                        const QString &password, bool subscription,
+                        AccountCompletion completion)
 {
     KSSyncService *aws = service();
     if (!aws)

@@ -37,9 +37,9 @@ public:
     void logOutWithCompletion(LogOutCompletion completion) override;
     void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
                                              AccountCompletion completion) override;
-    void signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
-                                                               const QString &password, bool subscription,
-                                                               AccountCompletion completion) override;
+    void signUp(const QString &email, const QString &userName,
+                const QString &password, bool subscription,
+                AccountCompletion completion) override;
     // Without a signed-in account "email" is left out and the service refuses the change.
     void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
                                                 AccountCompletion completion) override;

@@ -262,7 +262,7 @@ void KSAWSService::getSandboxFilesLists()
     if (documents.isEmpty())
         return;
     const KSFileInfoPtr folder =
-        KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
+        KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
     if (!folder)
         return;
     const qint64 limit = KSSyncLimits::maxDocumentBytes();
@@ -334,7 +334,7 @@ void KSAWSService::structureNamesNoneOf(const QSet<QString> &names,
                                         std::function<void(const KSError &, bool)> completion)
 {
     const QString tempPath = KSFileManager::tempItemPath();
-    storage()->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+    storage()->downloadFileIfChanged(
         kStructName, tempPath, std::nullopt,
         guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
             [this, names, tempPath, completion](const KSError &error,

@@ -191,7 +191,7 @@ protected:
     // change: the exclusion for an ordinary pass and (false, null).
     virtual void chooseAndUseData(std::function<void(bool dataUsed, const KSError &error)> completion);
     void needToChooseData(std::function<void(DataType type)> completion);
-    bool isAccountChangedSinceLatestSuccessfulSync() const;
+    bool accountChangedSinceLastSync() const;
     bool isAwsAndSandboxDataAreEqual() const;
     // Asks the store on the main thread; AskWhatDataToUse when it holds data, else UseServerData.
     void hasSandboxData(std::function<void(DataType type)> completion);
@@ -227,7 +227,7 @@ protected:
     virtual void resolveConflicts(Completion completion);
     void resolveConflict(const QString &name, Completion completion);
     // Merges the server's version into the local file; true when the merge was written there.
-    bool resolveConflictToSandboxBetweenSandboxAndAWSVersions(const QString &localPath, const QString &serverPath);
+    bool resolveConflictKeepingLocal(const QString &localPath, const QString &serverPath);
     // The versions at the URLs merged over base; none for fewer than two URLs or none loadable.
     KSDocumentInfoPtr mergeVersionsUsingBaseVersion(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
                                                     const QString &fileName);

@@ -73,7 +73,7 @@ void KSAWSService::chooseAndUseData(std::function<void(bool, const KSError &)> c
 
 void KSAWSService::needToChooseData(std::function<void(DataType)> completion)
 {
-    if (!isAccountChangedSinceLatestSuccessfulSync()) {
+    if (!accountChangedSinceLastSync()) {
         completion(NoChoiceNeeded);
         return;
     }
@@ -89,7 +89,7 @@ void KSAWSService::needToChooseData(std::function<void(DataType)> completion)
     }
 }
 
-bool KSAWSService::isAccountChangedSinceLatestSuccessfulSync() const
+bool KSAWSService::accountChangedSinceLastSync() const
 {
     return !stringsAreEqual(userDefaults().stringForKey(latestSuccessfulSyncAccountKey), storage()->accountId());
 }
@@ -272,7 +272,7 @@ void KSAWSService::signUpWithCredentialsCompletion(const QVariantMap &credential
     userInfo.setSubscribe(credentials.value(u"subscirbe"_s, true).toBool());
     backupDataOnFirstLogin();
     QPointer<QObject> context(&m_mainContext);
-    storage()->registerWithUserInfoAndLoginWithCompletion(
+    storage()->registerUser(
         userInfo, true, [this, context, completion](const KSError &error) {
             completion(error);
             if (context && !error)
@@ -314,7 +314,7 @@ void KSAWSService::changeCredentialsCompletion(const QVariantMap &credentials, C
     KSAWSUserInfo userInfo;
     userInfo.setEmail(email);
     userInfo.setPassword(password);
-    storage()->changePasswordForUserToPasswordWithCompletion(userInfo, newPassword, std::move(completion));
+    storage()->changePassword(userInfo, newPassword, std::move(completion));
 }
 
 void KSAWSService::unlink()

@@ -146,7 +146,7 @@ void KSAWSService::copyToSandboxFile(const QString &name, RecordCompletion compl
     // The private temporary folder lies with the library on the documents' file system, so the
     // finished download moves into place with one rename.
     const QString tempPath = KSFileManager::tempItemPath();
-    storage()->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+    storage()->downloadFileIfChanged(
         name, tempPath, std::nullopt,
         guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
             [this, record, tempPath, completion](const KSError &error,
@@ -230,7 +230,7 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
     if (incrementVersion) {
         KSBaseVersionsContainer::instance().addVersion(path);
         KSSyncServiceDataSource *source = dataSource();
-        if (!source || !source->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, true)) {
+        if (!source || !source->incrementFileVersion(path, nullptr, true)) {
             completion({}, awsError(kUnableToIncrementVersion));
             return;
         }

@@ -47,7 +47,7 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
         completion(awsError(kUnableToClearTempFile));
         return;
     }
-    storage()->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+    storage()->downloadFileIfChanged(
         name, target, std::nullopt,
         guarded<const KSError &, const std::optional<KSAWSStorage::DownloadInfo> &>(
             [this, name, localPath, target, completion](const KSError &error,
@@ -73,7 +73,7 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
                     completion(awsError(kUnableToLocateDownloadedFile));
                     return;
                 }
-                const bool merged = resolveConflictToSandboxBetweenSandboxAndAWSVersions(localPath, target);
+                const bool merged = resolveConflictKeepingLocal(localPath, target);
                 QFile::remove(target);
                 if (!merged) {
                     completion(awsError(kUnableToResolveConflict));
@@ -102,7 +102,7 @@ void KSAWSService::resolveConflict(const QString &name, Completion completion)
         }));
 }
 
-bool KSAWSService::resolveConflictToSandboxBetweenSandboxAndAWSVersions(const QString &localPath,
+bool KSAWSService::resolveConflictKeepingLocal(const QString &localPath,
                                                                          const QString &serverPath)
 {
     KSSyncServiceDataSource *source = dataSource();

@@ -235,8 +235,8 @@ void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo
     m_credentialsProvider->refresh();
 }
 
-void KSAWSStorage::registerWithUserInfoAndLoginWithCompletion(const KSAWSUserInfo &userInfo, bool andLogin,
-                                                              Completion completion)
+void KSAWSStorage::registerUser(const KSAWSUserInfo &userInfo, bool andLogin,
+                                Completion completion)
 {
     const QString url = registerUrlWithUI(userInfo);
     if (reportOffline(completion) || reportUnavailable(url, completion))
@@ -263,8 +263,8 @@ void KSAWSStorage::restorePasswordToEmailWithCompletion(const QString &email, Co
     sendRequest(url, [completion](const auto &response) { deliver(completion, processRestoreResponse(response)); });
 }
 
-void KSAWSStorage::changePasswordForUserToPasswordWithCompletion(const KSAWSUserInfo &userInfo,
-                                                                 const QString &password, Completion completion)
+void KSAWSStorage::changePassword(const KSAWSUserInfo &userInfo,
+                                  const QString &password, Completion completion)
 {
     if (reportOffline(completion))
         return;

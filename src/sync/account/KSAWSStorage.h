@@ -135,14 +135,14 @@ public:
     void loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo, Completion completion);
     // Registers the account; with andLogin, an answer of any kind is followed by a sign-in with
     // the same user info, whose outcome the completion gets.
-    void registerWithUserInfoAndLoginWithCompletion(const KSAWSUserInfo &userInfo, bool andLogin,
-                                                    Completion completion);
+    void registerUser(const KSAWSUserInfo &userInfo, bool andLogin,
+                      Completion completion);
     // Asks the server to mail a new password to the address.
     void restorePasswordToEmailWithCompletion(const QString &email, Completion completion);
     // Changes the account's password (the user info holds the old one's digest) and signs in
     // again with the new one. Missing arguments end at once, on the calling thread, with 12.
-    void changePasswordForUserToPasswordWithCompletion(const KSAWSUserInfo &userInfo, const QString &password,
-                                                       Completion completion);
+    void changePassword(const KSAWSUserInfo &userInfo, const QString &password,
+                        Completion completion);
     // Signs out at once: reports the sign-out to the tracker, removes the credentials, and ends a
     // sign-in in progress with error 9. Nothing is sent to the account server.
     void logout();
@@ -174,7 +174,7 @@ public:
     // failure or when nothing changed). With a date, an object not changed since then calls only
     // the no-changes block. A missing object is error 13; one larger than a document may be
     // (KSSyncLimits) is KSAWSClientErrorTooLarge.
-    void downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(const QString &fileName, const QString &path,
+    void downloadFileIfChanged(const QString &fileName, const QString &path,
                                                                      const std::optional<QDateTime> &date,
                                                                      DownloadCompletion completion,
                                                                      NoChangesBlock noChangesBlock);
@@ -186,7 +186,7 @@ public:
     void filesInFolderWithCompletion(const QString &folder, ListingCompletion completion);
     // The same through a temporary file of the program's private temporary folder.
     void uploadDataAtKeyWithCompletion(const QByteArray &data, const QString &fileName, Completion completion);
-    void downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(const QString &fileName,
+    void downloadDataIfChanged(const QString &fileName,
                                                                        const std::optional<QDateTime> &date,
                                                                        DownloadCompletion completion,
                                                                        NoChangesBlock noChangesBlock);

@@ -243,7 +243,7 @@ void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, D
     });
 }
 
-void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+void KSAWSStorage::downloadFileIfChanged(
     const QString &fileName, const QString &path, const std::optional<QDateTime> &date, DownloadCompletion completion,
     NoChangesBlock noChangesBlock)
 {
@@ -296,8 +296,8 @@ void KSAWSStorage::downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
 void KSAWSStorage::downloadFileToWithCompletion(const QString &fileName, const QString &path,
                                                 DownloadCompletion completion)
 {
-    downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(fileName, path, std::nullopt, std::move(completion),
-                                                                 {});
+    downloadFileIfChanged(fileName, path, std::nullopt, std::move(completion),
+                          {});
 }
 
 void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion completion)
@@ -389,7 +389,7 @@ void KSAWSStorage::uploadDataAtKeyWithCompletion(const QByteArray &data, const Q
     });
 }
 
-void KSAWSStorage::downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(
+void KSAWSStorage::downloadDataIfChanged(
     const QString &fileName, const std::optional<QDateTime> &date, DownloadCompletion completion,
     NoChangesBlock noChangesBlock)
 {
@@ -403,7 +403,7 @@ void KSAWSStorage::downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlo
         return;
     }
     file->close();  // only its name is taken; the download replaces the file
-    downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock(
+    downloadFileIfChanged(
         fileName, file->fileName(), date,
         [file, completion](const KSError &error, std::optional<DownloadInfo> info) {
             if (!completion)
@@ -424,5 +424,5 @@ void KSAWSStorage::downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlo
 
 void KSAWSStorage::downloadDataAtKeyWithCompletion(const QString &fileName, DownloadCompletion completion)
 {
-    downloadDataAtKeyIfChangedAfterDateWithCompletionNoChangesBlock(fileName, std::nullopt, std::move(completion), {});
+    downloadDataIfChanged(fileName, std::nullopt, std::move(completion), {});
 }

@@ -31,9 +31,9 @@ public:
     virtual void logOutWithCompletion(LogOutCompletion completion) = 0;
     virtual void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
                                                      AccountCompletion completion) = 0;
-    virtual void signUpWithEmailUserNamePasswordSubscriptionCompletion(const QString &email, const QString &userName,
-                                                                       const QString &password, bool subscription,
-                                                                       AccountCompletion completion) = 0;
+    virtual void signUp(const QString &email, const QString &userName,
+                        const QString &password, bool subscription,
+                        AccountCompletion completion) = 0;
     virtual void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
                                                         AccountCompletion completion) = 0;
 };

@@ -101,7 +101,7 @@ void KSCloudFolderChooser::answerChoice(const QString &chosen, const std::functi
         done(chosen);
         return;
     }
-    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showAlert(
         window(), tr("This folder cannot be the cloud folder."), KSCloudContainer::describeProblem(problem, chosen),
         AlertBlocks::AlertStyle::Warning, QString(), {tr("OK")}, nullptr, nullptr);
     done(QString());

@@ -536,7 +536,7 @@ void KSCloudFolderService::buildIDsLists()
     if (documents.isEmpty())
         return;
     const KSFileInfoPtr folder =
-        KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
+        KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
     if (!folder)
         return;
     for (const KSFileInfoPtr &child : folder->childItems()) {

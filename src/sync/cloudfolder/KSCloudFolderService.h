@@ -207,8 +207,8 @@ protected:
     virtual bool copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath);
     virtual bool copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath);
     // A changed local file over its cloud file; version: the number to give it, none for one up.
-    bool copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &localURL, const QUrl &cloudURL,
-                                                   const qint64 *version = nullptr);
+    bool copyToCloud(const QUrl &localURL, const QUrl &cloudURL,
+                     const qint64 *version = nullptr);
     // The cloud file over the local file; the caller coordinates.
     bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
     // Puts a finished file staged beside the cloud file at the cloud path with one rename:

@@ -229,7 +229,7 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
     // 2. Its version raised there, so that one rename publishes the finished file: nothing ever
     //    rewrites the cloud file after it is published.
     qint64 next = version ? *version : -1;
-    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(staged.path, &next, false))
+    if (!source->incrementFileVersion(staged.path, &next, false))
         return std::nullopt;
     if (version)
         *version = next;
@@ -402,7 +402,7 @@ bool KSCloudFolderService::copyToSandboxItemWithIDAtPath(const QString &name, co
     return true;
 }
 
-bool KSCloudFolderService::copyFileAtSandboxURLToCloudURLWithVersion(const QUrl &localURL, const QUrl &cloudURL,
+bool KSCloudFolderService::copyToCloud(const QUrl &localURL, const QUrl &cloudURL,
                                                                 const qint64 *version)
 {
     const QString localPath = localURL.toLocalFile();
@@ -432,7 +432,7 @@ bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &
     // before leaves it marked modified, and the next pass sends it again or merges the two.
     if (!published)
         return false;
-    if (!source->incrementVersionNumberToVersionUpdateLoadedDocVersion(localPath, &next, true)) {
+    if (!source->incrementFileVersion(localPath, &next, true)) {
         KSLog::log(u"ERROR::Unable to stamp the sent file as in step, the next pass merges it: %1"_s.arg(nameOf(localPath)));
         return true;
     }
@@ -508,7 +508,7 @@ void KSCloudFolderService::deleteAllSandboxItems()
     if (documents.isEmpty())
         return;
     const KSFileInfoPtr folder =
-        KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(documents, fileFilter(), 1);
+        KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
     KSFileLocker &locker = KSFileLocker::instance();
     for (const KSFileInfoPtr &child : folder ? folder->childItems() : QList<KSFileInfoPtr>()) {
         const QString path = child->path();

@@ -164,7 +164,7 @@ void KSCloudFolderService::transferVersionNumberFromCloudToSandbox(const QString
     locker.lockFile(localPath);
     const qint64 localVersion = itemVersionNumberIsModified(QUrl::fromLocalFile(localPath));
     qint64 version = std::max(cloudVersion, localVersion) + 10;
-    if (source->incrementVersionNumberToVersionUpdateLoadedDocVersion(localPath, &version, true))
+    if (source->incrementFileVersion(localPath, &version, true))
         KSLog::log(u"SYNC::Updated version number of item: %1"_s.arg(name));
     locker.unlockFile(localPath);
 }

@@ -155,7 +155,7 @@ void KSCloudFolderService::copyNewVersionsToCloud()
         const Entry cloud = m_cloudIDs.value(name);
         const Entry local = m_sandboxIDs.value(name);
         if (cloud.path != local.path && isFile(cloud.path) && isFile(local.path))
-            copyFileAtSandboxURLToCloudURLWithVersion(QUrl::fromLocalFile(local.path), QUrl::fromLocalFile(cloud.path));
+            copyToCloud(QUrl::fromLocalFile(local.path), QUrl::fromLocalFile(cloud.path));
     }
 }
 

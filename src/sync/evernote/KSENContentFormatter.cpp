@@ -20,10 +20,10 @@ bool isHorizontalSpace(QChar c)
 
 }  // namespace
 
-QString KSENContentFormatter::formatNumerationShouldAddBlockForEvernote(const DMDocumentInnerObjectPtr &root,
-                                                                        KSNumerationStyle style,
-                                                                        const ShouldAddBlock &shouldAdd,
-                                                                        bool forEvernote) const
+QString KSENContentFormatter::listMarkup(const DMDocumentInnerObjectPtr &root,
+                                         KSNumerationStyle style,
+                                         const ShouldAddBlock &shouldAdd,
+                                         bool forEvernote) const
 {
     if (!root || root->totalChildsCount() == 0)
         return {};
@@ -38,7 +38,7 @@ QString KSENContentFormatter::formatNumerationShouldAddBlock(const DMDocumentInn
                                                              KSNumerationStyle style,
                                                              const ShouldAddBlock &shouldAdd) const
 {
-    return formatNumerationShouldAddBlockForEvernote(root, style, shouldAdd, true);
+    return listMarkup(root, style, shouldAdd, true);
 }
 
 QString KSENContentFormatter::formatNumeration(const DMDocumentInnerObjectPtr &root, KSNumerationStyle style) const
@@ -46,9 +46,9 @@ QString KSENContentFormatter::formatNumeration(const DMDocumentInnerObjectPtr &r
     return formatNumerationShouldAddBlock(root, style, [](const DMDocumentInnerObject &) { return true; });
 }
 
-QString KSENContentFormatter::buildContentForItemNumerationForEvernote(const DMDocumentInnerObjectPtr &row,
-                                                                       KSNumerationStyle style,
-                                                                       bool forEvernote) const
+QString KSENContentFormatter::listItemMarkup(const DMDocumentInnerObjectPtr &row,
+                                             KSNumerationStyle style,
+                                             bool forEvernote) const
 {
     if (!row)
         return {};
@@ -61,7 +61,7 @@ QString KSENContentFormatter::buildContentForItemNumerationForEvernote(const DMD
 QString KSENContentFormatter::buildContentForItemNumeration(const DMDocumentInnerObjectPtr &row,
                                                             KSNumerationStyle style) const
 {
-    return buildContentForItemNumerationForEvernote(row, style, true);
+    return listItemMarkup(row, style, true);
 }
 
 QString KSENContentFormatter::encodeEntities(const QString &text)
@@ -114,7 +114,7 @@ void KSENContentFormatter::appendItem(QString &out, const DMDocumentInnerObject 
         out += u"<b>";
     if (fontStyle & LNFontStyleItalic)
         out += u"<i>";
-    const QString numbering = KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(path), style);
+    const QString numbering = KSNumeration::numberForPath(KSIndexPath(path), style);
     if (!numbering.isEmpty()) {
         out += u' ';
         out += numbering;

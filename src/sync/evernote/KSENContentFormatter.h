@@ -27,8 +27,8 @@ public:
 
     // "<ul>\n", the item of every top-level row the filter keeps, "</ul>"; null for a null root
     // or a root without children. Rows below the top level are all written.
-    QString formatNumerationShouldAddBlockForEvernote(const DMDocumentInnerObjectPtr &root, KSNumerationStyle style,
-                                                      const ShouldAddBlock &shouldAdd, bool forEvernote) const;
+    QString listMarkup(const DMDocumentInnerObjectPtr &root, KSNumerationStyle style,
+                       const ShouldAddBlock &shouldAdd, bool forEvernote) const;
     QString formatNumerationShouldAddBlock(const DMDocumentInnerObjectPtr &root, KSNumerationStyle style,
                                            const ShouldAddBlock &shouldAdd) const;
     // The ENML form of every row.
@@ -36,8 +36,8 @@ public:
 
     // The list item of one row, followed by the container item of its children when it has any;
     // null for a null row.
-    QString buildContentForItemNumerationForEvernote(const DMDocumentInnerObjectPtr &row, KSNumerationStyle style,
-                                                     bool forEvernote) const;
+    QString listItemMarkup(const DMDocumentInnerObjectPtr &row, KSNumerationStyle style,
+                           bool forEvernote) const;
     QString buildContentForItemNumeration(const DMDocumentInnerObjectPtr &row, KSNumerationStyle style) const;
 
     // The text escaped for markup (characters XML does not allow dropped), with a space put

@@ -212,7 +212,7 @@ void KSEvernoteService::loadChildItemsToFromULBlockMergeWith(const DMDocumentInn
             if (isContainerLi(child))
                 loadChildItemsToFromULBlockMergeWith(lastRowOr(parent), child, doc);
             else
-                loadChildItemToFromElementMergeWithRecursive(parent, child, doc, true);
+                loadChildItem(parent, child, doc, true);
         } else if (named(child, u"ul") || named(child, u"ol")) {
             loadChildItemsToFromULBlockMergeWith(lastRowOr(parent), child, doc);
         } else {
@@ -228,15 +228,15 @@ void KSEvernoteService::loadChildItemsToFromTextBlockMergeWith(const DMDocumentI
     if (!parent || !element || !doc || !named(element, u"en-note"))
         return;
     if (!itemTitleFromElement(element).isEmpty())
-        loadChildItemToFromElementMergeWithRecursive(parent, element, doc, false);
+        loadChildItem(parent, element, doc, false);
     for (qsizetype index = 0; index < element->childCount(); ++index) {
         const EZElement *child = element->childAt(index);
         if (named(child, u"div") && !itemTitleFromElement(child).isEmpty())
-            loadChildItemToFromElementMergeWithRecursive(parent, child, doc, false);
+            loadChildItem(parent, child, doc, false);
     }
 }
 
-DMDocumentInnerObjectPtr KSEvernoteService::loadChildItemToFromElementMergeWithRecursive(
+DMDocumentInnerObjectPtr KSEvernoteService::loadChildItem(
     const DMDocumentInnerObjectPtr &parent, const EZElement *element, const std::shared_ptr<DMDocument> &doc,
     bool recursive)
 {

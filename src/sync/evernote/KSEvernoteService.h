@@ -137,9 +137,9 @@ public:
     void loadChildItemsToFromTextBlockMergeWith(const std::shared_ptr<DMDocumentInnerObject> &parent,
                                                 const EZElement *element, const std::shared_ptr<DMDocument> &doc);
     std::shared_ptr<DMDocumentInnerObject>
-    loadChildItemToFromElementMergeWithRecursive(const std::shared_ptr<DMDocumentInnerObject> &parent,
-                                                 const EZElement *element, const std::shared_ptr<DMDocument> &doc,
-                                                 bool recursive);
+    loadChildItem(const std::shared_ptr<DMDocumentInnerObject> &parent,
+                  const EZElement *element, const std::shared_ptr<DMDocument> &doc,
+                  bool recursive);
     static bool isContainerLi(const EZElement *element);
     static std::shared_ptr<DMDocumentInnerObject> itemFromMergeWith(const EZElement *element,
                                                                     const std::shared_ptr<DMDocument> &doc);

@@ -321,7 +321,7 @@ bool KSOutlineViewController::hasSelectedItem() const
 
 void KSOutlineViewController::moveSelectItemInDirection(KSOutlineMoveDirection direction)
 {
-    if (!model()->parentSelectedItemsArrayWithItemsIndexesArray(view()->currentSelectedRowsArray()).isEmpty())
+    if (!model()->topMostItemsOfRows(view()->currentSelectedRowsArray()).isEmpty())
         model()->moveSelectedItemsInDirection(direction);
     if (direction == KSOutlineMoveDirectionUp)
         view()->scrollOutlineToFirstSelectedItem();

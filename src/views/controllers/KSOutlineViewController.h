@@ -204,15 +204,15 @@ public:
     void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
     // Reloads the view (with the adding state set aside) and tells the delegate.
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
-                                                                    const KSTreeItemPtr &item,
-                                                                    unsigned event) override;
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) override;
+    void modelWillUpdateSilently(KSOutlineViewModel *model,
+                                 const KSTreeItemPtr &item,
+                                 unsigned event) override;
+    void modelDidUpdateSilently(KSOutlineViewModel *model) override;
     // Hook: adds the rows to the view's selection; the editor's controller selects exactly them.
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
     // Selects the row that takes the place of the first deleted one (the new last row when the
     // deleted rows were the last), and reports it as selected.
-    void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
+    void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
     // Sent by no model here.
     void outlineViewModelNeedLockInterface() { setIsLoading(true); }
     void outlineViewModelCanUnlockInterface() { setIsLoading(false); }
@@ -228,25 +228,25 @@ public:
                                        const KSTreeItemList &items) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     // A "title" change refreshes the row in place.
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
     // Nothing here; the editor's controller extends the property forms.
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
     void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override
     {
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
                                                  const QList<KSTreeItemPropertyChangesObject> &) override
     {
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
+                                    const QVariant &) override
     {
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
+                                   const QVariant &, const QVariant &) override
     {
     }
 
@@ -262,14 +262,14 @@ public:
     qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) override;
     QList<qsizetype> outlineViewIndexesArrayWithIDSArray(const QStringList &ids);
     qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) override;
-    qsizetype outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *view, const QString &id) override;
+    qsizetype indexAmongSiblings(KSNSOutlineView *view, const QString &id) override;
     KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *view) override;
     KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *view, qsizetype position,
                                                      const QString &id) override;
     bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *view,
                                                 const KSOutlineViewReorderHelperObject &reorder) override;
     void outlineViewReorderUsingHelperObject(KSNSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
-    qsizetype outlineViewPotentialLevelForReorderItemFromToIndex(KSNSOutlineView *view, qsizetype from, qsizetype to);
+    qsizetype levelAfterReorder(KSNSOutlineView *view, qsizetype from, qsizetype to);
     // Hooks: "" here (the editor gives the numbering); isControlUnlocked.
     QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) override;
     bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view) override;
@@ -281,11 +281,11 @@ public:
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
     void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
     void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     // Reports the view's delegate interface leaves out (no view here sends them), answered for
     // the views that will.
-    void outlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
+    void moveItems(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
     void outlineViewWantAddItem(KSNSOutlineView *view) { Q_UNUSED(view) addItem(); }
     void outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *view, qsizetype from, qsizetype to);
     void outlineviewBeginEndSearch(KSNSOutlineView *view, bool begin);

@@ -22,7 +22,7 @@ void KSOutlineViewController::outlineViewModelWillUpdate(KSOutlineViewModel *)
 void KSOutlineViewController::outlineViewModelDidUpdate(KSOutlineViewModel *)
 {
     if (m_delegate)
-        m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+        m_delegate->controllerCanDisplayEditingDidChange(this);
     if (!view()->editingCellExist())
         setKeyboardState(0);
     const qint32 state = m_state;
@@ -35,25 +35,25 @@ void KSOutlineViewController::outlineViewModelDidUpdate(KSOutlineViewModel *)
         m_delegate->outlineViewControlerDidLoadSomeData(this);
 }
 
-void KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *,
+void KSOutlineViewController::modelWillUpdateSilently(KSOutlineViewModel *,
                                                                                         const KSTreeItemPtr &item,
                                                                                         unsigned event)
 {
-    view()->outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
+    view()->willUpdateSilently(item, event);
 }
 
-void KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *)
+void KSOutlineViewController::modelDidUpdateSilently(KSOutlineViewModel *)
 {
     view()->setWillUpdateOutlineViewData(false);
 }
 
-void KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void KSOutlineViewController::modelShouldSelectRows(const QList<qsizetype> &rows)
 {
     if (!rows.isEmpty())
         view()->selectRowWithIndexes(rows);
 }
 
-void KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *,
+void KSOutlineViewController::modelDidDeleteSelectedItems(KSOutlineViewModel *,
                                                                              qsizetype position)
 {
     const qsizetype count = model()->totalItemsCount();
@@ -110,12 +110,12 @@ void KSOutlineViewController::checkEditingAvailabilityAfterEvent(unsigned event)
 {
     if (event == KSTreeItemEventTypeAdd) {
         if (model()->totalItemsCount() == 1 && m_delegate)
-            m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+            m_delegate->controllerCanDisplayEditingDidChange(this);
     } else if (event == KSTreeItemEventTypeDelete) {
         if (!canDisplayEditing()) {
             setEditing(false);
             if (m_delegate)
-                m_delegate->outlineViewControlerCanDisplayEditingDidChange(this);
+                m_delegate->controllerCanDisplayEditingDidChange(this);
         }
     }
 }
@@ -126,10 +126,10 @@ void KSOutlineViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &
     view()->treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                   const QString &key,
-                                                                                   const QVariant &,
-                                                                                   const QVariant &)
+void KSOutlineViewController::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                        const QString &key,
+                                                        const QVariant &,
+                                                        const QVariant &)
 {
     if (item && key == QLatin1String("title"))
         view()->reloadRowByItemID(item->ID());
@@ -185,7 +185,7 @@ qsizetype KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(KSNSOut
     return model()->numberOfChildsForItemWithID(id);
 }
 
-qsizetype KSOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *, const QString &id)
+qsizetype KSOutlineViewController::indexAmongSiblings(KSNSOutlineView *, const QString &id)
 {
     return model()->indexOfChildInParentItemByID(id);
 }
@@ -198,7 +198,7 @@ KSTreeItemList KSOutlineViewController::outlineView_allVisibleItemsArray(KSNSOut
 KSTreeItemPtr KSOutlineViewController::outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position,
                                                                           const QString &id)
 {
-    return model()->visibleChildIdAtIndexForParentElementByID(position, id);
+    return model()->visibleChildAt(position, id);
 }
 
 bool KSOutlineViewController::outlineViewCanReorderUsingHelperObject(KSNSOutlineView *,
@@ -213,10 +213,10 @@ void KSOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineVie
     model()->reorderUsingHelperObject(reorder);
 }
 
-qsizetype KSOutlineViewController::outlineViewPotentialLevelForReorderItemFromToIndex(KSNSOutlineView *,
+qsizetype KSOutlineViewController::levelAfterReorder(KSNSOutlineView *,
                                                                                      qsizetype from, qsizetype to)
 {
-    return model()->getPotentialLevelForMoveElementAtIndexToIndex(from, to);
+    return model()->levelAfterMove(from, to);
 }
 
 QString KSOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &)
@@ -251,13 +251,13 @@ bool KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlin
     return model()->shouldPasteLikeString();
 }
 
-bool KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *, qsizetype)
+bool KSOutlineViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype)
 {
     return model()->shouldBreakEditingAfterPaste();
 }
 
-void KSOutlineViewController::outlineViewMoveElementsWithIDSToDestIndex(KSNSOutlineView *, const QStringList &ids,
-                                                                        qsizetype row)
+void KSOutlineViewController::moveItems(KSNSOutlineView *, const QStringList &ids,
+                                        qsizetype row)
 {
     model()->moveElementsWithIDSToDestIndex(ids, row);
 }
@@ -280,13 +280,13 @@ void KSOutlineViewController::outlineviewBeginEndSearch(KSNSOutlineView *, bool 
 void KSOutlineViewController::outlineViewItemTitleDidUpdate(KSNSOutlineView *, const KSTreeItemPtr &)
 {
     if (m_delegate)
-        m_delegate->outlineViewControlerDidFinishTitleEditing(this);
+        m_delegate->controllerDidFinishTitleEditing(this);
 }
 
 void KSOutlineViewController::outlineViewSelectionDidChange(KSNSOutlineView *)
 {
     if (m_delegate)
-        m_delegate->outlineViewControlerNeedUpdateControlButtons(this);
+        m_delegate->controllerNeedsControlButtonsUpdate(this);
 }
 
 void KSOutlineViewController::searchStringDidUpdate(const QString &text)

@@ -12,7 +12,7 @@ public:
     virtual ~KSOutlineViewControllerDelegate() = default;
 
     // Whether the outline has rows to edit may have changed (canDisplayEditing).
-    virtual void outlineViewControlerCanDisplayEditingDidChange(KSOutlineViewController *controller)
+    virtual void controllerCanDisplayEditingDidChange(KSOutlineViewController *controller)
     {
         Q_UNUSED(controller)
     }
@@ -23,11 +23,11 @@ public:
         Q_UNUSED(item)
     }
     // The selection changed: the pane's buttons may need enabling or disabling.
-    virtual void outlineViewControlerNeedUpdateControlButtons(KSOutlineViewController *controller)
+    virtual void controllerNeedsControlButtonsUpdate(KSOutlineViewController *controller)
     {
         Q_UNUSED(controller)
     }
-    virtual void outlineViewControlerDidFinishTitleEditing(KSOutlineViewController *controller)
+    virtual void controllerDidFinishTitleEditing(KSOutlineViewController *controller)
     {
         Q_UNUSED(controller)
     }

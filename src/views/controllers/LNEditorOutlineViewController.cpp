@@ -77,7 +77,7 @@ bool LNEditorOutlineViewController::isControlUnlocked() const
 bool LNEditorOutlineViewController::_shouldShowCheckBoxes() const
 {
     LNEditorOutlineViewControllerDataSource *source = editorDataSource();
-    return source && source->editorOutlineViewControllerNeedShowCheckBoxes();
+    return source && source->editorShowsCheckBoxes();
 }
 
 // ---- adding rows ---------------------------------------------------------------------------------
@@ -114,7 +114,7 @@ bool LNEditorOutlineViewController::addUnlessUncheckedRowsHidden(const std::func
 void LNEditorOutlineViewController::showAlert_ShowAllRowsCompletionBlock(const std::function<void(bool)> &completion)
 {
     const QPointer<LNEditorOutlineViewController> self(this);
-    AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showTitledAlert(
         view()->window(), tr("Enable \"Show All Rows\" mode"),
         tr("To add or paste rows, you need to enable \"Show All Rows\" mode"), QString(),
         AlertBlocks::AlertStyle::Informational, tr("Cancel"), {tr("Enable")},
@@ -132,13 +132,13 @@ void LNEditorOutlineViewController::showAlert_ShowAllRowsCompletionBlock(const s
         [completion] { completion(false); });
 }
 
-void LNEditorOutlineViewController::fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+void LNEditorOutlineViewController::modelAsksToShowAllRows(
     LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion)
 {
     showAlert_ShowAllRowsCompletionBlock(completion);
 }
 
-void LNEditorOutlineViewController::fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *)
+void LNEditorOutlineViewController::modelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *)
 {
     view()->keepTitleEditingThroughReloads();
 }
@@ -192,18 +192,18 @@ void LNEditorOutlineViewController::fontStyleViewControllerUndoFontStyle(LNFontS
     undoFontStyle(style);
 }
 
-void LNEditorOutlineViewController::fontStyleViewControllerDidChangeFontColor(qint64 color)
+void LNEditorOutlineViewController::fontColorDidChange(qint64 color)
 {
     view()->breakEditingCell();
     setFontColor(color);
 }
 
-void LNEditorOutlineViewController::fontStyleViewControllerUndoAllFontStyleAndColor()
+void LNEditorOutlineViewController::resetFontStyleAndColor()
 {
     clearFontStyle();
 }
 
-void LNEditorOutlineViewController::fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *)
+void LNEditorOutlineViewController::modelFontStyleDidChange(LNFIleEditorOutlineViewModel *)
 {
     editorView()->updateFontStyleForSelectedItems();
 }
@@ -212,12 +212,12 @@ void LNEditorOutlineViewController::fileEditorFontStyleDidChangeForSelectedItems
 
 void LNEditorOutlineViewController::pasteItemsArray(const KSTreeItemList &items)
 {
-    model()->pasteItemsArrayNeedDeleteCurrentIfItIsEmpty(items, false);
+    model()->pasteItems(items, false);
 }
 
 void LNEditorOutlineViewController::selectFirstSearchingResult()
 {
-    const qsizetype row = model()->searchResultItemIndexInGlobalListAtIndex(0);
+    const qsizetype row = model()->searchResultRow(0);
     if (!isFound(row))
         return;
     view()->selectRowAtIndexPath(KSIndexPath{row});
@@ -335,17 +335,17 @@ void LNEditorOutlineViewController::deselectAllCells()
     });
 }
 
-void LNEditorOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNEditorOutlineViewController::modelShouldSelectRows(const QList<qsizetype> &rows)
 {
     selectRowsAtIndexs(rows);
 }
 
 // ---- the rows' property changes ------------------------------------------------------------------
 
-void LNEditorOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                         const QString &key,
-                                                                                         const QVariant &oldValue,
-                                                                                         const QVariant &newValue)
+void LNEditorOutlineViewController::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                              const QString &key,
+                                                              const QVariant &oldValue,
+                                                              const QVariant &newValue)
 {
     if (item && (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name))
         view()->reloadRowByItemID(item->ID());
@@ -353,7 +353,7 @@ void LNEditorOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValue
     const LNFIleEditorOutlineViewModel *model = editorModel();
     if (key == DMDocumentInnerObject::completionStateKey().name && !model->hideChecked() && !model->hideUnchecked())
         editorView()->updateCheckBoxes();
-    LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
+    LNEditorOutlineViewControllerCrossplatform::treeItemPropertyDidChange(item, key, oldValue,
                                                                                                     newValue);
 }
 
@@ -502,21 +502,21 @@ bool LNEditorOutlineViewController::editorOutlineViewNeedShowCheckBoxes()
     return _shouldShowCheckBoxes();
 }
 
-bool LNEditorOutlineViewController::editorOutlineViewAdjustCellHeightToFitText()
+bool LNEditorOutlineViewController::rowHeightFitsText()
 {
     LNEditorOutlineViewControllerDataSource *source = editorDataSource();
-    return source && source->editorOutlineViewControllerAdjustHeightToFitText();
+    return source && source->editorRowHeightFitsText();
 }
 
-bool LNEditorOutlineViewController::editorOutlineView_showNotesOnlyForSelectedRow()
+bool LNEditorOutlineViewController::showsNotesOfSelectedRowOnly()
 {
     LNEditorOutlineViewControllerDataSource *source = editorDataSource();
-    return source && source->editorOutlineViewController_showNotesOnlyForSelectedRow();
+    return source && source->editorShowsNotesOfSelectedRowOnly();
 }
 
 qsizetype LNEditorOutlineViewController::outlineViewSearchResultPositionAtIndex(qsizetype position)
 {
-    return model()->searchResultItemIndexInGlobalListAtIndex(position);
+    return model()->searchResultRow(position);
 }
 
 qsizetype LNEditorOutlineViewController::searchPositionForGlobalIndex(qsizetype row)
@@ -547,7 +547,7 @@ void LNEditorOutlineViewController::editorOutlineViewSelectRows(LNEditorOutlineV
         return;
     selectRowsAtIndexs(rows);
     if (LNEditorOutlineViewControllerDelegate *delegate = editorDelegate())
-        delegate->editorOutlineViewControllerNeedUpdateToolBar();
+        delegate->editorNeedsToolBarUpdate();
 }
 
 void LNEditorOutlineViewController::editorOutlineViewAddNewItem(LNEditorOutlineView *)
@@ -597,10 +597,10 @@ qsizetype LNEditorOutlineViewController::outlineViewNumberOfChildrenOfItemByID(K
     return KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(view, id);
 }
 
-qsizetype LNEditorOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *view,
+qsizetype LNEditorOutlineViewController::indexAmongSiblings(KSNSOutlineView *view,
                                                                                   const QString &id)
 {
-    return KSOutlineViewController::outlineViewIndexOfBetweenChildrenItemByID(view, id);
+    return KSOutlineViewController::indexAmongSiblings(view, id);
 }
 
 KSTreeItemList LNEditorOutlineViewController::outlineView_allVisibleItemsArray(KSNSOutlineView *view)
@@ -641,8 +641,8 @@ bool LNEditorOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNS
     return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
 }
 
-bool LNEditorOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view,
-                                                                                    qsizetype row)
+bool LNEditorOutlineViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view,
+                                                                        qsizetype row)
 {
-    return KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(view, row);
+    return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);
 }

@@ -117,8 +117,8 @@ public:
     qint64 editorOutlineViewNumerationStyle() override;
     qint32 editorOutlineViewFontSize() override;
     bool editorOutlineViewNeedShowCheckBoxes() override;
-    bool editorOutlineViewAdjustCellHeightToFitText() override;
-    bool editorOutlineView_showNotesOnlyForSelectedRow() override;
+    bool rowHeightFitsText() override;
+    bool showsNotesOfSelectedRowOnly() override;
     qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override;
     qsizetype searchPositionForGlobalIndex(qsizetype row) override;
     qsizetype searchResultTotalCount() override;
@@ -137,24 +137,24 @@ public:
 
     // ---- the editor model's delegate ------------------------------------------------------------
     void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override {}
-    void fileEditorOutlineViewModelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *) override;
-    void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *) override {}
-    void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+    void modelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *) override;
+    void modelShouldCancelSelection(LNFIleEditorOutlineViewModel *) override {}
+    void modelAsksToShowAllRows(
         LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) override;
-    void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *model) override;
+    void modelFontStyleDidChange(LNFIleEditorOutlineViewModel *model) override;
     // Selects exactly the rows.
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
     // Colour and style changes redraw the row; a check change redraws the check boxes, or, while
     // a filter hides rows, the model reloads the rows itself.
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
     // ---- LNFontStyleViewControllerDelegate ------------------------------------------------------
     void fontStyleViewControllerSetFontStyle(LNFontStyleMask style) override;
     void fontStyleViewControllerUndoFontStyle(LNFontStyleMask style) override;
-    void fontStyleViewControllerDidChangeFontColor(qint64 color) override;
-    void fontStyleViewControllerUndoAllFontStyleAndColor() override;
+    void fontColorDidChange(qint64 color) override;
+    void resetFontStyleAndColor() override;
 
     // ---- the outline view's protocols, for both paths -------------------------------------------
     KSTreeItemPtr outlineViewItemById(const QString &id) override;
@@ -165,7 +165,7 @@ public:
     QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) override;
     bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view) override;
     qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) override;
-    qsizetype outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *view, const QString &id) override;
+    qsizetype indexAmongSiblings(KSNSOutlineView *view, const QString &id) override;
     KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *view) override;
     KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *view, qsizetype position,
                                                      const QString &id) override;
@@ -175,7 +175,7 @@ public:
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
     void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
 
     // The document's lock; locked without a document.
     bool isControlUnlocked() const override;

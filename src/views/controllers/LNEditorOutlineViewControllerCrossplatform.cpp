@@ -84,11 +84,11 @@ std::optional<bool> LNEditorOutlineViewControllerCrossplatform::outlineViewModel
     return delegate ? delegate->fileEditorShouldHideUnchecked(this) : std::nullopt;
 }
 
-void LNEditorOutlineViewControllerCrossplatform::fileEditorCreateOutlineWithItemsArrayAndOpenIt(
+void LNEditorOutlineViewControllerCrossplatform::modelCreateOutlineFromItems(
     LNFIleEditorOutlineViewModel *, const KSTreeItemList &items)
 {
     if (LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate())
-        delegate->fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(this, items);
+        delegate->editorCreateOutlineFromItems(this, items);
 }
 
 // ---- the outline model's reports, for both delegate paths ----------------------------------------
@@ -103,26 +103,26 @@ void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdate(KSOu
     KSOutlineViewController::outlineViewModelWillUpdate(model);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model)
+void LNEditorOutlineViewControllerCrossplatform::modelDidUpdateSilently(KSOutlineViewModel *model)
 {
-    KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(model);
+    KSOutlineViewController::modelDidUpdateSilently(model);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(
+void LNEditorOutlineViewControllerCrossplatform::modelWillUpdateSilently(
     KSOutlineViewModel *model, const KSTreeItemPtr &item, unsigned event)
 {
-    KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
+    KSOutlineViewController::modelWillUpdateSilently(model, item, event);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNEditorOutlineViewControllerCrossplatform::modelShouldSelectRows(const QList<qsizetype> &rows)
 {
-    KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(rows);
+    KSOutlineViewController::modelShouldSelectRows(rows);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidDeleteSelectedItemsAtPosition(
+void LNEditorOutlineViewControllerCrossplatform::modelDidDeleteSelectedItems(
     KSOutlineViewModel *model, qsizetype position)
 {
-    KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(model, position);
+    KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
 }
 
 void LNEditorOutlineViewControllerCrossplatform::treeItemWillEventForItemsArray(const KSTreeItemPtr &item,
@@ -169,17 +169,17 @@ void LNEditorOutlineViewControllerCrossplatform::treeItemIdDidUpdateFromNewID(co
     KSOutlineViewController::treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                               const QString &key,
-                                                                                               const QVariant &oldValue)
+void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                                            const QString &key,
+                                                                            const QVariant &oldValue)
 {
-    KSOutlineViewController::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewController::treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeForKeyOldValueNewValue(
+void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
-    KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewController::treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
 void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeWithArray(
@@ -188,14 +188,14 @@ void LNEditorOutlineViewControllerCrossplatform::treeItemPropertyValueDidChangeW
     KSOutlineViewController::treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(
+void LNEditorOutlineViewControllerCrossplatform::treeItemHeldTreeWillChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue)
 {
-    KSOutlineViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewController::treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void LNEditorOutlineViewControllerCrossplatform::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+void LNEditorOutlineViewControllerCrossplatform::treeItemHeldTreeDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
-    KSOutlineViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewController::treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

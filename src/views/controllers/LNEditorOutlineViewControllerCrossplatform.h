@@ -43,18 +43,18 @@ public:
     // ---- the editor model's questions and reports -----------------------------------------------
     std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *model) override;
     std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *model) override;
-    void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *model,
-                                                        const KSTreeItemList &items) override;
+    void modelCreateOutlineFromItems(LNFIleEditorOutlineViewModel *model,
+                                     const KSTreeItemList &items) override;
 
     // ---- the outline model's reports, for both delegate paths -----------------------------------
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
     void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) override;
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
-                                                                    const KSTreeItemPtr &item,
-                                                                    unsigned event) override;
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
-    void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
+    void modelDidUpdateSilently(KSOutlineViewModel *model) override;
+    void modelWillUpdateSilently(KSOutlineViewModel *model,
+                                 const KSTreeItemPtr &item,
+                                 unsigned event) override;
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
+    void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
@@ -62,18 +62,18 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
 protected:
     KSOutlineViewModel *modelClass() override;

@@ -35,7 +35,7 @@ class LNEditorOutlineViewControllerCrossplatformDelegate : public KSOutlineViewC
 {
 public:
     // Rows were extracted (copies with new IDs): a new outline is to be made of them and opened.
-    virtual void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(
+    virtual void editorCreateOutlineFromItems(
         LNEditorOutlineViewControllerCrossplatform *controller, const KSTreeItemList &items) = 0;
     // Optional. Whether checked, or unchecked, rows are hidden; no answer means they are not.
     virtual std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *controller)
@@ -54,16 +54,16 @@ class LNEditorOutlineViewControllerDelegate : public LNEditorOutlineViewControll
 {
 public:
     // The selection changed: the toolbar's controls are to show the selected rows' state.
-    virtual void editorOutlineViewControllerNeedUpdateToolBar() = 0;
+    virtual void editorNeedsToolBarUpdate() = 0;
 };
 
 // The document's display settings, as the pane keeps them.
 class LNEditorOutlineViewControllerDataSource : public KSOutlineViewControllerDataSource
 {
 public:
-    virtual bool editorOutlineViewControllerNeedShowCheckBoxes() = 0;
+    virtual bool editorShowsCheckBoxes() = 0;
     // The row font size; 0 is allowed (the outline measures with 14 then).
     virtual qint32 editorOutlineViewControllerFontSize() = 0;
-    virtual bool editorOutlineViewControllerAdjustHeightToFitText() = 0;
-    virtual bool editorOutlineViewController_showNotesOnlyForSelectedRow() = 0;
+    virtual bool editorRowHeightFitsText() = 0;
+    virtual bool editorShowsNotesOfSelectedRowOnly() = 0;
 };

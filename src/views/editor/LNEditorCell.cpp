@@ -130,7 +130,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     m_folderButton->setFocusPolicy(Qt::NoFocus);
     m_checkBoxButton->setFocusPolicy(Qt::NoFocus);
     m_checkBoxButton->setImageName(QStringLiteral("box"));
-    m_folderSize = folderIconSizeWithOpenCloseFolderNoGroup(FolderImage, FolderClosedImage, NoGroupImage);
+    m_folderSize = folderIconSize(FolderImage, FolderClosedImage, NoGroupImage);
     connect(m_folderButton, &QAbstractButton::clicked, this, &LNEditorCell::folderButtonPressed);
     connect(m_checkBoxButton, &QAbstractButton::clicked, this, &LNEditorCell::checkBoxButtonPressed);
 
@@ -785,10 +785,10 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
 
 // ---- paste into the title -----------------------------------------------------------------------
 
-bool LNEditorCell::textInputViewShouldBreakEditingAfterPaste(QWidget *view)
+bool LNEditorCell::textInputShouldBreakEditingAfterPaste(QWidget *view)
 {
     LNEditorCellDelegate *delegate = editorDelegate();
-    return view == titleView() && delegate && delegate->cellTextFieldShouldBreakEditingAfterPaste(this);
+    return view == titleView() && delegate && delegate->cellShouldBreakEditingAfterPaste(this);
 }
 
 void LNEditorCell::textInputViewWillPaste(QWidget *view)
@@ -805,7 +805,7 @@ void LNEditorCell::textInputViewWillPaste(QWidget *view)
     delegate->cellTextFieldWillPaste(this);
 }
 
-std::optional<bool> LNEditorCell::textInputViewShouldPasteUsingDefaultOperations(QWidget *view)
+std::optional<bool> LNEditorCell::textInputShouldPasteAsUsual(QWidget *view)
 {
     LNEditorCellDelegate *delegate = editorDelegate();
     m_shouldPasteUsingDefault = view == titleView() && delegate && delegate->cellTextFieldShouldPaste(this);

@@ -160,9 +160,9 @@ public:
     bool textViewDoCommand(LNTextView *textView, LNTextViewCommand command) override;
 
     // ---- paste into the title -------------------------------------------------------------------
-    bool textInputViewShouldBreakEditingAfterPaste(QWidget *view) override;
+    bool textInputShouldBreakEditingAfterPaste(QWidget *view) override;
     void textInputViewWillPaste(QWidget *view) override;
-    std::optional<bool> textInputViewShouldPasteUsingDefaultOperations(QWidget *view) override;
+    std::optional<bool> textInputShouldPasteAsUsual(QWidget *view) override;
     void textInputCustomPaste(QWidget *view) override;
     void textInputViewDidPaste(QWidget *view) override;
 

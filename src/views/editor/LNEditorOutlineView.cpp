@@ -134,8 +134,8 @@ void LNEditorOutlineView::updateEditorViewSettings()
     if (!source)
         return;
     const qint32 fontSize = source->editorOutlineViewFontSize();
-    const bool adjust = source->editorOutlineViewAdjustCellHeightToFitText();
-    const bool notesOnlyForSelected = source->editorOutlineView_showNotesOnlyForSelectedRow();
+    const bool adjust = source->rowHeightFitsText();
+    const bool notesOnlyForSelected = source->showsNotesOfSelectedRowOnly();
     // Settings asked again as they were change no row.
     if (m_settingsMeasurer == m_measurer && fontSize == m_fontSize && adjust == m_adjustCellHeightToFitText
         && notesOnlyForSelected == m_showNotesOnlyForSelected)
@@ -619,10 +619,10 @@ bool LNEditorOutlineView::cellTextFieldShouldPaste(LNEditorCell *cell)
     return !delegate || delegate->outlineViewShouldPasteTextToItemAtIndex(this, indexOfCell(cell));
 }
 
-bool LNEditorOutlineView::cellTextFieldShouldBreakEditingAfterPaste(LNEditorCell *cell)
+bool LNEditorOutlineView::cellShouldBreakEditingAfterPaste(LNEditorCell *cell)
 {
     KSOutlineViewDelegate *delegate = this->delegate();
-    const bool shouldBreak = delegate && delegate->outlineViewShouldBreakEditingAfterPasteToItemAt(this, indexOfCell(cell));
+    const bool shouldBreak = delegate && delegate->outlineShouldBreakEditingAfterPaste(this, indexOfCell(cell));
     setShouldBreakEditingAfterPaste(shouldBreak);
     return shouldBreak;
 }
@@ -698,7 +698,7 @@ void LNEditorOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned e
     }
 }
 
-KSIndexPath LNEditorOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
+KSIndexPath LNEditorOutlineView::adjacentRowPath(bool forward)
 {
     LNEditorOutlineViewDataSource *source = editorDataSource();
     const int selected = tableView()->selectedRow();

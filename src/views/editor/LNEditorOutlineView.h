@@ -105,7 +105,7 @@ public:
     void willCollapseAllItems() override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     // The row of the next (or previous) search result, wrapping around.
-    KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward) override;
+    KSIndexPath adjacentRowPath(bool forward) override;
 
     // ---- LNEditorCellDelegate and LNEditorCellDataSource ----------------------------------------
     bool editorCellExpandCollapse(LNEditorCell *cell) override;
@@ -115,7 +115,7 @@ public:
     void editorCellDidEndEditingNotes(LNEditorCell *cell) override;
     void cellTextFieldWillPaste(LNEditorCell *cell) override;
     bool cellTextFieldShouldPaste(LNEditorCell *cell) override;
-    bool cellTextFieldShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
+    bool cellShouldBreakEditingAfterPaste(LNEditorCell *cell) override;
     KSTreeItemPtr itemForCell(LNEditorCell *cell) override;
     // Backspace in an empty row below another: the row goes (on the next turn, outside the key
     // handling of its own title) and the title above is edited at its end, as text joins in a

@@ -11,8 +11,8 @@ public:
     // The document's row font size; 0 is allowed (the outline measures with 14 then).
     virtual qint32 editorOutlineViewFontSize() = 0;
     virtual bool editorOutlineViewNeedShowCheckBoxes() = 0;
-    virtual bool editorOutlineViewAdjustCellHeightToFitText() = 0;
-    virtual bool editorOutlineView_showNotesOnlyForSelectedRow() = 0;
+    virtual bool rowHeightFitsText() = 0;
+    virtual bool showsNotesOfSelectedRowOnly() = 0;
     // The row of a search result number; KSNotFound when out of range.
     virtual qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) = 0;
     // The search result number of a row; KSNotFound when the row is no result.

@@ -284,7 +284,7 @@ bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QSt
         return false;
     KSENContentFormatter formatter;
     formatter.setShowCheckboxes(doc->showCheckBox());
-    const QString markup = formatter.formatNumerationShouldAddBlockForEvernote(
+    const QString markup = formatter.listMarkup(
         doc->context(), KSNumerationStyle(doc->numerationStyle()),
         [&doc](const DMDocumentInnerObject &row) { return shouldAddRowToHtml(*doc, row); }, false);
     // UTF-16 with a byte-order mark, which a browser reads before anything else; the page says

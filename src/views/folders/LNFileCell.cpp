@@ -393,7 +393,7 @@ void LNFileCell::applyColors(KSDesignStyle style)
     titleView()->viewport()->update();
 }
 
-std::optional<QString> LNFileCell::designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
+std::optional<QString> LNFileCell::buttonImageName(KSDesignSupportedButton *,
                                                                                             const QString &name,
                                                                                             KSDesignStyle)
 {
@@ -490,17 +490,17 @@ qsizetype LNFileCell::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
     return 7;
 }
 
-QColor LNFileCell::colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+QColor LNFileCell::segmentColor(KSColorSegmentControl *, qsizetype index)
 {
     return ColorPlus::ksColorForIntegerColor(index + 1);
 }
 
-QColor LNFileCell::colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+QColor LNFileCell::segmentBorderColor(KSColorSegmentControl *, qsizetype index)
 {
     return ColorPlus::ksBorderColorForIntegerColor(index + 1);
 }
 
-void LNFileCell::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+void LNFileCell::segmentSelected(KSColorSegmentControl *, qsizetype index)
 {
     const qint64 mark = index == KSNotFound ? 0 : qint64(index) + 1;
     if (m_delegate)

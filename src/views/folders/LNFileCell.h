@@ -107,12 +107,12 @@ public:
     QWidget *colorControlView();
 
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
-    QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
-    QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
-    void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
+    QColor segmentColor(KSColorSegmentControl *control, qsizetype index) override;
+    QColor segmentBorderColor(KSColorSegmentControl *control, qsizetype index) override;
+    void segmentSelected(KSColorSegmentControl *control, qsizetype index) override;
 
     // Icons of a selected row are already white in both styles.
-    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *button,
+    std::optional<QString> buttonImageName(KSDesignSupportedButton *button,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override;
 

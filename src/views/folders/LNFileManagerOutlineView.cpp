@@ -140,7 +140,7 @@ void LNFileManagerOutlineView::setTableViewBackgroundColor(const QColor &color)
 void LNFileManagerOutlineView::reloadData()
 {
     LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
-    m_showModificationDate = delegate && delegate->fileManagerOutlineViewShouldShowModificationDate();
+    m_showModificationDate = delegate && delegate->showsModificationDate();
     KSNSOutlineView::reloadData();
 }
 
@@ -180,7 +180,7 @@ void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCe
 void LNFileManagerOutlineView::deleteAction()
 {
     if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerOutlineViewShouldDeleteSelectedItems();
+        delegate->deleteSelectedDocuments();
 }
 
 // ---- title editing -------------------------------------------------------------------------------
@@ -305,13 +305,13 @@ void LNFileManagerOutlineView::fileCellShareUsingService(LNFileCell *cell, KSSha
     LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
     const auto document = std::dynamic_pointer_cast<DMDocument>(cellItem(cell));
     if (delegate && document)
-        delegate->fileManagerOutlineViewShareDocumentWithIDUsingService(this, document->ID(), service);
+        delegate->shareDocument(this, document->ID(), service);
 }
 
 void LNFileManagerOutlineView::fileCellDuplicate(LNFileCell *cell)
 {
     if (LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerOutlineViewDuplicateItemWithID(cell->ID());
+        delegate->duplicateDocument(cell->ID());
 }
 
 void LNFileManagerOutlineView::fileCellAddNewItemGroup(LNFileCell *, bool group)
@@ -325,11 +325,11 @@ void LNFileManagerOutlineView::fileCellAddNewItemGroup(LNFileCell *, bool group)
 void LNFileManagerOutlineView::showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell)
 {
     setFileEditingCell(cell);
-    showPasswordControlWithTypeForDocumentWithID(type, cell->ID());
+    showPasswordControl(type, cell->ID());
 }
 
-void LNFileManagerOutlineView::showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type,
-                                                                            const QString &id)
+void LNFileManagerOutlineView::showPasswordControl(LNPasswordControlType type,
+                                                   const QString &id)
 {
     const std::shared_ptr<DMDocumentInfo> document = itemWithID(id);
     if (!document || document->isGroup())
@@ -370,7 +370,7 @@ void LNFileManagerOutlineView::didEndSheet()
 
 // ---- the dragged-files store ---------------------------------------------------------------------
 
-QStringList LNFileManagerOutlineView::filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(
+QStringList LNFileManagerOutlineView::topLevelItemIds(
     LNFilesPasteboardStorage *, const std::optional<QStringList> &ids)
 {
     if (!ids)

@@ -116,14 +116,14 @@ public:
     void showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell);
     // The sheet of the type for the document, window-modal over the tree's window; a sheet still
     // open is cancelled first. An ID that names no document opens nothing.
-    void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);
+    void showPasswordControl(LNPasswordControlType type, const QString &id);
     // A new PIN leaves the document unlocked for this run; "" removes the PIN.
     void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) override;
     void didEndSheet();
 
     // ---- LNFilesPasteboardStorageDataSource ------------------------------------------------------
-    QStringList filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(LNFilesPasteboardStorage *storage,
-                                                                      const std::optional<QStringList> &ids) override;
+    QStringList topLevelItemIds(LNFilesPasteboardStorage *storage,
+                                const std::optional<QStringList> &ids) override;
     KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *storage, const QString &id) override;
 
 protected:

@@ -11,14 +11,14 @@ class LNFileManagerOutlineViewDelegate : public KSOutlineViewDelegate
 {
 public:
     // Asks for confirmation and deletes the selected rows.
-    virtual void fileManagerOutlineViewShouldDeleteSelectedItems() = 0;
-    virtual void fileManagerOutlineViewDuplicateItemWithID(const QString &id) = 0;
+    virtual void deleteSelectedDocuments() = 0;
+    virtual void duplicateDocument(const QString &id) = 0;
     // A new folder (group true) or document.
     virtual void fileManagerOutlineViewAddNewItemGroup(bool group) = 0;
-    virtual void fileManagerOutlineViewSendByeMailDocumentWithID(LNFileManagerOutlineView *view, const QString &id) = 0;
+    virtual void sendDocumentByEmail(LNFileManagerOutlineView *view, const QString &id) = 0;
     // The service is valid for the call only.
-    virtual void fileManagerOutlineViewShareDocumentWithIDUsingService(LNFileManagerOutlineView *view,
-                                                                       const QString &id,
-                                                                       KSSharingService *service) = 0;
-    virtual bool fileManagerOutlineViewShouldShowModificationDate() = 0;
+    virtual void shareDocument(LNFileManagerOutlineView *view,
+                               const QString &id,
+                               KSSharingService *service) = 0;
+    virtual bool showsModificationDate() = 0;
 };

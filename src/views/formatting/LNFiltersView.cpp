@@ -39,7 +39,7 @@ void LNFiltersView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
     const bool hideUnchecked = index == LNFilterStateChecked;
     setHideCheckHideUnchecked(hideChecked, hideUnchecked);
     if (m_delegate)
-        m_delegate->filtersViewChangedHideCheckedHideUnchecked(hideChecked, hideUnchecked);
+        m_delegate->filtersChanged(hideChecked, hideUnchecked);
 }
 
 QSize LNFiltersView::sizeHint() const

@@ -9,7 +9,7 @@ class LNFiltersViewDelegate
 public:
     virtual ~LNFiltersViewDelegate() = default;
     // The user chose a filter, given as the document's two hide flags; the view already shows it.
-    virtual void filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked) = 0;
+    virtual void filtersChanged(bool hideChecked, bool hideUnchecked) = 0;
 };
 
 class LNFiltersView : public KSComboboxViewDesignSupported

@@ -128,7 +128,7 @@ void LNFontStyleViewController::fontStyleBtnPressed(KSDesignSupportedButton *but
         showFontStyle();
         setColorIndex(KSNotFound);
         if (m_delegate)
-            m_delegate->fontStyleViewControllerUndoAllFontStyleAndColor();
+            m_delegate->resetFontStyleAndColor();
         return;
     }
     // What the popover shows is kept as its own state too, so that fontStyle() answers it.
@@ -148,22 +148,22 @@ qsizetype LNFontStyleViewController::numberOfSegmentsForSegmentControl(KSColorSe
     return colorCount;
 }
 
-QColor LNFontStyleViewController::colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+QColor LNFontStyleViewController::segmentColor(KSColorSegmentControl *, qsizetype index)
 {
     return ColorPlus::ksFontColorColorForIntegerColor(index + 1);
 }
 
-QColor LNFontStyleViewController::colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype)
+QColor LNFontStyleViewController::segmentBorderColor(KSColorSegmentControl *, qsizetype)
 {
     return ColorPlus::colorWithHEX(colorBorder);
 }
 
-void LNFontStyleViewController::colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index)
+void LNFontStyleViewController::segmentSelected(KSColorSegmentControl *, qsizetype index)
 {
     const qint64 color = index == KSNotFound ? qint64(KSNotFound) : qint64(index) + 1;
     m_colorIndex = index == KSNotFound ? -1 : index;
     if (m_delegate)
-        m_delegate->fontStyleViewControllerDidChangeFontColor(color);
+        m_delegate->fontColorDidChange(color);
 }
 
 void LNFontStyleViewController::applyDesignStyle(KSDesignStyle style)

@@ -25,9 +25,9 @@ public:
     virtual void fontStyleViewControllerUndoFontStyle(LNFontStyleMask style) = 0;
     // A colour circle was chosen: its text colour (1 to 6); KSNotFound when the chosen circle
     // was clicked again, which leaves no circle chosen.
-    virtual void fontStyleViewControllerDidChangeFontColor(qint64 color) = 0;
+    virtual void fontColorDidChange(qint64 color) = 0;
     // The clear button: style and colour are to be cleared together.
-    virtual void fontStyleViewControllerUndoAllFontStyleAndColor() = 0;
+    virtual void resetFontStyleAndColor() = 0;
 };
 
 class LNFontStyleViewController : public KSViewController,
@@ -71,9 +71,9 @@ public:
     void fontStyleBtnPressed(KSDesignSupportedButton *button);
 
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
-    QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
-    QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
-    void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override;
+    QColor segmentColor(KSColorSegmentControl *control, qsizetype index) override;
+    QColor segmentBorderColor(KSColorSegmentControl *control, qsizetype index) override;
+    void segmentSelected(KSColorSegmentControl *control, qsizetype index) override;
 
     void applyDesignStyle(KSDesignStyle style) override;
 

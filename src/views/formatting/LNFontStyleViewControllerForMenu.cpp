@@ -34,7 +34,7 @@ void LNFontStyleViewControllerForMenu::applyDesignStyle(KSDesignStyle style)
     contentView()->setAutoFillBackground(false);  // the menu's own background shows through
 }
 
-std::optional<QString> LNFontStyleViewControllerForMenu::designSupportedButtonImageNameForSourceNameDesignStyle(
+std::optional<QString> LNFontStyleViewControllerForMenu::buttonImageName(
     KSDesignSupportedButton *, const QString &name, KSDesignStyle style)
 {
     return designStyleImageName(name, style);

@@ -17,7 +17,7 @@ public:
     QWidgetAction *makeMenuAction(QObject *parent);
 
     void applyDesignStyle(KSDesignStyle style) override;
-    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *button,
+    std::optional<QString> buttonImageName(KSDesignSupportedButton *button,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override;
 

@@ -198,7 +198,7 @@ void KSExportManager::importDocsFromOtherVersionsWithWindow(QWidget *window)
 
 void KSExportManager::offerImport(QWidget *window, const KSExportAppStructure &app)
 {
-    AlertBlocks::showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showTitledAlert(
         window, exportViewTitle(), translated("Would you like to import your existing data?"), QString(),
         AlertBlocks::AlertStyle::Informational, QString(), {translated("No"), translated("Import")},
         [this, alive = std::weak_ptr(m_alive), app](int button) {
@@ -237,8 +237,8 @@ bool KSExportManager::importDocsFromOtherVersion(const QUrl &url)
         if (files) {
             if (writeDocumentFile(document.title, document.message))
                 ++count;
-        } else if (store().importDocWithTitleFromXMLToGroupWithIDAtIndex(document.title, document.message, QString(),
-                                                                         0)) {
+        } else if (store().importDocumentText(document.title, document.message, QString(),
+                                              0)) {
             ++count;
         }
     }

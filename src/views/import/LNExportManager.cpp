@@ -106,8 +106,8 @@ void LNExportManager::exportUsingExportStructure(const LNExportStructure &struct
     }
     const QString extension = QFileInfo(structure.filePath).suffix();
     if (extension == u"opml"_s) {
-        if (!addOPMLDocumentToPathUsingFileDeleteSource(structure.path, structure.filePath,
-                                                        structure.deleteAfterImport))
+        if (!addOPMLDocument(structure.path, structure.filePath,
+                             structure.deleteAfterImport))
             KSLog::log(u"WARNING::Failed to import opml file"_s);
     } else if (extension == u"lnd"_s) {
         KSError refusal;
@@ -144,7 +144,7 @@ std::optional<QString> LNExportManager::encodeStringAtPath(const QString &path)
     return decoded->text;
 }
 
-bool LNExportManager::addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath,
+bool LNExportManager::addOPMLDocument(const KSIndexPath &indexPath,
                                                                    const QString &filePath, bool deleteSource)
 {
     KSError refusal;
@@ -200,7 +200,7 @@ void LNExportManager::showImportErrors()
     const QStringList errors = std::exchange(m_importErrorsToShow, {});
     if (errors.isEmpty())
         return;
-    AlertBlocks::showSheetModalForWindowMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    AlertBlocks::showAlert(
         QApplication::activeWindow(),
         errors.size() == 1 ? QCoreApplication::translate("LNOSXExportManager", "The file could not be imported.")
                            : QCoreApplication::translate("LNOSXExportManager", "Some files could not be imported."),

@@ -61,8 +61,8 @@ public:
     bool hasBeenDocumentManagerLoaded() const;
     // A new document at the index path with the defaults for new documents, filled from the
     // file's text in the background. False only when no document could be made.
-    bool addOPMLDocumentToPathUsingFileDeleteSource(const KSIndexPath &indexPath, const QString &filePath,
-                                                    bool deleteSource);
+    bool addOPMLDocument(const KSIndexPath &indexPath, const QString &filePath,
+                         bool deleteSource);
     // The file's text, decoded by its byte-order mark or else the first encoding that reads it.
     // Reads the file (under KSOutsideFile's rules): not for the main thread.
     static std::optional<QString> encodeStringAtPath(const QString &path);

@@ -27,5 +27,5 @@ void LNWatchAppProxyController::documentIDDidChangeFormTo(const QString &oldID, 
 void LNWatchAppProxyController::documentWithIDDidChangeValueForKey(const QString &documentID, const QString &key)
 {
     if (m_delegate)
-        m_delegate->watchAppProxyDocumentDidChangeValueForKey(documentID, key);
+        m_delegate->documentValueDidChange(documentID, key);
 }

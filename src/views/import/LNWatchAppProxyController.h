@@ -13,7 +13,7 @@ public:
     virtual void watchAppProxyManagerDidFinishLoading() {}
     virtual void watchAppProxyManagerDidUpdate() {}
     virtual void watchAppProxyDocumentIDDidChange(const QString & /*oldID*/, const QString & /*newID*/) {}
-    virtual void watchAppProxyDocumentDidChangeValueForKey(const QString & /*documentID*/, const QString & /*key*/) {}
+    virtual void documentValueDidChange(const QString & /*documentID*/, const QString & /*key*/) {}
 };
 
 class LNWatchAppProxyController

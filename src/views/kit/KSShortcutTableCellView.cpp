@@ -132,7 +132,7 @@ void KSShortcutTableCellView::recordKey(QKeyCombination key)
         return;  // a modifier alone, or a key without a code, which cannot be stored
     showKeyCombo(combo);
     if (m_delegate)
-        m_delegate->shortcutTableCellViewKeyComboDidChangeTo(this, combo);
+        m_delegate->keyComboDidChange(this, combo);
 }
 
 // Keys never reach the recorder, so the only change it reports itself is a clear.
@@ -142,7 +142,7 @@ void KSShortcutTableCellView::recorderDidChange(const QKeySequence &sequence)
         return;
     m_shownCombo = KSKeyCombo::none();
     if (m_delegate)
-        m_delegate->shortcutTableCellViewKeyComboDidChangeTo(this, KSKeyCombo::none());
+        m_delegate->keyComboDidChange(this, KSKeyCombo::none());
 }
 
 void KSShortcutTableCellView::paintEvent(QPaintEvent *event)

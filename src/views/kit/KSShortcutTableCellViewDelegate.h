@@ -9,5 +9,5 @@ class KSShortcutTableCellViewDelegate
 {
 public:
     virtual ~KSShortcutTableCellViewDelegate() = default;
-    virtual void shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell, KSKeyCombo combo) = 0;
+    virtual void keyComboDidChange(KSShortcutTableCellView *cell, KSKeyCombo combo) = 0;
 };

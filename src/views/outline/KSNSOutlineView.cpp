@@ -631,7 +631,7 @@ qsizetype KSNSOutlineView::countOfSelectedRows() const
     return count;
 }
 
-KSIndexPath KSNSOutlineView::indexPathForPotentialSelectionCellWithIncrement(bool forward)
+KSIndexPath KSNSOutlineView::adjacentRowPath(bool forward)
 {
     const qsizetype count = m_dataSource ? m_dataSource->outlineViewTotalItemsCount(this) : 0;
     if (count <= 0)
@@ -649,15 +649,15 @@ KSIndexPath KSNSOutlineView::indexPathForPotentialSelectionCellWithIncrement(boo
 
 KSIndexPath KSNSOutlineView::indexPathForNextPotentialSelectionCell()
 {
-    return indexPathForPotentialSelectionCellWithIncrement(true);
+    return adjacentRowPath(true);
 }
 
-KSIndexPath KSNSOutlineView::indexPathForPreviousPotentialSelectionCell()
+KSIndexPath KSNSOutlineView::previousRowPath()
 {
-    return indexPathForPotentialSelectionCellWithIncrement(false);
+    return adjacentRowPath(false);
 }
 
-void KSNSOutlineView::moveSelectionToNextPotentialSelectionCell()
+void KSNSOutlineView::selectNextRow()
 {
     const KSIndexPath path = indexPathForNextPotentialSelectionCell();
     if (path.isEmpty())
@@ -666,9 +666,9 @@ void KSNSOutlineView::moveSelectionToNextPotentialSelectionCell()
     scrollRowToVisible(path.row());
 }
 
-void KSNSOutlineView::moveSelectionToPreviousPotentialSelectionCell()
+void KSNSOutlineView::selectPreviousRow()
 {
-    const KSIndexPath path = indexPathForPreviousPotentialSelectionCell();
+    const KSIndexPath path = previousRowPath();
     if (path.isEmpty())
         return;
     selectRowAtIndexPath(path);
@@ -848,7 +848,7 @@ bool KSNSOutlineView::tableView_isUnlockedForDisplaying(KSNSTableView *)
     return !m_dataSource || m_dataSource->outlineView_IsUnlockedForDisplaying(this);
 }
 
-void KSNSOutlineView::tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *, int row, const QMouseEvent *event)
+void KSNSOutlineView::showContextMenuForRow(KSNSTableView *, int row, const QMouseEvent *event)
 {
     if (KSNSTableCellView *cell = laidOutCellForRow(row))
         _showContextMenuForCellAtRowWithEvent(cell, row, event);
@@ -995,7 +995,7 @@ void KSNSOutlineView::treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsig
     }
 }
 
-void KSNSOutlineView::outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &, unsigned)
+void KSNSOutlineView::willUpdateSilently(const KSTreeItemPtr &, unsigned)
 {
     prepareForReloadData();
 }
@@ -1181,7 +1181,7 @@ KSOutlineDrop::Target KSNSOutlineView::dropTargetAtPoint(const QPoint &viewportP
         // The root has no row: its children are the table's top level.
         if (parent && isFound(m_dataSource->outlineViewIndexOfItemByID(parent->ID())))
             row.parentID = parent->ID();
-        row.indexInParent = qMax<qsizetype>(0, m_dataSource->outlineViewIndexOfBetweenChildrenItemByID(this, row.id));
+        row.indexInParent = qMax<qsizetype>(0, m_dataSource->indexAmongSiblings(this, row.id));
         row.isExpandedGroupWithChildren =
             isItemExpandedInTable(row.id) && m_dataSource->outlineViewNumberOfChildrenOfItemByID(this, row.id) > 0;
     }

@@ -154,11 +154,11 @@ public:
     QList<qsizetype> currentSelectedRowsArray() const override;
     qsizetype countOfSelectedRows() const override;
     // The row after (or before) the selected one, wrapping around; none with nothing selected.
-    virtual KSIndexPath indexPathForPotentialSelectionCellWithIncrement(bool forward);
+    virtual KSIndexPath adjacentRowPath(bool forward);
     KSIndexPath indexPathForNextPotentialSelectionCell() override;
-    KSIndexPath indexPathForPreviousPotentialSelectionCell() override;
-    void moveSelectionToNextPotentialSelectionCell() override;
-    void moveSelectionToPreviousPotentialSelectionCell() override;
+    KSIndexPath previousRowPath() override;
+    void selectNextRow() override;
+    void selectPreviousRow() override;
 
     // Selects the row; a new row's title is edited at once (scrolled into view), any other's
     // 0.2 s later.
@@ -192,7 +192,7 @@ public:
                                         const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
                                        const KSTreeItemList &items) override;
-    void outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void willUpdateSilently(const KSTreeItemPtr &item, unsigned event) override;
     // The table's rows are IDs: the row follows its item to the new ID.
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
 
@@ -222,8 +222,8 @@ public:
     // ---- the table's questions (hit tests, cells) -----------------------------------------------
     bool needBreakSelectionByTapInEmptyArea() override { return false; }
     bool tableView_isUnlockedForDisplaying(KSNSTableView *tableView) override;
-    void tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *tableView, int row,
-                                                     const QMouseEvent *event) override;
+    void showContextMenuForRow(KSNSTableView *tableView, int row,
+                               const QMouseEvent *event) override;
     void tableViewShouldSelectAll(KSNSTableView *tableView) override;
     void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
     void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;

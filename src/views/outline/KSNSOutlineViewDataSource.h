@@ -14,7 +14,7 @@ class KSNSOutlineViewDataSource : public KSOutlineViewDataSource
 public:
     virtual qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) = 0;
     // The item's position among its parent's visible children; KSNotFound (or -1) for none.
-    virtual qsizetype outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *view, const QString &id) = 0;
+    virtual qsizetype indexAmongSiblings(KSNSOutlineView *view, const QString &id) = 0;
     // The items of all visible rows, in row order.
     virtual KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *view) = 0;
     virtual KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *view, qsizetype position,

@@ -20,7 +20,7 @@ public:
     virtual void didSelectRowAtIndexPath(const KSIndexPath &indexPath) = 0;
     virtual void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
     virtual bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
-    virtual bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) = 0;
+    virtual bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) = 0;
 
     // Optional.
     // The row is to go (the editor's Backspace in an empty row).

@@ -33,9 +33,9 @@ public:
     virtual QList<qsizetype> currentSelectedRowsArray() const = 0;
     virtual qsizetype countOfSelectedRows() const = 0;
     virtual KSIndexPath indexPathForNextPotentialSelectionCell() = 0;
-    virtual KSIndexPath indexPathForPreviousPotentialSelectionCell() = 0;
-    virtual void moveSelectionToNextPotentialSelectionCell() = 0;
-    virtual void moveSelectionToPreviousPotentialSelectionCell() = 0;
+    virtual KSIndexPath previousRowPath() = 0;
+    virtual void selectNextRow() = 0;
+    virtual void selectPreviousRow() = 0;
 
     // ---- title editing --------------------------------------------------------------------------
     virtual void startCellEditingWithIndexPathNewItem(const KSIndexPath &indexPath, bool newItem) = 0;
@@ -66,7 +66,7 @@ public:
         Q_UNUSED(oldID)
         Q_UNUSED(newID)
     }
-    virtual void outlineViewWillUpdateWithoutNotificationsForItemEvent(const KSTreeItemPtr &item, unsigned event) = 0;
+    virtual void willUpdateSilently(const KSTreeItemPtr &item, unsigned event) = 0;
 
     // ---- operations that do nothing here --------------------------------------------------------
     virtual void scrollToTop() {}

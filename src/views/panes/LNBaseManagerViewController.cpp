@@ -78,16 +78,16 @@ void LNBaseManagerViewController::openDocument(const std::shared_ptr<DMDocument>
 
 // ---- the controller's reports --------------------------------------------------------------------
 
-void LNBaseManagerViewController::fileManagerViewControllerDidSelectDocument(LNFileManagerViewController *,
-                                                                             const std::shared_ptr<DMDocument> &document)
+void LNBaseManagerViewController::fileManagerDidSelectDocument(LNFileManagerViewController *,
+                                                               const std::shared_ptr<DMDocument> &document)
 {
     if (document && !document->isDownloading())
         openDocument(document);
     hideContextMenu();
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidSelectFolder(LNFileManagerViewController *,
-                                                                           const std::shared_ptr<DMFolder> &)
+void LNBaseManagerViewController::fileManagerDidSelectFolder(LNFileManagerViewController *,
+                                                             const std::shared_ptr<DMFolder> &)
 {
     hideContextMenu();
 }
@@ -99,16 +99,16 @@ void LNBaseManagerViewController::fileManagerViewControllerDidRenameItem(LNFileM
         m_delegate->manager_renameCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *,
-                                                                                    const KSTreeItemPtr &item)
+void LNBaseManagerViewController::fileManagerReadOnlyDidChange(LNFileManagerViewController *,
+                                                               const KSTreeItemPtr &item)
 {
     if (m_delegate && concernsOpenDocument(item))
         m_delegate->manager_readOnlyChanged(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerOptionForItemWithKeyDidUpdate(LNFileManagerViewController *,
-                                                                                         const KSTreeItemPtr &item,
-                                                                                         const QString &key)
+void LNBaseManagerViewController::fileManagerItemOptionDidChange(LNFileManagerViewController *,
+                                                                 const KSTreeItemPtr &item,
+                                                                 const QString &key)
 {
     if (m_delegate && concernsOpenDocument(item))
         m_delegate->managerOptionForKeyDidChange(this, key);
@@ -126,14 +126,14 @@ void LNBaseManagerViewController::fileManagerViewControllerDidDeleteItem(LNFileM
         m_delegate->manager_closeCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerProposeToLockDocument(
+void LNBaseManagerViewController::fileManagerProposesToLockDocument(
     LNFileManagerViewController *, const std::shared_ptr<DMDocument> &document)
 {
     if (m_delegate)
         m_delegate->managerProposeToLockDocument(this, document);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidFinishFirstLoading(
+void LNBaseManagerViewController::fileManagerDidFinishFirstLoading(
     LNFileManagerViewController *controller)
 {
     const QString id = DMSettingsForDevice::openedDocumentID();
@@ -149,7 +149,7 @@ void LNBaseManagerViewController::fileManagerViewControllerDidFinishFirstLoading
     const qsizetype row = controller->model()->indexOfItem(document);
     if (row >= 0 && row != KSNotFound)
         controller->view()->selectRowAtIndexPath(KSIndexPath{row});
-    fileManagerViewControllerDidSelectDocument(controller, document);
+    fileManagerDidSelectDocument(controller, document);
 }
 
 void LNBaseManagerViewController::fileManagerViewControllerDidReloadData(LNFileManagerViewController *)
@@ -159,13 +159,13 @@ void LNBaseManagerViewController::fileManagerViewControllerDidReloadData(LNFileM
         m_delegate->manager_closeCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidDeleteAllOutlines(LNFileManagerViewController *)
+void LNBaseManagerViewController::fileManagerDidDeleteAllOutlines(LNFileManagerViewController *)
 {
     if (m_delegate)
         m_delegate->managerDidDeleteAllOutlines(this);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidFinishFirstTitleEditing(
+void LNBaseManagerViewController::fileManagerDidFinishFirstTitleEditing(
     LNFileManagerViewController *, const std::shared_ptr<DMDocument> &)
 {
 }

@@ -50,31 +50,31 @@ public:
 
     // ---- the controller's reports ---------------------------------------------------------------
     // Opens the document unless it is still downloading.
-    void fileManagerViewControllerDidSelectDocument(LNFileManagerViewController *controller,
-                                                    const std::shared_ptr<DMDocument> &document) override;
-    void fileManagerViewControllerDidSelectFolder(LNFileManagerViewController *controller,
-                                                  const std::shared_ptr<DMFolder> &folder) override;
+    void fileManagerDidSelectDocument(LNFileManagerViewController *controller,
+                                      const std::shared_ptr<DMDocument> &document) override;
+    void fileManagerDidSelectFolder(LNFileManagerViewController *controller,
+                                    const std::shared_ptr<DMFolder> &folder) override;
     // The next three reach the window when the item is the open document or holds it.
     void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
                                                 const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *controller,
-                                                           const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerOptionForItemWithKeyDidUpdate(LNFileManagerViewController *controller,
-                                                                const KSTreeItemPtr &item,
-                                                                const QString &key) override;
+    void fileManagerReadOnlyDidChange(LNFileManagerViewController *controller,
+                                      const KSTreeItemPtr &item) override;
+    void fileManagerItemOptionDidChange(LNFileManagerViewController *controller,
+                                        const KSTreeItemPtr &item,
+                                        const QString &key) override;
     // Closes the open document when the item is it or holds it.
     void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
                                                 const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerProposeToLockDocument(LNFileManagerViewController *controller,
-                                                        const std::shared_ptr<DMDocument> &document) override;
+    void fileManagerProposesToLockDocument(LNFileManagerViewController *controller,
+                                           const std::shared_ptr<DMDocument> &document) override;
     // Selects and opens the document that was open at the last quit; a folder's ID is only
     // selected.
-    void fileManagerViewControllerDidFinishFirstLoading(LNFileManagerViewController *controller) override;
+    void fileManagerDidFinishFirstLoading(LNFileManagerViewController *controller) override;
     // Closes the open document when the list no longer has it.
     void fileManagerViewControllerDidReloadData(LNFileManagerViewController *controller) override;
-    void fileManagerViewControllerDidDeleteAllOutlines(LNFileManagerViewController *controller) override;
-    void fileManagerViewControllerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
-                                                             const std::shared_ptr<DMDocument> &document) override;
+    void fileManagerDidDeleteAllOutlines(LNFileManagerViewController *controller) override;
+    void fileManagerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
+                                               const std::shared_ptr<DMDocument> &document) override;
 
 protected:
     // The document open in the editor, as the window answers.

@@ -160,7 +160,7 @@ void LNEditorViewController::setDocument(const std::shared_ptr<DMDocument> &newD
     DMSettingsForDevice::setOpenedDocumentID(newDocument ? newDocument->ID() : QString());
     updateTitle();
     if (m_tbDelegate)
-        m_tbDelegate->editorViewControllerWasSettingNewDocument(newDocument);
+        m_tbDelegate->editorPaneDocumentDidChange(newDocument);
 }
 
 void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &shown)
@@ -295,7 +295,7 @@ void LNEditorViewController::setIgnoreEvents(bool ignore)
         m_restoreEventsTimer.stop();
 }
 
-bool LNEditorViewController::insertCharacterToPasswordControlWithEvent(QKeyEvent *event)
+bool LNEditorViewController::typeIntoPasswordControl(QKeyEvent *event)
 {
     return m_passwordView && event && m_passwordView->insertEvent(event);
 }
@@ -350,13 +350,13 @@ void LNEditorViewController::searchViewSearchStringChanged(LNSearchView *searchV
 
 bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
 {
-    editorOutlineView()->moveSelectionToNextPotentialSelectionCell();
+    editorOutlineView()->selectNextRow();
     return true;
 }
 
 bool LNEditorViewController::searchViewShouldMoveBack(LNSearchView *)
 {
-    editorOutlineView()->moveSelectionToPreviousPotentialSelectionCell();
+    editorOutlineView()->selectPreviousRow();
     return true;
 }
 
@@ -426,7 +426,7 @@ void LNEditorViewController::openHideManager()
         paneDelegate->editorViewController_showHideManager(this);
 }
 
-void LNEditorViewController::updateShowHideManagerButtonForManagerState(bool managerShown)
+void LNEditorViewController::updateManagerButton(bool managerShown)
 {
     m_arrowButton->setImageName(managerShown ? QStringLiteral("back") : QStringLiteral("back1"));
 }
@@ -458,7 +458,7 @@ bool LNEditorViewController::canForward() const
     return m_backForwardManager.canForward();
 }
 
-void LNEditorViewController::updateBackForwardManagerAfterPotentialDeletion()
+void LNEditorViewController::pruneBackForwardHistory()
 {
     m_backForwardManager.updateAfterPotentialDeletion();
 }
@@ -466,7 +466,7 @@ void LNEditorViewController::updateBackForwardManagerAfterPotentialDeletion()
 void LNEditorViewController::openDocumentWithID(const QString &id)
 {
     if (LNEditorViewControllerDataSource *source = dataSource())
-        source->editorViewControllerProposeToOpenDocumentByID(this, id);
+        source->editorPaneProposesToOpenDocument(this, id);
 }
 
 void LNEditorViewController::backForwardManagerSwitchToElementWithID(LNBackForwardManager *, const QString &id)
@@ -474,7 +474,7 @@ void LNEditorViewController::backForwardManagerSwitchToElementWithID(LNBackForwa
     openDocumentWithID(id);
 }
 
-bool LNEditorViewController::backForwardManagerDoesElementWithIDExist(LNBackForwardManager *, const QString &id)
+bool LNEditorViewController::historyElementExists(LNBackForwardManager *, const QString &id)
 {
     return m_tbDelegate && m_tbDelegate->editorViewControllerHasDocumentWithID(this, id);
 }
@@ -521,7 +521,7 @@ void LNEditorViewController::saveFileWithUrlSaveType(const QUrl &url, LNSaveType
     }
     // The copy of the document file takes the file as the store wrote it last.
     if (type == LNSaveTypeDocument && delegate())
-        delegate()->editorViewControllerWillCopyDocumentFile(this, shown);
+        delegate()->editorPaneWillCopyDocumentFile(this, shown);
     LNFIleEditorOutlineViewModelExport::saveFileWithUrlSaveType(*editorModel(), url, type, m_scheduler,
                                                                 std::move(done));
 }
@@ -636,7 +636,7 @@ void LNEditorViewController::applyDesignStyle(KSDesignStyle style)
 
 // ---- the outline controller's data source -------------------------------------------------------
 
-bool LNEditorViewController::editorOutlineViewControllerNeedShowCheckBoxes()
+bool LNEditorViewController::editorShowsCheckBoxes()
 {
     const std::shared_ptr<DMDocument> open = document();
     return open && open->showCheckBox();
@@ -648,13 +648,13 @@ qint32 LNEditorViewController::editorOutlineViewControllerFontSize()
     return open ? qint32(open->fontSize()) : 0;
 }
 
-bool LNEditorViewController::editorOutlineViewControllerAdjustHeightToFitText()
+bool LNEditorViewController::editorRowHeightFitsText()
 {
     const std::shared_ptr<DMDocument> open = document();
     return open && open->resizableLineForTextSize();
 }
 
-bool LNEditorViewController::editorOutlineViewController_showNotesOnlyForSelectedRow()
+bool LNEditorViewController::editorShowsNotesOfSelectedRowOnly()
 {
     const std::shared_ptr<DMDocument> open = document();
     return open && open->showNotesOnlyForSelectedRow();
@@ -667,11 +667,11 @@ bool LNEditorViewController::outlineViewControlerIsLocked(KSOutlineViewControlle
 
 // ---- the outline controller's delegate ----------------------------------------------------------
 
-void LNEditorViewController::fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(
+void LNEditorViewController::editorCreateOutlineFromItems(
     LNEditorOutlineViewControllerCrossplatform *, const KSTreeItemList &items)
 {
     if (LNEditorViewControllerDelegate *paneDelegate = delegate())
-        paneDelegate->editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(this, items);
+        paneDelegate->editorPaneCreateOutlineFromItems(this, items);
 }
 
 std::optional<bool> LNEditorViewController::fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *)
@@ -686,10 +686,10 @@ std::optional<bool> LNEditorViewController::fileEditorShouldHideUnchecked(LNEdit
     return open && open->hideUncheckedElements();
 }
 
-void LNEditorViewController::editorOutlineViewControllerNeedUpdateToolBar()
+void LNEditorViewController::editorNeedsToolBarUpdate()
 {
     if (m_tbDelegate)
-        m_tbDelegate->editorOutlineViewControllerNeedUpdateToolBar();
+        m_tbDelegate->editorNeedsToolBarUpdate();
 }
 
 // ---- layout -------------------------------------------------------------------------------------

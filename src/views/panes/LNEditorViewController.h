@@ -103,7 +103,7 @@ public:
     // Setting it also clears it again after kIgnoreEventsInterval.
     void setIgnoreEvents(bool ignore);
     // Offers a key to the overlay; answers whether it took it (never without an overlay).
-    bool insertCharacterToPasswordControlWithEvent(QKeyEvent *event);
+    bool typeIntoPasswordControl(QKeyEvent *event);
 
     // ---- search ---------------------------------------------------------------------------------
     // While the search bar shows, or while the outline searches.
@@ -132,7 +132,7 @@ public:
     void setShowHideOutlineManagerToolTip(const QString &text);
     void openHideManager();
     // "back" while the manager pane shows, "back1" while it is hidden.
-    void updateShowHideManagerButtonForManagerState(bool managerShown);
+    void updateManagerButton(bool managerShown);
     void setNewsButtonVisible(bool visible);
 
     // ---- history of opened documents ------------------------------------------------------------
@@ -140,11 +140,11 @@ public:
     void forward() override;
     bool canBack() const override;
     bool canForward() const override;
-    void updateBackForwardManagerAfterPotentialDeletion();
+    void pruneBackForwardHistory();
     // Asks the data source to open the document.
     void openDocumentWithID(const QString &id);
     void backForwardManagerSwitchToElementWithID(LNBackForwardManager *manager, const QString &id) override;
-    bool backForwardManagerDoesElementWithIDExist(LNBackForwardManager *manager, const QString &id) override;
+    bool historyElementExists(LNBackForwardManager *manager, const QString &id) override;
 
     // ---- export and print -----------------------------------------------------------------------
     // Only LNSaveTypeUserSelected acts: the save panel opens.
@@ -182,19 +182,19 @@ public:
     void applyDesignStyle(KSDesignStyle style) override;
 
     // ---- the outline controller's data source ---------------------------------------------------
-    bool editorOutlineViewControllerNeedShowCheckBoxes() override;
+    bool editorShowsCheckBoxes() override;
     qint32 editorOutlineViewControllerFontSize() override;
-    bool editorOutlineViewControllerAdjustHeightToFitText() override;
-    bool editorOutlineViewController_showNotesOnlyForSelectedRow() override;
+    bool editorRowHeightFitsText() override;
+    bool editorShowsNotesOfSelectedRowOnly() override;
     // Locked while no document's rows are shown or the document is locked.
     bool outlineViewControlerIsLocked(KSOutlineViewController *controller) override;
 
     // ---- the outline controller's delegate ------------------------------------------------------
-    void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNEditorOutlineViewControllerCrossplatform *controller,
-                                                                      const KSTreeItemList &items) override;
+    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *controller,
+                                      const KSTreeItemList &items) override;
     std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *controller) override;
     std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *controller) override;
-    void editorOutlineViewControllerNeedUpdateToolBar() override;
+    void editorNeedsToolBarUpdate() override;
 
 signals:
     // The news button was pressed.

@@ -77,7 +77,7 @@ LNFileManagerViewControllerDataSource *LNFileManagerViewController::fileManagerD
 
 void LNFileManagerViewController::deleteSelected()
 {
-    fileManagerOutlineViewShouldDeleteSelectedItems();
+    deleteSelectedDocuments();
 }
 
 QMessageBox *LNFileManagerViewController::deleteConfirmation() const
@@ -85,7 +85,7 @@ QMessageBox *LNFileManagerViewController::deleteConfirmation() const
     return m_deleteConfirmation;
 }
 
-void LNFileManagerViewController::fileManagerOutlineViewShouldDeleteSelectedItems()
+void LNFileManagerViewController::deleteSelectedDocuments()
 {
     // One question at a time, and none with nothing to delete.
     if (m_deleteConfirmation || !hasSelectedItem())
@@ -110,10 +110,10 @@ void LNFileManagerViewController::fileManagerOutlineViewShouldDeleteSelectedItem
 
 // ---- PIN, mail and sharing -----------------------------------------------------------------------
 
-void LNFileManagerViewController::showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type,
-                                                                               const QString &id)
+void LNFileManagerViewController::showPasswordControl(LNPasswordControlType type,
+                                                      const QString &id)
 {
-    view()->showPasswordControlWithTypeForDocumentWithID(type, id);
+    view()->showPasswordControl(type, id);
 }
 
 std::shared_ptr<DMDocument> LNFileManagerViewController::shareableDocument(const QString &id) const
@@ -142,8 +142,8 @@ void LNFileManagerViewController::sendDocumentByIDToMail(const QString &id)
     KSWorkspace::openURL(KSSharingService::mailURLWithSubjectBody(document->title(), text));
 }
 
-void LNFileManagerViewController::fileManagerOutlineViewSendByeMailDocumentWithID(LNFileManagerOutlineView *,
-                                                                                  const QString &id)
+void LNFileManagerViewController::sendDocumentByEmail(LNFileManagerOutlineView *,
+                                                      const QString &id)
 {
     sendDocumentByIDToMail(id);
 }
@@ -158,9 +158,9 @@ void LNFileManagerViewController::shareDocumentWithIDUsingService(const QString 
         {DMDocumentInnerObjectRichText::attributedStringWithRoot(*document->context(), false).string()});
 }
 
-void LNFileManagerViewController::fileManagerOutlineViewShareDocumentWithIDUsingService(LNFileManagerOutlineView *,
-                                                                                        const QString &id,
-                                                                                        KSSharingService *service)
+void LNFileManagerViewController::shareDocument(LNFileManagerOutlineView *,
+                                                const QString &id,
+                                                KSSharingService *service)
 {
     shareDocumentWithIDUsingService(id, service);
 }
@@ -183,7 +183,7 @@ void LNFileManagerViewController::editCopyAfterRow(qsizetype row)
         view()->startCellEditingWithIndexPathNewItem(KSIndexPath{copyRow}, true);
 }
 
-void LNFileManagerViewController::fileManagerOutlineViewDuplicateItemWithID(const QString &id)
+void LNFileManagerViewController::duplicateDocument(const QString &id)
 {
     const qsizetype row = outlineViewIndexOfItemByID(id);
     if (!isFound(row))
@@ -217,7 +217,7 @@ void LNFileManagerViewController::fileManagerOutlineViewAddNewItemGroup(bool gro
         addItem();
 }
 
-bool LNFileManagerViewController::fileManagerOutlineViewShouldShowModificationDate()
+bool LNFileManagerViewController::showsModificationDate()
 {
     return model()->showModificationDate();
 }
@@ -308,9 +308,9 @@ void LNFileManagerViewController::didSelectRowAtIndexPath(const KSIndexPath &ind
     if (!delegate || !item)
         return;
     if (const auto document = std::dynamic_pointer_cast<DMDocument>(item))
-        delegate->fileManagerViewControllerDidSelectDocument(this, document);
+        delegate->fileManagerDidSelectDocument(this, document);
     else if (const auto folder = std::dynamic_pointer_cast<DMFolder>(item))
-        delegate->fileManagerViewControllerDidSelectFolder(this, folder);
+        delegate->fileManagerDidSelectFolder(this, folder);
 }
 
 void LNFileManagerViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
@@ -323,10 +323,10 @@ bool LNFileManagerViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOu
     return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
 }
 
-bool LNFileManagerViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view,
-                                                                                  qsizetype row)
+bool LNFileManagerViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view,
+                                                                      qsizetype row)
 {
-    return KSOutlineViewController::outlineViewShouldBreakEditingAfterPasteToItemAt(view, row);
+    return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);
 }
 
 void LNFileManagerViewController::outlineViewDidEndEditingItemWithID(KSNSOutlineView *, const QString &id)
@@ -334,7 +334,7 @@ void LNFileManagerViewController::outlineViewDidEndEditingItemWithID(KSNSOutline
     const KSTreeItemPtr root = model()->taskTree();
     const auto document = std::dynamic_pointer_cast<DMDocument>(root ? root->itemByID(id) : nullptr);
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate(); delegate && document)
-        delegate->fileManagerViewControllerDidFinishFirstTitleEditing(this, document);
+        delegate->fileManagerDidFinishFirstTitleEditing(this, document);
 }
 
 void LNFileManagerViewController::outlineViewDidReloadData(KSNSOutlineView *)
@@ -368,14 +368,14 @@ void LNFileManagerViewController::outlineViewModelDidFinishSync(LNFileManagerVie
 {
     view()->hideRefreshControl();
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerViewControllerDidFinishSyncWithError(this, std::nullopt);
+        delegate->managerDidFinishSync(this, std::nullopt);
 }
 
 void LNFileManagerViewController::outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *)
 {
     view()->hideRefreshControl();
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerViewControllerDidFinishFirstLoading(this);
+        delegate->fileManagerDidFinishFirstLoading(this);
 }
 
 void LNFileManagerViewController::outlineViewModelWillLoadDocuments(LNFileManagerViewModel *)
@@ -398,7 +398,7 @@ void LNFileManagerViewController::outlineViewModelProposeToOpenDocument(LNFileMa
     if (delegate && model->filteredString().isEmpty())
         delegate->fileManagerViewControllerBreakSearch();
     if (delegate)
-        delegate->fileManagerViewControllerDidSelectDocument(this, document);
+        delegate->fileManagerDidSelectDocument(this, document);
     view()->selectRowWithItemID(document->ID());
 }
 
@@ -412,7 +412,7 @@ void LNFileManagerViewController::outlineViewModelDidUpdate(KSOutlineViewModel *
     // Before the store's first load there is no list yet to have become empty.
     if (this->model()->store().data() && this->model()->totalItemsCount() == 0) {
         if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-            delegate->fileManagerViewControllerDidDeleteAllOutlines(this);
+            delegate->fileManagerDidDeleteAllOutlines(this);
     }
 }
 
@@ -421,27 +421,27 @@ void LNFileManagerViewController::outlineViewModelWillUpdate(KSOutlineViewModel 
     KSOutlineViewController::outlineViewModelWillUpdate(model);
 }
 
-void LNFileManagerViewController::outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model)
+void LNFileManagerViewController::modelDidUpdateSilently(KSOutlineViewModel *model)
 {
-    KSOutlineViewController::outlineViewModelDidUpdateWithoutNotifications(model);
+    KSOutlineViewController::modelDidUpdateSilently(model);
 }
 
-void LNFileManagerViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
+void LNFileManagerViewController::modelWillUpdateSilently(KSOutlineViewModel *model,
                                                                                             const KSTreeItemPtr &item,
                                                                                             unsigned event)
 {
-    KSOutlineViewController::outlineViewModelWillUpdateWithoutNotificationsForItemEvent(model, item, event);
+    KSOutlineViewController::modelWillUpdateSilently(model, item, event);
 }
 
-void LNFileManagerViewController::outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows)
+void LNFileManagerViewController::modelShouldSelectRows(const QList<qsizetype> &rows)
 {
-    KSOutlineViewController::outlineViewModelShouldSelectItemsWithIndexes(rows);
+    KSOutlineViewController::modelShouldSelectRows(rows);
 }
 
-void LNFileManagerViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model,
+void LNFileManagerViewController::modelDidDeleteSelectedItems(KSOutlineViewModel *model,
                                                                                  qsizetype position)
 {
-    KSOutlineViewController::outlineViewModelDidDeleteSelectedItemsAtPosition(model, position);
+    KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
 }
 
 void LNFileManagerViewController::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -492,19 +492,19 @@ void LNFileManagerViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemP
     KSOutlineViewController::treeItemIdDidUpdateFromNewID(item, oldID, newID);
 }
 
-void LNFileManagerViewController::treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                const QString &key,
-                                                                                const QVariant &oldValue)
+void LNFileManagerViewController::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+                                                             const QString &key,
+                                                             const QVariant &oldValue)
 {
-    KSOutlineViewController::treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewController::treeItemPropertyWillChange(item, key, oldValue);
 }
 
-void LNFileManagerViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item,
-                                                                                       const QString &key,
-                                                                                       const QVariant &oldValue,
-                                                                                       const QVariant &newValue)
+void LNFileManagerViewController::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+                                                            const QString &key,
+                                                            const QVariant &oldValue,
+                                                            const QVariant &newValue)
 {
-    KSOutlineViewController::treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+    KSOutlineViewController::treeItemPropertyDidChange(item, key, oldValue, newValue);
     if (!item)
         return;
     // The date under a document's title follows its changes.
@@ -516,16 +516,16 @@ void LNFileManagerViewController::treeItemPropertyValueDidChangeForKeyOldValueNe
     if (key == QLatin1String("title")) {
         delegate->fileManagerViewControllerDidRenameItem(this, item);
     } else if (key == QLatin1String("readOnly")) {
-        delegate->fileManagerViewControllerReadOnlyDidChangeForItem(this, item);
+        delegate->fileManagerReadOnlyDidChange(this, item);
     } else if (key == QLatin1String("isUnLocked")) {
         const auto document = std::dynamic_pointer_cast<DMDocument>(item);
         if (!document)
             return;
         if (!document->isUnLocked())
-            delegate->fileManagerViewControllerProposeToLockDocument(this, document);
+            delegate->fileManagerProposesToLockDocument(this, document);
         view()->updateCellWithItem(item);
     } else {
-        delegate->fileManagerViewControllerOptionForItemWithKeyDidUpdate(this, item, key);
+        delegate->fileManagerItemOptionDidChange(this, item, key);
     }
 }
 
@@ -535,16 +535,16 @@ void LNFileManagerViewController::treeItemPropertyValueDidChangeWithArray(
     KSOutlineViewController::treeItemPropertyValueDidChangeWithArray(item, changes);
 }
 
-void LNFileManagerViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item,
-                                                                                        const QString &key,
-                                                                                        const QVariant &oldValue)
+void LNFileManagerViewController::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
+                                                             const QString &key,
+                                                             const QVariant &oldValue)
 {
-    KSOutlineViewController::treeItemTreeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+    KSOutlineViewController::treeItemHeldTreeWillChange(item, key, oldValue);
 }
 
-void LNFileManagerViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(
+void LNFileManagerViewController::treeItemHeldTreeDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
-    KSOutlineViewController::treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue,
+    KSOutlineViewController::treeItemHeldTreeDidChange(item, key, oldValue,
                                                                                          newValue);
 }

@@ -55,32 +55,32 @@ public:
     // Both ask "Are you sure you want to delete the selected outlines?" in a window-modal box over
     // the tree's window; Yes deletes the selected rows, Cancel nothing.
     void deleteSelected() override;
-    void fileManagerOutlineViewShouldDeleteSelectedItems() override;
+    void deleteSelectedDocuments() override;
     // The open confirmation, while it is open.
     QMessageBox *deleteConfirmation() const;
 
     // The PIN sheet of the type for the document.
-    void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);
+    void showPasswordControl(LNPasswordControlType type, const QString &id);
 
     // A new message in the user's mail application with the document's title as subject and its
     // rows as plain text.
     void sendDocumentByIDToMail(const QString &id);
-    void fileManagerOutlineViewSendByeMailDocumentWithID(LNFileManagerOutlineView *view, const QString &id) override;
+    void sendDocumentByEmail(LNFileManagerOutlineView *view, const QString &id) override;
     // Shares the document's rows as plain text, titled with the document's title.
     void shareDocumentWithIDUsingService(const QString &id, KSSharingService *service);
-    void fileManagerOutlineViewShareDocumentWithIDUsingService(LNFileManagerOutlineView *view, const QString &id,
-                                                               KSSharingService *service) override;
+    void shareDocument(LNFileManagerOutlineView *view, const QString &id,
+                       KSSharingService *service) override;
     // An item of the main menu's share submenu: shares the document open in the editor with the
     // item's service.
     void shareMainMenuItemSelector(QAction *item);
 
     // The document at the ID's row is copied right after it, and the copy's title is edited.
-    void fileManagerOutlineViewDuplicateItemWithID(const QString &id) override;
+    void duplicateDocument(const QString &id) override;
     void duplicateSelected() override;
     bool canDuplicate() const override;
     // A new folder (true) or document, edited at once.
     void fileManagerOutlineViewAddNewItemGroup(bool group) override;
-    bool fileManagerOutlineViewShouldShowModificationDate() override;
+    bool showsModificationDate() override;
 
     // ---- cut and paste --------------------------------------------------------------------------
     // Cut and paste move documents and folders (the list's own, see LNFileManagerViewModel); rows
@@ -105,7 +105,7 @@ public:
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
     void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
     void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id) override;
     void outlineViewDidReloadData(KSNSOutlineView *view);
     KSTreeItemList outlineView_RootSelectedItems(KSNSOutlineView *view) override;
@@ -126,12 +126,12 @@ public:
     // ---- the outline model's reports, for both delegate paths -----------------------------------
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
     void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *model) override;
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *model,
-                                                                    const KSTreeItemPtr &item,
-                                                                    unsigned event) override;
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override;
-    void outlineViewModelDidDeleteSelectedItemsAtPosition(KSOutlineViewModel *model, qsizetype position) override;
+    void modelDidUpdateSilently(KSOutlineViewModel *model) override;
+    void modelWillUpdateSilently(KSOutlineViewModel *model,
+                                 const KSTreeItemPtr &item,
+                                 unsigned event) override;
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
+    void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
     void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
@@ -139,19 +139,19 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override;
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
     // Titles, read-only flags, locks and other settings of folders and documents go to the pane.
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue,
-                                                              const QVariant &newValue) override;
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                               const QVariant &oldValue) override;
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                      const QVariant &oldValue,
-                                                                      const QVariant &newValue) override;
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override;
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue,
+                                   const QVariant &newValue) override;
 
 protected:
     KSOutlineViewModel *modelClass() override;

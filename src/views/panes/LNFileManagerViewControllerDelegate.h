@@ -20,34 +20,34 @@ class LNFileManagerViewControllerDelegate : public KSOutlineViewControllerDelega
 {
 public:
     // A title edit of a document row ended.
-    virtual void fileManagerViewControllerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
-                                                                     const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void fileManagerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
+                                                       const std::shared_ptr<DMDocument> &document) = 0;
     // A document row was selected, or the list proposes a document (after an import).
-    virtual void fileManagerViewControllerDidSelectDocument(LNFileManagerViewController *controller,
-                                                            const std::shared_ptr<DMDocument> &document) = 0;
-    virtual void fileManagerViewControllerDidSelectFolder(LNFileManagerViewController *controller,
-                                                          const std::shared_ptr<DMFolder> &folder) = 0;
+    virtual void fileManagerDidSelectDocument(LNFileManagerViewController *controller,
+                                              const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void fileManagerDidSelectFolder(LNFileManagerViewController *controller,
+                                            const std::shared_ptr<DMFolder> &folder) = 0;
     // A folder's or document's title changed.
     virtual void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
                                                         const KSTreeItemPtr &item) = 0;
-    virtual void fileManagerViewControllerReadOnlyDidChangeForItem(LNFileManagerViewController *controller,
-                                                                   const KSTreeItemPtr &item) = 0;
+    virtual void fileManagerReadOnlyDidChange(LNFileManagerViewController *controller,
+                                              const KSTreeItemPtr &item) = 0;
     // Another property of a folder or document changed.
-    virtual void fileManagerViewControllerOptionForItemWithKeyDidUpdate(LNFileManagerViewController *controller,
-                                                                        const KSTreeItemPtr &item,
-                                                                        const QString &key) = 0;
+    virtual void fileManagerItemOptionDidChange(LNFileManagerViewController *controller,
+                                                const KSTreeItemPtr &item,
+                                                const QString &key) = 0;
     // An item was deleted; none when several went at once.
     virtual void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
                                                         const KSTreeItemPtr &item) = 0;
     // A document became locked again.
-    virtual void fileManagerViewControllerProposeToLockDocument(LNFileManagerViewController *controller,
-                                                                const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void fileManagerProposesToLockDocument(LNFileManagerViewController *controller,
+                                                   const std::shared_ptr<DMDocument> &document) = 0;
     virtual void fileManagerViewControllerDidReloadData(LNFileManagerViewController *controller) = 0;
     // The list became empty.
-    virtual void fileManagerViewControllerDidDeleteAllOutlines(LNFileManagerViewController *controller) = 0;
+    virtual void fileManagerDidDeleteAllOutlines(LNFileManagerViewController *controller) = 0;
 
     // Optional. The first load of the documents folder ended.
-    virtual void fileManagerViewControllerDidFinishFirstLoading(LNFileManagerViewController *controller)
+    virtual void fileManagerDidFinishFirstLoading(LNFileManagerViewController *controller)
     {
         Q_UNUSED(controller)
     }
@@ -58,7 +58,7 @@ public:
     {
         Q_UNUSED(controller)
     }
-    virtual void fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *controller,
+    virtual void managerDidFinishSync(LNFileManagerViewController *controller,
                                                                   const std::optional<KSError> &error)
     {
         Q_UNUSED(controller)

@@ -181,10 +181,10 @@ void LNManagerViewController::sendDocumentByIDToMail(const QString &id)
     fileManagerController()->sendDocumentByIDToMail(id);
 }
 
-void LNManagerViewController::showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type,
-                                                                           const QString &id)
+void LNManagerViewController::showPasswordControl(LNPasswordControlType type,
+                                                  const QString &id)
 {
-    fileManagerController()->showPasswordControlWithTypeForDocumentWithID(type, id);
+    fileManagerController()->showPasswordControl(type, id);
 }
 
 void LNManagerViewController::shareMainMenuItemSelector(QAction *item)
@@ -204,7 +204,7 @@ void LNManagerViewController::outlineViewControlerItemDidAdd(KSOutlineViewContro
     m_wasAddedNewItem = true;
 }
 
-void LNManagerViewController::fileManagerViewControllerDidFinishFirstTitleEditing(
+void LNManagerViewController::fileManagerDidFinishFirstTitleEditing(
     LNFileManagerViewController *, const std::shared_ptr<DMDocument> &)
 {
     if (LNBaseManagerViewControllerDelegate *delegate = this->delegate())
@@ -218,11 +218,11 @@ void LNManagerViewController::fileManagerViewController_didStartSync(LNFileManag
         m_syncDelegate->managerViewController_DidStartSync(this);
 }
 
-void LNManagerViewController::fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *,
+void LNManagerViewController::managerDidFinishSync(LNFileManagerViewController *,
                                                                                const std::optional<KSError> &error)
 {
     if (m_syncDelegate)
-        m_syncDelegate->managerViewControllerDidFinishSyncWithError(this, error);
+        m_syncDelegate->managerPaneDidFinishSync(this, error);
 }
 
 void LNManagerViewController::fileManagerViewControllerBreakSearch()
@@ -244,12 +244,12 @@ void LNManagerViewController::searchViewSearchStringChanged(LNSearchView *, cons
 
 bool LNManagerViewController::searchViewShouldMoveForward(LNSearchView *)
 {
-    fileManagerController()->view()->moveSelectionToNextPotentialSelectionCell();
+    fileManagerController()->view()->selectNextRow();
     return true;
 }
 
 bool LNManagerViewController::searchViewShouldMoveBack(LNSearchView *)
 {
-    fileManagerController()->view()->moveSelectionToPreviousPotentialSelectionCell();
+    fileManagerController()->view()->selectPreviousRow();
     return true;
 }

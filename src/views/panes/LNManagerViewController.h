@@ -69,7 +69,7 @@ public:
 
     // ---- commands -------------------------------------------------------------------------------
     void sendDocumentByIDToMail(const QString &id);
-    void showPasswordControlWithTypeForDocumentWithID(LNPasswordControlType type, const QString &id);
+    void showPasswordControl(LNPasswordControlType type, const QString &id);
     // Empties the search field when the tree is filtered.
     void clearSearchIfNeed();
 
@@ -86,10 +86,10 @@ public:
     // ---- the controller's reports and questions -------------------------------------------------
     std::shared_ptr<DMDocument> fileManagerViewControllerOpenedDoc() override;
     void outlineViewControlerItemDidAdd(KSOutlineViewController *controller, const KSTreeItemPtr &item) override;
-    void fileManagerViewControllerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
-                                                             const std::shared_ptr<DMDocument> &document) override;
+    void fileManagerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
+                                               const std::shared_ptr<DMDocument> &document) override;
     void fileManagerViewController_didStartSync(LNFileManagerViewController *controller) override;
-    void fileManagerViewControllerDidFinishSyncWithError(LNFileManagerViewController *controller,
+    void managerDidFinishSync(LNFileManagerViewController *controller,
                                                           const std::optional<KSError> &error) override;
     void fileManagerViewControllerBreakSearch() override;
 

@@ -14,8 +14,8 @@ public:
 
     // A sync cycle started; it ended or failed.
     virtual void managerViewController_DidStartSync(LNManagerViewController *manager) = 0;
-    virtual void managerViewControllerDidFinishSyncWithError(LNManagerViewController *manager,
-                                                             const std::optional<KSError> &error) = 0;
+    virtual void managerPaneDidFinishSync(LNManagerViewController *manager,
+                                          const std::optional<KSError> &error) = 0;
 };
 
 // The main window's toolbar, as the pane knows it: the pane asks it nothing.

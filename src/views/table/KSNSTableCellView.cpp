@@ -137,7 +137,7 @@ QString KSNSTableCellView::stringToSplitRow()
     return tail;
 }
 
-QSize KSNSTableCellView::folderIconSizeWithOpenCloseFolderNoGroup(const QString &openFolder,
+QSize KSNSTableCellView::folderIconSize(const QString &openFolder,
                                                                  const QString &closeFolder, const QString &noGroup)
 {
     QSizeF size;

@@ -79,8 +79,8 @@ public:
 
     // The size that fits each of the three images: the largest width and the largest height
     // (a missing image counts as none).
-    static QSize folderIconSizeWithOpenCloseFolderNoGroup(const QString &openFolder, const QString &closeFolder,
-                                                          const QString &noGroup);
+    static QSize folderIconSize(const QString &openFolder, const QString &closeFolder,
+                                const QString &noGroup);
 
     // Lays the cell out as it shows at `size`, on screen or not.
     void layoutForSize(const QSize &size);

@@ -84,7 +84,7 @@ void KSNSTableView::showContextMenuWithEvent(const QMouseEvent *event)
         return;
     const int row = clickedRowForEvent(event);
     if (row != -1)
-        m_hitTestDelegate->tableViewNeedShowContextMenuForRowWithEvent(this, row, event);
+        m_hitTestDelegate->showContextMenuForRow(this, row, event);
 }
 
 void KSNSTableView::selectAll()

@@ -10,8 +10,8 @@ public:
     virtual ~KSNSTableViewHitTestDelegate() = default;
 
     // Show the context menu of a row (a visible row number) for the click.
-    virtual void tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *tableView, int row,
-                                                             const QMouseEvent *event) = 0;
+    virtual void showContextMenuForRow(KSNSTableView *tableView, int row,
+                                       const QMouseEvent *event) = 0;
     // Select-all is about to run.
     virtual void tableViewShouldSelectAll(KSNSTableView *tableView) = 0;
 };

@@ -90,7 +90,7 @@ void routePaste(QWidget *view)
         defaultPaste(view);
         return;
     }
-    if (delegate()->textInputViewShouldBreakEditingAfterPaste(view) && guard) {
+    if (delegate()->textInputShouldBreakEditingAfterPaste(view) && guard) {
         if (QWidget *superview = view->parentWidget())
             superview->setFocus(Qt::OtherFocusReason);
     }
@@ -99,7 +99,7 @@ void routePaste(QWidget *view)
     delegate()->textInputViewWillPaste(view);
     if (!delegate())
         return;
-    const std::optional<bool> usual = delegate()->textInputViewShouldPasteUsingDefaultOperations(view);
+    const std::optional<bool> usual = delegate()->textInputShouldPasteAsUsual(view);
     if (!delegate())
         return;
     if (usual.value_or(true))

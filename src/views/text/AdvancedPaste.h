@@ -31,10 +31,10 @@ qsizetype caretPosition(const QWidget *view);
 
 // One paste command on the view:
 //   1. a view that is no text view or text field pastes as usual, and that is all;
-//   2. when the delegate answers yes to textInputViewShouldBreakEditingAfterPaste, the view's
+//   2. when the delegate answers yes to textInputShouldBreakEditingAfterPaste, the view's
 //      parent takes the focus, which ends editing in the view before anything is pasted;
 //   3. textInputViewWillPaste;
-//   4. textInputViewShouldPasteUsingDefaultOperations: yes or no answer pastes as usual, no calls
+//   4. textInputShouldPasteAsUsual: yes or no answer pastes as usual, no calls
 //      textInputCustomPaste instead;
 //   5. textInputViewDidPaste.
 // A view or a delegate that goes away on the way ends the routing there.

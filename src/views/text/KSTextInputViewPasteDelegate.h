@@ -12,7 +12,7 @@ public:
     virtual ~KSTextInputViewPasteDelegate() = default;
 
     // True: editing in the view ends before anything is pasted.
-    virtual bool textInputViewShouldBreakEditingAfterPaste(QWidget *view)
+    virtual bool textInputShouldBreakEditingAfterPaste(QWidget *view)
     {
         (void)view;
         return false;
@@ -20,7 +20,7 @@ public:
     virtual void textInputViewWillPaste(QWidget *view) { (void)view; }
     // True: the view pastes as usual; false: textInputCustomPaste runs instead. No answer (the
     // default) is a usual paste.
-    virtual std::optional<bool> textInputViewShouldPasteUsingDefaultOperations(QWidget *view)
+    virtual std::optional<bool> textInputShouldPasteAsUsual(QWidget *view)
     {
         (void)view;
         return std::nullopt;

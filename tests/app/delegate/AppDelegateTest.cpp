@@ -451,7 +451,7 @@ TEST_F(AppDelegateTest, ActivatingANotificationOpensTheRemoteUrlUnlessTheNewsTak
     notifications.activate({u"push"_s, u"Offer"_s, QString()});
     EXPECT_TRUE(opened.isEmpty());
 
-    app.applicationDidRegisterForRemoteNotificationsWithDeviceToken("abc");
+    app.pushNotificationsRegistered("abc");
     EXPECT_TRUE(journal.contains("tracker token abc"));
 }
 

@@ -116,7 +116,7 @@ public:
     void manager_addFolder() override { log << QStringLiteral("new folder"); }
     void managerDuplicateSelected() override { log << QStringLiteral("duplicate"); }
     bool managerCanDuplicate() const override;
-    void managerShowPasswordControlWithTypeForDocumentWithID(int type, const QString &id) override
+    void showManagerPasswordControl(int type, const QString &id) override
     {
         log << QStringLiteral("password %1 %2").arg(type).arg(id);
     }

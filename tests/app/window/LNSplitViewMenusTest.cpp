@@ -156,7 +156,7 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
     // The toolbar's boxes set the document too.
     toolBar->fontViewDidChangeFontSize(14);
     EXPECT_EQ(document->fontSize(), 14);
-    toolBar->filtersViewChangedHideCheckedHideUnchecked(false, false);
+    toolBar->filtersChanged(false, false);
     EXPECT_FALSE(document->hideCheckedElements());
 }
 
@@ -264,7 +264,7 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
             QApplication::processEvents();
             const QHash<QString, QString> shown = screen();
             ASSERT_EQ(shown.value(QStringLiteral("Tickets")),
-                      KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath{0, 0, filtered ? 0 : 1},
+                      KSNumeration::numberForPath(KSIndexPath{0, 0, filtered ? 0 : 1},
                                                                               style));
             for (const QStringList &selection : selections) {
                 SCOPED_TRACE(QStringLiteral("style %1, %2, %3")

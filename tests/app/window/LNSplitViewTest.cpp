@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, OpeningByIDFindsDocumentsAnywhereAndAlertsOtherwise)
     const auto other = addDocument(u"Other"_s);
     openDocument(other);
 
-    splitView->editorViewControllerProposeToOpenDocumentByID(editor(), inside->ID());
+    splitView->editorPaneProposesToOpenDocument(editor(), inside->ID());
     settle();
     EXPECT_EQ(splitView->selectedDocument(), inside);
     EXPECT_TRUE(folder->isExpanded());
@@ -381,7 +381,7 @@ TEST_F(MainWindowTest, OpeningByIDFindsDocumentsAnywhereAndAlertsOtherwise)
 
     for (const QString &id : {folder->ID(), u"NO-SUCH-ID"_s}) {
         SCOPED_TRACE(id.toStdString());
-        splitView->editorViewControllerProposeToOpenDocumentByID(editor(), id);
+        splitView->editorPaneProposesToOpenDocument(editor(), id);
         EXPECT_EQ(takeAlert(), u"Can't open document"_s);
         EXPECT_EQ(splitView->selectedDocument(), inside);
     }
@@ -454,7 +454,7 @@ TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
         ASSERT_TRUE(manager()->isOutlineItemTitleEditing());
         manager()->endEditing();
         if (switchAway)
-            splitView->editorViewControllerProposeToOpenDocumentByID(editor(), other->ID());
+            splitView->editorPaneProposesToOpenDocument(editor(), other->ID());
         // At once: what the user types next goes into the first row.
         clock.advance(0);
         QApplication::processEvents();

@@ -26,11 +26,11 @@ public:
     {
         log(QStringLiteral("didFinishSync"));
     }
-    void fileEditorOutlineViewModelNeedCancelSelection(LNFIleEditorOutlineViewModel *) override
+    void modelShouldCancelSelection(LNFIleEditorOutlineViewModel *) override
     {
         log(QStringLiteral("cancelSelection"));
     }
-    void fileEditorOutlineViewModelShowAlertSwitchToShowAllCompletionBlock(
+    void modelAsksToShowAllRows(
         LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion) override
     {
         log(QStringLiteral("askShowAll"));
@@ -39,12 +39,12 @@ public:
         else
             pendingShowAll = completion;
     }
-    void fileEditorFontStyleDidChangeForSelectedItems(LNFIleEditorOutlineViewModel *) override
+    void modelFontStyleDidChange(LNFIleEditorOutlineViewModel *) override
     {
         log(QStringLiteral("styleDidChange"));
     }
-    void fileEditorCreateOutlineWithItemsArrayAndOpenIt(LNFIleEditorOutlineViewModel *,
-                                                        const KSTreeItemList &items) override
+    void modelCreateOutlineFromItems(LNFIleEditorOutlineViewModel *,
+                                     const KSTreeItemList &items) override
     {
         extracted = items;
         log(QStringLiteral("createOutline ") + OutlineFixture::titles(items));
@@ -87,31 +87,31 @@ public:
     {
         proxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &item, const QString &key,
-                                                       const QVariant &oldValue) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
+                                    const QVariant &oldValue) override
     {
         if (isRow(item))
-            proxy().treeItemPropertyValueWillChangeForKeyOldValue(item, key, oldValue);
+            proxy().treeItemPropertyWillChange(item, key, oldValue);
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &oldValue, const QVariant &newValue) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &oldValue, const QVariant &newValue) override
     {
         if (isRow(item))
-            proxy().treeItemPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+            proxy().treeItemPropertyDidChange(item, key, oldValue, newValue);
         else
-            proxy().treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(item, key, oldValue, newValue);
+            proxy().documentPropertyDidChange(item, key, oldValue, newValue);
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override
     {
         proxy().treeItemPropertyValueDidChangeWithArray(item, changes);
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
+                                    const QVariant &) override
     {
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
+                                   const QVariant &, const QVariant &) override
     {
     }
 

@@ -88,7 +88,7 @@ TEST(ViewableContentFormatterTest, PlainTextOfRows)
         formatter.setHideCheckedItems(c.hideChecked);
         formatter.setHideUncheckedItems(c.hideUnchecked);
         const QHash<QString, QString> numbering = c.numbering;
-        const QString text = formatter.contentFromItemsNumerationStringForItemBlock(
+        const QString text = formatter.numberedContentFromItems(
             rows.topLevel(), [&numbering](const DMDocumentInnerObject &row) { return numbering.value(row.ID()); });
         EXPECT_EQ(text, c.expected);
     }
@@ -102,7 +102,7 @@ TEST(ViewableContentFormatterTest, GivenRowsStartAtTheirOwnDepth)
     ViewableContentFormatter formatter;
     formatter.setShowCheckboxes(false);
     QStringList asked;
-    const QString text = formatter.contentFromItemsNumerationStringForItemBlock(
+    const QString text = formatter.numberedContentFromItems(
         {rows.row(u"B"_s), rows.row(u"D"_s)}, [&asked](const DMDocumentInnerObject &row) {
             asked << row.ID();
             return QString();
@@ -131,7 +131,7 @@ TEST(ViewableContentFormatterTest, MarkupForm)
     rows.row(u"Shop"_s)->setTitle(u"Fish & \"chips\" <b>'s\nnext"_s);
     ViewableContentFormatter formatter;
     formatter.setXmlFormat(true);
-    EXPECT_EQ(formatter.contentFromItemsNumerationStringForItemBlock(
+    EXPECT_EQ(formatter.numberedContentFromItems(
                   rows.topLevel(), [](const DMDocumentInnerObject &row) { return row.ID() == u"Milk"_s ? u"1."_s : QString(); }),
               u"\n<ul>\n"
               u"<li type=\"disc\" value=\"Shop\"><en-todo/> Fish &amp; &quot;chips&quot; &lt;b&gt;&apos;s \nnext"

@@ -34,23 +34,23 @@ public:
     void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
     void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override
     {
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &, const QVariant &,
-                                                              const QVariant &) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &, const QString &, const QVariant &,
+                                   const QVariant &) override
     {
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
                                                  const QList<KSTreeItemPropertyChangesObject> &) override
     {
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
+                                    const QVariant &) override
     {
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
+                                   const QVariant &, const QVariant &) override
     {
     }
 };
@@ -87,12 +87,12 @@ public:
 
     void outlineViewModelDidUpdate(KSOutlineViewModel *) override { lines << "didUpdate"; }
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { lines << "willUpdate"; }
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *) override {}
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &,
-                                                                    unsigned) override
+    void modelDidUpdateSilently(KSOutlineViewModel *) override {}
+    void modelWillUpdateSilently(KSOutlineViewModel *, const KSTreeItemPtr &,
+                                 unsigned) override
     {
     }
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override
     {
         selectedRows = rows;
         QStringList numbers;
@@ -117,9 +117,9 @@ public:
     void modelWillUpdateForItemsWithIDs(const QStringList &ids) override { lines << "willUpdate " + ids.join(','); }
     void modelDidUpdateForItemsWithIDs(const QStringList &ids) override { lines << "didUpdate " + ids.join(','); }
     void outlinesArrayDidUpdate(const QStringList &ids) override { lines << "outlinesUpdated " + ids.join(','); }
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                         const QVariant &,
-                                                                         const QVariant &newValue) override
+    void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &,
+                                   const QVariant &newValue) override
     {
         lines << QStringLiteral("setting %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
     }
@@ -138,9 +138,9 @@ public:
     {
         lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &,
-                                                              const QVariant &newValue) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &,
+                                   const QVariant &newValue) override
     {
         lines << QStringLiteral("row %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
     }

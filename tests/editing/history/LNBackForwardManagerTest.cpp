@@ -26,7 +26,7 @@ public:
         opened << id;
         history.switchToElementWithID(id);
     }
-    bool backForwardManagerDoesElementWithIDExist(LNBackForwardManager *, const QString &id) override
+    bool historyElementExists(LNBackForwardManager *, const QString &id) override
     {
         return !deleted.contains(id);
     }

@@ -174,7 +174,7 @@ TEST(KSOutlineViewModelAddDeleteTest, WhatADeleteTakes)
         if (c.focused == u"X")
             t.view.currentRow = 9;
         t.view.take();
-        t.model.removeSelectedShouldDeleteAllIfHasNoSelected(c.deleteAll);
+        t.model.removeSelectedRows(c.deleteAll);
         EXPECT_EQ(t.tree(), c.tree);
         const QStringList lines = t.view.take();
         QStringList reported;
@@ -212,7 +212,7 @@ TEST(KSOutlineViewModelAddDeleteTest, TheCutsDeleteAllIsLoggedAndOneReload)
 {
     TestOutline t(kOutline);
     LogRecorder log;
-    t.model.removeSelectedShouldDeleteAllIfHasNoSelected(true);
+    t.model.removeSelectedRows(true);
     EXPECT_TRUE(log.lines.contains("KSTreeItem:: deleteAllChilds"));
     EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateWithoutNotifications A 1",
                                           "didUpdateWithoutNotifications", "willUpdateWithoutNotifications D 1",

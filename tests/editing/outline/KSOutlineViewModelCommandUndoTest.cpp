@@ -33,7 +33,7 @@ TEST(KSOutlineViewModelCommandUndoTest, EachCommandUndoesAsOneStep)
         {"add a child to a collapsed group", {"D"}, [](TestOutline<> &t) { t.model.addChildItem(); }},
         {"delete a few rows", {"B", "F"}, [](TestOutline<> &t) { t.model.removeSelected(); }},
         {"delete every row", {"A", "B", "C", "D", "F", "G"}, [](TestOutline<> &t) { t.model.removeSelected(); }},
-        {"cut everything", {}, [](TestOutline<> &t) { t.model.removeSelectedShouldDeleteAllIfHasNoSelected(true); }},
+        {"cut everything", {}, [](TestOutline<> &t) { t.model.removeSelectedRows(true); }},
         {"move up", {"F", "G"}, [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionUp); }},
         {"move down", {"B"}, [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionDown); }},
         {"indent into a collapsed group", {"F"},

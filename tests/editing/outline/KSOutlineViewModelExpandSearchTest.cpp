@@ -103,8 +103,8 @@ TEST(KSOutlineViewModelExpandSearchTest, ResultsByPositionAndByRow)
     EXPECT_EQ(t.model.searchResultItemAtIndex(1), t.item("Delta"));
     EXPECT_EQ(t.model.searchResultItemAtIndex(3), nullptr);
     EXPECT_EQ(t.model.searchResultItemAtIndex(KSNotFound), nullptr);
-    EXPECT_EQ(t.model.searchResultItemIndexInGlobalListAtIndex(1), 3);
-    EXPECT_EQ(t.model.searchResultItemIndexInGlobalListAtIndex(3), KSNotFound);
+    EXPECT_EQ(t.model.searchResultRow(1), 3);
+    EXPECT_EQ(t.model.searchResultRow(3), KSNotFound);
     EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(4), 2);
     EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(2), KSNotFound); // Gamma is no result
     EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(9), KSNotFound);

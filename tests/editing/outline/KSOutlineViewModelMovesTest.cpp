@@ -160,7 +160,7 @@ TEST(KSOutlineViewModelMovesTest, MovesByRowNumber)
         SCOPED_TRACE(c.name);
         TestOutline t(outline);
         const QString before = t.tree();
-        EXPECT_EQ(t.model.getPotentialLevelForMoveElementAtIndexToIndex(c.from, c.to), c.level);
+        EXPECT_EQ(t.model.levelAfterMove(c.from, c.to), c.level);
         t.model.moveElementAtIndexToIndex(c.from, c.to);
         EXPECT_EQ(t.tree(), c.tree.isEmpty() ? before : c.tree);
     }
@@ -225,7 +225,7 @@ TEST(KSOutlineViewModelMovesTest, PathsOfRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.stringValue().toStdString());
-        EXPECT_EQ(t.model.pathForVisibleItemsWithVLevelOffsetKeepHLevel(c.rows, c.offset, c.depth), c.path);
+        EXPECT_EQ(t.model.pathForRowsMovedBy(c.rows, c.offset, c.depth), c.path);
     }
 
     // A drop of rows by row position (where the block starts once moved) keeps the depth of the

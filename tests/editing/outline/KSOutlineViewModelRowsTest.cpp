@@ -117,8 +117,8 @@ TEST(KSOutlineViewModelRowsTest, VisibleChildrenOfAParentByID)
     EXPECT_EQ(t.model.indexOfChildInParentItemByID("D"), 1);
     EXPECT_EQ(t.model.indexOfChildInParentItemByID("F"), 1);
     EXPECT_EQ(t.model.indexOfChildInParentItemByID("E"), KSNotFound);
-    EXPECT_EQ(t.model.visibleChildIdAtIndexForParentElementByID(1, "A"), t.item("D"));
-    EXPECT_EQ(t.model.visibleChildIdAtIndexForParentElementByID(2, "A"), nullptr);
+    EXPECT_EQ(t.model.visibleChildAt(1, "A"), t.item("D"));
+    EXPECT_EQ(t.model.visibleChildAt(2, "A"), nullptr);
 }
 
 TEST(KSOutlineViewModelRowsTest, SelectionQueries)
@@ -180,7 +180,7 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueriesAskTheViewEveryTime)
     t.view.selectedRows = {1, 2};
     EXPECT_EQ(titles(t.model.selectedItemsArray()), "B C");
     EXPECT_EQ(t.view.take(), (QStringList{"ask selection", "ask selection"}));
-    EXPECT_EQ(titles(t.model.parentSelectedItemsArrayWithItemsIndexesArray({2, 0, 7})), "A C");
+    EXPECT_EQ(titles(t.model.topMostItemsOfRows({2, 0, 7})), "A C");
 }
 
 TEST(KSOutlineViewModelRowsTest, AnIDChangeRekeysTheCaches)

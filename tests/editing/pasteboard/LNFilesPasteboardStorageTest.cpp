@@ -32,8 +32,8 @@ protected:
     void TearDown() override { KSDocumentInfo::setDocumentsFolderSource({}); }
 
     // ---- the folder tree, as the data source ----------------------------------------------------
-    QStringList filesPasteboardStorageRootSelectedItemsIDsForItemsIDS(LNFilesPasteboardStorage *,
-                                                                      const std::optional<QStringList> &ids) override
+    QStringList topLevelItemIds(LNFilesPasteboardStorage *,
+                                const std::optional<QStringList> &ids) override
     {
         KSTreeItemList items;
         QStringList unknown;

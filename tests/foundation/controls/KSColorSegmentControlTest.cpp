@@ -13,15 +13,15 @@ class SegmentMarks : public KSColorSegmentControlDataSource, public KSColorSegme
 {
 public:
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *) override { return count; }
-    QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index) override
+    QColor segmentColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksColorForIntegerColor(index + 1);
     }
-    QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index) override
+    QColor segmentBorderColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksBorderColorForIntegerColor(index + 1);
     }
-    void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *, qsizetype index) override
+    void segmentSelected(KSColorSegmentControl *, qsizetype index) override
     {
         reports << index;
     }
@@ -138,9 +138,9 @@ TEST(KSColorSegmentControlTest, ADelegateMayRebuildTheCirclesWhileAClickIsReport
     // while the clicked circle is still handling its click.
     struct Reloading : SegmentMarks
     {
-        void colorSegmentControlDidSelectSegmentAtIndex(KSColorSegmentControl *control, qsizetype index) override
+        void segmentSelected(KSColorSegmentControl *control, qsizetype index) override
         {
-            SegmentMarks::colorSegmentControlDidSelectSegmentAtIndex(control, index);
+            SegmentMarks::segmentSelected(control, index);
             control->setDataSource(this);
         }
     } marks;

@@ -34,7 +34,7 @@ public:
         : m_log(log)
     {
     }
-    void navigationControllerDidPresentController(KSViewController *controller) override
+    void didPresentController(KSViewController *controller) override
     {
         m_log << QStringLiteral("told ") + static_cast<Screen *>(controller)->name();
     }

@@ -29,11 +29,11 @@ class Marks : public KSColorSegmentControlDataSource
 {
 public:
     qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *) override { return 7; }
-    QColor colorSegmentControlColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index) override
+    QColor segmentColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksColorForIntegerColor(index + 1);
     }
-    QColor colorSegmentControlBorderColorForSegmentAtIndex(KSColorSegmentControl *, qsizetype index) override
+    QColor segmentBorderColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksBorderColorForIntegerColor(index + 1);
     }

@@ -21,7 +21,7 @@ namespace {
 class RecordingDataSource : public KSDesignSupportedButtonDataSource
 {
 public:
-    std::optional<QString> designSupportedButtonImageNameForSourceNameDesignStyle(KSDesignSupportedButton *,
+    std::optional<QString> buttonImageName(KSDesignSupportedButton *,
                                                                                  const QString &name,
                                                                                  KSDesignStyle style) override
     {

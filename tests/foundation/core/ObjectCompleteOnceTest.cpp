@@ -7,8 +7,8 @@ TEST(ObjectCompleteOnceTest, EveryNthCallRunsTheBlockAndTheCounterPersists)
 {
     QString calls;
     for (int call = 1; call <= 7; ++call)
-        ObjectCompleteOnce::completeBlockElseBlockAfterEachNIteration([&] { calls += 'B'; }, [&] { calls += '-'; }, 3,
-                                                                      "everyThird");
+        ObjectCompleteOnce::completeBlockElseBlockEveryN([&] { calls += 'B'; }, [&] { calls += '-'; }, 3,
+                                                         "everyThird");
     EXPECT_EQ(calls, "---B--B");
 
     KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
@@ -29,7 +29,7 @@ TEST(ObjectCompleteOnceTest, AZeroPeriodOrAMissingBlockDoesNothing)
 {
     int runs = 0;
     ObjectCompleteOnce::completeBlockAfterEachNIteration([&] { ++runs; }, 0, "zero");
-    ObjectCompleteOnce::completeBlockElseBlockAfterEachNIteration([&] { ++runs; }, {}, 2, "noElse");
+    ObjectCompleteOnce::completeBlockElseBlockEveryN([&] { ++runs; }, {}, 2, "noElse");
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("zero").isValid());
 }

@@ -44,7 +44,7 @@ KSUserDefaults reopenedDefaults()
 TEST(ObjectPlusTest, OnTheMainThreadTheBlockRunsAtOnceAndTheCompletionOnALaterTurn)
 {
     QStringList order;
-    ObjectPlus::performBlockOnMainThreadWithCompletionBlock([&] { order << "block"; }, [&] { order << "completion"; });
+    ObjectPlus::performBlockOnMainThreadThen([&] { order << "block"; }, [&] { order << "completion"; });
     EXPECT_EQ(order, QStringList{"block"});
     QCoreApplication::processEvents();
     EXPECT_EQ(order, (QStringList{"block", "completion"}));
@@ -58,7 +58,7 @@ TEST(ObjectPlusTest, ACompletionComesBackToTheThreadThatAsked)
 
     // From the worker: the block runs on the main thread, the completion back on the worker.
     worker.run([&] {
-        ObjectPlus::performBlockOnMainThreadWithCompletionBlock(
+        ObjectPlus::performBlockOnMainThreadThen(
             [&] { blockThread = QThread::currentThread(); }, [&] { completionThread = QThread::currentThread(); });
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));

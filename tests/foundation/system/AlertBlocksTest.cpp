@@ -53,7 +53,7 @@ TEST(AlertBlocksTest, TheCallbacksLearnWhichButtonWasPressed)
         QString result;
         pressWhenShown(c.pressed);
         const QPointer<QMessageBox> alert =
-            showSheetModalForWindowTitleMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+            showTitledAlert(
                 nullptr, "Title", "Message", "Details", AlertStyle::Warning, c.cancelTitle, {"First", "Second"},
                 [&](int index) { result = QStringLiteral("dismiss %1").arg(index); }, [&] { result = "cancel"; });
         EXPECT_EQ(result, c.expected) << c.cancelTitle << " / " << c.pressed;
@@ -65,11 +65,11 @@ TEST(AlertBlocksTest, EachAlertKeepsItsOwnCallbacks)
 {
     QStringList calls;
     const QPointer<QMessageBox> later =
-        showSheetSynchronousMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+        showAlertSoon(
             false, "Later", "", AlertStyle::Informational, "Cancel", {"OK"}, [&](int) { calls << "later dismiss"; },
             [&] { calls << "later cancel"; });
     pressWhenShown("OK");
-    showSheetSynchronousMessageInformativeTextAlertStyleCancelButtonTitleOtherButtonTitlesOnDismissOnCancel(
+    showAlertSoon(
         true, "Now", "", AlertStyle::Critical, "", {"OK"}, [&](int) { calls << "now dismiss"; },
         [&] { calls << "now cancel"; });
     EXPECT_EQ(calls, QStringList{"now dismiss"});
@@ -83,7 +83,7 @@ TEST(AlertBlocksTest, EachAlertKeepsItsOwnCallbacks)
 
 TEST(AlertBlocksTest, ABuiltAlertShowsItsTextsPlainAndItsButtonsInOrder)
 {
-    const auto alert = alertWithMessageTitleInformativeTextAlertStyleCancelButtonTitleOtherButtonTitles(
+    const auto alert = makeAlert(
         "<b>Save?</b>", "Title", "<a href=\"x\">Info</a>", AlertStyle::Critical, "Cancel",
         {"Save & Close", "Discard"});
     // QMessageBox's text format leaves the informative label on rich text with links opening.

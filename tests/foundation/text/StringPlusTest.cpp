@@ -37,7 +37,7 @@ TEST(StringPlusTest, TrimmingStopsAtTheFirstCharacterThatIsNotTrimmed)
         {QStringLiteral("   "), QStringLiteral("")},
     };
     for (const TextCase &c : spacesOnly)
-        EXPECT_EQ(stringByDeletingSpacesFromStartAndFromEnd(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(trimmedOfSpaces(c.text), c.expected) << c.text.toStdString();
 }
 
 TEST(StringPlusTest, UrlencodeEscapesOnlyWhatMayNotStandInAUrl)
@@ -162,11 +162,11 @@ TEST(StringPlusTest, MeasuringTexts)
     EXPECT_GT(oneLine, 0);
     EXPECT_GT(heightForWidthFont(text, 40, font), 2 * oneLine);
 
-    const QString cut = stringByTruncatingToWidthWithFontAddQuotes(text, 60, font, true);
+    const QString cut = truncateToWidth(text, 60, font, true);
     const QFontMetricsF metrics(font);
     ASSERT_LT(cut.size(), text.size());
     EXPECT_TRUE(text.startsWith(cut));
     EXPECT_LE(metrics.horizontalAdvance(cut), 60);
     EXPECT_GT(metrics.horizontalAdvance(text.left(cut.size() + 1)), 60);
-    EXPECT_EQ(stringByTruncatingToWidthWithFontAddQuotes(text, 1e6, font, false), text);
+    EXPECT_EQ(truncateToWidth(text, 1e6, font, false), text);
 }

@@ -312,7 +312,7 @@ TEST_F(KSArchTest, ACounterBelowTheFilesIsAConflictForTheDelegate)
     note.version = 2;
     const QString root = u"Document"_s;
 
-    EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
+    EXPECT_FALSE(arch.saveToXMLFile(&note, nullptr, path, root));
     EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
     EXPECT_TRUE(log.contains("WARNING::!!!Saving canceled because file version is greater then saving object version: "
                              + path));
@@ -320,16 +320,16 @@ TEST_F(KSArchTest, ACounterBelowTheFilesIsAConflictForTheDelegate)
     Resolver resolver;
     arch.setDelegate(&resolver);
     resolver.answer = false;
-    EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
+    EXPECT_FALSE(arch.saveToXMLFile(&note, nullptr, path, root));
     EXPECT_EQ(TestFiles::contents(path), kFileWithBase);
     resolver.answer = true;
-    EXPECT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
+    EXPECT_TRUE(arch.saveToXMLFile(&note, nullptr, path, root));
     EXPECT_EQ(resolver.asked, (QStringList{path, path}));
 
     arch.setDelegate(nullptr);
     note.version = 3;  // equal counters are no conflict
     TestFiles::write(path, kFileWithBase);
-    EXPECT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, nullptr, path, root));
+    EXPECT_TRUE(arch.saveToXMLFile(&note, nullptr, path, root));
 }
 
 TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
@@ -338,7 +338,7 @@ TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
     note.text = u"new"_s;
     base.text = u"agreed"_s;
     const QString nested = folder.filePath(u"a/b/doc"_s);  // missing folders are made
-    ASSERT_TRUE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, nested, u"Document"_s));
+    ASSERT_TRUE(arch.saveToXMLFile(&note, &base, nested, u"Document"_s));
     EXPECT_EQ(TestFiles::contents(nested), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                            "<Document version=\"2.0\">\n"
                                            "\t<Note>new</Note>\n"
@@ -346,8 +346,8 @@ TEST_F(KSArchTest, AGivenBaseIsWrittenAsTheBaseVersion)
                                            "\t\t<Note>agreed</Note>\n"
                                            "\t</BaseVersion>\n"
                                            "</Document>\n");
-    EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(&note, &base, path, QString()));
-    EXPECT_FALSE(arch.saveObjectWithBaseToXMLFileWithRootElement(nullptr, &base, path, u"Document"_s));
+    EXPECT_FALSE(arch.saveToXMLFile(&note, &base, path, QString()));
+    EXPECT_FALSE(arch.saveToXMLFile(nullptr, &base, path, u"Document"_s));
     EXPECT_FALSE(QFile::exists(path));
 }
 

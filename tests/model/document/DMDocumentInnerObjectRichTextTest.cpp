@@ -51,7 +51,7 @@ protected:
     QString text() const { return attributedStringWithRoot(*root, false).string(); }
     static QString number(QList<qsizetype> path, qint64 style)
     {
-        return KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(path), style);
+        return KSNumeration::numberForPath(KSIndexPath(path), style);
     }
 
     DMDocumentInnerObjectPtr root, a, a1, a2, b, c;

@@ -261,7 +261,7 @@ TEST(DMDocumentOPMLTest, ImportReadsInTheBackgroundAndFillsTheDocumentOnTheMainT
     auto document = KSTreeItem::create<DMDocument>();
     std::optional<KSError> result;
     QThread *completionThread = nullptr;
-    DMDocumentOPML::configureDocumentWithOPMLDataCompletionBlock(
+    DMDocumentOPML::loadOPMLData(
         document, fileBytes(QStringLiteral(LINTAVO_TEST_DATA_DIR "/opml/windows-1252.opml")),
         [&](const KSError &error) {
             result = error;
@@ -278,8 +278,8 @@ TEST(DMDocumentOPMLTest, ImportReadsInTheBackgroundAndFillsTheDocumentOnTheMainT
 
     // A text that is no outline still completes, with the reason.
     result.reset();
-    DMDocumentOPML::configureDocumentWithOPMLStringCompletionBlock(document, u"<opml/>"_s,
-                                                                   [&](const KSError &error) { result = error; });
+    DMDocumentOPML::loadOPMLText(document, u"<opml/>"_s,
+                                 [&](const KSError &error) { result = error; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(result->code, DMDocumentOPML::OPMLErrorNoBody);
     EXPECT_EQ(outlineText(*document->context()), u"“Quoted” costs €12\n\tCafé\n"_s);
@@ -290,8 +290,8 @@ TEST(DMDocumentOPMLTest, ImportDoesNotKeepADroppedDocumentAlive)
     auto document = KSTreeItem::create<DMDocument>();
     const std::weak_ptr<DMDocument> watched = document;
     bool completed = false;
-    DMDocumentOPML::configureDocumentWithOPMLStringCompletionBlock(document, opml(kBodyACB),
-                                                                   [&](const KSError &) { completed = true; });
+    DMDocumentOPML::loadOPMLText(document, opml(kBodyACB),
+                                 [&](const KSError &) { completed = true; });
     document.reset();
     EXPECT_TRUE(watched.expired());
     ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 5000));

@@ -29,7 +29,7 @@ TEST(KSNumerationTest, NumberTextOfAnIndexPath)
         {{0, KSNotFound}, KSNumerationStyleLastIndex, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KSNumeration::numeratorStringWithIndexPathNumerationStyle(c.path, c.style), QLatin1String(c.text))
+        EXPECT_EQ(KSNumeration::numberForPath(c.path, c.style), QLatin1String(c.text))
             << c.path.stringValue().toStdString() << " style " << c.style;
 }
 
@@ -68,8 +68,8 @@ TEST(KSNumerationTest, UnknownStylesAreLoggedAndNamelessAndTheNamesAreBuiltOnce)
 {
     QStringList lines;
     KSLog::setSink([&lines](const QString &line) { lines << line; });
-    EXPECT_EQ(KSNumeration::numeratorStringWithIndexPathNumerationStyle({1}, 4), QString());
-    EXPECT_EQ(KSNumeration::numeratorStringWithIndexPathNumerationStyle({1}, -1), QString());
+    EXPECT_EQ(KSNumeration::numberForPath({1}, 4), QString());
+    EXPECT_EQ(KSNumeration::numberForPath({1}, -1), QString());
     KSLog::setSink(nullptr);
     EXPECT_EQ(lines, QStringList(2, QStringLiteral("WARNING::Unknown numeration style")));
 
@@ -130,7 +130,7 @@ TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
     EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyle(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
               u"1.2"_s);
     const auto countAll = [](const KSTreeItem &item) { return item.parent()->totalIndexOfChild(item); };
-    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyleIndexOfItemBlock(*root->itemByID(u"C"_s),
+    EXPECT_EQ(KSNumeration::numberForItem(*root->itemByID(u"C"_s),
                                                                              KSNumerationStyleLastIndex, countAll),
               u"4"_s);
 }
@@ -138,7 +138,7 @@ TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
 TEST(KSNumerationTest, PathsOfAWholeTreeSkipWhatIsNotShown)
 {
     const auto root = makeTree(u"R(A(X(Z) Y) B(W) C)"_s);
-    const auto paths = KSNumeration::indexPathsDictionaryShouldShowItemBlock(
+    const auto paths = KSNumeration::indexPathsOfShownItems(
         *root, [](const KSTreeItem &item) { return item.ID() != u"X"_s && item.ID() != u"B"_s; });
     const QHash<QString, KSIndexPath> expected{
         {u"A"_s, {0}}, {u"Y"_s, {0, 0}}, {u"C"_s, {1}},

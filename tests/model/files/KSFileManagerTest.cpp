@@ -97,7 +97,7 @@ TEST_F(ScanTest, SuffixFilterIgnoresCaseAndKeepsFoldersWhoseFilesAllFail)
 TEST_F(ScanTest, ValidationIsNeverAskedAboutFolders)
 {
     QStringList asked;
-    KSFileManager::instance().fileInfoForPathWithValidationBlockRecursive(
+    KSFileManager::instance().fileInfoForPathValidated(
         root, [&asked](const QString &path) { asked << path; return false; }, 2);
     for (const QString &path : asked)
         EXPECT_FALSE(QFileInfo(path).isDir()) << path.toStdString();

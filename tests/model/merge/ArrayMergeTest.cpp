@@ -113,7 +113,7 @@ TEST(ArrayMergeTest, MergesThreeWays)
         {"repeats count once", "aab", "abbc", "aabd", 0, "abdc"},
     };
     for (const MergeCase &c : cases) {
-        const QStringList merged = ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(
+        const QStringList merged = ArrayMerge::mergeLists(
             letters(c.current), letters(c.modified), letters(c.base), c.option);
         EXPECT_EQ(joined(merged), QString::fromLatin1(c.expected)) << c.what;
     }
@@ -126,7 +126,7 @@ TEST(ArrayMergeTest, AgreesWithTheStepByStepMergeOnRandomLists)
         const QStringList base = randomList(random, 12), current = randomList(random, 12),
                           modified = randomList(random, 12);
         const int option = int(random.bounded(4));
-        ASSERT_EQ(ArrayMerge::mergeCurrentArrayWithModifiedArrayUsingBaseArray(current, modified, base, option),
+        ASSERT_EQ(ArrayMerge::mergeLists(current, modified, base, option),
                   plainMerge(current, modified, base, option))
             << "base " << joined(base).toStdString() << " current " << joined(current).toStdString()
             << " modified " << joined(modified).toStdString() << " option " << option;

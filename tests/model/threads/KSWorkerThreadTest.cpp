@@ -67,8 +67,8 @@ TEST(KSWorkerThreadTest, ACompletionAddressedToAWorkerRunsOnThatWorker)
     KSWorkerThread &worker = KSSyncThread::instance();
     std::atomic<QThread *> blockThread = nullptr, completionThread = nullptr;
     worker.performBlock([&] {
-        ObjectPlus::performBlockOnMainThreadWithCompletionBlock([&] { blockThread = QThread::currentThread(); },
-                                                                [&] { completionThread = QThread::currentThread(); });
+        ObjectPlus::performBlockOnMainThreadThen([&] { blockThread = QThread::currentThread(); },
+                                                 [&] { completionThread = QThread::currentThread(); });
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
     EXPECT_EQ(blockThread, QThread::currentThread());

@@ -13,12 +13,12 @@ class RecordingDelegate : public KSObjectWithIDsCollectionDelegate
 public:
     QStringList calls;
     bool onlyDid = false;
-    void objectWithIDsCollectionWillBeModifiedWithType(KSObjectWithIDsCollection *, int type) override
+    void collectionWillChange(KSObjectWithIDsCollection *, int type) override
     {
         if (!onlyDid)
             calls << u"will %1"_s.arg(type);
     }
-    void objectWithIDsCollectionWasModifiedWithType(KSObjectWithIDsCollection *, int type) override
+    void collectionDidChange(KSObjectWithIDsCollection *, int type) override
     {
         calls << u"did %1"_s.arg(type);
     }

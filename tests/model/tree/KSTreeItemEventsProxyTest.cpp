@@ -19,9 +19,9 @@ public:
     void modelWillUpdateForItemsWithIDs(const QStringList &ids) override { lines << u"will update "_s + ids.join(u','); }
     void modelDidUpdateForItemsWithIDs(const QStringList &ids) override { lines << u"did update "_s + ids.join(u','); }
     void outlinesArrayDidUpdate(const QStringList &ids) override { lines << u"outlines "_s + ids.join(u','); }
-    void treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                                         const QVariant &,
-                                                                         const QVariant &newValue) override
+    void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &,
+                                   const QVariant &newValue) override
     {
         lines << u"property %1 %2 of %3"_s.arg(key, newValue.toString(), item ? item->ID() : u"none"_s);
     }
@@ -50,29 +50,29 @@ public:
     {
         tree.treeItemIdDidUpdateFromNewID(i, o, n);
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &i, const QString &k, const QVariant &o) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &i, const QString &k, const QVariant &o) override
     {
-        tree.treeItemPropertyValueWillChangeForKeyOldValue(i, k, o);
+        tree.treeItemPropertyWillChange(i, k, o);
     }
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &i, const QString &k,
-                                                              const QVariant &o, const QVariant &n) override
+    void treeItemPropertyDidChange(const KSTreeItemPtr &i, const QString &k,
+                                   const QVariant &o, const QVariant &n) override
     {
-        tree.treeItemPropertyValueDidChangeForKeyOldValueNewValue(i, k, o, n);
+        tree.treeItemPropertyDidChange(i, k, o, n);
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &i,
                                                  const QList<KSTreeItemPropertyChangesObject> &c) override
     {
         tree.treeItemPropertyValueDidChangeWithArray(i, c);
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &i, const QString &k,
-                                                               const QVariant &o) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &i, const QString &k,
+                                    const QVariant &o) override
     {
-        tree.treeItemTreeItemPropertyValueWillChangeForKeyOldValue(i, k, o);
+        tree.treeItemHeldTreeWillChange(i, k, o);
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &i, const QString &k,
-                                                                      const QVariant &o, const QVariant &n) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &i, const QString &k,
+                                   const QVariant &o, const QVariant &n) override
     {
-        tree.treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(i, k, o, n);
+        tree.treeItemHeldTreeDidChange(i, k, o, n);
     }
 };
 
@@ -92,7 +92,7 @@ TEST(LNTreeItemEventsProxy, PassesEverythingOnToItsDelegate)
     proxy.modelWillUpdateForItemsWithIDs({u"D1"_s, u"D2"_s});
     proxy.modelDidUpdateForItemsWithIDs({u"D1"_s});
     proxy.outlinesArrayDidUpdate({u"D1"_s});
-    proxy.treeItemEventsProxyPropertyValueDidChangeForKeyOldValueNewValue(root, u"title"_s, u"a"_s, u"b"_s);
+    proxy.documentPropertyDidChange(root, u"title"_s, u"a"_s, u"b"_s);
     proxy.modelUpdateFinished();
     proxy.modelUpdateFailed();
     proxy.setTaskTree(root);

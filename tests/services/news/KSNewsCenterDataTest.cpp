@@ -20,7 +20,7 @@ class RecordingDelegate : public KSNewsCenterDataDelegate
 public:
     void newsCenterDataDidUpdate(KSNewsCenterData *) override { journal << "update"; }
     void newsCenterDataWasChanged(KSNewsCenterData *) override { journal << "save"; }
-    void newsCenterDataShowPushNotificationWithNews(KSNewsCenterData *, const KSBaseNewsItem &news) override
+    void showPushNotification(KSNewsCenterData *, const KSBaseNewsItem &news) override
     {
         journal << "push " + news.newsID();
     }

@@ -58,7 +58,7 @@ TEST(AWSAdapterWithoutServicesTest, ReadsAsSignedOutAndFailsEachOperationAtOnce)
                        .arg(error.localizedDescription.isEmpty() ? "no text" : "text");
     };
     adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, record);
-    adapter.signUpWithEmailUserNamePasswordSubscriptionCompletion(u"a@b.c"_s, u"Ann"_s, u"pw"_s, true, record);
+    adapter.signUp(u"a@b.c"_s, u"Ann"_s, u"pw"_s, true, record);
     adapter.resetPasswordWithEmailCompletion(u"a@b.c"_s, record);
     adapter.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, record);
     EXPECT_EQ(answers, QStringList(4, u"0 KSAWSErrorDomain -1 text"_s));
@@ -88,7 +88,7 @@ TEST_F(AWSAdapterTest, AccountOperationsHandTheServiceTheirDictionaryAndReportIt
          u"link email=a@b.c password=pw"_s},
         {false,
          [](AWSAdapter &a, auto done) {
-             a.signUpWithEmailUserNamePasswordSubscriptionCompletion(u"a@b.c"_s, u"Ann"_s, u"pw"_s, false, done);
+             a.signUp(u"a@b.c"_s, u"Ann"_s, u"pw"_s, false, done);
          },
          u"signUp email=a@b.c name=Ann password=pw subscirbe=false"_s},
         {false, [](AWSAdapter &a, auto done) { a.resetPasswordWithEmailCompletion(u"a@b.c"_s, done); },

@@ -359,7 +359,7 @@ protected:
             file.close();
             for (const QString &row : rows)
                 editLocally(scratch, row);
-            EXPECT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+            EXPECT_TRUE(files->incrementFileVersion(scratch, nullptr, false));
         } else {
             newDocument(scratch, rows);
         }

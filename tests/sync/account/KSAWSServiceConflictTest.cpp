@@ -49,7 +49,7 @@ protected:
         file.write(s3.data(key(name)));
         file.close();
         edit(scratch);
-        ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+        ASSERT_TRUE(files->incrementFileVersion(scratch, nullptr, false));
         s3.setNow(date);
         s3.putObject(key(name), contents(scratch));
         s3.setNow({});
@@ -68,7 +68,7 @@ protected:
         settings->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(settings, settings));
         for (int i = 0; i < raises; ++i)
-            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false));
+            ASSERT_TRUE(files->incrementFileVersion(path, nullptr, false));
     }
     qint64 fontSize(const QString &path) const
     {
@@ -102,7 +102,7 @@ TEST_F(AccountConflictTest, ChangesOnBothSidesAreMergedAndTheServerKeepsATitleBo
             retitle(scratch, u"a"_s, u"a there"_s, at(0));
             // A second save there: the server's copy is the newer version.
             editLocally(scratch, u"server row 2"_s);
-            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+            ASSERT_TRUE(files->incrementFileVersion(scratch, nullptr, false));
         },
         at(120));
     const qint64 local = version(device.path(name));
@@ -137,7 +137,7 @@ TEST_F(AccountConflictTest, TheLowerNumberedOfTheTwoBasesIsTheAncestor)
         name,
         [this](const QString &scratch) {
             editLocally(scratch, u"there 1"_s);
-            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(scratch, nullptr, false));
+            ASSERT_TRUE(files->incrementFileVersion(scratch, nullptr, false));
             auto doc = load(scratch);
             doc->setModified(true);
             ASSERT_TRUE(files->saveDocumentWithBase(doc, load(scratch)));  // synced there: its own base

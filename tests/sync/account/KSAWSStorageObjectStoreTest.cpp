@@ -186,7 +186,7 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     for (const std::optional<QDateTime> &since : {std::optional<QDateTime>(), std::optional(kStoredAtSeconds.addSecs(-1))}) {
         QFile::remove(target);
         const Ending download = run([&](Endings &e) {
-            storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("Plan.lntv", target, since,
+            storage->downloadFileIfChanged("Plan.lntv", target, since,
                                                                                  e.downloadCompletion(), e.noChanges());
         });
         EXPECT_FALSE(download.error);
@@ -200,7 +200,7 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     localFile("Plan.lntv", "local");
     for (const QDateTime &since : {kStoredAtSeconds, kStoredAtSeconds.addSecs(60)}) {
         const Ending unchanged = run([&](Endings &e) {
-            storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("Plan.lntv", target, since,
+            storage->downloadFileIfChanged("Plan.lntv", target, since,
                                                                                  e.downloadCompletion(), e.noChanges());
         });
         EXPECT_TRUE(unchanged.noChanges);
@@ -476,14 +476,14 @@ TEST_F(KSAWSStorageObjectStoreTest, AFileLargerThanADocumentMayBeIsNeitherDownlo
     const QString target = localFile("target", "before");
 
     const Ending big = run([&](Endings &e) {
-        storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("big", target, std::nullopt,
-                                                                              e.downloadCompletion(), e.noChanges());
+        storage->downloadFileIfChanged("big", target, std::nullopt,
+                                       e.downloadCompletion(), e.noChanges());
     });
     EXPECT_EQ(big.error.code, KSAWSClientErrorTooLarge);
     EXPECT_EQ(contents(target), "before");
     const Ending small = run([&](Endings &e) {
-        storage->downloadFileToIfChangedAfterDateWithCompletionNoChangesBlock("small", target, std::nullopt,
-                                                                              e.downloadCompletion(), e.noChanges());
+        storage->downloadFileIfChanged("small", target, std::nullopt,
+                                       e.downloadCompletion(), e.noChanges());
     });
     EXPECT_FALSE(small.error);
     EXPECT_EQ(contents(target), QByteArray(1000, 'x'));

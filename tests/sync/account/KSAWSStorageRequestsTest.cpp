@@ -57,7 +57,7 @@ TEST_F(KSAWSStorageRequestsTest, QueryValuesReachTheServerUnchangedAndEmptyValue
     for (const QString &name : names) {
         KSAWSUserInfo userInfo = user();
         userInfo.setName(name);
-        storage->registerWithUserInfoAndLoginWithCompletion(userInfo, false, outcomes.completion());
+        storage->registerUser(userInfo, false, outcomes.completion());
         ASSERT_TRUE(outcomes.waitFor(++sent));
         const FakeHttpServer::Request request = server.requests().constLast();
         EXPECT_EQ(request.value("name"), name.isEmpty() ? QString() : name) << name.toStdString();

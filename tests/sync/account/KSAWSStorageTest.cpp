@@ -199,7 +199,7 @@ TEST_F(KSAWSStorageTest, ASignUpEndsWithTheRegisterAnswerOrWithTheSignInThatFoll
     const auto storage = makeStorage();
 
     Outcomes registered;
-    storage->registerWithUserInfoAndLoginWithCompletion(ann(), false, registered.completion());
+    storage->registerUser(ann(), false, registered.completion());
     ASSERT_TRUE(registered.waitFor(1));
     EXPECT_EQ(registered.errors()[0], KSAWSErrorWithCode(KSAWSErrorAlreadyRegistered));
     EXPECT_TRUE(registered.allOnMainThread());
@@ -208,14 +208,14 @@ TEST_F(KSAWSStorageTest, ASignUpEndsWithTheRegisterAnswerOrWithTheSignInThatFoll
     // An e-mail registered before, with another password: the sign-in's refusal.
     server.setAnswer(kLoginPath, Answer::reply("Invalid password"));
     Outcomes refused;
-    storage->registerWithUserInfoAndLoginWithCompletion(ann(), true, refused.completion());
+    storage->registerUser(ann(), true, refused.completion());
     ASSERT_TRUE(refused.waitFor(1));
     EXPECT_EQ(refused.errors()[0], KSAWSErrorWithCode(KSAWSErrorInvalidPassword));
 
     // With that account's password: signed in, without an error.
     server.setAnswer(kLoginPath, Answer::reply(kTokenRecord));
     Outcomes signedUp;
-    storage->registerWithUserInfoAndLoginWithCompletion(ann(), true, signedUp.completion());
+    storage->registerUser(ann(), true, signedUp.completion());
     ASSERT_TRUE(signedUp.waitFor(1));
     EXPECT_FALSE(signedUp.errors()[0]);
     EXPECT_TRUE(storage->isLoggedIn());
@@ -252,7 +252,7 @@ TEST_F(KSAWSStorageTest, APasswordChangeSignsInAgainWithTheNewPassword)
     } missing[] = {{KSAWSUserInfo::uiWithEmail("", kPassword), kNewPassword}, {noDigest, kNewPassword}, {ann(), ""}};
     for (const auto &c : missing) {
         Outcomes outcomes;
-        storage->changePasswordForUserToPasswordWithCompletion(c.userInfo, c.password, outcomes.completion());
+        storage->changePassword(c.userInfo, c.password, outcomes.completion());
         ASSERT_EQ(outcomes.errors().size(), 1);
         EXPECT_EQ(outcomes.errors()[0].code, KSAWSErrorMissingParameters);
         EXPECT_EQ(outcomes.errors()[0].localizedDescription,
@@ -262,13 +262,13 @@ TEST_F(KSAWSStorageTest, APasswordChangeSignsInAgainWithTheNewPassword)
     server.setAnswers(kChangePasswordPath, {Answer::reply("Wrong password"), Answer::reply("Changed")});
     server.setAnswer(kLoginPath, Answer::reply(kTokenRecord));
     Outcomes wrong;
-    storage->changePasswordForUserToPasswordWithCompletion(ann(), kNewPassword, wrong.completion());
+    storage->changePassword(ann(), kNewPassword, wrong.completion());
     ASSERT_TRUE(wrong.waitFor(1));
     EXPECT_EQ(wrong.errors()[0], KSAWSErrorWithCode(KSAWSErrorInvalidPassword));
     EXPECT_EQ(storage->currentCredentials(), signedIn());
 
     Outcomes changed;
-    storage->changePasswordForUserToPasswordWithCompletion(ann(), kNewPassword, changed.completion());
+    storage->changePassword(ann(), kNewPassword, changed.completion());
     ASSERT_TRUE(changed.waitFor(1));
     EXPECT_FALSE(changed.errors()[0]);
     EXPECT_TRUE(changed.allOnMainThread());

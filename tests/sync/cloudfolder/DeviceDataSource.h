@@ -56,9 +56,9 @@ public:
     }
     // Runs once, at the next version read of the pass (sync thread): a client's write meanwhile.
     std::function<void(const QString &path)> onVersionRead;
-    bool incrementVersionNumberToVersionUpdateLoadedDocVersion(const QString &path, qint64 *version, bool) override
+    bool incrementFileVersion(const QString &path, qint64 *version, bool) override
     {
-        return m_files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, version, false);
+        return m_files->incrementFileVersion(path, version, false);
     }
     bool moveFileToTrash(const QString &path) override { return m_files->moveFileToTrash(path); }
     void forceLoadCleanSandboxData() override { ++cleanLoads; }

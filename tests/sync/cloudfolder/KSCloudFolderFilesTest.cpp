@@ -320,7 +320,7 @@ TEST_F(KSCloudFolderFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionW
         settings->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(settings, settings));
         for (int i = 0; i < raises; ++i)
-            ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(path, nullptr, false));
+            ASSERT_TRUE(files->incrementFileVersion(path, nullptr, false));
     }
     passes(*a);
 

@@ -219,7 +219,7 @@ public:
         doc->setPath(written);
         doc->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(doc, load(path, true)));
-        ASSERT_TRUE(files->incrementVersionNumberToVersionUpdateLoadedDocVersion(written, nullptr, false));
+        ASSERT_TRUE(files->incrementFileVersion(written, nullptr, false));
     }
     static QString conflictCopyName(const QString &name, Client client, int n = 1)
     {

@@ -32,8 +32,8 @@ QString formattedRow(const DMDocumentInnerObjectPtr &item, bool forEvernote, boo
 {
     KSENContentFormatter formatter;
     formatter.setShowCheckboxes(showCheckboxes);
-    return formatter.formatNumerationShouldAddBlockForEvernote(rootWith({item}), KSNumerationStyleNone, {},
-                                                               forEvernote);
+    return formatter.listMarkup(rootWith({item}), KSNumerationStyleNone, {},
+                                forEvernote);
 }
 
 // The note content the Evernote service builds around the list.
@@ -86,7 +86,7 @@ TEST(KSENContentFormatterTest, NestedListInBothForms)
 </ul>)"_s);
 
     formatter.setShowCheckboxes(false);
-    EXPECT_EQ(formatter.formatNumerationShouldAddBlockForEvernote(root, KSNumerationStyleNone, {}, false),
+    EXPECT_EQ(formatter.listMarkup(root, KSNumerationStyleNone, {}, false),
               uR"(<ul>
 <li type="disc" value="A">a</li>
 <li style="list-style: none; display: inline">
@@ -309,7 +309,7 @@ TEST(KSENContentFormatterTest, FilterIsAskedAboutTopLevelRowsOnly)
     KSENContentFormatter formatter;
     formatter.setShowCheckboxes(false);
     QStringList asked;
-    const QString list = formatter.formatNumerationShouldAddBlockForEvernote(
+    const QString list = formatter.listMarkup(
         root, KSNumerationStyleLastIndex,
         [&](const DMDocumentInnerObject &item) {
             asked << item.ID();
@@ -363,8 +363,8 @@ TEST(KSENContentFormatterTest, HostileTextsAndIdsStayWellFormed)
     EXPECT_EQ(item->value(), u" I. "_s + kept);
     EXPECT_EQ(list->childElements(u"li"_s).size(), 2);
 
-    const QString html = formatter.formatNumerationShouldAddBlockForEvernote(root, KSNumerationStyleNone,
-                                                                             {}, false);
+    const QString html = formatter.listMarkup(root, KSNumerationStyleNone,
+                                              {}, false);
     const EZDocument page = EZDocument::documentWithXMLString(html);
     ASSERT_FALSE(page.hasParseError()) << page.errorString().toStdString() << '\n' << html.toStdString();
     const QList<EZElement *> notes = page.rootElement()->childElements(u"font"_s);

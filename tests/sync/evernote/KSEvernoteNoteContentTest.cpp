@@ -233,7 +233,7 @@ TEST_F(NoteContentTest, NumberingIsRemovedOverEveryMarkerTheFormatterWritesAndWo
                 QList<qsizetype> path(level, 1);
                 path << index;
                 const QString marker =
-                    KSNumeration::numeratorStringWithIndexPathNumerationStyle(KSIndexPath(path), style);
+                    KSNumeration::numberForPath(KSIndexPath(path), style);
                 ASSERT_FALSE(marker.isEmpty());
                 EXPECT_EQ(KSEvernoteService::removeNumerationNumerationStyle(
                               KSEvernoteService::trimSpaces(u" "_s + marker + u" Title"_s), style),

@@ -62,7 +62,7 @@ public:
     bool locked = false;
 
     QStringList take() { return std::exchange(log, {}); }
-    void outlineViewControlerCanDisplayEditingDidChange(KSOutlineViewController *) override
+    void controllerCanDisplayEditingDidChange(KSOutlineViewController *) override
     {
         log << QStringLiteral("can display editing");
     }
@@ -70,8 +70,8 @@ public:
     {
         log << QStringLiteral("added ") + OutlineFixture::titleOf(*item);
     }
-    void outlineViewControlerNeedUpdateControlButtons(KSOutlineViewController *) override { log << "buttons"; }
-    void outlineViewControlerDidFinishTitleEditing(KSOutlineViewController *) override { log << "title edited"; }
+    void controllerNeedsControlButtonsUpdate(KSOutlineViewController *) override { log << "buttons"; }
+    void controllerDidFinishTitleEditing(KSOutlineViewController *) override { log << "title edited"; }
     void outlineViewControlerDidLoadSomeData(KSOutlineViewController *) override { log << QStringLiteral("loaded"); }
     bool outlineViewControlerIsLocked(KSOutlineViewController *) override { return locked; }
 };

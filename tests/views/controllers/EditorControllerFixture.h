@@ -40,8 +40,8 @@ public:
 
     QStringList take() { return std::exchange(log, {}); }
 
-    void fileEditorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNEditorOutlineViewControllerCrossplatform *,
-                                                                      const KSTreeItemList &items) override
+    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *,
+                                      const KSTreeItemList &items) override
     {
         log << QStringLiteral("extracted ") + OutlineFixture::titles(items);
     }
@@ -53,12 +53,12 @@ public:
     {
         return document->hideUncheckedElements();
     }
-    void editorOutlineViewControllerNeedUpdateToolBar() override { log << QStringLiteral("toolbar"); }
+    void editorNeedsToolBarUpdate() override { log << QStringLiteral("toolbar"); }
 
-    bool editorOutlineViewControllerNeedShowCheckBoxes() override { return showCheckBoxes; }
+    bool editorShowsCheckBoxes() override { return showCheckBoxes; }
     qint32 editorOutlineViewControllerFontSize() override { return 18; }
-    bool editorOutlineViewControllerAdjustHeightToFitText() override { return false; }
-    bool editorOutlineViewController_showNotesOnlyForSelectedRow() override { return notesOnlyForSelected; }
+    bool editorRowHeightFitsText() override { return false; }
+    bool editorShowsNotesOfSelectedRowOnly() override { return notesOnlyForSelected; }
 };
 
 // Records what it is asked to share.

@@ -137,7 +137,7 @@ TEST(KSOutlineViewControllerBridgeTest, ViewQuestionsAreAnsweredByTheModelAndThe
 
     // The base adds the model's rows to the selection (the editor's controller selects exactly).
     w.select({"A"});
-    w.controller.outlineViewModelShouldSelectItemsWithIndexes({2});
+    w.controller.modelShouldSelectRows({2});
     EXPECT_EQ(w.selectedTitles(), (QStringList{"A", "D"}));
 
     w.select({"B"});

@@ -249,11 +249,11 @@ TEST(LNEditorOutlineViewControllerTest, ColourAndStyleFromTheMenusControls)
     QTest::mouseClick(styles->boldBtn(), Qt::LeftButton);
     EXPECT_EQ(t.item("A")->fontStyle(), LNFontStyleMask(LNFontStyleBold));
     // The chosen circle clicked again: the row has no colour.
-    styles->colorSegmentControlDidSelectSegmentAtIndex(styles->colorControl(), KSNotFound);
+    styles->segmentSelected(styles->colorControl(), KSNotFound);
     EXPECT_EQ(t.item("A")->color(), 0);
     t.controller.setFontColor(-1);
     EXPECT_EQ(t.item("A")->color(), 0);
-    styles->colorSegmentControlDidSelectSegmentAtIndex(styles->colorControl(), 4);
+    styles->segmentSelected(styles->colorControl(), 4);
     EXPECT_EQ(t.item("A")->color(), 5);
     EXPECT_EQ(t.item("B")->color(), 0);
     delete menu;

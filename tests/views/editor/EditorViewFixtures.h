@@ -76,11 +76,11 @@ public:
     qint64 editorOutlineViewNumerationStyle() override { return model.numerationStyle(); }
     qint32 editorOutlineViewFontSize() override { return fontSize; }
     bool editorOutlineViewNeedShowCheckBoxes() override { return showCheckBoxes; }
-    bool editorOutlineViewAdjustCellHeightToFitText() override { return fitToText; }
-    bool editorOutlineView_showNotesOnlyForSelectedRow() override { return notesOnlyForSelected; }
+    bool rowHeightFitsText() override { return fitToText; }
+    bool showsNotesOfSelectedRowOnly() override { return notesOnlyForSelected; }
     qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override
     {
-        return model.searchResultItemIndexInGlobalListAtIndex(position);
+        return model.searchResultRow(position);
     }
     qsizetype searchPositionForGlobalIndex(qsizetype row) override
     {
@@ -107,7 +107,7 @@ public:
     {
         return model.numberOfChildsForItemWithID(id);
     }
-    qsizetype outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *, const QString &id) override
+    qsizetype indexAmongSiblings(KSNSOutlineView *, const QString &id) override
     {
         return model.indexOfChildInParentItemByID(id);
     }
@@ -117,7 +117,7 @@ public:
     }
     KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position, const QString &id) override
     {
-        return model.visibleChildIdAtIndexForParentElementByID(position, id);
+        return model.visibleChildAt(position, id);
     }
     bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *, const KSOutlineViewReorderHelperObject &) override
     {
@@ -151,7 +151,7 @@ public:
         log << QStringLiteral("paste into %1").arg(row);
     }
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override { return pastesAsText; }
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *, qsizetype) override
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override
     {
         return breaksEditingAfterPaste;
     }
@@ -177,13 +177,13 @@ public:
     }
     void outlineViewModelDidUpdate(KSOutlineViewModel *) override { view.reloadData(); }
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { view.prepareForReloadData(); }
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *) override {}
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &item,
-                                                                    unsigned event) override
+    void modelDidUpdateSilently(KSOutlineViewModel *) override {}
+    void modelWillUpdateSilently(KSOutlineViewModel *, const KSTreeItemPtr &item,
+                                 unsigned event) override
     {
-        view.outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
+        view.willUpdateSilently(item, event);
     }
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override
     {
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);
@@ -204,21 +204,21 @@ public:
     {
         view.treeItemIdDidUpdateFromNewID(item, oldID, newID);
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override {}
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &, const QVariant &,
-                                                              const QVariant &) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override {}
+    void treeItemPropertyDidChange(const KSTreeItemPtr &, const QString &, const QVariant &,
+                                   const QVariant &) override
     {
     }
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
                                                  const QList<KSTreeItemPropertyChangesObject> &) override
     {
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
+                                    const QVariant &) override
     {
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
+                                   const QVariant &, const QVariant &) override
     {
     }
 };

@@ -266,8 +266,8 @@ TEST(LNEditorOutlineViewTest, SearchSteppingWrapsBothWays)
     t.model.setFilteredString(QStringLiteral("hit"));
     t.view->setFilteredString(QStringLiteral("hit"));
     const auto next = [&](bool forward) {
-        forward ? t.view->moveSelectionToNextPotentialSelectionCell()
-                : t.view->moveSelectionToPreviousPotentialSelectionCell();
+        forward ? t.view->selectNextRow()
+                : t.view->selectPreviousRow();
         return t.model.itemAtIndex(t.view->currentSelectedRowIndex())->ID();
     };
     t.select({"A"});  // no result: forward gives the last, back the first

@@ -29,7 +29,7 @@ public:
     }
     void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override {}
     bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override { return false; }
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *, qsizetype) override { return false; }
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override { return false; }
     void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id) override
     {
         OutlineBridge::outlineViewDidEndEditingItemWithID(view, id);
@@ -44,19 +44,19 @@ public:
         return roots;
     }
 
-    void fileManagerOutlineViewShouldDeleteSelectedItems() override { log << "delete selected"; }
-    void fileManagerOutlineViewDuplicateItemWithID(const QString &id) override { log << "duplicate " + id; }
+    void deleteSelectedDocuments() override { log << "delete selected"; }
+    void duplicateDocument(const QString &id) override { log << "duplicate " + id; }
     void fileManagerOutlineViewAddNewItemGroup(bool group) override { log << (group ? "new folder" : "new document"); }
-    void fileManagerOutlineViewSendByeMailDocumentWithID(LNFileManagerOutlineView *, const QString &id) override
+    void sendDocumentByEmail(LNFileManagerOutlineView *, const QString &id) override
     {
         log << "mail " + id;
     }
-    void fileManagerOutlineViewShareDocumentWithIDUsingService(LNFileManagerOutlineView *, const QString &id,
-                                                               KSSharingService *service) override
+    void shareDocument(LNFileManagerOutlineView *, const QString &id,
+                       KSSharingService *service) override
     {
         log << QStringLiteral("share %1 by %2").arg(id, service->title());
     }
-    bool fileManagerOutlineViewShouldShowModificationDate() override { return showsDates; }
+    bool showsModificationDate() override { return showsDates; }
 };
 
 namespace FolderTreeFixture {

@@ -411,8 +411,8 @@ TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
     EXPECT_TRUE(w.view->fileCellISUnlocked(CellFor("Plan")));
 
     // Folders and unknown IDs open no sheet.
-    w.view->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlTypeSet, QStringLiteral("Work"));
-    w.view->showPasswordControlWithTypeForDocumentWithID(LNPasswordControlTypeSet, QStringLiteral("gone"));
+    w.view->showPasswordControl(LNPasswordControlTypeSet, QStringLiteral("Work"));
+    w.view->showPasswordControl(LNPasswordControlTypeSet, QStringLiteral("gone"));
     EXPECT_EQ(w.view->passwordControl(), nullptr);
 }
 

@@ -31,17 +31,17 @@ public:
     {
         log << QStringLiteral("undo style %1").arg(style);
     }
-    void fontStyleViewControllerDidChangeFontColor(qint64 color) override
+    void fontColorDidChange(qint64 color) override
     {
         log << (color == qint64(KSNotFound) ? QStringLiteral("color none") : QStringLiteral("color %1").arg(color));
     }
-    void fontStyleViewControllerUndoAllFontStyleAndColor() override { log << QStringLiteral("undo all"); }
+    void resetFontStyleAndColor() override { log << QStringLiteral("undo all"); }
 
     void numerationStyleViewDidChange(KSNumerationStyle style) override
     {
         log << QStringLiteral("numbering %1 [%2]").arg(style).arg(field());
     }
-    void filtersViewChangedHideCheckedHideUnchecked(bool hideChecked, bool hideUnchecked) override
+    void filtersChanged(bool hideChecked, bool hideUnchecked) override
     {
         log << QStringLiteral("filter %1 %2 [%3]").arg(hideChecked).arg(hideUnchecked).arg(field());
     }

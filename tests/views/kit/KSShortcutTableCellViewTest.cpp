@@ -29,7 +29,7 @@ public:
     {
         return LNShortcutsManager::keyComboForIdentifier(cell->recorderControlIdentifier());
     }
-    void shortcutTableCellViewKeyComboDidChangeTo(KSShortcutTableCellView *cell, KSKeyCombo combo) override
+    void keyComboDidChange(KSShortcutTableCellView *cell, KSKeyCombo combo) override
     {
         changes.append({cell->recorderControlIdentifier(), combo});
     }

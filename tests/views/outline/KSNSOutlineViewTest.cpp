@@ -195,15 +195,15 @@ TEST(KSNSOutlineViewTest, SelectionByRowIDAndNeighbour)
     for (const auto &step : steps) {
         w.view->selectRowAtIndexPath(KSIndexPath{step.from});
         if (step.forward)
-            w.view->moveSelectionToNextPotentialSelectionCell();
+            w.view->selectNextRow();
         else
-            w.view->moveSelectionToPreviousPotentialSelectionCell();
+            w.view->selectPreviousRow();
         EXPECT_EQ(w.view->currentSelectedRowIndex(), step.to) << step.from << step.forward;
     }
     w.view->selectRowAtIndexPath(KSIndexPath{});
     EXPECT_EQ(w.view->currentSelectedRowIndex(), KSNotFound);
     EXPECT_TRUE(w.view->indexPathForNextPotentialSelectionCell().isEmpty());
-    w.view->moveSelectionToNextPotentialSelectionCell();
+    w.view->selectNextRow();
     EXPECT_TRUE(w.selectedIDs().isEmpty());
     // Each change of the selected row went to the delegate.
     EXPECT_TRUE(w.bridge->take().contains(QStringLiteral("select row 0")));

@@ -64,7 +64,7 @@ public:
             log << QStringLiteral("ask children of %1").arg(id.isNull() ? QStringLiteral("root") : id);
         return model.numberOfChildsForItemWithID(id);
     }
-    qsizetype outlineViewIndexOfBetweenChildrenItemByID(KSNSOutlineView *, const QString &id) override
+    qsizetype indexAmongSiblings(KSNSOutlineView *, const QString &id) override
     {
         return model.indexOfChildInParentItemByID(id);
     }
@@ -74,7 +74,7 @@ public:
     }
     KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position, const QString &id) override
     {
-        return model.visibleChildIdAtIndexForParentElementByID(position, id);
+        return model.visibleChildAt(position, id);
     }
     std::optional<bool> outlineViewCanEditingRow(KSNSOutlineView *, qsizetype row) override
     {
@@ -103,7 +103,7 @@ public:
     {
         return model.shouldPasteLikeString();
     }
-    bool outlineViewShouldBreakEditingAfterPasteToItemAt(KSNSOutlineView *, qsizetype) override
+    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override
     {
         return model.shouldBreakEditingAfterPaste();
     }
@@ -125,13 +125,13 @@ public:
     // ---- the model's delegate -------------------------------------------------------------------
     void outlineViewModelDidUpdate(KSOutlineViewModel *) override { view.reloadData(); }
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { view.prepareForReloadData(); }
-    void outlineViewModelDidUpdateWithoutNotifications(KSOutlineViewModel *) override {}
-    void outlineViewModelWillUpdateWithoutNotificationsForItemEvent(KSOutlineViewModel *, const KSTreeItemPtr &item,
-                                                                    unsigned event) override
+    void modelDidUpdateSilently(KSOutlineViewModel *) override {}
+    void modelWillUpdateSilently(KSOutlineViewModel *, const KSTreeItemPtr &item,
+                                 unsigned event) override
     {
-        view.outlineViewWillUpdateWithoutNotificationsForItemEvent(item, event);
+        view.willUpdateSilently(item, event);
     }
-    void outlineViewModelShouldSelectItemsWithIndexes(const QList<qsizetype> &rows) override
+    void modelShouldSelectRows(const QList<qsizetype> &rows) override
     {
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);
@@ -152,9 +152,9 @@ public:
     {
         view.treeItemIdDidUpdateFromNewID(item, oldID, newID);
     }
-    void treeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &, const QVariant &) override {}
-    void treeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &item, const QString &key,
-                                                              const QVariant &, const QVariant &) override
+    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override {}
+    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
+                                   const QVariant &, const QVariant &) override
     {
         if (item && key == QStringLiteral("title"))
             view.reloadRowByItemID(item->ID());
@@ -163,12 +163,12 @@ public:
                                                  const QList<KSTreeItemPropertyChangesObject> &) override
     {
     }
-    void treeItemTreeItemPropertyValueWillChangeForKeyOldValue(const KSTreeItemPtr &, const QString &,
-                                                               const QVariant &) override
+    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
+                                    const QVariant &) override
     {
     }
-    void treeItemTreeItemPropertyValueDidChangeForKeyOldValueNewValue(const KSTreeItemPtr &, const QString &,
-                                                                      const QVariant &, const QVariant &) override
+    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
+                                   const QVariant &, const QVariant &) override
     {
     }
 

@@ -308,7 +308,7 @@ TEST_F(EditorPaneTest, ButtonsUnderTheOutline)
     pane->arrowButton()->click();
     EXPECT_EQ(main->take(), QStringList(QStringLiteral("showHideManager")));
     EXPECT_EQ(pane->arrowButton()->imageName(), QStringLiteral("back"));
-    pane->updateShowHideManagerButtonForManagerState(false);
+    pane->updateManagerButton(false);
     EXPECT_EQ(pane->arrowButton()->imageName(), QStringLiteral("back1"));
     EXPECT_FALSE(pane->arrowButton()->image().isNull());
 

@@ -44,8 +44,8 @@ public:
     QStringList take() { return std::exchange(log, {}); }
 
     // ---- the pane's delegate and data source ----------------------------------------------------
-    void editorViewControllerCreateOutlineWithItemsArrayAndOpenIt(LNBaseEditorViewController *,
-                                                                  const KSTreeItemList &items) override
+    void editorPaneCreateOutlineFromItems(LNBaseEditorViewController *,
+                                          const KSTreeItemList &items) override
     {
         log << QStringLiteral("createOutline %1 rows").arg(items.size());
     }
@@ -53,12 +53,12 @@ public:
     {
         log << QStringLiteral("showHideManager");
     }
-    void editorViewControllerWillCopyDocumentFile(LNBaseEditorViewController *,
-                                                  const std::shared_ptr<DMDocument> &document) override
+    void editorPaneWillCopyDocumentFile(LNBaseEditorViewController *,
+                                        const std::shared_ptr<DMDocument> &document) override
     {
         log << QStringLiteral("willCopy ") + document->title();
     }
-    void editorViewControllerProposeToOpenDocumentByID(LNBaseEditorViewController *, const QString &id) override
+    void editorPaneProposesToOpenDocument(LNBaseEditorViewController *, const QString &id) override
     {
         const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id));
         log << QStringLiteral("open ") + (document ? document->title() : QStringLiteral("nothing"));
@@ -71,11 +71,11 @@ public:
     {
         return bool(std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id)));
     }
-    void editorViewControllerWasSettingNewDocument(const std::shared_ptr<DMDocument> &document) override
+    void editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document) override
     {
         log << QStringLiteral("setting ") + (document ? document->title() : QStringLiteral("nothing"));
     }
-    void editorOutlineViewControllerNeedUpdateToolBar() override {}
+    void editorNeedsToolBarUpdate() override {}
 
     // ---- call-back ------------------------------------------------------------------------------
     void baseOutlineView_SwitchFocus(LNBaseOutlineView *) override { log << QStringLiteral("switch focus"); }
@@ -93,7 +93,7 @@ protected:
             return true;
         const auto document = m_pane.document();
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((!document || !document->isUnLocked()) && m_pane.insertCharacterToPasswordControlWithEvent(key))
+        if ((!document || !document->isUnLocked()) && m_pane.typeIntoPasswordControl(key))
             return true;
         log << QStringLiteral("key ") + QKeySequence(key->keyCombination()).toString();
         return false;

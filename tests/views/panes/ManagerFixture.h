@@ -64,8 +64,8 @@ public:
     std::shared_ptr<DMDocument> managerCurrentOpenDocument(LNBaseManagerViewController *) override { return open; }
 
     void managerViewController_DidStartSync(LNManagerViewController *) override { log << QStringLiteral("sync started"); }
-    void managerViewControllerDidFinishSyncWithError(LNManagerViewController *,
-                                                     const std::optional<KSError> &error) override
+    void managerPaneDidFinishSync(LNManagerViewController *,
+                                  const std::optional<KSError> &error) override
     {
         log << (error ? QStringLiteral("sync failed") : QStringLiteral("sync ended"));
     }

@@ -171,8 +171,8 @@ TEST_F(ManagerPaneTest, DuplicateEditsTheCopysTitle)
     EXPECT_TRUE(recorder.take().contains(u"title edited"_s));
 
     const qsizetype rows = model()->totalItemsCount();
-    controller()->fileManagerOutlineViewDuplicateItemWithID(item(u"Work"_s)->ID());
-    controller()->fileManagerOutlineViewDuplicateItemWithID(u"no such row"_s);
+    controller()->duplicateDocument(item(u"Work"_s)->ID());
+    controller()->duplicateDocument(u"no such row"_s);
     EXPECT_EQ(model()->totalItemsCount(), rows);
     EXPECT_FALSE(tree()->editingCell());
 }
@@ -267,7 +267,7 @@ TEST_F(ManagerPaneTest, ReopensTheLastDocumentAfterTheFirstLoad)
             settle();
             recorder.take();
             std::dynamic_pointer_cast<KSDocumentInfo>(item(c.title))->setIsDownloading(true);
-            pane->fileManagerViewControllerDidFinishFirstLoading(controller());
+            pane->fileManagerDidFinishFirstLoading(controller());
         } else {
             FileManagerFixture::load(*store);
         }

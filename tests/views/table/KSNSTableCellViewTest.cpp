@@ -240,9 +240,9 @@ TEST(KSNSTableCellViewTest, TheFolderIconSizeFitsEachImage)
     const QSize pull = KSImageStore::image(QStringLiteral("pull")).deviceIndependentSize().toSize();
     ASSERT_FALSE(check.isEmpty());
     ASSERT_FALSE(pull.isEmpty());
-    EXPECT_EQ(KSNSTableCellView::folderIconSizeWithOpenCloseFolderNoGroup(QStringLiteral("check_icon"),
-                                                                          QStringLiteral("no such image"),
-                                                                          QStringLiteral("pull")),
+    EXPECT_EQ(KSNSTableCellView::folderIconSize(QStringLiteral("check_icon"),
+                                                QStringLiteral("no such image"),
+                                                QStringLiteral("pull")),
               check.expandedTo(pull));
 }
 

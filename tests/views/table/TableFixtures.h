@@ -35,7 +35,7 @@ public:
     bool tableView_isUnlockedForDisplaying(KSNSTableView *) override { return unlocked; }
     bool shouldBreakEditingByTapInEmptyArea() override { return breaksEditing; }
 
-    void tableViewNeedShowContextMenuForRowWithEvent(KSNSTableView *, int row, const QMouseEvent *event) override
+    void showContextMenuForRow(KSNSTableView *, int row, const QMouseEvent *event) override
     {
         log << QStringLiteral("menu for row %1 (%2)").arg(row).arg(event->button() == Qt::RightButton ? "right" : "left");
     }

@@ -27,7 +27,7 @@ public:
     bool deleteSelfWhenWillPaste = false;
     QStringList log;
 
-    bool textInputViewShouldBreakEditingAfterPaste(QWidget *) override
+    bool textInputShouldBreakEditingAfterPaste(QWidget *) override
     {
         log << QStringLiteral("should break");
         return breakAnswer;
@@ -38,7 +38,7 @@ public:
         if (deleteSelfWhenWillPaste)
             delete this;
     }
-    std::optional<bool> textInputViewShouldPasteUsingDefaultOperations(QWidget *) override
+    std::optional<bool> textInputShouldPasteAsUsual(QWidget *) override
     {
         log << QStringLiteral("should paste as usual");
         return usualAnswer;
