@@ -233,8 +233,13 @@ void KSTreeItem::moveSubtreeToIndex(IDIndex *index)
     m_treeIndex = index;
     if (index)
         index->add(*this);
-    for (const KSTreeItemPtr &child : m_childsCollection)
-        child->moveSubtreeToIndex(index);
+    // A merge rebuilds several child lists from the same items, one list at a time: a child still
+    // listed here may already belong to another parent, whose index it keeps.
+    for (const KSTreeItemPtr &child : m_childsCollection) {
+        const KSTreeItemPtr childParent = child->m_parent.lock();
+        if (!childParent || childParent.get() == this)
+            child->moveSubtreeToIndex(index);
+    }
 }
 
 void KSTreeItem::dropOwnIndex()

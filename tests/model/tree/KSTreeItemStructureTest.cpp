@@ -293,12 +293,16 @@ TEST_F(StructureFixture, MovingRowsStillRepairsADuplicateIDTheTreeAlreadyHad)
 
 TEST_F(StructureFixture, ReplacingTheChildListDetachesOnlyTheChildrenNobodyTook)
 {
-    const KSTreeItemPtr a = item(u"A"_s), c = item(u"C"_s), d = item(u"D"_s);
-    // C moves from B to A first; then B and the root lose their other children.
+    root->indexTreeIDs();  // as the editor's lookups by ID have it
+    const KSTreeItemPtr a = item(u"A"_s), b = item(u"B"_s), c = item(u"C"_s), d = item(u"D"_s);
+    // C moves from B to A first; then the root loses B while B still lists C (as a merge
+    // rebuilds the lists, one at a time), and B its children last.
     a->setChildItems({c});
-    item(u"B"_s)->setChildItems({});
     root->setChildItems({a});
+    b->setChildItems({});
     EXPECT_EQ(shapeOf(root), u"R(A(C))"_s);
+    EXPECT_EQ(root->itemByID(u"C"_s), c) << "the tree's index keeps C, which B's leaving did not take along";
+    EXPECT_EQ(root->itemByID(u"B"_s), nullptr);
     EXPECT_EQ(c->parent(), a);
     EXPECT_EQ(c->eventsNotifier().get(), a.get());
     EXPECT_EQ(d->parent(), nullptr);
