@@ -49,10 +49,12 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(KSUserDefaults::standardUserDefaults().objectForKey("LAST_UPDATE_KEY").toDateTime(), now);
 
+    const QDateTime checked = now;
     now = now.addSecs(7199);
     centre->checkNewsUpdates();
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    // A check notes its moment before it asks the server.
+    EXPECT_EQ(centre->lastUpdateMoment(), checked);
     EXPECT_EQ(server.requests().size(), 1);
 
     now = now.addSecs(1);
@@ -77,9 +79,11 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
 TEST_F(KSNewsCenterTest, NothingIsCheckedBeforeConfiguration)
 {
     auto centre = launch(0, false);
+    const QDateTime before = centre->lastUpdateMoment();
     centre->checkNewsUpdates();
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    // A check notes its moment before it asks the server.
+    EXPECT_EQ(centre->lastUpdateMoment(), before);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(centre->numberOfNews(), 0);
     EXPECT_EQ(centre->newsAtIndex(0), nullptr);
