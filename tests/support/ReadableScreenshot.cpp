@@ -4,11 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QItemSelectionModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -226,11 +226,11 @@ void expectReadableRows(const QImage &shot, const QWidget *window, const QString
             ++rowsInView;
             const QRect area = cell.translated(viewport->mapTo(window, QPoint(0, 0)));
             const bool selected = view->selectionModel() && view->selectionModel()->isRowSelected(row, view->rootIndex());
-            const TextContrast shown = textContrastIn(shot, inShot(shot, area));
-            EXPECT_GE(shown.ratio, selected ? kDimmedTextContrast : contrast)
+            const TextContrast seen = textContrastIn(shot, inShot(shot, area));
+            EXPECT_GE(seen.ratio, selected ? kDimmedTextContrast : contrast)
                 << name.toStdString() << ": " << view->metaObject()->className() << " row " << row
-                << (selected ? " (selected): " : ": ") << describe(shown.text).toStdString() << " on "
-                << describe(shown.ground).toStdString();
+                << (selected ? " (selected): " : ": ") << describe(seen.text).toStdString() << " on "
+                << describe(seen.ground).toStdString();
         }
     }
     EXPECT_GT(rowsInView, 0) << name.toStdString() << ": no row in view";

@@ -62,10 +62,11 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
     EXPECT_TRUE(server.waitForRequests(2));
 
     // A moment in the future holds every check until it is two hours past.
-    centre->setLastUpdateMoment(now.addSecs(3600));
+    const QDateTime ahead = now.addSecs(3600);
+    centre->setLastUpdateMoment(ahead);
     now = now.addSecs(7200 + 3599);
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    EXPECT_EQ(centre->lastUpdateMoment(), ahead);
     EXPECT_EQ(server.requests().size(), 2);
     now = now.addSecs(1);
     centre->checkNewsUpdatesForce(true);
