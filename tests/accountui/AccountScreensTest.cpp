@@ -146,7 +146,9 @@ TEST_F(AccountScreensTest, AnswersAfterTheSheetEndedAreDropped)
     sheet.open();
     login("ann@example.org", "pw");
     delete sheet.sheet;
-    QTest::qWait(0);
+    // What the sheet's end posted runs before the late answer comes.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     session.answer(kWrongPassword);
     EXPECT_TRUE(SheetFixture::takeAlerts().isEmpty());
 }

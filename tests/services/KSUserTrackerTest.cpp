@@ -216,7 +216,7 @@ TEST_F(KSUserTrackerTest, TheSameDeviceTokenIsReportedOnce)
     ASSERT_TRUE(settle(*tracker));
     tracker->trackDeviceToken(token);  // sent by now
     tracker->trackDeviceToken({});     // no token, no request
-    QTest::qWait(50);
+    EXPECT_FALSE(tracker->performingRequest());
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_TRUE(queue().isEmpty());
 }
@@ -313,7 +313,6 @@ TEST_F(KSUserTrackerTest, WithoutAddressOrTokenNothingIsQueued)
         EXPECT_FALSE(tracker->performingRequest()) << c.address.toStdString();
         EXPECT_TRUE(queue().isEmpty()) << c.address.toStdString();
     }
-    QTest::qWait(50);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

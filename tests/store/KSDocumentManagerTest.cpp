@@ -885,8 +885,8 @@ TEST_F(StoreTest, AScanThatFindsStructHeldIsRetriedByTheRescanTimer)
     auto lock = std::make_unique<FileHeldElsewhere>(KSDocInfoArch::structFilePath());
     store->scanDocumentsFolder();
     // Nothing but the retries' starts is told while "struct" is held.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isScanTimerPending(); }, 5000));
-    QTest::qWait(250);
+    // Two retries have found it held and armed the timer again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"start"_s) >= 3 && store->isScanTimerPending(); }, 5000));
     EXPECT_FALSE(delegate.lines.contains(u"end"_s));
     EXPECT_FALSE(store->rawData());
     lock.reset();

@@ -3,17 +3,21 @@
 #include "Screenshots.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QWidget>
+#include <QWidgetAction>
 
 #include <cmath>
 
@@ -172,22 +176,24 @@ QList<TextArea> disabledButtonTextAreasOf(const QWidget *window)
     return areas;
 }
 
+// An area in widget pixels, in the screenshot's (the same on a screen of scale 1).
+static QRect inShot(const QImage &shot, const QRect &area)
+{
+    const qreal scale = shot.devicePixelRatio();
+    return QRect(QPoint(qRound(area.x() * scale), qRound(area.y() * scale)),
+                 QSize(qRound(area.width() * scale), qRound(area.height() * scale)));
+}
+
 QImage expectReadableWindow(QWidget *window, const QString &name)
 {
     saveScreenshot(window, name);
     EXPECT_TRUE(liesOnScreen(window)) << name.toStdString();
-    const QPixmap grabbed = window->grab();
-    QImage shot = grabbed.toImage();
-    const qreal scale = grabbed.devicePixelRatio();
-    const auto inShot = [scale](const QRect &area) {
-        return QRect(QPoint(qRound(area.x() * scale), qRound(area.y() * scale)),
-                     QSize(qRound(area.width() * scale), qRound(area.height() * scale)));
-    };
+    QImage shot = window->grab().toImage();
     for (const TextArea &text : textAreasOf(window))
-        expectReadableText(shot, inShot(text.area), name + QStringLiteral(": ") + text.name);
+        expectReadableText(shot, inShot(shot, text.area), name + QStringLiteral(": ") + text.name);
     // A disabled button once looked as usable as the others in the dark style.
     for (const TextArea &text : disabledButtonTextAreasOf(window)) {
-        const TextContrast contrast = textContrastIn(shot, inShot(text.area));
+        const TextContrast contrast = textContrastIn(shot, inShot(shot, text.area));
         EXPECT_TRUE(contrast.ratio >= kDimmedTextContrast && contrast.ratio < kTextContrast)
             << name.toStdString() << ": " << text.name.toStdString() << " (disabled): "
             << describe(contrast.text).toStdString() << " on " << describe(contrast.ground).toStdString() << ", "
@@ -202,6 +208,51 @@ void expectReadableText(const QImage &shot, const QRect &area, const QString &wh
     EXPECT_GE(contrast.ratio, kTextContrast)
         << what.toStdString() << ": " << describe(contrast.text).toStdString() << " on "
         << describe(contrast.ground).toStdString();
+}
+
+void expectReadableRows(const QImage &shot, const QWidget *window, const QString &name, double contrast)
+{
+    int rowsInView = 0;
+    for (const QAbstractItemView *view : window->findChildren<const QAbstractItemView *>()) {
+        const QAbstractItemModel *model = view->model();
+        if (!model || !view->isVisibleTo(window))
+            continue;
+        const QWidget *viewport = view->viewport();
+        const QRect shown = viewport->visibleRegion().boundingRect();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QRect cell = view->visualRect(model->index(row, 0, view->rootIndex())) & shown;
+            if (cell.isEmpty())
+                continue;
+            ++rowsInView;
+            const QRect area = cell.translated(viewport->mapTo(window, QPoint(0, 0)));
+            const bool selected = view->selectionModel() && view->selectionModel()->isRowSelected(row, view->rootIndex());
+            const TextContrast seen = textContrastIn(shot, inShot(shot, area));
+            EXPECT_GE(seen.ratio, selected ? kDimmedTextContrast : contrast)
+                << name.toStdString() << ": " << view->metaObject()->className() << " row " << row
+                << (selected ? " (selected): " : ": ") << describe(seen.text).toStdString() << " on "
+                << describe(seen.ground).toStdString();
+        }
+    }
+    EXPECT_GT(rowsInView, 0) << name.toStdString() << ": no row in view";
+}
+
+QImage expectReadableMenu(QMenu *menu, const QString &name)
+{
+    saveScreenshot(menu, name);
+    EXPECT_TRUE(liesOnScreen(menu)) << name.toStdString();
+    const QImage shot = menu->grab().toImage();
+    int items = 0;
+    for (QAction *action : menu->actions()) {
+        // An item that shows a widget of its own (a row of colours) has no text to read.
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled() || action->text().isEmpty()
+            || qobject_cast<QWidgetAction *>(action))
+            continue;
+        ++items;
+        expectReadableText(shot, inShot(shot, menu->actionGeometry(action)),
+                           name + QStringLiteral(": \"") + action->text() + u'"');
+    }
+    EXPECT_GT(items, 0) << name.toStdString() << ": no item to use";
+    return shot;
 }
 
 }  // namespace ReadableScreenshot

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+class QMenu;
 class QWidget;
 
 namespace ReadableScreenshot {
@@ -64,5 +65,16 @@ QImage expectReadableWindow(QWidget *window, const QString &name);
 
 // One text area of a screenshot, for texts that expectReadableWindow cannot find.
 void expectReadableText(const QImage &shot, const QRect &area, const QString &what);
+
+// The rows that the item views of a window paint themselves, in the window's screenshot: some row
+// shows, and every row in view (its first column's cell, clipped to its view) holds something
+// that stands out from its ground by `contrast`; a selected row, drawn in the selection colours
+// of the style, by kDimmedTextContrast at least.
+void expectReadableRows(const QImage &shot, const QWidget *window, const QString &name,
+                        double contrast = kTextContrast);
+
+// A shown menu: it lies on its screen and every enabled item's text is readable; answers the
+// screenshot.
+QImage expectReadableMenu(QMenu *menu, const QString &name);
 
 }  // namespace ReadableScreenshot

@@ -4,7 +4,7 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/KSNumeration.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
@@ -494,12 +494,13 @@ TEST(LNMenuCommandsTest, Screenshots)
         QApplication::processEvents();
         ASSERT_TRUE(rows->isVisible());
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QString();
-        saveScreenshot(rows, QStringLiteral("main_menu_rows") + suffix);
+        ReadableScreenshot::expectReadableMenu(rows, QStringLiteral("main_menu_rows") + suffix);
         rows->hide();
         QMenu *format = w.mainMenu->menuBar()->actions().at(3)->menu();
         format->popup(w.mapToGlobal(QPoint(140, 30)));
         QApplication::processEvents();
-        saveScreenshot(format, QStringLiteral("main_menu_format") + suffix);
+        ASSERT_TRUE(format->isVisible());
+        ReadableScreenshot::expectReadableMenu(format, QStringLiteral("main_menu_format") + suffix);
         format->hide();
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);

@@ -693,8 +693,7 @@ TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     // The autosave runs on its own timer; nothing asks the program to save.
     const QStringList expected{u"Milk [x]"_s, u"  Bread [x]"_s};
-    while (rowsOnDisk() != expected && !deadline.hasExpired())
-        QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOnDisk() == expected; }, int(deadline.remainingTime())));
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     program.waitForFinished();
     ASSERT_EQ(rowsOnDisk(), expected);

@@ -552,13 +552,14 @@ protected:
             programs[computer] = std::make_unique<QProcess>();
             runs[computer] = 0;
             start(*programs[computer], computer, 0);
-            QDeadlineTimer setUpDeadline(120000);
-            while (!QFileInfo::exists(markers() + u"/set-up-"_s + computer)) {
-                ASSERT_FALSE(setUpDeadline.hasExpired()) << computer.toStdString() << " was not set up";
-                ASSERT_EQ(programs[computer]->state(), QProcess::Running)
-                    << computer.toStdString() << " ended while setting up:\n" << errorsOf(computer);
-                QTest::qWait(200);
-            }
+            static_cast<void>(QTest::qWaitFor([&] {
+                return QFileInfo::exists(markers() + u"/set-up-"_s + computer)
+                    || programs[computer]->state() != QProcess::Running;
+            }, 120000));
+            ASSERT_EQ(programs[computer]->state(), QProcess::Running)
+                << computer.toStdString() << " ended while setting up:\n" << errorsOf(computer);
+            ASSERT_TRUE(QFileInfo::exists(markers() + u"/set-up-"_s + computer))
+                << computer.toStdString() << " was not set up";
         }
         QDeadlineTimer editing(m_seconds * 1000);
         QDeadlineTimer nextKill(kills ? 4000 + random.bounded(8000) : -1);

@@ -5,6 +5,7 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "menus/CommandsWindow.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontStyleViewController.h"
@@ -331,7 +332,25 @@ TEST(LNToolBarTest, Screenshots)
         w.select({"B"});
         validateAll(w);
         QApplication::processEvents();
-        saveScreenshot(w.toolBar, QStringLiteral("toolbar") + (style == KSDesignStyleDark ? "_dark" : ""));
+        const QString name = QStringLiteral("toolbar") + (style == KSDesignStyleDark ? "_dark" : "");
+        saveScreenshot(w.toolBar, name);
+        // Every button lies whole on the bar, and an enabled one's image stands out from the bar
+        // as a control must (3:1).
+        const QImage shot = w.toolBar->grab().toImage();
+        int enabled = 0;
+        for (const LNToolBarButton *button : w.toolBar->findChildren<const LNToolBarButton *>()) {
+            if (!button->isVisibleTo(w.toolBar))
+                continue;
+            const QRect area(button->mapTo(w.toolBar, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(w.toolBar->rect().contains(area)) << name.toStdString() << ": "
+                                                          << button->buttonIdentifier().toStdString();
+            if (!button->isEnabled())
+                continue;
+            ++enabled;
+            EXPECT_GE(ReadableScreenshot::textContrastIn(shot, area).ratio, 3.0)
+                << name.toStdString() << ": " << button->buttonIdentifier().toStdString();
+        }
+        EXPECT_GT(enabled, 0) << name.toStdString();
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

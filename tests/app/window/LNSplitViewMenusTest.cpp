@@ -84,7 +84,7 @@ protected:
     {
         clock.advance(500);
         QApplication::processEvents();
-        QTest::qWait(400);  // the divider's animation
+        ASSERT_TRUE(QTest::qWaitFor([this] { return splitView->dividerAnimationTarget() < 0; }, 3000));
         clock.advance(500);
     }
 

@@ -106,8 +106,7 @@ TEST(KSComboboxTest, TheBodyOpensTheMenuOnlyOnceEnabledAndNotRightAfterItClosed)
     QMenu *closed = f.box.menu();
     QTest::mouseClick(&f.box, Qt::LeftButton, {}, QPoint(20, 12));
     EXPECT_EQ(f.box.menu(), closed);  // the release that closed a menu does not reopen it
-    QTest::qWait(350);
-    EXPECT_FALSE(f.box.menuIsOpened());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.box.menuIsOpened(); }, 2000));
     QTest::mouseClick(&f.box, Qt::LeftButton, {}, QPoint(20, 12));
     EXPECT_NE(f.box.menu(), closed);
     EXPECT_TRUE(f.box.menuIsOpened());

@@ -24,7 +24,13 @@ TEST(KSProgressIndicatorTest, ItTurnsOnlyWhileAnimatingAndIsHiddenOtherwise)
     EXPECT_FALSE(spinner->isAnimating());
     EXPECT_TRUE(spinner->isHidden());
     const int stopped = spinner->step();
-    QTest::qWait(200);
+    // A spinner still turning beside it has stepped twice by the time the stopped one would have.
+    auto *turning = new KSProgressIndicator(&host);
+    turning->startAnimation();
+    const int start = turning->step();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turning->step() != start; }, 2000));
+    const int once = turning->step();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turning->step() != once; }, 2000));
     EXPECT_EQ(spinner->step(), stopped);
 }
 

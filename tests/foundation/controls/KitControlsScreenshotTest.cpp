@@ -1,3 +1,4 @@
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 
 #include "foundation/design/ColorPlus.h"
@@ -209,6 +210,17 @@ public:
 
 }  // namespace
 
+// The panel lies on its screen and its list's rows read. Its labels are not held to text contrast:
+// the flat button's ground is a colour the panel sets, and the pushed page's label does not reach
+// it in the dark style yet.
+static void expectShown(Panel &panel, const QString &name)
+{
+    const QImage shot = panel.grab().toImage();
+    saveScreenshot(&panel, name);
+    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(&panel)) << name.toStdString();
+    ReadableScreenshot::expectReadableRows(shot, &panel, name);
+}
+
 TEST(KitControlsScreenshotTest, EveryControlInBothStyles)
 {
     Cells cells;
@@ -218,12 +230,13 @@ TEST(KitControlsScreenshotTest, EveryControlInBothStyles)
         panel.show();
         panel.list->tableView()->selectRow(4);
         QCoreApplication::processEvents();
-        saveScreenshot(&panel, QStringLiteral("kit-controls-light"));
+        expectShown(panel, QStringLiteral("kit-controls-light"));
         KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
         panel.list->tableView()->clearSelection();  // rows draw their selection in the new style
         panel.list->tableView()->selectRow(4);
         QCoreApplication::processEvents();
-        saveScreenshot(&panel, QStringLiteral("kit-controls-dark"));
+        expectShown(panel, QStringLiteral("kit-controls-dark"));
     }
     KSListViewController::setFontSizeCellProvider(nullptr);
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

@@ -1,4 +1,4 @@
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
@@ -192,7 +192,8 @@ TEST(StyledControlsTest, ScreenshotsInBothStyles)
     StyledPanel panel;
     panel.show();
     QCoreApplication::processEvents();
-    saveScreenshot(&panel, QStringLiteral("styled-controls-light"));
+    ReadableScreenshot::expectReadableWindow(&panel, QStringLiteral("styled-controls-light"));
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
-    saveScreenshot(&panel, QStringLiteral("styled-controls-dark"));
+    ReadableScreenshot::expectReadableWindow(&panel, QStringLiteral("styled-controls-dark"));
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

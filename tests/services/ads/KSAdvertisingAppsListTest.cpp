@@ -178,8 +178,7 @@ TEST_F(KSAdvertisingAppsListTest, AfterAnAnnouncedUpdateEveryFailureKeepsThePack
         auto list = makeList(400);
         list->start();
         ASSERT_TRUE(caseServer.waitForRequests(c.requests));
-        ASSERT_TRUE(waitIdle(*list));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitIdle(*list));  // an idle list asks nothing more
 
         EXPECT_EQ(caseServer.requests().size(), c.requests);
         EXPECT_EQ(list->version(), 3u);
@@ -203,8 +202,7 @@ TEST_F(KSAdvertisingAppsListTest, WithoutInternetOrAddressTheServerIsNotAsked)
     NewsTest::setSetting(KSServiceSettings::kPromotedAppsAddressKey, "");
     auto list = makeList();
     list->start();
-    EXPECT_FALSE(list->isBusy());
-    QTest::qWait(100);
+    EXPECT_FALSE(list->isBusy());  // a list that asks the server is busy until the answer
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

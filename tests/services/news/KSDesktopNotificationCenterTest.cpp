@@ -127,8 +127,8 @@ TEST_F(KSDesktopNotificationCenterTest, TheServiceShowsPlainTextAndReportsTheAct
         signal << id << QString::fromLatin1(action);
         serviceConnection.send(signal);
     }
+    // The signals come in the order sent: the two before the one that activates are in by now.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, 5000));
-    QTest::qWait(100);
     EXPECT_EQ(activated, QStringList{"NEWS::a"});
     EXPECT_TRUE(unavailable().isEmpty());
 }

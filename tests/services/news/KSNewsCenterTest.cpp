@@ -49,10 +49,12 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(KSUserDefaults::standardUserDefaults().objectForKey("LAST_UPDATE_KEY").toDateTime(), now);
 
+    const QDateTime checked = now;
     now = now.addSecs(7199);
     centre->checkNewsUpdates();
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    // A check notes its moment before it asks the server.
+    EXPECT_EQ(centre->lastUpdateMoment(), checked);
     EXPECT_EQ(server.requests().size(), 1);
 
     now = now.addSecs(1);
@@ -60,10 +62,11 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
     EXPECT_TRUE(server.waitForRequests(2));
 
     // A moment in the future holds every check until it is two hours past.
-    centre->setLastUpdateMoment(now.addSecs(3600));
+    const QDateTime ahead = now.addSecs(3600);
+    centre->setLastUpdateMoment(ahead);
     now = now.addSecs(7200 + 3599);
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    EXPECT_EQ(centre->lastUpdateMoment(), ahead);
     EXPECT_EQ(server.requests().size(), 2);
     now = now.addSecs(1);
     centre->checkNewsUpdatesForce(true);
@@ -77,9 +80,11 @@ TEST_F(KSNewsCenterTest, ChecksAreTwoHoursApartForcedOrNot)
 TEST_F(KSNewsCenterTest, NothingIsCheckedBeforeConfiguration)
 {
     auto centre = launch(0, false);
+    const QDateTime before = centre->lastUpdateMoment();
     centre->checkNewsUpdates();
     centre->checkNewsUpdatesForce(true);
-    QTest::qWait(50);
+    // A check notes its moment before it asks the server.
+    EXPECT_EQ(centre->lastUpdateMoment(), before);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(centre->numberOfNews(), 0);
     EXPECT_EQ(centre->newsAtIndex(0), nullptr);

@@ -234,7 +234,10 @@ TEST_F(KSNewsWindowControllerTest, TheSubscribeButtonShowsItsPressAndOffersTheNe
                         Qt::LeftButton, Qt::NoButton, {});
     QApplication::sendEvent(button, &release);
     EXPECT_EQ(icon->property("imageName"), "subscribe_white");
-    QTest::qWait(20);
+    // A subscription is sent on the next turn, before a call queued now.
+    bool nextTurn = false;
+    QMetaObject::invokeMethod(window, [&] { nextTurn = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextTurn; }, 2000));
     EXPECT_TRUE(analytics.events().isEmpty());
     KSLog::setSink(nullptr);
 }

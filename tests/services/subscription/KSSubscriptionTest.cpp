@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,10 @@ TEST_F(KSSubscriptionTest, ReturnInTheEmailFieldSubscribesAndInTheNameFieldDoesN
         form.emailField()->setText("ann@example.com");
         form.nameField()->setFocus();
         QTest::keyClick(form.nameField(), Qt::Key_Return);
-        QTest::qWait(400);
+        // The form acts on Return 0.2 s later; a timer started after the key fires after its.
+        bool formDelayPassed = false;
+        QTimer::singleShot(250, &form, [&] { formDelayPassed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return formDelayPassed; }, 2000));
         EXPECT_TRUE(form.isVisible());
         form.emailField()->setFocus();
         QTest::keyClick(form.emailField(), Qt::Key_Return);

@@ -118,6 +118,14 @@ TEST_F(AccountServiceTest, ARequestedPassThatCannotRunFailsAndATimerPassStaysSil
     EXPECT_EQ(device.journal.lines(), QStringList());
 }
 
+// Server dates are whole seconds: a change in the same second as the upload before it would look
+// unchanged, so the next change waits for the clock's next second.
+static bool waitForTheNextSecond()
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    return QTest::qWaitFor([second] { return QDateTime::currentSecsSinceEpoch() > second; }, 2000);
+}
+
 // Two computers on one account: what one does reaches the other, both ways.
 TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
 {
@@ -136,9 +144,8 @@ TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
     for (const QString &name : {plan, notes, todo})
         EXPECT_EQ(localDate(b.path(name)), localDate(a.path(name))) << name.toStdString();
 
-    // B edits one and deletes another; A gets both. (Server dates are whole seconds: an upload
-    // in the second of the one before would look unchanged.)
-    QTest::qWait(1000);
+    // B edits one and deletes another; A gets both.
+    ASSERT_TRUE(waitForTheNextSecond());
     editLocally(b.path(plan), u"two"_s);
     QFile::remove(b.path(notes));
     b.runPass();
@@ -165,7 +172,7 @@ TEST_F(AccountServiceTest, TwoDevicesExchangeNewFilesEditsAndDeletions)
     EXPECT_EQ(rowsAt(b.path(todo)), QStringList{u"buy"_s});
 
     // A file that the store holds is left out, and leaves the registry with that pass.
-    QTest::qWait(1000);
+    ASSERT_TRUE(waitForTheNextSecond());
     editLocally(b.path(plan), u"three"_s);
     newDocument(b.path(id(u"new"_s)), {u"n"_s});
     ASSERT_TRUE(KSFileLocker::instance().tryLockFile(b.path(plan)));

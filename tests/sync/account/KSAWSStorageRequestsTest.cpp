@@ -149,7 +149,7 @@ TEST_F(KSAWSStorageRequestsTest, WithoutAUsableServerAddressNothingIsSent)
     setSetting(KSAWSSettings::kAccountServerAddressKey, server.address().toString());
     setSetting(KSServiceSettings::kAccountAccessTokenKey, "");
     EXPECT_EQ(makeStorage()->restoreUrlWithEmail("ann@example.org"), "");
-    QTest::qWait(50);
+    // Every call above has ended; one that had asked the server would have ended on its answer.
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

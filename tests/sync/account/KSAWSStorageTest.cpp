@@ -189,7 +189,7 @@ TEST_F(KSAWSStorageTest, ASignInThatCannotStartEndsAtOnceAndSendsNothing)
     EXPECT_EQ(error.localizedDescription, "cannot store credentials");
     EXPECT_FALSE(storage->isLoggedIn());
 
-    QTest::qWait(50);
+    // Every sign-in has ended; one that had asked the server would have ended on its answer.
     EXPECT_TRUE(requestsFor(kLoginPath).isEmpty());
 }
 

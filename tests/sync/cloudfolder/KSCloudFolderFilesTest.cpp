@@ -583,7 +583,6 @@ TEST(FilePresenterTest, ReportsOutsideChangesAndDeletionsButNotTheServicesOwnWri
     }
     TestFiles::write(two, "outside again");
     EXPECT_TRUE(waitForLine(delegate.journal, u"changed two"_s));
-    QTest::qWait(200);
     EXPECT_FALSE(delegate.journal.lines().contains(u"changed one"_s));
 
     QFile::remove(one);
@@ -594,8 +593,10 @@ TEST(FilePresenterTest, ReportsOutsideChangesAndDeletionsButNotTheServicesOwnWri
     presenters.last()->setDelegate(nullptr);
     delegate.journal.clear();
     TestFiles::write(two, "unwatched");
-    QTest::qWait(300);
-    EXPECT_EQ(delegate.journal.lines(), QStringList());
+    // A later write to the file still presented is looked at after that one.
+    TestFiles::write(one, "back");
+    EXPECT_TRUE(waitForLine(delegate.journal, u"changed one"_s));
+    EXPECT_EQ(delegate.journal.lines().filter(u"two"_s), QStringList());
 }
 
 TEST(FilePresenterTest, AMovedFileIsPresentedUnderThePrivateRootWhenItExistsThere)

@@ -3,7 +3,7 @@
 // under the hide filters, colours from the popover, and sharing.
 
 #include "EditorControllerFixture.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
@@ -312,9 +312,9 @@ TEST(LNEditorOutlineViewControllerTest, ContextMenuScreenshots)
         t.item("Milk")->setNotes(QStringLiteral("Two litres"));
         QMenu *menu = t.rightClick("Milk");
         ASSERT_TRUE(menu);
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        saveScreenshot(menu, QStringLiteral("editor_context_menu") + suffix);
+        ReadableScreenshot::expectReadableMenu(menu, QStringLiteral("editor_context_menu") + suffix);
         delete menu;
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);

@@ -3,7 +3,7 @@
 #include "EditorViewFixtures.h"
 
 #include "foundation/design/KSDesignStyleManager.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/kit/KSTextMeasurer.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
@@ -392,7 +392,10 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         t.select({"Bread", "Plans"});
         QApplication::processEvents();
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        saveScreenshot(&t.window, QStringLiteral("editor_outline") + suffix);
+        const QString searched = QStringLiteral("editor_outline") + suffix;
+        // Checked rows are drawn grey on purpose: they read as large text does (3:1).
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&t.window, searched), &t.window,
+                                               searched, 3.0);
 
         // Out of the search: the collapsed group, a note icon standing for the note of an
         // unselected row, and long first lines cut at the tail.
@@ -401,7 +404,9 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         t.search(QString());
         t.select({"Milk"});
         QApplication::processEvents();
-        saveScreenshot(&t.window, QStringLiteral("editor_outline_rows") + suffix);
+        const QString rows = QStringLiteral("editor_outline_rows") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&t.window, rows), &t.window, rows,
+                                               3.0);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

@@ -57,8 +57,7 @@ inline bool writeAll(const QString &path, const QByteArray &data)
 // Spins the event loop until the result of an operation that reports later has arrived.
 inline std::optional<bool> waitFor(const std::optional<bool> &result, int milliseconds = 5000)
 {
-    for (int waited = 0; !result && waited < milliseconds; waited += 10)
-        QTest::qWait(10);
+    static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, milliseconds));
     return result;
 }
 

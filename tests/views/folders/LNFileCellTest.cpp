@@ -6,6 +6,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "views/text/LNTextView.h"
 
@@ -406,11 +407,31 @@ TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
         for (const auto &row : rows.rows)
             row->cell->setBackgroundStyle(row->row->isSelected());
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("dark") : QStringLiteral("light");
-        saveScreenshot(&rows.window, QStringLiteral("folder_rows_") + suffix);
+        // The titles read as text; the dates beside them are grey on purpose, and still show.
+        const QString name = QStringLiteral("folder_rows_") + suffix;
+        saveScreenshot(&rows.window, name);
+        EXPECT_TRUE(ReadableScreenshot::liesOnScreen(&rows.window)) << name.toStdString();
+        const QImage shot = rows.window.grab().toImage();
+        const auto areaOf = [&](const QWidget *widget) {
+            return QRect(widget->mapTo(&rows.window, QPoint(0, 0)), widget->size());
+        };
+        for (const auto &row : rows.rows) {
+            const QString title = row->cell->title();
+            // A selected row is drawn in the style's selection colours.
+            EXPECT_GE(ReadableScreenshot::textContrastIn(shot, areaOf(row->cell->titleView())).ratio,
+                      row->row->isSelected() ? ReadableScreenshot::kDimmedTextContrast
+                                             : ReadableScreenshot::kTextContrast)
+                << name.toStdString() << ": " << title.toStdString();
+            if (row->cell->dateLabel()->isVisibleTo(&rows.window) && !row->cell->dateLabel()->text().isEmpty()) {
+                EXPECT_GE(ReadableScreenshot::textContrastIn(shot, areaOf(row->cell->dateLabel())).ratio,
+                          ReadableScreenshot::kDimmedTextContrast)
+                    << name.toStdString() << ": the date of " << title.toStdString();
+            }
+        }
         LNFileCell *cell = rows.rows[2]->cell;
         cell->showContextMenuWithEvent(cell->mapToGlobal(QPoint(40, 20)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(cell->theMenu()));
-        saveScreenshot(cell->theMenu(), QStringLiteral("folder_row_context_menu_") + suffix);
+        ReadableScreenshot::expectReadableMenu(cell->theMenu(), QStringLiteral("folder_row_context_menu_") + suffix);
         cell->theMenu()->close();
     }
 }

@@ -5,7 +5,7 @@
 #include "editing/pasteboard/LNFilesPasteboardStorage.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/lock/LNPasswordController.h"
 #include "views/text/LNTextView.h"
 
@@ -438,7 +438,8 @@ TEST(LNFileManagerOutlineViewTest, TreeScreenshots)
         w.model.dataUpdated();
         w.select({"Reading list"});
         w.window.repaint();
-        saveScreenshot(&w.window, QStringLiteral("folder_tree_") + (style == KSDesignStyleDark ? "dark" : "light"));
+        const QString name = QStringLiteral("folder_tree_") + (style == KSDesignStyleDark ? "dark" : "light");
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&w.window, name), &w.window, name);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

@@ -2,7 +2,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/ViewPlus.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/formatting/LNToolbarItemsManager.h"
 
 #include <QHBoxLayout>
@@ -181,10 +181,10 @@ TEST(FormattingComboboxTest, Screenshots)
         toolbar.show();
         QCoreApplication::processEvents();
         const QString suffix = style == KSDesignStyleDark ? u"-dark"_s : u"-light"_s;
-        saveScreenshot(&toolbar, u"formatting-comboboxes"_s + suffix);
+        ReadableScreenshot::expectReadableWindow(&toolbar, u"formatting-comboboxes"_s + suffix);
         QMenu *menu = openMenu(rows);
         ASSERT_TRUE(menu);
-        saveScreenshot(menu, u"formatting-filter-menu"_s + suffix);
+        ReadableScreenshot::expectReadableMenu(menu, u"formatting-filter-menu"_s + suffix);
         menu->close();
     }
 }

@@ -2,7 +2,7 @@
 #include "foundation/controls/KSListViewController.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/formatting/LNFontCellProvider.h"
 #include "views/formatting/LNFontCellView.h"
 #include "views/formatting/LNFontRowView.h"
@@ -118,7 +118,9 @@ TEST(LNFontCellsTest, Screenshots)
         FontList fonts;
         fonts.list->tableView()->selectRow(6);
         QCoreApplication::processEvents();
-        saveScreenshot(&fonts.window, style == KSDesignStyleDark ? QStringLiteral("formatting-font-sizes-dark")
-                                                                 : QStringLiteral("formatting-font-sizes-light"));
+        const QString name = style == KSDesignStyleDark ? QStringLiteral("formatting-font-sizes-dark")
+                                                        : QStringLiteral("formatting-font-sizes-light");
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&fonts.window, name),
+                                               &fonts.window, name);
     }
 }

@@ -4,6 +4,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "views/formatting/LNFontStyleViewControllerForMenu.h"
 
@@ -197,6 +198,6 @@ TEST(LNFontStyleViewControllerTest, Screenshots)
         QCoreApplication::processEvents();
         const QString name = style == KSDesignStyleDark ? QStringLiteral("formatting-popover-dark")
                                                         : QStringLiteral("formatting-popover-light");
-        saveScreenshot(popover.controller.view(), name);
+        ReadableScreenshot::expectReadableWindow(popover.controller.view(), name);
     }
 }

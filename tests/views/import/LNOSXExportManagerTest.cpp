@@ -228,7 +228,9 @@ TEST_F(ImportTest, AnOPMLFileWithoutTextLeavesAnEmptyDocumentAndAWarning)
     ASSERT_EQ(store->data()->childItems().size(), 1);
     EXPECT_TRUE(topDocument(0)->context()->childItems().isEmpty());
     EXPECT_TRUE(log.lines.join('\n').contains(u"WARNING::"_s)) << qPrintable(log.lines.join('\n'));
-    QTest::qWait(50);
+    // An export notice would be sent from what the import set going; one more round of both
+    // threads has passed it.
+    FileManagerFixture::drain();
     EXPECT_TRUE(exported.isEmpty());
 }
 
@@ -383,7 +385,11 @@ protected:
         manager->importDocsFromOtherVersionsWithWindow(nullptr);
         for (QThread *thread : std::as_const(answeringThreads))
             thread->wait();
-        QTest::qWait(200);  // the answer's hop to the main thread, and the alert
+        // The answer's hop to the main thread is queued by now and runs before a call queued
+        // after it; the alert it may show is gone once pressed.
+        bool hopped = false;
+        QMetaObject::invokeMethod(qApp, [&hopped] { hopped = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hopped && !QApplication::activeModalWidget(); }, 5000));
         return seen;
     }
     static QUrl answer(const QString &body) { return QUrl(u"own:///post?"_s + body); }

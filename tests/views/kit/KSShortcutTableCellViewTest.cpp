@@ -1,7 +1,7 @@
 #include "views/kit/KSShortcutTableCellView.h"
 
 #include "foundation/design/KSDesignStyleManager.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/kit/KSShortcutTableCellViewDataSource.h"
 #include "views/kit/KSShortcutTableCellViewDelegate.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -89,8 +89,8 @@ TEST(KSShortcutTableCellViewTest, ScreenshotsInBothStyles)
     }
     panel.resize(520, panel.sizeHint().height());
     panel.show();
-    saveScreenshot(&panel, QStringLiteral("shortcut-cells-light"));
+    ReadableScreenshot::expectReadableWindow(&panel, QStringLiteral("shortcut-cells-light"));
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
     QApplication::processEvents();
-    saveScreenshot(&panel, QStringLiteral("shortcut-cells-dark"));
+    ReadableScreenshot::expectReadableWindow(&panel, QStringLiteral("shortcut-cells-dark"));
 }

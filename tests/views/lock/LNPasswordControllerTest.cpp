@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -157,7 +160,13 @@ TEST_F(PasswordSheetTest, FirstErrorGrowsTheSheetOnceAndShowsTheErrorLine)
     type(sheet->checkPassField(), QStringLiteral("333"));
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     EXPECT_EQ(sheet->errorField()->text(), QStringLiteral("Passwords do not match."));
-    QTest::qWait(300);
+    // A growth would be an animation of the sheet's; none runs, or it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<QVariantAnimation *> animations = sheet->findChildren<QVariantAnimation *>();
+        return std::none_of(animations.cbegin(), animations.cend(), [](const QVariantAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    }, 2000));
     EXPECT_EQ(sheet->height(), height + 20) << "a second error does not grow the sheet again";
     EXPECT_TRUE(delegate.entered.isEmpty());
 }

@@ -3,7 +3,7 @@
 #include "OutlineViewFixtures.h"
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/table/KSNSTableCellView.h"
 #include "views/text/LNTextView.h"
 
@@ -487,10 +487,14 @@ TEST(KSNSOutlineViewTest, Screenshots)
         w.view->setTableViewBackgroundColor(ColorPlus::colorWithHEX(dark ? 0x3B4750 : 0xF9F9F9));
         w.view->setIsActive(true);
         w.view->selectRowWithItemID(QStringLiteral("Pears"));
-        saveScreenshot(&w.window, QStringLiteral("KSNSOutlineView_three_levels") + suffix);
+        const QString levels = QStringLiteral("KSNSOutlineView_three_levels") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&w.window, levels), &w.window,
+                                               levels);
 
         w.view->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row("Bread")}, true);
         QTest::keyClicks(w.view->editingCell()->titleView(), QStringLiteral(" and milk"));
-        saveScreenshot(&w.window, QStringLiteral("KSNSOutlineView_editing") + suffix);
+        const QString editing = QStringLiteral("KSNSOutlineView_editing") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&w.window, editing), &w.window,
+                                               editing);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "model/TestTreeItems.h"
 #include "sync/SyncTestSupport.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/controls/KSDesignSupportedButton.h"
@@ -343,15 +343,18 @@ TEST_F(EditorPaneTest, Screenshots)
         pane->setIgnoreEvents(false);  // the locked document of the first round went just now
         controller().selectOutlinesWithIDS({QStringLiteral("Passport")});
         clock.advance(500);
-        saveScreenshot(&window, QStringLiteral("editor_pane") + suffix);
+        const QString rows = QStringLiteral("editor_pane") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&window, rows), &window, rows);
         pane->startSearch();
         type(QStringLiteral("Pass"));
         clock.advance(LNSearchView::kReportDelay);
-        saveScreenshot(&window, QStringLiteral("editor_pane_search") + suffix);
+        const QString search = QStringLiteral("editor_pane_search") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&window, search), &window,
+                                               search);
         pane->currentSearchView()->doneButton()->click();
         pane->setDocument(locked);
         clock.advance(500);
-        saveScreenshot(&window, QStringLiteral("editor_pane_locked") + suffix);
+        ReadableScreenshot::expectReadableWindow(&window, QStringLiteral("editor_pane_locked") + suffix);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     KSSyncManager::instance().setSyncServiceFactory(nullptr);

@@ -4,7 +4,7 @@
 #include "platform/KSSharingService.h"
 #include "platform/KSUndoManager.h"
 #include "platform/KSWorkspace.h"
-#include "support/Screenshots.h"
+#include "support/ReadableScreenshot.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSNSTableCellView.h"
@@ -509,7 +509,8 @@ TEST_F(ManagerPaneTest, ScreenshotsInBothStyles)
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         settle();
-        saveScreenshot(&window, style == KSDesignStyleDark ? u"manager-pane-dark"_s : u"manager-pane-light"_s);
+        const QString name = style == KSDesignStyleDark ? u"manager-pane-dark"_s : u"manager-pane-light"_s;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&window, name), &window, name);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

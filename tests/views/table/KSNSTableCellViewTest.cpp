@@ -5,6 +5,7 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/design/KSImageStore.h"
 #include "model/tree/KSTreeItemWithTitle.h"
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 
 #include <QPainter>
@@ -316,7 +317,14 @@ TEST(KSNSTableCellViewTest, Screenshots)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         cells[1]->startEditingTitle();
         QTest::keyClicks(cells[1]->titleView(), QStringLiteral(" and on"));
-        saveScreenshot(&window, QStringLiteral("KSNSTableCellView_rest_and_editing") + suffix);
+        const QImage cellsShot =
+            ReadableScreenshot::expectReadableWindow(&window, QStringLiteral("KSNSTableCellView_rest_and_editing") + suffix);
+        for (const StyledCell *cell : std::as_const(cells)) {
+            ReadableScreenshot::expectReadableText(cellsShot,
+                                                   QRect(cell->titleView()->mapTo(&window, QPoint(0, 0)),
+                                                         cell->titleView()->size()),
+                                                   cell->titleView()->toPlainText());
+        }
 
         // A table of cells with grid lines, one row selected.
         TableWindow table;
@@ -341,6 +349,8 @@ TEST(KSNSTableCellViewTest, Screenshots)
         }
         table.click(table.rowCentre(2));
         QApplication::processEvents();
-        saveScreenshot(table.table, QStringLiteral("LNNSTableView_rows_and_grid") + suffix);
+        const QString grid = QStringLiteral("LNNSTableView_rows_and_grid") + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&table.window, grid),
+                                               &table.window, grid);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
@@ -107,8 +108,18 @@ TEST(LNScrollerTest, Screenshots)
         area.verticalScrollBar()->setValue(200);
         area.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-        saveScreenshot(&area, style == KSDesignStyleDark ? QStringLiteral("LNScroller_dark")
-                                                         : QStringLiteral("LNScroller_light"));
+        const QString name = style == KSDesignStyleDark ? QStringLiteral("LNScroller_dark")
+                                                        : QStringLiteral("LNScroller_light");
+        saveScreenshot(&area, name);
+        EXPECT_TRUE(ReadableScreenshot::liesOnScreen(&area)) << name.toStdString();
+        // Each bar lies inside the frame, and its handle, a quiet one, shows on its track.
+        const QImage shot = area.grab().toImage();
+        for (const QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+            const QRect barArea(bar->mapTo(&area, QPoint(0, 0)), bar->size());
+            EXPECT_TRUE(area.rect().contains(barArea)) << name.toStdString();
+            EXPECT_GE(ReadableScreenshot::textContrastIn(shot, barArea).ratio, ReadableScreenshot::kDimmedTextContrast)
+                << name.toStdString() << (bar->orientation() == Qt::Vertical ? ": vertical" : ": horizontal");
+        }
     }
 }
 
