@@ -3,6 +3,7 @@
 #include "KSAWSAnalytics.h"
 
 #include "foundation/core/ObjectPlus.h"
+#include "foundation/core/SharedInstance.h"
 #include "services/KSServiceSettings.h"
 
 KSAnalytics::KSAnalytics()
@@ -10,23 +11,14 @@ KSAnalytics::KSAnalytics()
     initialize();
 }
 
-namespace {
-
-KSAnalytics *s_double = nullptr;
-
-}  // namespace
-
 KSAnalytics &KSAnalytics::instance()
 {
-    if (s_double)
-        return *s_double;
-    static KSAnalytics facade;
-    return facade;
+    return SharedInstance<KSAnalytics>::get();
 }
 
 void KSAnalytics::setInstance(KSAnalytics *facade)
 {
-    s_double = facade;
+    SharedInstance<KSAnalytics>::setDouble(facade);
 }
 
 void KSAnalytics::initialize()

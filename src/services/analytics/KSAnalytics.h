@@ -9,6 +9,9 @@
 
 #include <optional>
 
+template <typename T>
+class SharedInstance;
+
 class KSAnalytics
 {
 public:
@@ -44,6 +47,8 @@ public:
 
 protected:
     KSAnalytics();
+
+    friend class SharedInstance<KSAnalytics>;  // makes the shared one
 
 private:
     void initialize();

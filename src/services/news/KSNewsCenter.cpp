@@ -1,5 +1,6 @@
 #include "services/news/KSNewsCenter.h"
 
+#include "foundation/core/SharedInstance.h"
 #include "foundation/design/KSImageStore.h"
 #include "foundation/system/WindowPlacement.h"
 #include "platform/KSUserDefaults.h"
@@ -44,22 +45,14 @@ KSNewsCenterDelegate::~KSNewsCenterDelegate()
         centre->removeDelegate(this);
 }
 
-namespace {
-
-KSNewsCenter *s_newsCenterDouble = nullptr;
-
-}  // namespace
-
 void KSNewsCenter::setInstance(KSNewsCenter *double_)
 {
-    s_newsCenterDouble = double_;
+    SharedInstance<KSNewsCenter>::setDouble(double_);
 }
 
 KSNewsCenter &KSNewsCenter::instance()
 {
-    if (s_newsCenterDouble)
-        return *s_newsCenterDouble;
-    static KSNewsCenter *centre = [] {
+    return SharedInstance<KSNewsCenter>::getNeverDestroyed([] {
         auto *made = new KSNewsCenter;
         // The centre is never destroyed; a save still on its way when the program quits lands first.
         if (QCoreApplication *application = QCoreApplication::instance()) {
@@ -67,8 +60,7 @@ KSNewsCenter &KSNewsCenter::instance()
                              [made] { made->storage().waitForSaves(); });
         }
         return made;
-    }();
-    return *centre;
+    });
 }
 
 KSNewsCenter::KSNewsCenter() : KSNewsCenter(Environment{}) {}

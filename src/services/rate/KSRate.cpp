@@ -1,6 +1,7 @@
 #include "services/rate/KSRate.h"
 
 #include "foundation/core/KSFunctions.h"
+#include "foundation/core/SharedInstance.h"
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/Reachability.h"
@@ -91,23 +92,14 @@ KSRateWindow::KSRateWindow(QWidget *parent)
 
 // --- The prompt ---
 
-namespace {
-
-KSRate *s_rateDouble = nullptr;
-
-}  // namespace
-
 void KSRate::setInstance(KSRate *double_)
 {
-    s_rateDouble = double_;
+    SharedInstance<KSRate>::setDouble(double_);
 }
 
 KSRate &KSRate::instance()
 {
-    if (s_rateDouble)
-        return *s_rateDouble;
-    static KSRate shared;
-    return shared;
+    return SharedInstance<KSRate>::get();
 }
 
 KSRate::KSRate()

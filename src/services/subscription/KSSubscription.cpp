@@ -1,6 +1,7 @@
 #include "services/subscription/KSSubscription.h"
 
 #include "foundation/core/KSFunctions.h"
+#include "foundation/core/SharedInstance.h"
 #include "foundation/system/Reachability.h"
 #include "platform/KSUserDefaults.h"
 #include "services/KSModalPresenter.h"
@@ -26,23 +27,14 @@ KSUserDefaults &subscriptionDefaults()
 
 }  // namespace
 
-namespace {
-
-KSSubscription *s_subscriptionDouble = nullptr;
-
-}  // namespace
-
 void KSSubscription::setInstance(KSSubscription *double_)
 {
-    s_subscriptionDouble = double_;
+    SharedInstance<KSSubscription>::setDouble(double_);
 }
 
 KSSubscription &KSSubscription::instance()
 {
-    if (s_subscriptionDouble)
-        return *s_subscriptionDouble;
-    static KSSubscription shared;
-    return shared;
+    return SharedInstance<KSSubscription>::get();
 }
 
 KSSubscription::~KSSubscription()

@@ -1,5 +1,6 @@
 #include "KSAppSession.h"
 
+#include "foundation/core/SharedInstance.h"
 #include "platform/KSUserDefaults.h"
 
 #include <span>
@@ -59,23 +60,14 @@ KSAppSession::KSAppSession()
     }
 }
 
-namespace {
-
-KSAppSession *s_sessionDouble = nullptr;
-
-}  // namespace
-
 void KSAppSession::setInstance(KSAppSession *double_)
 {
-    s_sessionDouble = double_;
+    SharedInstance<KSAppSession>::setDouble(double_);
 }
 
 KSAppSession &KSAppSession::instance()
 {
-    if (s_sessionDouble)
-        return *s_sessionDouble;
-    static KSAppSession session;
-    return session;
+    return SharedInstance<KSAppSession>::get();
 }
 
 void KSAppSession::applicationDidBecomeActive()

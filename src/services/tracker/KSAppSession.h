@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QString>
 
+template <typename T>
+class SharedInstance;
+
 class KSAppSession
 {
 public:
@@ -40,6 +43,8 @@ public:
 
 protected:
     KSAppSession();
+
+    friend class SharedInstance<KSAppSession>;  // makes the shared one
 
 private:
     QDateTime m_startSessionDate;  // invalid outside a session

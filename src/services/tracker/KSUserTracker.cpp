@@ -1,6 +1,7 @@
 #include "KSUserTracker.h"
 
 #include "foundation/core/KSFunctions.h"
+#include "foundation/core/SharedInstance.h"
 #include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
@@ -103,24 +104,15 @@ std::optional<QString> decodedUtf8(const QByteArray &body)
 
 }  // namespace
 
-namespace {
-
-KSUserTracker *s_trackerDouble = nullptr;
-
-}  // namespace
-
 void KSUserTracker::setInstance(KSUserTracker *double_)
 {
-    s_trackerDouble = double_;
+    SharedInstance<KSUserTracker>::setDouble(double_);
 }
 
 KSUserTracker &KSUserTracker::instance()
 {
-    if (s_trackerDouble)
-        return *s_trackerDouble;
     // Lives as long as the process, so that its network manager never outlives the application.
-    static KSUserTracker *tracker = new KSUserTracker;
-    return *tracker;
+    return SharedInstance<KSUserTracker>::getNeverDestroyed([] { return new KSUserTracker; });
 }
 
 KSUserTracker::KSUserTracker() : KSUserTracker(Environment{}) {}

@@ -1,6 +1,7 @@
 #include "LNExportManager.h"
 
 #include "editing/folders/LNFileManagerViewModel.h"
+#include "foundation/core/SharedInstance.h"
 #include "foundation/system/AlertBlocks.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSOutsideFile.h"
@@ -21,23 +22,14 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-LNExportManager *s_instance = nullptr;
-
-}  // namespace
-
 LNExportManager &LNExportManager::instance()
 {
-    if (s_instance)
-        return *s_instance;
-    static LNExportManager shared;
-    return shared;
+    return SharedInstance<LNExportManager>::get();
 }
 
 void LNExportManager::setInstance(LNExportManager *manager)
 {
-    s_instance = manager;
+    SharedInstance<LNExportManager>::setDouble(manager);
 }
 
 LNExportManager::LNExportManager(Environment environment)
