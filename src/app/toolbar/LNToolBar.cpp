@@ -13,6 +13,7 @@
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/formatting/LNFontStyleViewController.h"
 #include "views/formatting/LNToolbarItemsManager.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
 #include "views/kit/ShortcutMenuItem.h"
@@ -134,6 +135,34 @@ constexpr int validationDelay = 100;  // milliseconds after the last request
 LNBaseOutlineView *focusedPane(const LNCommandsHost *window)
 {
     return window->firstResponderView() == LNResponderStateManager ? window->managerPane() : window->editorPane();
+}
+
+// The buttons that stand for their command's menu item: a click carries the item out as its key
+// or a menu click does (validated first, one user command), and the button is enabled as the item
+// validates. The others act on the focused pane (the moves, expand/collapse all, delete), open the
+// font-style popover, or do what their menu item does not: the note opens at once, the clipboard
+// buttons act on the editor's rows only, a new row is added even while the editor ignores keys,
+// and the email button mails the open document where the menu item opens the mail services.
+bool standsForMenuItem(LNToolBarItemType type)
+{
+    switch (type) {
+    case LNToolBarItemTypePrint:
+    case LNToolBarItemTypeOpen:
+    case LNToolBarItemTypeExport:
+    case LNToolBarItemTypeDuplicate:
+    case LNToolBarItemTypeAddChild:
+    case LNToolBarItemTypeAddAunt:
+    case LNToolBarItemTypeCheckUncheckAll:
+    case LNToolBarItemTypeUndo:
+    case LNToolBarItemTypeRedo:
+    case LNToolBarItemTypeAddFolder:
+    case LNToolBarItemTypeAddDocument:
+    case LNToolBarItemTypeBack:
+    case LNToolBarItemTypeForward:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString itemKey(const QAction *item)
@@ -508,6 +537,8 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     if (customizationPaletteIsRunning())
         return true;
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
+    if (standsForMenuItem(type))
+        return followMenuItem(type, button);
     button->setToolTip(toolTipForToolBarItemType(type));
 
     LNCommandsHost *window = host();
@@ -519,24 +550,16 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     switch (type) {
     case LNToolBarItemTypeComment:
         return !outline->isNoteEditing() && unlocked && window->editorPane()->hasSelectedItem();
-    case LNToolBarItemTypePrint:
-    case LNToolBarItemTypeExport:
     case LNToolBarItemTypeEmail:
     case LNToolBarItemTypeAddRow:
     case LNToolBarItemTypeFontStyle:
         return unlocked;
-    case LNToolBarItemTypeDuplicate:
-        return window->managerCanDuplicate();
     case LNToolBarItemTypeCut:
         return unlocked && outline->canCut() && editorHasFocus;
     case LNToolBarItemTypeCopy:
         return unlocked && outline->canCopy() && editorHasFocus;
     case LNToolBarItemTypePaste:
         return unlocked && outline->canPaste() && editorHasFocus;
-    case LNToolBarItemTypeBack:
-        return window->editorCanBack() && window->managerIsSearchEmpty();
-    case LNToolBarItemTypeForward:
-        return window->editorCanForward() && window->managerIsSearchEmpty();
     case LNToolBarItemTypeSearch:
         return document && document->isUnLocked();
     case LNToolBarItemTypeUp:
@@ -546,29 +569,33 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     case LNToolBarItemTypeExpandCollapseAll:
     case LNToolBarItemTypeDelete:
         return focusedPane(window)->toolbarItemEnabledButton(item, button);
-    case LNToolBarItemTypeAddChild:
-        return unlocked && outline->canAddItemWithOption(KSAddItemOptionChild);
-    case LNToolBarItemTypeAddAunt:
-        return unlocked && outline->canAddItemWithOption(KSAddItemOptionAunt);
-    case LNToolBarItemTypeCheckUncheckAll: {
-        button->setImageName(QStringLiteral("check"));
-        if (!unlocked || !document->showCheckBox())
-            return false;
-        if (outline->canCheckAll())
-            return true;
-        if (!outline->canUncheckAll())
-            return false;
-        button->setImageName(QStringLiteral("uncheck"));
-        return true;
-    }
-    case LNToolBarItemTypeUndo:
-    case LNToolBarItemTypeRedo: {
-        const ShortcutMenuItem *menuItem = validMenuItemWithToolBarType(type);
-        return menuItem && menuItem->isEnabled();
-    }
     default:
         return true;
     }
+}
+
+bool LNToolBar::followMenuItem(LNToolBarItemType type, LNToolBarButton *button)
+{
+    ShortcutMenuItem *command = validMenuItemWithToolBarType(type);
+    button->setToolTip(command ? MenuItemShortcut::toolTipText(command) : QString());
+    const bool enabled = command && command->isEnabled();
+    if (type == LNToolBarItemTypeCheckUncheckAll) {
+        const bool unchecks = enabled && !host()->outlineController()->canCheckAll();
+        button->setImageName(unchecks ? QStringLiteral("uncheck") : QStringLiteral("check"));
+    }
+    // Whoever validates the item next (its menu about to show, its key) enables the button too.
+    QPointer<ShortcutMenuItem> &followed = m_followedMenuItems[type];
+    if (followed != command) {
+        if (followed)
+            disconnect(followed, nullptr, button, nullptr);
+        followed = command;
+        if (command) {
+            connect(command, &QAction::enabledChanged, button, [this, button](bool itemEnabled) {
+                button->setEnabled(itemEnabled || willCustomize() || customizationPaletteIsRunning());
+            });
+        }
+    }
+    return enabled;
 }
 
 QString LNToolBar::toolTipForToolBarItemType(LNToolBarItemType type)
@@ -613,25 +640,22 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     LNEditorOutlineViewController *outline = window->outlineController();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
+    if (standsForMenuItem(type)) {
+        const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
+        if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier))
+            KSCommandDispatcher::instance().performMenuItem(command);
+        // Both history buttons follow the history at once, not after the pause of validation.
+        if (type == LNToolBarItemTypeBack || type == LNToolBarItemTypeForward) {
+            validateItem(itemForType(LNToolBarItemTypeBack));
+            validateItem(itemForType(LNToolBarItemTypeForward));
+        }
+        return;
+    }
 
     switch (type) {
     case LNToolBarItemTypeComment:
         window->editorPane()->makeFirstResponder();
         window->editorAddNoteForSelectedItem();
-        return;
-    case LNToolBarItemTypePrint:
-        window->printSelectedDocument();
-        return;
-    case LNToolBarItemTypeOpen:
-        window->showOpenDocumentDialog();
-        return;
-    case LNToolBarItemTypeExport:
-        // As the Export command: the file written is the document as it is now.
-        window->saveModifiedDocs();
-        window->editorSaveWithType(4);
-        return;
-    case LNToolBarItemTypeDuplicate:
-        window->managerDuplicateSelected();
         return;
     case LNToolBarItemTypeEmail:
         if (document)
@@ -646,17 +670,6 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     case LNToolBarItemTypePaste:
         outline->paste();
         return;
-    case LNToolBarItemTypeBack:
-    case LNToolBarItemTypeForward:
-        if (type == LNToolBarItemTypeBack)
-            window->editorBack();
-        else
-            window->editorForward();
-        if (LNToolBarButton *back = buttonForType(LNToolBarItemTypeBack))
-            back->setEnabled(window->editorCanBack());
-        if (LNToolBarButton *forward = buttonForType(LNToolBarItemTypeForward))
-            forward->setEnabled(window->editorCanForward());
-        return;
     case LNToolBarItemTypeSearch:
         window->editorPane()->makeFirstResponder();
         window->editorPane()->startSearch();
@@ -665,32 +678,6 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
         window->managerCheckOpenItemOnSelected();
         window->managerSetWasAddedNewItem(false);
         outline->addItem();
-        return;
-    case LNToolBarItemTypeAddChild:
-        window->managerCheckOpenItemOnSelected();
-        outline->addInnerItem();
-        return;
-    case LNToolBarItemTypeAddAunt:
-        window->managerCheckOpenItemOnSelected();
-        outline->addAuntItem();
-        return;
-    case LNToolBarItemTypeCheckUncheckAll:
-        if (outline->canCheckAll())
-            outline->checkAll();
-        else
-            outline->uncheckAll();
-        return;
-    case LNToolBarItemTypeUndo:
-        m_commands->undo();
-        return;
-    case LNToolBarItemTypeRedo:
-        m_commands->redo();
-        return;
-    case LNToolBarItemTypeAddFolder:
-        window->manager_addFolder();
-        return;
-    case LNToolBarItemTypeAddDocument:
-        window->manager_addDocument();
         return;
     case LNToolBarItemTypeFontStyle:
         showFontPopover(button);

@@ -8,8 +8,10 @@
 // identifier this version does not know is skipped. The settings also keep whether the toolbar is
 // shown. Its context menu and the View menu hold "Customize Toolbar..." and "Hide Toolbar" /
 // "Show Toolbar". While the sheet is open every button is enabled. A button maps to a menu command
-// (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)", and for undo and redo also
-// for its enabled state. The moves, expand/collapse all and delete act on the focused pane.
+// (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)". Most buttons stand for their
+// command's menu item outright: a click carries the item out through the command dispatcher, and
+// the button is enabled as the item validates, whoever validates it. The moves, expand/collapse all
+// and delete act on the focused pane.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
 // item is validated 0.1 s after the last request. Requests come after every key and mouse
@@ -157,6 +159,9 @@ private:
     void updateToggleShownTitle();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
+    // Validates the button's menu item and enables the button, now and whenever the item is
+    // validated again; also sets the tool tip (and the check button's image).
+    bool followMenuItem(LNToolBarItemType type, LNToolBarButton *button);
 
     QPointer<LNMenuCommands> m_commands;  // Not owned; the window's controller may go first.
     QHash<int, QAction *> m_items;  // by button type; owned by the toolbar
@@ -173,5 +178,7 @@ private:
     QPointer<LNFontView> m_fontSizeItem;
     std::unique_ptr<LNFontStyleViewController> m_fontStyleController;
     QPointer<QFrame> m_popover;  // Owned; goes with its controller.
+    // The menu item each button that stands for one follows, by button type.
+    QHash<int, QPointer<ShortcutMenuItem>> m_followedMenuItems;
     KSScheduler m_scheduler;
 };

@@ -13,6 +13,7 @@
 #include "views/formatting/LNNumerationStyleView.h"
 #include "views/formatting/LNToolbarItemsManager.h"
 
+#include <QDialog>
 #include <QFrame>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,7 @@ TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
 {
     CommandsWindow w;
     w.select({"B"});
+    w.canBack = true;  // a history button runs only as its menu item would
     struct Case
     {
         LNToolBarItemType type;
@@ -248,6 +250,7 @@ TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
         EXPECT_EQ(w.take().join(u'|'), c.log);
     }
     // After Back both history buttons follow the history at once.
+    w.canBack = false;
     w.canForward = true;
     click(w, LNToolBarItemTypeBack);
     EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeBack)->isEnabled());
@@ -261,6 +264,50 @@ TEST(LNToolBarTest, ClicksCarryOutTheirCommands)
     w.toolBar->handleToolBar(&unknown);
     EXPECT_TRUE(w.take().isEmpty());
     EXPECT_EQ(OutlineFixture::treeText(w.editor()->editorModel()->taskTree()), tree);
+}
+
+TEST(LNToolBarTest, AButtonAndItsMenuItemAreOneCommand)
+{
+    CommandsWindow w;
+    w.select({"B"});
+    validateAll(w);
+    LNToolBarButton *duplicate = w.toolBar->buttonForType(LNToolBarItemTypeDuplicate);
+    ASSERT_TRUE(duplicate->isEnabled());
+
+    // The menu validating its item, as it does when it shows, sets the button at once.
+    w.canDuplicate = false;
+    EXPECT_FALSE(w.enabled(LNShortcutTypeDuplicate));
+    EXPECT_FALSE(duplicate->isEnabled());
+    // The toolbar's validation is the item's own.
+    w.canDuplicate = true;
+    validateAll(w);
+    EXPECT_TRUE(w.item(LNShortcutTypeDuplicate)->isEnabled());
+    EXPECT_TRUE(duplicate->isEnabled());
+    // A click carries the item out, validated as its key would be.
+    w.take();
+    duplicate->click();
+    EXPECT_EQ(w.take(), QStringList{"duplicate"});
+    w.canDuplicate = false;
+    duplicate->click();
+    EXPECT_TRUE(w.take().isEmpty());
+    EXPECT_FALSE(duplicate->isEnabled());
+
+    // Checking all rows from the button is one step of the menu's Undo.
+    w.toolBar->buttonForType(LNToolBarItemTypeCheckUncheckAll)->click();
+    EXPECT_EQ(w.row("D")->completionState(), 3);
+    EXPECT_EQ(w.row("B")->completionState(), 3);
+    EXPECT_TRUE(w.run(LNShortcutTypeUndo));
+    EXPECT_EQ(w.row("D")->completionState(), 0);
+    EXPECT_EQ(w.row("B")->completionState(), 0);
+
+    // While the toolbar is being customized its buttons stay enabled whatever the menu finds.
+    w.toolBar->runCustomizationPalette();
+    ASSERT_TRUE(w.toolBar->customizationPaletteIsRunning());
+    EXPECT_FALSE(w.enabled(LNShortcutTypeDuplicate));
+    EXPECT_TRUE(duplicate->isEnabled());
+    w.toolBar->customizationSheet()->reject();
+    validateAll(w);
+    EXPECT_FALSE(duplicate->isEnabled());
 }
 
 TEST(LNToolBarTest, CutCopyAndPasteActOnTheEditorOnly)
