@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-class KSDocumentManagerDelegate : public KSTreeItemEventsNotifier
+class KSDocumentManagerDelegate : public virtual KSTreeItemEventsNotifier
 {
 public:
     // A scan of the documents folder starts.
@@ -29,27 +29,4 @@ public:
     virtual void dmDocsWillBeDeleted(const QStringList & /*docIDs*/) {}
     // An imported document joined the tree.
     virtual void dmImportedDoc(const QString & /*docID*/) {}
-
-    // The change reports of the model's trees, passed on unchanged.
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                        const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                       const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
 };

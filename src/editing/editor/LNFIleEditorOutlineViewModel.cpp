@@ -412,58 +412,8 @@ void LNFIleEditorOutlineViewModel::documentPropertyDidChange(
 
 // ---- the tree's reports ------------------------------------------------------------------------
 // Both bases receive tree reports: the model's own root reports to it as an outline model, and the
-// documents list's relay reaches it as the proxy's delegate. Both are handled as the base does.
-
-void LNFIleEditorOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                                  const KSTreeItemList &items)
-{
-    KSOutlineViewModel::treeItemWillEventForItemsArray(item, event, items);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                                 const KSTreeItemList &items)
-{
-    KSOutlineViewModel::treeItemDidEventForItemsArray(item, event, items);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    KSOutlineViewModel::treeItemWillEvent(item, event);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    KSOutlineViewModel::treeItemDidEvent(item, event);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                               unsigned event)
-{
-    KSOutlineViewModel::treeItemWithParentWillEvent(item, parent, event);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                              unsigned event)
-{
-    KSOutlineViewModel::treeItemWithParentDidEvent(item, parent, event);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    KSOutlineViewModel::treeItemActionFailedWithError(item, error);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                                 const QString &newID)
-{
-    KSOutlineViewModel::treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                                const QString &newID)
-{
-    KSOutlineViewModel::treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
+// documents list's relay reaches it as the proxy's delegate. They share one receiver (the base is
+// virtual), so both are handled as the outline model does.
 
 void LNFIleEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
                                                               const QString &key,
@@ -484,25 +434,6 @@ void LNFIleEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr
     // A row just checked or unchecked shows up or goes away at once; inside a batch its end does it.
     if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering())
         dataUpdatedWithWillEvent(false);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemPropertyValueDidChangeWithArray(
-    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                              const QString &key,
-                                                              const QVariant &oldValue)
-{
-    KSOutlineViewModel::treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void LNFIleEditorOutlineViewModel::treeItemHeldTreeDidChange(
-    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
-{
-    KSOutlineViewModel::treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }
 
 // ---- index paths -------------------------------------------------------------------------------

@@ -145,29 +145,14 @@ public:
                                    const QVariant &newValue) override;
 
     // ---- the tree's reports: the base's handling, whether they come from the proxy or not -------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    bool implementsEventsWithParent() const override { return true; }
-    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    // Both bases share one receiver of tree reports, so the reports not named here reach the
+    // outline model's handling on either path.
     // With checked or unchecked rows hidden, a check change outside a batch reloads the rows, so
     // that a row shows up or goes away at once.
     void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
                                     const QVariant &oldValue) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
 
     // Stored values of rows by ID, taken before a command whose changes cascade where no per-row
     // report is registered (check states set inside loading brackets, style bits cleared on

@@ -57,7 +57,7 @@ enum KSOutlineMoveDirection : int {
 };
 
 class KSOutlineViewModel : public QObject,
-                           public KSTreeItemEventsNotifier,
+                           public virtual KSTreeItemEventsNotifier,
                            public KSUndoRedoProtocol,
                            public KSOutlineViewCopyPasteProtocol,
                            public KSExpandCollapseProtocol

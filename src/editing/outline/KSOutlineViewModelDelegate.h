@@ -11,7 +11,7 @@
 
 class KSOutlineViewModel;
 
-class KSOutlineViewModelDelegate : public KSTreeItemEventsNotifier
+class KSOutlineViewModelDelegate : public virtual KSTreeItemEventsNotifier
 {
 public:
     // The rows were recomputed: reload the view.

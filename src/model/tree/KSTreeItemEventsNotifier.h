@@ -40,25 +40,29 @@ public:
     KSTreeItemEventsNotifier &operator=(const KSTreeItemEventsNotifier &) = delete;
     virtual ~KSTreeItemEventsNotifier();
 
-    virtual void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) = 0;
-    virtual void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) = 0;
-    virtual void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) = 0;
-    virtual void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) = 0;
-    virtual void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) = 0;
-    virtual void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) = 0;
-    virtual void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) = 0;
-    virtual void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                            const QVariant &oldValue) = 0;
-    virtual void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                           const QVariant &oldValue, const QVariant &newValue) = 0;
-    virtual void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                         const QList<KSTreeItemPropertyChangesObject> &changes) = 0;
-    virtual void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                            const QVariant &oldValue) = 0;
-    virtual void treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                           const QString &key,
-                                           const QVariant &oldValue,
-                                           const QVariant &newValue) = 0;
+    // Every report does nothing unless the receiver handles it, so a receiver overrides only the
+    // reports it needs.
+    virtual void treeItemWillEventForItemsArray(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
+                                                const KSTreeItemList & /*items*/) {}
+    virtual void treeItemDidEventForItemsArray(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
+                                               const KSTreeItemList & /*items*/) {}
+    virtual void treeItemWillEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/) {}
+    virtual void treeItemDidEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/) {}
+    virtual void treeItemActionFailedWithError(const KSTreeItemPtr & /*item*/, const KSError & /*error*/) {}
+    virtual void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
+                                               const QString & /*newID*/) {}
+    virtual void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
+                                              const QString & /*newID*/) {}
+    virtual void treeItemPropertyWillChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
+                                            const QVariant & /*oldValue*/) {}
+    virtual void treeItemPropertyDidChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
+                                           const QVariant & /*oldValue*/, const QVariant & /*newValue*/) {}
+    virtual void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr & /*item*/,
+                                                         const QList<KSTreeItemPropertyChangesObject> & /*changes*/) {}
+    virtual void treeItemHeldTreeWillChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
+                                            const QVariant & /*oldValue*/) {}
+    virtual void treeItemHeldTreeDidChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
+                                           const QVariant & /*oldValue*/, const QVariant & /*newValue*/) {}
 
     // The optional forms that also name the parent that reported the event. A receiver that
     // offers them answers true here; otherwise the plain forms are used.

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // What the editor of the open document hears through LNTreeItemEventsProxy.
-class LNTreeItemEventsProxyProtocol : public KSTreeItemEventsNotifier
+class LNTreeItemEventsProxyProtocol : public virtual KSTreeItemEventsNotifier
 {
 public:
     virtual void modelUpdateFinished() = 0;

@@ -231,24 +231,6 @@ public:
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue,
                                    const QVariant &newValue) override;
-    // Nothing here; the editor's controller extends the property forms.
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override
-    {
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                 const QList<KSTreeItemPropertyChangesObject> &) override
-    {
-    }
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
-                                    const QVariant &) override
-    {
-    }
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
-                                   const QVariant &, const QVariant &) override
-    {
-    }
 
     // ---- the model's data source ----------------------------------------------------------------
     qsizetype outlineViewModelSelectedItemRowIndex(const KSOutlineViewModel *model) override;

@@ -7,7 +7,8 @@
 // The class is the editor model's delegate twice over: as every outline controller is (through
 // KSOutlineViewController) and as the editor model's own delegate, which the model finds by cast.
 // The second path carries a second copy of the outline model's reports; the overrides below make
-// both copies reach the one controller.
+// both copies reach the one controller. The tree reports need no such overrides: the receiver of
+// tree reports is a virtual base, one for both paths.
 #pragma once
 
 #include "editing/editor/LNFIleEditorOutlineViewModelDelegate.h"
@@ -55,25 +56,6 @@ public:
                                  unsigned event) override;
     void modelShouldSelectRows(const QList<qsizetype> &rows) override;
     void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
 
 protected:
     KSOutlineViewModel *modelClass() override;

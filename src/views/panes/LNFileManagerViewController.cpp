@@ -444,12 +444,6 @@ void LNFileManagerViewController::modelDidDeleteSelectedItems(KSOutlineViewModel
     KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
 }
 
-void LNFileManagerViewController::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                                 const KSTreeItemList &items)
-{
-    KSOutlineViewController::treeItemWillEventForItemsArray(item, event, items);
-}
-
 void LNFileManagerViewController::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                                 const KSTreeItemList &items)
 {
@@ -460,11 +454,6 @@ void LNFileManagerViewController::treeItemDidEventForItemsArray(const KSTreeItem
         delegate->fileManagerViewControllerDidDeleteItem(this, nullptr);
 }
 
-void LNFileManagerViewController::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    KSOutlineViewController::treeItemWillEvent(item, event);
-}
-
 void LNFileManagerViewController::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
     if (event == KSTreeItemEventTypeDelete) {
@@ -473,30 +462,6 @@ void LNFileManagerViewController::treeItemDidEvent(const KSTreeItemPtr &item, un
     }
     KSOutlineViewController::treeItemDidEvent(item, event);
     scheduleCheckSelection(CheckSelectionAfterEvent);
-}
-
-void LNFileManagerViewController::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    KSOutlineViewController::treeItemActionFailedWithError(item, error);
-}
-
-void LNFileManagerViewController::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                                const QString &newID)
-{
-    KSOutlineViewController::treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void LNFileManagerViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                               const QString &newID)
-{
-    KSOutlineViewController::treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
-void LNFileManagerViewController::treeItemPropertyWillChange(const KSTreeItemPtr &item,
-                                                             const QString &key,
-                                                             const QVariant &oldValue)
-{
-    KSOutlineViewController::treeItemPropertyWillChange(item, key, oldValue);
 }
 
 void LNFileManagerViewController::treeItemPropertyDidChange(const KSTreeItemPtr &item,
@@ -527,24 +492,4 @@ void LNFileManagerViewController::treeItemPropertyDidChange(const KSTreeItemPtr 
     } else {
         delegate->fileManagerItemOptionDidChange(this, item, key);
     }
-}
-
-void LNFileManagerViewController::treeItemPropertyValueDidChangeWithArray(
-    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    KSOutlineViewController::treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void LNFileManagerViewController::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                             const QString &key,
-                                                             const QVariant &oldValue)
-{
-    KSOutlineViewController::treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void LNFileManagerViewController::treeItemHeldTreeDidChange(
-    const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
-{
-    KSOutlineViewController::treeItemHeldTreeDidChange(item, key, oldValue,
-                                                                                         newValue);
 }

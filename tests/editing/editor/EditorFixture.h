@@ -106,14 +106,6 @@ public:
     {
         proxy().treeItemPropertyValueDidChangeWithArray(item, changes);
     }
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
-                                    const QVariant &) override
-    {
-    }
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
-                                   const QVariant &, const QVariant &) override
-    {
-    }
 
 private:
     static LNTreeItemEventsProxy &proxy() { return LNTreeItemEventsProxy::instance(); }

@@ -22,42 +22,9 @@
 
 #include <chrono>
 
-// Answers every tree report with nothing; the recorders below override the ones they write down.
-template<typename Base>
-class IgnoringTreeReports : public Base
-{
-public:
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &, unsigned, const KSTreeItemList &) override {}
-    void treeItemWillEvent(const KSTreeItemPtr &, unsigned) override {}
-    void treeItemDidEvent(const KSTreeItemPtr &, unsigned) override {}
-    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
-    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override
-    {
-    }
-    void treeItemPropertyDidChange(const KSTreeItemPtr &, const QString &, const QVariant &,
-                                   const QVariant &) override
-    {
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                 const QList<KSTreeItemPropertyChangesObject> &) override
-    {
-    }
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
-                                    const QVariant &) override
-    {
-    }
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
-                                   const QVariant &, const QVariant &) override
-    {
-    }
-};
-
 // The folder tree's controller: the list's own messages, the reloads and selections, and the
 // view's current row, which the model asks for.
-class RecordingListDelegate : public IgnoringTreeReports<LNFileManagerViewModelDelegate>,
+class RecordingListDelegate : public LNFileManagerViewModelDelegate,
                               public KSOutlineViewModelDataSource
 {
 public:
@@ -104,7 +71,7 @@ public:
 
 // The editor's side of the events proxy: the rows' changes and the store's news it hears, and the
 // root row of the document it shows.
-class RecordingEditor : public IgnoringTreeReports<LNTreeItemEventsProxyProtocol>
+class RecordingEditor : public LNTreeItemEventsProxyProtocol
 {
 public:
     QStringList lines;

@@ -198,28 +198,9 @@ public:
     }
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemWillEvent(item, event); }
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemDidEvent(item, event); }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &, const KSError &) override {}
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &, const QString &) override {}
     void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
     {
         view.treeItemIdDidUpdateFromNewID(item, oldID, newID);
-    }
-    void treeItemPropertyWillChange(const KSTreeItemPtr &, const QString &, const QVariant &) override {}
-    void treeItemPropertyDidChange(const KSTreeItemPtr &, const QString &, const QVariant &,
-                                   const QVariant &) override
-    {
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                 const QList<KSTreeItemPropertyChangesObject> &) override
-    {
-    }
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &, const QString &,
-                                    const QVariant &) override
-    {
-    }
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &, const QString &,
-                                   const QVariant &, const QVariant &) override
-    {
     }
 };
 

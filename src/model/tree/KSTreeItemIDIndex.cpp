@@ -1,0 +1,62 @@
+#include "KSTreeItemIDIndex.h"
+
+#include <functional>
+
+// ---- the tree's ID index -----------------------------------------------------------------------
+
+void KSTreeItem::noteReloadingChange(bool needsReloading)
+{
+    m_treeIndex->reloadingChanged(needsReloading);
+}
+
+KSTreeItem::IDIndex &KSTreeItem::rootIndex()
+{
+    if (!m_treeIndex) {
+        auto *index = new IDIndex(*this);
+        moveSubtreeToIndex(index);
+    }
+    return *m_treeIndex;
+}
+
+void KSTreeItem::indexTreeIDs()
+{
+    rootItem()->rootIndex();
+}
+
+void KSTreeItem::moveSubtreeToIndex(IDIndex *index)
+{
+    // A subtree is in one index or in none, so one look at its root tells.
+    if (m_treeIndex == index)
+        return;
+    if (m_treeIndex && m_treeIndex->root() == this) {
+        dropOwnIndex();  // a root that joins another tree
+        if (!index)
+            return;
+    }
+    if (m_treeIndex)
+        m_treeIndex->remove(*this);
+    m_treeIndex = index;
+    if (index)
+        index->add(*this);
+    // A merge rebuilds several child lists from the same items, one list at a time: a child still
+    // listed here may already belong to another parent, whose index it keeps.
+    for (const KSTreeItemPtr &child : m_childsCollection) {
+        const KSTreeItemPtr childParent = child->m_parent.lock();
+        if (!childParent || childParent.get() == this)
+            child->moveSubtreeToIndex(index);
+    }
+}
+
+void KSTreeItem::dropOwnIndex()
+{
+    IDIndex *index = m_treeIndex;
+    const std::function<void(KSTreeItem &)> leave = [&](KSTreeItem &item) {
+        item.m_treeIndex = nullptr;
+        for (const KSTreeItemPtr &child : item.m_childsCollection) {
+            if (child->m_treeIndex == index)
+                leave(*child);
+        }
+    };
+    leave(*this);
+    delete index;
+}

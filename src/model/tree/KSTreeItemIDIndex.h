@@ -1,0 +1,157 @@
+// The index of one tree's IDs, owned by its root: finds an item by ID without walking the tree and
+// tells whether a validation has anything to repair.
+#pragma once
+
+#include "KSTreeItem.h"
+#include "foundation/core/KSTypes.h"
+
+#include <algorithm>
+#include <bit>
+#include <unordered_map>
+
+class KSTreeItem::IDIndex
+{
+public:
+    explicit IDIndex(KSTreeItem &root) : m_root(&root) {}
+
+    KSTreeItem *root() const { return m_root; }
+    // Nothing in the tree that a validation would repair: every item loaded, with an ID of its
+    // own.
+    bool isClean() const { return m_later.empty() && m_withoutID == 0 && m_notLoaded == 0; }
+    // The item with the ID when exactly one item of the tree has it; *several tells the others.
+    KSTreeItem *holder(const QString &id, bool *several) const
+    {
+        const Slot *slot = id.isEmpty() ? nullptr : find(id, KSIDHash()(id));
+        *several = slot && m_later.count(id) != 0;
+        return slot ? slot->item : nullptr;
+    }
+
+    void add(KSTreeItem &item)
+    {
+        if (item.m_needsReloading)
+            ++m_notLoaded;
+        enter(item);
+    }
+    void remove(KSTreeItem &item)
+    {
+        if (item.m_needsReloading)
+            --m_notLoaded;
+        leave(item, item.m_ID);
+    }
+    // The item holds its new ID already.
+    void rekey(KSTreeItem &item, const QString &oldID)
+    {
+        leave(item, oldID);
+        enter(item);
+    }
+    void reloadingChanged(bool needsReloading) { m_notLoaded += needsReloading ? 1 : -1; }
+
+private:
+    // Each slot keeps the hash of the ID it was entered under, so that a search looks at the
+    // items themselves (memory spread over the whole tree) only where the hashes match, and an
+    // item is found by its slot even after its ID has changed.
+    struct Slot
+    {
+        size_t hash;
+        KSTreeItem *item;  // none for an empty slot
+    };
+    // A slot that held an item and was emptied: the search for an ID goes on past it.
+    static KSTreeItem *tombstone() { return reinterpret_cast<KSTreeItem *>(quintptr(1)); }
+
+    // Calls visit with each slot along the search path of the hash up to the first empty one,
+    // until visit answers true; answers that slot.
+    template<typename Visit>
+    Slot *probe(size_t hash, Visit visit) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = const_cast<Slot &>(m_slots[i]);
+            if (!slot.item)
+                return nullptr;
+            if (slot.item != tombstone() && slot.hash == hash && visit(slot))
+                return &slot;
+        }
+    }
+    Slot *find(const QString &id, size_t hash) const
+    {
+        return probe(hash, [&id](const Slot &slot) { return slot.item->m_ID == id; });
+    }
+
+    void enter(KSTreeItem &item)
+    {
+        if (item.m_ID.isEmpty()) {
+            ++m_withoutID;
+            return;
+        }
+        const size_t hash = KSIDHash()(item.m_ID);
+        if (find(item.m_ID, hash)) {
+            m_later.emplace(item.m_ID, &item);
+            return;
+        }
+        if ((m_used + 1) * 2 > m_slots.size())
+            rehash();
+        place({hash, &item});
+        ++m_count;
+        ++m_used;
+    }
+
+    // id is the ID the item was entered under.
+    void leave(KSTreeItem &item, const QString &id)
+    {
+        if (id.isEmpty()) {
+            --m_withoutID;
+            return;
+        }
+        if (Slot *slot = probe(KSIDHash()(id), [&item](const Slot &slot) { return slot.item == &item; })) {
+            // Another holder of the ID, if any, takes its place.
+            const auto later = m_later.find(id);
+            if (later != m_later.end()) {
+                slot->item = later->second;
+                m_later.erase(later);
+            } else {
+                slot->item = tombstone();
+                --m_count;
+            }
+            return;
+        }
+        const auto [first, last] = m_later.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &item) {
+                m_later.erase(it);
+                return;
+            }
+        }
+    }
+
+    void place(const Slot &entry)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = entry.hash & mask;
+        while (m_slots[i].item && m_slots[i].item != tombstone())
+            i = (i + 1) & mask;
+        m_slots[i] = entry;
+    }
+
+    void rehash()
+    {
+        // At most a third full afterwards, so that the next rehash is a sixth of the slots away
+        // even when removals left the count where it was.
+        std::vector<Slot> old = std::exchange(m_slots, {});
+        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 3)), Slot{0, nullptr});
+        for (const Slot &slot : old) {
+            if (slot.item && slot.item != tombstone())
+                place(slot);
+        }
+        m_used = m_count;
+    }
+
+    KSTreeItem *m_root;
+    std::vector<Slot> m_slots;  // open addressing by ID; the first holder of each ID
+    size_t m_count = 0;         // items in the slots
+    size_t m_used = 0;          // slots that are not empty (items and tombstones)
+    std::unordered_multimap<QString, KSTreeItem *, KSIDHash> m_later;  // the other holders of IDs
+    qsizetype m_withoutID = 0;
+    qsizetype m_notLoaded = 0;
+};
