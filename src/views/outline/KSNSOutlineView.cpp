@@ -445,7 +445,7 @@ void KSNSOutlineView::reloadData()
     const QString currentID = KSOutlineItemModel::idForIndex(table->currentIndex());
     // The groups show open or closed as their items say again.
     m_tableCollapsedIDs.clear();
-    syncTable();
+    itemModel()->sync(true);
     // Rows that stay may have changed too: those in view are measured and painted again.
     table->layoutRowsInView();
     if (tableHadFocus)

@@ -57,12 +57,16 @@ void KSOutlineItemModel::reload()
     endResetModel();
 }
 
-bool KSOutlineItemModel::sync()
+bool KSOutlineItemModel::sync(bool whole)
 {
     const KSOutlineRows *list = m_source->outlineModelRowList();
-    if (list && list == m_syncedList) {
-        if (const std::optional<bool> changed = followChanges(*list))
+    bool followed = false;
+    if (list && list == m_syncedList && !whole) {
+        // A table that no longer has the list's number of rows missed a change: compared whole.
+        const std::optional<bool> changed = followChanges(*list);
+        if (changed && m_rows.size() == list->size())
             return *changed;
+        followed = changed.value_or(false);
     }
     // Compared whole: the rows that differ between the two ends.
     m_syncedList = list;
@@ -70,8 +74,8 @@ bool KSOutlineItemModel::sync()
     const KSTreeItemList items = list ? KSTreeItemList() : m_source->outlineModelRows();
     const qsizetype count = list ? list->size() : items.size();
     if (list)
-        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); });
-    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
+        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); }) || followed;
+    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); }) || followed;
 }
 
 std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)

@@ -60,8 +60,10 @@ public:
     quint64 visitedRows() const { return m_rows.visitedRows() + m_comparedRows; }
 
     void reload();
-    // True when rows came or went.
-    bool sync();
+    // True when rows came or went. Follows the changes the source's rows recorded since the last
+    // sync; `whole` compares every row instead (for a reload, which may follow changes the rows
+    // did not pass on one by one).
+    bool sync(bool whole = false);
     // IDs without a row are skipped; repeats count once.
     void refreshIDs(const QStringList &ids);
     // The same for rows; rows out of range are skipped.
