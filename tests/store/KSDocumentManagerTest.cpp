@@ -80,13 +80,15 @@ protected:
     }
 
     // Waits until the file-processing thread has done all that was queued so far and its
-    // reports have reached the main thread (they are sent before this one).
+    // reports have reached the main thread (they are sent before this one). The answer owns its
+    // flag: after a wait that gave up it still comes, and must find it. Under the sanitizers a
+    // save of a 50 MB row takes longer than ten seconds.
     static void drain()
     {
-        bool done = false;
+        const auto done = std::make_shared<bool>(false);
         KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+            [done] { ThreadPlus::performBlockOnMainThread([done] { *done = true; }); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 60000));
     }
     // One scan, until its result has been processed.
     void load(KSDocumentManager &store)

@@ -8,6 +8,11 @@
 
 #include <QRandomGenerator>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -192,4 +197,77 @@ TEST(KSTreeSnapshotTest, ASnapshotThatCannotBeCompletedSaysSoAndTheNextReadsTheT
     EXPECT_EQ(next->itemsRead(), root->totalSubElementsCount() + 1);
     ASSERT_TRUE(next->isWhole());
     expectSameTree(*next->thaw(), *root);
+}
+
+// As the saves use them: the main thread makes each snapshot from the last one and hands it to
+// the file-processing thread, which completes it, readies the spare storage and drops it, while
+// the main thread goes on to make the next from it. The hand-off here is a standard lock, which
+// the thread sanitizer sees, so that a report from this test is a race of the snapshots' own.
+TEST(KSTreeSnapshotTest, SnapshotsCompletedAndDroppedOnAnotherThreadStayWhole)
+{
+    const Row root = DMDocumentInnerObject::rootInnerObject();
+    addRows(root, 8, 4, u"r"_s);  // 4,680 rows: large enough to pass storage on
+
+    struct Sent
+    {
+        std::shared_ptr<const KSTreeSnapshot> snapshot;
+        qsizetype items;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Sent> queue;
+    bool finished = false;
+    int wrong = 0;
+    std::thread fileThread([&] {
+        for (;;) {
+            Sent sent;
+            {
+                std::unique_lock locker(mutex);
+                changed.wait(locker, [&] { return finished || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                sent = std::move(queue.front());
+                queue.pop_front();
+            }
+            const bool whole = sent.snapshot->isWhole() && sent.snapshot->count() == sent.items;
+            sent.snapshot->prepareSpareStorage();
+            sent.snapshot.reset();
+            if (!whole) {
+                std::lock_guard locker(mutex);
+                ++wrong;
+            }
+        }
+    });
+
+    QRandomGenerator random(11);
+    std::shared_ptr<const KSTreeSnapshot> last = KSTreeSnapshot::make(*root);
+    for (int round = 0; round < 60; ++round) {
+        const KSTreeItemList rows = root->allElementsArrayWithRoot(false);
+        for (int i = 0; i < 3; ++i) {
+            std::static_pointer_cast<DMDocumentInnerObject>(rows.at(random.bounded(rows.size())))
+                ->setTitle(u"round %1"_s.arg(round));
+        }
+        if (round % 3 == 0) {
+            auto added = KSTreeItem::create<DMDocumentInnerObject>();
+            rows.at(random.bounded(rows.size()))->addChild(added);
+        }
+        // Now and then a whole one, which takes the storage the other thread's drops left.
+        last = round % 10 == 9 ? KSTreeSnapshot::make(*root) : KSTreeSnapshot::makeChanges(*root, last);
+        {
+            std::lock_guard locker(mutex);
+            queue.push_back({last, root->totalSubElementsCount() + 1});
+        }
+        changed.notify_one();
+    }
+    {
+        std::lock_guard locker(mutex);
+        finished = true;
+    }
+    changed.notify_one();
+    fileThread.join();
+    EXPECT_EQ(wrong, 0);
+    ASSERT_TRUE(last->isWhole());
+    expectSameTree(*last->thaw(), *root);
+    last.reset();
+    KSTreeSnapshot::releaseSpareStorage();
 }
