@@ -10,7 +10,7 @@
 // counts, comma-separated (10000,100000,1000000).
 #include "BenchRows.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
@@ -82,7 +82,7 @@ public:
 };
 
 // The model shows the document's rows and hears their changes.
-void showDocument(LNFIleEditorOutlineViewModel &model, const std::shared_ptr<DMDocument> &document)
+void showDocument(LNFileEditorOutlineViewModel &model, const std::shared_ptr<DMDocument> &document)
 {
     document->context()->setEventsNotifier(static_cast<KSOutlineViewModel *>(&model));
     model.setTreeItem(document->context());
@@ -131,7 +131,7 @@ struct Outline
     std::shared_ptr<DMDocument> document;
     QWidget window;  // before the controller: the controller takes its view out of the window when it goes
     LNEditorOutlineViewController controller;
-    LNFIleEditorOutlineViewModel &model = *controller.editorModel();
+    LNFileEditorOutlineViewModel &model = *controller.editorModel();
     LNEditorOutlineView *view = controller.editorView();
 };
 
@@ -157,7 +157,7 @@ struct ModelOnly : KSOutlineViewModelDataSource
     }
 
     std::shared_ptr<DMDocument> document;
-    LNFIleEditorOutlineViewModel model;
+    LNFileEditorOutlineViewModel model;
     qsizetype selected = KSNotFound;
 };
 

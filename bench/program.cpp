@@ -39,7 +39,7 @@
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
 #include "app/window/LNSplitView.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"

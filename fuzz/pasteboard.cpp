@@ -11,7 +11,7 @@
 // becomes a row, and a few lines go every way that hundreds do.
 // The clipboard is the offscreen platform's, inside this process; every folder the program could
 // touch is a temporary one.
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
@@ -103,7 +103,7 @@ void pasteOnce(const QByteArray &bytes, Way way)
 void pastePreviousVersionRows(const QByteArray &bytes)
 {
     Selection selection;
-    LNFIleEditorOutlineViewModel model;
+    LNFileEditorOutlineViewModel model;
     model.setDataSource(&selection);
     auto document = KSTreeItem::create<DMDocument>();
     auto root = DMDocumentInnerObject::rootInnerObject();

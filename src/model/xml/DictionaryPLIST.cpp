@@ -61,7 +61,7 @@ std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFileSavePath(cons
     return dictionaryAtPath(path);
 }
 
-std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(const QString &name)
+std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFileName(const QString &name)
 {
     const QString path = StringFilePaths::documentPathToFileAtBundle(fileWithExtensionForName(name));
     if (path.isNull())

@@ -18,7 +18,7 @@ bool saveToPLISTFileSavePath(const QVariantMap &dictionary, const QString &name,
 // Nothing when the file is missing, unreadable or not a property list of a dictionary.
 std::optional<QVariantMap> dictionaryWithPLISTFileSavePath(const QString &name, const QString &folder);
 // The same for a file of the program's own resources (":/<name>.plist").
-std::optional<QVariantMap> dictionaryFromBundleWithPlistFIleName(const QString &name);
+std::optional<QVariantMap> dictionaryFromBundleWithPlistFileName(const QString &name);
 // The same for a file of a bundle: a folder, or a folder of the program's resources (":/apps"),
 // that holds its resources directly. The name must be a plain name, so nothing outside the bundle
 // is read.

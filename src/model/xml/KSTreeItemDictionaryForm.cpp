@@ -411,7 +411,7 @@ bool KSTreeItemDictionaryForm::doesPlistWithFileNameExist(const QString &name, c
 KSTreeItemPtr KSTreeItemDictionaryForm::itemWithMainBundleFileName(const QString &name,
                                                                    const KSTreeItemClassInfo &fallback)
 {
-    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleWithPlistFIleName(name), fallback);
+    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleWithPlistFileName(name), fallback);
 }
 
 KSTreeItemPtr KSTreeItemDictionaryForm::itemWithBundleFileName(const QString &bundle, const QString &name,

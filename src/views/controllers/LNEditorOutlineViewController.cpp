@@ -1,6 +1,6 @@
 #include "LNEditorOutlineViewController.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "foundation/core/KSTypes.h"
 #include "foundation/design/FontMostUsed.h"
 #include "foundation/system/AlertBlocks.h"
@@ -133,12 +133,12 @@ void LNEditorOutlineViewController::showAlert_ShowAllRowsCompletionBlock(const s
 }
 
 void LNEditorOutlineViewController::modelAsksToShowAllRows(
-    LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion)
+    LNFileEditorOutlineViewModel *, const std::function<void(bool)> &completion)
 {
     showAlert_ShowAllRowsCompletionBlock(completion);
 }
 
-void LNEditorOutlineViewController::modelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *)
+void LNEditorOutlineViewController::modelWillTakeChangesFromDisk(LNFileEditorOutlineViewModel *)
 {
     view()->keepTitleEditingThroughReloads();
 }
@@ -203,7 +203,7 @@ void LNEditorOutlineViewController::resetFontStyleAndColor()
     clearFontStyle();
 }
 
-void LNEditorOutlineViewController::modelFontStyleDidChange(LNFIleEditorOutlineViewModel *)
+void LNEditorOutlineViewController::modelFontStyleDidChange(LNFileEditorOutlineViewModel *)
 {
     editorView()->updateFontStyleForSelectedItems();
 }
@@ -275,10 +275,10 @@ void LNEditorOutlineViewController::selectRowsAtIndexs(const QList<qsizetype> &r
         deselectAllCells();
         return;
     }
-    LNFIleEditorOutlineViewModel *model = editorModel();
+    LNFileEditorOutlineViewModel *model = editorModel();
     addIndexesToUpdate(model->visibleSelectedItemIndexes());
     model->deselectAllItems();
-    for (const qsizetype row : LNFIleEditorOutlineViewModel::sortIndexes(rows))
+    for (const qsizetype row : LNFileEditorOutlineViewModel::sortIndexes(rows))
         model->selectVisibleItemAtIndex(row);
     addIndexesToUpdate(updateSelection());
     m_scheduler.after(RowsHeightKey, RowsHeightDelay, [this] { updateRowsHeight(); });
@@ -350,7 +350,7 @@ void LNEditorOutlineViewController::treeItemPropertyDidChange(const KSTreeItemPt
     if (item && (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name))
         view()->reloadRowByItemID(item->ID());
     // While a filter hides rows, the model reloads them itself after a check change.
-    const LNFIleEditorOutlineViewModel *model = editorModel();
+    const LNFileEditorOutlineViewModel *model = editorModel();
     if (key == DMDocumentInnerObject::completionStateKey().name && !model->hideChecked() && !model->hideUnchecked())
         editorView()->updateCheckBoxes();
     LNEditorOutlineViewControllerCrossplatform::treeItemPropertyDidChange(item, key, oldValue,

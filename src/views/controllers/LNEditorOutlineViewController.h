@@ -136,12 +136,12 @@ public:
                                                const QString &id) override;
 
     // ---- the editor model's delegate ------------------------------------------------------------
-    void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override {}
-    void modelWillTakeChangesFromDisk(LNFIleEditorOutlineViewModel *) override;
-    void modelShouldCancelSelection(LNFIleEditorOutlineViewModel *) override {}
+    void fileEditorOutlineViewModelDidFinishSync(LNFileEditorOutlineViewModel *) override {}
+    void modelWillTakeChangesFromDisk(LNFileEditorOutlineViewModel *) override;
+    void modelShouldCancelSelection(LNFileEditorOutlineViewModel *) override {}
     void modelAsksToShowAllRows(
-        LNFIleEditorOutlineViewModel *model, const std::function<void(bool)> &completion) override;
-    void modelFontStyleDidChange(LNFIleEditorOutlineViewModel *model) override;
+        LNFileEditorOutlineViewModel *model, const std::function<void(bool)> &completion) override;
+    void modelFontStyleDidChange(LNFileEditorOutlineViewModel *model) override;
     // Selects exactly the rows.
     void modelShouldSelectRows(const QList<qsizetype> &rows) override;
     // Colour and style changes redraw the row; a check change redraws the check boxes, or, while

@@ -1,10 +1,10 @@
 #include "LNEditorOutlineViewControllerCrossplatform.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 
-LNFIleEditorOutlineViewModel *LNEditorOutlineViewControllerCrossplatform::editorModel() const
+LNFileEditorOutlineViewModel *LNEditorOutlineViewControllerCrossplatform::editorModel() const
 {
-    return static_cast<LNFIleEditorOutlineViewModel *>(model());
+    return static_cast<LNFileEditorOutlineViewModel *>(model());
 }
 
 LNEditorOutlineViewControllerCrossplatformDelegate *LNEditorOutlineViewControllerCrossplatform::crossplatformDelegate() const
@@ -14,7 +14,7 @@ LNEditorOutlineViewControllerCrossplatformDelegate *LNEditorOutlineViewControlle
 
 KSOutlineViewModel *LNEditorOutlineViewControllerCrossplatform::modelClass()
 {
-    return new LNFIleEditorOutlineViewModel;
+    return new LNFileEditorOutlineViewModel;
 }
 
 // ---- checking ------------------------------------------------------------------------------------
@@ -71,21 +71,21 @@ bool LNEditorOutlineViewControllerCrossplatform::canExtractToNewOutlineSelected(
 // ---- the editor model's questions and reports ----------------------------------------------------
 
 std::optional<bool> LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldHideChecked(
-    const LNFIleEditorOutlineViewModel *)
+    const LNFileEditorOutlineViewModel *)
 {
     LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate();
     return delegate ? delegate->fileEditorShouldHideChecked(this) : std::nullopt;
 }
 
 std::optional<bool> LNEditorOutlineViewControllerCrossplatform::outlineViewModelShouldHideUnchecked(
-    const LNFIleEditorOutlineViewModel *)
+    const LNFileEditorOutlineViewModel *)
 {
     LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate();
     return delegate ? delegate->fileEditorShouldHideUnchecked(this) : std::nullopt;
 }
 
 void LNEditorOutlineViewControllerCrossplatform::modelCreateOutlineFromItems(
-    LNFIleEditorOutlineViewModel *, const KSTreeItemList &items)
+    LNFileEditorOutlineViewModel *, const KSTreeItemList &items)
 {
     if (LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate())
         delegate->editorCreateOutlineFromItems(this, items);

@@ -1,6 +1,6 @@
 // The part of the editor's outline controller that needs no desktop: the check commands,
 // extracting rows into a new outline, and the hide-checked and hide-unchecked questions of the
-// editor model, which the pane answers. Its model is an LNFIleEditorOutlineViewModel and its
+// editor model, which the pane answers. Its model is an LNFileEditorOutlineViewModel and its
 // delegate an LNEditorOutlineViewControllerCrossplatformDelegate; LNEditorOutlineViewController
 // adds the desktop's part.
 //
@@ -11,21 +11,21 @@
 // tree reports is a virtual base, one for both paths.
 #pragma once
 
-#include "editing/editor/LNFIleEditorOutlineViewModelDelegate.h"
+#include "editing/editor/LNFileEditorOutlineViewModelDelegate.h"
 #include "views/controllers/KSOutlineViewController.h"
 #include "views/controllers/LNEditorOutlineViewControllerProtocols.h"
 
-class LNFIleEditorOutlineViewModel;
+class LNFileEditorOutlineViewModel;
 
 class LNEditorOutlineViewControllerCrossplatform : public KSOutlineViewController,
-                                                   public LNFIleEditorOutlineViewModelDelegate,
+                                                   public LNFileEditorOutlineViewModelDelegate,
                                                    public LNCheckUncheckWithSelectionProtocol
 {
     Q_OBJECT
 public:
     using KSOutlineViewController::KSOutlineViewController;
 
-    LNFIleEditorOutlineViewModel *editorModel() const;
+    LNFileEditorOutlineViewModel *editorModel() const;
     // The delegate when it is an editor pane's.
     LNEditorOutlineViewControllerCrossplatformDelegate *crossplatformDelegate() const;
 
@@ -42,9 +42,9 @@ public:
     bool canExtractToNewOutlineSelected() const;
 
     // ---- the editor model's questions and reports -----------------------------------------------
-    std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *model) override;
-    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *model) override;
-    void modelCreateOutlineFromItems(LNFIleEditorOutlineViewModel *model,
+    std::optional<bool> outlineViewModelShouldHideChecked(const LNFileEditorOutlineViewModel *model) override;
+    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFileEditorOutlineViewModel *model) override;
+    void modelCreateOutlineFromItems(LNFileEditorOutlineViewModel *model,
                                      const KSTreeItemList &items) override;
 
     // ---- the outline model's reports, for both delegate paths -----------------------------------

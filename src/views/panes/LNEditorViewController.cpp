@@ -1,6 +1,6 @@
 #include "views/panes/LNEditorViewController.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
@@ -14,7 +14,7 @@
 #include "sync/KSSyncManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNFileEditorOutlineViewModelExport.h"
 #include "views/export/LNSavePanel.h"
 #include "views/lock/LNEnterPasswordView.h"
 #include "views/panes/EditorPaneImages.h"
@@ -113,7 +113,7 @@ LNEditorOutlineView *LNEditorViewController::editorOutlineView() const
     return editorOutlineViewController()->editorView();
 }
 
-LNFIleEditorOutlineViewModel *LNEditorViewController::editorModel() const
+LNFileEditorOutlineViewModel *LNEditorViewController::editorModel() const
 {
     return editorOutlineViewController()->editorModel();
 }
@@ -522,7 +522,7 @@ void LNEditorViewController::saveFileWithUrlSaveType(const QUrl &url, LNSaveType
     // The copy of the document file takes the file as the store wrote it last.
     if (type == LNSaveTypeDocument && delegate())
         delegate()->editorPaneWillCopyDocumentFile(this, shown);
-    LNFIleEditorOutlineViewModelExport::saveFileWithUrlSaveType(*editorModel(), url, type, m_scheduler,
+    LNFileEditorOutlineViewModelExport::saveFileWithUrlSaveType(*editorModel(), url, type, m_scheduler,
                                                                 std::move(done));
 }
 
@@ -535,7 +535,7 @@ void LNEditorViewController::savePanelViewSaveTypeDidChangeTo(LNSavePanelView *,
 void LNEditorViewController::printDocument()
 {
     if (shownDocument())
-        LNFIleEditorOutlineViewModelExport::printDocument(*editorModel(), window());
+        LNFileEditorOutlineViewModelExport::printDocument(*editorModel(), window());
 }
 
 // ---- plain forwards -----------------------------------------------------------------------------

@@ -32,7 +32,7 @@ class LNEditorOutlineView;
 class LNEditorOutlineViewController;
 class LNEditorSearchViewDesignSupported;
 class LNEnterPasswordView;
-class LNFIleEditorOutlineViewModel;
+class LNFileEditorOutlineViewModel;
 class LNSyncControl;
 class QFileDialog;
 class QKeyEvent;
@@ -60,7 +60,7 @@ public:
 
     LNEditorOutlineViewController *editorOutlineViewController() const;
     LNEditorOutlineView *editorOutlineView() const;
-    LNFIleEditorOutlineViewModel *editorModel() const;
+    LNFileEditorOutlineViewModel *editorModel() const;
 
     // ---- the controls under the outline and the pane's parts ------------------------------------
     KSDesignSupportedButton *arrowButton() const { return m_arrowButton; }

@@ -9,7 +9,7 @@
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
 #include "app/window/LNSplitView.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/tree/KSTreeItemWithTitle.h"
@@ -135,9 +135,9 @@ private:
     QElapsedTimer m_readySince;
 };
 
-inline LNFIleEditorOutlineViewModel *editorModel(LNProgramParts &parts)
+inline LNFileEditorOutlineViewModel *editorModel(LNProgramParts &parts)
 {
-    return static_cast<LNFIleEditorOutlineViewModel *>(
+    return static_cast<LNFileEditorOutlineViewModel *>(
         parts.controller.editorViewController()->editorOutlineViewController()->model());
 }
 

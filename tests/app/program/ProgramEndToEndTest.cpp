@@ -12,7 +12,7 @@
 #include "app/window/LNSplitView.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/LintavoBuild.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"

@@ -7,7 +7,7 @@
 
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "app/window/LNSplitView.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/core/KSFunctions.h"

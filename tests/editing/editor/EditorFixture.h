@@ -6,13 +6,13 @@
 
 #include "OutlineFixture.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
-#include "editing/editor/LNFIleEditorOutlineViewModelDelegate.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModelDelegate.h"
 #include "model/document/DMDocument.h"
 
 // Extra lines: "didFinishSync", "cancelSelection", "askShowAll", "styleDidChange",
 // "createOutline <titles>".
-class RecordingEditorDelegate : public RecordingOutlineDelegateFor<LNFIleEditorOutlineViewModelDelegate>
+class RecordingEditorDelegate : public RecordingOutlineDelegateFor<LNFileEditorOutlineViewModelDelegate>
 {
 public:
     std::optional<bool> hideCheckedAnswer;
@@ -22,16 +22,16 @@ public:
     std::function<void(bool)> pendingShowAll;
     KSTreeItemList extracted;
 
-    void fileEditorOutlineViewModelDidFinishSync(LNFIleEditorOutlineViewModel *) override
+    void fileEditorOutlineViewModelDidFinishSync(LNFileEditorOutlineViewModel *) override
     {
         log(QStringLiteral("didFinishSync"));
     }
-    void modelShouldCancelSelection(LNFIleEditorOutlineViewModel *) override
+    void modelShouldCancelSelection(LNFileEditorOutlineViewModel *) override
     {
         log(QStringLiteral("cancelSelection"));
     }
     void modelAsksToShowAllRows(
-        LNFIleEditorOutlineViewModel *, const std::function<void(bool)> &completion) override
+        LNFileEditorOutlineViewModel *, const std::function<void(bool)> &completion) override
     {
         log(QStringLiteral("askShowAll"));
         if (showAllAnswer)
@@ -39,21 +39,21 @@ public:
         else
             pendingShowAll = completion;
     }
-    void modelFontStyleDidChange(LNFIleEditorOutlineViewModel *) override
+    void modelFontStyleDidChange(LNFileEditorOutlineViewModel *) override
     {
         log(QStringLiteral("styleDidChange"));
     }
-    void modelCreateOutlineFromItems(LNFIleEditorOutlineViewModel *,
+    void modelCreateOutlineFromItems(LNFileEditorOutlineViewModel *,
                                      const KSTreeItemList &items) override
     {
         extracted = items;
         log(QStringLiteral("createOutline ") + OutlineFixture::titles(items));
     }
-    std::optional<bool> outlineViewModelShouldHideChecked(const LNFIleEditorOutlineViewModel *) override
+    std::optional<bool> outlineViewModelShouldHideChecked(const LNFileEditorOutlineViewModel *) override
     {
         return hideCheckedAnswer;
     }
-    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFIleEditorOutlineViewModel *) override
+    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFileEditorOutlineViewModel *) override
     {
         return hideUncheckedAnswer;
     }
@@ -129,7 +129,7 @@ struct EditorOutline
 {
     DocumentsListRelay relay;
     std::shared_ptr<DMDocument> document;
-    LNFIleEditorOutlineViewModel model;
+    LNFileEditorOutlineViewModel model;
     RecordingEditorDelegate view;
 
     explicit EditorOutline(const QString &text) : document(documentWithRows(text, &relay))

@@ -306,7 +306,7 @@ TEST_F(FileManagerTest, ARowChangeInTheShownDocumentIsUndoneThroughTheEditorsMod
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
     const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
-    LNFIleEditorOutlineViewModel editorModel;  // the proxy's delegate from now on: the last one made
+    LNFileEditorOutlineViewModel editorModel;  // the proxy's delegate from now on: the last one made
     RecordingEditorDelegate editorView;
     editorView.attach(editorModel);
     editorModel.setTreeItem(doc->context());

@@ -6,7 +6,7 @@
 #include "FixedTextMeasurer.h"
 
 #include "editor/EditorFixture.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "platform/KSScheduler.h"
@@ -112,7 +112,7 @@ struct EditorControllerWindow
         controller.setDataSource(nullptr);
     }
 
-    LNFIleEditorOutlineViewModel &model() const { return *controller.editorModel(); }
+    LNFileEditorOutlineViewModel &model() const { return *controller.editorModel(); }
     LNEditorOutlineView *view() const { return controller.editorView(); }
     KSNSTableView *table() const { return view()->tableView(); }
     std::shared_ptr<DMDocumentInnerObject> item(const QString &id) const

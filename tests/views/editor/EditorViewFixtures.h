@@ -11,7 +11,7 @@
 #include "FixedTextMeasurer.h"
 
 #include "editing/OutlineFixture.h"
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "editing/outline/KSOutlineViewModelDelegate.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
@@ -41,7 +41,7 @@ class EditorBridge : public LNEditorOutlineViewDataSource,
                      public KSOutlineViewModelDataSource
 {
 public:
-    LNFIleEditorOutlineViewModel &model;
+    LNFileEditorOutlineViewModel &model;
     LNEditorOutlineView &view;
     QStringList log;
 
@@ -54,7 +54,7 @@ public:
     bool pastesAsText = true;
     bool breaksEditingAfterPaste = false;
 
-    EditorBridge(LNFIleEditorOutlineViewModel &model, LNEditorOutlineView &view)
+    EditorBridge(LNFileEditorOutlineViewModel &model, LNEditorOutlineView &view)
         : model(model)
         , view(view)
     {
@@ -281,7 +281,7 @@ struct EditorWindow
     KSManualClock clock;  // first: every deferred call waits for it
     FixedTextMeasurer measurer;
     std::shared_ptr<DMDocument> document;
-    LNFIleEditorOutlineViewModel model;
+    LNFileEditorOutlineViewModel model;
     QWidget window;
     LNEditorOutlineView *view = nullptr;
     std::unique_ptr<EditorBridge> bridge;

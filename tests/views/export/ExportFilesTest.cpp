@@ -4,7 +4,7 @@
 
 #include "foundation/system/KSPaths.h"
 #include "platform/KSScheduler.h"
-#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNFileEditorOutlineViewModelExport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Export = LNFIleEditorOutlineViewModelExport;
+namespace Export = LNFileEditorOutlineViewModelExport;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ExportFixture.h"
 
 #include "platform/KSScheduler.h"
-#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNFileEditorOutlineViewModelExport.h"
 
 #include <QDir>
 #include <QImage>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Export = LNFIleEditorOutlineViewModelExport;
+namespace Export = LNFileEditorOutlineViewModelExport;
 
 namespace {
 

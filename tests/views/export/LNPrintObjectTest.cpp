@@ -3,7 +3,7 @@
 #include "ExportFixture.h"
 
 #include "views/FixedTextMeasurer.h"
-#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNFileEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
 
 #include <QImage>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Export = LNFIleEditorOutlineViewModelExport;
+namespace Export = LNFileEditorOutlineViewModelExport;
 
 namespace {
 

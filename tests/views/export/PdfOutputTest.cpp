@@ -5,7 +5,7 @@
 
 #include "support/Screenshots.h"
 
-#include "views/export/LNFIleEditorOutlineViewModelExport.h"
+#include "views/export/LNFileEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
 #include "views/export/LNPrintView.h"
 #include "views/kit/KSTextMeasurer.h"
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Export = LNFIleEditorOutlineViewModelExport;
+namespace Export = LNFileEditorOutlineViewModelExport;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "folders/FileManagerFixture.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "platform/KSScheduler.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
@@ -84,7 +84,7 @@ protected:
     }
 
     LNEditorOutlineViewController &controller() const { return *pane->editorOutlineViewController(); }
-    LNFIleEditorOutlineViewModel &model() const { return *pane->editorModel(); }
+    LNFileEditorOutlineViewModel &model() const { return *pane->editorModel(); }
     KSNSTableView *table() const { return pane->editorOutlineView()->tableView(); }
     QWidget *outline() const { return controller().mainView(); }
     // The titles of the rows the outline shows, in order.

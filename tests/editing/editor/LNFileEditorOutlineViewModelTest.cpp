@@ -30,7 +30,7 @@ const QStringList kChecked{u"A1"_s, u"B11"_s, u"C"_s};
 
 } // namespace
 
-TEST(LNFIleEditorOutlineViewModelTest, DisplayFilterHidesCheckedOrUncheckedRows)
+TEST(LNFileEditorOutlineViewModelTest, DisplayFilterHidesCheckedOrUncheckedRows)
 {
     struct Case
     {
@@ -55,7 +55,7 @@ TEST(LNFIleEditorOutlineViewModelTest, DisplayFilterHidesCheckedOrUncheckedRows)
     }
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, CheckingUnderAFilterShowsOrHidesRowsAtOnce)
+TEST(LNFileEditorOutlineViewModelTest, CheckingUnderAFilterShowsOrHidesRowsAtOnce)
 {
     EditorOutline t(kChecks);
     t.check(kChecked);
@@ -72,7 +72,7 @@ TEST(LNFIleEditorOutlineViewModelTest, CheckingUnderAFilterShowsOrHidesRowsAtOnc
     EXPECT_EQ(t.rows(), u"A\n  A1\n  A2\nC\n"_s);
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, NumberingFollowsTheFilterAndIsAskedOnDemand)
+TEST(LNFileEditorOutlineViewModelTest, NumberingFollowsTheFilterAndIsAskedOnDemand)
 {
     EditorOutline t(u"X\n  X1\n  X2\nY\nZ -\n  Z1\n  Z2"_s);
     t.document->setNumerationStyle(2);
@@ -109,7 +109,7 @@ TEST(LNFIleEditorOutlineViewModelTest, NumberingFollowsTheFilterAndIsAskedOnDema
     EXPECT_EQ(numbering(u"X2"_s), u""_s);
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
+TEST(LNFileEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
 {
     EditorOutline t(u"A\n  B\nC"_s);
     t.row(u"B"_s)->setNotes(u"Buy MILK"_s);
@@ -120,7 +120,7 @@ TEST(LNFIleEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
     EXPECT_FALSE(t.row(u"A"_s)->isHidden());
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
+TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);
     LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
@@ -149,12 +149,12 @@ TEST(LNFIleEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnl
     EXPECT_EQ(t.model.numerationStyle(), 0);
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntilItGoes)
+TEST(LNFileEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntilItGoes)
 {
     LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
     auto first = std::make_unique<EditorOutline>(u"A"_s);
     {
-        LNFIleEditorOutlineViewModel second;
+        LNFileEditorOutlineViewModel second;
         EXPECT_EQ(proxy.taskTree(), second.taskTree());
     }
     EXPECT_EQ(proxy.delegate(), nullptr);
@@ -163,7 +163,7 @@ TEST(LNFIleEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntil
     EXPECT_EQ(proxy.taskTree(), third.root());
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelectionFirst)
+TEST(LNFileEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelectionFirst)
 {
     EditorOutline t(u"A"_s);
     t.model.setTreeItem(t.root());
@@ -178,7 +178,7 @@ TEST(LNFIleEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelection
     EXPECT_EQ(t.rows(), u"B\nC\n"_s);
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, SelectionFlags)
+TEST(LNFileEditorOutlineViewModelTest, SelectionFlags)
 {
     EditorOutline t(u"A\n  B\n  C\nD -\n  E"_s);
     t.model.selectVisibleItemAtIndex(t.model.totalItemsCount()); // past the end: nothing
@@ -202,10 +202,10 @@ TEST(LNFIleEditorOutlineViewModelTest, SelectionFlags)
     EXPECT_EQ(t.model.visibleSelectedItemIndexes(), (QList<qsizetype>{3}));
     t.model.deselectAllItems();
     EXPECT_FALSE(t.row(u"E"_s)->selected());
-    EXPECT_EQ(LNFIleEditorOutlineViewModel::sortIndexes({3, 1, 2}), (QList<qsizetype>{1, 2, 3}));
+    EXPECT_EQ(LNFileEditorOutlineViewModel::sortIndexes({3, 1, 2}), (QList<qsizetype>{1, 2, 3}));
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, TextOfCopiedRows)
+TEST(LNFileEditorOutlineViewModelTest, TextOfCopiedRows)
 {
     EditorOutline t(u"A\n  A1\n  A2\nB"_s);
     t.check({u"A1"_s});
@@ -223,7 +223,7 @@ TEST(LNFIleEditorOutlineViewModelTest, TextOfCopiedRows)
 
 // The step that undoes a setting lives in the history the document itself owns: once nothing else
 // holds the document, it goes, history and all.
-TEST(LNFIleEditorOutlineViewModelTest, ASettingsUndoStepDoesNotKeepItsDocumentAlive)
+TEST(LNFileEditorOutlineViewModelTest, ASettingsUndoStepDoesNotKeepItsDocumentAlive)
 {
     std::weak_ptr<DMDocument> document;
     {
@@ -238,7 +238,7 @@ TEST(LNFIleEditorOutlineViewModelTest, ASettingsUndoStepDoesNotKeepItsDocumentAl
     EXPECT_TRUE(document.expired());
 }
 
-TEST(LNFIleEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnly)
+TEST(LNFileEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);
     {

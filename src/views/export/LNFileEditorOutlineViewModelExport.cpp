@@ -1,9 +1,9 @@
-#include "LNFIleEditorOutlineViewModelExport.h"
+#include "LNFileEditorOutlineViewModelExport.h"
 
 #include "LNPrintObject.h"
 #include "LNPrintView.h"
 
-#include "editing/editor/LNFIleEditorOutlineViewModel.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
@@ -27,7 +27,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
-namespace LNFIleEditorOutlineViewModelExport {
+namespace LNFileEditorOutlineViewModelExport {
 
 namespace {
 
@@ -68,7 +68,7 @@ void reportOnMainThread(const std::function<void(bool)> &done, bool written)
 
 // The rows as drawn: display order, rows inside collapsed groups included, the display filter
 // applied.
-KSTreeItemList itemsToDraw(const LNFIleEditorOutlineViewModel &model)
+KSTreeItemList itemsToDraw(const LNFileEditorOutlineViewModel &model)
 {
     const KSTreeItemPtr root = model.taskTree();
     if (!root || !document(model))
@@ -78,7 +78,7 @@ KSTreeItemList itemsToDraw(const LNFIleEditorOutlineViewModel &model)
     });
 }
 
-LNPrintObject::NumerationStringForItem numberingOf(const LNFIleEditorOutlineViewModel &model)
+LNPrintObject::NumerationStringForItem numberingOf(const LNFileEditorOutlineViewModel &model)
 {
     return [&model](const KSTreeItemPtr &item) { return model.numerationStringForItem(item); };
 }
@@ -121,14 +121,14 @@ QByteArray opmlData(const DMDocument &document)
 
 }  // namespace
 
-std::shared_ptr<DMDocument> document(const LNFIleEditorOutlineViewModel &model)
+std::shared_ptr<DMDocument> document(const LNFileEditorOutlineViewModel &model)
 {
     return model.ownerDocument();
 }
 
 // ---- the export command ---------------------------------------------------------------------------
 
-void saveFileWithUrlSaveType(LNFIleEditorOutlineViewModel &model, const QUrl &url, LNSaveType type,
+void saveFileWithUrlSaveType(LNFileEditorOutlineViewModel &model, const QUrl &url, LNSaveType type,
                              KSScheduler &scheduler, std::function<void(bool written)> done)
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
@@ -160,7 +160,7 @@ void saveFileWithUrlSaveType(LNFIleEditorOutlineViewModel &model, const QUrl &ur
 
 // ---- OPML -----------------------------------------------------------------------------------------
 
-bool saveToOpmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QString &path)
+bool saveToOpmlFileWithPath(const LNFileEditorOutlineViewModel &model, const QString &path)
 {
     const std::shared_ptr<DMDocument> doc = document(model);
     if (!doc)
@@ -177,7 +177,7 @@ QString opmlDocumentPathWithName(const QString &name)
     return temporaryPathWithName(name, QStringLiteral("opml"));
 }
 
-QString saveToOpmlFileWithName(const LNFIleEditorOutlineViewModel &model, const QString &name)
+QString saveToOpmlFileWithName(const LNFileEditorOutlineViewModel &model, const QString &name)
 {
     const QString path = opmlDocumentPathWithName(name);
     return !path.isEmpty() && saveToOpmlFileWithPath(model, path) ? path : QString();
@@ -185,17 +185,17 @@ QString saveToOpmlFileWithName(const LNFIleEditorOutlineViewModel &model, const 
 
 // ---- PDF and print --------------------------------------------------------------------------------
 
-std::unique_ptr<LNPrintObject> printObject(const LNFIleEditorOutlineViewModel &model, const KSTextMeasurer &measurer)
+std::unique_ptr<LNPrintObject> printObject(const LNFileEditorOutlineViewModel &model, const KSTextMeasurer &measurer)
 {
     return std::make_unique<LNPrintObject>(document(model), itemsToDraw(model), numberingOf(model), measurer);
 }
 
-int saveToPdfFileWithPath(const LNFIleEditorOutlineViewModel &model, const QString &path)
+int saveToPdfFileWithPath(const LNFileEditorOutlineViewModel &model, const QString &path)
 {
     return saveToPdfFileWithPathMeasurer(model, path, KSTextMeasurer::fontMeasurer());
 }
 
-int saveToPdfFileWithPathMeasurer(const LNFIleEditorOutlineViewModel &model, const QString &path,
+int saveToPdfFileWithPathMeasurer(const LNFileEditorOutlineViewModel &model, const QString &path,
                                   const KSTextMeasurer &measurer)
 {
     const std::shared_ptr<DMDocument> doc = document(model);
@@ -237,13 +237,13 @@ QString pdfDocumentPathWithName(const QString &name)
     return temporaryPathWithName(name, QStringLiteral("pdf"));
 }
 
-QString saveToPdfFileWithName(const LNFIleEditorOutlineViewModel &model, const QString &name)
+QString saveToPdfFileWithName(const LNFileEditorOutlineViewModel &model, const QString &name)
 {
     const QString path = pdfDocumentPathWithName(name);
     return !path.isEmpty() && saveToPdfFileWithPath(model, path) > 0 ? path : QString();
 }
 
-void printDocument(const LNFIleEditorOutlineViewModel &model, QWidget *parent)
+void printDocument(const LNFileEditorOutlineViewModel &model, QWidget *parent)
 {
     if (!document(model))
         return;
@@ -254,7 +254,7 @@ void printDocument(const LNFIleEditorOutlineViewModel &model, QWidget *parent)
         printDocumentToPrinter(model, printer, KSTextMeasurer::fontMeasurer());
 }
 
-int printDocumentToPrinter(const LNFIleEditorOutlineViewModel &model, QPrinter &printer,
+int printDocumentToPrinter(const LNFileEditorOutlineViewModel &model, QPrinter &printer,
                            const KSTextMeasurer &measurer)
 {
     if (!document(model))
@@ -277,7 +277,7 @@ bool shouldAddRowToHtml(const DMDocument &document, const DMDocumentInnerObject 
     return true;
 }
 
-bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QString &path)
+bool saveToHtmlFileWithPath(const LNFileEditorOutlineViewModel &model, const QString &path)
 {
     const std::shared_ptr<DMDocument> doc = document(model);
     if (!doc)
@@ -301,7 +301,7 @@ bool saveToHtmlFileWithPath(const LNFIleEditorOutlineViewModel &model, const QSt
     return false;
 }
 
-void copyDocumentFileToPath(const LNFIleEditorOutlineViewModel &model, const QString &path,
+void copyDocumentFileToPath(const LNFileEditorOutlineViewModel &model, const QString &path,
                             std::function<void(bool written)> done)
 {
     const std::shared_ptr<DMDocument> doc = document(model);
@@ -334,4 +334,4 @@ void copyDocumentFileToPath(const LNFIleEditorOutlineViewModel &model, const QSt
     });
 }
 
-}  // namespace LNFIleEditorOutlineViewModelExport
+}  // namespace LNFileEditorOutlineViewModelExport

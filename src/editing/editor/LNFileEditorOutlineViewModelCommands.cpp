@@ -4,9 +4,9 @@
 // Every command that touches several rows runs as one batch of the base model and undoes as one
 // step on the document's undo manager.
 
-#include "LNFIleEditorOutlineViewModel.h"
+#include "LNFileEditorOutlineViewModel.h"
 
-#include "LNFIleEditorOutlineViewModelDelegate.h"
+#include "LNFileEditorOutlineViewModelDelegate.h"
 
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/system/KSLog.h"
@@ -62,7 +62,7 @@ void forRowAndDescendants(const RowPtr &row, Visit visit)
 
 // ---- exact undo of cascading commands ----------------------------------------------------------
 
-struct LNFIleEditorOutlineViewModel::RowsSnapshot
+struct LNFileEditorOutlineViewModel::RowsSnapshot
 {
     struct Values
     {
@@ -93,7 +93,7 @@ struct LNFIleEditorOutlineViewModel::RowsSnapshot
     }
 };
 
-void LNFIleEditorOutlineViewModel::changeRowsWithExactUndo(const RowsSnapshot &snapshot,
+void LNFileEditorOutlineViewModel::changeRowsWithExactUndo(const RowsSnapshot &snapshot,
                                                            const std::function<void()> &change)
 {
     KSUndoManager *manager = undoManager();
@@ -107,11 +107,11 @@ void LNFIleEditorOutlineViewModel::changeRowsWithExactUndo(const RowsSnapshot &s
     RowsSnapshot rooted = snapshot;
     rooted.root = rowOf(taskTree());
     registerUndo([snapshot = std::move(rooted)](KSOutlineViewModel &model) {
-        static_cast<LNFIleEditorOutlineViewModel &>(model).restoreRowsSnapshot(snapshot);
+        static_cast<LNFileEditorOutlineViewModel &>(model).restoreRowsSnapshot(snapshot);
     });
 }
 
-void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snapshot)
+void LNFileEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snapshot)
 {
     const RowPtr root = snapshot.root.lock();
     if (!root)
@@ -164,7 +164,7 @@ void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snaps
     // Loading marks nothing; the root row marks its document, so that the next save keeps this.
     root->setModified(true);
     registerUndo([current](KSOutlineViewModel &model) {
-        static_cast<LNFIleEditorOutlineViewModel &>(model).restoreRowsSnapshot(current);
+        static_cast<LNFileEditorOutlineViewModel &>(model).restoreRowsSnapshot(current);
     });
     if (isMultipleUpdates() != 0 || root != taskTree())
         return;
@@ -177,7 +177,7 @@ void LNFIleEditorOutlineViewModel::restoreRowsSnapshot(const RowsSnapshot &snaps
 
 // ---- check and uncheck -------------------------------------------------------------------------
 
-void LNFIleEditorOutlineViewModel::checkUncheckItemWithId(const QString &id)
+void LNFileEditorOutlineViewModel::checkUncheckItemWithId(const QString &id)
 {
     const RowPtr row = rowOf(itemById(id));
     if (!row)
@@ -188,7 +188,7 @@ void LNFIleEditorOutlineViewModel::checkUncheckItemWithId(const QString &id)
     changeRowsWithExactUndo(snapshot, [&] { row->setCompletionState(state); });
 }
 
-void LNFIleEditorOutlineViewModel::checkUncheckSelectedItems()
+void LNFileEditorOutlineViewModel::checkUncheckSelectedItems()
 {
     const QList<RowPtr> rows = rowsOf(parentSelectedItemsArray());
     const bool allChecked = std::all_of(rows.cbegin(), rows.cend(), [](const RowPtr &row) { return isChecked(*row); });
@@ -216,23 +216,23 @@ void LNFIleEditorOutlineViewModel::checkUncheckSelectedItems()
         });
 }
 
-bool LNFIleEditorOutlineViewModel::canCheckSelected() const
+bool LNFileEditorOutlineViewModel::canCheckSelected() const
 {
     const QList<RowPtr> rows = rowsOf(parentSelectedItemsArray());
     return std::any_of(rows.cbegin(), rows.cend(), [](const RowPtr &row) { return !isChecked(*row); });
 }
 
-void LNFIleEditorOutlineViewModel::checkAll()
+void LNFileEditorOutlineViewModel::checkAll()
 {
     setAllChecked(true);
 }
 
-void LNFIleEditorOutlineViewModel::uncheckAll()
+void LNFileEditorOutlineViewModel::uncheckAll()
 {
     setAllChecked(false);
 }
 
-void LNFIleEditorOutlineViewModel::setAllChecked(bool checked)
+void LNFileEditorOutlineViewModel::setAllChecked(bool checked)
 {
     multipleUpdatesWithBlock([this, checked] {
         const RowPtr root = rowOf(taskTree());
@@ -245,13 +245,13 @@ void LNFIleEditorOutlineViewModel::setAllChecked(bool checked)
     });
 }
 
-bool LNFIleEditorOutlineViewModel::canCheckAll() const
+bool LNFileEditorOutlineViewModel::canCheckAll() const
 {
     const RowPtr root = rowOf(taskTree());
     return root && ownerDocument() && root->canCheckAll();
 }
 
-bool LNFIleEditorOutlineViewModel::canUncheckAll() const
+bool LNFileEditorOutlineViewModel::canUncheckAll() const
 {
     const RowPtr root = rowOf(taskTree());
     return root && ownerDocument() && root->canUncheckAll();
@@ -259,7 +259,7 @@ bool LNFIleEditorOutlineViewModel::canUncheckAll() const
 
 // ---- text style and colour ---------------------------------------------------------------------
 
-QList<RowPtr> LNFIleEditorOutlineViewModel::styleRows() const
+QList<RowPtr> LNFileEditorOutlineViewModel::styleRows() const
 {
     QList<RowPtr> rows = rowsOf(selectedItemsArray());
     if (rows.isEmpty()) {
@@ -275,9 +275,9 @@ QList<RowPtr> LNFIleEditorOutlineViewModel::styleRows() const
 namespace {
 
 // The style bits and colours of the rows and of their direct children, which clearing reaches.
-LNFIleEditorOutlineViewModel::RowsSnapshot stylesOf(const QList<RowPtr> &rows)
+LNFileEditorOutlineViewModel::RowsSnapshot stylesOf(const QList<RowPtr> &rows)
 {
-    LNFIleEditorOutlineViewModel::RowsSnapshot snapshot;
+    LNFileEditorOutlineViewModel::RowsSnapshot snapshot;
     snapshot.styles = true;
     for (const RowPtr &row : rows) {
         snapshot.take(*row);
@@ -289,7 +289,7 @@ LNFIleEditorOutlineViewModel::RowsSnapshot stylesOf(const QList<RowPtr> &rows)
 
 } // namespace
 
-void LNFIleEditorOutlineViewModel::changeStyle(bool exactUndo, const std::function<void()> &changeRows,
+void LNFileEditorOutlineViewModel::changeStyle(bool exactUndo, const std::function<void()> &changeRows,
                                                const std::function<void(DMDocument &)> &changeDefaults)
 {
     const QList<RowPtr> rows = styleRows();
@@ -307,12 +307,12 @@ void LNFIleEditorOutlineViewModel::changeStyle(bool exactUndo, const std::functi
         },
         {},
         [this] {
-            if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+            if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
                 editorDelegate->modelFontStyleDidChange(this);
         });
 }
 
-void LNFIleEditorOutlineViewModel::changeStyleOfRows(bool exactUndo,
+void LNFileEditorOutlineViewModel::changeStyleOfRows(bool exactUndo,
                                                      const std::function<void(DMDocumentInnerObject &)> &changeRow,
                                                      const std::function<void(DMDocument &)> &changeDefaults)
 {
@@ -325,7 +325,7 @@ void LNFIleEditorOutlineViewModel::changeStyleOfRows(bool exactUndo,
         changeDefaults);
 }
 
-void LNFIleEditorOutlineViewModel::enableFontStyleForSelectedItems(quint64 bits)
+void LNFileEditorOutlineViewModel::enableFontStyleForSelectedItems(quint64 bits)
 {
     changeStyleOfRows(
         bits == LNFontStyleClear, [bits](DMDocumentInnerObject &row) { row.enableFontStyleDeep(bits, false); },
@@ -334,21 +334,21 @@ void LNFIleEditorOutlineViewModel::enableFontStyleForSelectedItems(quint64 bits)
         });
 }
 
-void LNFIleEditorOutlineViewModel::disableFontStyleForSelectedItems(quint64 bits)
+void LNFileEditorOutlineViewModel::disableFontStyleForSelectedItems(quint64 bits)
 {
     changeStyleOfRows(
         false, [bits](DMDocumentInnerObject &row) { row.disableFontStyleDeep(bits, false); },
         [bits](DMDocument &document) { document.setDefaultFontStyle(document.defaultFontStyle() & ~bits); });
 }
 
-void LNFIleEditorOutlineViewModel::setFontColorForSelectedItems(qint64 color)
+void LNFileEditorOutlineViewModel::setFontColorForSelectedItems(qint64 color)
 {
     changeStyleOfRows(
         false, [color](DMDocumentInnerObject &row) { row.setFontColorDeep(color, false); },
         [color](DMDocument &document) { document.setDefaultColor(color); });
 }
 
-void LNFIleEditorOutlineViewModel::clearFontStyle()
+void LNFileEditorOutlineViewModel::clearFontStyle()
 {
     // Two nested commands in one batch and one undo step; the delegate hears each and the whole.
     const auto clear = [this] {
@@ -358,7 +358,7 @@ void LNFIleEditorOutlineViewModel::clearFontStyle()
     changeStyle(true, clear, [&](DMDocument &) { clear(); });
 }
 
-quint64 LNFIleEditorOutlineViewModel::fontStyleForSelectedItems() const
+quint64 LNFileEditorOutlineViewModel::fontStyleForSelectedItems() const
 {
     const QList<RowPtr> selected = rowsOf(selectedItemsArray());
     if (selected.isEmpty()) {
@@ -375,7 +375,7 @@ quint64 LNFIleEditorOutlineViewModel::fontStyleForSelectedItems() const
                      | LNFontStyleClear);
 }
 
-qint64 LNFIleEditorOutlineViewModel::colorForSelectedItems() const
+qint64 LNFileEditorOutlineViewModel::colorForSelectedItems() const
 {
     const QList<RowPtr> selected = rowsOf(selectedItemsArray());
     if (selected.isEmpty()) {
@@ -391,7 +391,7 @@ qint64 LNFIleEditorOutlineViewModel::colorForSelectedItems() const
     return shared ? color : 0;
 }
 
-bool LNFIleEditorOutlineViewModel::canClearStyle() const
+bool LNFileEditorOutlineViewModel::canClearStyle() const
 {
     const QList<RowPtr> selected = rowsOf(selectedItemsArray());
     return std::any_of(selected.cbegin(), selected.cend(),
@@ -400,25 +400,25 @@ bool LNFIleEditorOutlineViewModel::canClearStyle() const
 
 // ---- extract -----------------------------------------------------------------------------------
 
-bool LNFIleEditorOutlineViewModel::canExtractToNewOutlineSelected() const
+bool LNFileEditorOutlineViewModel::canExtractToNewOutlineSelected() const
 {
     return !selectedIndexesArray().isEmpty();
 }
 
-void LNFIleEditorOutlineViewModel::extractToNewOutlineSelected()
+void LNFileEditorOutlineViewModel::extractToNewOutlineSelected()
 {
     if (!canExtractToNewOutlineSelected())
         return;
     // Whole subtrees, as a cut takes them: rows a filter hides inside them must not be lost.
     const KSTreeItemList copies = itemsArrayForCut();
     removeSelected();
-    if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+    if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
         editorDelegate->modelCreateOutlineFromItems(this, copies);
 }
 
 // ---- new and removed rows ----------------------------------------------------------------------
 
-KSTreeItemPtr LNFIleEditorOutlineViewModel::addItem()
+KSTreeItemPtr LNFileEditorOutlineViewModel::addItem()
 {
     const KSTreeItemPtr item = KSOutlineViewModel::addItem();
     configureFontForNewItem(item);
@@ -429,14 +429,14 @@ KSTreeItemPtr LNFIleEditorOutlineViewModel::addItem()
     return item;
 }
 
-KSTreeItemPtr LNFIleEditorOutlineViewModel::addItemWithOption(KSAddItemOption option)
+KSTreeItemPtr LNFileEditorOutlineViewModel::addItemWithOption(KSAddItemOption option)
 {
     const KSTreeItemPtr item = KSOutlineViewModel::addItemWithOption(option);
     configureFontForNewItem(item);
     return item;
 }
 
-void LNFIleEditorOutlineViewModel::configureFontForNewItem(const KSTreeItemPtr &item)
+void LNFileEditorOutlineViewModel::configureFontForNewItem(const KSTreeItemPtr &item)
 {
     const RowPtr row = rowOf(item);
     const RowPtr parent = row ? row->parentRow() : nullptr;
@@ -453,7 +453,7 @@ void LNFIleEditorOutlineViewModel::configureFontForNewItem(const KSTreeItemPtr &
     row->setColor(color);
 }
 
-void LNFIleEditorOutlineViewModel::removeSelected()
+void LNFileEditorOutlineViewModel::removeSelected()
 {
     KSOutlineViewModel::removeSelected();
     if (const auto document = ownerDocument())
@@ -462,7 +462,7 @@ void LNFIleEditorOutlineViewModel::removeSelected()
 
 // ---- paste -------------------------------------------------------------------------------------
 
-void LNFIleEditorOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
+void LNFileEditorOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
                                                                            bool needDeleteCurrentIfItIsEmpty)
 {
     const KSTreeItemList previousVersionRows = itemsForPasteFromLN1();
@@ -472,7 +472,7 @@ void LNFIleEditorOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const
         pasteItemsAfter(previousVersionRows, target, needDeleteCurrentIfItIsEmpty);
 }
 
-KSTreeItemList LNFIleEditorOutlineViewModel::itemsForPasteFromLN1() const
+KSTreeItemList LNFileEditorOutlineViewModel::itemsForPasteFromLN1() const
 {
     const QMimeData *pasteboard = PasteboardCrossPlatform::generalPasteboard();
     const QString type = PasteboardCrossPlatform::ln1OutlineItemsPboardType();
@@ -501,15 +501,15 @@ KSTreeItemList LNFIleEditorOutlineViewModel::itemsForPasteFromLN1() const
     return rows;
 }
 
-void LNFIleEditorOutlineViewModel::askToShowAll(const std::function<void(bool)> &block)
+void LNFileEditorOutlineViewModel::askToShowAll(const std::function<void(bool)> &block)
 {
-    if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+    if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
         editorDelegate->modelAsksToShowAllRows(this, block);
     else
         block(true);
 }
 
-void LNFIleEditorOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text,
+void LNFileEditorOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const QString &text,
                                                                            bool needDeleteCurrentIfItIsEmpty)
 {
     const auto document = ownerDocument();
@@ -518,14 +518,14 @@ void LNFIleEditorOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(const
         return;
     }
     // New rows are unchecked: the filter would hide them at once.
-    const QPointer<LNFIleEditorOutlineViewModel> model(this);
+    const QPointer<LNFileEditorOutlineViewModel> model(this);
     askToShowAll([model, text, needDeleteCurrentIfItIsEmpty](bool agreed) {
         if (model && agreed)
             model->KSOutlineViewModel::pasteStringNeedDeleteCurrentIfItIsEmpty(text, needDeleteCurrentIfItIsEmpty);
     });
 }
 
-void LNFIleEditorOutlineViewModel::_tryToPasteItemsArray(const KSTreeItemList &items,
+void LNFileEditorOutlineViewModel::_tryToPasteItemsArray(const KSTreeItemList &items,
                                                          const std::function<void(bool)> &block)
 {
     const auto document = ownerDocument();
@@ -542,7 +542,7 @@ void LNFIleEditorOutlineViewModel::_tryToPasteItemsArray(const KSTreeItemList &i
     block(true);
 }
 
-void LNFIleEditorOutlineViewModel::_configurePastedLineItem(const KSTreeItemPtr &newItem,
+void LNFileEditorOutlineViewModel::_configurePastedLineItem(const KSTreeItemPtr &newItem,
                                                                            const KSTreeItemPtr &parent)
 {
     const RowPtr row = rowOf(newItem);

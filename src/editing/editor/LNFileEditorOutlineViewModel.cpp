@@ -1,6 +1,6 @@
-#include "LNFIleEditorOutlineViewModel.h"
+#include "LNFileEditorOutlineViewModel.h"
 
-#include "LNFIleEditorOutlineViewModelDelegate.h"
+#include "LNFileEditorOutlineViewModelDelegate.h"
 #include "ViewableContentFormatter.h"
 
 #include "model/document/DMDocument.h"
@@ -25,12 +25,12 @@ bool isUndoableDocumentSetting(const QString &key)
 
 } // namespace
 
-LNFIleEditorOutlineViewModel::LNFIleEditorOutlineViewModel(QObject *parent) : KSOutlineViewModel(parent)
+LNFileEditorOutlineViewModel::LNFileEditorOutlineViewModel(QObject *parent) : KSOutlineViewModel(parent)
 {
     LNTreeItemEventsProxy::instance().setDelegate(this);
 }
 
-LNFIleEditorOutlineViewModel::~LNFIleEditorOutlineViewModel()
+LNFileEditorOutlineViewModel::~LNFileEditorOutlineViewModel()
 {
     // The proxy holds its delegate weakly; a newer editor may have taken its place already.
     LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
@@ -39,17 +39,17 @@ LNFIleEditorOutlineViewModel::~LNFIleEditorOutlineViewModel()
         proxy.setDelegate(nullptr);
 }
 
-LNFIleEditorOutlineViewModelDelegate *LNFIleEditorOutlineViewModel::delegate() const
+LNFileEditorOutlineViewModelDelegate *LNFileEditorOutlineViewModel::delegate() const
 {
-    return dynamic_cast<LNFIleEditorOutlineViewModelDelegate *>(KSOutlineViewModel::delegate());
+    return dynamic_cast<LNFileEditorOutlineViewModelDelegate *>(KSOutlineViewModel::delegate());
 }
 
 // ---- the shown document ------------------------------------------------------------------------
 
-void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
+void LNFileEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
 {
     if (root != taskTree()) {
-        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+        if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
             editorDelegate->modelShouldCancelSelection(this);
     }
     KSOutlineViewModel::setTreeItem(root);
@@ -63,35 +63,35 @@ void LNFIleEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
     }
 }
 
-std::shared_ptr<DMDocument> LNFIleEditorOutlineViewModel::ownerDocument() const
+std::shared_ptr<DMDocument> LNFileEditorOutlineViewModel::ownerDocument() const
 {
     const KSTreeItemPtr root = taskTree();
     return root ? std::dynamic_pointer_cast<DMDocument>(root->ownerObject()) : nullptr;
 }
 
-qint64 LNFIleEditorOutlineViewModel::numerationStyle() const
+qint64 LNFileEditorOutlineViewModel::numerationStyle() const
 {
     const auto document = ownerDocument();
     return document ? document->numerationStyle() : KSNumerationStyleNone;
 }
 
-KSUndoManager *LNFIleEditorOutlineViewModel::undoManager() const
+KSUndoManager *LNFileEditorOutlineViewModel::undoManager() const
 {
     const auto document = ownerDocument();
     return document ? document->undoManager() : nullptr;
 }
 
-const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::itemClass() const
+const KSTreeItemClassInfo &LNFileEditorOutlineViewModel::itemClass() const
 {
     return DMDocumentInnerObject::staticClassInfo();
 }
 
-const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::folderClass() const
+const KSTreeItemClassInfo &LNFileEditorOutlineViewModel::folderClass() const
 {
     return DMDocumentInnerObject::staticClassInfo();
 }
 
-KSTreeItemPtr LNFIleEditorOutlineViewModel::defaultItem() const
+KSTreeItemPtr LNFileEditorOutlineViewModel::defaultItem() const
 {
     const KSTreeItemPtr item = KSOutlineViewModel::defaultItem();
     item->setIsGroup(true);
@@ -107,19 +107,19 @@ KSTreeItemPtr LNFIleEditorOutlineViewModel::defaultItem() const
 
 // ---- display filter and numbering --------------------------------------------------------------
 
-bool LNFIleEditorOutlineViewModel::hideChecked() const
+bool LNFileEditorOutlineViewModel::hideChecked() const
 {
-    LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate();
+    LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate();
     return editorDelegate && editorDelegate->outlineViewModelShouldHideChecked(this).value_or(false);
 }
 
-bool LNFIleEditorOutlineViewModel::hideUnchecked() const
+bool LNFileEditorOutlineViewModel::hideUnchecked() const
 {
-    LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate();
+    LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate();
     return editorDelegate && editorDelegate->outlineViewModelShouldHideUnchecked(this).value_or(false);
 }
 
-bool LNFIleEditorOutlineViewModel::_shouldDisplayItem(const KSTreeItem &item) const
+bool LNFileEditorOutlineViewModel::_shouldDisplayItem(const KSTreeItem &item) const
 {
     const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
     if (!row)
@@ -130,20 +130,20 @@ bool LNFIleEditorOutlineViewModel::_shouldDisplayItem(const KSTreeItem &item) co
     return !(hideUnchecked() && !row->hasCheckedSubItems());
 }
 
-bool LNFIleEditorOutlineViewModel::_shouldUpdateAnimated() const
+bool LNFileEditorOutlineViewModel::_shouldUpdateAnimated() const
 {
     // Rows that come and go with the filter cannot be animated one by one.
     return KSOutlineViewModel::_shouldUpdateAnimated() && !isFiltering();
 }
 
-bool LNFIleEditorOutlineViewModel::_registersSelectionUndoForKey(const QString &key) const
+bool LNFileEditorOutlineViewModel::_registersSelectionUndoForKey(const QString &key) const
 {
     if (key == DMDocumentInnerObject::colorKey().name || key == DMDocumentInnerObject::fontStyleKey().name)
         return false;
     return KSOutlineViewModel::_registersSelectionUndoForKey(key);
 }
 
-bool LNFIleEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
+bool LNFileEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
 {
     if (KSOutlineViewModel::_isItemSearchResult(item))
         return true;
@@ -151,7 +151,7 @@ bool LNFIleEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) c
     return row && !row->notes().isEmpty() && row->notes().contains(filteredString(), Qt::CaseInsensitive);
 }
 
-void LNFIleEditorOutlineViewModel::_calculateTasksArray()
+void LNFileEditorOutlineViewModel::_calculateTasksArray()
 {
     KSOutlineViewModel::_calculateTasksArray();
     m_cachingNumberingStringByIdDictionary = QHash<QString, QString>();
@@ -170,20 +170,20 @@ void LNFIleEditorOutlineViewModel::_calculateTasksArray()
     }
 }
 
-bool LNFIleEditorOutlineViewModel::_canUpdateRowsInPlace() const
+bool LNFileEditorOutlineViewModel::_canUpdateRowsInPlace() const
 {
     // Whether a row shows depends on its checks and its children's: a change can show or hide rows
     // anywhere above it.
     return KSOutlineViewModel::_canUpdateRowsInPlace() && !isFiltering();
 }
 
-void LNFIleEditorOutlineViewModel::_rowsDidChangeInPlace()
+void LNFileEditorOutlineViewModel::_rowsDidChangeInPlace()
 {
     // The rows after a change number anew.
     m_cachingNumberingStringByIdDictionary.clear();
 }
 
-QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPtr &item) const
+QString LNFileEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPtr &item) const
 {
     const KSNumerationStyle style = numerationStyle();
     if (!item || style == KSNumerationStyleNone)
@@ -219,7 +219,7 @@ QString LNFIleEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
 
 // ---- selection flags ---------------------------------------------------------------------------
 
-QList<qsizetype> LNFIleEditorOutlineViewModel::visibleSelectedItemIndexes() const
+QList<qsizetype> LNFileEditorOutlineViewModel::visibleSelectedItemIndexes() const
 {
     QList<qsizetype> rows;
     for (const std::weak_ptr<DMDocumentInnerObject> &weak : m_selectedRows) {
@@ -235,7 +235,7 @@ QList<qsizetype> LNFIleEditorOutlineViewModel::visibleSelectedItemIndexes() cons
     return rows;
 }
 
-void LNFIleEditorOutlineViewModel::deselectAllItems()
+void LNFileEditorOutlineViewModel::deselectAllItems()
 {
     for (const std::weak_ptr<DMDocumentInnerObject> &weak : std::as_const(m_selectedRows)) {
         if (const std::shared_ptr<DMDocumentInnerObject> row = weak.lock())
@@ -244,7 +244,7 @@ void LNFIleEditorOutlineViewModel::deselectAllItems()
     m_selectedRows.clear();
 }
 
-void LNFIleEditorOutlineViewModel::deselectITem(const KSTreeItemPtr &item)
+void LNFileEditorOutlineViewModel::deselectITem(const KSTreeItemPtr &item)
 {
     if (!item)
         return;
@@ -255,13 +255,13 @@ void LNFIleEditorOutlineViewModel::deselectITem(const KSTreeItemPtr &item)
     }
 }
 
-void LNFIleEditorOutlineViewModel::selectVisibleItemAtIndex(qsizetype position)
+void LNFileEditorOutlineViewModel::selectVisibleItemAtIndex(qsizetype position)
 {
     if (position >= 0 && position < totalItemsCount())
         selectItem(itemAtIndex(position));
 }
 
-void LNFIleEditorOutlineViewModel::selectItem(const KSTreeItemPtr &item)
+void LNFileEditorOutlineViewModel::selectItem(const KSTreeItemPtr &item)
 {
     if (const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item)) {
         if (!row->selected())
@@ -270,7 +270,7 @@ void LNFIleEditorOutlineViewModel::selectItem(const KSTreeItemPtr &item)
     }
 }
 
-QList<qsizetype> LNFIleEditorOutlineViewModel::sortIndexes(const QList<qsizetype> &indexes)
+QList<qsizetype> LNFileEditorOutlineViewModel::sortIndexes(const QList<qsizetype> &indexes)
 {
     QList<qsizetype> sorted = indexes;
     std::sort(sorted.begin(), sorted.end());
@@ -279,17 +279,17 @@ QList<qsizetype> LNFIleEditorOutlineViewModel::sortIndexes(const QList<qsizetype
 
 // ---- text of rows ------------------------------------------------------------------------------
 
-QString LNFIleEditorOutlineViewModel::selectedElementsDescription() const
+QString LNFileEditorOutlineViewModel::selectedElementsDescription() const
 {
     return descriptionForItemsArray(copiedItems(false));
 }
 
-QString LNFIleEditorOutlineViewModel::allElementsDescription() const
+QString LNFileEditorOutlineViewModel::allElementsDescription() const
 {
     return descriptionForItemsArray(copiedItems(true));
 }
 
-QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const QList<CopiedItem> &items) const
+QString LNFileEditorOutlineViewModel::descriptionForItemsArray(const QList<CopiedItem> &items) const
 {
     const auto document = ownerDocument();
     ViewableContentFormatter formatter;
@@ -303,7 +303,7 @@ QString LNFIleEditorOutlineViewModel::descriptionForItemsArray(const QList<Copie
     return text.isNull() ? u""_s : text;
 }
 
-QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const QList<CopiedItem> &items) const
+QHash<QString, QString> LNFileEditorOutlineViewModel::numbersOfCopiedRows(const QList<CopiedItem> &items) const
 {
     QHash<QString, QString> numbers;
     const KSNumerationStyle style = numerationStyle();
@@ -336,7 +336,7 @@ QHash<QString, QString> LNFIleEditorOutlineViewModel::numbersOfCopiedRows(const 
 
 // ---- undo of document settings -----------------------------------------------------------------
 
-void LNFIleEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObject &helper)
+void LNFileEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObject &helper)
 {
     if (const KSTreeItemPtr object = helper.object.lock())
         object->setValueForKey(helper.oldValue, helper.key);
@@ -344,18 +344,18 @@ void LNFIleEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObj
 
 // ---- news of the documents list ----------------------------------------------------------------
 
-void LNFIleEditorOutlineViewModel::modelUpdateFinished()
+void LNFileEditorOutlineViewModel::modelUpdateFinished()
 {
-    if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+    if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
         editorDelegate->fileEditorOutlineViewModelDidFinishSync(this);
 }
 
-void LNFIleEditorOutlineViewModel::modelUpdateFailed()
+void LNFileEditorOutlineViewModel::modelUpdateFailed()
 {
     modelUpdateFinished();
 }
 
-void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringList &ids)
+void LNFileEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringList &ids)
 {
     const auto document = ownerDocument();
     if (!document)
@@ -363,14 +363,14 @@ void LNFIleEditorOutlineViewModel::modelWillUpdateForItemsWithIDs(const QStringL
     for (const QString &id : ids) {
         if (id != document->ID())
             continue;
-        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+        if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
             editorDelegate->modelWillTakeChangesFromDisk(this);
         if (KSOutlineViewModel::delegate())
             KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
     }
 }
 
-void LNFIleEditorOutlineViewModel::modelDidUpdateForItemsWithIDs(const QStringList &ids)
+void LNFileEditorOutlineViewModel::modelDidUpdateForItemsWithIDs(const QStringList &ids)
 {
     const auto document = ownerDocument();
     if (!document)
@@ -379,12 +379,12 @@ void LNFIleEditorOutlineViewModel::modelDidUpdateForItemsWithIDs(const QStringLi
         if (id != document->ID())
             continue;
         dataUpdated();
-        if (LNFIleEditorOutlineViewModelDelegate *editorDelegate = delegate())
+        if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
             editorDelegate->fileEditorOutlineViewModelDidFinishSync(this);
     }
 }
 
-void LNFIleEditorOutlineViewModel::outlinesArrayDidUpdate(const QStringList &ids)
+void LNFileEditorOutlineViewModel::outlinesArrayDidUpdate(const QStringList &ids)
 {
     const auto document = ownerDocument();
     if (!document)
@@ -395,7 +395,7 @@ void LNFIleEditorOutlineViewModel::outlinesArrayDidUpdate(const QStringList &ids
     }
 }
 
-void LNFIleEditorOutlineViewModel::documentPropertyDidChange(
+void LNFileEditorOutlineViewModel::documentPropertyDidChange(
     const KSTreeItemPtr &item, const QString &key, const QVariant &oldValue, const QVariant &newValue)
 {
     Q_UNUSED(newValue)
@@ -406,7 +406,7 @@ void LNFIleEditorOutlineViewModel::documentPropertyDidChange(
         return;
     const KSKVOUndoHelperObject helper{item, key, oldValue};
     registerUndo([helper](KSOutlineViewModel &model) {
-        static_cast<LNFIleEditorOutlineViewModel &>(model).undoWithHelperObject(helper);
+        static_cast<LNFileEditorOutlineViewModel &>(model).undoWithHelperObject(helper);
     });
 }
 
@@ -415,7 +415,7 @@ void LNFIleEditorOutlineViewModel::documentPropertyDidChange(
 // documents list's relay reaches it as the proxy's delegate. They share one receiver (the base is
 // virtual), so both are handled as the outline model does.
 
-void LNFIleEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
+void LNFileEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
                                                               const QString &key,
                                                               const QVariant &oldValue)
 {
@@ -425,7 +425,7 @@ void LNFIleEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPt
         KSOutlineViewModel::delegate()->outlineViewModelWillUpdate(this);
 }
 
-void LNFIleEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
+void LNFileEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
                                                              const QString &key,
                                                              const QVariant &oldValue,
                                                              const QVariant &newValue)
@@ -438,12 +438,12 @@ void LNFIleEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr
 
 // ---- index paths -------------------------------------------------------------------------------
 
-const KSTreeItemClassInfo &LNFIleEditorOutlineViewModel::_placeholderClass() const
+const KSTreeItemClassInfo &LNFileEditorOutlineViewModel::_placeholderClass() const
 {
     return DMDocumentInnerObject::staticClassInfo();
 }
 
-bool LNFIleEditorOutlineViewModel::_canDescendIntoItemAtPath(const KSTreeItem &) const
+bool LNFileEditorOutlineViewModel::_canDescendIntoItemAtPath(const KSTreeItem &) const
 {
     return true;
 }

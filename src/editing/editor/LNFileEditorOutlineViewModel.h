@@ -5,7 +5,7 @@
 // undo manager, and is the receiving end of LNTreeItemEventsProxy: the documents list passes the
 // changes inside documents, loads and sync passes through it. The row commands (check, style,
 // colour, extract, the editor's additions to adding and pasting) are in
-// LNFIleEditorOutlineViewModelCommands.cpp.
+// LNFileEditorOutlineViewModelCommands.cpp.
 //
 // The model makes itself the proxy's delegate when created (the last one made wins) and takes
 // that back when destroyed. With no document shown it shows the base's own empty root, and has
@@ -21,17 +21,17 @@
 
 class DMDocument;
 class DMDocumentInnerObject;
-class LNFIleEditorOutlineViewModelDelegate;
+class LNFileEditorOutlineViewModelDelegate;
 
-class LNFIleEditorOutlineViewModel : public KSOutlineViewModel, public LNTreeItemEventsProxyProtocol
+class LNFileEditorOutlineViewModel : public KSOutlineViewModel, public LNTreeItemEventsProxyProtocol
 {
     Q_OBJECT
 public:
-    explicit LNFIleEditorOutlineViewModel(QObject *parent = nullptr);
-    ~LNFIleEditorOutlineViewModel() override;
+    explicit LNFileEditorOutlineViewModel(QObject *parent = nullptr);
+    ~LNFileEditorOutlineViewModel() override;
 
     // The base's delegate when it is an editor delegate (set it with setDelegate).
-    LNFIleEditorOutlineViewModelDelegate *delegate() const;
+    LNFileEditorOutlineViewModelDelegate *delegate() const;
 
     // ---- the shown document ---------------------------------------------------------------------
     // Tells the delegate to cancel its selection when the tree is another object than the shown
@@ -83,7 +83,7 @@ public:
     // rows they were copied from, with check marks when the document shows check boxes.
     QString descriptionForItemsArray(const QList<CopiedItem> &items) const;
 
-    // ---- row commands (LNFIleEditorOutlineViewModelCommands.cpp) --------------------------------
+    // ---- row commands (LNFileEditorOutlineViewModelCommands.cpp) --------------------------------
     // Toggles one visible row: checked becomes unchecked, anything else checked. Not a batch.
     void checkUncheckItemWithId(const QString &id);
     // The top-most selected rows: all unchecked when all are checked, else all checked. The

@@ -58,7 +58,7 @@ KSTreeItemList copiedRows(const QString &outline)
 
 } // namespace
 
-TEST(LNFIleEditorRowCommandsTest, CheckingTheSelectedRows)
+TEST(LNFileEditorRowCommandsTest, CheckingTheSelectedRows)
 {
     EditorOutline t(u"A\nB\nC\nP\n  Q"_s);
     t.check({u"A"_s, u"B"_s});
@@ -85,7 +85,7 @@ TEST(LNFIleEditorRowCommandsTest, CheckingTheSelectedRows)
     EXPECT_EQ(t.view.take(), (QStringList{u"property did nil.completionState 0 -> 0"_s}));
 }
 
-TEST(LNFIleEditorRowCommandsTest, AParentFollowsItsChildren)
+TEST(LNFileEditorRowCommandsTest, AParentFollowsItsChildren)
 {
     EditorOutline t(u"P\n  A\n  B"_s);
     t.check({u"A"_s});
@@ -95,7 +95,7 @@ TEST(LNFIleEditorRowCommandsTest, AParentFollowsItsChildren)
     t.model.checkUncheckItemWithId(u"nobody"_s);
 }
 
-TEST(LNFIleEditorRowCommandsTest, CanCheckOrUncheckAll)
+TEST(LNFileEditorRowCommandsTest, CanCheckOrUncheckAll)
 {
     EditorOutline t(u"A\nB"_s);
     EXPECT_TRUE(t.model.canCheckAll());
@@ -111,7 +111,7 @@ TEST(LNFIleEditorRowCommandsTest, CanCheckOrUncheckAll)
 
 // Every command undoes to the exact rows (stored check states, styles and colours included) and
 // redoes to them, also where its changes cascade inside loading brackets or into collapsed rows.
-TEST(LNFIleEditorRowCommandsTest, CommandsUndoExactly)
+TEST(LNFileEditorRowCommandsTest, CommandsUndoExactly)
 {
     const QString outline = u"P\n  A\n  B -\n    G\n    H\nQ -\n  R"_s;
     struct Case
@@ -119,27 +119,27 @@ TEST(LNFIleEditorRowCommandsTest, CommandsUndoExactly)
         const char *name;
         QStringList selected;
         qsizetype currentRow;
-        std::function<void(LNFIleEditorOutlineViewModel &)> command;
+        std::function<void(LNFileEditorOutlineViewModel &)> command;
     };
     const QList<Case> cases{
         {"check the selection over mixed children", {u"P"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.checkUncheckSelectedItems(); }},
+         [](LNFileEditorOutlineViewModel &m) { m.checkUncheckSelectedItems(); }},
         {"check collapsed rows", {u"B"_s, u"Q"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.checkUncheckSelectedItems(); }},
+         [](LNFileEditorOutlineViewModel &m) { m.checkUncheckSelectedItems(); }},
         {"toggle one row with mixed children", {}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.checkUncheckItemWithId(u"B"_s); }},
-        {"check all with collapsed rows", {}, KSNotFound, [](LNFIleEditorOutlineViewModel &m) { m.checkAll(); }},
-        {"uncheck all", {}, KSNotFound, [](LNFIleEditorOutlineViewModel &m) { m.uncheckAll(); }},
+         [](LNFileEditorOutlineViewModel &m) { m.checkUncheckItemWithId(u"B"_s); }},
+        {"check all with collapsed rows", {}, KSNotFound, [](LNFileEditorOutlineViewModel &m) { m.checkAll(); }},
+        {"uncheck all", {}, KSNotFound, [](LNFileEditorOutlineViewModel &m) { m.uncheckAll(); }},
         {"clear style over children and grandchildren", {u"P"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.clearFontStyle(); }},
+         [](LNFileEditorOutlineViewModel &m) { m.clearFontStyle(); }},
         {"clear style by adding the clear bit", {u"B"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleClear); }},
+         [](LNFileEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleClear); }},
         {"colour on the selection", {u"A"_s, u"Q"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.setFontColorForSelectedItems(5); }},
+         [](LNFileEditorOutlineViewModel &m) { m.setFontColorForSelectedItems(5); }},
         {"style on the selection", {u"P"_s, u"A"_s}, KSNotFound,
-         [](LNFIleEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleItalic); }},
+         [](LNFileEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleItalic); }},
         {"style off on the current row", {}, 0,
-         [](LNFIleEditorOutlineViewModel &m) { m.disableFontStyleForSelectedItems(LNFontStyleBold); }},
+         [](LNFileEditorOutlineViewModel &m) { m.disableFontStyleForSelectedItems(LNFontStyleBold); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +162,7 @@ TEST(LNFIleEditorRowCommandsTest, CommandsUndoExactly)
     }
 }
 
-TEST(LNFIleEditorRowCommandsTest, ClearingReachesDirectChildrenOnly)
+TEST(LNFileEditorRowCommandsTest, ClearingReachesDirectChildrenOnly)
 {
     EditorOutline t(u"P\n  A\n    G"_s);
     style(t, u"P"_s, LNFontStyleBold, 2);
@@ -182,7 +182,7 @@ TEST(LNFIleEditorRowCommandsTest, ClearingReachesDirectChildrenOnly)
     EXPECT_FALSE(t.model.canClearStyle());
 }
 
-TEST(LNFIleEditorRowCommandsTest, CommonStyleAndColourOfTheSelection)
+TEST(LNFileEditorRowCommandsTest, CommonStyleAndColourOfTheSelection)
 {
     EditorOutline t(u"A\nB\nC"_s);
     style(t, u"A"_s, LNFontStyleBold, 2);
@@ -202,7 +202,7 @@ TEST(LNFIleEditorRowCommandsTest, CommonStyleAndColourOfTheSelection)
     EXPECT_EQ(t.model.colorForSelectedItems(), 6);
 }
 
-TEST(LNFIleEditorRowCommandsTest, DocumentDefaultsChangeWithoutRowsAndUndo)
+TEST(LNFileEditorRowCommandsTest, DocumentDefaultsChangeWithoutRowsAndUndo)
 {
     EditorOutline t(u"A"_s);
     {
@@ -236,7 +236,7 @@ TEST(LNFIleEditorRowCommandsTest, DocumentDefaultsChangeWithoutRowsAndUndo)
     EXPECT_EQ(t.document->defaultColor(), 4);
 }
 
-TEST(LNFIleEditorRowCommandsTest, ColourUndoesWithoutASelectionStep)
+TEST(LNFileEditorRowCommandsTest, ColourUndoesWithoutASelectionStep)
 {
     EditorOutline t(u"A\nB"_s);
     t.select({u"A"_s});
@@ -250,7 +250,7 @@ TEST(LNFIleEditorRowCommandsTest, ColourUndoesWithoutASelectionStep)
     EXPECT_TRUE(t.view.lines.filter(u"select"_s).isEmpty()) << t.view.lines.join(u'\n').toStdString();
 }
 
-TEST(LNFIleEditorRowCommandsTest, NewRowsTakeTheirParentsStyleWhenTheSiblingsShareIt)
+TEST(LNFileEditorRowCommandsTest, NewRowsTakeTheirParentsStyleWhenTheSiblingsShareIt)
 {
     EditorOutline t(u"P\n  A\n  B\nS"_s);
     t.document->setDefaultFontStyle(LNFontStyleBold);
@@ -283,7 +283,7 @@ TEST(LNFIleEditorRowCommandsTest, NewRowsTakeTheirParentsStyleWhenTheSiblingsSha
     EXPECT_TRUE(top->title().isEmpty());
 }
 
-TEST(LNFIleEditorRowCommandsTest, ExtractHandsWholeSubtreesWithNewIDsToTheDelegate)
+TEST(LNFileEditorRowCommandsTest, ExtractHandsWholeSubtreesWithNewIDsToTheDelegate)
 {
     EditorOutline t(u"A\n  A1\n  A2\nB\nC"_s);
     t.check({u"A2"_s});
@@ -303,7 +303,7 @@ TEST(LNFIleEditorRowCommandsTest, ExtractHandsWholeSubtreesWithNewIDsToTheDelega
 }
 
 // Pasting rows or text that the filter would hide asks the user first; declining pastes nothing.
-TEST(LNFIleEditorRowCommandsTest, PasteGuard)
+TEST(LNFileEditorRowCommandsTest, PasteGuard)
 {
     struct Case
     {
@@ -349,7 +349,7 @@ TEST(LNFIleEditorRowCommandsTest, PasteGuard)
     }
 }
 
-TEST(LNFIleEditorRowCommandsTest, AnAnswerGivenLaterStillPastes)
+TEST(LNFileEditorRowCommandsTest, AnAnswerGivenLaterStillPastes)
 {
     EditorOutline t(u"A"_s);
     t.filter(false, true);
@@ -371,7 +371,7 @@ QString nested(int depth)
 
 // Rows copied by the previous major version: "ChildItems" of "ChildItem" elements, each with a
 // title, an ID, a check state (2 checked), an expansion flag and its own "ChildItems".
-TEST(LNFIleEditorRowCommandsTest, RowsOfThePreviousVersion)
+TEST(LNFileEditorRowCommandsTest, RowsOfThePreviousVersion)
 {
     const QString good = uR"(<?xml version="1.0" encoding="UTF-8"?>
 <childitems>
@@ -417,7 +417,7 @@ TEST(LNFIleEditorRowCommandsTest, RowsOfThePreviousVersion)
 
 // The fuzz target's seeds of the previous version's rows: only the good ones paste, and undo
 // brings the document back exactly.
-TEST(LNFIleEditorRowCommandsTest, PreviousVersionSeedsReplayCleanly)
+TEST(LNFileEditorRowCommandsTest, PreviousVersionSeedsReplayCleanly)
 {
     const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/pasteboard"));
     const QStringList names = corpus.entryList({u"ln1-*"_s}, QDir::Files, QDir::Name);
