@@ -45,12 +45,16 @@ void KSNetworkThread::sendRequest(std::function<QNetworkReply *(QNetworkAccessMa
                 || reply->bytesAvailable() > maxBodyBytes) {
                 reply->setProperty(kTooLargeProperty, true);
                 reply->setProperty(kCapProperty, maxBodyBytes);
-                reply->abort();
+                if (!reply->isFinished())
+                    reply->abort();
             }
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, limit);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, limit);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished] {
+        // An answer can arrive whole before its first readyRead is handled: it is measured again
+        // as it finishes.
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished, limit] {
+            limit();
             if (finished)
                 finished(*reply);
             reply->deleteLater();
