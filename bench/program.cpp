@@ -74,6 +74,14 @@
 
 #include <time.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 namespace {
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
@@ -460,10 +468,22 @@ private:
     std::pair<double, double> timed(const std::function<void()> &command)
     {
         runUntil([this] { return m_clock.quietFor(300); });
+        const Command &timedCommand = kCommands[m_step % kCommandCount];
+        // Under callgrind (started with --instr-atstart=no and LINTAVO_BENCH_CALLGRIND set), each
+        // one-row command's instructions land in a dump of their own, named after the outline's size.
+        const bool profiled = timedCommand.oneRow && qEnvironmentVariableIsSet("LINTAVO_BENCH_CALLGRIND");
+        if (profiled)
+            CALLGRIND_START_INSTRUMENTATION;
         m_clock.restart();
         command();
         m_clock.noteWork();
         runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+        if (profiled) {
+            const QByteArray name = QByteArray::number(rows()) + '-' + QByteArray::number(m_step) + '-'
+                                    + QByteArray(timedCommand.name).trimmed().replace(' ', '-');
+            CALLGRIND_DUMP_STATS_AT(name.constData());
+            CALLGRIND_STOP_INSTRUMENTATION;
+        }
         const std::pair<double, double> figures{m_clock.busyMs(), m_clock.wallMs()};
         std::fprintf(stderr, "  %-18s %9.1f ms busy %9.1f ms wall\n", kCommands[m_step++ % kCommandCount].name,
                      figures.first, figures.second);
