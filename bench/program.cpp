@@ -474,10 +474,24 @@ private:
         const bool profiled = timedCommand.oneRow && qEnvironmentVariableIsSet("LINTAVO_BENCH_CALLGRIND");
         if (profiled)
             CALLGRIND_START_INSTRUMENTATION;
+        // Under `perf record -D -1 --control=fifo:PATH`, with LINTAVO_BENCH_PERF_FIFO=PATH, only the
+        // one-row commands on outlines of more than 100,000 rows are recorded.
+        const QString perfFifo = qEnvironmentVariable("LINTAVO_BENCH_PERF_FIFO");
+        const bool perfed = timedCommand.oneRow && !perfFifo.isEmpty() && rows() > 100000;
+        const auto perfControl = [&perfFifo](const char *word) {
+            if (FILE *fifo = std::fopen(qPrintable(perfFifo), "w")) {
+                std::fputs(word, fifo);
+                std::fclose(fifo);
+            }
+        };
+        if (perfed)
+            perfControl("enable\n");
         m_clock.restart();
         command();
         m_clock.noteWork();
         runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+        if (perfed)
+            perfControl("disable\n");
         if (profiled) {
             const QByteArray name = QByteArray::number(rows()) + '-' + QByteArray::number(m_step) + '-'
                                     + QByteArray(timedCommand.name).trimmed().replace(' ', '-');
