@@ -78,7 +78,7 @@
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS_AT(name)
 #endif
 
@@ -472,8 +472,12 @@ private:
         // Under callgrind (started with --instr-atstart=no and LINTAVO_BENCH_CALLGRIND set), each
         // one-row command's instructions land in a dump of their own, named after the outline's size.
         const bool profiled = timedCommand.oneRow && qEnvironmentVariableIsSet("LINTAVO_BENCH_CALLGRIND");
-        if (profiled)
+        if (profiled) {
+            // Switching the instrumentation off would zero the counts of every thread: it stays on
+            // from the first command, and each command's counts start from zero.
             CALLGRIND_START_INSTRUMENTATION;
+            CALLGRIND_ZERO_STATS;
+        }
         // Under `perf record -D -1 --control=fifo:PATH`, with LINTAVO_BENCH_PERF_FIFO=PATH, only the
         // one-row commands on outlines of more than 100,000 rows are recorded.
         const QString perfFifo = qEnvironmentVariable("LINTAVO_BENCH_PERF_FIFO");
@@ -496,7 +500,6 @@ private:
             const QByteArray name = QByteArray::number(rows()) + '-' + QByteArray::number(m_step) + '-'
                                     + QByteArray(timedCommand.name).trimmed().replace(' ', '-');
             CALLGRIND_DUMP_STATS_AT(name.constData());
-            CALLGRIND_STOP_INSTRUMENTATION;
         }
         const std::pair<double, double> figures{m_clock.busyMs(), m_clock.wallMs()};
         std::fprintf(stderr, "  %-18s %9.1f ms busy %9.1f ms wall\n", kCommands[m_step++ % kCommandCount].name,
