@@ -1,10 +1,9 @@
 // The threaded archive on its own: what a load makes of "struct" and the folder, and the export
 // as a folder of ".lnd" files.
+#include "support/FileThreadMark.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSFilesTree.h"
 
@@ -52,10 +51,7 @@ protected:
     // reports have reached the main thread.
     static void drain()
     {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(drainFileThread());
     }
     KSDocumentInfoPtr load(bool cloudFolderEnabled = false)
     {

@@ -2,6 +2,7 @@
 // from disk, save conflicts, locked files, and the failures that must never lose what the user
 // wrote.
 #include "RecordingStoreDelegate.h"
+#include "support/FileThreadMark.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "model/FileHeldElsewhere.h"
@@ -18,7 +19,6 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/KSSyncThread.h"
 #include "model/threads/KSWorkerThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
 #include "platform/KSScheduler.h"
@@ -85,10 +85,7 @@ protected:
     // save of a 50 MB row takes longer than ten seconds.
     static void drain()
     {
-        const auto done = std::make_shared<bool>(false);
-        KSFileProcessingThread::instance().performBlock(
-            [done] { ThreadPlus::performBlockOnMainThread([done] { *done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return *done; }, 60000));
+        ASSERT_TRUE(drainFileThread(60000));
     }
     // One scan, until its result has been processed.
     void load(KSDocumentManager &store)
@@ -351,9 +348,9 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
             EXPECT_TRUE(QTest::qWaitFor([] { return !KSArch::hasPendingBaseChecks(); }, 10000));
         }
         // What the save finds, seen on the file-processing thread right before it.
-        bool copied = false;
+        const auto copied = std::make_shared<bool>(false);
         KSFileProcessingThread::instance().performBlock(
-            [&copied, path = doc->path()] { copied = KSArch::copiesBaseVersionOf(path); });
+            [copied, path = doc->path()] { *copied = KSArch::copiesBaseVersionOf(path); });
         setRowTitle(doc, 1, u"b edited"_s);
         save(store);
         EXPECT_FALSE(store.needToSave());
@@ -361,7 +358,7 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
             KSArch::releaseBaseChecks();  // the check of the file the save replaced changes nothing
             drain();
         }
-        return std::pair{TestFiles::contents(doc->path()), copied};
+        return std::pair{TestFiles::contents(doc->path()), *copied};
     };
     const struct
     {

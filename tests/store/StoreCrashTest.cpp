@@ -2,12 +2,11 @@
 // every kill that every file of the folder parses and that a new store loads every document that
 // had been saved, with the content of its last finished save (or of the save under way, when
 // that one had reached the disk).
+#include "support/FileThreadMark.h"
 #include "RecordingStoreDelegate.h"
 #include "model/document/DMDocument.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "model/xml/EZDocument.h"
 #include "store/KSDocumentManager.h"
 
@@ -128,10 +127,7 @@ TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
         store->scanDocumentsFolder();
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) == 1; }, 5000));
         // The load has removed what killed saves left; nothing of this store's is under way.
-        bool drained = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&drained] { ThreadPlus::performBlockOnMainThread([&drained] { drained = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000));
+        ASSERT_TRUE(drainFileThread());
         for (const QString &name : QDir(store->documentsFolder()).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(isTemporaryFile(name)) << "left after kill " << kills << ": " << name.toStdString();
         for (const QString &id : std::as_const(savedDocs)) {

@@ -1,6 +1,7 @@
 // The store on documents folders that something else has damaged: a "struct" that does not read,
 // temporary files of saves that were killed, IDs that cannot be file names, document files that
 // are empty or no XML. Each case is named in the log, and no byte of any file on disk is lost.
+#include "support/FileThreadMark.h"
 #include "RecordingStoreDelegate.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -11,8 +12,6 @@
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "store/KSFilesTree.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 
 #include <QDir>
 #include <QMutex>
@@ -77,10 +76,7 @@ protected:
     // Until the file-processing thread has done all that was queued so far, reports included.
     static void drain()
     {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(drainFileThread());
     }
 
     // Documents with one row each, written by a store that is gone again; their IDs in order.

@@ -5,11 +5,10 @@
 //   "saving <n>"       every row of every document now holds n; a save pass starts
 //   "saved <n>"        that pass (and every one before it) has ended
 // Usage: lintavo_store_crash_child <first n>
+#include "support/FileThreadMark.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "store/KSDocumentManager.h"
 
 #include <QCoreApplication>
@@ -46,10 +45,9 @@ void waitFor(const bool &flag)
 // its work in order and reports to the main thread in order.
 void waitForFileThread()
 {
-    bool done = false;
-    KSFileProcessingThread::instance().performBlock(
-        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-    waitFor(done);
+    const FileThreadMark mark;
+    while (!mark.isReached())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 QList<std::shared_ptr<DMDocument>> documents(const KSDocumentInfoPtr &root)

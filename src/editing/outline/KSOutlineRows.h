@@ -5,6 +5,9 @@
 // thousand at a million rows), never a pass over the rows; a row is found from its item in
 // constant time, and rows read in order cost constant time each.
 //
+// An item has one row at most: a change that moves a row takes the old row out before it puts the
+// new one in (the index has one place per item).
+//
 // Every change is also written down as a range (the first row, the rows it took away, the number
 // of rows it put in their place) under a serial number, so that a list kept in step with this one
 // (the outline table's) can follow it range by range. Serial numbers are unique across all lists.

@@ -445,9 +445,8 @@ void KSNSOutlineView::reloadData()
     const QString currentID = KSOutlineItemModel::idForIndex(table->currentIndex());
     // The groups show open or closed as their items say again.
     m_tableCollapsedIDs.clear();
-    // A reload compares every row with the model's (a pointer each): the changes the rows pass on
-    // one by one were seen to miss rows that a sync's merge brought in, leaving the table behind.
-    itemModel()->sync(true);
+    // The table follows the rows that changed since it last did, not every row.
+    itemModel()->sync();
     // Rows that stay may have changed too: those in view are measured and painted again.
     table->layoutRowsInView();
     if (tableHadFocus)

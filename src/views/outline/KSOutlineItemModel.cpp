@@ -57,16 +57,12 @@ void KSOutlineItemModel::reload()
     endResetModel();
 }
 
-bool KSOutlineItemModel::sync(bool whole)
+bool KSOutlineItemModel::sync()
 {
     const KSOutlineRows *list = m_source->outlineModelRowList();
-    bool followed = false;
-    if (list && list == m_syncedList && !whole) {
-        // A table that no longer has the list's number of rows missed a change: compared whole.
-        const std::optional<bool> changed = followChanges(*list);
-        if (changed && m_rows.size() == list->size())
+    if (list && list == m_syncedList) {
+        if (const std::optional<bool> changed = followChanges(*list))
             return *changed;
-        followed = changed.value_or(false);
     }
     // Compared whole: the rows that differ between the two ends.
     m_syncedList = list;
@@ -74,8 +70,8 @@ bool KSOutlineItemModel::sync(bool whole)
     const KSTreeItemList items = list ? KSTreeItemList() : m_source->outlineModelRows();
     const qsizetype count = list ? list->size() : items.size();
     if (list)
-        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); }) || followed;
-    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); }) || followed;
+        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); });
+    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
 }
 
 std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
@@ -117,44 +113,70 @@ std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
         ranges = next;
     }
     m_syncedSerial = list.serial();
+    // Every range's rows go before any range's rows come: a row that moved up, into a range before
+    // the one it left, would otherwise be in the table twice for a moment, and its index would
+    // lose it when the old row went.
+    const auto rowAt = [&list](qsizetype row) { return list.item(row); };
+    QList<Span> spans;
+    qsizetype shift = 0;  // rows the ranges before this one added, less those they took away
+    for (const Range &range : std::as_const(ranges)) {
+        spans << differingPart(range.first - shift, range.tableCount, range.first, range.count, rowAt);
+        shift += range.count - range.tableCount;
+    }
+    for (qsizetype span = spans.size() - 1; span >= 0; --span)
+        removeSpan(spans.at(span));
     bool changed = false;
-    // From the first range on: the table's rows before a range are the list's already.
-    for (const Range &range : std::as_const(ranges))
-        changed |= replaceRows(range.first, range.tableCount, range.count, [&list](qsizetype row) { return list.item(row); });
+    for (const Span &span : std::as_const(spans)) {
+        insertSpan(span, rowAt);
+        changed |= span.removed > 0 || span.added > 0;
+    }
     return changed;
 }
 
-bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount,
-                                     const std::function<KSTreeItemPtr(qsizetype)> &rowAt)
+KSOutlineItemModel::Span KSOutlineItemModel::differingPart(qsizetype tableFirst, qsizetype tableCount, qsizetype first,
+                                                           qsizetype count, const RowAt &rowAt)
 {
     // Rows the same at either end stay, selected and measured as they were.
-    const qsizetype common = qMin(count, newCount);
+    const qsizetype common = qMin(tableCount, count);
     qsizetype before = 0;
-    while (before < common && m_rows.item(first + before) == rowAt(first + before))
+    while (before < common && m_rows.item(tableFirst + before) == rowAt(first + before))
         ++before;
     qsizetype after = 0;
     while (after < common - before
-           && m_rows.item(first + count - 1 - after) == rowAt(first + newCount - 1 - after))
+           && m_rows.item(tableFirst + tableCount - 1 - after) == rowAt(first + count - 1 - after))
         ++after;
     m_comparedRows += quint64(before + after);
-    const qsizetype removed = count - before - after;
-    const qsizetype added = newCount - before - after;
-    const qsizetype at = first + before;
-    if (removed > 0) {
-        beginRemoveRows(QModelIndex(), int(at), int(at + removed - 1));
-        m_rows.replace(at, removed, {});
-        endRemoveRows();
-    }
-    if (added > 0) {
-        KSOutlineRows::RowList rows;
-        rows.reserve(added);
-        for (qsizetype row = at; row < at + added; ++row)
-            rows << KSOutlineRows::Row{rowAt(row)};
-        beginInsertRows(QModelIndex(), int(at), int(at + added - 1));
-        m_rows.replace(at, 0, std::move(rows));
-        endInsertRows();
-    }
-    return removed > 0 || added > 0;
+    return Span{tableFirst + before, tableCount - before - after, first + before, count - before - after};
+}
+
+void KSOutlineItemModel::removeSpan(const Span &span)
+{
+    if (span.removed <= 0)
+        return;
+    beginRemoveRows(QModelIndex(), int(span.tableFirst), int(span.tableFirst + span.removed - 1));
+    m_rows.replace(span.tableFirst, span.removed, {});
+    endRemoveRows();
+}
+
+void KSOutlineItemModel::insertSpan(const Span &span, const RowAt &rowAt)
+{
+    if (span.added <= 0)
+        return;
+    KSOutlineRows::RowList rows;
+    rows.reserve(span.added);
+    for (qsizetype row = span.first; row < span.first + span.added; ++row)
+        rows << KSOutlineRows::Row{rowAt(row)};
+    beginInsertRows(QModelIndex(), int(span.first), int(span.first + span.added - 1));
+    m_rows.replace(span.first, 0, std::move(rows));
+    endInsertRows();
+}
+
+bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt)
+{
+    const Span span = differingPart(first, count, first, newCount, rowAt);
+    removeSpan(span);
+    insertSpan(span, rowAt);
+    return span.removed > 0 || span.added > 0;
 }
 
 void KSOutlineItemModel::refreshIDs(const QStringList &ids)

@@ -2,8 +2,8 @@
 // lists its visible rows (rows indent themselves by their items' levels), each row named by its
 // item's ID. The outline view keeps it in step with its source:
 // - sync(): where the source keeps its rows as a KSOutlineRows, the ranges that changed since the
-//   last sync go as removals and come as insertions, costing those rows only; otherwise the rows
-//   that differ, found from both ends, go and come as one range;
+//   last sync go as removals (all of them first) and come as insertions, costing those rows only;
+//   otherwise the rows that differ, found from both ends, go and come as one range;
 // - reload(): a reset, for a table that starts over;
 // - refreshIDs(): dataChanged for rows whose text or height may have changed, one signal per run
 //   of neighbouring rows;
@@ -61,9 +61,8 @@ public:
 
     void reload();
     // True when rows came or went. Follows the changes the source's rows recorded since the last
-    // sync; `whole` compares every row instead (for a reload, which may follow changes the rows
-    // did not pass on one by one).
-    bool sync(bool whole = false);
+    // sync; compares every row where they are not known.
+    bool sync();
     // IDs without a row are skipped; repeats count once.
     void refreshIDs(const QStringList &ids);
     // The same for rows; rows out of range are skipped.
@@ -76,13 +75,31 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    using RowAt = std::function<KSTreeItemPtr(qsizetype)>;
+    // Rows [tableFirst, tableFirst + removed) of the table, to become the source's rows
+    // [first, first + added).
+    struct Span
+    {
+        qsizetype tableFirst;
+        qsizetype removed;
+        qsizetype first;
+        qsizetype added;
+    };
+
     // Follows the list's changes since the last sync: whether rows came or went; none when the
     // changes are not known any more.
     std::optional<bool> followChanges(const KSOutlineRows &list);
     // Rows [first, first + count) become the new rows, read by `rowAt`, announced as a removal and
     // an insertion of the rows that differ.
-    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount,
-                     const std::function<KSTreeItemPtr(qsizetype)> &rowAt);
+    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt);
+    // The table's rows [tableFirst, tableFirst + tableCount) against the source's [first,
+    // first + count), read by `rowAt`, without the rows the same at either end.
+    Span differingPart(qsizetype tableFirst, qsizetype tableCount, qsizetype first, qsizetype count,
+                       const RowAt &rowAt);
+    // The span's rows of the table go, announced as a removal.
+    void removeSpan(const Span &span);
+    // The span's rows of the source, read by `rowAt`, come, announced as an insertion.
+    void insertSpan(const Span &span, const RowAt &rowAt);
 
     Source *m_source;                           // Not owned.
     KSOutlineRows m_rows;                       // the items the rows were made for

@@ -2,6 +2,7 @@
 // count on mounting a small file system), the main window shows why and where, a quit asks what
 // to do with the changes, and "Try Again" after space was freed writes them and quits. Nothing
 // typed is lost on the way.
+#include "support/FileThreadMark.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/LNSaveFailureBar.h"
 #include "app/delegate/LNWindow.h"
@@ -11,8 +12,6 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncServiceFactory.h"
 
@@ -46,10 +45,7 @@ protected:
     // reports have reached the main thread.
     static void drain()
     {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(drainFileThread());
     }
 
     KSDocumentManager store{KSDocumentManager::Timing{1h, 1h, 1h}};

@@ -3,6 +3,7 @@
 // inside with real keys and menu items. The test itself only reads what the program left on disk
 // and what it printed.
 #include "ProgramDriver.h"
+#include "support/FileThreadMark.h"
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNWindow.h"
@@ -17,8 +18,6 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
@@ -51,6 +50,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
@@ -344,14 +344,11 @@ void customizeToolbar(Script &script, LNProgramParts &parts)
 // Waits until the file-processing thread has written what was queued on it.
 Script::Condition fileThreadDone()
 {
-    auto done = std::make_shared<std::optional<bool>>();
-    return [done] {
-        if (!*done) {
-            *done = false;
-            KSFileProcessingThread::instance().performBlock(
-                [done] { ThreadPlus::performBlockOnMainThread([done] { *done = true; }); });
-        }
-        return **done;
+    auto mark = std::make_shared<std::optional<FileThreadMark>>();
+    return [mark] {
+        if (!*mark)
+            mark->emplace();
+        return (*mark)->isReached();
     };
 }
 
@@ -472,10 +469,7 @@ int writerChild(int argc, char **argv)
         doc->setModified(true);
     }
     store.saveModifiedDocs();
-    bool done = false;
-    KSFileProcessingThread::instance().performBlock(
-        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-    return QTest::qWaitFor([&done] { return done; }, kStepTimeoutMs) ? 0 : 3;
+    return drainFileThread(kStepTimeoutMs) ? 0 : 3;
 }
 
 int programChild(int argc, char **argv)

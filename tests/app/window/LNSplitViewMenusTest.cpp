@@ -1,6 +1,7 @@
 // The menu commands and the toolbar on the real main window controller, with both real panes over
 // a real store on a temporary folder: what the controller passes to its panes, the store and the
 // sync manager reaches them.
+#include "support/FileThreadMark.h"
 #include "app/menus/LNMainMenu.h"
 #include "app/menus/LNMenuCommands.h"
 #include "app/toolbar/LNToolBar.h"
@@ -11,8 +12,6 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "platform/KSScheduler.h"
 #include "platform/KSUndoManager.h"
 #include "model/document/KSNumeration.h"
@@ -74,10 +73,7 @@ protected:
     {
         KSCommandDispatcher::instance().setMainMenu(nullptr);
         window.reset();
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(drainFileThread());
         store.reset();
     }
     void settle()

@@ -3,6 +3,7 @@
 // closing the open document when the tree loses it, extracting rows, the windows it opens (the
 // preferences, a fake about window, the open panel), the keys that reach it, tool tips that follow
 // shortcut changes, and screenshots in both design styles.
+#include "support/FileThreadMark.h"
 #include "support/ReadableScreenshot.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
@@ -17,8 +18,6 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/analytics/KSAnalytics.h"
@@ -161,10 +160,7 @@ protected:
 
     static void drain()
     {
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        ASSERT_TRUE(drainFileThread());
     }
 
     LNManagerViewController *manager() const { return splitView->managerViewController(); }

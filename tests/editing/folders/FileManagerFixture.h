@@ -3,6 +3,7 @@
 // cycles run to their end.
 #pragma once
 
+#include "support/FileThreadMark.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "editing/folders/LNFileManagerViewModelDelegate.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
@@ -10,8 +11,6 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMFolder.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "model/tree/LNTreeItemEventsProxy.h"
 #include "platform/KSUndoManager.h"
 
@@ -121,10 +120,7 @@ using DocumentPtr = std::shared_ptr<DMDocument>;
 // have reached the main thread.
 inline void drain()
 {
-    bool done = false;
-    KSFileProcessingThread::instance().performBlock(
-        [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(drainFileThread());
 }
 
 // One scan of the store's folder, until its result has been taken in.

@@ -4,7 +4,6 @@
 #include "model/document/KSDocumentInfo.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/document/DMDocument.h"
-#include "model/threads/KSFileProcessingThread.h"
 
 #include "sync/KSSynchronizedItems.h"
 
@@ -16,11 +15,10 @@
 #include <QTest>
 
 #include "FileHeldElsewhere.h"
+#include "support/FileThreadMark.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +92,8 @@ QByteArray documentFile(const QByteArray &node, const QByteArray &base)
 // versions, which wait for it to be idle.
 void waitForFileThread()
 {
-    std::atomic<bool> done = false;
-    KSFileProcessingThread::instance().performBlock([&done] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.load() && !KSArch::hasPendingBaseChecks(); }, 10000));
+    const FileThreadMark mark;
+    ASSERT_TRUE(QTest::qWaitFor([&mark] { return mark.isReached() && !KSArch::hasPendingBaseChecks(); }, 10000));
 }
 
 }  // namespace

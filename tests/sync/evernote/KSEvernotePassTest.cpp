@@ -8,6 +8,7 @@
 #include "evernote/KSMemoryEvernoteSession.h"
 
 #include "SyncTestSupport.h"
+#include "support/FileThreadMark.h"
 
 #include "sync/KSSynchronizedItems.h"
 
@@ -16,9 +17,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
 #include "platform/KSMemorySecretStore.h"
-#include "platform/KSRunLoop.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -149,9 +148,8 @@ public:
     {
         use();
         store->saveModifiedDocs();
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock([&done] { KSRunLoop::perform(KSRunLoop::mainThread(), [&done] { done = true; }); });
-        EXPECT_TRUE(settle([&] { return done; }));
+        const FileThreadMark written;
+        EXPECT_TRUE(settle([&written] { return written.isReached(); }));
     }
 
     QTemporaryDir home;

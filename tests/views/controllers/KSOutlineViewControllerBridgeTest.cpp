@@ -195,3 +195,35 @@ TEST(KSOutlineViewControllerBridgeTest, UndoAndRedoRestoreTheExactTreeAndTheSele
         w.clock.advance(1000);
     }
 }
+
+TEST(KSOutlineViewControllerBridgeTest, ARowMovedIntoAnotherGroupIsInTheTableExactlyWhereTheModelHasIt)
+{
+    // The table follows the model's rows range by range. In a batch (a command's, a sync's) a row
+    // that moves up comes into a range before the one it leaves: the table once put it in before
+    // taking the old row out, and its index of rows by item then lost the row, which could no
+    // longer be found or selected.
+    const char *const text = "A\n  a1 .\nB\n  b1 .\n  b2 .\nC\n  c1 .\n";
+    const struct
+    {
+        const char *row;
+        const char *group;
+    } cases[] = {{"b2", "A"}, {"c1", "A"}, {"c1", "B"}, {"a1", "C"}, {"b1", "C"}};
+    for (const auto &c : cases) {
+        ControllerWindow w(text);
+        w.command([&] {
+            w.model().multipleUpdatesWithBlock([&] { KSTreeItem::moveItemToItem(w.item(c.row), w.item(c.group)); });
+        });
+        ASSERT_EQ(w.item(c.row)->parent(), w.item(c.group));
+        // Each row as the model has it, and as the table shows it and finds it by ID.
+        QStringList modelRows;
+        for (qsizetype row = 0; row < w.model().totalItemsCount(); ++row)
+            modelRows << w.model().itemAtIndex(row)->ID() + u'@' + QString::number(row);
+        const auto &table = *qobject_cast<KSOutlineItemModel *>(w.view()->tableView()->model());
+        QStringList tableRows;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QString id = KSOutlineItemModel::idForIndex(table.index(row));
+            tableRows << id + u'@' + QString::number(table.indexForID(id).row());
+        }
+        EXPECT_EQ(tableRows, modelRows) << c.row << " into " << c.group;
+    }
+}

@@ -54,14 +54,6 @@ struct MillionRows
         change();
         return w.model().visitedRows() + table().visitedRows() - before;
     }
-    // Rows the model visited: a command that reloads the table has it compare every row's item
-    // with the model's, one pointer each, and nothing more.
-    quint64 modelVisitedBy(const std::function<void()> &change)
-    {
-        const quint64 before = w.model().visitedRows();
-        change();
-        return w.model().visitedRows() - before;
-    }
     // The table shows the model's rows: as many, and the same around the row.
     void expectTableInStepAround(qsizetype row) const
     {
@@ -91,19 +83,19 @@ TEST(LargeOutlineTest, OneRowChangesInAMillionRowsVisitOnlyTheRowsTheyChange)
 
     // Into the row above as its last child, and out again.
     outline.w.select({added->ID()});
-    EXPECT_LE(outline.modelVisitedBy([&] {
+    EXPECT_LE(outline.visitedBy([&] {
                   outline.w.command([&] { model.moveSelectedItemsInDirection(KSOutlineMoveDirectionIncreaseIndent); });
               }),
               kMostVisitedByOneRow);
     EXPECT_EQ(added->level(), 3);
-    EXPECT_LE(outline.modelVisitedBy([&] { model.undo(); }), kMostVisitedByOneRow);
+    EXPECT_LE(outline.visitedBy([&] { model.undo(); }), kMostVisitedByOneRow);
     EXPECT_EQ(added->level(), 2);
     outline.expectTableInStepAround(parentRow + 11);
 
     EXPECT_LE(outline.visitedBy([&] { outline.w.command([&] { added->deleteFromParent(); }); }),
               kMostVisitedByOneRow);
     EXPECT_EQ(model.indexOfItem(added), KSNotFound);
-    EXPECT_LE(outline.modelVisitedBy([&] { model.undo(); }), kMostVisitedByOneRow);
+    EXPECT_LE(outline.visitedBy([&] { model.undo(); }), kMostVisitedByOneRow);
     EXPECT_EQ(model.indexOfItem(added), parentRow + 11);
     outline.expectTableInStepAround(parentRow + 11);
 
@@ -111,6 +103,6 @@ TEST(LargeOutlineTest, OneRowChangesInAMillionRowsVisitOnlyTheRowsTheyChange)
     EXPECT_LE(outline.visitedBy([&] { outline.w.command([&] { parent->setIsExpanded(false); }); }),
               kMostVisitedByOneRow);
     EXPECT_EQ(model.totalItemsCount(), kGroups * (kRowsPerGroup + 1) - kRowsPerGroup);
-    EXPECT_LE(outline.modelVisitedBy([&] { model.undo(); }), kMostVisitedByOneRow + 2 * (kRowsPerGroup + 1));
+    EXPECT_LE(outline.visitedBy([&] { model.undo(); }), kMostVisitedByOneRow + 2 * (kRowsPerGroup + 1));
     outline.expectTableInStepAround(parentRow + 11);
 }
