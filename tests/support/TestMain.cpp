@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -90,12 +89,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-#if defined(__SANITIZE_THREAD__)
-    // QApplication makes its gesture manager on the main thread when the first widget grabs a
-    // gesture (every scroll area does) and reads it while it delivers events on any thread,
-    // without a lock. Made before any worker thread starts, it is ordered for the sanitizer.
-    QWidget().grabGesture(Qt::PanGesture);
-#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     s_root = nullptr;
