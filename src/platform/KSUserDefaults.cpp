@@ -51,8 +51,19 @@ KSUserDefaults *KSUserDefaults::suiteNamed(const QString &suiteName)
 }
 
 KSUserDefaults::KSUserDefaults(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_settings(filePath, m_mutex)
 {
+}
+
+KSUserDefaults::Settings::Settings(const QString &filePath, QMutex &mutex)
+    : QSettings(filePath, QSettings::IniFormat), m_mutex(mutex)
+{
+}
+
+bool KSUserDefaults::Settings::event(QEvent *event)
+{
+    QMutexLocker locker(&m_mutex);
+    return QSettings::event(event);
 }
 
 QVariant KSUserDefaults::objectForKey(const QString &key) const

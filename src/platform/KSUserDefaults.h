@@ -49,6 +49,20 @@ public:
     QString filePath() const;
 
 private:
+    // QSettings writes its changes out later, from an event on the thread it belongs to; that
+    // write takes the store's lock like every other use, since the store is used from any thread.
+    class Settings : public QSettings
+    {
+    public:
+        Settings(const QString &filePath, QMutex &mutex);
+
+    protected:
+        bool event(QEvent *event) override;
+
+    private:
+        QMutex &m_mutex;
+    };
+
     mutable QMutex m_mutex;
-    QSettings m_settings;
+    Settings m_settings;
 };

@@ -5,6 +5,8 @@
 
 #include "foundation/system/KSLog.h"
 
+#include "support/Journal.h"
+
 #include <QStringList>
 
 #include <ostream>
@@ -96,10 +98,9 @@ inline QString shapeOf(const KSTreeItemPtr &item)
 }
 
 // Collects the log lines written while it lives.
-class LogRecorder
+class LogRecorder : public Journal
 {
 public:
-    LogRecorder() { KSLog::setSink([this](const QString &line) { lines << line; }); }
+    LogRecorder() { KSLog::setSink([this](const QString &line) { add(line); }); }
     ~LogRecorder() { KSLog::setSink(nullptr); }
-    QStringList lines;
 };

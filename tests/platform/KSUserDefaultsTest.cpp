@@ -3,8 +3,12 @@
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(KSUserDefaultsTest, ValuesKeepTheirMeaningWhenReadBackFromTheFile)
 {
@@ -42,4 +46,23 @@ TEST(KSUserDefaultsTest, SuitesAreFilesOfTheirOwnNamedOnlyByPlainNames)
     EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("k").isValid());
     for (const char *bad : {"", "../x", "a/b", ".hidden"})
         EXPECT_EQ(KSUserDefaults::suiteNamed(bad), nullptr) << bad;
+}
+
+// A store written on a worker thread while the thread it belongs to writes its changes out: every
+// value reaches the file (and the sanitizer run sees both sides take the store's lock).
+TEST(KSUserDefaultsTest, WritesFromAWorkerReachTheFileWhileTheOwningThreadWritesOut)
+{
+    KSUserDefaults defaults(TestEnvironment::rootPath() + "/config/from-a-worker.ini");
+    const std::unique_ptr<QThread> writer(QThread::create([&defaults] {
+        for (int i = 0; i < 200; ++i)
+            defaults.setInteger(i, QStringLiteral("key%1").arg(i));
+    }));
+    writer->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer->isFinished(); }, 10000));
+    writer->wait();
+    ASSERT_TRUE(defaults.synchronize());
+
+    const KSUserDefaults reopened(defaults.filePath());
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(reopened.integerForKey(QStringLiteral("key%1").arg(i)), i) << i;
 }

@@ -820,7 +820,8 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
             store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
         return written ? rowTitles(written) : QStringList();
     };
-    bool written = false;
+    // Set on the file thread, read here while its save runs.
+    std::atomic<bool> written = false;
     store->saveModifiedDocs();
     KSFileProcessingThread::instance().performBlock([&written] { written = true; });
     // Edits until the write is done (and at least a few hundred).

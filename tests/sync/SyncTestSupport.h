@@ -10,6 +10,7 @@
 #include "model/threads/KSSyncThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
+#include "support/Journal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,31 +21,6 @@
 #include <QUrl>
 
 #include <functional>
-
-// Lines of text in the order they were written, from any thread.
-class Journal
-{
-public:
-    void add(const QString &line)
-    {
-        QMutexLocker locker(&m_mutex);
-        m_lines << line;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_lines;
-    }
-    void clear()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
 
 // Lets the sync thread finish what it was sent and the main thread deliver what was posted to it,
 // until `done` holds or the time is up (without `done`: for the whole time); returns whether it

@@ -53,12 +53,16 @@ void KSNewsCenter::setInstance(KSNewsCenter *double_)
 KSNewsCenter &KSNewsCenter::instance()
 {
     return SharedInstance<KSNewsCenter>::getNeverDestroyed([] {
-        auto *made = new KSNewsCenter;
+        static KSNewsCenter *made = nullptr;
+        made = new KSNewsCenter;
         // The centre is never destroyed; a save still on its way when the program quits lands first.
         if (QCoreApplication *application = QCoreApplication::instance()) {
             QObject::connect(application, &QCoreApplication::aboutToQuit, application,
-                             [made] { made->storage().waitForSaves(); });
+                             [] { made->storage().waitForSaves(); });
         }
+        // Its network manager runs a thread of Qt's that uses the application object: it stops
+        // as the application ends.
+        qAddPostRoutine([] { made->m_networkManager->stop(); });
         return made;
     });
 }

@@ -60,6 +60,11 @@ KSNewsCenterNetworkManager::KSNewsCenterNetworkManager()
 
 KSNewsCenterNetworkManager::~KSNewsCenterNetworkManager() = default;
 
+void KSNewsCenterNetworkManager::stop()
+{
+    m_network.reset();
+}
+
 QUrl KSNewsCenterNetworkManager::requestURLWithLastDate(const QString &lastDate)
 {
     const QUrl address(KSServiceSettings::value(KSServiceSettings::kNewsFeedAddressKey), QUrl::StrictMode);
@@ -96,6 +101,8 @@ void KSNewsCenterNetworkManager::checkUpdatesWithLastDateCompletion(const QStrin
             completion(std::nullopt, error(NotConfigured, "The news feed is not set up."));
         return;
     }
+    if (!m_network)
+        return;  // the application has ended
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMilliseconds());
     QNetworkReply *reply = m_network->get(request);

@@ -32,6 +32,9 @@ public:
     KSNewsCenterNetworkManager();
     ~KSNewsCenterNetworkManager();
 
+    // Ends the network manager and its thread; later checks send nothing.
+    void stop();
+
     // Asks for the items added since the server time (all current items without one).
     void checkUpdatesWithLastDateCompletion(const QString &lastDate, Completion completion);
 

@@ -9,6 +9,7 @@
 #include "services/DeviceIdentifier.h"
 #include "services/KSServiceSettings.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -111,8 +112,14 @@ void KSUserTracker::setInstance(KSUserTracker *double_)
 
 KSUserTracker &KSUserTracker::instance()
 {
-    // Lives as long as the process, so that its network manager never outlives the application.
-    return SharedInstance<KSUserTracker>::getNeverDestroyed([] { return new KSUserTracker; });
+    // Lives as long as the process. Its network manager runs a thread of Qt's that uses the
+    // application object, so the manager goes (and joins that thread) as the application ends.
+    return SharedInstance<KSUserTracker>::getNeverDestroyed([] {
+        static KSUserTracker *made = nullptr;
+        made = new KSUserTracker;
+        qAddPostRoutine([] { made->m_network.reset(); });
+        return made;
+    });
 }
 
 KSUserTracker::KSUserTracker() : KSUserTracker(Environment{}) {}
@@ -299,7 +306,7 @@ void KSUserTracker::performRequest(const QString &url)
 
 void KSUserTracker::performRequestsFromQueue()
 {
-    if (m_performingRequest || storedList(kSendQueueKey).isEmpty())
+    if (!m_network || m_performingRequest || storedList(kSendQueueKey).isEmpty())
         return;
     if (!configuredAddress().isValid()) {
         log(QStringLiteral("No tracker address or access token is set; the queue waits."));

@@ -30,6 +30,8 @@
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include "support/Journal.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
@@ -154,7 +156,7 @@ protected:
         };
         exportManager = std::make_unique<LNExportManager>(environment);
         LNExportManager::setInstance(exportManager.get());
-        KSLog::setSink([this](const QString &message) { log << message; });
+        KSLog::setSink([this](const QString &message) { log.add(message); });
     }
     ~AppDelegateTest() override
     {
@@ -176,7 +178,7 @@ protected:
 
     QStringList journal;
     QStringList opened;
-    QStringList log;
+    Journal log;  // Written from any thread.
     KSWorkspace::URLOpener previousOpener;
     RecordingNotifications notifications;
     RecordingNews news;
@@ -424,7 +426,7 @@ TEST_F(AppDelegateTest, OnlyTrimmedWebAddressesAreOpened)
         log.clear();
         app.openAppWithUrl(c.text);
         EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.text.toStdString();
-        EXPECT_EQ(!log.filter(u"WARNING::"_s).isEmpty(), c.warns) << c.text.toStdString();
+        EXPECT_EQ(!log.lines().filter(u"WARNING::"_s).isEmpty(), c.warns) << c.text.toStdString();
     }
 }
 

@@ -85,7 +85,7 @@ TEST(KSOutlineViewModelAddDeleteTest, AnAddThatDoesNotHappenAnswersNone)
     // The tree refuses to put a row into its own subtree.
     LogRecorder log;
     EXPECT_EQ(t.model.addTreeItemInsideSelected(t.item("A"), true), nullptr);
-    EXPECT_TRUE(log.lines.contains("WARNING::NewChild is parent of self"));
+    EXPECT_TRUE(log.lines().contains("WARNING::NewChild is parent of self"));
     // With the focused row past the end there is no current item.
     t.view.selectedRows.clear();
     t.view.currentRow = 9;
@@ -213,7 +213,7 @@ TEST(KSOutlineViewModelAddDeleteTest, TheCutsDeleteAllIsLoggedAndOneReload)
     TestOutline t(kOutline);
     LogRecorder log;
     t.model.removeSelectedRows(true);
-    EXPECT_TRUE(log.lines.contains("KSTreeItem:: deleteAllChilds"));
+    EXPECT_TRUE(log.lines().contains("KSTreeItem:: deleteAllChilds"));
     EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateWithoutNotifications A 1",
                                           "didUpdateWithoutNotifications", "willUpdateWithoutNotifications D 1",
                                           "didUpdateWithoutNotifications", "willUpdateWithoutNotifications F 1",

@@ -338,7 +338,7 @@ TEST(KSOutlineViewModelCopyPasteTest, WhatCanBePastedAndHowItPastes)
     LogRecorder log;
     t.model.paste();
     EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline));
-    EXPECT_TRUE(log.lines.contains(u"WARNING::Nothing to paste"_s));
+    EXPECT_TRUE(log.lines().contains(u"WARNING::Nothing to paste"_s));
 
     // A text handed over is split itself, whatever the pasteboard holds.
     setPasteboardText(u"p\nq\nr"_s);
@@ -464,8 +464,8 @@ TEST(KSOutlineViewModelCopyPasteTest, AnythingButRowsOfThisOutlineIsRefused)
         t.model.pasteIntoTitle();
         EXPECT_EQ(t.tree(), normalized(kCopyPasteOutline));
         EXPECT_FALSE(t.model.canUndo());
-        EXPECT_TRUE(log.lines.filter(QRegularExpression(u"^WARNING::(Refused|Skipped)"_s)).size() > 0)
-            << qPrintable(log.lines.join(u'\n'));
+        EXPECT_TRUE(log.lines().filter(QRegularExpression(u"^WARNING::(Refused|Skipped)"_s)).size() > 0)
+            << qPrintable(log.lines().join(u'\n'));
     }
 
     // Refused rows leave the text to be pasted; a good row beside a refused one is pasted alone.

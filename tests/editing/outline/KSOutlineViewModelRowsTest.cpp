@@ -38,7 +38,7 @@ TEST(KSOutlineViewModelRowsTest, ANewModelHasNoRowsAndItsRootStandsForNoRow)
     EXPECT_TRUE(model.taskTree()->isExpanded());
     EXPECT_EQ(model.itemAtIndex(-1), model.taskTree()); // Qt's "no row" is no row here too
     EXPECT_EQ(model.itemAtIndex(0), nullptr);
-    EXPECT_EQ(log.lines, QStringList{"WARNING:Out of range"});
+    EXPECT_EQ(log.lines(), QStringList{"WARNING:Out of range"});
     EXPECT_EQ(model._itemForPaste(), model.taskTree());
 }
 
@@ -85,7 +85,7 @@ TEST(KSOutlineViewModelRowsTest, OnlyRowsHaveARowAndUnknownIDsAreSkipped)
 
     EXPECT_EQ(t.model.itemAtIndex(7), nullptr);
     EXPECT_EQ(t.model.itemAtIndex(6), t.item("H"));
-    EXPECT_EQ(log.lines, QStringList{"WARNING:Out of range"});
+    EXPECT_EQ(log.lines(), QStringList{"WARNING:Out of range"});
 }
 
 TEST(KSOutlineViewModelRowsTest, VisibleChildrenOfAParentByID)
@@ -167,7 +167,7 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueries)
         EXPECT_EQ(id(t.model._itemForPaste()), c.itemForPaste);
         EXPECT_EQ(t.model.minimumLevelOfSelectedItems(), c.minimumLevel);
         EXPECT_EQ(t.model.indexOfLastSelectedItemWithLowestLevel(), c.lastWithLowestLevel);
-        EXPECT_EQ(log.lines.isEmpty(), c.current != 9) << log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(log.lines().isEmpty(), c.current != 9) << log.lines().join(u'\n').toStdString();
     }
 }
 

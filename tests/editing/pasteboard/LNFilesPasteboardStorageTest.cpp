@@ -207,7 +207,7 @@ TEST_F(LNFilesPasteboardStorageTest, TheFolderIsTheUsersOwnAndALinkIsRefused)
     LogRecorder log;
     LNFilesPasteboardStorage storage;
     storage.setDataSource(this);
-    EXPECT_TRUE(log.lines.contains(u"ERROR::Create folder failed"_s));
+    EXPECT_TRUE(log.lines().contains(u"ERROR::Create folder failed"_s));
     storage.setFilesIDS(QStringList{u"D1"_s});
     EXPECT_TRUE(storage.filePathsArray().isEmpty());
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{u"keep.lnd"_s});

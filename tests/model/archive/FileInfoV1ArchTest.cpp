@@ -133,7 +133,7 @@ TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
     EXPECT_FALSE(arch.loadDocFromElement(*document, *parsed.rootElement()));
     EXPECT_EQ(document->context()->totalChildsCount(), 1);
     EXPECT_FALSE(document->showCheckBox());
-    EXPECT_FALSE(log.lines.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
 }
 
 TEST(FileInfoV1ArchTest, BooleanTexts)

@@ -228,7 +228,7 @@ TEST_F(DMDocumentTest, ContextTakesOnlyRows)
     LogRecorder log;
     EXPECT_FALSE(document->setValueForKey(QVariant::fromValue(KSTreeItemPtr(makeItem(u"X"_s))), u"context"_s));
     EXPECT_FALSE(document->context());
-    EXPECT_FALSE(log.lines.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
 
     auto root = DMDocumentInnerObject::rootInnerObject();
     EXPECT_TRUE(document->setValueForKey(QVariant::fromValue(KSTreeItemPtr(root)), u"context"_s));
@@ -352,7 +352,7 @@ TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
     LogRecorder log;
     KSTreeItemXML::loadSelf(*guarded, hostile.rootElement());
     EXPECT_FALSE(guarded->context());
-    EXPECT_FALSE(log.lines.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
 }
 
 TEST_F(DMDocumentTest, RowsFromClipboardDataHoldOnlyRows)
@@ -369,7 +369,7 @@ TEST_F(DMDocumentTest, RowsFromClipboardDataHoldOnlyRows)
     const KSTreeItemPtr rows = KSTreeItemDictionaryForm::itemWithData(KSPropertyList::dataWithPropertyList(pasted));
     ASSERT_TRUE(std::dynamic_pointer_cast<DMDocumentInnerObject>(rows));
     EXPECT_EQ(shapeOf(rows), u"P(A B)"_s);
-    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 2);
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s).size(), 2);
 
     auto target = row(u"T"_s);
     ASSERT_TRUE(KSTreeItemDictionaryForm::configureWithNSData(*target, KSPropertyList::dataWithPropertyList(pasted)));
@@ -396,7 +396,7 @@ TEST_F(DMDocumentTest, PinTravelsInTheFileButNeverInTheLog)
     ASSERT_TRUE(readDocument);
     EXPECT_EQ(readDocument->password(), u"4711"_s);
     EXPECT_FALSE(readDocument->isUnLocked());
-    for (const QString &line : std::as_const(log.lines))
+    for (const QString &line : log.lines())
         EXPECT_FALSE(line.contains(u"4711"_s)) << line.toStdString();
 }
 

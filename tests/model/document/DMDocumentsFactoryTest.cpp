@@ -96,7 +96,7 @@ TEST_F(DMDocumentsFactoryTest, LoadContentReadsTheFileOnce)
     {
         LogRecorder log;
         ASSERT_TRUE(node->loadContent());
-        EXPECT_TRUE(log.lines.contains(u"LOAD::Loaded doc content: Plan"_s));
+        EXPECT_TRUE(log.lines().contains(u"LOAD::Loaded doc content: Plan"_s));
     }
     EXPECT_FALSE(node->modified());
     EXPECT_EQ(node->versionNumber(), 4);
@@ -125,7 +125,7 @@ TEST_F(DMDocumentsFactoryTest, FolderLoadsEveryChildAndReportsFailure)
     EXPECT_FALSE(folder->loadContent());
     EXPECT_FALSE(std::static_pointer_cast<DMDocument>(folder->childWithId(u"DOC-MISSING"_s))->isContentLoaded());
     EXPECT_TRUE(std::static_pointer_cast<DMDocument>(folder->childWithId(u"DOC-B"_s))->isContentLoaded());
-    EXPECT_TRUE(log.lines.contains(u"LOAD::Unable to load doc content: DOC-MISSING"_s));
+    EXPECT_TRUE(log.lines().contains(u"LOAD::Unable to load doc content: DOC-MISSING"_s));
 
     auto plainGroup = makeItem<KSDocumentInfo>(u"G"_s);
     EXPECT_FALSE(plainGroup->loadContent());

@@ -96,7 +96,7 @@ TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
         EXPECT_NE(doc->ID(), id);
         EXPECT_EQ(doc->ID().size(), 36);
         EXPECT_EQ(path, folder.path() + u'/' + doc->ID()) << id.toStdString();
-        EXPECT_EQ(log.lines, QStringList{u"WARNING::Document \"Plan\" got the new ID %1: its ID \"%2\" cannot be a "
+        EXPECT_EQ(log.lines(), QStringList{u"WARNING::Document \"Plan\" got the new ID %1: its ID \"%2\" cannot be a "
                                          u"file name"_s.arg(doc->ID(), shown)});
     }
 }
@@ -286,7 +286,7 @@ TEST_F(KSDocumentInfoTest, DictionaryFormKeepsFileFactsButNoForeignPath)
     KSTreeItemDictionaryForm::configureWithDictionary(*guarded, foreign);
     EXPECT_TRUE(guarded->storedPath().isEmpty());
     EXPECT_EQ(guarded->path(), folder.path() + u"/A"_s);
-    EXPECT_FALSE(log.lines.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST(OPMLTextDecoderTest, WithoutMarkTheFirstEncodingThatGivesXMLWinsAndAGuessIs
         const QStringList expected = c.guessed ? QStringList{u"WARNING::OPML text is not UTF-8; read as "_s
                                                              + QString::fromLatin1(c.encoding)}
                                                : QStringList{};
-        EXPECT_EQ(log.lines, expected) << c.what;
+        EXPECT_EQ(log.lines(), expected) << c.what;
     }
 }
 

@@ -4,8 +4,8 @@
 #include "model/threads/ThreadPlus.h"
 
 #include "foundation/system/KSLog.h"
+#include "support/Journal.h"
 
-#include <QMutex>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,24 +42,6 @@ bool tryLockOn(QThread *thread, const QString &path)
 {
     return on<bool>(thread, [&] { return KSFileLocker::instance().tryLockFile(path); });
 }
-
-// Records what happens, in order, from any thread.
-struct Journal
-{
-    QMutex mutex;
-    QStringList lines;
-
-    void add(const QString &line)
-    {
-        QMutexLocker locker(&mutex);
-        lines << line;
-    }
-    QStringList read()
-    {
-        QMutexLocker locker(&mutex);
-        return lines;
-    }
-};
 
 QString threadName(QThread *thread)
 {
@@ -103,18 +85,18 @@ TEST(KSFileLockerTest, QueuedRequestsGetThePathInTurnOnTheirOwnThreads)
             });
         });
     }
-    EXPECT_TRUE(journal.read().isEmpty());
+    EXPECT_TRUE(journal.lines().isEmpty());
 
     locker.unlockFile("/P");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.read().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.lines().size() == 1; }, 5000));
     // The sync thread's turn comes only when the file thread gives the path back.
     on(syncThread(), [] {});
-    EXPECT_EQ(journal.read(), QStringList{"file got /P"});
+    EXPECT_EQ(journal.lines(), QStringList{"file got /P"});
     EXPECT_FALSE(locker.tryLockFile("/P"));
 
     on(fileThread(), [&] { locker.unlockFile("/P"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.read().size() == 2; }, 5000));
-    EXPECT_EQ(journal.read(), (QStringList{"file got /P", "sync got /P"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal.lines().size() == 2; }, 5000));
+    EXPECT_EQ(journal.lines(), (QStringList{"file got /P", "sync got /P"}));
     on(syncThread(), [&] { locker.unlockFile("/P"); });
     EXPECT_TRUE(locker.tryLockFile("/P"));
     locker.unlockFile("/P");
@@ -151,7 +133,7 @@ TEST(KSFileLockerTest, UnlocksByAThreadWithoutAStakeChangeNothing)
     locker.unlockFile("/P");
     KSLog::setSink(nullptr);
 
-    const QStringList lines = log.read();
+    const QStringList lines = log.lines();
     EXPECT_TRUE(lines.contains("FILES_EXT::!!!Try to unlock not locked file"));
     EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
         return line.startsWith("WARNING::Ignored unlock of file \"P\"");

@@ -242,7 +242,7 @@ TEST(KSTreeItemMergeTest, ConflictingMovesKeepEveryItemOnceAndReachable)
         configureTreeItemWithVersionUsingBase(*local, *other, base.get());
         EXPECT_EQ(shapeOf(local), u"R(B(A))"_s);
         EXPECT_TRUE(linksAreSound(local));
-        EXPECT_EQ(log.lines.filter(u"WARNING::Merge put the item B"_s).size(), 1);
+        EXPECT_EQ(log.lines().filter(u"WARNING::Merge put the item B"_s).size(), 1);
     }
 }
 
@@ -267,7 +267,7 @@ TEST(KSTreeItemMergeTest, ALocalItemThatRepeatsAnIDIsKept)
     EXPECT_EQ(std::static_pointer_cast<NoteItem>(second)->note(), u"second"_s);
     EXPECT_EQ(shapeOf(second).section(u'(', 1), u"Y)"_s);
     EXPECT_EQ(idsOf(local).size(), 7);  // R A X B X' Y C
-    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 1);
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s).size(), 1);
 }
 
 TEST(KSTreeItemMergeTest, PlainFieldMerges)
@@ -416,7 +416,7 @@ TEST(KSTreeItemMergeTest, ClassesCanMergeMoreThanTheirValues)
     configureTreeItemWithVersionUsingBase(*conflicting, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
     EXPECT_EQ(conflicting->size, 6);
     EXPECT_EQ(shapeOf(conflicting), u"R(A L V)"_s);
-    EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList());
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s), QStringList());
 }
 
 TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
@@ -448,7 +448,7 @@ TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
     EXPECT_NE(target->childWithId(u"D"_s), version->childWithId(u"D"_s));  // a copy
     EXPECT_TRUE(target->childWithId(u"D"_s)->modified());
-    EXPECT_EQ(log.lines, QStringList{u"MERGING::New item \"ID = D, level =   1\" added"_s});
+    EXPECT_EQ(log.lines(), QStringList{u"MERGING::New item \"ID = D, level =   1\" added"_s});
     // Nothing is copied twice.
     EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);

@@ -102,7 +102,7 @@ TEST_F(StructureFixture, RefusedAdditionsLogAndReportNothing)
     EXPECT_FALSE(item(u"B"_s)->addChild(root));
     EXPECT_FALSE(item(u"B"_s)->addChild(item(u"B"_s)));
     EXPECT_FALSE(root->addChild(nullptr));
-    EXPECT_EQ(log.lines, (QStringList{u"WARNING::Try to add child into item instead of group"_s,
+    EXPECT_EQ(log.lines(), (QStringList{u"WARNING::Try to add child into item instead of group"_s,
                                       u"WARNING::NewChild is already child of this item"_s,
                                       u"WARNING::NewChild is parent of self"_s, u"WARNING::NewChild is parent of self"_s}));
     EXPECT_TRUE(owner.lines.isEmpty());
@@ -155,7 +155,7 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
     EXPECT_EQ(a->eventsNotifier(), nullptr);
     EXPECT_EQ(item(u"C"_s)->parent(), item(u"B"_s));
     EXPECT_EQ(owner.take(), (QStringList{u"will 1 R [A]"_s, u"did 1 R [A]"_s}));
-    EXPECT_TRUE(log.lines.isEmpty()) << "no log line for a batch";
+    EXPECT_TRUE(log.lines().isEmpty()) << "no log line for a batch";
 
     root->deleteChildsArray({makeItem(u"Q"_s)});
     EXPECT_TRUE(owner.lines.isEmpty());
@@ -182,13 +182,13 @@ TEST_F(StructureFixture, DeletingOneChildLogsItAndDetachesIt)
     const KSTreeItemPtr d = item(u"D"_s);
     EXPECT_TRUE(root->deleteChild(d->copy()));
     EXPECT_EQ(d->parent(), nullptr);
-    log.lines.clear();
+    log.clear();
 
     EXPECT_FALSE(root->deleteChild(item(u"C"_s)));
     EXPECT_TRUE(root->deleteItemWithID(u"C"_s));
     EXPECT_FALSE(root->deleteItemWithID(u"R"_s));
     EXPECT_TRUE(root->deleteChildAtIndex(0));
-    EXPECT_EQ(log.lines, (QStringList{u"TREEITEM::Deleted from model Group \"ID = C, level =   2\""_s,
+    EXPECT_EQ(log.lines(), (QStringList{u"TREEITEM::Deleted from model Group \"ID = C, level =   2\""_s,
                                       u"TREEITEM::Deleted from model Group \"ID = A, level =   1\""_s}));
     EXPECT_EQ(shapeOf(root), u"R(B)"_s);
     EXPECT_FALSE(root->deleteChildAtIndex(5));

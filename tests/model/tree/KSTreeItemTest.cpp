@@ -79,21 +79,21 @@ TEST(KSTreeItemCore, GenericAccessChecksKeysAndKinds)
     EXPECT_FALSE(item->isExpanded());
     EXPECT_TRUE(item->setValueForKey(QVariant(), u"note"_s));
     EXPECT_TRUE(item->note().isNull());
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
 
     EXPECT_FALSE(item->setValueForKey(u"yes"_s, u"isGroup"_s));
     EXPECT_FALSE(item->setValueForKey(5, u"note"_s));
     EXPECT_FALSE(item->setValueForKey(u"A"_s, u"held"_s));
     EXPECT_FALSE(item->setValueForKey(true, u"nothing"_s));
-    EXPECT_EQ(log.lines.size(), 4);
-    for (const QString &line : log.lines)
+    EXPECT_EQ(log.lines().size(), 4);
+    for (const QString &line : log.lines())
         EXPECT_TRUE(line.startsWith(u"WARNING::"_s)) << line.toStdString();
     EXPECT_FALSE(item->isGroup());
     EXPECT_TRUE(item->note().isNull());
 
-    log.lines.clear();
+    log.clear();
     EXPECT_FALSE(item->valueForKey(u"nothing"_s).isValid());
-    EXPECT_EQ(log.lines, QStringList{u"WARNING: valueForUndefinedKey:nothing"_s});
+    EXPECT_EQ(log.lines(), QStringList{u"WARNING: valueForUndefinedKey:nothing"_s});
 }
 
 TEST(KSTreeItemCore, TheRegistryMakesRegisteredClassesAndFallsBackForOthers)
@@ -176,13 +176,13 @@ TEST(KSTreeItemIdentity, ValidationWaitsUntilEverythingIsLoaded)
     root->itemByID(u"B"_s)->setNeedsReloading(true);
 
     root->validateIDs();
-    EXPECT_EQ(log.lines, QStringList{u"WARNING::Try to validate IDs but not all child IDs loaded yet"_s});
+    EXPECT_EQ(log.lines(), QStringList{u"WARNING::Try to validate IDs but not all child IDs loaded yet"_s});
     EXPECT_EQ(shapeOf(root), u"R(A B(A))"_s);
 
-    log.lines.clear();
+    log.clear();
     root->beginLoading();
     root->validate(true);
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST(KSTreeItemIdentity, AddingAChildRepairsEmptyAndDuplicateIDs)
@@ -401,8 +401,8 @@ TEST(KSTreeItemCounters, AnUnmatchedEndOfABatchIsClampedAndLogged)
     root->endMultipleChanges();
     EXPECT_EQ(root->multipleChangesCounter(), 0);
     EXPECT_EQ(root->childWithId(u"A"_s)->multipleChangesCounter(), 0);
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.first().startsWith(u"WARNING::"_s));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith(u"WARNING::"_s));
 
     // Later changes are reported at once, not held back by a negative counter.
     std::static_pointer_cast<NoteItem>(root->childWithId(u"A"_s))->setNote(u"x"_s);

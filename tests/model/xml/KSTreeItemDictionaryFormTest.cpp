@@ -124,7 +124,7 @@ TEST_F(FormTest, ValuesOfTheWrongKindAreRefusedOneByOne)
     EXPECT_TRUE(item->note().isNull());
     EXPECT_FALSE(item->isExpanded());
     EXPECT_FALSE(item->held());
-    EXPECT_EQ(log.lines.filter(u"WARNING::"_s).size(), 2);
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s).size(), 2);
 }
 
 TEST_F(FormTest, ForeignDataLeavesTheItemUntouched)
@@ -212,7 +212,7 @@ TEST_F(FormTest, ConfiguringFromAnItemNeverTakesItsObjects)
 
     LogRecorder log;
     configureWithItem(*root, nullptr);  // nothing to take: back to the class defaults
-    EXPECT_EQ(log.lines.filter(u"WARNING::"_s), QStringList{u"WARNING::TODO -[KSTreeItem configureWithItem:]"_s});
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s), QStringList{u"WARNING::TODO -[KSTreeItem configureWithItem:]"_s});
     EXPECT_EQ(root->totalChildsCount(), 0);
     EXPECT_TRUE(root->note().isNull());
 }

@@ -270,7 +270,7 @@ TEST_F(KSTreeItemXMLTest, TreeValuesMustBeOfTheKeysClass)
     LogRecorder log;
     EXPECT_FALSE(readValues("<noteTree className=\"KSTreeItemWithTitle\"><ID>N</ID></noteTree>")->noteTree());
     EXPECT_FALSE(readValues("<noteTree className=\"NSString\">N</noteTree>")->noteTree());
-    EXPECT_FALSE(log.lines.filter(u"WARNING::"_s).isEmpty());
+    EXPECT_FALSE(log.lines().filter(u"WARNING::"_s).isEmpty());
 }
 
 TEST_F(KSTreeItemXMLTest, ChildrenAreReadOnlyIntoGroupsAndOnlyOfTreeItemClasses)

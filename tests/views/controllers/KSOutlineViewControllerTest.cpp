@@ -341,7 +341,7 @@ TEST(KSOutlineViewControllerTest, BeginEndEditingStartsOrEndsTheCurrentRowsEditi
     ControllerWindow w(Tree);
     LogRecorder log;
     w.controller.beginEndEditing();
-    EXPECT_EQ(log.lines, QStringList{"WARNING::Nothing to edit"});
+    EXPECT_EQ(log.lines(), QStringList{"WARNING::Nothing to edit"});
 
     w.select({"C"});
     w.pane.locked = true;
@@ -356,7 +356,7 @@ TEST(KSOutlineViewControllerTest, BeginEndEditingStartsOrEndsTheCurrentRowsEditi
     EXPECT_EQ(w.editedTitleOwner(), "C");
     w.controller.beginEndEditing();
     EXPECT_FALSE(w.view()->isTitleEditing());
-    EXPECT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(log.lines().size(), 1);
 }
 
 TEST(KSOutlineViewAnimationQueueTest, StepsRunInOrderAtOnceWhenIdleAndWaitWhileBusy)

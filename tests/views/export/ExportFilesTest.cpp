@@ -110,8 +110,8 @@ TEST(OpmlExportTest, UnwritablePathLeavesNoFileAndLogs)
     const QString path = t.path(QStringLiteral("missing/out.opml"));
     EXPECT_FALSE(Export::saveToOpmlFileWithPath(t.model, path));
     EXPECT_FALSE(QFileInfo::exists(path));
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.first().startsWith(u"ERROR::OPML file save: ")) << log.lines.first().toStdString();
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith(u"ERROR::OPML file save: ")) << log.lines().first().toStdString();
 }
 
 TEST(OpmlExportTest, TemporaryPathsStayInTheTemporaryFolder)
@@ -254,11 +254,11 @@ TEST(DocumentFileExportTest, CopiesReplacesAndRefusesItsOwnFile)
     // The document's own file, however it is spelled, is refused and left as it is.
     ASSERT_TRUE(QDir().mkpath(t.path(QStringLiteral("x"))));
     for (const QString &self : {source, t.path(QStringLiteral("./doc.lnd")), t.path(QStringLiteral("x/../doc.lnd"))}) {
-        log.lines.clear();
+        log.clear();
         EXPECT_EQ(copyTo(t, self), false) << self.toStdString();
         EXPECT_EQ(readAll(source), bytes);
-        ASSERT_EQ(log.lines.size(), 1);
-        EXPECT_TRUE(log.lines.first().startsWith(u"ERROR::")) << log.lines.first().toStdString();
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines().first().startsWith(u"ERROR::")) << log.lines().first().toStdString();
     }
 }
 

@@ -188,5 +188,5 @@ TEST(LNPrintObjectTest, RowTallerThanAPageGetsAPageOfItsOwn)
     layout->drawPdfPage(painter, 2);
     layout->drawDocumentInContextRect(painter, QRectF(0, 842, 600, 842));
     layout->drawPdfPage(painter, 3);
-    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("PDF::Too large note"), QStringLiteral("PDF::Too large note")}));
+    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("PDF::Too large note"), QStringLiteral("PDF::Too large note")}));
 }

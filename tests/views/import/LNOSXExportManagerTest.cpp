@@ -141,7 +141,7 @@ TEST_F(ImportTest, OnlyOPMLAndDocumentFilesWithOneDotAreTaken)
     EXPECT_FALSE(manager->importFileAtPath(source(u"Notes.txt"_s, opml(u"T"_s, u"r"_s))));
     EXPECT_FALSE(manager->importFileAtPath(source(u"my.notes.opml"_s, opml(u"T"_s, u"r"_s))));
     EXPECT_TRUE(store->data()->childItems().isEmpty());
-    EXPECT_TRUE(log.lines.isEmpty()) << qPrintable(log.lines.join('\n'));
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join('\n'));
 }
 
 TEST_F(ImportTest, RequestsBeforeTheFirstLoadAreImportedInOrderAfterIt)
@@ -227,7 +227,7 @@ TEST_F(ImportTest, AnOPMLFileWithoutTextLeavesAnEmptyDocumentAndAWarning)
     FileManagerFixture::drain();
     ASSERT_EQ(store->data()->childItems().size(), 1);
     EXPECT_TRUE(topDocument(0)->context()->childItems().isEmpty());
-    EXPECT_TRUE(log.lines.join('\n').contains(u"WARNING::"_s)) << qPrintable(log.lines.join('\n'));
+    EXPECT_TRUE(log.lines().join('\n').contains(u"WARNING::"_s)) << qPrintable(log.lines().join('\n'));
     // An export notice would be sent from what the import set going; one more round of both
     // threads has passed it.
     FileManagerFixture::drain();
@@ -560,7 +560,7 @@ TEST_F(TransferTest, FileModeWritesOnlyNewDocumentFilesInsideTheDocumentsFolder)
         EXPECT_EQ(analytics.events,
                   QStringList{u"Upgrade | Imported docs | Docs count | %1"_s.arg(c.written ? 1 : 0)});
         if (!c.written) {
-            EXPECT_TRUE(log.lines.join('\n').contains(u"WARNING::"_s));
+            EXPECT_TRUE(log.lines().join('\n').contains(u"WARNING::"_s));
         }
         FileManagerFixture::load(*store);
     }

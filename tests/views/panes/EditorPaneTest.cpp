@@ -139,7 +139,7 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
 
     LogRecorder log;
     pane->setDocument(document);
-    EXPECT_EQ(log.lines.filter(QStringLiteral("ERROR::Document content could not be loaded")).size(), 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR::Document content could not be loaded")).size(), 1);
     EXPECT_FALSE(document->context());
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_FALSE(pane->isControlUnlocked());
