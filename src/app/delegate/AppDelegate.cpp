@@ -334,46 +334,10 @@ bool AppDelegate::validateMenuItem(QAction *item)
     return m_content->validateMenuItem(shortcutItem);
 }
 
-void AppDelegate::changeNumerationStyle(int tag)
-{
-    if (m_content)
-        m_content->editor_setNumerationStyle(tag);
-}
-
-void AppDelegate::showPreferences()
-{
-    if (m_content)
-        m_content->showSystemPreferences();
-}
-
-void AppDelegate::addDocument()
-{
-    if (m_content)
-        m_content->manager_addDocument();
-}
-
-void AppDelegate::addFolder()
-{
-    if (m_content)
-        m_content->manager_addFolder();
-}
-
-void AppDelegate::deleteSelected()
-{
-    if (m_content)
-        m_content->manager_deleteSelected();
-}
-
 void AppDelegate::editorNeedsToolBarUpdate()
 {
     if (m_content)
         m_content->validateToolbarItems();
-}
-
-void AppDelegate::splitViewDidResizeSubviews()
-{
-    if (m_content)
-        m_content->userDidChangeManagerSize();
 }
 
 // ---- notifications -----------------------------------------------------------------------------

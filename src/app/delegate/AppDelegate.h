@@ -104,13 +104,7 @@ public:
     // are ignored.
     Q_INVOKABLE void handleGlobalShortCut(QObject *sender);
     bool validateMenuItem(QAction *item) override;
-    void changeNumerationStyle(int tag);
-    void showPreferences();
-    void addDocument();
-    void addFolder();
-    void deleteSelected();
     void editorNeedsToolBarUpdate();
-    void splitViewDidResizeSubviews();
 
     // ---- quit ----------------------------------------------------------------------------------
     void applicationShouldTerminate() { m_quitCoordinator->requestQuit(); }

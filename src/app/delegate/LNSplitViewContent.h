@@ -4,13 +4,11 @@
 
 #include "LNWindowContent.h"
 
-#include "app/window/LNEditorSplitViewDelegate.h"
-
 #include <QPointer>
 
 class LNSplitView;
 
-class LNSplitViewContent : public LNWindowContent, public LNEditorSplitViewDelegate
+class LNSplitViewContent : public LNWindowContent
 {
 public:
     LNSplitViewContent();
@@ -23,16 +21,8 @@ public:
     void stopEditing() override;
     void handleGlobalShortCut(ShortcutMenuItem *item) override;
     bool validateMenuItem(ShortcutMenuItem *item) override;
-    void editor_setNumerationStyle(int style) override;
-    void showSystemPreferences() override;
-    void manager_addDocument() override;
-    void manager_addFolder() override;
-    void manager_deleteSelected() override;
-    void userDidChangeManagerSize() override;
     void setDividerLineColor(const QColor &color) override;
-    // The toolbar follows the editor: the controller asks, through this, for its re-validation.
     void validateToolbarItems() override;
-    void editorNeedsToolBarUpdate() override { validateToolbarItems(); }
 
 private:
     QPointer<LNSplitView> m_controller;  // Owned by the window once it has taken the view.

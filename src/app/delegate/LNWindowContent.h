@@ -33,11 +33,5 @@ public:
         (void)item;
         return true;
     }
-    virtual void editor_setNumerationStyle(int style) { (void)style; }
-    virtual void showSystemPreferences() {}
-    virtual void manager_addDocument() {}
-    virtual void manager_addFolder() {}
-    virtual void manager_deleteSelected() {}
-    virtual void userDidChangeManagerSize() {}
     virtual void setDividerLineColor(const QColor &color) { (void)color; }
 };

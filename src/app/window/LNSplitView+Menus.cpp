@@ -70,6 +70,12 @@ void LNSplitView::updateToolBarControlsForDocument(const std::shared_ptr<DMDocum
     toolBar->fontSizeItem()->setFontSize(document->fontSize());
 }
 
+void LNSplitView::editorNeedsToolBarUpdate()
+{
+    if (LNToolBar *toolBar = m_menuCommands->toolBar())
+        toolBar->validateVisibleItems();
+}
+
 void LNSplitView::updateAddButtonsForOpenDocument()
 {
     LNToolBar *toolBar = m_menuCommands->toolBar();

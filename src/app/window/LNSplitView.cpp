@@ -1,7 +1,6 @@
 #include "LNSplitView.h"
 
 #include "LNBuildInformation.h"
-#include "LNEditorSplitViewDelegate.h"
 #include "LNNewsButtonBinding.h"
 
 #include "app/preferences/LNPreferencesWindowController.h"
@@ -796,12 +795,6 @@ void LNSplitView::editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> 
 {
     if (isUnlockedDocumentOpen())
         updateToolBarControlsForDocument(document);
-}
-
-void LNSplitView::editorNeedsToolBarUpdate()
-{
-    if (m_tbDelegate)
-        m_tbDelegate->editorNeedsToolBarUpdate();
 }
 
 void LNSplitView::editorViewController_showHideManager(LNBaseEditorViewController *)

@@ -35,7 +35,6 @@
 
 class DMDocument;
 class KSDocumentManager;
-class LNEditorSplitViewDelegate;
 class LNEditorViewController;
 class LNManagerViewController;
 class LNMenuCommands;
@@ -83,10 +82,6 @@ public:
     // The two containers: the manager pane fills the first, the editor pane the second.
     QWidget *leftView() const { return m_leftView; }
     QWidget *rightView() const { return m_rightView; }
-
-    // Not owned: the program's delegate, asked to re-validate the toolbar.
-    LNEditorSplitViewDelegate *tb_delegate() const { return m_tbDelegate; }
-    void setTb_delegate(LNEditorSplitViewDelegate *delegate) { m_tbDelegate = delegate; }
 
     // The divider's fill; the program sets it for the design style.
     QColor dividerLineColor() const { return m_dividerLineColor; }
@@ -268,7 +263,6 @@ private:
     QWidget *m_rightView;
     LNManagerViewController *m_managerViewController = nullptr;
     LNEditorViewController *m_editorViewController = nullptr;
-    LNEditorSplitViewDelegate *m_tbDelegate = nullptr;  // Not owned.
     LNResponderState m_responderState = LNResponderStateNone;
     QColor m_dividerLineColor;
     QColor m_toolBarItemsBackgroundColor;

@@ -137,7 +137,6 @@ public:
     void stopEditing() override { record(u"content: stop editing"_s); }
     void handleGlobalShortCut(ShortcutMenuItem *item) override { record(u"content: command "_s + item->itemIdentifier()); }
     bool validateMenuItem(ShortcutMenuItem *item) override { return item->itemIdentifier() != u"disabled"_s; }
-    void editor_setNumerationStyle(int style) override { record(u"content: numbering %1"_s.arg(style)); }
     void setDividerLineColor(const QColor &color) override { record(u"content: divider "_s + color.name()); }
 };
 
@@ -495,8 +494,6 @@ TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
     EXPECT_TRUE(app.validateMenuItem(&item));
     EXPECT_FALSE(app.validateMenuItem(&disabled));
     EXPECT_TRUE(app.validateMenuItem(&plain));
-    app.changeNumerationStyle(3);
-    EXPECT_EQ(journal.last(), "content: numbering 3");
 
     // The delegate ends the responder chain: with no focused widget and no active window (a sheet
     // just closed), a key's command still reaches the controller, validated by it.
