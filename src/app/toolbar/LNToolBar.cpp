@@ -237,6 +237,9 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
 
 LNToolBar::~LNToolBar()
 {
+    // A box of the bar that has the focus moves it as it goes, after this destructor has run.
+    disconnect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    qApp->removeEventFilter(this);
     delete m_sheet;
     hideFontPopover();
 }
