@@ -614,14 +614,14 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
     }
 }
 
-ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type)
+ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type, QObject *start)
 {
     ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type));
     // An item that no responder takes is disabled, as a menu disables an item without a target;
     // left as it was, it kept the state of the last validation (Undo enabled for a text field
     // that has since closed).
     if (item)
-        KSCommandDispatcher::instance().validateMenuItem(item);
+        KSCommandDispatcher::instance().validateMenuItem(item, start);
     return item;
 }
 

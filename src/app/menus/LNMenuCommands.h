@@ -49,9 +49,10 @@ public:
     // Enabled state of a ShortcutMenuItem (any other item is enabled); may also retitle, check,
     // hide or show it.
     bool validateMenuItem(QAction *item);
-    // The main menu's item of the command, validated by the responder that would carry it out;
-    // unvalidated when no responder takes it, null when the menu has no such item.
-    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type);
+    // The main menu's item of the command, validated by the responder that would carry it out
+    // (found from `start` when given, else from the focus widget); disabled when no responder
+    // takes it, null when the menu has no such item.
+    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type, QObject *start = nullptr);
 
     // Removes the style bits from the selected rows when they already share any of them, else
     // sets them.

@@ -139,10 +139,11 @@ LNBaseOutlineView *focusedPane(const LNCommandsHost *window)
 
 // The buttons that stand for their command's menu item: a click carries the item out as its key
 // or a menu click does (validated first, one user command), and the button is enabled as the item
-// validates. The others act on the focused pane (the moves, expand/collapse all, delete), open the
-// font-style popover, or do what their menu item does not: the note opens at once, the clipboard
-// buttons act on the editor's rows only, a new row is added even while the editor ignores keys,
-// and the email button mails the open document where the menu item opens the mail services.
+// validates. The others open the font-style popover, act on the focused pane in a way no menu item
+// does (expand/collapse all), or do what their menu item does not: the note opens at once, the
+// clipboard buttons act on the editor's rows only, a new row is added even while the editor
+// ignores keys, search opens the editor's search whichever pane has the focus, and the email button
+// mails the open document where the menu item opens the mail services.
 bool standsForMenuItem(LNToolBarItemType type)
 {
     switch (type) {
@@ -159,6 +160,28 @@ bool standsForMenuItem(LNToolBarItemType type)
     case LNToolBarItemTypeAddDocument:
     case LNToolBarItemTypeBack:
     case LNToolBarItemTypeForward:
+    case LNToolBarItemTypeUp:
+    case LNToolBarItemTypeDown:
+    case LNToolBarItemTypeLeft:
+    case LNToolBarItemTypeRight:
+    case LNToolBarItemTypeDelete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The row buttons act on a pane even while the focus is in neither (in a toolbar box, say), where
+// their menu items find no pane: their items are validated and carried out from the focused pane,
+// the editor's when the manager's has no focus.
+bool actsOnFocusedPane(LNToolBarItemType type)
+{
+    switch (type) {
+    case LNToolBarItemTypeUp:
+    case LNToolBarItemTypeDown:
+    case LNToolBarItemTypeLeft:
+    case LNToolBarItemTypeRight:
+    case LNToolBarItemTypeDelete:
         return true;
     default:
         return false;
@@ -565,12 +588,7 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
         return unlocked && outline->canPaste() && editorHasFocus;
     case LNToolBarItemTypeSearch:
         return document && document->isUnLocked();
-    case LNToolBarItemTypeUp:
-    case LNToolBarItemTypeDown:
-    case LNToolBarItemTypeLeft:
-    case LNToolBarItemTypeRight:
     case LNToolBarItemTypeExpandCollapseAll:
-    case LNToolBarItemTypeDelete:
         return focusedPane(window)->toolbarItemEnabledButton(item, button);
     default:
         return true;
@@ -619,7 +637,12 @@ ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type
             return expand;
         return m_commands->validMenuItemWithShortCutType(LNShortcutTypeCollapseAll);
     }
-    return m_commands->validMenuItemWithShortCutType(shortcutTypeForToolBarItemType(type));
+    return m_commands->validMenuItemWithShortCutType(shortcutTypeForToolBarItemType(type), responderStart(type));
+}
+
+QObject *LNToolBar::responderStart(LNToolBarItemType type) const
+{
+    return actsOnFocusedPane(type) ? focusedPane(host()) : nullptr;
 }
 
 bool LNToolBar::eventFilter(QObject *watched, QEvent *event)
@@ -646,7 +669,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     if (standsForMenuItem(type)) {
         const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
         if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier))
-            KSCommandDispatcher::instance().performMenuItem(command);
+            KSCommandDispatcher::instance().performMenuItem(command, responderStart(type));
         // Both history buttons follow the history at once, not after the pause of validation.
         if (type == LNToolBarItemTypeBack || type == LNToolBarItemTypeForward) {
             validateItem(itemForType(LNToolBarItemTypeBack));
@@ -685,12 +708,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     case LNToolBarItemTypeFontStyle:
         showFontPopover(button);
         return;
-    case LNToolBarItemTypeUp:
-    case LNToolBarItemTypeDown:
-    case LNToolBarItemTypeLeft:
-    case LNToolBarItemTypeRight:
     case LNToolBarItemTypeExpandCollapseAll:
-    case LNToolBarItemTypeDelete:
         focusedPane(window)->handleToolBarItem(button);
         return;
     default:

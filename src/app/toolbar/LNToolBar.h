@@ -10,8 +10,8 @@
 // "Show Toolbar". While the sheet is open every button is enabled. A button maps to a menu command
 // (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)". Most buttons stand for their
 // command's menu item outright: a click carries the item out through the command dispatcher, and
-// the button is enabled as the item validates, whoever validates it. The moves, expand/collapse all
-// and delete act on the focused pane.
+// the button is enabled as the item validates, whoever validates it. The moves and delete act on
+// the focused pane (the editor's while neither has the focus), as does expand/collapse all.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
 // item is validated 0.1 s after the last request. Requests come after every key and mouse
@@ -159,6 +159,9 @@ private:
     void updateToggleShownTitle();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
+    // Where the walk to the responder of the button's menu item starts: the focused pane for the
+    // row buttons, the focus widget (null) for the others.
+    QObject *responderStart(LNToolBarItemType type) const;
     // Validates the button's menu item and enables the button, now and whenever the item is
     // validated again; also sets the tool tip (and the check button's image).
     bool followMenuItem(LNToolBarItemType type, LNToolBarButton *button);

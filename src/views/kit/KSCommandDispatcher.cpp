@@ -146,10 +146,11 @@ void KSCommandDispatcher::setMainMenu(QWidget *menu)
     }
 }
 
-QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item) const
+QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item, QObject *start) const
 {
     const QByteArray method = item->responderMethod();
-    QObject *start = QApplication::focusWidget();
+    if (!start)
+        start = QApplication::focusWidget();
     if (!start)
         start = QApplication::activeWindow();
     if (QObject *responder = ResponderSelectorSearching::upperResponderWithSelector(start, method.constData()))
@@ -157,9 +158,9 @@ QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item)
     return ResponderSelectorSearching::upperResponderWithSelector(m_applicationResponder, method.constData());
 }
 
-bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
+bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item, QObject *start)
 {
-    return validateMenuItemWithResponder(item, responderForMenuItem(item));
+    return validateMenuItemWithResponder(item, responderForMenuItem(item, start));
 }
 
 bool KSCommandDispatcher::validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder)
@@ -171,9 +172,9 @@ bool KSCommandDispatcher::validateMenuItemWithResponder(ShortcutMenuItem *item, 
     return enabled;
 }
 
-bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
+bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item, QObject *start)
 {
-    QObject *responder = responderForMenuItem(item);
+    QObject *responder = responderForMenuItem(item, start);
     if (!validateMenuItemWithResponder(item, responder))
         return false;
     KSUndoManager::UserCommandScope command;

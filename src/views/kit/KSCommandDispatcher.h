@@ -18,7 +18,7 @@
 // before the menu opened, as on the rest of the desktop.
 //
 // The responder of an item is the first object that declares the item's responder method, on
-// the way from the focus widget up its parents, then from the application responder registered
+// the way from the focus widget (or a given start) up its parents, then from the application responder registered
 // at start-up. The method is a slot or Q_INVOKABLE taking nothing or the item (as
 // ShortcutMenuItem*, QAction* or QObject*). A responder that is a KSMenuItemValidation validates
 // the item; any other enables it; an item without a responder is disabled.
@@ -53,11 +53,13 @@ public:
     void setApplicationResponder(QObject *responder) { m_applicationResponder = responder; }
     QObject *applicationResponder() const { return m_applicationResponder; }
 
-    QObject *responderForMenuItem(const ShortcutMenuItem *item) const;
+    // The walk starts at `start` when one is given (a toolbar button that acts on a pane whether
+    // the focus is in it or not), else at the focus widget.
+    QObject *responderForMenuItem(const ShortcutMenuItem *item, QObject *start = nullptr) const;
     // Sets the item's enabled state to its responder's answer, and answers it.
-    bool validateMenuItem(ShortcutMenuItem *item);
+    bool validateMenuItem(ShortcutMenuItem *item, QObject *start = nullptr);
     // Validates the item and, when enabled, carries it out as one user command; true when it ran.
-    bool performMenuItem(ShortcutMenuItem *item);
+    bool performMenuItem(ShortcutMenuItem *item, QObject *start = nullptr);
 
     // The first shown ShortcutMenuItem of the main menu, depth first, one of whose shortcuts is
     // `combo`.

@@ -26,16 +26,6 @@ KSOutlineMoveDirection directionOfCommand(LNShortcutType type)
 }
 
 // The move of a move button: up, down, left (decrease indent), right (increase indent).
-KSOutlineMoveDirection directionOfToolBarItem(LNToolBarItemType type)
-{
-    return KSOutlineMoveDirection(type - LNToolBarItemTypeUp);
-}
-
-bool isMoveButton(LNToolBarItemType type)
-{
-    return type >= LNToolBarItemTypeUp && type <= LNToolBarItemTypeRight;
-}
-
 LNToolBarItemType itemTypeOfButton(const QObject *button)
 {
     return button ? LNToolbarItemsManager::itemTypeForIdentifier(button->property("buttonIdentifier").toString())
@@ -279,36 +269,23 @@ bool LNBaseOutlineView::validateMenuItem(QAction *item)
 
 void LNBaseOutlineView::handleToolBarItem(KSDesignSupportedButton *button)
 {
-    const LNToolBarItemType type = itemTypeOfButton(button);
-    if (isMoveButton(type)) {
-        moveSelectionInDirection(directionOfToolBarItem(type));
-    } else if (type == LNToolBarItemTypeExpandCollapseAll) {
-        if (m_outlineViewController->canCollapseAll())
-            m_outlineViewController->collapseAll();
-        else
-            m_outlineViewController->expandAll();
-    } else if (type == LNToolBarItemTypeDelete) {
-        m_outlineViewController->deleteSelected();
-    }
+    if (itemTypeOfButton(button) != LNToolBarItemTypeExpandCollapseAll)
+        return;
+    if (m_outlineViewController->canCollapseAll())
+        m_outlineViewController->collapseAll();
+    else
+        m_outlineViewController->expandAll();
 }
 
 bool LNBaseOutlineView::toolbarItemEnabledButton(QObject *toolbarItem, KSDesignSupportedButton *button)
 {
     Q_UNUSED(toolbarItem)
+    if (itemTypeOfButton(button) != LNToolBarItemTypeExpandCollapseAll)
+        return true;
     const KSOutlineViewController *controller = m_outlineViewController.get();
-    const LNToolBarItemType type = itemTypeOfButton(button);
-    if (type == LNToolBarItemTypeSearch)
-        return isControlUnlocked() && !isSearchFieldEditing();
-    if (isMoveButton(type))
-        return isControlUnlocked() && controller->canMoveItemInDirection(directionOfToolBarItem(type));
-    if (type == LNToolBarItemTypeExpandCollapseAll) {
-        const bool canExpand = controller->canExpandAll();
-        button->setImageName(canExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
-        return isControlUnlocked() && (canExpand || controller->canCollapseAll());
-    }
-    if (type == LNToolBarItemTypeDelete)
-        return isControlUnlocked() && controller->canDeleteSelected();
-    return true;
+    const bool canExpand = controller->canExpandAll();
+    button->setImageName(canExpand ? QStringLiteral("expand") : QStringLiteral("collapse"));
+    return isControlUnlocked() && (canExpand || controller->canCollapseAll());
 }
 
 // ---- layout -------------------------------------------------------------------------------------

@@ -7,8 +7,9 @@
 // parents up to the pane, then the window). The pane responds to items whose method is
 // "handleShortCut" (row commands by number), to the Left and Right commands ("moveLeft",
 // "moveRight", and with Shift "moveLeftAndModifySelection", "moveRightAndModifySelection") and to
-// "deleteSelected", and validates them all (KSMenuItemValidation). Toolbar buttons come through
-// the main window, which calls handleToolBarItem and toolbarItemEnabledButton on the focused pane.
+// "deleteSelected", and validates them all (KSMenuItemValidation); the toolbar's row buttons run
+// those items. The expand/collapse-all button, which no menu item matches, comes through the main
+// window, which calls handleToolBarItem and toolbarItemEnabledButton on the focused pane.
 //
 // Subclasses hand their controller to the constructor and change the base only through the
 // operations marked "Hook". Main thread only.
@@ -72,8 +73,9 @@ public:
     virtual void shareMainMenuItemSelector(QAction *item);
 
     // ---- toolbar --------------------------------------------------------------------------------
-    // The buttons carry their toolbar identifier in the property "buttonIdentifier". The moves,
-    // the expand/collapse-all button and delete act here; other buttons do nothing.
+    // The buttons carry their toolbar identifier in the property "buttonIdentifier". The
+    // expand/collapse-all button collapses every group while any is open, else expands them all;
+    // other buttons do nothing here.
     void handleToolBarItem(KSDesignSupportedButton *button);
     // Whether the button is enabled; buttons the pane does not handle are. The expand/collapse-all
     // button also gets the image of what it will do ("expand" while any group can still be

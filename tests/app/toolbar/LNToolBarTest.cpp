@@ -7,6 +7,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
+#include "views/kit/MenuItemShortcut.h"
 #include "views/formatting/LNFiltersView.h"
 #include "views/formatting/LNFontStyleViewController.h"
 #include "views/formatting/LNFontView.h"
@@ -308,6 +309,65 @@ TEST(LNToolBarTest, AButtonAndItsMenuItemAreOneCommand)
     w.toolBar->customizationSheet()->reject();
     validateAll(w);
     EXPECT_FALSE(duplicate->isEnabled());
+}
+
+// The row buttons are their menu items as well, on the focused pane; with the focus in neither pane
+// (in a toolbar box), where the items find no pane, they act on the editor's rows.
+TEST(LNToolBarTest, ARowButtonAndItsMenuItemAreOneCommand)
+{
+    struct Case
+    {
+        LNToolBarItemType type;
+        LNShortcutType command;
+        const char *row;  // the selected row, which the command can act on
+    };
+    const Case cases[] = {
+        {LNToolBarItemTypeUp, LNShortcutTypeMoveUp, "C"},
+        {LNToolBarItemTypeDown, LNShortcutTypeMoveDown, "B"},
+        {LNToolBarItemTypeLeft, LNShortcutTypeDecreaseIndent, "C"},
+        {LNToolBarItemTypeRight, LNShortcutTypeIncreaseIndent, "D"},
+        {LNToolBarItemTypeDelete, LNShortcutTypeDelete, "C"},
+    };
+    const auto rows = [](CommandsWindow &w) { return OutlineFixture::treeText(w.editor()->editorModel()->taskTree()); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        QString before;
+        QString after;
+        {
+            CommandsWindow byMenu;  // one window at a time: each installs the clock
+            byMenu.select({QString::fromLatin1(c.row)});
+            before = rows(byMenu);
+            ASSERT_TRUE(byMenu.run(c.command));
+            after = rows(byMenu);
+            ASSERT_NE(after, before);
+        }
+
+        CommandsWindow w;
+        w.select({QString::fromLatin1(c.row)});
+        validateAll(w);
+        LNToolBarButton *button = w.toolBar->buttonForType(c.type);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), MenuItemShortcut::toolTipText(w.item(c.command)));
+        button->click();
+        EXPECT_EQ(rows(w), after);
+        // One click, one step of the menu's Undo.
+        EXPECT_TRUE(w.run(LNShortcutTypeUndo));
+        EXPECT_EQ(rows(w), before);
+
+        // The menu validating its item sets the button at once.
+        w.editor()->clearSelection();
+        EXPECT_FALSE(w.enabled(c.command));
+        EXPECT_FALSE(button->isEnabled());
+
+        w.select({QString::fromLatin1(c.row)});
+        w.toolBar->fontSizeItem()->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(w.firstResponderView(), LNResponderStateNone);
+        validateAll(w);
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
+        EXPECT_EQ(rows(w), after);
+    }
 }
 
 TEST(LNToolBarTest, CutCopyAndPasteActOnTheEditorOnly)

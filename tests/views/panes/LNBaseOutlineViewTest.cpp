@@ -31,8 +31,9 @@ const char *const Commands[] = {
     "Begin/End row editing", "Expand group", "Collapse group", "Expand all", "Collapse all",
     "Switch focus between manager and editor", "Delete", "Search", "Deselect All", "Bold",
 };
-const char *const ToolbarIdentifiers[] = {"comment", "search", "up", "down", "left", "right",
-                                          "expandColapseAll", "delete"};
+// The toolbar's row buttons run the row commands' items; of the buttons, the pane answers only
+// the expand/collapse-all button, which no item matches.
+const char *const ToolbarIdentifiers[] = {"comment", "expandColapseAll"};
 
 std::unique_ptr<KSDesignSupportedButton> toolbarButton(const QString &identifier)
 {
@@ -76,14 +77,14 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
     };
     const Case cases[] = {
         {"a row below the top level", [](PaneWindow &w) { w.select({"C"}); },
-         "menu 6 7 9 10 14 15 16 17 28 31 37 50 | toolbar 1 12 13 14 15 20 26 | expand | "
+         "menu 6 7 9 10 14 15 16 17 28 31 37 50 | toolbar 1 20 | expand | "
          "Begin Row Editing, Select Parent Group"},
         {"an open top-level group", [](PaneWindow &w) { w.select({"A"}); },
-         "menu 7 10 14 15 16 17 28 31 37 50 | toolbar 1 12 14 20 26 | expand | Begin Row Editing, Collapse Group"},
+         "menu 7 10 14 15 16 17 28 31 37 50 | toolbar 1 20 | expand | Begin Row Editing, Collapse Group"},
         {"a closed group", [](PaneWindow &w) { w.select({"F"}); },
-         "menu 6 10 13 15 16 17 28 31 37 50 | toolbar 1 12 13 20 26 | expand | Begin Row Editing, Collapse Group"},
+         "menu 6 10 13 15 16 17 28 31 37 50 | toolbar 1 20 | expand | Begin Row Editing, Collapse Group"},
         {"no selection", [](PaneWindow &w) { w.controller().clearSelection(); },
-         "menu 15 16 17 31 50 | toolbar 1 12 20 | expand | Begin Row Editing, Collapse Group"},
+         "menu 15 16 17 31 50 | toolbar 1 20 | expand | Begin Row Editing, Collapse Group"},
         // Locked: only what does not touch the content follows its own rule; the editing item
         // keeps its title.
         {"locked",
@@ -99,7 +100,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
              w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.controller().outlineViewIndexOfItemByID("C")}, true);
          },
          // Expand All and Collapse All are off: their keys select text in the title.
-         "menu 6 7 9 10 17 28 31 37 50 | toolbar 1 12 13 14 15 20 26 | expand | "
+         "menu 6 7 9 10 17 28 31 37 50 | toolbar 1 20 | expand | "
          "End Editing, Select Parent Group"},
         // A search shows only C and its parents, and refuses to open or close any group.
         {"searching",
@@ -109,7 +110,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
              w.model().setFilteredString("C");
              w.select({"C"});
          },
-         "menu 6 9 10 14 17 28 31 37 50 | toolbar 1 12 13 15 26 | collapse | "
+         "menu 6 9 10 14 17 28 31 37 50 | toolbar 1 | collapse | "
          "Begin Row Editing, Select Parent Group"},
     };
     for (const Case &c : cases) {
@@ -224,18 +225,20 @@ TEST(LNBaseOutlineViewTest, ASecondSearchTakesTheFocusBackToTheRows)
     EXPECT_FALSE(w.pane->isSearching());
 }
 
-TEST(LNBaseOutlineViewTest, ToolbarButtonsMoveRowsToggleAllGroupsAndDelete)
+TEST(LNBaseOutlineViewTest, RowItemsMoveRowsAndDeleteAndTheButtonTogglesAllGroups)
 {
     PaneWindow w(PaneTree);
     const auto click = [&](const char *identifier) { w.pane->handleToolBarItem(toolbarButton(identifier).get()); };
+    // The toolbar's row buttons run these items.
+    const auto run = [&](const char *title) { w.pane->handleShortCut(w.item(QString::fromLatin1(title))); };
 
     w.select({"E"});
-    click("right");
+    run("Increase indent");
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\n  E .\nF -\n  G .\n");
-    click("left");
-    click("down");
+    run("Decrease indent");
+    run("Move down");
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\nF -\n  G .\nE .\n");
-    click("up");
+    run("Move up");
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\n  D .\nE .\nF -\n  G .\n");
 
     // Expand/collapse all closes while any group is open, then opens all.
@@ -250,12 +253,12 @@ TEST(LNBaseOutlineViewTest, ToolbarButtonsMoveRowsToggleAllGroupsAndDelete)
     // Buttons the pane does not handle, or of no known identifier, do nothing.
     const QString before = w.tree();
     w.select({"D"});
-    click("comment");
-    click("no such button");
+    for (const char *identifier : {"comment", "up", "right", "delete", "no such button"})
+        click(identifier);
     EXPECT_EQ(w.tree(), before);
     EXPECT_TRUE(w.pane->toolbarItemEnabledButton(nullptr, toolbarButton("no such button").get()));
 
-    click("delete");
+    run("Delete");
     EXPECT_EQ(w.tree(), "A\n  B\n    C .\nE .\nF\n  G .\n");
 }
 
