@@ -1490,103 +1490,36 @@ void KSDocumentManager::docChanged(const KSTreeItemPtr &item)
         m_delegate->dmDataChanged();
 }
 
-void KSDocumentManager::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                       const KSTreeItemList &items)
+void KSDocumentManager::treeEvent(const KSTreeEvent &event)
 {
+    // The store hears a change before the views do, so a save is asked for whatever they make of it.
+    switch (event.kind()) {
+    case KSTreeEvent::DidEventForItems:
+        noteModelChanged();
+        // Folders opened or closed together count as each one's own report would.
+        if (isExpansionEvent(event.type()))
+            docChanged(event.item());
+        break;
+    case KSTreeEvent::DidEvent:
+    case KSTreeEvent::PropertyDidChange:
+        noteModelChanged();
+        docChanged(event.item());
+        break;
+    case KSTreeEvent::IdDidUpdate:
+    case KSTreeEvent::PropertyValuesDidChange:
+    case KSTreeEvent::HeldTreeDidChange:
+        noteModelChanged();
+        break;
+    default:
+        break;
+    }
     if (m_delegate)
-        m_delegate->treeItemWillEventForItemsArray(item, event, items);
-}
-
-void KSDocumentManager::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                      const KSTreeItemList &items)
-{
-    noteModelChanged();
-    // Folders opened or closed together count as each one's own report would.
-    if (isExpansionEvent(event))
-        docChanged(item);
-    if (m_delegate)
-        m_delegate->treeItemDidEventForItemsArray(item, event, items);
-}
-
-void KSDocumentManager::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    if (m_delegate)
-        m_delegate->treeItemWillEvent(item, event);
-}
-
-void KSDocumentManager::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    noteModelChanged();
-    docChanged(item);
-    if (m_delegate)
-        m_delegate->treeItemDidEvent(item, event);
-}
-
-void KSDocumentManager::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    if (m_delegate)
-        m_delegate->treeItemActionFailedWithError(item, error);
-}
-
-void KSDocumentManager::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                      const QString &newID)
-{
-    if (m_delegate)
-        m_delegate->treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void KSDocumentManager::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                     const QString &newID)
-{
-    noteModelChanged();
-    if (m_delegate)
-        m_delegate->treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
-void KSDocumentManager::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                                   const QVariant &oldValue)
-{
-    if (m_delegate)
-        m_delegate->treeItemPropertyWillChange(item, key, oldValue);
-}
-
-void KSDocumentManager::treeItemPropertyDidChange(const KSTreeItemPtr &item,
-                                                  const QString &key,
-                                                  const QVariant &oldValue,
-                                                  const QVariant &newValue)
-{
-    noteModelChanged();
-    docChanged(item);
-    if (m_delegate)
-        m_delegate->treeItemPropertyDidChange(item, key, oldValue, newValue);
-}
-
-void KSDocumentManager::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                                const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    noteModelChanged();
-    if (m_delegate)
-        m_delegate->treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void KSDocumentManager::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                   const QString &key,
-                                                   const QVariant &oldValue)
-{
-    if (m_delegate)
-        m_delegate->treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void KSDocumentManager::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                                  const QString &key,
-                                                  const QVariant &oldValue,
-                                                  const QVariant &newValue)
-{
-    noteModelChanged();
-    if (m_delegate)
-        m_delegate->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
-    const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };
-    const KSDocumentInfoPtr doc = asDocInfo(item);
-    if (doc && key == kContextKey && !isPresent(oldValue) && isPresent(newValue))
-        docContentLoaded(doc);
+        m_delegate->treeEvent(event);
+    if (event.kind() == KSTreeEvent::HeldTreeDidChange && event.key() == kContextKey) {
+        // A document whose rows were not loaded has them now.
+        const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };
+        const KSDocumentInfoPtr doc = asDocInfo(event.item());
+        if (doc && !isPresent(event.oldValue()) && isPresent(event.newValue()))
+            docContentLoaded(doc);
+    }
 }

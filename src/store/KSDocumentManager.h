@@ -236,27 +236,7 @@ public:
     KSTreeItemPtr docsTreeToSyncWithEvernote() override;
 
     // ---- change reports of the model and the settings item, passed on to the delegate -----------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                        const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                       const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
+    void treeEvent(const KSTreeEvent &event) override;
 
 private:
     void processLoadedDocs(const KSDocsLoadResult &result);

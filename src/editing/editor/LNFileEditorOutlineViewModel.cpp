@@ -27,16 +27,15 @@ bool isUndoableDocumentSetting(const QString &key)
 
 LNFileEditorOutlineViewModel::LNFileEditorOutlineViewModel(QObject *parent) : KSOutlineViewModel(parent)
 {
-    LNTreeItemEventsProxy::instance().setDelegate(this);
+    LNTreeItemEventsProxy::instance().setEditor(this);
 }
 
 LNFileEditorOutlineViewModel::~LNFileEditorOutlineViewModel()
 {
-    // The proxy holds its delegate weakly; a newer editor may have taken its place already.
+    // The proxy holds its editor weakly; a newer editor may have taken its place already.
     LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
-    const KSTreeItemEventsNotifier *asProxyDelegate = static_cast<LNTreeItemEventsProxyProtocol *>(this);
-    if (proxy.delegate().get() == asProxyDelegate)
-        proxy.setDelegate(nullptr);
+    if (proxy.editor().get() == static_cast<LNTreeItemEventsProxyProtocol *>(this))
+        proxy.setEditor(nullptr);
 }
 
 LNFileEditorOutlineViewModelDelegate *LNFileEditorOutlineViewModel::delegate() const

@@ -579,22 +579,17 @@ void LNFileManagerViewModel::postServiceStateChanged()
 
 // ---- the store's tree reports ------------------------------------------------------------------
 
-void LNFileManagerViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                            const KSTreeItemList &items)
+void LNFileManagerViewModel::treeEvent(const KSTreeEvent &event)
 {
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemWillEventForItemsArray(item, event, items);
+    if (isListItem(event.item()))
+        KSOutlineViewModel::treeEvent(event);
     else
-        eventsProxy().treeItemWillEventForItemsArray(item, event, items);
+        eventsProxy().treeEvent(event);
 }
 
 void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
                                                            const KSTreeItemList &items)
 {
-    if (!isListItem(item)) {
-        eventsProxy().treeItemDidEventForItemsArray(item, event, items);
-        return;
-    }
     if (event == KSTreeItemEventTypeAdd) {
         for (const KSTreeItemPtr &added : items)
             markReinsertedForSaving(added);
@@ -602,67 +597,21 @@ void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &
     KSOutlineViewModel::treeItemDidEventForItemsArray(item, event, items);
 }
 
-void LNFileManagerViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemWillEvent(item, event);
-    else
-        eventsProxy().treeItemWillEvent(item, event);
-}
-
 void LNFileManagerViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!isListItem(item)) {
-        eventsProxy().treeItemDidEvent(item, event);
-        return;
-    }
     if (event == KSTreeItemEventTypeAdd)
         markReinsertedForSaving(item);
     KSOutlineViewModel::treeItemDidEvent(item, event);
 }
 
-void LNFileManagerViewModel::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemActionFailedWithError(item, error);
-    else
-        eventsProxy().treeItemActionFailedWithError(item, error);
-}
-
-void LNFileManagerViewModel::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                           const QString &newID)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemIdWillUpdateFromNewID(item, oldID, newID);
-    else
-        eventsProxy().treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void LNFileManagerViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                          const QString &newID)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemIdDidUpdateFromNewID(item, oldID, newID);
-    else
-        eventsProxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
-void LNFileManagerViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
-                                                        const QString &key, const QVariant &oldValue)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemPropertyWillChange(item, key, oldValue);
-    else
-        eventsProxy().treeItemPropertyWillChange(item, key, oldValue);
-}
-
+// Also reached for each change of a batch, which may be a row's.
 void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
                                                        const QString &key,
                                                        const QVariant &oldValue,
                                                        const QVariant &newValue)
 {
     if (!isListItem(item)) {
-        eventsProxy().treeItemPropertyDidChange(item, key, oldValue, newValue);
+        eventsProxy().treeEvent(KSTreeEvent::propertyDidChange(item, key, oldValue, newValue));
         return;
     }
     // The modification time follows the edits inside a document: it is no change of the user's to
@@ -679,34 +628,4 @@ void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item
         if (KSOutlineViewModelDelegate *target = delegate())
             target->outlineViewModelDidUpdate(this);
     }
-}
-
-void LNFileManagerViewModel::treeItemPropertyValueDidChangeWithArray(
-    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(item, changes);
-    else
-        eventsProxy().treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void LNFileManagerViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                        const QString &key,
-                                                        const QVariant &oldValue)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemHeldTreeWillChange(item, key, oldValue);
-    else
-        eventsProxy().treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void LNFileManagerViewModel::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                                       const QString &key,
-                                                       const QVariant &oldValue,
-                                                       const QVariant &newValue)
-{
-    if (isListItem(item))
-        KSOutlineViewModel::treeItemHeldTreeDidChange(item, key, oldValue, newValue);
-    else
-        eventsProxy().treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

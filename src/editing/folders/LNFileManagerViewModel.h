@@ -145,24 +145,11 @@ public:
 
     // ---- the store's tree reports: a folder's, a document's or the settings item's stay here,
     // a row's inside a document go on to the editor through the events proxy ---------------------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeEvent(const KSTreeEvent &event) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
 
 protected:
     // A reload sends will-update only when asked to.

@@ -886,6 +886,31 @@ bool KSOutlineViewModel::shouldConsiderEvent(const KSTreeItemPtr &item, const KS
     return item->allParentsExpanded();
 }
 
+void KSOutlineViewModel::treeEvent(const KSTreeEvent &event)
+{
+    switch (event.kind()) {
+    case KSTreeEvent::ActionFailed:
+    case KSTreeEvent::IdWillUpdate:
+    case KSTreeEvent::HeldTreeWillChange:
+        break;
+    case KSTreeEvent::IdDidUpdate:
+        rebuildCaches();
+        break;
+    case KSTreeEvent::HeldTreeDidChange:
+        noteTreeChanged();
+        if (event.item() && event.key() == kIsGroupKey) {
+            refreshExpandable(event.item().get());
+            m_canCollapseAll.reset();
+        }
+        break;
+    default:
+        KSTreeItemEventsNotifier::treeEvent(event);
+        return;
+    }
+    if (m_delegate)
+        m_delegate->treeEvent(event);
+}
+
 void KSOutlineViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
     treeItemWithParentWillEvent(item, item ? item->parent() : nullptr, event);
@@ -1043,27 +1068,6 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
         selectItemsWithIDsArray(idsOf(items));
 }
 
-void KSOutlineViewModel::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    if (m_delegate)
-        m_delegate->treeItemActionFailedWithError(item, error);
-}
-
-void KSOutlineViewModel::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                       const QString &newID)
-{
-    if (m_delegate)
-        m_delegate->treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void KSOutlineViewModel::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                      const QString &newID)
-{
-    rebuildCaches();
-    if (m_delegate)
-        m_delegate->treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
 void KSOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
                                                     const QVariant &oldValue)
 {
@@ -1104,26 +1108,4 @@ void KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(const KSTreeIte
     for (const KSTreeItemPropertyChangesObject &change : changes)
         treeItemPropertyDidChange(change.item, change.key, change.propertyValueOld,
                                   change.propertyValueNew);
-}
-
-void KSOutlineViewModel::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                    const QString &key,
-                                                    const QVariant &oldValue)
-{
-    if (m_delegate)
-        m_delegate->treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void KSOutlineViewModel::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                                   const QString &key,
-                                                   const QVariant &oldValue,
-                                                   const QVariant &newValue)
-{
-    noteTreeChanged();
-    if (item && key == kIsGroupKey) {
-        refreshExpandable(item.get());
-        m_canCollapseAll.reset();
-    }
-    if (m_delegate)
-        m_delegate->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
 }

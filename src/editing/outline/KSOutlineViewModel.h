@@ -368,20 +368,15 @@ public:
     bool implementsEventsWithParent() const override { return true; }
     void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    // The reports the model only notes before its delegate hears them pass here; the others reach
+    // the typed reports below, which subclasses extend.
+    void treeEvent(const KSTreeEvent &event) override;
     void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
                                     const QVariant &oldValue) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;
     void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
                                                  const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
 
 protected:
     // ---- hooks ----------------------------------------------------------------------------------

@@ -77,6 +77,6 @@ void DMAppSettings::setUseCloudFolder(bool use)
     defaults.setBool(use, useCloudFolderKey);
     defaults.synchronize();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemPropertyDidChange(shared_from_this(), useCloudFolderKey, QVariant(!use),
-                                            QVariant(use));
+        notifier->treeEvent(KSTreeEvent::propertyDidChange(shared_from_this(), useCloudFolderKey, QVariant(!use),
+                                            QVariant(use)));
 }

@@ -41,11 +41,11 @@ void DMDocumentInfo::setIsUnLocked(bool unLocked)
     const auto notifier = eventsNotifier();
     const QVariant oldValue(m_isUnLocked);
     if (notifier)
-        notifier->treeItemPropertyWillChange(shared_from_this(), u"isUnLocked"_s, oldValue);
+        notifier->treeEvent(KSTreeEvent::propertyWillChange(shared_from_this(), u"isUnLocked"_s, oldValue));
     m_isUnLocked = unLocked;
     if (notifier)
-        notifier->treeItemPropertyDidChange(shared_from_this(), u"isUnLocked"_s, oldValue,
-                                            QVariant(unLocked));
+        notifier->treeEvent(KSTreeEvent::propertyDidChange(shared_from_this(), u"isUnLocked"_s, oldValue,
+                                            QVariant(unLocked)));
 }
 
 void DMDocumentInfo::lockAllSubitems()

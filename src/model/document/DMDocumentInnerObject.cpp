@@ -288,86 +288,29 @@ void DMDocumentInnerObject::noteChangeBelow(bool changeDone)
         owner->setModified(true);
 }
 
-void DMDocumentInnerObject::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                           const KSTreeItemList &items)
+void DMDocumentInnerObject::treeEvent(const KSTreeEvent &event)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemWillEventForItemsArray(item, event, items);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                          const KSTreeItemList &items)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemDidEventForItemsArray(item, event, items);
-    noteChangeBelow(true);
-}
-
-void DMDocumentInnerObject::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemWillEvent(item, event);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemDidEvent(item, event);
-    noteChangeBelow(true);
-}
-
-void DMDocumentInnerObject::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                          const QString &newID)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemIdWillUpdateFromNewID(item, oldID, newID);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                         const QString &newID)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemIdDidUpdateFromNewID(item, oldID, newID);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemPropertyWillChange(const KSTreeItemPtr &item,
-                                                       const QString &key, const QVariant &oldValue)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyWillChange(item, key, oldValue);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemPropertyDidChange(const KSTreeItemPtr &item,
-                                                      const QString &key,
-                                                      const QVariant &oldValue,
-                                                      const QVariant &newValue)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyDidChange(item, key, oldValue,
-                                                                  newValue);
-    noteChangeBelow(true);
-}
-
-void DMDocumentInnerObject::treeItemPropertyValueDidChangeWithArray(
-    const KSTreeItemPtr &item, const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemPropertyValueDidChangeWithArray(item, changes);
-    noteChangeBelow(true);
-}
-
-void DMDocumentInnerObject::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                       const QString &key,
-                                                       const QVariant &oldValue)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemHeldTreeWillChange(item, key, oldValue);
-    noteChangeBelow(false);
-}
-
-void DMDocumentInnerObject::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                                      const QString &key,
-                                                      const QVariant &oldValue,
-                                                      const QVariant &newValue)
-{
-    KSTreeItemWithTitle_EventsNotifier::treeItemHeldTreeDidChange(item, key,
-                                                                  oldValue, newValue);
-    noteChangeBelow(true);
+    KSTreeItemWithTitle_EventsNotifier::treeEvent(event);
+    switch (event.kind()) {
+    case KSTreeEvent::ActionFailed:
+        break;
+    // A new ID marks the document modified, but is no edit of its contents: the date stays.
+    case KSTreeEvent::WillEventForItems:
+    case KSTreeEvent::WillEvent:
+    case KSTreeEvent::IdWillUpdate:
+    case KSTreeEvent::IdDidUpdate:
+    case KSTreeEvent::PropertyWillChange:
+    case KSTreeEvent::HeldTreeWillChange:
+        noteChangeBelow(false);
+        break;
+    case KSTreeEvent::DidEventForItems:
+    case KSTreeEvent::DidEvent:
+    case KSTreeEvent::PropertyDidChange:
+    case KSTreeEvent::PropertyValuesDidChange:
+    case KSTreeEvent::HeldTreeDidChange:
+        noteChangeBelow(true);
+        break;
+    }
 }
 
 void DMDocumentInnerObject::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,

@@ -88,23 +88,7 @@ public:
     // False without an element, or when the rows nest too deeply (the row is then unchanged).
     bool loadSelfFromLN1(const EZElement *element);
 
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue, const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override;
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
+    void treeEvent(const KSTreeEvent &event) override;
     void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
 

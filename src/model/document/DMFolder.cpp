@@ -27,14 +27,15 @@ bool DMFolder::loadContent()
     return allLoaded;
 }
 
-void DMFolder::treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                         const QVariant &oldValue,
-                                         const QVariant &newValue)
+void DMFolder::treeEvent(const KSTreeEvent &event)
 {
-    DMDocumentInfo::treeItemPropertyDidChange(item, key, oldValue, newValue);
-    auto document = std::dynamic_pointer_cast<DMDocument>(item);
+    DMDocumentInfo::treeEvent(event);
+    if (event.kind() != KSTreeEvent::PropertyDidChange)
+        return;
+    auto document = std::dynamic_pointer_cast<DMDocument>(event.item());
     if (!document)
         return;
+    const QString &key = event.key();
     if (key == u"title"_s)
         document->updateLastModificationDate();
     if (document->parent().get() == this && key != u"context"_s)

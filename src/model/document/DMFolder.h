@@ -15,7 +15,7 @@ public:
     // Every child is asked, also after one failed; true when all succeeded.
     bool loadContent() override;
 
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue,
-                                   const QVariant &newValue) override;
+    // A document renamed here is dated anew; a change of any of its values but its rows marks
+    // this folder modified.
+    void treeEvent(const KSTreeEvent &event) override;
 };

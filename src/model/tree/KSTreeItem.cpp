@@ -102,7 +102,7 @@ void KSTreeItem::setID(const QString &newID)
     const bool report = !isLoading();
     const auto notifier = report ? eventsNotifier() : nullptr;
     if (notifier)
-        notifier->treeItemIdWillUpdateFromNewID(shared_from_this(), oldID, newID);
+        notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldID, newID));
     if (const KSTreeItemPtr parentItem = parent())
         parentItem->m_childsCollection.changeIDForItemWithIDToID(oldID, newID, this);
     noteChangeForSnapshot();
@@ -110,7 +110,7 @@ void KSTreeItem::setID(const QString &newID)
     if (m_treeIndex)
         m_treeIndex->rekey(*this, oldID);
     if (notifier)
-        notifier->treeItemIdDidUpdateFromNewID(shared_from_this(), oldID, newID);
+        notifier->treeEvent(KSTreeEvent::idDidUpdate(shared_from_this(), oldID, newID));
 }
 
 void KSTreeItem::fixIDsDeepWithProps(bool deep, bool withProps)
@@ -316,9 +316,9 @@ void KSTreeItem::observedValueWillChange(const KSTreeItemPropertyKey &key, const
     if (!notifier)
         return;
     if (key.isTreeItem())
-        notifier->treeItemHeldTreeWillChange(shared_from_this(), key.name, oldValue);
+        notifier->treeEvent(KSTreeEvent::heldTreeWillChange(shared_from_this(), key.name, oldValue));
     else
-        notifier->treeItemPropertyWillChange(shared_from_this(), key.name, oldValue);
+        notifier->treeEvent(KSTreeEvent::propertyWillChange(shared_from_this(), key.name, oldValue));
 }
 
 void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue,
@@ -333,11 +333,11 @@ void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const 
     if (!notifier)
         return;
     if (key.isTreeItem())
-        notifier->treeItemHeldTreeDidChange(shared_from_this(), key.name, oldValue,
-                                            newValue);
+        notifier->treeEvent(KSTreeEvent::heldTreeDidChange(shared_from_this(), key.name, oldValue,
+                                            newValue));
     else
-        notifier->treeItemPropertyDidChange(shared_from_this(), key.name, oldValue,
-                                            newValue);
+        notifier->treeEvent(KSTreeEvent::propertyDidChange(shared_from_this(), key.name, oldValue,
+                                            newValue));
 }
 
 void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue)

@@ -1,98 +1,47 @@
 #include "KSTreeItemEventsProxy.h"
 
+#include <algorithm>
+
 KSTreeItemEventsProxy &KSTreeItemEventsProxy::instance()
 {
     static KSTreeItemEventsProxy proxy;
     return proxy;
 }
 
-void KSTreeItemEventsProxy::setDelegate(KSTreeItemEventsNotifier *delegate)
+void KSTreeItemEventsProxy::subscribe(KSTreeItemEventsNotifier *receiver)
 {
-    m_delegate = delegate ? delegate->notifierLink() : std::weak_ptr<KSTreeItemEventsNotifier>();
+    if (receiver && !isSubscribed(receiver))
+        m_receivers.push_back(receiver->notifierLink());
 }
 
-void KSTreeItemEventsProxy::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                           const KSTreeItemList &items)
+void KSTreeItemEventsProxy::unsubscribe(KSTreeItemEventsNotifier *receiver)
 {
-    if (const auto target = delegate())
-        target->treeItemWillEventForItemsArray(item, event, items);
+    const auto link = std::find_if(m_receivers.begin(), m_receivers.end(),
+                                   [receiver](const auto &l) { return l.lock().get() == receiver; });
+    if (!receiver || link == m_receivers.end())
+        return;
+    if (m_delivering != 0)
+        link->reset();
+    else
+        m_receivers.erase(link);
 }
 
-void KSTreeItemEventsProxy::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                          const KSTreeItemList &items)
+bool KSTreeItemEventsProxy::isSubscribed(const KSTreeItemEventsNotifier *receiver) const
 {
-    if (const auto target = delegate())
-        target->treeItemDidEventForItemsArray(item, event, items);
+    return receiver && std::any_of(m_receivers.begin(), m_receivers.end(),
+                                   [receiver](const auto &l) { return l.lock().get() == receiver; });
 }
 
-void KSTreeItemEventsProxy::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
+void KSTreeItemEventsProxy::treeEvent(const KSTreeEvent &event)
 {
-    if (const auto target = delegate())
-        target->treeItemWillEvent(item, event);
-}
-
-void KSTreeItemEventsProxy::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    if (const auto target = delegate())
-        target->treeItemDidEvent(item, event);
-}
-
-void KSTreeItemEventsProxy::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    if (const auto target = delegate())
-        target->treeItemActionFailedWithError(item, error);
-}
-
-void KSTreeItemEventsProxy::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                          const QString &newID)
-{
-    if (const auto target = delegate())
-        target->treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void KSTreeItemEventsProxy::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                         const QString &newID)
-{
-    if (const auto target = delegate())
-        target->treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
-void KSTreeItemEventsProxy::treeItemPropertyWillChange(const KSTreeItemPtr &item,
-                                                       const QString &key, const QVariant &oldValue)
-{
-    if (const auto target = delegate())
-        target->treeItemPropertyWillChange(item, key, oldValue);
-}
-
-void KSTreeItemEventsProxy::treeItemPropertyDidChange(const KSTreeItemPtr &item,
-                                                      const QString &key,
-                                                      const QVariant &oldValue,
-                                                      const QVariant &newValue)
-{
-    if (const auto target = delegate())
-        target->treeItemPropertyDidChange(item, key, oldValue, newValue);
-}
-
-void KSTreeItemEventsProxy::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                                    const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    if (const auto target = delegate())
-        target->treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void KSTreeItemEventsProxy::treeItemHeldTreeWillChange(const KSTreeItemPtr &item,
-                                                       const QString &key,
-                                                       const QVariant &oldValue)
-{
-    if (const auto target = delegate())
-        target->treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void KSTreeItemEventsProxy::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                                      const QString &key,
-                                                      const QVariant &oldValue,
-                                                      const QVariant &newValue)
-{
-    if (const auto target = delegate())
-        target->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
+    // By index and up to the receivers there were when the report came: a receiver may subscribe
+    // or unsubscribe others while it hears it.
+    ++m_delivering;
+    const size_t count = m_receivers.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (const auto receiver = m_receivers[i].lock())
+            receiver->treeEvent(event);
+    }
+    if (--m_delivering == 0)
+        std::erase_if(m_receivers, [](const auto &l) { return l.expired(); });
 }

@@ -45,14 +45,14 @@ void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded
     // the change of the tree once.
     const KSTreeItemPtr self = shared_from_this();
     const unsigned event = expanded ? KSTreeItemEventTypeExpand : KSTreeItemEventTypeCollapse;
-    treeItemWillEventForItemsArray(self, event, changing);
+    treeEvent(KSTreeEvent::willEventForItems(self, event, changing));
     for (const KSTreeItemPtr &item : std::as_const(changing)) {
         item->noteChangeForSnapshot();
         item->m_isExpanded = expanded;
         if (item->shouldSendCallBackForItem(item))
             item->setModified(true);
     }
-    treeItemDidEventForItemsArray(self, event, changing);
+    treeEvent(KSTreeEvent::didEventForItems(self, event, changing));
 }
 
 bool KSTreeItem::canExpand() const

@@ -119,7 +119,7 @@ void KSTreeItem::leaveBatchLevel()
         return;
     const QList<KSTreeItemPropertyChangesObject> changes = std::exchange(m_itemsPropertyChanges, {});
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemPropertyValueDidChangeWithArray(shared_from_this(), changes);
+        notifier->treeEvent(KSTreeEvent::propertyValuesDidChange(shared_from_this(), changes));
 }
 
 void KSTreeItem::setIsMultipleChangesEnabled(qint64 multipleChanges)

@@ -40,9 +40,9 @@ void KSTreeItem::forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &pa
             notifier->treeItemWithParentWillEvent(item, parent, event);
     } else {
         if (did)
-            notifier->treeItemDidEvent(item, event);
+            notifier->treeEvent(KSTreeEvent::didEvent(item, event));
         else
-            notifier->treeItemWillEvent(item, event);
+            notifier->treeEvent(KSTreeEvent::willEvent(item, event));
     }
 }
 
@@ -56,36 +56,38 @@ bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
     return true;
 }
 
-void KSTreeItem::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
+void KSTreeItem::treeEvent(const KSTreeEvent &event)
 {
-    if (!admitEvent(item))
-        return;
+    const KSTreeItemPtr &item = event.item();
+    switch (event.kind()) {
+    case KSTreeEvent::WillEventForItems:
+    case KSTreeEvent::DidEventForItems:
+    case KSTreeEvent::WillEvent:
+    case KSTreeEvent::DidEvent:
+        if (!admitEvent(item))
+            return;
+        break;
+    case KSTreeEvent::PropertyDidChange:
+        if (isLoading())
+            return;
+        // Inside a batch plain changes wait for its end (tree values are never held back).
+        if (m_multipleChanges != 0 && event.newValue().metaType() != QMetaType::fromType<KSTreeItemPtr>()) {
+            m_itemsPropertyChanges.append({item, event.oldValue(), event.newValue(), event.key()});
+            return;
+        }
+        if (!item || !m_sendChangesNotifications)
+            return;
+        if (item->ownerObject().get() == this)
+            setModified(true);
+        break;
+    default:
+        // The holder has already linked a new held tree to itself (see linkHeldValue).
+        if (!shouldSendCallBackForItem(item))
+            return;
+        break;
+    }
     if (const auto next = nextNotifier())
-        next->treeItemWillEventForItemsArray(item, event, items);
-}
-
-void KSTreeItem::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items)
-{
-    if (!admitEvent(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemDidEventForItemsArray(item, event, items);
-}
-
-void KSTreeItem::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    if (!admitEvent(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemWillEvent(item, event);
-}
-
-void KSTreeItem::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
-{
-    if (!admitEvent(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemDidEvent(item, event);
+        next->treeEvent(event);
 }
 
 void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
@@ -100,84 +102,3 @@ void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KST
         forwardEvent(item, parent, event, true);
 }
 
-void KSTreeItem::treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemActionFailedWithError(item, error);
-}
-
-void KSTreeItem::treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemIdWillUpdateFromNewID(item, oldID, newID);
-}
-
-void KSTreeItem::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemIdDidUpdateFromNewID(item, oldID, newID);
-}
-
-void KSTreeItem::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                            const QVariant &oldValue)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemPropertyWillChange(item, key, oldValue);
-}
-
-void KSTreeItem::treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                           const QVariant &oldValue,
-                                           const QVariant &newValue)
-{
-    if (isLoading())
-        return;
-    // Inside a batch plain changes wait for its end (tree values are never held back).
-    if (m_multipleChanges != 0 && newValue.metaType() != QMetaType::fromType<KSTreeItemPtr>()) {
-        m_itemsPropertyChanges.append({item, oldValue, newValue, key});
-        return;
-    }
-    if (!item || !m_sendChangesNotifications)
-        return;
-    if (item->ownerObject().get() == this)
-        setModified(true);
-    if (const auto next = nextNotifier())
-        next->treeItemPropertyDidChange(item, key, oldValue, newValue);
-}
-
-void KSTreeItem::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                         const QList<KSTreeItemPropertyChangesObject> &changes)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemPropertyValueDidChangeWithArray(item, changes);
-}
-
-void KSTreeItem::treeItemHeldTreeWillChange(const KSTreeItemPtr &item, const QString &key,
-                                            const QVariant &oldValue)
-{
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemHeldTreeWillChange(item, key, oldValue);
-}
-
-void KSTreeItem::treeItemHeldTreeDidChange(const KSTreeItemPtr &item,
-                                           const QString &key,
-                                           const QVariant &oldValue,
-                                           const QVariant &newValue)
-{
-    // The holder has already linked the new value to itself (see linkHeldValue).
-    if (!shouldSendCallBackForItem(item))
-        return;
-    if (const auto next = nextNotifier())
-        next->treeItemHeldTreeDidChange(item, key, oldValue, newValue);
-}

@@ -100,7 +100,7 @@ void KSTreeItem::addChildsArrayAtIndexesArray(const KSTreeItemList &items, const
 {
     const KSTreeItemPtr self = shared_from_this();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemWillEventForItemsArray(self, KSTreeItemEventTypeAdd, items);
+        notifier->treeEvent(KSTreeEvent::willEventForItems(self, KSTreeItemEventTypeAdd, items));
     beginLoading();
     // In ascending order every item lands at its given position of the resulting list.
     QList<std::pair<qsizetype, KSTreeItemPtr>> pairs;
@@ -113,7 +113,7 @@ void KSTreeItem::addChildsArrayAtIndexesArray(const KSTreeItemList &items, const
     validate(true);
     setModified(true);
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemDidEventForItemsArray(self, KSTreeItemEventTypeAdd, items);
+        notifier->treeEvent(KSTreeEvent::didEventForItems(self, KSTreeItemEventTypeAdd, items));
 }
 
 bool KSTreeItem::addItemAtIndexPath(const KSTreeItemPtr &item, const KSIndexPath &path)
@@ -191,7 +191,7 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
         return;
     const KSTreeItemPtr self = shared_from_this();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemWillEventForItemsArray(self, KSTreeItemEventTypeDelete, members);
+        notifier->treeEvent(KSTreeEvent::willEventForItems(self, KSTreeItemEventTypeDelete, members));
     beginLoading();
     for (const KSTreeItemPtr &member : std::as_const(members))
         configureItemBeforeRemoving(member);
@@ -200,7 +200,7 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
     validate(true);
     setModified(true);
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemDidEventForItemsArray(self, KSTreeItemEventTypeDelete, members);
+        notifier->treeEvent(KSTreeEvent::didEventForItems(self, KSTreeItemEventTypeDelete, members));
 }
 
 void KSTreeItem::deleteChildsByIDSArray(const QStringList &ids)
@@ -423,7 +423,7 @@ void KSTreeItem::applyLevel(qsizetype target)
     const KSTreeItemPtr self = shared_from_this();
     qsizetype current = level();
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemWillEvent(self, KSTreeItemEventTypeLevel);
+        notifier->treeEvent(KSTreeEvent::willEvent(self, KSTreeItemEventTypeLevel));
     if (target > current) {
         while (current < maxLevel() && current < target) {
             moveDown();
@@ -437,7 +437,7 @@ void KSTreeItem::applyLevel(qsizetype target)
     }
     mainItem()->setModified(true);
     if (const auto notifier = eventsNotifier())
-        notifier->treeItemDidEvent(self, KSTreeItemEventTypeLevel);
+        notifier->treeEvent(KSTreeEvent::didEvent(self, KSTreeItemEventTypeLevel));
 }
 
 KSTreeItemList KSTreeItem::parentItemsFromItems(const KSTreeItemList &items)

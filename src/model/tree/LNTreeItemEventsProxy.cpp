@@ -6,9 +6,17 @@ LNTreeItemEventsProxy &LNTreeItemEventsProxy::instance()
     return proxy;
 }
 
+void LNTreeItemEventsProxy::setEditor(LNTreeItemEventsProxyProtocol *editor)
+{
+    if (const auto previous = m_editor.lock())
+        unsubscribe(previous.get());
+    m_editor = editor ? editor->notifierLink() : std::weak_ptr<KSTreeItemEventsNotifier>();
+    subscribe(editor);
+}
+
 std::shared_ptr<LNTreeItemEventsProxyProtocol> LNTreeItemEventsProxy::editor() const
 {
-    return std::dynamic_pointer_cast<LNTreeItemEventsProxyProtocol>(delegate());
+    return std::dynamic_pointer_cast<LNTreeItemEventsProxyProtocol>(m_editor.lock());
 }
 
 void LNTreeItemEventsProxy::modelUpdateFinished()

@@ -1,5 +1,6 @@
 // The relay through which the documents list passes the changes of the open document to the
-// editor: the tree reports of KSTreeItemEventsProxy plus the document store's own news.
+// editor: the tree reports of KSTreeItemEventsProxy, to each subscriber, plus the document store's
+// own news, to the one editor that shows the document.
 #pragma once
 
 #include "KSTreeItemEventsProxy.h"
@@ -31,7 +32,10 @@ class LNTreeItemEventsProxy : public KSTreeItemEventsProxy
 public:
     static LNTreeItemEventsProxy &instance();
 
-    void setDelegate(LNTreeItemEventsProxyProtocol *delegate) { KSTreeItemEventsProxy::setDelegate(delegate); }
+    // The editor that hears the news and answers for the shown tree; it is subscribed to the
+    // tree reports in place of the one before it. Held weakly: none once it is destroyed.
+    void setEditor(LNTreeItemEventsProxyProtocol *editor);
+    std::shared_ptr<LNTreeItemEventsProxyProtocol> editor() const;
 
     void modelUpdateFinished();
     void modelUpdateFailed();
@@ -46,6 +50,6 @@ public:
 
 private:
     LNTreeItemEventsProxy() = default;
-    // The delegate when it is an editor (a plain notifier set through the base gets no news).
-    std::shared_ptr<LNTreeItemEventsProxyProtocol> editor() const;
+
+    std::weak_ptr<KSTreeItemEventsNotifier> m_editor; // Not owned.
 };

@@ -65,46 +65,27 @@ public:
 class DocumentsListRelay : public KSTreeItemEventsNotifier
 {
 public:
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeEvent(const KSTreeEvent &event) override
     {
-        proxy().treeItemWillEventForItemsArray(item, event, items);
-    }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
-    {
-        proxy().treeItemDidEventForItemsArray(item, event, items);
-    }
-    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override { proxy().treeItemWillEvent(item, event); }
-    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override { proxy().treeItemDidEvent(item, event); }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override
-    {
-        proxy().treeItemActionFailedWithError(item, error);
-    }
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
-    {
-        proxy().treeItemIdWillUpdateFromNewID(item, oldID, newID);
-    }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
-    {
-        proxy().treeItemIdDidUpdateFromNewID(item, oldID, newID);
-    }
-    void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
-                                    const QVariant &oldValue) override
-    {
-        if (isRow(item))
-            proxy().treeItemPropertyWillChange(item, key, oldValue);
-    }
-    void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &oldValue, const QVariant &newValue) override
-    {
-        if (isRow(item))
-            proxy().treeItemPropertyDidChange(item, key, oldValue, newValue);
-        else
-            proxy().documentPropertyDidChange(item, key, oldValue, newValue);
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override
-    {
-        proxy().treeItemPropertyValueDidChangeWithArray(item, changes);
+        const KSTreeItemPtr &item = event.item();
+        switch (event.kind()) {
+        case KSTreeEvent::HeldTreeWillChange:
+        case KSTreeEvent::HeldTreeDidChange:
+            return; // a document's rows replaced stay news of the list
+        case KSTreeEvent::PropertyWillChange:
+            if (!isRow(item))
+                return;
+            break;
+        case KSTreeEvent::PropertyDidChange:
+            if (!isRow(item)) {
+                proxy().documentPropertyDidChange(item, event.key(), event.oldValue(), event.newValue());
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        proxy().treeEvent(event);
     }
 
 private:

@@ -157,7 +157,7 @@ TEST(LNFileEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntil
         LNFileEditorOutlineViewModel second;
         EXPECT_EQ(proxy.taskTree(), second.taskTree());
     }
-    EXPECT_EQ(proxy.delegate(), nullptr);
+    EXPECT_EQ(proxy.editor(), nullptr);
     first.reset();
     EditorOutline third(u"B"_s);
     EXPECT_EQ(proxy.taskTree(), third.root());

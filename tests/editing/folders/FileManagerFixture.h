@@ -174,14 +174,14 @@ protected:
     {
         model = std::make_unique<LNFileManagerViewModel>(&view, *store);
         model->setDataSource(&view);
-        LNTreeItemEventsProxy::instance().setDelegate(&editor);
+        LNTreeItemEventsProxy::instance().setEditor(&editor);
         FileManagerFixture::load(*store);
         view.take();
         editor.take();
     }
     void TearDown() override
     {
-        LNTreeItemEventsProxy::instance().setDelegate(nullptr);
+        LNTreeItemEventsProxy::instance().setEditor(nullptr);
         model.reset();
     }
 

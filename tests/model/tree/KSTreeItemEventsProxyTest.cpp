@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class RecordingEditor : public LNTreeItemEventsProxyProtocol
@@ -28,52 +30,7 @@ public:
     KSTreeItemPtr taskTree() const override { return shown; }
     void setTaskTree(const KSTreeItemPtr &tree) override { shown = tree; }
 
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &i, unsigned e, const KSTreeItemList &l) override
-    {
-        tree.treeItemWillEventForItemsArray(i, e, l);
-    }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &i, unsigned e, const KSTreeItemList &l) override
-    {
-        tree.treeItemDidEventForItemsArray(i, e, l);
-    }
-    void treeItemWillEvent(const KSTreeItemPtr &i, unsigned e) override { tree.treeItemWillEvent(i, e); }
-    void treeItemDidEvent(const KSTreeItemPtr &i, unsigned e) override { tree.treeItemDidEvent(i, e); }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &i, const KSError &e) override
-    {
-        tree.treeItemActionFailedWithError(i, e);
-    }
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &i, const QString &o, const QString &n) override
-    {
-        tree.treeItemIdWillUpdateFromNewID(i, o, n);
-    }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &i, const QString &o, const QString &n) override
-    {
-        tree.treeItemIdDidUpdateFromNewID(i, o, n);
-    }
-    void treeItemPropertyWillChange(const KSTreeItemPtr &i, const QString &k, const QVariant &o) override
-    {
-        tree.treeItemPropertyWillChange(i, k, o);
-    }
-    void treeItemPropertyDidChange(const KSTreeItemPtr &i, const QString &k,
-                                   const QVariant &o, const QVariant &n) override
-    {
-        tree.treeItemPropertyDidChange(i, k, o, n);
-    }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &i,
-                                                 const QList<KSTreeItemPropertyChangesObject> &c) override
-    {
-        tree.treeItemPropertyValueDidChangeWithArray(i, c);
-    }
-    void treeItemHeldTreeWillChange(const KSTreeItemPtr &i, const QString &k,
-                                    const QVariant &o) override
-    {
-        tree.treeItemHeldTreeWillChange(i, k, o);
-    }
-    void treeItemHeldTreeDidChange(const KSTreeItemPtr &i, const QString &k,
-                                   const QVariant &o, const QVariant &n) override
-    {
-        tree.treeItemHeldTreeDidChange(i, k, o, n);
-    }
+    void treeEvent(const KSTreeEvent &event) override { tree.treeEvent(event); }
 };
 
 } // namespace
@@ -83,7 +40,7 @@ TEST(LNTreeItemEventsProxy, PassesEverythingOnToItsDelegate)
     auto &proxy = LNTreeItemEventsProxy::instance();
     EXPECT_NE(static_cast<KSTreeItemEventsProxy *>(&proxy), &KSTreeItemEventsProxy::instance());
     RecordingEditor editor;
-    proxy.setDelegate(&editor);
+    proxy.setEditor(&editor);
 
     // A tree whose owner is the proxy reports with the plain forms.
     const KSTreeItemPtr root = makeTree(u"R(A)"_s);
@@ -108,12 +65,69 @@ TEST(LNTreeItemEventsProxy, WithoutADelegateSwallowsEverything)
     auto &proxy = LNTreeItemEventsProxy::instance();
     {
         RecordingEditor gone;
-        proxy.setDelegate(&gone);
+        proxy.setEditor(&gone);
     }
     const KSTreeItemPtr root = makeTree(u"R"_s);
     root->setEventsNotifier(&proxy);
     root->addChild(makeItem(u"X"_s));
     proxy.modelUpdateFinished();
     EXPECT_EQ(proxy.taskTree(), nullptr);
-    EXPECT_EQ(proxy.delegate(), nullptr);
+    EXPECT_EQ(proxy.editor(), nullptr);
+}
+
+namespace {
+
+// Writes what it hears into a log shared with the other listeners, so a test sees their order.
+class NamedListener : public KSTreeItemEventsNotifier
+{
+public:
+    NamedListener(QString name, QStringList &log) : m_name(std::move(name)), m_log(log) {}
+    std::function<void()> onHearing;
+
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned) override
+    {
+        m_log << m_name + u' ' + item->ID();
+        if (onHearing)
+            onHearing();
+    }
+
+private:
+    QString m_name;
+    QStringList &m_log;
+};
+
+} // namespace
+
+TEST(KSTreeItemEventsProxy, SubscribersHearEachReportInTheirOrderUntilTheyLeaveOrGo)
+{
+    auto &proxy = KSTreeItemEventsProxy::instance();
+    QStringList log;
+    NamedListener first(u"first"_s, log);
+    NamedListener second(u"second"_s, log);
+    auto third = std::make_unique<NamedListener>(u"third"_s, log);
+    proxy.subscribe(&first);
+    proxy.subscribe(&second);
+    proxy.subscribe(third.get());
+    proxy.subscribe(&first); // once is enough
+    const KSTreeItemPtr root = makeTree(u"R"_s);
+    root->setEventsNotifier(&proxy);
+
+    // The first one, hearing a report, sends the second away: the second no longer hears it.
+    first.onHearing = [&] { proxy.unsubscribe(&second); };
+    root->addChild(makeItem(u"X"_s));
+    EXPECT_EQ(log, (QStringList{u"first X"_s, u"third X"_s}));
+    EXPECT_FALSE(proxy.isSubscribed(&second));
+
+    // One destroyed without leaving is skipped, and the list forgets it.
+    log.clear();
+    const NamedListener *gone = third.get();
+    third.reset();
+    root->addChild(makeItem(u"Y"_s));
+    EXPECT_EQ(log, (QStringList{u"first Y"_s}));
+    EXPECT_FALSE(proxy.isSubscribed(gone));
+
+    proxy.unsubscribe(&first);
+    log.clear();
+    root->addChild(makeItem(u"Z"_s));
+    EXPECT_EQ(log, QStringList());
 }
