@@ -14,7 +14,7 @@
 #include "model/xml/EZXMLWriter.h"
 #include "platform/KSScheduler.h"
 #include "sync/evernote/KSENContentFormatter.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObjectRichText.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 
 #include <QHash>
 #include <QPainter>

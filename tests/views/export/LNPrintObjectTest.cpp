@@ -2,7 +2,7 @@
 // a one-line row without a note takes 16 + 3 + 3 = 22 points.
 #include "ExportFixture.h"
 
-#include "views/FixedTextMeasurer.h"
+#include "foundation/text/FixedTextMeasurer.h"
 #include "views/export/LNFileEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
 

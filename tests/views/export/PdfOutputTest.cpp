@@ -8,7 +8,7 @@
 #include "views/export/LNFileEditorOutlineViewModelExport.h"
 #include "views/export/LNPrintObject.h"
 #include "views/export/LNPrintView.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // and an empty text is one line. Like the font measurer, it adds 4 to heights.
 #pragma once
 
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 
 #include <QString>
 #include <QStringList>
