@@ -20,7 +20,7 @@
 
 namespace {
 
-class RecordingDelegate : public LNPasswordControllerDelegate
+class RecordingPasswordDelegate : public LNPasswordControllerDelegate
 {
 public:
     void passwordControllerEnteredPassword(LNPasswordController *, const QString &password) override
@@ -61,7 +61,7 @@ protected:
     }
 
     QWidget window;
-    RecordingDelegate delegate;
+    RecordingPasswordDelegate delegate;
     QPointer<LNPasswordController> sheet;
 };
 
