@@ -8,7 +8,7 @@
 #include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/ThreadPlus.h"
-#include "views/import/LNExportManager.h"
+#include "shell/import/LNExportManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -26,7 +26,7 @@
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
 #include "sync/SyncServiceFactory.h"
-#include "views/import/LNExportManager.h"
+#include "shell/import/LNExportManager.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"

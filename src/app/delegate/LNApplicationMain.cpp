@@ -21,7 +21,7 @@
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "services/KSServiceSettings.h"
-#include "views/formatting/LNFontCellProvider.h"
+#include "views/table/LNFontCellProvider.h"
 
 #include <QApplication>
 #include <QAbstractScrollArea>

@@ -23,10 +23,10 @@
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSScheduler.h"
-#include "views/formatting/LNFiltersView.h"
-#include "views/formatting/LNFontView.h"
-#include "views/formatting/LNNumerationStyleView.h"
-#include "views/formatting/LNToolBarItemType.h"
+#include "shell/formatting/LNFiltersView.h"
+#include "shell/formatting/LNFontView.h"
+#include "shell/formatting/LNNumerationStyleView.h"
+#include "shell/formatting/LNToolBarItemType.h"
 #include "views/kit/LNShortcutType.h"
 
 #include <QHash>

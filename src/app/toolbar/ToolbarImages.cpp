@@ -1,6 +1,6 @@
 #include "app/toolbar/ToolbarImages.h"
 
-#include "views/formatting/FormattingImages.h"
+#include "shell/formatting/FormattingImages.h"
 
 #include <QtGlobal>
 

@@ -16,7 +16,7 @@
 #include "platform/KSUserDefaults.h"
 #include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
-#include "views/import/LNExportManager.h"
+#include "shell/import/LNExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"

@@ -9,8 +9,8 @@
 #include "platform/KSSharingService.h"
 #include "views/editor/LNEditorCell.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/formatting/LNAddNoteMenuItem.h"
-#include "views/formatting/LNFontStyleViewControllerForMenu.h"
+#include "shell/formatting/LNAddNoteMenuItem.h"
+#include "shell/formatting/LNFontStyleViewControllerForMenu.h"
 #include "views/table/KSNSTableView.h"
 
 #include <QItemSelectionModel>

@@ -16,7 +16,7 @@
 #include "views/controllers/LNEditorOutlineViewControllerCrossplatform.h"
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
-#include "views/formatting/LNFontStyleViewController.h"
+#include "shell/formatting/LNFontStyleViewController.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -12,7 +12,7 @@
 #include "views/editor/LNEditorCellDataSource.h"
 #include "views/editor/LNEditorCellDelegate.h"
 #include "views/kit/FlipY.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 #include "views/table/KSNSTableCellViewDataSource.h"
 #include "views/table/KSNSTableCellViewDelegate.h"
 #include "views/table/LNScrollView.h"

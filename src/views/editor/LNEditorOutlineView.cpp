@@ -8,7 +8,7 @@
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/editor/LNEditorRowView.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 #include "views/outline/KSNSOutlineViewDataSource.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/outline/KSOutlineViewDelegate.h"

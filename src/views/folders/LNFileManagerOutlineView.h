@@ -23,7 +23,7 @@
 #include "editing/pasteboard/LNFilesPasteboardStorageDataSource.h"
 #include "views/folders/LNFileCellDataSource.h"
 #include "views/folders/LNFileCellDelegate.h"
-#include "views/lock/LNPasswordController.h"
+#include "shell/lock/LNPasswordController.h"
 #include "views/outline/KSNSOutlineView.h"
 
 #include <QPoint>

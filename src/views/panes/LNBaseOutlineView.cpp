@@ -2,7 +2,7 @@
 
 #include "foundation/controls/KSDesignSupportedButton.h"
 #include "views/controllers/KSOutlineViewController.h"
-#include "views/formatting/LNToolbarItemsManager.h"
+#include "shell/formatting/LNToolbarItemsManager.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"

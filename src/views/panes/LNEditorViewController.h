@@ -21,7 +21,7 @@
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "platform/KSScheduler.h"
 #include "views/controllers/LNEditorOutlineViewControllerProtocols.h"
-#include "views/export/LNSavePanelView.h"
+#include "shell/export/LNSavePanelView.h"
 #include "views/search/LNSearchViewDelegate.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "platform/KSWorkspace.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/folders/LNFileManagerOutlineView.h"
-#include "views/import/LNExportManager.h"
+#include "shell/import/LNExportManager.h"
 #include "views/panes/LNFileManagerViewControllerDelegate.h"
 #include "views/table/KSNSTableCellView.h"
 

@@ -19,7 +19,7 @@
 #include "editing/folders/LNFileManagerViewModelDelegate.h"
 #include "views/controllers/KSOutlineViewController.h"
 #include "views/folders/LNFileManagerOutlineViewDelegate.h"
-#include "views/lock/LNPasswordController.h"
+#include "shell/lock/LNPasswordController.h"
 
 class DMDocument;
 class KSDocumentManager;

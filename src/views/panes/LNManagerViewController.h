@@ -10,7 +10,7 @@
 
 #include "editing/folders/LNDuplicateProtocol.h"
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
-#include "views/lock/LNPasswordController.h"
+#include "shell/lock/LNPasswordController.h"
 #include "views/panes/LNBaseManagerViewController.h"
 #include "views/search/LNSearchViewDelegate.h"
 

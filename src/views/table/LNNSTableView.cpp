@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qint64 BackspaceKeyCode = 51;
+constexpr qint64 TableBackspaceKeyCode = 51;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ LNNSTableView::LNNSTableView(QWidget *parent)
 
 QList<qint64> LNNSTableView::enableKeyCode() const
 {
-    return {BackspaceKeyCode};
+    return {TableBackspaceKeyCode};
 }
 
 bool LNNSTableView::validateMenuItem(QAction *item)

@@ -5,14 +5,14 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "menus/CommandsWindow.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "shell/formatting/LNFiltersView.h"
+#include "shell/formatting/LNFontStyleViewController.h"
+#include "shell/formatting/LNFontView.h"
+#include "shell/formatting/LNNumerationStyleView.h"
+#include "shell/formatting/LNToolbarItemsManager.h"
 #include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 #include "views/kit/MenuItemShortcut.h"
-#include "views/formatting/LNFiltersView.h"
-#include "views/formatting/LNFontStyleViewController.h"
-#include "views/formatting/LNFontView.h"
-#include "views/formatting/LNNumerationStyleView.h"
-#include "views/formatting/LNToolbarItemsManager.h"
 
 #include <QDialog>
 #include <QFrame>

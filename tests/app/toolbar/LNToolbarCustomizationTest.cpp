@@ -6,7 +6,7 @@
 #include "menus/CommandsWindow.h"
 #include "platform/KSUserDefaults.h"
 #include "support/Screenshots.h"
-#include "views/formatting/LNToolbarItemsManager.h"
+#include "shell/formatting/LNToolbarItemsManager.h"
 
 #include <QListWidget>
 #include <QMenu>

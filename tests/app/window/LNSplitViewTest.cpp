@@ -26,11 +26,11 @@
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
-#include "views/lock/LNEnterPasswordView.h"
+#include "shell/lock/LNEnterPasswordView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
-#include "views/syncbutton/LNSyncControl.h"
+#include "shell/syncbutton/LNSyncControl.h"
 
 #include <QApplication>
 #include <QClipboard>

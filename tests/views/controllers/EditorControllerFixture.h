@@ -3,7 +3,7 @@
 // manual clock for every delay. Rows are written as outline text (OutlineFixture): titles are IDs.
 #pragma once
 
-#include "FixedTextMeasurer.h"
+#include "foundation/text/FixedTextMeasurer.h"
 
 #include "editor/EditorFixture.h"
 #include "editing/editor/LNFileEditorOutlineViewModel.h"

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const Tree = R"(
+const char *const ControllerTree = R"(
     A
       B .
       C .
@@ -59,7 +59,7 @@ TEST(KSOutlineViewControllerTest, MakesModelAndViewThroughItsFactoriesAndTakesTh
 
 TEST(KSOutlineViewControllerTest, RefusesAnAddWithinATenthOfASecondOfTheLastAcceptedOneOrOfItsCreation)
 {
-    ControllerWindow w(Tree, /*waitPastCreation=*/false);
+    ControllerWindow w(ControllerTree, /*waitPastCreation=*/false);
     const qint64 created = w.controller.lastAddedDate();
     w.select({"F"});
     w.clock.advance(50);
@@ -104,7 +104,7 @@ TEST(KSOutlineViewControllerTest, TheThreeAddCommandsPlaceTheRowAroundTheCurrent
         {&KSOutlineViewController::addAuntItem, "A\n  B\n  C\nDefault Item\nD\nF\n"},
     };
     for (const auto &c : cases) {
-        ControllerWindow w(Tree);
+        ControllerWindow w(ControllerTree);
         w.model().addsIntoGroups = false;
         w.item("B")->setIsGroup(true);
         w.select({"B"});
@@ -116,7 +116,7 @@ TEST(KSOutlineViewControllerTest, TheThreeAddCommandsPlaceTheRowAroundTheCurrent
 
 TEST(KSOutlineViewControllerTest, AnAddDuringASearchEndsTheSearchFirst)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     w.controller.searchStringDidUpdate(QStringLiteral("E"));
     ASSERT_TRUE(w.model().isSearch());
     ASSERT_EQ(w.rows(), "D\n  E\n");
@@ -132,7 +132,7 @@ TEST(KSOutlineViewControllerTest, AnAddDuringASearchEndsTheSearchFirst)
 TEST(KSOutlineViewControllerTest, ACollapsedCurrentGroupOpensOnlyWhenTheModelAddsIntoGroups)
 {
     for (const bool intoGroups : {true, false}) {
-        ControllerWindow w(Tree);
+        ControllerWindow w(ControllerTree);
         w.model().addsIntoGroups = intoGroups;
         w.select({"D"});
         ASSERT_TRUE(w.controller.addItem());
@@ -149,7 +149,7 @@ TEST(KSOutlineViewControllerTest, ACollapsedCurrentGroupOpensOnlyWhenTheModelAdd
 
 TEST(KSOutlineViewControllerTest, AnAddWithoutTreeIsRefusedAndOneThatMakesNoRowStartsNothing)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     w.select({"F"});
     editTitle(w, "F", 1);
     const qint64 accepted = w.controller.lastAddedDate();
@@ -227,7 +227,7 @@ TEST(KSOutlineViewControllerTest, ATypedTitleSplitAtTheCaretShowsBothRows)
 
 TEST(KSOutlineViewControllerTest, DeleteIsOfferedForASelectionUnlessLockedAndTheKeyEditsTextWhileATitleIsEdited)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     EXPECT_FALSE(w.controller.canDeleteSelected());
     w.select({"B"});
     EXPECT_TRUE(w.controller.canDeleteSelected());
@@ -307,7 +307,7 @@ TEST(KSOutlineViewControllerTest, ExpandAndCollapseSelectedActOnTheCurrentGroupO
 
 TEST(KSOutlineViewControllerTest, ClipboardAndUndoAnswersFollowTheModelAndTheLock)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     PasteboardCrossPlatform::setGeneralPasteboard(new QMimeData);
     w.select({"B"});
     EXPECT_TRUE(w.controller.canCopy());
@@ -338,7 +338,7 @@ TEST(KSOutlineViewControllerTest, ClipboardAndUndoAnswersFollowTheModelAndTheLoc
 
 TEST(KSOutlineViewControllerTest, BeginEndEditingStartsOrEndsTheCurrentRowsEditing)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     LogRecorder log;
     w.controller.beginEndEditing();
     EXPECT_EQ(log.lines(), QStringList{"WARNING::Nothing to edit"});
@@ -377,7 +377,7 @@ TEST(KSOutlineViewAnimationQueueTest, StepsRunInOrderAtOnceWhenIdleAndWaitWhileB
 
 TEST(KSOutlineViewAnimationQueueTest, AWaitingAddLooksTheGroupUpWhenItRunsAndSkipsAGroupThatIsGone)
 {
-    ControllerWindow w(Tree);
+    ControllerWindow w(ControllerTree);
     w.select({"D"});
     w.controller.animationQueue()->setState(KSOutlineViewAnimationQueue::Busy);
     ASSERT_TRUE(w.controller.addItem());

@@ -7,7 +7,7 @@
 
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
-#include "views/formatting/LNFontStyleViewControllerForMenu.h"
+#include "shell/formatting/LNFontStyleViewControllerForMenu.h"
 #include "views/table/KSNSTableCellView.h"
 
 #include <QClipboard>

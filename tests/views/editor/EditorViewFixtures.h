@@ -8,7 +8,7 @@
 // the view. Rows are written as outline text (OutlineFixture): titles are IDs.
 #pragma once
 
-#include "FixedTextMeasurer.h"
+#include "foundation/text/FixedTextMeasurer.h"
 
 #include "editing/OutlineFixture.h"
 #include "editing/editor/LNFileEditorOutlineViewModel.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/ReadableScreenshot.h"
-#include "views/kit/KSTextMeasurer.h"
+#include "foundation/text/KSTextMeasurer.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
 

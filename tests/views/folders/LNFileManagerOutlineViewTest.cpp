@@ -6,7 +6,7 @@
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/ReadableScreenshot.h"
-#include "views/lock/LNPasswordController.h"
+#include "shell/lock/LNPasswordController.h"
 #include "views/text/LNTextView.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "EditorPaneFixture.h"
 
 #include "foundation/text/StringPlus.h"
-#include "views/export/LNSavePanelView.h"
+#include "shell/export/LNSavePanelView.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "EditorRecordingWindow.h"
-#include "FixedTextMeasurer.h"
+#include "foundation/text/FixedTextMeasurer.h"
 
 #include "folders/FileManagerFixture.h"
 

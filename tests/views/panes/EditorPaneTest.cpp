@@ -12,11 +12,11 @@
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUndoManager.h"
 #include "sync/KSSyncManager.h"
-#include "views/lock/LNEnterPasswordView.h"
+#include "shell/lock/LNEnterPasswordView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchImageButton.h"
 #include "views/search/LNSearchView.h"
-#include "views/syncbutton/LNSyncControl.h"
+#include "shell/syncbutton/LNSyncControl.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/Screenshots.h"
-#include "views/formatting/LNToolbarItemsManager.h"
+#include "shell/formatting/LNToolbarItemsManager.h"
 #include "views/kit/LNShortcutsManager.h"
 
 #include <gtest/gtest.h>

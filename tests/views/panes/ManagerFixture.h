@@ -9,7 +9,7 @@
 #include "model/document/DMFolder.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "views/folders/LNFileManagerOutlineView.h"
-#include "views/import/LNExportManager.h"
+#include "shell/import/LNExportManager.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
