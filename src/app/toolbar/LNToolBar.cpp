@@ -137,6 +137,23 @@ LNBaseOutlineView *focusedPane(const LNCommandsHost *window)
     return window->firstResponderView() == LNResponderStateManager ? window->managerPane() : window->editorPane();
 }
 
+// The row buttons act on a pane even while the focus is in neither (in a toolbar box, say), where
+// their menu items find no pane: their items are validated and carried out from the focused pane,
+// the editor's when the manager's has no focus.
+bool actsOnFocusedPane(LNToolBarItemType type)
+{
+    switch (type) {
+    case LNToolBarItemTypeUp:
+    case LNToolBarItemTypeDown:
+    case LNToolBarItemTypeLeft:
+    case LNToolBarItemTypeRight:
+    case LNToolBarItemTypeDelete:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The buttons that stand for their command's menu item: a click carries the item out as its key
 // or a menu click does (validated first, one user command), and the button is enabled as the item
 // validates. The others open the font-style popover, act on the focused pane in a way no menu item
@@ -160,31 +177,9 @@ bool standsForMenuItem(LNToolBarItemType type)
     case LNToolBarItemTypeAddDocument:
     case LNToolBarItemTypeBack:
     case LNToolBarItemTypeForward:
-    case LNToolBarItemTypeUp:
-    case LNToolBarItemTypeDown:
-    case LNToolBarItemTypeLeft:
-    case LNToolBarItemTypeRight:
-    case LNToolBarItemTypeDelete:
         return true;
     default:
-        return false;
-    }
-}
-
-// The row buttons act on a pane even while the focus is in neither (in a toolbar box, say), where
-// their menu items find no pane: their items are validated and carried out from the focused pane,
-// the editor's when the manager's has no focus.
-bool actsOnFocusedPane(LNToolBarItemType type)
-{
-    switch (type) {
-    case LNToolBarItemTypeUp:
-    case LNToolBarItemTypeDown:
-    case LNToolBarItemTypeLeft:
-    case LNToolBarItemTypeRight:
-    case LNToolBarItemTypeDelete:
-        return true;
-    default:
-        return false;
+        return actsOnFocusedPane(type);
     }
 }
 

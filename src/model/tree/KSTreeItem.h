@@ -371,6 +371,8 @@ public:
     bool shouldSendCallBackForItem(const KSTreeItemPtr &item) const;
 
     // Relaying the reports of children and held values (every item is its children's notifier).
+    // An item relays every report whole, so its typed reports are never called: a subclass that
+    // acts on a report overrides this and calls it.
     void treeEvent(const KSTreeEvent &event) override;
     bool implementsEventsWithParent() const override { return true; }
     void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;

@@ -18,10 +18,10 @@
 // before the menu opened, as on the rest of the desktop.
 //
 // The responder of an item is the first object that declares the item's responder method, on
-// the way from the focus widget (or a given start) up its parents, then from the application responder registered
-// at start-up. The method is a slot or Q_INVOKABLE taking nothing or the item (as
-// ShortcutMenuItem*, QAction* or QObject*). A responder that is a KSMenuItemValidation validates
-// the item; any other enables it; an item without a responder is disabled.
+// the way from the focus widget (or a given start) up its parents, then from the application
+// responder registered at start-up. The method is a slot or Q_INVOKABLE taking nothing or the
+// item (as ShortcutMenuItem*, QAction* or QObject*). A responder that is a KSMenuItemValidation
+// validates the item; any other enables it; an item without a responder is disabled.
 //
 // Main thread only.
 #pragma once
