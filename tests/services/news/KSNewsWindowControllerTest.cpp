@@ -106,6 +106,7 @@ TEST_F(KSNewsWindowControllerTest, TheFirstActivationOpensTheNewestItemAndMarksI
     EXPECT_EQ(window->windowTitle(), "News & Offers");
     EXPECT_EQ(window->selectedRow(), 0);
     EXPECT_TRUE(window->tableView()->selectionModel()->isRowSelected(0, {}));
+    ASSERT_TRUE(centre->newsAtIndex(0));
     EXPECT_FALSE(centre->newsAtIndex(0)->isNew());
     KSNewsCellView *cell = window->cellAtRow(0);
     ASSERT_NE(cell, nullptr);
