@@ -9,6 +9,8 @@
 #include "foundation/system/KSLog.h"
 #include "foundation/text/StringPlus.h"
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 #define DM_ROW_KEY(function, Type, getter, setter, name) \
@@ -73,20 +75,69 @@ bool anyRow(const KSTreeItem &item, Test test)
     return false;
 }
 
+std::atomic<quint64> checkStateReads{0};  // the rows read to work out check states
+
 } // namespace
+
+quint64 DMDocumentInnerObject::rowsReadForCheckStates()
+{
+    return checkStateReads.load(std::memory_order_relaxed);
+}
+
+void DMDocumentInnerObject::workOutCheckStates() const
+{
+    if (m_checkStates & CheckStatesKnown)
+        return;
+    quint8 states = CheckStatesKnown;
+    if (totalChildsCount() == 0) {
+        if (m_completionState == DMCompletionStateChecked)
+            states |= AllChecked | CheckedBelow;
+    } else {
+        bool allChecked = true;
+        bool checkedBelow = false;
+        forEachRow(*this, [&](const DMDocumentInnerObject &row) {
+            checkStateReads.fetch_add(1, std::memory_order_relaxed);
+            row.workOutCheckStates();
+            allChecked = allChecked && (row.m_checkStates & AllChecked);
+            checkedBelow = checkedBelow || (row.m_checkStates & CheckedBelow);
+        });
+        if (allChecked)
+            states |= AllChecked | CheckedBelow;
+        else if (checkedBelow)
+            states |= CheckedBelow;
+    }
+    m_checkStates = states;
+}
+
+void DMDocumentInnerObject::forgetCheckStates()
+{
+    // A row that knows nothing has no ancestor that knows anything.
+    KSTreeItemPtr parent;
+    for (DMDocumentInnerObject *row = this; row && (row->m_checkStates & CheckStatesKnown);
+         row = dynamic_cast<DMDocumentInnerObject *>(parent.get())) {
+        row->m_checkStates = CheckStatesUnknown;
+        parent = row->parent();
+    }
+}
+
+void DMDocumentInnerObject::itemChildsArrayWasModifiedWithType(int type)
+{
+    KSTreeItemWithTitle_EventsNotifier::itemChildsArrayWasModifiedWithType(type);
+    forgetCheckStates();
+}
 
 DMCompletionState DMDocumentInnerObject::completionState() const
 {
     if (totalChildsCount() == 0)
         return m_completionState;
-    const bool someUnchecked =
-        anyRow(*this, [](const DMDocumentInnerObject &row) { return row.completionState() != DMCompletionStateChecked; });
-    return someUnchecked ? DMCompletionStateUnchecked : DMCompletionStateChecked;
+    workOutCheckStates();
+    return (m_checkStates & AllChecked) ? DMCompletionStateChecked : DMCompletionStateUnchecked;
 }
 
 void DMDocumentInnerObject::setCompletionState(DMCompletionState state)
 {
     changeValue(completionStateKey(), m_completionState, state);
+    forgetCheckStates();
     if (isLoading())
         return;
     // Inside the bracket the descendants only store the value.
@@ -119,8 +170,8 @@ void DMDocumentInnerObject::uncheckAll()
 
 bool DMDocumentInnerObject::hasCheckedSubItems() const
 {
-    return completionState() == DMCompletionStateChecked
-        || anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canUncheckAll(); });
+    workOutCheckStates();
+    return m_checkStates & CheckedBelow;
 }
 
 bool DMDocumentInnerObject::canCheckAllExceptRoot(bool exceptRoot) const
