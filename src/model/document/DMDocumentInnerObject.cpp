@@ -76,6 +76,9 @@ bool anyRow(const KSTreeItem &item, Test test)
 }
 
 std::atomic<quint64> checkStateReads{0};  // the rows read to work out check states
+// While a row's check state changes, those who are told of the change ask for the states above it
+// before and after the store: worked out then, they are not kept.
+thread_local int checkStateChanges = 0;
 
 } // namespace
 
@@ -84,10 +87,10 @@ quint64 DMDocumentInnerObject::rowsReadForCheckStates()
     return checkStateReads.load(std::memory_order_relaxed);
 }
 
-void DMDocumentInnerObject::workOutCheckStates() const
+quint8 DMDocumentInnerObject::checkStates() const
 {
     if (m_checkStates & CheckStatesKnown)
-        return;
+        return m_checkStates;
     quint8 states = CheckStatesKnown;
     if (totalChildsCount() == 0) {
         if (m_completionState == DMCompletionStateChecked)
@@ -97,16 +100,18 @@ void DMDocumentInnerObject::workOutCheckStates() const
         bool checkedBelow = false;
         forEachRow(*this, [&](const DMDocumentInnerObject &row) {
             checkStateReads.fetch_add(1, std::memory_order_relaxed);
-            row.workOutCheckStates();
-            allChecked = allChecked && (row.m_checkStates & AllChecked);
-            checkedBelow = checkedBelow || (row.m_checkStates & CheckedBelow);
+            const quint8 below = row.checkStates();
+            allChecked = allChecked && (below & AllChecked);
+            checkedBelow = checkedBelow || (below & CheckedBelow);
         });
         if (allChecked)
             states |= AllChecked | CheckedBelow;
         else if (checkedBelow)
             states |= CheckedBelow;
     }
-    m_checkStates = states;
+    if (checkStateChanges == 0)
+        m_checkStates = states;
+    return states;
 }
 
 void DMDocumentInnerObject::forgetCheckStates()
@@ -130,14 +135,15 @@ DMCompletionState DMDocumentInnerObject::completionState() const
 {
     if (totalChildsCount() == 0)
         return m_completionState;
-    workOutCheckStates();
-    return (m_checkStates & AllChecked) ? DMCompletionStateChecked : DMCompletionStateUnchecked;
+    return (checkStates() & AllChecked) ? DMCompletionStateChecked : DMCompletionStateUnchecked;
 }
 
 void DMDocumentInnerObject::setCompletionState(DMCompletionState state)
 {
-    changeValue(completionStateKey(), m_completionState, state);
+    ++checkStateChanges;
     forgetCheckStates();
+    changeValue(completionStateKey(), m_completionState, state);
+    --checkStateChanges;
     if (isLoading())
         return;
     // Inside the bracket the descendants only store the value.
@@ -170,8 +176,7 @@ void DMDocumentInnerObject::uncheckAll()
 
 bool DMDocumentInnerObject::hasCheckedSubItems() const
 {
-    workOutCheckStates();
-    return m_checkStates & CheckedBelow;
+    return checkStates() & CheckedBelow;
 }
 
 bool DMDocumentInnerObject::canCheckAllExceptRoot(bool exceptRoot) const

@@ -114,7 +114,7 @@ private:
     // visits as the outline has rows. Worked out for the whole subtree at once, so that a row
     // that knows them has children that all know theirs, and a change (a check state, children
     // that came, went or moved) forgets them here and up to the first row that knew nothing.
-    void workOutCheckStates() const;
+    quint8 checkStates() const;
     void forgetCheckStates();
 
     DMCompletionState m_completionState = DMCompletionStateUnchecked;
