@@ -198,6 +198,12 @@ QSet<const QObject *> &benchObjects()
 // The main thread's processor time from a command on, and when its last stretch of work ended:
 // a turn of the event loop (from one wait to the next) that delivered any event to the program,
 // rather than to the benchmark's own timers.
+//
+// The time the thread is charged while it waits for events (from the loop's last word before the
+// wait to the first thing it does after) is left out: no code of the program runs then, yet on a
+// virtual machine a wake-up after a wait is charged in proportion to the memory the process has
+// touched (tens of milliseconds per 0.8 s of waiting at a million rows, a program doing nothing
+// but wait with as much memory shows the same), which is the host's cost, not the program's.
 class WorkClock : public QObject
 {
 public:
@@ -205,10 +211,13 @@ public:
     {
         m_clock.start();
         QCoreApplication::instance()->installEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             if (std::exchange(m_worked, false))
                 m_lastWork = now();
+            m_waitStartCpu = threadTime();
         });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { endWait(); });
         restart();
     }
 
@@ -216,13 +225,17 @@ public:
     void restart()
     {
         m_startCpu = threadTime();
+        m_waitCpu = 0;
+        m_waitStartCpu = -1;
         m_start = m_lastWork = now();
         m_worked = false;
     }
     // Work done outside the event loop (the benchmark's own call of a command).
     void noteWork() { m_lastWork = now(); }
-    // The thread's processor time since restart: waiting costs none.
-    double busyMs() const { return double(threadTime() - m_startCpu) / 1e6; }
+    // The thread's processor time since restart, less what it was charged while waiting.
+    double busyMs() const { return double(threadTime() - m_startCpu - m_waitCpu) / 1e6; }
+    // What the thread was charged while waiting since restart.
+    double waitingMs() const { return double(m_waitCpu) / 1e6; }
     // From restart to the end of the last stretch of work.
     double wallMs() const { return double(m_lastWork - m_start) / 1e6; }
     bool quietFor(int milliseconds) const { return now() - m_lastWork > qint64(milliseconds) * 1000000; }
@@ -230,17 +243,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *) override
     {
+        // After a wait, the loop's first word is an event it delivers (a timer's) or its next turn.
+        endWait();
         if (!benchObjects().contains(watched))
             m_worked = true;
         return false;
     }
 
 private:
+    void endWait()
+    {
+        if (m_waitStartCpu < 0)
+            return;
+        m_waitCpu += threadTime() - std::exchange(m_waitStartCpu, -1);
+    }
+
     QElapsedTimer m_clock;
-    qint64 m_startCpu = 0;  // processor time
-    qint64 m_start = 0;     // wall time
-    qint64 m_lastWork = 0;  // wall time
-    bool m_worked = false;  // in the turn of the loop under way
+    qint64 m_startCpu = 0;      // processor time
+    qint64 m_waitCpu = 0;       // processor time charged while waiting, since restart
+    qint64 m_waitStartCpu = -1; // processor time when the wait under way began
+    qint64 m_start = 0;         // wall time
+    qint64 m_lastWork = 0;      // wall time
+    bool m_worked = false;      // in the turn of the loop under way
 };
 
 // Runs the event loop, blocking between events, until the condition holds, checking it every
@@ -513,8 +537,8 @@ private:
             CALLGRIND_DUMP_STATS_AT(name.constData());
         }
         const std::pair<double, double> figures{m_clock.busyMs(), m_clock.wallMs()};
-        std::fprintf(stderr, "  %-18s %9.1f ms busy %9.1f ms wall\n", kCommands[m_step++ % kCommandCount].name,
-                     figures.first, figures.second);
+        std::fprintf(stderr, "  %-18s %9.1f ms busy %9.1f ms wall %9.1f ms charged while waiting\n",
+                     kCommands[m_step++ % kCommandCount].name, figures.first, figures.second, m_clock.waitingMs());
         return figures;
     }
 
