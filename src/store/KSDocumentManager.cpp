@@ -669,6 +669,12 @@ void KSDocumentManager::saveModifiedDocs()
 
 void KSDocumentManager::autosave()
 {
+    // One pass at a time: a pass made while another is under way would carry the file's stamp
+    // from before that one's write, take it for another writer's change and merge the file back.
+    if (m_savesUnderWay > 0) {
+        m_saveWhenPassEnds = true;
+        return;
+    }
     if (m_copyingForAutosave)
         return;
     m_copyingForAutosave = true;

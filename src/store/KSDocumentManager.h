@@ -92,7 +92,8 @@ public:
     // The pass of the autosave: a document's rows changed in bulk (every row of a large outline
     // expanded) are copied for it in steps between the main thread's events, so that the window
     // does not freeze; then the pass starts as saveModifiedDocs() starts it. A pass started
-    // meanwhile by saveModifiedDocs() finishes the copy at once and takes this one's place.
+    // meanwhile by saveModifiedDocs() finishes the copy at once and takes this one's place. While
+    // a pass is under way, the autosave's comes once it has reported.
     void autosave();
     bool needToSave() const;
     // Save passes handed to the file-processing thread and not reported back yet, and an

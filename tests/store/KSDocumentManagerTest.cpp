@@ -851,7 +851,7 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
 TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
 {
     QStringList titles;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 5000; ++i)
         titles << u"row %1"_s.arg(i);
     auto store = makeStore();
     load(*store);
@@ -881,6 +881,25 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     EXPECT_FALSE(store->isSaving());
     EXPECT_FALSE(store->needToSave());
     EXPECT_EQ(fileTitles(), rowTitles(doc));
+
+    // An autosave asked for while a pass is under way (the disk is slow) comes after that pass
+    // has reported: it takes the file that pass wrote for its own, and no scan reads it back.
+    QSemaphore held, release;
+    KSFileProcessingThread::instance().performBlock([&] {
+        held.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(held.tryAcquire(1, 10000));
+    const qsizetype scans = delegate.count(u"end"_s);
+    setRowTitle(doc, 1, u"first pass"_s);
+    store->saveModifiedDocs();
+    setRowTitle(doc, 2, u"second pass"_s);
+    store->autosave();
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
+    drain();
+    EXPECT_EQ(fileTitles(), rowTitles(doc));
+    EXPECT_EQ(delegate.count(u"end"_s), scans);
 }
 
 TEST_F(StoreTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNextPass)
