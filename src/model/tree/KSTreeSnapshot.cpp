@@ -269,12 +269,11 @@ void KSTreeSnapshot::Maker::start(std::shared_ptr<const KSTreeSnapshot> previous
     m_snapshot = std::make_shared<KSTreeSnapshot>();
     m_snapshot->m_rootSerial = root.serial();
     const bool whole = !previous || readsWhole(root, previous);
+    // The previous snapshot may be being completed on another thread: only what never changes
+    // once it is made is read of it here.
     if (!whole) {
         m_snapshot->m_holdsTrees = previous->m_holdsTrees;
         m_snapshot->m_previous = std::move(previous);
-    } else if (previous) {
-        // Room for about as many items as the tree had, without completing that snapshot here.
-        m_snapshot->m_records.reserve(withRoom(previous->m_records.size()));
     }
     m_snapshot->addRecord(root, root.serial());
     m_stack.push_back({&root, 0, 0, whole});
