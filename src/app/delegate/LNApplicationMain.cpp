@@ -17,6 +17,7 @@
 #include "model/document/DMSettingsForDevice.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/KSWorkerThread.h"
+#include "platform/KSDBusThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
@@ -99,6 +100,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     QElapsedTimer clock;
     clock.start();
     QApplication application(argc, argv);
+    // Registered first, so that it runs last: every thread that may speak over the bus ends before.
+    KSDBusThread::endWithApplication();
     QApplication::setApplicationName(KSServiceSettings::value(KSServiceSettings::kProductNameKey));
     QApplication::setApplicationVersion(LintavoBuild::version());
     QGuiApplication::setDesktopFileName(KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));
