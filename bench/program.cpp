@@ -20,7 +20,10 @@
 // caret does not blink, so that an edited title leaves the loop idle. For every save: its wall
 // time from the request until the file-processing thread has written it and reported back, and
 // the main thread's longest stall meanwhile (the longest gap between two ticks of a 1 ms timer,
-// less the 1 ms). The autosave is put off beyond the run: the saves are the script's.
+// less the 1 ms). The autosave, and the save that follows a second without changes, are put off
+// beyond the run: the saves are the script's. Left on, the save a second after each command's
+// change would fall into the next command's figures (its snapshot and report on the main thread,
+// the whole document written beside it), which the saves' own figures measure already.
 //
 // Each run is a fresh program, which first runs the script on a small outline, untimed; the
 // figures are medians of the runs, and the ratios medians of the runs' own ratios.
@@ -369,6 +372,7 @@ public:
         openAndSave(m_documentIDs.first());
         runCommands(m_documentIDs.first());
         editAndSave();
+        m_warmingUp = false;
         for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
             const QString id = m_documentIDs.at(document + 1);
             const QList<double> saves = openAndSave(id);
@@ -479,9 +483,16 @@ private:
             CALLGRIND_ZERO_STATS;
         }
         // Under `perf record -D -1 --control=fifo:PATH`, with LINTAVO_BENCH_PERF_FIFO=PATH, only the
-        // one-row commands on outlines of more than 100,000 rows are recorded.
+        // one-row commands on outlines of more than 100,000 rows are recorded; with
+        // LINTAVO_BENCH_PERF_COMMANDS=N,M,... set too, the commands of those numbers (from 0, expand
+        // all) alone, on outlines of any size but the warm-up's.
         const QString perfFifo = qEnvironmentVariable("LINTAVO_BENCH_PERF_FIFO");
-        const bool perfed = timedCommand.oneRow && !perfFifo.isEmpty() && rows() > 100000;
+        const QStringList perfCommands =
+            qEnvironmentVariable("LINTAVO_BENCH_PERF_COMMANDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const bool perfed = !perfFifo.isEmpty() && !m_warmingUp
+                            && (!perfCommands.isEmpty()
+                                    ? perfCommands.contains(QString::number(m_step % kCommandCount))
+                                    : timedCommand.oneRow && rows() > 100000);
         const auto perfControl = [&perfFifo](const char *word) {
             if (FILE *fifo = std::fopen(qPrintable(perfFifo), "w")) {
                 std::fputs(word, fifo);
@@ -677,6 +688,7 @@ private:
     QStringList m_documentIDs;
     WorkClock m_clock;
     int m_step = 0;  // the command being timed
+    bool m_warmingUp = true;
 };
 
 int runProgram(int argc, char **argv, const QStringList &documentIDs)
@@ -861,6 +873,7 @@ int main(int argc, char **argv)
     // The dispatcher without GLib reports every wait, which the work clock counts on.
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
+    environment.insert(QStringLiteral("LINTAVO_QUIET_SAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
             qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());

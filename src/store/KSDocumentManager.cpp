@@ -85,6 +85,8 @@ KSDocumentManager::Timing KSDocumentManager::Timing::forProgram()
     const int interval = qEnvironmentVariableIntValue("LINTAVO_AUTOSAVE_INTERVAL_MS", &valid);
     if (valid && interval > 0)
         timing.saveInterval = std::chrono::milliseconds(interval);
+    if (const int quiet = qEnvironmentVariableIntValue("LINTAVO_QUIET_SAVE_INTERVAL_MS", &valid); valid && quiet > 0)
+        timing.quietInterval = std::chrono::milliseconds(quiet);
     return timing;
 }
 

@@ -45,6 +45,7 @@ public:
 
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
         // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
+        // LINTAVO_QUIET_SAVE_INTERVAL_MS likewise sets the quiet interval (the benchmarks put it off).
         static Timing forProgram();
     };
 

@@ -9,6 +9,8 @@
 #include "foundation/system/KSLog.h"
 #include "foundation/text/StringPlus.h"
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 #define DM_ROW_KEY(function, Type, getter, setter, name) \
@@ -73,20 +75,75 @@ bool anyRow(const KSTreeItem &item, Test test)
     return false;
 }
 
+std::atomic<quint64> checkStateReads{0};  // the rows read to work out check states
+// While a row's check state changes, those who are told of the change ask for the states above it
+// before and after the store: worked out then, they are not kept.
+thread_local int checkStateChanges = 0;
+
 } // namespace
+
+quint64 DMDocumentInnerObject::rowsReadForCheckStates()
+{
+    return checkStateReads.load(std::memory_order_relaxed);
+}
+
+quint8 DMDocumentInnerObject::checkStates() const
+{
+    if (m_checkStates & CheckStatesKnown)
+        return m_checkStates;
+    quint8 states = CheckStatesKnown;
+    if (totalChildsCount() == 0) {
+        if (m_completionState == DMCompletionStateChecked)
+            states |= AllChecked | CheckedBelow;
+    } else {
+        bool allChecked = true;
+        bool checkedBelow = false;
+        forEachRow(*this, [&](const DMDocumentInnerObject &row) {
+            checkStateReads.fetch_add(1, std::memory_order_relaxed);
+            const quint8 below = row.checkStates();
+            allChecked = allChecked && (below & AllChecked);
+            checkedBelow = checkedBelow || (below & CheckedBelow);
+        });
+        if (allChecked)
+            states |= AllChecked | CheckedBelow;
+        else if (checkedBelow)
+            states |= CheckedBelow;
+    }
+    if (checkStateChanges == 0)
+        m_checkStates = states;
+    return states;
+}
+
+void DMDocumentInnerObject::forgetCheckStates()
+{
+    // A row that knows nothing has no ancestor that knows anything.
+    KSTreeItemPtr parent;
+    for (DMDocumentInnerObject *row = this; row && (row->m_checkStates & CheckStatesKnown);
+         row = dynamic_cast<DMDocumentInnerObject *>(parent.get())) {
+        row->m_checkStates = CheckStatesUnknown;
+        parent = row->parent();
+    }
+}
+
+void DMDocumentInnerObject::itemChildsArrayWasModifiedWithType(int type)
+{
+    KSTreeItemWithTitle_EventsNotifier::itemChildsArrayWasModifiedWithType(type);
+    forgetCheckStates();
+}
 
 DMCompletionState DMDocumentInnerObject::completionState() const
 {
     if (totalChildsCount() == 0)
         return m_completionState;
-    const bool someUnchecked =
-        anyRow(*this, [](const DMDocumentInnerObject &row) { return row.completionState() != DMCompletionStateChecked; });
-    return someUnchecked ? DMCompletionStateUnchecked : DMCompletionStateChecked;
+    return (checkStates() & AllChecked) ? DMCompletionStateChecked : DMCompletionStateUnchecked;
 }
 
 void DMDocumentInnerObject::setCompletionState(DMCompletionState state)
 {
+    ++checkStateChanges;
+    forgetCheckStates();
     changeValue(completionStateKey(), m_completionState, state);
+    --checkStateChanges;
     if (isLoading())
         return;
     // Inside the bracket the descendants only store the value.
@@ -119,8 +176,7 @@ void DMDocumentInnerObject::uncheckAll()
 
 bool DMDocumentInnerObject::hasCheckedSubItems() const
 {
-    return completionState() == DMCompletionStateChecked
-        || anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canUncheckAll(); });
+    return checkStates() & CheckedBelow;
 }
 
 bool DMDocumentInnerObject::canCheckAllExceptRoot(bool exceptRoot) const

@@ -49,6 +49,9 @@ public:
     bool canUncheckAll() const { return hasCheckedSubItems(); }
     // Checked itself, or some row below is.
     bool hasCheckedSubItems() const;
+    // How many rows have been read to work out check states since the process started: a
+    // measure of what asking for them costs.
+    static quint64 rowsReadForCheckStates();
 
     LNFontStyleMask fontStyle() const { return m_fontStyle; }
     void setFontStyle(LNFontStyleMask style) { changeValue(fontStyleKey(), m_fontStyle, style); }
@@ -99,16 +102,26 @@ public:
 
 protected:
     void setDefaultValues() override;
+    void itemChildsArrayWasModifiedWithType(int type) override;
 
 private:
     // What every change reported from below does here: before a change only the marking, after
     // it the modification time first.
     void noteChangeBelow(bool changeDone);
     void loadFromLN1(const EZElement &element);
+    // The check states below are worked out from the children once and kept: every paint of a row
+    // asks for them, and a walk over its subtree each time would cost a row near the top as many
+    // visits as the outline has rows. Worked out for the whole subtree at once, so that a row
+    // that knows them has children that all know theirs, and a change (a check state, children
+    // that came, went or moved) forgets them here and up to the first row that knew nothing.
+    quint8 checkStates() const;
+    void forgetCheckStates();
 
     DMCompletionState m_completionState = DMCompletionStateUnchecked;
     qint64 m_color = 0;
     LNFontStyleMask m_fontStyle = 0;
     QString m_notes;
     bool m_selected = false;
+    enum CheckStates : quint8 { CheckStatesUnknown, CheckedBelow = 1, AllChecked = 2, CheckStatesKnown = 4 };
+    mutable quint8 m_checkStates = CheckStatesUnknown;
 };

@@ -100,6 +100,61 @@ TEST_F(DMDocumentTest, CheckStateIsDerivedFromLeaves)
     EXPECT_TRUE(leaf->canUncheckAll());
 }
 
+// Every paint of a row asks for its check state and whether a row below is checked: the answers
+// are kept, so that a row near the top of a large outline is not a walk over its subtree each
+// time, and a change reads again only the rows above it and their children.
+TEST_F(DMDocumentTest, CheckStatesOfALargeSubtreeAreReadOnceAndFollowEveryChange)
+{
+    constexpr int kGroups = 10;
+    constexpr int kLeaves = 1000;
+    auto top = row(u"top"_s);
+    QList<Row> groups;
+    for (int group = 0; group < kGroups; ++group) {
+        groups << row(u"g%1"_s.arg(group));
+        top->addChild(groups.last());
+        for (int leaf = 0; leaf < kLeaves; ++leaf)
+            groups.last()->addChild(row(u"g%1-%2"_s.arg(group).arg(leaf)));
+    }
+    const auto readsFor = [&](const std::function<void()> &asking) {
+        const quint64 before = DMDocumentInnerObject::rowsReadForCheckStates();
+        asking();
+        return DMDocumentInnerObject::rowsReadForCheckStates() - before;
+    };
+    // What a paint of the top rows asks.
+    const auto states = [&] {
+        QList<bool> answers{top->completionState() == DMCompletionStateChecked, top->hasCheckedSubItems()};
+        for (const Row &group : std::as_const(groups))
+            answers << (group->completionState() == DMCompletionStateChecked) << group->hasCheckedSubItems();
+        return answers;
+    };
+    QList<bool> expected(2 * (kGroups + 1), false);
+    EXPECT_EQ(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(kGroups * (kLeaves + 1)));
+    EXPECT_EQ(readsFor([&] { EXPECT_EQ(states(), expected); }), 0u);
+
+    // One change: the group's leaves and the top's groups are read again, once.
+    const Row leaf = std::static_pointer_cast<DMDocumentInnerObject>(groups[3]->totalChildAtIndex(7));
+    leaf->setCompletionState(DMCompletionStateChecked);
+    expected[1] = expected[2 * 4 + 1] = true;
+    EXPECT_EQ(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(kLeaves + kGroups));
+
+    // The checked leaf moves to another group; then a third group's rows are replaced by one
+    // whose rows are all checked, which makes the group checked; then that row goes.
+    leaf->deleteFromParent();
+    groups[5]->addChild(leaf);
+    expected[2 * 4 + 1] = false;
+    expected[2 * 6 + 1] = true;
+    EXPECT_LE(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(3 * kLeaves + kGroups));
+    const Row only = withChildren(row(u"only"_s), {row(u"only-1"_s, DMCompletionStateChecked)});
+    groups[8]->deleteAllChilds();
+    groups[8]->addChild(only);
+    expected[2 * 9] = expected[2 * 9 + 1] = true;
+    EXPECT_LE(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(kGroups + 2));
+    // A group left without children answers what it stores.
+    only->deleteFromParent();
+    expected[2 * 9] = expected[2 * 9 + 1] = false;
+    EXPECT_EQ(states(), expected);
+}
+
 TEST_F(DMDocumentTest, SettingStateReachesSubtreeUnlessLoading)
 {
     auto c = row(u"C"_s);
