@@ -4,8 +4,8 @@
 // a million rows; titles and notes of mixed length; every row collapsed), then starts itself again
 // as the program (the same entry as `lintavo`, offscreen), once per run, with a script that opens
 // each document in turn and, as a user would:
-//   - edits a row as soon as the document's rows show and saves at once (as a quit would), timing
-//     the save and the whole from opening the document;
+//   - edits a row as soon as the document's rows show and, once the edit's repaint is done, saves
+//     (as a quit would), timing the save and the whole from opening the document;
 //   - runs each command through its menu item or key: expand all, begin row editing, type a
 //     character, end row editing, add a row, indent, outdent, move up, check, delete a row,
 //     select all, paste 1,000 lines, collapse all, and after each that changes the outline its
@@ -47,8 +47,6 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
-#include "model/threads/KSFileProcessingThread.h"
-#include "model/threads/ThreadPlus.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -95,6 +93,7 @@ constexpr int kPastedLines = 1000;
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
 constexpr int kWarmUpRows = 1000;
 constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
+constexpr int kEditQuietMs = 300;  // the edit before a save has ended (its repaint, its deferred steps)
 
 // Of the figures that are numbers.
 double median(QList<double> values)
@@ -434,28 +433,33 @@ private:
 
     // ---- saves -----------------------------------------------------------------------------------
 
-    // A change to save: the first row's title, one character longer or shorter.
+    // A change to save: the first row's title, one character longer or shorter. Returns once the
+    // main thread has done the work the edit started (the row's repaint), as before any save of
+    // the store: the autosave waits for the outline to be quiet, and a quit closes the window
+    // first. The save's stall is the save's own.
     void editFirstRow()
     {
         const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(model()->itemAtIndex(0));
         if (!row)
             qFatal("no row to edit");
         const QString title = row->title();
+        m_clock.restart();
         row->setTitle(title.endsWith(QLatin1Char('!')) ? title.chopped(1) : title + QLatin1Char('!'));
+        m_clock.noteWork();
+        runUntil([this] { return m_clock.quietFor(kEditQuietMs); }, 600000, 1);
+        std::fprintf(stderr, "  %-18s %9.1f ms of the main thread\n", "the edit", m_clock.busyMs());
     }
 
-    // Saves as the autosave does, and waits until the file-processing thread has written the save
-    // and its report has come back.
+    // Saves as the autosave does (its copy of the rows in steps, then the pass), and waits until
+    // the file-processing thread has written the save and its report has come back.
     Save save()
     {
         StallWatch stalls;
         QElapsedTimer clock;
         clock.start();
-        KSDocumentManager::instance().saveModifiedDocs();
-        bool done = false;
-        KSFileProcessingThread::instance().performBlock(
-            [&done] { ThreadPlus::performBlockOnMainThread([&done] { done = true; }); });
-        if (!runUntil([&done] { return done; }, 600000, 1))
+        KSDocumentManager &store = KSDocumentManager::instance();
+        store.autosave();
+        if (!runUntil([&store] { return !store.isSaving(); }, 600000, 1))
             std::fprintf(stderr, "  the save did not end\n");
         return Save{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
     }

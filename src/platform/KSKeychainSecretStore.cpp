@@ -1,5 +1,7 @@
 #include "KSKeychainSecretStore.h"
 
+#include "KSDBusThread.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
@@ -37,6 +39,7 @@ bool hasKeyringService()
 {
     static const bool available = [] {
         const QDBusConnection bus = QDBusConnection::sessionBus();
+        KSDBusThread::track(bus);
         const QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
         if (!names)
             return false;
@@ -95,6 +98,8 @@ KSKeychainSecretStore::KSKeychainSecretStore()
     QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     m_thread->start();
     s_keychainThread = m_thread;
+    // The keychain's jobs speak over the bus: its thread ends before the bus's.
+    KSDBusThread::endWithApplication();
     qAddPostRoutine(stopKeychainThread);
 }
 

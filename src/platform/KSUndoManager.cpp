@@ -28,11 +28,6 @@ UserCommandState &userCommand()
 KSUndoManager::KSUndoManager(QObject *parent)
     : QObject(parent)
 {
-    // Documents are read on worker threads and make their undo manager there; its deferred
-    // group ends must still run on the main thread, where every registration happens.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!parent && application && thread() != application->thread())
-        moveToThread(application->thread());
 }
 
 KSUndoManager::~KSUndoManager() = default;
@@ -98,7 +93,15 @@ void KSUndoManager::endUndoGroupingAtEndOfEventLoopTurn()
     if (m_openGroups.empty())
         return;
     const quint64 serial = m_openGroups.back().serial;
-    QTimer::singleShot(0, this, [this, serial] { endGroupWithSerial(serial); });
+    // Documents are read on worker threads and make their undo manager there, so it may belong
+    // to a worker; the group still ends on the main thread, where every registration happens.
+    // (Moving it to the main thread would hand the worker the application's event handling.)
+    QObject *mainThreadContext = QCoreApplication::instance();
+    QTimer::singleShot(0, mainThreadContext ? mainThreadContext : this,
+                       [manager = QPointer<KSUndoManager>(this), serial] {
+                           if (manager)
+                               manager->endGroupWithSerial(serial);
+                       });
 }
 
 // Ends the innermost group if it is still the one that was opened with `serial` (an undo or an

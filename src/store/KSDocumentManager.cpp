@@ -114,7 +114,10 @@ KSDocumentManager::KSDocumentManager(Timing timing)
 
     m_savingTimer.setSingleShot(true);
     m_savingTimer.setInterval(timing.saveInterval);
-    QObject::connect(&m_savingTimer, &QTimer::timeout, [this] { saveModifiedDocs(); });
+    QObject::connect(&m_savingTimer, &QTimer::timeout, [this] { autosave(); });
+    m_copyStepTimer.setSingleShot(true);
+    m_copyStepTimer.setInterval(0);
+    QObject::connect(&m_copyStepTimer, &QTimer::timeout, [this] { copyStepForAutosave(); });
     m_scanTimer.setSingleShot(true);
     m_scanTimer.setInterval(timing.rescanInterval);
     QObject::connect(&m_scanTimer, &QTimer::timeout, [this] { scanDocumentsFolder(); });
@@ -653,6 +656,9 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
 
 void KSDocumentManager::saveModifiedDocs()
 {
+    // A copy in steps under way is finished by this pass's copy (see DMDocument).
+    m_copyingForAutosave = false;
+    m_copyStepTimer.stop();
     QList<KSDocumentInfoPtr> roots;
     if (m_rawData)
         roots << m_rawData;
@@ -661,6 +667,38 @@ void KSDocumentManager::saveModifiedDocs()
     // A pass with nothing to write reports back before startSaving returns.
     ++m_savesUnderWay;
     m_docInfoArch->startSaving(roots, true);
+}
+
+void KSDocumentManager::autosave()
+{
+    // One pass at a time: a pass made while another is under way would carry the file's stamp
+    // from before that one's write, take it for another writer's change and merge the file back.
+    if (m_savesUnderWay > 0) {
+        m_saveWhenPassEnds = true;
+        return;
+    }
+    if (m_copyingForAutosave)
+        return;
+    m_copyingForAutosave = true;
+    copyStepForAutosave();
+}
+
+void KSDocumentManager::copyStepForAutosave()
+{
+    // A step takes half a frame of the display: the window keeps painting and taking keys.
+    constexpr std::chrono::milliseconds kStep{8};
+    if (!m_copyingForAutosave)
+        return;
+    const QDeadlineTimer deadline(kStep);
+    if (m_rawData) {
+        for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
+            if (doc->modified() && doc->isContentLoaded() && !doc->prepareContentCopy(deadline)) {
+                m_copyStepTimer.start();
+                return;
+            }
+        }
+    }
+    saveModifiedDocs();
 }
 
 void KSDocumentManager::noteModelChanged()
@@ -689,7 +727,7 @@ void KSDocumentManager::quietSaveDue()
     if (isSaving())
         m_saveWhenPassEnds = true;
     else
-        saveModifiedDocs();
+        autosave();
 }
 
 bool KSDocumentManager::needToSave() const
@@ -717,7 +755,7 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
     armTimer(m_savingTimer);
     if (m_saveWhenPassEnds && !isSaving()) {
         m_saveWhenPassEnds = false;
-        saveModifiedDocs();
+        autosave();
     }
 }
 

@@ -90,9 +90,16 @@ public:
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
     // arms the next one; passes started otherwise leave the pending timer alone.
     void saveModifiedDocs();
+    // The pass of the autosave: a document's rows changed in bulk (every row of a large outline
+    // expanded) are copied for it in steps between the main thread's events, so that the window
+    // does not freeze; then the pass starts as saveModifiedDocs() starts it. A pass started
+    // meanwhile by saveModifiedDocs() finishes the copy at once and takes this one's place. While
+    // a pass is under way, the autosave's comes once it has reported.
+    void autosave();
     bool needToSave() const;
-    // Save passes handed to the file-processing thread and not reported back yet.
-    bool isSaving() const { return m_savesUnderWay > 0; }
+    // Save passes handed to the file-processing thread and not reported back yet, and an
+    // autosave still copying rows.
+    bool isSaving() const { return m_savesUnderWay > 0 || m_copyingForAutosave; }
     // The user typed (a key or an input method's text): a save after changes waits until the
     // typing pauses, as it waits for the changes to stop. A save mid-edit could not take the text
     // being typed, which reaches the model when the edit ends.
@@ -312,6 +319,10 @@ private:
     qint64 m_lastActivity = 0;  // KSScheduler::now() of the last change report or key
     int m_savesUnderWay = 0;
     bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
+    // The autosave's copy of the rows in steps: one per turn of the event loop.
+    void copyStepForAutosave();
+    QTimer m_copyStepTimer;
+    bool m_copyingForAutosave = false;
     std::optional<SaveFailure> m_saveFailure;
     QMap<int, SaveFailureObserver> m_saveFailureObservers;
     int m_nextObserverID = 1;

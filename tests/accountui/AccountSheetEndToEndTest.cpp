@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         AccountServerTest::SetUp();
+        // One storage serves every case, the silent server's too.
+        transferTimeoutMs = FakeHttpServer::kSilenceTimeoutMs;
         service = new KSAWSService(withoutTimer(&scratch.defaults), makeStorage());
         service->setSyncDelayAfterLink(std::chrono::hours(1));  // no pass: the sheet is the subject
         KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{service}));

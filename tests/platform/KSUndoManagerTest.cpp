@@ -110,7 +110,6 @@ TEST(KSUndoManagerTest, AManagerMadeOnAWorkerThreadClosesItsGroupsOnTheMainThrea
     worker->start();
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
-    EXPECT_EQ(undo->thread(), QCoreApplication::instance()->thread());
     Buffer buffer{*undo, {}};
     buffer.insert(0, "a");
     QCoreApplication::processEvents();

@@ -54,7 +54,7 @@ protected:
         environment.now = [this] { return now; };
         environment.timeZone = zone;
         environment.locale = locale;
-        environment.transferTimeoutMs = 500;
+        environment.transferTimeoutMs = transferTimeoutMs;
         return std::make_unique<KSUserTracker>(environment);
     }
 
@@ -83,6 +83,8 @@ protected:
     }
 
     FakeHttpServer server;
+    // Of the trackers launched from now on (see FakeHttpServer::clientTimeoutMs).
+    int transferTimeoutMs = FakeHttpServer::kAnswerTimeoutMs;
     QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
     QStringList logLines;
 };
@@ -170,6 +172,7 @@ TEST_F(KSUserTrackerTest, ARequestIsDoneOnlyWhenTheLastPartOfTheReplyIsProcessed
         defaults().removeObjectForKey("sendqueue");
         defaults().removeObjectForKey("urlhistory");
         server.setAnswer(kTrackPath, c.answer);
+        transferTimeoutMs = FakeHttpServer::clientTimeoutMs(c.answer);
         auto tracker = launch();
         const QString request = tracker->unsubscribeRequestURL();
         tracker->performRequest(request);

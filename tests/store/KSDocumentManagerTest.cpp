@@ -845,6 +845,63 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
     EXPECT_EQ(fileTitles(), edited);
 }
 
+// The autosave copies a change of every row of a large outline in steps between the main
+// thread's events before its pass starts; an edit between the steps and a save asked for before
+// they end (as a quit asks for one) are written too, and nothing is lost.
+TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
+{
+    QStringList titles;
+    for (int i = 0; i < 5000; ++i)
+        titles << u"row %1"_s.arg(i);
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Bulk"_s, titles);
+    save(*store);
+    const auto fileTitles = [&] {
+        const auto written = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        return written ? rowTitles(written) : QStringList();
+    };
+    const auto changeEveryRow = [&](const QString &change) {
+        for (int i = 0; i < titles.size(); ++i)
+            setRowTitle(doc, i, u"%1 %2"_s.arg(change).arg(i));
+    };
+
+    changeEveryRow(u"expanded"_s);
+    store->autosave();
+    setRowTitle(doc, 7, u"between the steps"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
+    save(*store);
+    EXPECT_EQ(fileTitles(), rowTitles(doc));
+
+    changeEveryRow(u"collapsed"_s);
+    store->autosave();
+    store->saveModifiedDocs();
+    drain();
+    EXPECT_FALSE(store->isSaving());
+    EXPECT_FALSE(store->needToSave());
+    EXPECT_EQ(fileTitles(), rowTitles(doc));
+
+    // An autosave asked for while a pass is under way (the disk is slow) comes after that pass
+    // has reported: it takes the file that pass wrote for its own, and no scan reads it back.
+    QSemaphore held, release;
+    KSFileProcessingThread::instance().performBlock([&] {
+        held.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(held.tryAcquire(1, 10000));
+    const qsizetype scans = delegate.count(u"end"_s);
+    setRowTitle(doc, 1, u"first pass"_s);
+    store->saveModifiedDocs();
+    setRowTitle(doc, 2, u"second pass"_s);
+    store->autosave();
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
+    drain();
+    EXPECT_EQ(fileTitles(), rowTitles(doc));
+    EXPECT_EQ(delegate.count(u"end"_s), scans);
+}
+
 TEST_F(StoreTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNextPass)
 {
     auto store = makeStore();

@@ -45,6 +45,17 @@ public:
         static Answer drop() { return {Kind::Drop, 0, {}}; }
     };
 
+    // The transfer time-outs of the clients under test. Short only where the server stays silent,
+    // so that the test waits for the time-out briefly; long where it answers, so that a slow run
+    // (a sanitizer's build, a loaded machine, a process's first request) never takes a late
+    // answer for silence. The test's own waits end a test whose answer never comes.
+    static constexpr int kSilenceTimeoutMs = 500;
+    static constexpr int kAnswerTimeoutMs = 30000;
+    static int clientTimeoutMs(const Answer &answer)
+    {
+        return answer.kind == Answer::Kind::Silence ? kSilenceTimeoutMs : kAnswerTimeoutMs;
+    }
+
     struct Request
     {
         QByteArray method;

@@ -17,6 +17,7 @@
 #include "model/document/DMSettingsForDevice.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/KSWorkerThread.h"
+#include "platform/KSDBusThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
@@ -99,6 +101,12 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     QElapsedTimer clock;
     clock.start();
     QApplication application(argc, argv);
+    // Registered first, so that it runs last: every thread that may speak over the bus ends before.
+    KSDBusThread::endWithApplication();
+    // Qt's application object hands every event of every thread to its gesture manager, which the
+    // first scroll area makes; made here, before any thread of the program starts, the other
+    // threads find it whole.
+    QWidget().grabGesture(Qt::PanGesture);
     QApplication::setApplicationName(KSServiceSettings::value(KSServiceSettings::kProductNameKey));
     QApplication::setApplicationVersion(LintavoBuild::version());
     QGuiApplication::setDesktopFileName(KSServiceSettings::value(KSServiceSettings::kEditionBundleIdentifierKey));

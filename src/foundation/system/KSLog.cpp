@@ -64,17 +64,16 @@ void KSLog::write(const QString &message)
     KSLog &self = instance();
     if (!self.isAllowedType(message))
         return;
-    Sink sink;
     {
         QMutexLocker locker(&self.m_mutex);
-        sink = self.m_sink;
         if (self.m_toStandardError) {
             const QByteArray line = message.toUtf8() + '\n';
             fwrite(line.constData(), 1, size_t(line.size()), stderr);
         }
     }
-    if (sink)
-        sink(message);
+    QMutexLocker locker(&self.m_sinkMutex);
+    if (self.m_sink)
+        self.m_sink(message);
 }
 
 void KSLog::setAllowedTypes(const QStringList &types)
@@ -99,7 +98,7 @@ void KSLog::setAllowAllTypes(bool allow)
 void KSLog::setSink(Sink sink)
 {
     KSLog &self = instance();
-    QMutexLocker locker(&self.m_mutex);
+    QMutexLocker locker(&self.m_sinkMutex);
     self.m_sink = std::move(sink);
 }
 

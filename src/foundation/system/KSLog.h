@@ -39,7 +39,8 @@ public:
     bool allowAllTypes() const;
     void setAllowAllTypes(bool allow);
 
-    // Tests and tools can watch what passes the filter (nullptr stops watching).
+    // Tests and tools can watch what passes the filter (nullptr stops watching). Once setSink has
+    // returned, no thread is in the old sink any more, so what it writes to may go.
     using Sink = std::function<void(const QString &)>;
     static void setSink(Sink sink);
 
@@ -52,6 +53,8 @@ private:
     mutable QMutex m_mutex;
     bool m_allowAllTypes = true;
     QStringList m_allowedTypes;
+    // Held while the sink runs, and to replace it; recursive, for a sink that logs.
+    QRecursiveMutex m_sinkMutex;
     Sink m_sink;
     bool m_toStandardError = false;
 };

@@ -14,9 +14,11 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSLogRepeats.h"
+#include "foundation/system/KSPaths.h"
 #include "foundation/text/StringPlus.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -59,6 +61,7 @@ struct KSArch::FileRecord
     Base base = Base::Unknown;
     qint64 baseOffset = 0;  // of the "BaseVersion" element's "<"
     qint64 baseLength = 0;  // up to its closing ">"
+    bool baseChecked = true;  // false for a record of an earlier run, until its range is looked at
 };
 
 // The base version as a file holds it, copied into the next file of the same path as it stands.
@@ -101,13 +104,24 @@ struct KSArch::BaseBytes
     }
 };
 
+// The records of the files whose base version a save copies as bytes are kept in the caches
+// folder, so that a later run, which finds the files as this one left them, copies them too: the
+// first save after a start then neither reads the file nor waits for a check of it. Only a file
+// whose stamp is still the one of its record is taken (an atomic replacement, any change of its
+// bytes or a copy gives another), and only when its base version stands where the record says.
+// The kept records are a cache: a lost or damaged one costs a reading of the file, nothing else.
 class KSArch::FileRecords
 {
 public:
     void remember(const QString &path, const FileRecord &record)
     {
         QMutexLocker locker(&m_mutex);
+        loadKeptLocked();
+        const auto found = m_records.constFind(path);
+        const bool wasCopied = found != m_records.constEnd() && found->base == FileRecord::Base::Bytes;
         m_records.insert(path, record);
+        if (wasCopied || record.base == FileRecord::Base::Bytes)
+            keepLocked();
     }
 
     // The file's base version turned out to read back into its own bytes: saves copy them, as
@@ -117,8 +131,10 @@ public:
         QMutexLocker locker(&m_mutex);
         const auto found = m_records.find(path);
         if (found != m_records.end() && found->stamp == stamp && found->base == FileRecord::Base::Unknown
-            && found->baseLength > 0)
+            && found->baseLength > 0) {
             found->base = FileRecord::Base::Bytes;
+            keepLocked();
+        }
     }
 
     // The record of the file when it is still the file the record was made of.
@@ -126,19 +142,117 @@ public:
     {
         const std::optional<KSFileStamp> stamp = KSFileStamp::ofPath(path);
         QMutexLocker locker(&m_mutex);
-        const auto found = m_records.constFind(path);
-        if (found == m_records.constEnd())
+        loadKeptLocked();
+        const auto found = m_records.find(path);
+        if (found == m_records.end())
             return std::nullopt;
         if (!stamp || *stamp != found->stamp) {
             m_records.erase(found);
             return std::nullopt;
         }
+        if (found->base == FileRecord::Base::Bytes && !found->baseChecked) {
+            // Kept by an earlier run: its range is looked at once before a save copies it.
+            if (!baseStandsAt(path, *found)) {
+                m_records.erase(found);
+                return std::nullopt;
+            }
+            found->baseChecked = true;
+        }
         return *found;
     }
 
+    // What a new run knows: the kept records only.
+    void forget()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_records.clear();
+        m_keptLoaded = false;
+    }
+
+    static QString keptPath() { return KSPaths::cachesPath() + QStringLiteral("/file-records"); }
+
 private:
+    static constexpr quint32 kMagic = 0x4C4E4652;  // "LNFR"
+    static constexpr quint32 kFormat = 1;
+
+    // The range holds a "BaseVersion" element, from its "<" to its closing ">".
+    static bool baseStandsAt(const QString &path, const FileRecord &record)
+    {
+        static const QByteArray opening = "<BaseVersion>";
+        static const QByteArray closing = "</BaseVersion>";
+        QFile file(path);
+        if (record.baseLength < opening.size() + closing.size() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        const auto readAt = [&file](qint64 offset, qsizetype length) {
+            QByteArray bytes(length, Qt::Uninitialized);
+            return ::pread(file.handle(), bytes.data(), size_t(length), off_t(offset)) == length ? bytes : QByteArray();
+        };
+        return KSFileStamp::ofDescriptor(file.handle()) == record.stamp
+            && readAt(record.baseOffset, opening.size()) == opening
+            && readAt(record.baseOffset + record.baseLength - closing.size(), closing.size()) == closing;
+    }
+
+    // Once, at the first use: the records of an earlier run whose files are still as it left them.
+    void loadKeptLocked()
+    {
+        if (std::exchange(m_keptLoaded, true))
+            return;
+        QFile file(keptPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint32 magic = 0, format = 0;
+        in >> magic >> format;
+        if (magic != kMagic || format != kFormat)
+            return;
+        QHash<QString, FileRecord> kept;
+        while (!in.atEnd() && in.status() == QDataStream::Ok) {
+            QString path;
+            FileRecord record;
+            KSFileStamp &stamp = record.stamp;
+            in >> path >> stamp.device >> stamp.inode >> stamp.size >> stamp.modifiedNs >> stamp.changedNs
+                >> record.version >> record.baseOffset >> record.baseLength;
+            record.base = FileRecord::Base::Bytes;
+            record.baseChecked = false;
+            if (in.status() == QDataStream::Ok && KSFileStamp::ofPath(path) == stamp)
+                kept.insert(path, record);
+        }
+        if (in.status() != QDataStream::Ok)
+            return;  // damaged: nothing of it is taken
+        for (auto record = kept.cbegin(); record != kept.cend(); ++record) {
+            if (!m_records.contains(record.key()))
+                m_records.insert(record.key(), record.value());
+        }
+    }
+
+    // Written whole, into a file of its own renamed over the last one.
+    void keepLocked()
+    {
+        const QString path = keptPath();
+        const QString temporary = path + QStringLiteral(".new");
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        QDataStream out(&file);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << kMagic << kFormat;
+        for (auto record = m_records.cbegin(); record != m_records.cend(); ++record) {
+            if (record->base != FileRecord::Base::Bytes)
+                continue;
+            const KSFileStamp &stamp = record->stamp;
+            out << record.key() << stamp.device << stamp.inode << stamp.size << stamp.modifiedNs << stamp.changedNs
+                << record->version << record->baseOffset << record->baseLength;
+        }
+        const bool written = out.status() == QDataStream::Ok && file.flush();
+        file.close();
+        if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+            QFile::remove(temporary);
+    }
+
     QMutex m_mutex;
     QHash<QString, FileRecord> m_records;
+    bool m_keptLoaded = false;
 };
 
 KSArch::FileRecords &KSArch::fileRecords()
@@ -785,8 +899,8 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     EZElement *root = document.rootElement();
     if (!parsed || !root)
         return document;
-    // A file this process wrote keeps its record: its base version's bytes are the ones the base
-    // gives when read back. Of another writer's file the version and where its base version
+    // A file this process or an earlier run of it wrote keeps its record: its base version's
+    // bytes are the ones the base gives when read back. Of another writer's file the version and where its base version
     // stands are known; whether the base is written the way this program writes it, so that a
     // save may copy it, is checked on the file-processing thread when it has nothing else to do:
     // the load hands its documents over first, and a save asked for meanwhile never waits for the
@@ -851,6 +965,16 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
     }
     logWrite(path, file, written);
     return written;
+}
+
+void KSArch::forgetFileRecordsForTesting()
+{
+    fileRecords().forget();
+}
+
+QString KSArch::keptFileRecordsPath()
+{
+    return FileRecords::keptPath();
 }
 
 bool KSArch::copiesBaseVersionOf(const QString &path)

@@ -110,9 +110,13 @@ public:
     static void setBaseCheckObserverForTesting(BaseCheckObserver observer);
 
     // Whether the next save over the file copies the file's base version as it stands, without
-    // reading the file: the file is as this process last wrote or read it, and that base version
-    // reads back into its own bytes.
+    // reading the file: the file is as this process last wrote or read it, or as an earlier run
+    // wrote it, and that base version reads back into its own bytes.
     static bool copiesBaseVersionOf(const QString &path);
+    // Where the records of the files whose base version is copied are kept for the next run, in
+    // the caches folder; and, for tests, a start as a new run's: only the kept records are known.
+    static QString keptFileRecordsPath();
+    static void forgetFileRecordsForTesting();
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
     // Taken under the file lock. A path held by another thread is waited for only on a worker

@@ -158,8 +158,30 @@ bool DMDocument::copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemProp
 
 std::shared_ptr<const KSTreeSnapshot> DMDocument::snapshotOfContext() const
 {
+    // A snapshot under way is finished first: the rows it read have spent their marks. One of
+    // rows that were replaced since is dropped, and the new rows are read whole.
+    if (const auto maker = std::move(m_contextSnapshotMaker);
+        maker && &maker->root() == m_context.get() && maker->advance(QDeadlineTimer(QDeadlineTimer::Forever)))
+        m_contextSnapshot = maker->take();
     m_contextSnapshot = KSTreeSnapshot::makeChanges(*m_context, m_contextSnapshot);
     return m_contextSnapshot;
+}
+
+bool DMDocument::prepareContentCopy(const QDeadlineTimer &deadline)
+{
+    if (!m_context)
+        return true;
+    if (m_contextSnapshotMaker && &m_contextSnapshotMaker->root() != m_context.get())
+        m_contextSnapshotMaker.reset();
+    if (!m_contextSnapshotMaker) {
+        m_contextSnapshotMaker =
+            std::make_unique<KSTreeSnapshot::Maker>(m_context, std::exchange(m_contextSnapshot, nullptr));
+    }
+    if (!m_contextSnapshotMaker->advance(deadline))
+        return false;
+    m_contextSnapshot = m_contextSnapshotMaker->take();
+    m_contextSnapshotMaker.reset();
+    return true;
 }
 
 bool DMDocument::hasWholeContent() const

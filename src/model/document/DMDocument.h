@@ -6,6 +6,7 @@
 #include "DMDocumentInfo.h"
 #include "DMDocumentInnerObject.h"
 
+#include "model/tree/KSTreeSnapshot.h"
 #include "platform/KSUndoManager.h"
 
 #include <QStringList>
@@ -52,6 +53,9 @@ public:
     bool hasWholeContent() const override;
     void unloadContentDeep(bool deep) override;
     void setContentCopyOf(const KSDocumentInfo &other) override;
+    // The snapshot of the rows that the next copy takes, made in steps (KSTreeSnapshot::Maker);
+    // a copy made before it is done finishes it at once.
+    bool prepareContentCopy(const QDeadlineTimer &deadline) override;
     KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const override;
     std::shared_ptr<const KSTreeSnapshot> frozenHeldTree(const KSTreeItemPropertyKey &key) const override;
     bool shouldCopyProperty(const QString &key) const override;
@@ -135,6 +139,8 @@ private:
     DMDocumentInnerObjectPtr m_context; // Owned: the root row of the content.
     std::shared_ptr<const KSTreeSnapshot> m_frozenContext; // The rows while they are not built.
     mutable std::shared_ptr<const KSTreeSnapshot> m_contextSnapshot; // The last one taken of m_context.
+    // The next one, while it is made in steps; m_contextSnapshot is none meanwhile.
+    mutable std::unique_ptr<KSTreeSnapshot::Maker> m_contextSnapshotMaker;
     qint64 m_fontSize = 18;
     LNFontStyleMask m_defaultFontStyle = 0;
     qint64 m_defaultColor = 0;

@@ -10,6 +10,7 @@
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 
 #include <functional>
 
@@ -98,6 +99,9 @@ public:
     virtual bool loadContent();
     virtual void unloadContentDeep(bool deep);
     virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
+    // Makes the copy of the content that the next copyDeepWithContentForModified() takes, in
+    // steps until the deadline: true once made (see DMDocument).
+    virtual bool prepareContentCopy(const QDeadlineTimer &) { return true; }
     // Takes a copy of the other node's content (without reporting it): the value of its key
     // "context" copied as copyDeep copies it. Documents keep the copy frozen until it is needed.
     virtual void setContentCopyOf(const KSDocumentInfo &other);

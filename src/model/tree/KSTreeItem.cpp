@@ -381,8 +381,18 @@ KSTreeItemPtr KSTreeItem::ownerObject() const
 
 // ---- changes since the last snapshot -----------------------------------------------------------
 
+namespace {
+thread_local quint64 t_changes = 0;
+}  // namespace
+
+quint64 KSTreeItem::changesOnThisThread()
+{
+    return t_changes;
+}
+
 void KSTreeItem::noteChangeForSnapshot()
 {
+    ++t_changes;
     m_changedSinceSnapshot = true;
     // Marked up to the first ancestor marked already: its own ancestors are marked too.
     for (KSTreeItemPtr item = parent(); item && !item->m_changeBelowSinceSnapshot; item = item->parent())
@@ -403,5 +413,6 @@ void KSTreeItem::noteDetachedForSnapshot()
 
 void KSTreeItem::collectionDidChange(KSObjectWithIDsCollection *, int type)
 {
+    ++t_changes;
     itemChildsArrayWasModifiedWithType(type);
 }

@@ -417,6 +417,8 @@ private:
     // snapshot that records the item clears the marks.
     friend class KSTreeSnapshot;
     void noteChangeForSnapshot();
+    // Counts the changes of any tree made on the calling thread (values, flags, children).
+    static quint64 changesOnThisThread();
     // The item joins a parent: one that left its tree before the last snapshot of any tree is not
     // in its tree's last snapshot any more, however unchanged it is.
     void noteAttachedForSnapshot();

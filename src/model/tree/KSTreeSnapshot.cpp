@@ -191,14 +191,34 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &roo
     return snapshot;
 }
 
+bool KSTreeSnapshot::readsWhole(const KSTreeItem &root, const std::shared_ptr<const KSTreeSnapshot> &previous)
+{
+    // A held tree's changes leave no mark on its holder: such trees are read whole.
+    return !previous || previous->m_rootSerial != root.serial() || root.m_snapshotTree != root.serial()
+        || previous->m_broken || previous->m_holdsTrees;
+}
+
+bool KSTreeSnapshot::isInLastSnapshot(const KSTreeItem &item, quint64 tree)
+{
+    return item.m_snapshotTree == tree;
+}
+
+bool KSTreeSnapshot::hasChanges(const KSTreeItem &item)
+{
+    return item.m_changedSinceSnapshot || item.m_changeBelowSinceSnapshot;
+}
+
+void KSTreeSnapshot::addUnchanged(const KSTreeItem &item)
+{
+    m_records.push_back({nullptr, QString(), item.serial(), 0, 0, 0, 0});
+}
+
 std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::makeChanges(const KSTreeItem &root,
                                                                   const std::shared_ptr<const KSTreeSnapshot> &previous)
 {
-    // A held tree's changes leave no mark on its holder: such trees are read whole.
-    if (!previous || previous->m_rootSerial != root.serial() || root.m_snapshotTree != root.serial()
-        || previous->m_broken || previous->m_holdsTrees)
+    if (readsWhole(root, previous))
         return make(root);
-    if (!root.m_changedSinceSnapshot && !root.m_changeBelowSinceSnapshot)
+    if (!hasChanges(root))
         return previous;
     auto snapshot = std::make_shared<KSTreeSnapshot>();
     snapshot->m_rootSerial = root.serial();
@@ -212,18 +232,111 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::makeChanges(const KSTreeIt
 void KSTreeSnapshot::addChanges(const KSTreeItem &item, quint64 tree)
 {
     // Not in the last snapshot (new, from elsewhere, or back after a snapshot): read whole.
-    if (item.m_snapshotTree != tree) {
+    if (!isInLastSnapshot(item, tree)) {
         add(item, 0, tree);
         return;
     }
-    if (!item.m_changedSinceSnapshot && !item.m_changeBelowSinceSnapshot) {
-        m_records.push_back({nullptr, QString(), item.serial(), 0, 0, 0, 0});
+    if (!hasChanges(item)) {
+        addUnchanged(item);
         return;
     }
     addRecord(item, tree);
     for (const KSTreeItemPtr &child : item.fastEnumerator())
         addChanges(*child, tree);
 }
+
+// ---- in steps ------------------------------------------------------------------------------------
+
+KSTreeSnapshot::Maker::Maker(std::shared_ptr<const KSTreeItem> root, std::shared_ptr<const KSTreeSnapshot> previous)
+    : m_root(std::move(root))
+{
+    start(std::move(previous));
+}
+
+KSTreeSnapshot::Maker::~Maker() = default;
+
+void KSTreeSnapshot::Maker::start(std::shared_ptr<const KSTreeSnapshot> previous)
+{
+    m_stack.clear();
+    m_changesSeen = KSTreeItem::changesOnThisThread();
+    const KSTreeItem &root = *m_root;
+    if (previous && !readsWhole(root, previous) && !hasChanges(root)) {
+        m_snapshot = std::const_pointer_cast<KSTreeSnapshot>(std::move(previous));
+        m_made = true;
+        return;
+    }
+    m_made = false;
+    m_snapshot = std::make_shared<KSTreeSnapshot>();
+    m_snapshot->m_rootSerial = root.serial();
+    const bool whole = !previous || readsWhole(root, previous);
+    // The previous snapshot may be being completed on another thread: only what never changes
+    // once it is made is read of it here.
+    if (!whole) {
+        m_snapshot->m_holdsTrees = previous->m_holdsTrees;
+        m_snapshot->m_previous = std::move(previous);
+    }
+    m_snapshot->addRecord(root, root.serial());
+    m_stack.push_back({&root, 0, 0, whole});
+}
+
+bool KSTreeSnapshot::Maker::advance(const QDeadlineTimer &deadline)
+{
+    if (m_made)
+        return true;
+    // A change since the last step: what was read may no longer be the tree, and the marks of
+    // the rows read are spent, so the tree is read again, whole.
+    if (KSTreeItem::changesOnThisThread() != m_changesSeen) {
+        start(nullptr);
+        ++m_restarts;
+    }
+    // A tree that keeps changing between steps is read in one go after a few attempts.
+    constexpr int kRestartsInSteps = 2;
+    const bool inSteps = m_restarts <= kRestartsInSteps;
+    KSTreeSnapshot &snapshot = *m_snapshot;
+    const quint64 tree = m_root->serial();
+    constexpr int kItemsBetweenClockReads = 256;
+    int untilClock = kItemsBetweenClockReads;
+    while (!m_stack.empty()) {
+        if (--untilClock == 0) {
+            untilClock = kItemsBetweenClockReads;
+            if (inSteps && deadline.hasExpired()) {
+                m_changesSeen = KSTreeItem::changesOnThisThread();
+                return false;
+            }
+        }
+        Frame &frame = m_stack.back();
+        if (frame.child == frame.item->totalChildsCount()) {
+            if (frame.whole)
+                snapshot.m_records[frame.record].subtreeSize = quint32(snapshot.m_records.size() - frame.record);
+            m_stack.pop_back();
+            continue;
+        }
+        const KSTreeItem &child = *frame.item->fastEnumerator().objectAtIndex(frame.child++);
+        const bool whole = frame.whole || !isInLastSnapshot(child, tree);
+        if (!whole && !hasChanges(child)) {
+            snapshot.addUnchanged(child);
+            continue;
+        }
+        const size_t record = snapshot.m_records.size();
+        snapshot.addRecord(child, tree);
+        m_stack.push_back({&child, record, 0, whole});
+    }
+    finish();
+    return true;
+}
+
+void KSTreeSnapshot::Maker::finish()
+{
+    if (!m_snapshot->m_previous) {
+        trim(m_snapshot->m_records);
+        trim(m_snapshot->m_bytes);
+        trim(m_snapshot->m_strings);
+    }
+    ++s_epoch;
+    m_made = true;
+}
+
+// ---- in one pass ----------------------------------------------------------------------------------
 
 void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree)
 {

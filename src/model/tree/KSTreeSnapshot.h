@@ -15,6 +15,7 @@
 
 #include "KSTreeItemClassInfo.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,44 @@ public:
     // nothing changed.
     static std::shared_ptr<const KSTreeSnapshot> makeChanges(const KSTreeItem &root,
                                                              const std::shared_ptr<const KSTreeSnapshot> &previous);
+    // Makes the snapshot that makeChanges() makes, in steps, so that a large one (an outline
+    // whose every row changed) does not hold its thread up: each advance() reads rows until its
+    // deadline, and the thread does other work in between. Its steps are on the tree's thread.
+    // A change of any tree on that thread between two steps (its values, flags or children) makes
+    // it start again, reading the tree whole: the rows read before the change have spent their
+    // marks, and a snapshot of rows read at different times would hold an outline that never
+    // was. The tree's last snapshot is no longer the last once the maker has started: a snapshot
+    // made of the tree meanwhile must not be made from changes.
+    class Maker
+    {
+    public:
+        Maker(std::shared_ptr<const KSTreeItem> root, std::shared_ptr<const KSTreeSnapshot> previous);
+        ~Maker();
+        const KSTreeItem &root() const { return *m_root; }
+        // Reads on until the snapshot is made (true) or the deadline is reached (false).
+        bool advance(const QDeadlineTimer &deadline);
+        // The snapshot, once advance() has said it is made.
+        std::shared_ptr<const KSTreeSnapshot> take() { return std::move(m_snapshot); }
+
+    private:
+        struct Frame
+        {
+            const KSTreeItem *item;
+            size_t record;   // in m_records
+            qsizetype child; // the next one to read
+            bool whole;      // the subtree is read whole, not only its changes
+        };
+        void start(std::shared_ptr<const KSTreeSnapshot> previous);
+        void finish();
+
+        std::shared_ptr<const KSTreeItem> m_root;
+        std::shared_ptr<KSTreeSnapshot> m_snapshot;
+        std::vector<Frame> m_stack;
+        quint64 m_changesSeen = 0;
+        int m_restarts = 0;
+        bool m_made = false;
+    };
+
     // Items whose values were read from the tree when it was made: all of them for make().
     qsizetype itemsRead() const { return m_itemsRead; }
     // Whether the snapshot holds its tree: false for one made from changes that its previous
@@ -135,6 +174,13 @@ private:
     // The changed branches below the item, as makeChanges() reads them.
     void addChanges(const KSTreeItem &item, quint64 tree);
     void addRecord(const KSTreeItem &item, quint64 tree);
+    // Of the item's marks, as makeChanges() reads them.
+    static bool isInLastSnapshot(const KSTreeItem &item, quint64 tree);
+    static bool hasChanges(const KSTreeItem &item);
+    // Whether makeChanges() would read the tree whole rather than from that previous snapshot.
+    static bool readsWhole(const KSTreeItem &root, const std::shared_ptr<const KSTreeSnapshot> &previous);
+    // A record for an unchanged item, taken from the previous snapshot when it is completed.
+    void addUnchanged(const KSTreeItem &item);
     // A snapshot made from changes takes the rest from the previous one, once, on first use.
     void complete() const
     {

@@ -2,6 +2,7 @@
 
 #include "foundation/system/BundleAppParameters.h"
 #include "foundation/system/KSLog.h"
+#include "platform/KSDBusThread.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -27,6 +28,7 @@ KSDesktopNotificationCenter::KSDesktopNotificationCenter(const QDBusConnection &
 {
     if (!m_connection.isConnected())
         return;
+    KSDBusThread::track(m_connection);
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                          SLOT(actionInvoked(uint, QString)));
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,

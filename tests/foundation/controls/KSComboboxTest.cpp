@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,12 +104,14 @@ TEST(KSComboboxTest, TheBodyOpensTheMenuOnlyOnceEnabledAndNotRightAfterItClosed)
     f.box.menu()->close();
 
     f.box.setComboboxEnabled(true);
-    QMenu *closed = f.box.menu();
+    // Opening builds a new menu in place of the old one, which may be allocated where the old one
+    // was: the old one is watched, not compared by address.
+    const QPointer<QMenu> closed = f.box.menu();
     QTest::mouseClick(&f.box, Qt::LeftButton, {}, QPoint(20, 12));
-    EXPECT_EQ(f.box.menu(), closed);  // the release that closed a menu does not reopen it
+    EXPECT_TRUE(closed);  // the release that closed a menu does not reopen it
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.box.menuIsOpened(); }, 2000));
     QTest::mouseClick(&f.box, Qt::LeftButton, {}, QPoint(20, 12));
-    EXPECT_NE(f.box.menu(), closed);
+    EXPECT_FALSE(closed);
     EXPECT_TRUE(f.box.menuIsOpened());
 }
 

@@ -1,6 +1,12 @@
 #include "foundation/system/KSLog.h"
 
+#include <QSemaphore>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -53,6 +59,31 @@ TEST(KSLogTest, HeldBackMessagesNeverReachTheSink)
     KSLog::log(QStringLiteral("SAVE::two"));
     KSLog::setSink(nullptr);
     EXPECT_EQ(seen, QStringList{QStringLiteral("LOAD::one")});
+}
+
+// A test's sink writes to the test's objects, which go once the sink is replaced: replacing it
+// waits for a call that another thread has under way.
+TEST(KSLogTest, ReplacingTheSinkWaitsForTheCallUnderWay)
+{
+    QSemaphore entered, proceed;
+    std::atomic_bool callEnded = false, replaced = false;
+    KSLog::setSink([&](const QString &) {
+        entered.release();
+        proceed.acquire();
+        callEnded = true;
+    });
+    std::thread logger([] { KSLog::log(QStringLiteral("WORKER::a line")); });
+    entered.acquire();
+    std::thread replacer([&] {
+        KSLog::setSink(nullptr);
+        replaced = true;
+    });
+    EXPECT_FALSE(QTest::qWaitFor([&] { return replaced.load(); }, 200));
+    proceed.release();
+    replacer.join();
+    logger.join();
+    EXPECT_TRUE(callEnded);
+    EXPECT_TRUE(replaced);
 }
 
 TEST(KSLogTest, ControlCharactersInAMessageAreWrittenEscapedSoNoTextForgesALine)

@@ -213,6 +213,48 @@ TEST_F(FileInfoArchTest, TheFirstSaveOverAnotherWritersFileCopiesABaseThatReadsB
     EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 3, "Mine"), nodePart(2, 3, "Their new base")));
 }
 
+// The next run of the program finds the files this one wrote: their records are kept in the
+// caches folder, so that the first save after a start copies the base version as a later save
+// does, with neither a reading of the file nor a check after its load. A file changed since, or
+// records that cannot be read, leave the file to be read as another writer's.
+TEST_F(FileInfoArchTest, AFileAnEarlierRunWroteIsCopiedFromWithoutACheck)
+{
+    ASSERT_TRUE(save());
+    waitForFileThread();
+    KSArch::forgetFileRecordsForTesting();  // a new run
+    EXPECT_TRUE(KSArch::copiesBaseVersionOf(path));
+    node->setNeedsReloading(true);
+    ASSERT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_FALSE(KSArch::hasPendingBaseChecks());
+    edit(u"Mine"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Mine"), nodePart(2, -1, "Plan")));
+
+    // Another writer's file in its place since.
+    TestFiles::write(path, documentFile(nodePart(1, 3, "Theirs"), nodePart(2, 3, "Their base")));
+    KSArch::forgetFileRecordsForTesting();
+    EXPECT_FALSE(KSArch::copiesBaseVersionOf(path));
+
+    node->setNeedsReloading(true);
+    ASSERT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    waitForFileThread();
+
+    // Damaged records: none is taken, and the files are read.
+    edit(u"Mine again"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 3, "Mine again"), nodePart(2, 3, "Their base")));
+    QByteArray kept = TestFiles::contents(KSArch::keptFileRecordsPath());
+    ASSERT_GT(kept.size(), 16);
+    kept.chop(5);
+    TestFiles::write(KSArch::keptFileRecordsPath(), kept);
+    KSArch::forgetFileRecordsForTesting();
+    EXPECT_FALSE(KSArch::copiesBaseVersionOf(path));
+    edit(u"Mine once more"_s);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(TestFiles::contents(path),
+              documentFile(nodePart(1, 3, "Mine once more"), nodePart(2, 3, "Their base")));
+}
+
 TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOverwriteIt)
 {
     ASSERT_TRUE(save());

@@ -176,6 +176,75 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
     }
 }
 
+// An autosave's snapshot is made in steps, a few hundred rows each (here every step's deadline
+// has passed when it starts): it reads what makeChanges() reads, all of the rows after a change of
+// every row, the changed rows and those above them after a change of one. A change between two
+// steps makes it read the outline again, whole, so that it holds the outline as it is; a copy of
+// the document asked for before it is done (a quit's save) finishes it.
+TEST(KSTreeSnapshotTest, ASnapshotMadeInStepsIsTheOutlineAsItIsWhenItEnds)
+{
+    DMDocumentsFactory factory;
+    const auto document = std::dynamic_pointer_cast<DMDocument>(factory.createDocument());
+    const Row root = document->context();
+    addRows(root, 10, 4, u"r"_s);  // 11,110 rows and the root
+    const qsizetype all = root->totalSubElementsCount() + 1;
+    const auto changeEveryRow = [&root](const QString &suffix) {
+        for (const KSTreeItemPtr &row : root->allElementsArrayWithRoot(false)) {
+            const auto titled = std::static_pointer_cast<DMDocumentInnerObject>(row);
+            titled->setTitle(titled->title() + suffix);
+        }
+    };
+    auto last = KSTreeSnapshot::make(*root);
+    // The steps taken, with what happens between them.
+    const auto makeInSteps = [&](const std::function<void(int step)> &betweenSteps) {
+        KSTreeSnapshot::Maker maker(root, last);
+        int steps = 1;
+        while (!maker.advance(QDeadlineTimer(0)))
+            betweenSteps(steps++);
+        last = maker.take();
+        return steps;
+    };
+    const auto nothing = [](int) {};
+
+    changeEveryRow(u" changed"_s);
+    EXPECT_GT(makeInSteps(nothing), 10);
+    EXPECT_EQ(last->itemsRead(), all);
+    expectSameTree(*last->thaw(), *root);
+
+    std::static_pointer_cast<DMDocumentInnerObject>(root->childAtIndex(3)->childAtIndex(4)->childAtIndex(5))
+        ->setTitle(u"one"_s);
+    EXPECT_EQ(makeInSteps(nothing), 1);
+    EXPECT_EQ(last->itemsRead(), 4);
+    expectSameTree(*last->thaw(), *root);
+
+    changeEveryRow(u" again"_s);
+    makeInSteps([&root](int step) {
+        if (step == 3) {
+            std::static_pointer_cast<DMDocumentInnerObject>(root->childAtIndex(0))->setTitle(u"between"_s);
+            root->childAtIndex(9)->childAtIndex(9)->deleteFromParent();
+        }
+    });
+    EXPECT_EQ(last->itemsRead(), root->totalSubElementsCount() + 1);
+    expectSameTree(*last->thaw(), *root);
+
+    // The document's own: a copy before the steps are done takes the outline as it is.
+    document->setModified(true);
+    changeEveryRow(u" once more"_s);
+    EXPECT_FALSE(document->prepareContentCopy(QDeadlineTimer(0)));
+    std::static_pointer_cast<DMDocumentInnerObject>(root->childAtIndex(1))->setTitle(u"before the copy"_s);
+    const auto copy = std::dynamic_pointer_cast<DMDocument>(document->copyDeepWithContentForModified());
+    const auto frozen = copy->frozenHeldTree(DMDocument::contextKey());
+    ASSERT_TRUE(frozen && frozen->isWhole());
+    expectSameTree(*frozen->thaw(), *root);
+    // And the next copy reads only what changed since.
+    std::static_pointer_cast<DMDocumentInnerObject>(root->childAtIndex(2))->setTitle(u"after the copy"_s);
+    EXPECT_TRUE(document->prepareContentCopy(QDeadlineTimer(QDeadlineTimer::Forever)));
+    const auto next = std::dynamic_pointer_cast<DMDocument>(document->copyDeepWithContentForModified())
+                          ->frozenHeldTree(DMDocument::contextKey());
+    EXPECT_EQ(next->itemsRead(), 2);
+    expectSameTree(*next->thaw(), *root);
+}
+
 // A snapshot made from one that is not the tree's last lacks what only the last one holds: it
 // says so and holds nothing (a save of it writes nothing), and the next one reads the tree whole.
 TEST(KSTreeSnapshotTest, ASnapshotThatCannotBeCompletedSaysSoAndTheNextReadsTheTreeWhole)

@@ -87,7 +87,11 @@ protected:
 
 TEST_F(KSDesktopNotificationCenterTest, WithoutABusNothingIsShownAndTheLogSaysSoOnce)
 {
-    KSDesktopNotificationCenter center(QDBusConnection(QStringLiteral("no such connection")));
+    // What the session bus is where none runs: a connection that could not be made.
+    const QDBusConnection none =
+        QDBusConnection::connectToBus("unix:path=" + folder.filePath("no-bus"), QStringLiteral("no bus"));
+    ASSERT_FALSE(none.isConnected());
+    KSDesktopNotificationCenter center(none);
     center.deliverNotification({"NEWS::a", "t", "m"});
     center.deliverNotification({"NEWS::b", "t", "m"});
     EXPECT_EQ(unavailable().size(), 1);

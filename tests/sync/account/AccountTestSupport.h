@@ -167,7 +167,7 @@ protected:
         environment.now = [this] { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC); };
         environment.timeZone = zone;
         environment.locale = QLocale("de_DE");
-        environment.transferTimeoutMs = 500;
+        environment.transferTimeoutMs = transferTimeoutMs;
         return KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", "lintavo-bucket",
                                     {}, environment);
     }
@@ -194,5 +194,7 @@ protected:
     inline static const QString kNewPassword = QStringLiteral("n3w pässword");
 
     FakeHttpServer server;
+    // Of the storages made from now on (see FakeHttpServer::clientTimeoutMs).
+    int transferTimeoutMs = FakeHttpServer::kAnswerTimeoutMs;
     std::atomic<qint64> nowMs = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
 };

@@ -101,8 +101,8 @@ protected:
         store().deleteSecret(kCredentialsService, "Account");
         KSAWSStorage::Environment environment;
         environment.now = [this] { return now(); };
-        environment.transferTimeoutMs = 500;
-        environment.objectStoreTransferTimeoutMs = 700;
+        environment.transferTimeoutMs = FakeHttpServer::kAnswerTimeoutMs;
+        environment.objectStoreTransferTimeoutMs = transferTimeoutMs;
         environment.objectStorePageSize = pageSize;
         auto storage = KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket,
                                             {}, environment);
@@ -411,6 +411,7 @@ TEST_F(KSAWSStorageObjectStoreTest, ServerFaultsEndOnceWithAnError)
     };
     for (const auto &fault : faults) {
         SCOPED_TRACE(fault.name);
+        transferTimeoutMs = FakeHttpServer::clientTimeoutMs(fault.answer);
         const auto storage = signedInStorage();
         s3.http().setAnswer("/" + kBucket, fault.answer);
         const Ending listed = list(*storage, "/");
@@ -448,7 +449,6 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingThatNeverEndsFailsAfterABoundedNumbe
         store().deleteSecret(kCredentialsService, "Account");
         KSAWSStorage::Environment environment;
         environment.now = [this] { return now(); };
-        environment.objectStoreTransferTimeoutMs = 700;
         environment.objectStoreMaxListingPages = 5;
         auto storage = KSAWSStorage::create("lintavo", "us-east-1:5f1c9e4e-pool", "login.lintavo.example", kBucket, {},
                                             environment);

@@ -141,6 +141,7 @@ TEST_F(KSAWSStorageTest, AFailedSignInEndsOnceWithItsErrorAndLeavesNothingStored
     };
     for (const auto &c : cases) {
         server.setAnswer(kLoginPath, c.answer);
+        transferTimeoutMs = FakeHttpServer::clientTimeoutMs(c.answer);
         const auto storage = makeStorage();
         Outcomes outcomes;
         storage->loginWithUserInfoWithCompletion(ann(), outcomes.completion());
@@ -315,6 +316,7 @@ TEST_F(KSAWSStorageTest, ARefreshOutsideASignInIsSignedOutOnlyByTheServersRefusa
         // A new list, not a cleared one: Qt 6.4 compares a cleared list, which keeps its storage, with
         // an empty one by memcmp on a null pointer, which is undefined.
         needUpdateSenders = {};
+        transferTimeoutMs = FakeHttpServer::clientTimeoutMs(c.answer);
         const auto storage = makeStorage();
         KSAWSCredentials expired = signedIn();
         expired.tokenExpiration = now().addSecs(-1);

@@ -76,8 +76,9 @@ TEST_F(EditorPaneTest, TypedExtensionChoosesTheTypeAndOtherNamesGetTheChosenOnes
             QTest::keyClicks(field, QString::fromUtf8(name.typed));
             QTest::keyClick(field, Qt::Key_Return);
             const LNSaveType type = name.type.value_or(popUpTypes[index]);
+            const QString written = QString::fromUtf8(name.written);
             const QString path = QDir(subfolder).filePath(
-                QString::fromUtf8(name.written).arg(LNSaveManager::fileExtensionByType(type)));
+                name.type ? written : written.arg(LNSaveManager::fileExtensionByType(type)));
             QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(path), qPrintable(path), 5000);
             QTRY_VERIFY(!pane->savePanel());
             EXPECT_EQ(bytesOf(path).left(startOf[type].size()), startOf[type]) << index << ' ' << name.typed;
