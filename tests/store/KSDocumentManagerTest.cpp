@@ -218,15 +218,18 @@ TEST_F(StoreTest, AutosaveTimerStaysOnePendingTimerAndRescanFollowsEveryLoad)
     EXPECT_FALSE(store->isScanTimerPending());
     load(*store);
     EXPECT_TRUE(store->isScanTimerPending());
-    // A pass asked for directly leaves the pending timer alone.
+    // A pass asked for directly leaves the timer alone: still pending, or (on a slow run, where it
+    // fired during the load) still waiting for its own pass to report.
+    const bool pending = store->isSavingTimerPending();
     store->saveModifiedDocs();
-    EXPECT_TRUE(store->isSavingTimerPending());
+    EXPECT_EQ(store->isSavingTimerPending(), pending);
 
     // Both timers keep going by themselves: saves every 100 ms, rescans every 150 ms.
     delegate.take();
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"saved"_s) >= 3 && delegate.count(u"end"_s) >= 2; },
                                 5000));
-    EXPECT_TRUE(store->isSavingTimerPending());
+    // Every pass arms it again as it reports.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->isSavingTimerPending(); }, 5000));
 }
 
 TEST_F(StoreTest, ASyncCycleWaitsForUnsavedChangesToBeWritten)
