@@ -181,7 +181,8 @@ private:
         static const QByteArray opening = "<BaseVersion>";
         static const QByteArray closing = "</BaseVersion>";
         QFile file(path);
-        if (record.baseLength < opening.size() + closing.size() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (record.baseLength < opening.size() + closing.size()
+            || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return false;
         const auto readAt = [&file](qint64 offset, qsizetype length) {
             QByteArray bytes(length, Qt::Uninitialized);
@@ -900,11 +901,12 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     if (!parsed || !root)
         return document;
     // A file this process or an earlier run of it wrote keeps its record: its base version's
-    // bytes are the ones the base gives when read back. Of another writer's file the version and where its base version
-    // stands are known; whether the base is written the way this program writes it, so that a
-    // save may copy it, is checked on the file-processing thread when it has nothing else to do:
-    // the load hands its documents over first, and a save asked for meanwhile never waits for the
-    // check (BaseChecks). Until the check has passed, a save reads the base instead.
+    // bytes are the ones the base gives when read back. Of another writer's file the version and
+    // where its base version stands are known; whether the base is written the way this program
+    // writes it, so that a save may copy it, is checked on the file-processing thread when it has
+    // nothing else to do: the load hands its documents over first, and a save asked for meanwhile
+    // never waits for the check (BaseChecks). Until the check has passed, a save reads the base
+    // instead.
     // A file that changed while it was read has no stamp for what was read of it.
     const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
     if (node)
