@@ -141,6 +141,13 @@ protected:
             titles << std::static_pointer_cast<KSTreeItemWithTitle>(row)->title();
         return titles;
     }
+    // The titles of the document's rows as its file holds them (none when it cannot be read).
+    static QStringList fileTitles(KSDocumentManager &store, const DocumentPtr &doc)
+    {
+        const auto written = std::dynamic_pointer_cast<DMDocument>(
+            store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        return written ? rowTitles(written) : QStringList();
+    }
     static void setRowTitle(const DocumentPtr &doc, int index, const QString &title)
     {
         std::static_pointer_cast<KSTreeItemWithTitle>(doc->context()->childAtIndex(index))->setTitle(title);
@@ -818,11 +825,6 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
 
     setRowTitle(doc, 0, u"saved"_s);
     titles[0] = u"saved"_s;
-    const auto fileTitles = [&] {
-        const auto written = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
-        return written ? rowTitles(written) : QStringList();
-    };
     // Set on the file thread, read here while its save runs.
     std::atomic<bool> written = false;
     store->saveModifiedDocs();
@@ -839,13 +841,13 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
             QCoreApplication::processEvents();
     }
     drain();
-    EXPECT_EQ(fileTitles(), titles);
+    EXPECT_EQ(fileTitles(*store, doc), titles);
 
     const QStringList edited = rowTitles(doc);
     ASSERT_NE(edited, titles);
     EXPECT_TRUE(doc->modified());
     save(*store);
-    EXPECT_EQ(fileTitles(), edited);
+    EXPECT_EQ(fileTitles(*store, doc), edited);
 }
 
 // The autosave copies a change of every row of a large outline in steps between the main
@@ -860,11 +862,6 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     load(*store);
     const DocumentPtr doc = addDocument(store->rawData(), u"Bulk"_s, titles);
     save(*store);
-    const auto fileTitles = [&] {
-        const auto written = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
-        return written ? rowTitles(written) : QStringList();
-    };
     const auto changeEveryRow = [&](const QString &change) {
         for (int i = 0; i < titles.size(); ++i)
             setRowTitle(doc, i, u"%1 %2"_s.arg(change).arg(i));
@@ -875,7 +872,7 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     setRowTitle(doc, 7, u"between the steps"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
     save(*store);
-    EXPECT_EQ(fileTitles(), rowTitles(doc));
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
 
     changeEveryRow(u"collapsed"_s);
     store->autosave();
@@ -883,7 +880,7 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     drain();
     EXPECT_FALSE(store->isSaving());
     EXPECT_FALSE(store->needToSave());
-    EXPECT_EQ(fileTitles(), rowTitles(doc));
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
 
     // An autosave asked for while a pass is under way (the disk is slow) comes after that pass
     // has reported: it takes the file that pass wrote for its own, and no scan reads it back.
@@ -901,7 +898,7 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
     drain();
-    EXPECT_EQ(fileTitles(), rowTitles(doc));
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
     EXPECT_EQ(delegate.count(u"end"_s), scans);
 }
 
