@@ -187,6 +187,7 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &roo
     trim(snapshot->m_records);
     trim(snapshot->m_bytes);
     trim(snapshot->m_strings);
+    snapshot->settle();
     ++s_epoch;
     return snapshot;
 }
@@ -249,6 +250,7 @@ void KSTreeSnapshot::addChanges(const KSTreeItem &item, quint64 tree)
 
 KSTreeSnapshot::Maker::Maker(std::shared_ptr<const KSTreeItem> root, std::shared_ptr<const KSTreeSnapshot> previous)
     : m_root(std::move(root))
+    , m_expected(previous ? previous->settledSizes() : Sizes{})
 {
     start(std::move(previous));
 }
@@ -299,6 +301,7 @@ bool KSTreeSnapshot::Maker::advance(const QDeadlineTimer &deadline)
     while (!m_stack.empty()) {
         if (--untilClock == 0) {
             untilClock = kItemsBetweenClockReads;
+            makeRoom();
             if (inSteps && deadline.hasExpired()) {
                 m_changesSeen = KSTreeItem::changesOnThisThread();
                 return false;
@@ -325,13 +328,27 @@ bool KSTreeSnapshot::Maker::advance(const QDeadlineTimer &deadline)
     return true;
 }
 
+// Storage a vector outgrows is copied whole into fresh memory: at a million items a tenth of a
+// second in one step. Once a snapshot has read this many items it is taken to be about as large
+// as the last one, and given the room at once; a few changed rows of a large tree grow theirs
+// as they go and take nothing they do not use.
+void KSTreeSnapshot::Maker::makeRoom()
+{
+    constexpr size_t kItemsBeforeRoom = 16384;
+    KSTreeSnapshot &snapshot = *m_snapshot;
+    if (snapshot.m_records.size() < kItemsBeforeRoom || snapshot.m_records.capacity() >= m_expected.records)
+        return;
+    snapshot.m_records.reserve(withRoom(m_expected.records));
+    snapshot.m_bytes.reserve(withRoom(m_expected.bytes));
+    snapshot.m_strings.reserve(withRoom(m_expected.strings));
+}
+
 void KSTreeSnapshot::Maker::finish()
 {
-    if (!m_snapshot->m_previous) {
-        trim(m_snapshot->m_records);
-        trim(m_snapshot->m_bytes);
-        trim(m_snapshot->m_strings);
-    }
+    // Not trimmed: that too would copy the whole snapshot in one step. Room it leaves unused was
+    // never written, and its storage goes on to the next snapshot.
+    if (!m_snapshot->m_previous)
+        m_snapshot->settle();
     ++s_epoch;
     m_made = true;
 }
@@ -444,6 +461,14 @@ void KSTreeSnapshot::completeFromPrevious()
     trim(m_records);
     trim(m_bytes);
     trim(m_strings);
+    settle();
+}
+
+KSTreeSnapshot::Sizes KSTreeSnapshot::settledSizes() const
+{
+    if (!m_settled.load(std::memory_order_acquire))
+        return {};
+    return {m_records.size(), m_bytes.size(), m_strings.size()};
 }
 
 void KSTreeSnapshot::copyValues(const KSTreeSnapshot &from, qsizetype position, const KSTreeItemClassInfo &itemClass)

@@ -26,6 +26,13 @@
 
 class KSTreeSnapshot
 {
+    // How much storage a snapshot takes: its items, value bytes and strings.
+    struct Sizes
+    {
+        size_t records = 0;
+        size_t bytes = 0;
+        size_t strings = 0;
+    };
     struct Record
     {
         const KSTreeItemClassInfo *itemClass;  // none for an item taken from the last snapshot
@@ -76,10 +83,13 @@ public:
         };
         void start(std::shared_ptr<const KSTreeSnapshot> previous);
         void finish();
+        // Room for the rest of the tree, once it is clear that many items are being read.
+        void makeRoom();
 
         std::shared_ptr<const KSTreeItem> m_root;
         std::shared_ptr<KSTreeSnapshot> m_snapshot;
         std::vector<Frame> m_stack;
+        Sizes m_expected;  // of the previous snapshot, once it had settled
         quint64 m_changesSeen = 0;
         int m_restarts = 0;
         bool m_made = false;
@@ -191,6 +201,10 @@ private:
         });
     }
     void completeFromPrevious();
+    // Its sizes once they no longer change (made whole, or completed), none before: about what
+    // the next snapshot of the same tree takes. Any thread.
+    Sizes settledSizes() const;
+    void settle() { m_settled.store(true, std::memory_order_release); }
     // Appends the values of an item of another snapshot, at `position` there.
     void copyValues(const KSTreeSnapshot &from, qsizetype position, const KSTreeItemClassInfo &itemClass);
     void addValue(const QVariant &value, const KSTreeItem &item, const KSTreeItemPropertyKey &key);
@@ -213,6 +227,7 @@ private:
     std::shared_ptr<const KSTreeSnapshot> m_previous;
     mutable std::once_flag m_completed;
     std::atomic_bool m_broken = false;   // the previous snapshot lacked an item it was to give
+    std::atomic_bool m_settled = false;  // its storage no longer changes
     static std::atomic<quint64> s_epoch;
 };
 

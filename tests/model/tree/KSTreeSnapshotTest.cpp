@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -243,6 +244,45 @@ TEST(KSTreeSnapshotTest, ASnapshotMadeInStepsIsTheOutlineAsItIsWhenItEnds)
                           ->frozenHeldTree(DMDocument::contextKey());
     EXPECT_EQ(next->itemsRead(), 2);
     expectSameTree(*next->thaw(), *root);
+}
+
+// A large snapshot made in steps takes its room at once, sized from the last one, rather than
+// growing (a copy of all it read, in one step): it holds the outline whether the outline grew
+// past that room or shrank well below it.
+TEST(KSTreeSnapshotTest, ALargeSnapshotMadeInStepsIsWholeWhateverTheOutlineBecame)
+{
+    const Row root = DMDocumentInnerObject::rootInnerObject();
+    addRows(root, 5, 6, u"r"_s);  // 19,530 rows: enough for the room to be made
+    std::shared_ptr<const KSTreeSnapshot> last = KSTreeSnapshot::make(*root);
+    const struct
+    {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"every row changed",
+         [&root] {
+             for (const KSTreeItemPtr &row : root->allElementsArrayWithRoot(false))
+                 std::static_pointer_cast<DMDocumentInnerObject>(row)->setTitle(u"changed"_s);
+         }},
+        {"twice the rows", [&root] { addRows(root, 5, 6, u"n"_s); }},
+        {"a fifth of the rows left",
+         [&root] {
+             while (root->totalChildsCount() > 2)
+                 root->childAtIndex(root->totalChildsCount() - 1)->deleteFromParent();
+         }},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.change);
+        change.make();
+        KSTreeSnapshot::Maker maker(root, last);
+        while (!maker.advance(QDeadlineTimer(0))) {
+        }
+        last = maker.take();
+        // Completed, as the save that writes it does: the next one takes its room from it.
+        ASSERT_TRUE(last->isWhole());
+        EXPECT_EQ(last->count(), root->totalSubElementsCount() + 1);
+        expectSameTree(*last->thaw(), *root);
+    }
 }
 
 // A snapshot made from one that is not the tree's last lacks what only the last one holds: it
