@@ -72,6 +72,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <time.h>
 
@@ -300,6 +301,54 @@ void runFor(int milliseconds)
     loop.exec();
 }
 
+// With LINTAVO_BENCH_STALL_TRACE set, what the main thread's event loop did during a stall: each
+// event it delivered (to what, of which type) and each wait, with the time from each to the next,
+// so that the longest stall of a save can be pinned on what ran in it.
+class StallTrace : public QObject
+{
+public:
+    explicit StallTrace(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { note("(wait)", 0); });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { note("(awake)", 0); });
+    }
+
+    // Prints what happened between `from` and `to` (nanoseconds of the clock) that took 1 ms or more.
+    void print(qint64 from, qint64 to) const
+    {
+        for (qsizetype at = 0; at < m_records.size(); ++at) {
+            const Record &record = m_records.at(at);
+            const qint64 next = at + 1 < m_records.size() ? m_records.at(at + 1).time : to;
+            if (record.time < from || record.time > to || next - record.time < 1000000)
+                continue;
+            std::fprintf(stderr, "    +%.1f ms: %.1f ms in %s (event %d)\n", double(record.time - from) / 1e6,
+                         double(next - record.time) / 1e6, record.what.constData(), record.type);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        note(watched->metaObject()->className(), int(event->type()));
+        return false;
+    }
+
+private:
+    struct Record
+    {
+        qint64 time;
+        QByteArray what;
+        int type;
+    };
+    void note(const char *what, int type) { m_records.append({m_clock.nsecsElapsed(), what, type}); }
+
+    const QElapsedTimer &m_clock;
+    QList<Record> m_records;
+};
+
 // The longest time the main thread's event loop did not come round while it ran: the longest gap
 // between two ticks of a 1 ms timer, less the 1 ms.
 class StallWatch
@@ -311,6 +360,8 @@ public:
         m_tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_tick, &QTimer::timeout, [this] { lap(); });
         m_clock.start();
+        if (qEnvironmentVariableIsSet("LINTAVO_BENCH_STALL_TRACE"))
+            m_trace = std::make_unique<StallTrace>(m_clock);
         m_last = m_clock.nsecsElapsed();
         m_tick.start(1);
     }
@@ -319,6 +370,8 @@ public:
     double longestMs()
     {
         lap();
+        if (m_trace)
+            m_trace->print(m_longestFrom, m_longestFrom + m_longest);
         return std::max(0.0, double(m_longest) / 1e6 - 1.0);
     }
 
@@ -326,14 +379,19 @@ private:
     void lap()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestFrom = m_last;
+        }
         m_last = now;
     }
 
     QTimer m_tick;
     QElapsedTimer m_clock;
+    std::unique_ptr<StallTrace> m_trace;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestFrom = 0;
 };
 
 // ---- inside the program: the script --------------------------------------------------------------
@@ -902,6 +960,9 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     environment.insert(QStringLiteral("LINTAVO_QUIET_SAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
+    // The folder's rescan, once a minute in use, comes every few seconds here: what it costs the
+    // main thread lands in the figures of the commands and saves it falls among.
+    environment.insert(QStringLiteral("LINTAVO_RESCAN_INTERVAL_MS"), QString::number(5000));
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
             qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());

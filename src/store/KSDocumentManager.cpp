@@ -87,6 +87,8 @@ KSDocumentManager::Timing KSDocumentManager::Timing::forProgram()
         timing.saveInterval = std::chrono::milliseconds(interval);
     if (const int quiet = qEnvironmentVariableIntValue("LINTAVO_QUIET_SAVE_INTERVAL_MS", &valid); valid && quiet > 0)
         timing.quietInterval = std::chrono::milliseconds(quiet);
+    if (const int rescan = qEnvironmentVariableIntValue("LINTAVO_RESCAN_INTERVAL_MS", &valid); valid && rescan > 0)
+        timing.rescanInterval = std::chrono::milliseconds(rescan);
     return timing;
 }
 
@@ -399,24 +401,25 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
     const KSDocumentInfoPtr model = m_rawData;
     model->beginMultipleChanges();
     // A document kept unread counts as one whose reading failed: it keeps what the model and the
-    // base hold.
-    for (const QString &id : std::as_const(m_docsKeptUnread)) {
+    // base hold. Its file holds what the model took in already, so its rows are never compared
+    // (at a million rows that took seconds of the main thread at every scan).
+    const QSet<QString> keptUnread = std::exchange(m_docsKeptUnread, {});
+    for (const QString &id : keptUnread) {
         for (const KSDocumentInfoPtr &read : {tree, base}) {
             const KSDocumentInfoPtr node = read ? asDocInfo(read->itemByID(id)) : nullptr;
             if (node && !node->isContentLoaded())
                 node->setNeedsReloading(true);
         }
     }
-    m_docsKeptUnread.clear();
     replaceNotLoadedItemsWithOldItems(tree, model);
     replaceNotLoadedItemsWithOldItems(base, m_baseData);
     model->setID(tree->ID());
 
     bool threeWay = false;
     bool baseDiffers = false;
-    if (!hasChangesLastLoaded(tree, m_baseData)) {
+    if (!hasChangesLastLoaded(tree, m_baseData, keptUnread)) {
         // Nothing changed on disk since the last load: the model stays as it is.
-    } else if (!hasChangesLastLoaded(tree, model)) {
+    } else if (!hasChangesLastLoaded(tree, model, keptUnread)) {
         m_baseData = base;
     } else {
         threeWay = true;
@@ -442,6 +445,8 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
                 item->setModified(true);
         }
         for (const KSDocumentInfoPtr &read : tree->allDocuments()) {
+            if (keptUnread.contains(read->ID()))
+                continue;
             const KSDocumentInfoPtr merged = read->isContentLoaded() ? asDocInfo(model->itemByID(read->ID())) : nullptr;
             if (merged && merged->isContentLoaded() && !merged->isEqual(*read))
                 merged->setModified(true);
@@ -533,7 +538,8 @@ void KSDocumentManager::processLoadedSettings(const KSDocsLoadResult &result)
         docChanged(m_appSettings);
 }
 
-bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded)
+bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
+                                              const QSet<QString> &keptUnread)
 {
     if (!tree || !lastLoaded)
         return false;
@@ -546,7 +552,7 @@ bool KSDocumentManager::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, cons
         const KSDocumentInfoPtr read = asDocInfo(tree->itemByID(doc->ID()));
         if (!read)
             return true;
-        if (!read->isContentLoaded())
+        if (!read->isContentLoaded() || keptUnread.contains(doc->ID()))
             continue;
         if (!doc->isContentLoaded() || !read->isEqual(*doc))
             return true;
@@ -697,6 +703,11 @@ void KSDocumentManager::copyStepForAutosave()
                 return;
             }
         }
+    }
+    // A step that used its time leaves the pass's start to a turn of its own.
+    if (deadline.hasExpired()) {
+        m_copyStepTimer.start();
+        return;
     }
     saveModifiedDocs();
 }

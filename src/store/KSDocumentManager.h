@@ -45,7 +45,8 @@ public:
 
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
         // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
-        // LINTAVO_QUIET_SAVE_INTERVAL_MS likewise sets the quiet interval (the benchmarks put it off).
+        // LINTAVO_QUIET_SAVE_INTERVAL_MS likewise sets the quiet interval (the benchmarks put it off),
+        // and LINTAVO_RESCAN_INTERVAL_MS the rescan's (a benchmark brings it among its commands).
         static Timing forProgram();
     };
 
@@ -257,7 +258,10 @@ private:
     // The marks of a tree read while there is no model (any thread): only the document to read
     // with the first load.
     static void markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID);
-    static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded);
+    // Whether the tree just read differs from the one loaded last (the base, or the model); the
+    // rows of documents kept unread are taken as they were.
+    static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
+                                     const QSet<QString> &keptUnread);
     static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
                                            const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);

@@ -19,6 +19,7 @@
 #include "model/threads/KSFileProcessingThread.h"
 #include "model/threads/KSSyncThread.h"
 #include "model/threads/KSWorkerThread.h"
+#include "model/tree/KSTreeSnapshot.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
 #include "platform/KSScheduler.h"
@@ -628,8 +629,9 @@ TEST_F(StoreTest, AHugeRowIsSavedAndReadBackWhole)
 }
 
 // What the store wrote itself holds nothing new: a scan after a save reads it neither again nor
-// merges it, so the open document keeps its later edits, its undo history and its editor (no
-// "did load" names it). A file another writer replaced is read and merged as before.
+// merges it nor compares its rows, so the open document keeps its later edits, its undo history
+// and its editor (no "did load" names it). A file another writer replaced is read and merged as
+// before.
 TEST_F(StoreTest, AScanAfterASaveLeavesTheDocumentWhileAnotherWritersChangeIsMerged)
 {
     const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"c"_s});
@@ -641,7 +643,9 @@ TEST_F(StoreTest, AScanAfterASaveLeavesTheDocumentWhileAnotherWritersChangeIsMer
     save(*store);
     setRowTitle(doc, 1, u"b unsaved"_s);
     delegate.take();
+    const quint64 rowsThawed = KSTreeSnapshot::itemsThawed();
     load(*store);
+    EXPECT_EQ(KSTreeSnapshot::itemsThawed(), rowsThawed);
     EXPECT_EQ(delegate.take(), (QStringList{u"start"_s, u"end"_s}));
     EXPECT_EQ(rowTitles(doc), (QStringList{u"a saved"_s, u"b unsaved"_s, u"c"_s}));
     EXPECT_TRUE(doc->modified());

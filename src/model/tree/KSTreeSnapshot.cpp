@@ -605,11 +605,23 @@ bool KSTreeSnapshot::readValue(qsizetype &position, Value *value) const
     return false;
 }
 
+namespace {
+std::atomic<quint64> s_itemsThawed = 0;
+}
+
+quint64 KSTreeSnapshot::itemsThawed()
+{
+    return s_itemsThawed.load();
+}
+
 KSTreeItemPtr KSTreeSnapshot::thaw() const
 {
     complete();
+    if (m_records.empty())
+        return nullptr;
+    s_itemsThawed += m_records.size();
     qsizetype index = 0;
-    return m_records.empty() ? nullptr : thawItem(index);
+    return thawItem(index);
 }
 
 // As copyDeep(true) makes the copy: a new item of the class filled by copyFrom().

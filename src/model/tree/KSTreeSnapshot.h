@@ -113,6 +113,8 @@ public:
 
     // A new tree equal to copyDeep(true) of the root when the snapshot was made.
     KSTreeItemPtr thaw() const;
+    // The items thaw() has made, of any snapshot: what reading a frozen tree back has cost.
+    static quint64 itemsThawed();
     // Items in it.
     qsizetype count() const
     {
