@@ -23,7 +23,9 @@
 // less the 1 ms). The autosave, and the save that follows a second without changes, are put off
 // beyond the run: the saves are the script's. Left on, the save a second after each command's
 // change would fall into the next command's figures (its snapshot and report on the main thread,
-// the whole document written beside it), which the saves' own figures measure already.
+// the whole document written beside it), which the saves' own figures measure already. The
+// folder's rescan (once a minute in use) is put off too, and timed on its own after the later
+// save, as the store takes in what it read with the document open.
 //
 // Each run is a fresh program, which first runs the script on a small outline, untimed; the
 // figures are medians of the runs, and the ratios medians of the runs' own ratios.
@@ -426,10 +428,13 @@ struct Save
 };
 
 // The saves of one document: right after it opened, and later.
-enum SaveFigure { OpenShown, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, SaveFigureCount };
+enum SaveFigure {
+    OpenShown, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, Rescan, RescanStall,
+    SaveFigureCount
+};
 const char *const kSaveFigureNames[SaveFigureCount] = {
     "open: rows shown", "open to first save done", "first save", "  its longest stall", "later save",
-    "  its longest stall",
+    "  its longest stall", "rescan of the folder", "  its longest stall",
 };
 
 class Bench
@@ -460,7 +465,8 @@ public:
             const QList<std::pair<double, double>> commands = runCommands(id);
             QList<double> figures = saves;
             const Save later = editAndSave();
-            figures << later.wall << later.stall;
+            const Save scan = rescan();
+            figures << later.wall << later.stall << scan.wall << scan.stall;
             for (int command = 0; command < kCommandCount; ++command)
                 std::printf("command %lld %d %.3f %.3f\n", qlonglong(document), command, commands[command].first,
                             commands[command].second);
@@ -520,6 +526,22 @@ private:
         if (!runUntil([&store] { return !store.isSaving(); }, 600000, 1))
             std::fprintf(stderr, "  the save did not end\n");
         return Save{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
+    }
+
+    // The scan of the documents folder that the store makes once a minute, the document open and
+    // saved, until the store has taken in what it read.
+    Save rescan()
+    {
+        StallWatch stalls;
+        QElapsedTimer clock;
+        clock.start();
+        KSDocumentManager &store = KSDocumentManager::instance();
+        store.scanDocumentsFolder();
+        if (!runUntil([&store] { return !store.isLoading(); }, 600000, 1))
+            std::fprintf(stderr, "  the scan did not end\n");
+        const Save figures{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
+        std::fprintf(stderr, "  %-18s %9.1f ms, longest stall %.1f ms\n", "rescan", figures.wall, figures.stall);
+        return figures;
     }
 
     Save editAndSave()
@@ -960,9 +982,8 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
     environment.insert(QStringLiteral("LINTAVO_AUTOSAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     environment.insert(QStringLiteral("LINTAVO_QUIET_SAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
-    // The folder's rescan, once a minute in use, comes every few seconds here: what it costs the
-    // main thread lands in the figures of the commands and saves it falls among.
-    environment.insert(QStringLiteral("LINTAVO_RESCAN_INTERVAL_MS"), QString::number(5000));
+    // The folder's rescan is timed on its own (in use the autosave has copied the rows it copies).
+    environment.insert(QStringLiteral("LINTAVO_RESCAN_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     for (const QString &name : environment.keys()) {
         if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
             qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());

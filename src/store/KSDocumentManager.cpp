@@ -342,7 +342,11 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
 
 void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
 {
-    if (result)
+    // While the autosave copies the rows in steps, what a load read waits for the copy's end:
+    // taking it in copies the open documents' rows, which would finish the copy in one go.
+    if (result && m_copyingForAutosave)
+        m_loadsDuringCopy << *result;
+    else if (result)
         processLoadedDocs(*result);
     m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
     if (m_delegate)
@@ -673,6 +677,9 @@ void KSDocumentManager::saveModifiedDocs()
     // A pass with nothing to write reports back before startSaving returns.
     ++m_savesUnderWay;
     m_docInfoArch->startSaving(roots, true);
+    // As a load that comes in during the pass is.
+    for (const KSDocsLoadResult &load : std::exchange(m_loadsDuringCopy, {}))
+        processLoadedDocs(load);
 }
 
 void KSDocumentManager::autosave()

@@ -339,6 +339,7 @@ private:
     // Documents of the scan under way that the model holds and whose files are as the model last
     // read or wrote them: they are not read again, and keep what the model and the base have.
     QSet<QString> m_docsKeptUnread;
+    QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
     QString m_documentToReadWithFirstLoad;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.

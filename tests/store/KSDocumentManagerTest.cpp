@@ -906,6 +906,34 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
     EXPECT_EQ(delegate.count(u"end"_s), scans);
 }
 
+// A scan that comes in while the autosave copies a large outline's rows in steps is taken in once
+// the copy is made (taking it in copies the open document's rows, which would make the rest of
+// the copy in one go): the rows are written as they are and nothing is read back.
+TEST_F(StoreTest, AScanDuringTheAutosavesCopyLosesNothingAndReadsNothingBack)
+{
+    QStringList titles;
+    for (int i = 0; i < 20000; ++i)
+        titles << u"row %1"_s.arg(i);
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Large"_s, titles);
+    save(*store);
+    for (int i = 0; i < titles.size(); ++i)
+        setRowTitle(doc, i, u"changed %1"_s.arg(i));
+    const qsizetype scans = delegate.count(u"end"_s);
+    const QString docLoaded = u"did load [%1]"_s.arg(doc->ID());
+    const qsizetype loads = delegate.lines.count(docLoaded);
+
+    store->autosave();
+    store->scanDocumentsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > scans && !store->isSaving(); }, 30000));
+    drain();
+    EXPECT_FALSE(store->needToSave());
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
+    EXPECT_EQ(rowTitles(doc).value(9), u"changed 9"_s);
+    EXPECT_EQ(delegate.lines.count(docLoaded), loads);
+}
+
 TEST_F(StoreTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNextPass)
 {
     auto store = makeStore();
