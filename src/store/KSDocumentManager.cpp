@@ -403,7 +403,6 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
     }
 
     const KSDocumentInfoPtr model = m_rawData;
-    model->beginMultipleChanges();
     // A document kept unread counts as one whose reading failed: it keeps what the model and the
     // base hold. Its file holds what the model took in already, so its rows are never compared
     // (at a million rows that took seconds of the main thread at every scan).
@@ -417,13 +416,22 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
     }
     replaceNotLoadedItemsWithOldItems(tree, model);
     replaceNotLoadedItemsWithOldItems(base, m_baseData);
+
+    const bool diskChanged = hasChangesLastLoaded(tree, m_baseData, keptUnread);
+    const bool modelDiffers = diskChanged && hasChangesLastLoaded(tree, model, keptUnread);
+    // The model's changes are reported as one, but a batch takes in every row of the open
+    // documents (a tenth of a second each way at a million rows): none for a scan that changes
+    // nothing, which is the scan of almost every minute.
+    const bool batch = modelDiffers || model->ID() != tree->ID() || versionsDiffer(model, tree);
+    if (batch)
+        model->beginMultipleChanges();
     model->setID(tree->ID());
 
     bool threeWay = false;
     bool baseDiffers = false;
-    if (!hasChangesLastLoaded(tree, m_baseData, keptUnread)) {
+    if (!diskChanged) {
         // Nothing changed on disk since the last load: the model stays as it is.
-    } else if (!hasChangesLastLoaded(tree, model, keptUnread)) {
+    } else if (!modelDiffers) {
         m_baseData = base;
     } else {
         threeWay = true;
@@ -457,7 +465,8 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         }
     }
     const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
-    model->endMultipleChanges();
+    if (batch)
+        model->endMultipleChanges();
 
     if (versionsChanged)
         finishModelUpdate(newIDs, true);
@@ -594,6 +603,20 @@ void KSDocumentManager::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &n
     for (const KSTreeItemPtr &child : node->childItems())
         replaceNotLoadedItemsWithOldItems(child, oldRoot->itemByID(child->ID()));
     node->endLoading();
+}
+
+bool KSDocumentManager::versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions)
+{
+    for (const KSTreeItemPtr &item : versions->allElementsArray()) {
+        const KSDocumentInfoPtr version = asDocInfo(item);
+        const KSDocumentInfoPtr node = version ? asDocInfo(model->itemByID(version->ID())) : nullptr;
+        if (node
+            && (node->versionNumber() != version->versionNumber() || node->isDownloading() != version->isDownloading()
+                || node->modificationDate() != version->modificationDate()
+                || (version->fileStamp() && node->fileStamp() != version->fileStamp())))
+            return true;
+    }
+    return false;
 }
 
 bool KSDocumentManager::updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model,

@@ -260,6 +260,8 @@ private:
     static void markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID);
     // Whether the tree just read differs from the one loaded last (the base, or the model); the
     // rows of documents kept unread are taken as they were.
+    // Whether updateItemsVersionsWithVersions would change any value of the model.
+    static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
                                      const QSet<QString> &keptUnread);
     static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
