@@ -46,7 +46,7 @@ public:
         // The defaults, with the autosave interval that LINTAVO_AUTOSAVE_INTERVAL_MS names in
         // milliseconds when it is set: the end-to-end tests wait for an autosave without 30 s.
         // LINTAVO_QUIET_SAVE_INTERVAL_MS likewise sets the quiet interval (the benchmarks put it off),
-        // and LINTAVO_RESCAN_INTERVAL_MS the rescan's (a benchmark brings it among its commands).
+        // and LINTAVO_RESCAN_INTERVAL_MS the rescan's (a benchmark times the rescan on its own).
         static Timing forProgram();
     };
 
@@ -260,13 +260,13 @@ private:
     static void markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID);
     // Whether the tree just read differs from the one loaded last (the base, or the model); the
     // rows of documents kept unread are taken as they were.
-    // Whether updateItemsVersionsWithVersions would change any value of the model.
-    static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
                                      const QSet<QString> &keptUnread);
     static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
                                            const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
+    // Whether updateItemsVersionsWithVersions would change any value of the model.
+    static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
