@@ -440,8 +440,10 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         baseDiffers = !m_baseData || !m_baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
-        if (m_baseData)
+        if (m_baseData) {
             lendUnchangedContentToBase(tree, model, m_baseData);
+            shareBaseContentOfUnreadDocs(tree, m_baseData, keptUnread);
+        }
         model->beginLoading();
         KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*model, *tree,
                                                                m_baseData ? m_baseData.get() : model.get());
@@ -588,6 +590,20 @@ void KSDocumentManager::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree
             continue;
         last->copyFrom(*open, false);
         last->setModified(false);
+    }
+}
+
+void KSDocumentManager::shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
+                                                     const QSet<QString> &keptUnread)
+{
+    // The file of a document kept unread holds nothing the model lacks: the version of the merge
+    // holds the base's rows, the very copy, which the merge takes for unchanged without reading
+    // them (the open document keeps its own rows, as it would if they were compared).
+    for (const QString &id : keptUnread) {
+        const KSDocumentInfoPtr read = asDocInfo(tree->itemByID(id));
+        const KSDocumentInfoPtr last = asDocInfo(base->itemByID(id));
+        if (read && last && last->isContentLoaded())
+            read->setContentCopyOf(*last);
     }
 }
 

@@ -265,6 +265,8 @@ private:
     static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
                                            const KSDocumentInfoPtr &base);
     static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
+    static void shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
+                                             const QSet<QString> &keptUnread);
     // Whether updateItemsVersionsWithVersions would change any value of the model.
     static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);

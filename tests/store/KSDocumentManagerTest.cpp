@@ -660,6 +660,40 @@ TEST_F(StoreTest, AScanAfterASaveLeavesTheDocumentWhileAnotherWritersChangeIsMer
     EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
 }
 
+// Another writer's change of one document is merged while the open document's file is as this
+// program left it: the open document's rows are neither read back nor compared nor merged (at a
+// million rows, seconds of the main thread at each sync that brings another document's change),
+// and its unsaved edit stays.
+TEST_F(StoreTest, AnotherDocumentsChangeIsMergedWithoutReadingTheOpenDocumentsRows)
+{
+    QStringList rows;
+    for (int i = 0; i < 500; ++i)
+        rows << u"row %1"_s.arg(i);
+    const QString openID = savedDocument(u"Open"_s, rows);
+    const QString otherID = savedDocument(u"Other"_s, {u"x"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr open = documentWithID(*store, openID);
+    const DocumentPtr other = documentWithID(*store, otherID);
+    ASSERT_TRUE(open->loadContent() && other->loadContent());
+    setRowTitle(open, 0, u"saved"_s);
+    save(*store);
+    setRowTitle(open, 1, u"unsaved"_s);
+    writeNewerVersion(*store, other->path(), [](const DocumentPtr &onDisk) { setRowTitle(onDisk, 0, u"x remote"_s); });
+
+    const quint64 rowsThawed = KSTreeSnapshot::itemsThawed();
+    load(*store);
+    EXPECT_LT(KSTreeSnapshot::itemsThawed() - rowsThawed, quint64(rows.size()));
+    EXPECT_EQ(rowTitles(other), (QStringList{u"x remote"_s}));
+    rows[0] = u"saved"_s;
+    rows[1] = u"unsaved"_s;
+    EXPECT_EQ(rowTitles(open), rows);
+    EXPECT_TRUE(open->modified());
+    save(*store);
+    EXPECT_EQ(fileTitles(*store, open), rows);
+    EXPECT_EQ(fileTitles(*store, other), (QStringList{u"x remote"_s}));
+}
+
 // A local save changes the file's size and date; a newer file that a sync service writes after it
 // changes them again. That is no conflict of the file's facts (the base knows the saved file): the
 // newer file's rows are merged, and the next save keeps them instead of writing over them.

@@ -259,8 +259,16 @@ void mergeValues(const KSTreeItem &base, const KSTreeItem &version, KSTreeItem &
             KSTreeItemMerge::mergeFieldWithKey(key, base, version, local, option);
         return;
     }
-    for (const KSTreeItemPropertyKey *key : classInfo.keys())
+    for (const KSTreeItemPropertyKey *key : classInfo.keys()) {
+        // A tree the version holds as the very frozen copy the base holds is unchanged there: the
+        // local one stays, and none of the three is read (or built).
+        if (key->isTreeItem()) {
+            const std::shared_ptr<const KSTreeSnapshot> frozen = base.frozenHeldTree(*key);
+            if (frozen && frozen == version.frozenHeldTree(*key))
+                continue;
+        }
         mergeValue(*key, key->read(base), key->read(version), key->read(local), local, option);
+    }
 }
 
 // A stand-in for the missing common ancestor of an item both sides added: a childless copy whose
