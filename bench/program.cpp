@@ -518,30 +518,32 @@ private:
     // the file-processing thread has written the save and its report has come back.
     Save save()
     {
-        StallWatch stalls;
-        QElapsedTimer clock;
-        clock.start();
-        KSDocumentManager &store = KSDocumentManager::instance();
-        store.autosave();
-        if (!runUntil([&store] { return !store.isSaving(); }, 600000, 1))
-            std::fprintf(stderr, "  the save did not end\n");
-        return Save{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
+        return storeWork([](KSDocumentManager &store) { store.autosave(); },
+                         [](const KSDocumentManager &store) { return !store.isSaving(); }, "save");
     }
 
     // The scan of the documents folder that the store makes once a minute, the document open and
     // saved, until the store has taken in what it read.
     Save rescan()
     {
+        const Save figures = storeWork([](KSDocumentManager &store) { store.scanDocumentsFolder(); },
+                                       [](const KSDocumentManager &store) { return !store.isLoading(); }, "scan");
+        std::fprintf(stderr, "  %-18s %9.1f ms, longest stall %.1f ms\n", "rescan", figures.wall, figures.stall);
+        return figures;
+    }
+
+    // The store's work from its start until it is done, with the main thread's longest stall.
+    Save storeWork(const std::function<void(KSDocumentManager &)> &start,
+                   const std::function<bool(const KSDocumentManager &)> &done, const char *what)
+    {
         StallWatch stalls;
         QElapsedTimer clock;
         clock.start();
         KSDocumentManager &store = KSDocumentManager::instance();
-        store.scanDocumentsFolder();
-        if (!runUntil([&store] { return !store.isLoading(); }, 600000, 1))
-            std::fprintf(stderr, "  the scan did not end\n");
-        const Save figures{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
-        std::fprintf(stderr, "  %-18s %9.1f ms, longest stall %.1f ms\n", "rescan", figures.wall, figures.stall);
-        return figures;
+        start(store);
+        if (!runUntil([&] { return done(store); }, 600000, 1))
+            std::fprintf(stderr, "  the %s did not end\n", what);
+        return Save{clock.nsecsElapsed() / 1e6, stalls.longestMs()};
     }
 
     Save editAndSave()

@@ -81,14 +81,14 @@ KSDocumentManager &KSDocumentManager::instance()
 KSDocumentManager::Timing KSDocumentManager::Timing::forProgram()
 {
     Timing timing;
-    bool valid = false;
-    const int interval = qEnvironmentVariableIntValue("LINTAVO_AUTOSAVE_INTERVAL_MS", &valid);
-    if (valid && interval > 0)
-        timing.saveInterval = std::chrono::milliseconds(interval);
-    if (const int quiet = qEnvironmentVariableIntValue("LINTAVO_QUIET_SAVE_INTERVAL_MS", &valid); valid && quiet > 0)
-        timing.quietInterval = std::chrono::milliseconds(quiet);
-    if (const int rescan = qEnvironmentVariableIntValue("LINTAVO_RESCAN_INTERVAL_MS", &valid); valid && rescan > 0)
-        timing.rescanInterval = std::chrono::milliseconds(rescan);
+    const auto takeFromEnvironment = [](const char *name, std::chrono::milliseconds &interval) {
+        bool valid = false;
+        if (const int milliseconds = qEnvironmentVariableIntValue(name, &valid); valid && milliseconds > 0)
+            interval = std::chrono::milliseconds(milliseconds);
+    };
+    takeFromEnvironment("LINTAVO_AUTOSAVE_INTERVAL_MS", timing.saveInterval);
+    takeFromEnvironment("LINTAVO_QUIET_SAVE_INTERVAL_MS", timing.quietInterval);
+    takeFromEnvironment("LINTAVO_RESCAN_INTERVAL_MS", timing.rescanInterval);
     return timing;
 }
 

@@ -109,6 +109,14 @@ protected:
         group->setIsGroup(true);
         return group;
     }
+    // "row 0", "row 1", ...: the titles of a large outline.
+    static QStringList numberedRows(int count)
+    {
+        QStringList titles;
+        for (int i = 0; i < count; ++i)
+            titles << u"row %1"_s.arg(i);
+        return titles;
+    }
     // A document with one row per title, appended to the folder and marked for saving.
     DocumentPtr addDocument(const KSDocumentInfoPtr &folder, const QString &title, const QStringList &rows)
     {
@@ -666,9 +674,7 @@ TEST_F(StoreTest, AScanAfterASaveLeavesTheDocumentWhileAnotherWritersChangeIsMer
 // and its unsaved edit stays.
 TEST_F(StoreTest, AnotherDocumentsChangeIsMergedWithoutReadingTheOpenDocumentsRows)
 {
-    QStringList rows;
-    for (int i = 0; i < 500; ++i)
-        rows << u"row %1"_s.arg(i);
+    QStringList rows = numberedRows(500);
     const QString openID = savedDocument(u"Open"_s, rows);
     const QString otherID = savedDocument(u"Other"_s, {u"x"_s});
     auto store = makeStore();
@@ -853,9 +859,7 @@ TEST_F(StoreTest, RowsASyncPassBroughtInReachTheOpenModelThoughItTookTheFilesVer
 // while the file-processing thread writes never reach that file, and the next pass writes them.
 TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
 {
-    QStringList titles;
-    for (int i = 0; i < 5000; ++i)
-        titles << u"row %1"_s.arg(i);
+    QStringList titles = numberedRows(5000);
     auto store = makeStore();
     load(*store);
     const DocumentPtr doc = addDocument(store->rawData(), u"Busy"_s, titles);
@@ -893,9 +897,7 @@ TEST_F(StoreTest, ASaveWritesTheRowsAsTheyWereWhenItStartedWhileTheyAreEdited)
 // they end (as a quit asks for one) are written too, and nothing is lost.
 TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
 {
-    QStringList titles;
-    for (int i = 0; i < 5000; ++i)
-        titles << u"row %1"_s.arg(i);
+    const QStringList titles = numberedRows(5000);
     auto store = makeStore();
     load(*store);
     const DocumentPtr doc = addDocument(store->rawData(), u"Bulk"_s, titles);
@@ -945,9 +947,7 @@ TEST_F(StoreTest, AnAutosaveOfABulkChangeWritesTheRowsAsTheyAreWhenItsCopyEnds)
 // the copy in one go): the rows are written as they are and nothing is read back.
 TEST_F(StoreTest, AScanDuringTheAutosavesCopyLosesNothingAndReadsNothingBack)
 {
-    QStringList titles;
-    for (int i = 0; i < 20000; ++i)
-        titles << u"row %1"_s.arg(i);
+    const QStringList titles = numberedRows(20000);
     auto store = makeStore();
     load(*store);
     const DocumentPtr doc = addDocument(store->rawData(), u"Large"_s, titles);
