@@ -6,6 +6,7 @@
 #include "support/FileThreadMark.h"
 #include "support/ReadableScreenshot.h"
 
+#include "app/menus/LNMainMenu.h"
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "app/window/LNSplitView.h"
 #include "editing/editor/LNFileEditorOutlineViewModel.h"
@@ -24,6 +25,7 @@
 #include "services/news/KSNewsCenter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "shell/lock/LNEnterPasswordView.h"
@@ -485,6 +487,44 @@ TEST_F(MainWindowTest, PreferencesAreRaisedWhileShownAndMadeAnewAfterAClose)
     EXPECT_NE(splitView->preferencesWindow(), nullptr);
     EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
     EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / Preferences"_s));
+}
+
+// Ctrl+, opens the preferences, as on the Linux desktops; the menu item shows the key, and the
+// preferences' shortcut list records another one for it like for the other commands.
+TEST_F(MainWindowTest, ThePreferencesKeyIsCtrlCommaAndTheUserMayRecordAnother)
+{
+    open();
+    LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+    LNShortcutsManager::setupShortcuts();
+    ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(u"Preferences"_s);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), u"Preferences..."_s);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    LNPreferencesWindowController *preferences = splitView->preferencesWindow();
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(preferences->isVisible());
+
+    const int row = int(LNPreferencesWindowController::identifiers().indexOf(u"Preferences"_s));
+    ASSERT_GE(row, 0);
+    QApplication::setActiveWindow(preferences);
+    preferences->tabView()->setCurrentIndex(1);
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(preferences->shortCutsTableView()->cellWidget(row, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    preferences->close();
+
+    QApplication::setActiveWindow(window.get());
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_FALSE(splitView->preferencesWindow()->isVisible()) << "the old key is free again";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
 // "Hide checked rows" once unticked itself when the preferences opened again, and new outlines
