@@ -1,5 +1,6 @@
 #include "LNTextView.h"
 
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "views/kit/KSEditingFocusFilter.h"
 #include "views/text/AdvancedPaste.h"
 #include "views/text/LNTextViewProtocol.h"
@@ -142,12 +143,13 @@ bool LNTextView::canInsertFromMimeData(const QMimeData *source) const
 
 void LNTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (!m_pastesPlainTextOnly) {
+    if (!m_pastesPlainTextOnly && (source->hasHtml() || source->hasFormat(QStringLiteral("application/x-qrichtext")))) {
         HyperlinkTextView::insertFromMimeData(source);
         return;
     }
+    // Plain text as the pasteboard has it (Qt's own reading would drop a leading U+FEFF).
     if (!source->hasText())
         return;
-    textCursor().insertText(source->text());
+    textCursor().insertText(PasteboardCrossPlatform::string(source));
     ensureCursorVisible();
 }

@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -524,6 +525,43 @@ TEST_F(MainWindowTest, ThePreferencesKeyIsCtrlCommaAndTheUserMayRecordAnother)
     EXPECT_FALSE(splitView->preferencesWindow()->isVisible()) << "the old key is free again";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
+}
+
+// Another program's text reaches the clipboard as bytes, and Qt's own reading of them drops a
+// U+FEFF at their start as if they began a file. Pasted, it stays a character, whether the paste
+// goes into the title being edited or becomes rows.
+TEST_F(MainWindowTest, APastedTextKeepsTheZeroWidthNoBreakSpaceItStartsWith)
+{
+    open();
+    LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+    LNShortcutsManager::setupShortcuts();
+    const auto plans = addDocument(u"Plans"_s, {u"Milk"_s});
+    openDocument(plans);
+    const auto offer = [](const QByteArray &utf8) {
+        auto *data = new QMimeData;
+        data->setData(u"text/plain"_s, utf8);
+        QApplication::clipboard()->setMimeData(data);
+    };
+    const auto pasteKey = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier); };
+
+    editor()->editorOutlineViewController()->selectOutlinesWithIDS({u"Milk"_s});
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Begin/End row editing
+    clock.advance(1000);
+    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the row is being edited";
+    QTest::keyClick(title, Qt::Key_End);
+    offer("\xEF\xBB\xBF and honey");
+    pasteKey();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(rowsOf(plans), u"Milk\uFEFF and honey"_s);
+
+    offer("\xEF\xBB\xBF" "Bread\nButter");
+    pasteKey();
+    settle();
+    EXPECT_EQ(rowsOf(plans), u"Milk\uFEFF and honey\n\uFEFFBread\nButter"_s);
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
