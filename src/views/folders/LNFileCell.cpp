@@ -385,10 +385,12 @@ void LNFileCell::applyColors(KSDesignStyle style)
     title.setColor(QPalette::Text, titleColorForStyle(style, m_rowSelected));
     titleView()->setPalette(title);
     // White only where the selection is drawn strongly: on the inactive tree's pale selection a
-    // white date would not be readable.
+    // white date would not be readable. The greys are the design's (0x919BA3, 0x8A8A8A) made
+    // lighter and darker in their hue until they read as text (4.5:1) on the pane and on the
+    // pale selection.
     QPalette date = m_dateLabel->palette();
     date.setColor(QPalette::WindowText, m_rowSelected && isActive() ? QColor(Qt::white)
-                                                                     : ColorPlus::colorWithHEX(dark ? 0x919BA3 : 0x8A8A8A));
+                                                                     : ColorPlus::colorWithHEX(dark ? 0xACB4BA : 0x686868));
     m_dateLabel->setPalette(date);
     titleView()->viewport()->update();
 }
