@@ -30,6 +30,8 @@
 #include "views/kit/ShortcutMenuItem.h"
 #include "shell/lock/LNEnterPasswordView.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/folders/LNFileCell.h"
+#include "views/folders/LNFileManagerOutlineView.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
 #include "shell/syncbutton/LNSyncControl.h"
@@ -43,7 +45,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -292,6 +296,40 @@ TEST_F(MainWindowTest, DividerDragsAroundTheHiddenThreshold)
     }
 }
 
+// The documents list once kept its rows 180 pixels wide, so that in a narrower pane its dates hid
+// behind a horizontal scroll bar. At the narrowest the window goes, the rows are as wide as the
+// pane, and each date shows whole.
+TEST_F(MainWindowTest, AtTheWindowsMinimumWidthTheDocumentsListFitsThePaneWithItsDates)
+{
+    open();
+    const KSDocumentInfoPtr folder = add(true, u"Projects"_s);
+    addDocument(u"Garden"_s, {}, folder);
+    addDocument(u"Weekly plans"_s);
+    window->resize(window->minimumSizeHint().width(), 560);
+    settle();
+    ASSERT_EQ(window->width(), window->minimumSizeHint().width());
+    LNFileManagerOutlineView *list = manager()->fileManagerController()->view();
+    KSNSTableView *table = list->tableView();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    const int paneWidth = table->viewport()->width();
+    int dates = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        EXPECT_EQ(table->visualRect(table->model()->index(row, 0)).width(), paneWidth) << row;
+        auto *cell = qobject_cast<LNFileCell *>(list->laidOutCellForRow(row));
+        ASSERT_TRUE(cell);
+        const QLabel *date = cell->dateLabel();
+        if (date->isHidden())
+            continue;
+        ++dates;
+        const QRect inRow(date->mapTo(cell, QPoint(0, 0)), date->size());
+        EXPECT_LE(inRow.right(), paneWidth) << cell->title().toStdString();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width()) << cell->title().toStdString();
+        EXPECT_FALSE(date->text().contains(u'\u2026')) << cell->title().toStdString() << ": "
+                                                        << date->text().toStdString();
+    }
+    EXPECT_EQ(dates, 2);
+}
+
 TEST_F(MainWindowTest, ResizingTheWindowKeepsTheManagersShare)
 {
     defaults().setDouble(0.25, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
@@ -515,15 +553,15 @@ TEST_F(MainWindowTest, ThePreferencesKeyIsCtrlCommaAndTheUserMayRecordAnother)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->recorderControl()->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
     preferences->close();
 
     QApplication::setActiveWindow(window.get());
     editor()->makeFirstResponder();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_FALSE(splitView->preferencesWindow()->isVisible()) << "the old key is free again";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
@@ -794,7 +832,19 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
         const QString suffix = style == KSDesignStyleDark ? u"dark"_s : u"light"_s;
         splitView->setIsManagerHidden(false);
         settle();
-        ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-shown-"_s + suffix);
+        // The open document's row, selected in the list, while the list has the focus and while
+        // the editor has it: each row of both panes reads as text.
+        manager()->fileManagerController()->view()->selectRowWithItemID(plans->ID());
+        manager()->makeFirstResponder();
+        settle();
+        const QString managerFocused = u"main-window-manager-shown-"_s + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(window.get(), managerFocused),
+                                               window.get(), managerFocused);
+        editor()->makeFirstResponder();
+        settle();
+        const QString editorFocused = u"main-window-editor-focused-"_s + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(window.get(), editorFocused),
+                                               window.get(), editorFocused);
         splitView->setIsManagerHidden(true);
         settle();
         ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-hidden-"_s + suffix);

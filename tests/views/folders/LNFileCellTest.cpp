@@ -74,6 +74,28 @@ TEST(LNFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
     EXPECT_EQ(row.cell->dateLabel()->geometry().top(), 4 + 16);
 }
 
+// A row too narrow for the whole date shows it without the time rather than cut; only a row too
+// narrow even for that cuts it at its end.
+TEST(LNFileCellTest, ANarrowRowShortensTheDateBeforeItCutsIt)
+{
+    FileRowsWindow rows;
+    rows.tree.showDate = true;
+    const auto document = makeDocument(QStringLiteral("Plan"));
+    FileRow &row = rows.addRow(*document);
+    rows.show();
+    QStringList shown;
+    for (int width = 300; width >= 80; width -= 2) {
+        row.cell->setGeometry(0, 0, width, 40);
+        const QLabel *date = row.cell->dateLabel();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width()) << width;
+        if (shown.isEmpty() || shown.last() != date->text())
+            shown << date->text();
+    }
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{QStringLiteral("5 Mar 2026, 14:07"), QStringLiteral("5 Mar 2026")}));
+    EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
+}
+
 // Lock and spinner share the right end of the row: a document without a PIN lets its title run
 // to the edge; while a file downloads the spinner takes the lock's place until a poll finds the
 // download over.
