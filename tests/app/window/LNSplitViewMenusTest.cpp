@@ -27,6 +27,7 @@
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -34,12 +34,15 @@
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/table/KSNSTableView.h"
 #include "shell/syncbutton/LNSyncControl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeySequenceEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +53,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
