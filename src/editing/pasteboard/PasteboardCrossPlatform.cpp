@@ -73,10 +73,11 @@ QString PasteboardCrossPlatform::string(const QMimeData *pasteboard)
     if (!pasteboard || !pasteboard->hasText())
         return QString();
     // Text that another program offers comes as bytes, which Qt decodes as if they began a file:
-    // a leading U+FEFF is taken for a byte-order mark and dropped. So the bytes are read here: as
-    // UTF-8 text, under X11 as the UTF8_STRING target (which Qt hands over as they came), else as
-    // plain text (UTF-8, as Qt reads it too).
-    for (const QString &type : {u"text/plain;charset=utf-8"_s, u"UTF8_STRING"_s, u"text/plain"_s}) {
+    // a leading U+FEFF is taken for a byte-order mark and dropped. So the bytes are read here, as
+    // UTF-8 text or as plain text (UTF-8, as Qt reads it too). Under X11 a program that offers
+    // only the UTF8_STRING target (another Qt program, xclip) has its text decoded by Qt's X11
+    // support before it reaches us, the mark gone.
+    for (const QString &type : {u"text/plain;charset=utf-8"_s, u"text/plain"_s}) {
         QByteArray bytes = pasteboard->data(type);
         if (bytes.isEmpty())
             continue;
