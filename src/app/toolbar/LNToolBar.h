@@ -4,16 +4,17 @@
 //
 // Icons only, in one fixed size, neither movable nor floatable. Items that do not fit go behind the
 // bar's », which unfolds it into more rows holding the same buttons and boxes, as usable there (as
-// in the desktop's other Qt and KDE programs); the » is drawn in the colour of the bar's images. Which items it shows and in what
-// order is the user's: the customization sheet (runCustomizationPalette) edits the set, which is
-// kept in the settings as the items' identifiers in order and restored at the next start; an
-// identifier this version does not know is skipped. The settings also keep whether the toolbar is
-// shown. Its context menu and the View menu hold "Customize Toolbar..." and "Hide Toolbar" /
-// "Show Toolbar". While the sheet is open every button is enabled. A button maps to a menu command
-// (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)". Most buttons stand for their
-// command's menu item outright: a click carries the item out through the command dispatcher, and
-// the button is enabled as the item validates, whoever validates it. The moves and delete act on
-// the focused pane (the editor's while neither has the focus), as does expand/collapse all.
+// in the desktop's other Qt and KDE programs); the » is drawn in the colour of the bar's images.
+// Which items it shows and in what order is the user's: the customization sheet
+// (runCustomizationPalette) edits the set, which is kept in the settings as the items' identifiers
+// in order and restored at the next start; an identifier this version does not know is skipped. The
+// settings also keep whether the toolbar is shown. Its context menu and the View menu hold
+// "Customize Toolbar..." and "Hide Toolbar" / "Show Toolbar". While the sheet is open every button
+// is enabled. A button maps to a menu command (shortcutTypeForToolBarItemType) for its tool tip,
+// "Undo (Cmd+Z)". Most buttons stand for their command's menu item outright: a click carries the
+// item out through the command dispatcher, and the button is enabled as the item validates, whoever
+// validates it. The moves and delete act on the focused pane (the editor's while neither has the
+// focus), as does expand/collapse all.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
 // item is validated 0.1 s after the last request. Requests come after every key and mouse
