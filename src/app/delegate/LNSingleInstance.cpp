@@ -214,8 +214,11 @@ bool LNSingleInstance::listen()
     m_listener = new Listener(this);
     m_listener->moveToThread(m_thread);
     m_thread->start();
+    bool listening = false;
     QMetaObject::invokeMethod(
-        m_listener, [this, path] { m_listening = m_listener->listen(path); }, Qt::BlockingQueuedConnection);
+        m_listener, [listener = m_listener, path, &listening] { listening = listener->listen(path); },
+        Qt::BlockingQueuedConnection);
+    m_listening = listening;
     return m_listening;
 }
 

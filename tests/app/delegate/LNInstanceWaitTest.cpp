@@ -4,6 +4,7 @@
 #include "app/delegate/LNInstanceLock.h"
 #include "app/delegate/LNInstanceWait.h"
 #include "app/delegate/LNSingleInstance.h"
+#include "support/ReadableScreenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -135,6 +136,7 @@ TEST_F(InstanceWaitTest, AStartDuringAQuitSaysLintavoIsStillClosingAndRunsOnceTh
         "the window says so",
         [this] { return shownWindow() && shownWindow()->text() == u"Lintavo is still closing"_s; },
         [this] {
+            ReadableScreenshot::expectReadableWindow(shownWindow(), u"instance_wait_closing"_s);
             EXPECT_EQ(shownWindow()->buttons().size(), 1);
             EXPECT_FALSE(m_waiting.isLocked());
             m_program.reset();  // the program has closed its socket; the process still holds the lock
