@@ -55,8 +55,8 @@ int slowQuitProgram(int argc, char **argv)
         printLine(u"launched"_s);
         dismissLaunchOffer(*script);
         if (phase == "quit-waits-for-its-save") {
-            // The new library's settings are still to be written: the quit waits for that save,
-            // with its event loop running.
+            // The new library's settings are still to be written (the autosave is put off): the
+            // quit waits for that save, with its event loop running.
             script->then("the file thread is held", [] { return KSDocumentManager::instance().needToSave(); },
                          holdTheFileThread);
             quitByKeys(*script, parts);
@@ -100,6 +100,8 @@ protected:
     {
         QProcessEnvironment environment = childEnvironment(m_home.path(), phase);
         environment.insert(u"LINTAVO_LOG"_s, u"1"_s);
+        // No autosave comes between the steps and the quit: what is unsaved stays so until the quit.
+        environment.insert(u"LINTAVO_AUTOSAVE_INTERVAL_MS"_s, u"600000"_s);
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(m_home.path());
         program.start(QCoreApplication::applicationFilePath(),
