@@ -35,7 +35,6 @@ public:
 
     // "<library>/instance.lock".
     static QString defaultPath();
-    QString path() const { return m_path; }
 
     // Takes the lock without waiting; once Locked, it stays so.
     State tryLock();
