@@ -33,6 +33,7 @@
 #include "shell/syncbutton/LNSyncControl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
