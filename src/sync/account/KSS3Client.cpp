@@ -125,9 +125,13 @@ void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &i
     send(std::move(call), std::move(completion));
 }
 
-void KSS3Client::deleteObject(const QString &key, ResponseCompletion completion) const
+void KSS3Client::deleteObject(const QString &key, const Precondition &precondition, ResponseCompletion completion) const
 {
-    send({"DELETE", key, {}, {}, {}}, std::move(completion));
+    Call call{"DELETE", key, {}, {}, {}};
+    // Signed like every header of the call.
+    if (precondition.kind == Precondition::Kind::Matching)
+        call.headers.append({QByteArrayLiteral("If-Match"), precondition.etag});
+    send(std::move(call), std::move(completion));
 }
 
 void KSS3Client::listObjects(const QString &prefix, ListCompletion completion) const

@@ -382,7 +382,8 @@ protected:
     int objectStoreTimeoutMs = 700;  // of the devices' requests to the object store
     QString identityId;
     Journal logLines;
-    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
+    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSecretKey,
+                    FakeIdentityServer::kSessionToken};
     FakeIdentityServer identity{[] { return QDateTime::currentDateTimeUtc(); }};
     FakeHttpServer proxy;
     std::vector<std::unique_ptr<AccountDevice>> devices;

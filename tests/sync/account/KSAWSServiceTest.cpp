@@ -393,6 +393,68 @@ TEST_F(AccountServiceTest, AnotherUploadBetweenThisOneAndItsDateIsMergedNotTaken
     EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
 }
 
+// A deletes an outline that B edits; B's upload lands after A's pass listed the folder and before
+// its DELETE: before A's look at the object, or between that look and the DELETE, where the
+// DELETE's "If-Match" with the ETag that A listed makes the store refuse it (412). Either way B's
+// edit stays on the server, comes back to A, and stays on B.
+TEST_F(AccountServiceTest, AnUploadBetweenTheListingAndTheDeleteKeepsTheOtherComputersEdit)
+{
+    enum Case { BeforeTheLook, BetweenTheLookAndTheDelete };
+    for (const Case kind : {BeforeTheLook, BetweenTheLookAndTheDelete}) {
+        SCOPED_TRACE(int(kind));
+        devices.clear();
+        AccountDevice &a = addDevice(u"A%1"_s.arg(int(kind)));
+        AccountDevice &b = addDevice(u"B%1"_s.arg(int(kind)));
+        const QString name = id(u"plan%1"_s.arg(int(kind)));
+        newDocument(a.path(name), {u"base"_s});
+        a.runPass();
+        b.runPass();
+        ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
+        const QByteArray listed = s3.etag(key(name));
+        QFile::remove(a.path(name));
+        editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
+
+        QList<FakeHttpServer::Request> deletes;
+        proxy.setHandler([&](const FakeHttpServer::Request &request) -> std::optional<Answer> {
+            const bool mine = request.path.endsWith(name);
+            if (mine && request.method == "DELETE")
+                deletes << request;
+            if (kind == BetweenTheLookAndTheDelete && mine && request.method == "HEAD" && deletes.isEmpty()) {
+                const std::optional<Answer> look = route(request);
+                putOnServerAt(name, contents(b.path(name)), localDate(b.path(name)));
+                return look;
+            }
+            return route(request);
+        });
+        logLines.clear();
+        a.runPass([&] {
+            if (kind == BeforeTheLook)
+                b.runPass();
+        });
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_TRUE(logLines.lines().contains(u"SYNC::File deleted here was changed on the server meanwhile, kept: "_s + name))
+            << logLines.lines().join(u'\n').toStdString();
+        if (kind == BetweenTheLookAndTheDelete) {
+            ASSERT_EQ(deletes.size(), 1);
+            EXPECT_EQ(deletes[0].header("If-Match"), listed);
+        } else {
+            EXPECT_TRUE(deletes.isEmpty());
+        }
+        EXPECT_EQ(serverRows(name), (QStringList{u"base"_s, u"from B"_s}));
+
+        b.runPass();
+        a.runPass();
+        for (AccountDevice *computer : {&a, &b})
+            EXPECT_EQ(rowsAt(computer->path(name)), (QStringList{u"base"_s, u"from B"_s})) << computer->root.toStdString();
+        EXPECT_EQ(serverRows(name), (QStringList{u"base"_s, u"from B"_s}));
+        EXPECT_EQ(s3.refusedRequests(), 0);
+        logLines.clear();
+        a.runPass();
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::No changes detected, finish syncing."_s));
+        proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
+    }
+}
+
 // A listing that holds almost none of the synced documents: another computer deleted them, or the
 // server (or a wrong folder) fails. The deletions are applied, to the Trash, only when a second look
 // agrees: a second listing that is the first, and a folder structure on the server that names none

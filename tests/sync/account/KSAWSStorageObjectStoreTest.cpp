@@ -154,7 +154,8 @@ protected:
 
     QThread callbacksThread;
     QTemporaryDir folder;
-    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
+    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSecretKey,
+                    FakeIdentityServer::kSessionToken};
     FakeIdentityServer identity{[this] { return now(); }};
 };
 
@@ -217,6 +218,40 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     EXPECT_TRUE(isKSAWSError(missing.error, KSAWSErrorNoData));
     EXPECT_FALSE(missing.info);
     EXPECT_EQ(contents(target), "local");
+}
+
+// A deletion of the version with an ETag: that version goes, with "If-Match" signed and sent;
+// another version stays (a version conflict); an object gone already counts as deleted.
+TEST_F(KSAWSStorageObjectStoreTest, AConditionalDeletionRemovesOnlyTheVersionItNames)
+{
+    const auto storage = signedInStorage();
+    const QString key = kUserPrefix + "Plan.lntv";
+    s3.putObject(key, "<outline>one</outline>");
+    const QByteArray seen = s3.etag(key);
+    enum Case { Named, Another, Gone };
+    for (const Case kind : {Another, Named, Gone}) {
+        SCOPED_TRACE(int(kind));
+        if (kind == Another)
+            s3.putObject(key, "<outline>two</outline>");
+        else if (kind == Named)
+            s3.putObject(key, "<outline>one</outline>");
+        const qsizetype before = s3.http().requests().size();
+        const Ending ending = run([&](Endings &e) {
+            storage->deleteFileWithCompletion("Plan.lntv", KSAWSStorage::Precondition::matching(seen), e.completion());
+        });
+        if (kind == Another)
+            EXPECT_TRUE(isKSAWSClientError(ending.error, KSAWSClientErrorVersionConflict));
+        else
+            EXPECT_FALSE(ending.error) << ending.error.localizedDescription.toStdString();
+        EXPECT_EQ(s3.contains(key), kind == Another);
+        QList<QByteArray> deletes;
+        for (const FakeHttpServer::Request &request : s3.http().requests().mid(before)) {
+            if (request.method == "DELETE")
+                deletes << request.header("If-Match");
+        }
+        EXPECT_EQ(deletes, kind == Named ? QList<QByteArray>{seen} : QList<QByteArray>());
+    }
+    EXPECT_EQ(s3.refusedRequests(), 0);
 }
 
 TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarryTheBytes)
