@@ -379,7 +379,10 @@ protected:
 
     inline static const QString kBucket = QStringLiteral("lintavo-bucket");
 
-    int objectStoreTimeoutMs = 700;  // of the devices' requests to the object store
+    // Of the devices' requests to the object store, made from now on: long, since the loopback
+    // store answers late on a loaded machine; a test that has it stay silent sets
+    // FakeHttpServer::clientTimeoutMs() of its answer first.
+    int objectStoreTimeoutMs = FakeHttpServer::kAnswerTimeoutMs;
     QString identityId;
     Journal logLines;
     FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSecretKey,

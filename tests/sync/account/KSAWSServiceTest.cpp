@@ -7,6 +7,7 @@
 #include "sync/account/KSAWSErrorDomain.h"
 
 #include "model/files/KSFileLocker.h"
+#include "support/TestSeed.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -248,6 +249,7 @@ TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassComple
             for (const QString &stored : s3.keys())
                 s3.removeObject(stored);
             devices.clear();
+            objectStoreTimeoutMs = FakeHttpServer::clientTimeoutMs(answer);
             AccountDevice &device = addDevice(u"F%1"_s.arg(++round));
             const QString list = device.listName();
             // Work for every step: one file in step, one new on each side, one deleted here.
@@ -679,9 +681,9 @@ TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
 TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
 {
     AccountDevice &device = addDevice(u"A"_s);
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     enum Action { Nothing, EditHere, DeleteHere, EditThere, DeleteThere, EditHereDeleteThere, DeleteHereEditThere,
                   DeleteBoth, NewHere, NewThere, EditBoth, ActionCount };
     for (int round = 0; round < 3; ++round) {
@@ -827,9 +829,9 @@ int runAndKill(const QStringList &arguments, const QString &configFolder, int li
 TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesSettle)
 {
     constexpr int kKills = 10;
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     AccountDevice &first = addDevice(u"K"_s);
     QHash<QString, QStringList> rows;  // name -> every row it must hold in the end
     for (int i = 0; i < 6; ++i) {
@@ -905,9 +907,9 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
 // no local document is lost, and a clean pass then finishes the choice.
 TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     AccountDevice &first = addDevice(u"KC"_s);
     QStringList mine;
     for (int i = 0; i < 5; ++i) {
@@ -924,9 +926,20 @@ TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
         for (const QString &name : mine)
             EXPECT_EQ(rowsAt(root + u"/Documents/"_s + name), QStringList{u"mine"_s}) << name.toStdString();
     }
+    // The clean pass, on a loaded machine: the store's answers come late, one of them later than a
+    // second (a time-out of the devices' requests shorter than that failed the pass part-way).
     AccountDevice &device = addDevice(u"KC"_s, 0, false);
     device.prompt.answer = KSDataChoicePrompt::UseLocalData;
+    bool late = false;
+    proxy.setHandler([&](const FakeHttpServer::Request &request) {
+        if (!request.value(u"list-type"_s).isNull() && !std::exchange(late, true))
+            QThread::msleep(1200);
+        return route(request);
+    });
+    logLines.clear();
     device.runPass();
+    EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s))
+        << logLines.lines().join(u'\n').toStdString();
     EXPECT_EQ(device.files(), mine);
     for (const QString &name : mine)
         EXPECT_EQ(serverRows(name), QStringList{u"mine"_s}) << name.toStdString();

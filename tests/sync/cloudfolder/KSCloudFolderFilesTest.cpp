@@ -1,6 +1,7 @@
 #include "TwoDevicesFixture.h"
 
 #include "support/TestFiles.h"
+#include "support/TestSeed.h"
 
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -746,10 +747,12 @@ TEST_F(KSCloudFolderFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeft
     enum Cloud { CloudAbsent, CloudUnchanged, CloudChanged, CloudConflictCopy };
     constexpr int kNames = 6;
     constexpr int kRounds = 12;
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator rounds(seed);
     for (int round = 0; round < kRounds; ++round) {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        QRandomGenerator random(seed);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        QRandomGenerator random(rounds.generate());
         TearDown();
         SetUp();
         QStringList names;
@@ -867,7 +870,9 @@ int runAndKill(const QString &root, int lifeMilliseconds)
 TEST_F(KSCloudFolderFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndACleanPassSettles)
 {
     constexpr int kKills = 12;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator random(seed);
     QStringList names;
     for (int i = 0; i < 8; ++i) {
         names << id(u"doc%1"_s.arg(i));
@@ -981,8 +986,8 @@ private:
 TEST_F(KSCloudFolderFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
 {
     constexpr int kRounds = 16;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
 
     // One cloud folder, two devices that both synced with its account before.
