@@ -177,7 +177,8 @@ protected:
     virtual void notifyAboutLoginStateChanges();
 
     void getServerFilesLists(Completion completion);
-    // Files larger than a document may be are left out of both lists.
+    // Files larger than a document may be, on either side, are left out of both lists and named in
+    // filesTooLarge().
     void getSandboxFilesLists();
     // Whether the listing would have the pass delete files here while it holds fewer than a tenth
     // of the registry list (none of a short one): a fault of the server, or another computer's

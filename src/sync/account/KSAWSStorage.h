@@ -94,12 +94,14 @@ public:
     // The information is given only on success and when the store named the object's last change.
     using DownloadCompletion = std::function<void(const KSError &error, const std::optional<DownloadInfo> &info)>;
     using NoChangesBlock = std::function<void()>;
-    // An object of a listing: its last change ("md"), in whole seconds, and its ETag, which tells
-    // one version of the object from another (empty when the store gave none).
+    // An object of a listing: its last change ("md"), in whole seconds, its ETag, which tells one
+    // version of the object from another (empty when the store gave none), and its size (-1 when
+    // the store gave none).
     struct ListedFile
     {
         QDateTime modificationDate;
         QByteArray etag;
+        qint64 size = -1;
 
         friend bool operator==(const ListedFile &, const ListedFile &) = default;
     };

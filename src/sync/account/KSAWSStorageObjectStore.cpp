@@ -403,7 +403,7 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
                 continue;
             const QString name = object.key.mid(object.key.lastIndexOf(QLatin1Char('/')) + 1);
             if (!name.isEmpty())
-                listing.insert(name, {object.lastModified, object.etag});
+                listing.insert(name, {object.lastModified, object.etag, object.size});
         }
         logObjectStore(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
         callbacks.execute([completion, listing] { completion({}, listing); });

@@ -53,6 +53,13 @@ bool refusesCredentials(const QString &serverCode)
         || serverCode == QLatin1String("InvalidAccessKeyId");
 }
 
+qint64 sizeFromListing(const QString &text)
+{
+    bool valid = false;
+    const qint64 size = text.trimmed().toLongLong(&valid);
+    return valid && size >= 0 ? size : -1;
+}
+
 KSS3Client::Response responseOf(QNetworkReply &reply)
 {
     KSS3Client::Response response;
@@ -287,6 +294,8 @@ std::optional<KSS3Client::ListPage> KSS3Client::readListPage(const QByteArray &x
                     object.lastModified = dateFromListing(reader.readElementText());
                 else if (reader.name() == QLatin1String("ETag"))
                     object.etag = normalizedETag(reader.readElementText().toLatin1());
+                else if (reader.name() == QLatin1String("Size"))
+                    object.size = sizeFromListing(reader.readElementText());
                 else
                     reader.skipCurrentElement();
             }

@@ -56,6 +56,7 @@ public:
         QString key;
         QDateTime lastModified;  // whole seconds; invalid when the listing gave none
         QByteArray etag;         // quoted (normalizedETag()); empty when the listing gave none
+        qint64 size = -1;        // bytes; -1 when the listing gave none
     };
     using ListCompletion = std::function<void(const KSError &error, const QList<ListedObject> &objects)>;
 

@@ -636,24 +636,68 @@ TEST_F(AccountServiceTest, AListingWhoseTokensGoRoundDeletesNothing)
     EXPECT_TRUE(logLines.lines().filter(u"AWS::AWS sync failed with error: The online storage's list of files is incomplete."_s).size() == 1);
 }
 
-// A server file larger than a document may be is left out of the pass, logged; the rest goes on.
-TEST_F(AccountServiceTest, AServerFileLargerThanADocumentMayBeIsLeftOut)
+// Files larger than a document may be, here or on the server, are left out while the rest goes on,
+// and the service names each with its size, once: a pass that meets it again logs and tells
+// nothing more. Within the limit again a file syncs as before and is no longer named; over it once
+// more, it is named and logged again.
+TEST_F(AccountServiceTest, FilesLargerThanADocumentMayBeAreLeftOutAndNamedOnce)
 {
     AccountDevice &device = addDevice(u"A"_s);
-    setSetting(KSSyncLimits::kMaxDocumentBytesKey, u"100000"_s);
-    const QString small = id(u"small"_s), big = id(u"big"_s);
-    putOnServer(small, {u"s"_s}, at(0));
-    putOnServerAt(big, QByteArray(100001, 'x'), at(1));
-    const QStringList journal = device.runPass();
-    // The next pass meets it again, and says nothing more of it.
+    const QString small = id(u"small"_s), grown = id(u"grown"_s), large = id(u"large-there"_s);
+    newDocument(device.path(small), {u"s"_s});
+    newDocument(device.path(grown), {u"g"_s});
     device.runPass();
+    const QByteArray synced = contents(device.path(grown));
+    const QByteArray onServerBefore = s3.data(key(grown));
+    setSetting(KSSyncLimits::kMaxDocumentBytesKey, u"100000"_s);
+    const auto write = [](const QString &path, const QByteArray &bytes, const QDateTime &date) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+    };
+    const QDateTime later = localDate(device.path(grown)).addSecs(1);
+    const QByteArray tooLarge = synced + QByteArray(100000, ' ');
+    write(device.path(grown), tooLarge, later);
+    putOnServerAt(large, QByteArray(100001, 'x'), at(1));
+    editLocally(device.path(small), u"s2"_s, localDate(device.path(small)).addSecs(1));
+    const auto logged = [&](const QString &name) {
+        return logLines.lines().filter(u"ERROR::File too large to sync ("_s).filter(u"), left out by AWS: "_s + name).size();
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const QStringList journal = device.runPass();
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_EQ(journal.contains(u"filesTooLargeChanged AWS"_s), pass == 0);
+        EXPECT_EQ(device.service->filesTooLarge(),
+                  (QMap<QString, qint64>{{grown, tooLarge.size()}, {large, 100001}}));
+        EXPECT_EQ(logged(grown), 1);
+        EXPECT_EQ(logged(large), 1);
+        EXPECT_EQ(serverRows(small), (QStringList{u"s"_s, u"s2"_s}));
+        EXPECT_EQ(s3.data(key(grown)), onServerBefore);
+        EXPECT_EQ(contents(device.path(grown)), tooLarge);
+        EXPECT_FALSE(QFileInfo::exists(device.path(large)));
+        EXPECT_TRUE(device.registered().contains(grown));
+    }
+    EXPECT_TRUE(logLines.lines().contains(
+        u"ERROR::File too large to sync (97.7 kB; the limit is 97.7 kB), left out by AWS: "_s + large));
+
+    // Within the limit again: the outline goes up with its change, and is no longer named.
+    write(device.path(grown), synced, later);
+    editLocally(device.path(grown), u"g2"_s, later.addSecs(1));
+    EXPECT_TRUE(device.runPass().contains(u"filesTooLargeChanged AWS"_s));
+    EXPECT_EQ(device.service->filesTooLarge(), (QMap<QString, qint64>{{large, 100001}}));
+    EXPECT_EQ(serverRows(grown), (QStringList{u"g"_s, u"g2"_s}));
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC::File no longer left out for its size by AWS: "_s + grown));
+
+    // Over it once more: named and logged again.
+    write(device.path(grown), tooLarge, later.addSecs(2));
+    EXPECT_TRUE(device.runPass().contains(u"filesTooLargeChanged AWS"_s));
+    EXPECT_TRUE(device.service->filesTooLarge().contains(grown));
+    EXPECT_EQ(logged(grown), 2);
     setSetting(KSSyncLimits::kMaxDocumentBytesKey, {});
-    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
-    EXPECT_EQ(device.files(), QStringList{small});
-    EXPECT_FALSE(device.registered().contains(big));
-    EXPECT_EQ(logLines.lines().filter(u"too large for a document"_s),
-              QStringList{u"ERROR::File too large for a document (more than 98 kB), left out of the sync: "_s + big});
-    EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
 }
 
 TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)

@@ -276,7 +276,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarr
     EXPECT_TRUE(QDir(KSPaths::temporaryPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSecondsWithTheirETags)
+TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSecondsWithTheirETagsAndSizes)
 {
     const auto storage = signedInStorage();
     s3.setNow(kStoredAt);
@@ -286,7 +286,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSeconds
 
     const auto file = [&](const QString &name) {
         const QString key = kUserPrefix + name;
-        return KSAWSStorage::ListedFile{kStoredAtSeconds, s3.etag(key)};
+        return KSAWSStorage::ListedFile{kStoredAtSeconds, s3.etag(key), s3.data(key).size()};
     };
     EXPECT_EQ(file("a.lntv").etag, '"' + QCryptographicHash::hash("a.lntv", QCryptographicHash::Md5).toHex() + '"');
     const KSAWSStorage::FileListing own{{"a.lntv", file("a.lntv")}, {"b.lntv", file("b.lntv")}};
@@ -307,7 +307,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingOfManyPagesHoldsEveryFile)
         const QString name = QStringLiteral("Outline %1.lntv").arg(i);
         s3.setNow(kStoredAt.addSecs(i));
         s3.putObject(kUserPrefix + name, "x");
-        expected.insert(name, {kStoredAtSeconds.addSecs(i), s3.etag(kUserPrefix + name)});
+        expected.insert(name, {kStoredAtSeconds.addSecs(i), s3.etag(kUserPrefix + name), 1});
     }
     s3.putObject(kUserPrefix + "sub/e.lntv", "x");  // a sub-folder takes a place on a page too
 

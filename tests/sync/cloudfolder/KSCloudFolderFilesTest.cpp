@@ -433,9 +433,11 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     editLocally(a->localPath(kept), u"local"_s);
     QStringList logged;
     KSLog::setSink([&logged](const QString &line) { logged << line; });
-    passes(*a);
-    passes(*a);
-    KSLog::setSink(nullptr);
+    QStringList told;
+    for (int pass = 0; pass < 2; ++pass) {
+        told << a->runPass().filter(u"filesTooLargeChanged"_s);
+        passes(*a);
+    }
 
     EXPECT_FALSE(existsAt(a->localPath(huge)));
     EXPECT_FALSE(existsAt(a->cloudPath(hugeHere)));
@@ -444,9 +446,24 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     EXPECT_EQ(QFileInfo(a->cloudPath(grown)).size(), qint64(300) * 1024 * 1024);
     // The rest of the pass went on.
     EXPECT_EQ(rowsAt(a->cloudPath(kept)), (QStringList{u"base"_s, u"local"_s}));
-    // Each once, though both passes met it.
-    for (const QString &name : {huge, hugeHere, grown})
-        EXPECT_EQ(logged.filter(u"too large for a document (more than"_s).filter(name).size(), 1) << name.toStdString();
+    // Named with their sizes, and each logged and told once, though every pass met it.
+    const qint64 size = qint64(300) * 1024 * 1024;
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{grown, size}, {huge, size}, {hugeHere, size}}));
+    EXPECT_EQ(told, QStringList{u"filesTooLargeChanged iCloud"_s});
+    for (const QString &name : {huge, hugeHere, grown}) {
+        EXPECT_EQ(logged.filter(u"ERROR::File too large to sync (300 MB; the limit is 256 MB), left out by iCloud: "_s
+                                + name)
+                      .size(),
+                  1)
+            << name.toStdString();
+    }
+
+    // Within the limit again, the grown file is no longer named.
+    TestFiles::write(a->cloudPath(grown), grownLocal);
+    passes(*a);
+    KSLog::setSink(nullptr);
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{huge, size}, {hugeHere, size}}));
+    EXPECT_TRUE(logged.contains(u"SYNC::File no longer left out for its size by iCloud: "_s + grown));
 }
 
 // A kill between staging a file in the cloud folder and its rename leaves the staged copy, which
