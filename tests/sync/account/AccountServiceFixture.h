@@ -266,6 +266,17 @@ protected:
         return *devices.back();
     }
 
+    // An outline of the one row "base" that both devices hold in step: a made it, b took it in.
+    QString sharedOutline(AccountDevice &a, AccountDevice &b, const QString &label)
+    {
+        const QString name = id(label);
+        newDocument(a.path(name), {QStringLiteral("base")});
+        a.runPass();
+        b.runPass();
+        EXPECT_EQ(rowsAt(b.path(name)), QStringList{QStringLiteral("base")});
+        return name;
+    }
+
     // ---- the proxy ---------------------------------------------------------------------------------
     void fail(const Fault &fault)
     {

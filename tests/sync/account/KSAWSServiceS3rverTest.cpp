@@ -135,11 +135,7 @@ TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheUploadIsM
 {
     AccountDevice &a = addDevice(u"A"_s);
     AccountDevice &b = addDevice(u"B"_s);
-    const QString name = id(u"plan"_s);
-    newDocument(a.path(name), {u"base"_s});
-    a.runPass();
-    b.runPass();
-    ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
+    const QString name = sharedOutline(a, b, u"plan"_s);
     // Dated after the synced version, whatever the clock's second.
     editLocally(a.path(name), u"from A"_s, localDate(a.path(name)).addSecs(1));
     editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
@@ -166,11 +162,7 @@ TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheDeleteIsK
 {
     AccountDevice &a = addDevice(u"A"_s);
     AccountDevice &b = addDevice(u"B"_s);
-    const QString name = id(u"plan"_s);
-    newDocument(a.path(name), {u"base"_s});
-    a.runPass();
-    b.runPass();
-    ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
+    const QString name = sharedOutline(a, b, u"plan"_s);
     QFile::remove(a.path(name));
     editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
 

@@ -407,11 +407,7 @@ TEST_F(AccountServiceTest, AnUploadBetweenTheListingAndTheDeleteKeepsTheOtherCom
         devices.clear();
         AccountDevice &a = addDevice(u"A%1"_s.arg(int(kind)));
         AccountDevice &b = addDevice(u"B%1"_s.arg(int(kind)));
-        const QString name = id(u"plan%1"_s.arg(int(kind)));
-        newDocument(a.path(name), {u"base"_s});
-        a.runPass();
-        b.runPass();
-        ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
+        const QString name = sharedOutline(a, b, u"plan%1"_s.arg(int(kind)));
         const QByteArray listed = s3.etag(key(name));
         QFile::remove(a.path(name));
         editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
