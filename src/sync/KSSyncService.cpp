@@ -299,8 +299,10 @@ QMap<QString, qint64> KSSyncService::filesTooLarge() const
     return m_filesTooLarge;
 }
 
-void KSSyncService::setFilesTooLarge(const QMap<QString, qint64> &files)
+void KSSyncService::setFilesTooLarge(const QMap<QString, qint64> &found)
 {
+    // A pass that listed while the service was being switched off names nothing.
+    const QMap<QString, qint64> files = enabled() ? found : QMap<QString, qint64>();
     QMap<QString, qint64> before;
     {
         QMutexLocker locker(&m_mutex);
