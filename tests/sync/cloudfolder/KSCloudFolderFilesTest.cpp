@@ -1,6 +1,7 @@
 #include "TwoDevicesFixture.h"
 
 #include "support/TestFiles.h"
+#include "support/TestSeed.h"
 
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
@@ -432,9 +433,11 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     editLocally(a->localPath(kept), u"local"_s);
     QStringList logged;
     KSLog::setSink([&logged](const QString &line) { logged << line; });
-    passes(*a);
-    passes(*a);
-    KSLog::setSink(nullptr);
+    QStringList told;
+    for (int pass = 0; pass < 2; ++pass) {
+        told << a->runPass().filter(u"filesTooLargeChanged"_s);
+        passes(*a);
+    }
 
     EXPECT_FALSE(existsAt(a->localPath(huge)));
     EXPECT_FALSE(existsAt(a->cloudPath(hugeHere)));
@@ -443,9 +446,24 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     EXPECT_EQ(QFileInfo(a->cloudPath(grown)).size(), qint64(300) * 1024 * 1024);
     // The rest of the pass went on.
     EXPECT_EQ(rowsAt(a->cloudPath(kept)), (QStringList{u"base"_s, u"local"_s}));
-    // Each once, though both passes met it.
-    for (const QString &name : {huge, hugeHere, grown})
-        EXPECT_EQ(logged.filter(u"too large for a document (more than"_s).filter(name).size(), 1) << name.toStdString();
+    // Named with their sizes, and each logged and told once, though every pass met it.
+    const qint64 size = qint64(300) * 1024 * 1024;
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{grown, size}, {huge, size}, {hugeHere, size}}));
+    EXPECT_EQ(told, QStringList{u"filesTooLargeChanged iCloud"_s});
+    for (const QString &name : {huge, hugeHere, grown}) {
+        EXPECT_EQ(logged.filter(u"ERROR::File too large to sync (300 MB; the limit is 256 MB), left out by iCloud: "_s
+                                + name)
+                      .size(),
+                  1)
+            << name.toStdString();
+    }
+
+    // Within the limit again, the grown file is no longer named.
+    TestFiles::write(a->cloudPath(grown), grownLocal);
+    passes(*a);
+    KSLog::setSink(nullptr);
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{huge, size}, {hugeHere, size}}));
+    EXPECT_TRUE(logged.contains(u"SYNC::File no longer left out for its size by iCloud: "_s + grown));
 }
 
 // A kill between staging a file in the cloud folder and its rename leaves the staged copy, which
@@ -746,10 +764,12 @@ TEST_F(KSCloudFolderFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeft
     enum Cloud { CloudAbsent, CloudUnchanged, CloudChanged, CloudConflictCopy };
     constexpr int kNames = 6;
     constexpr int kRounds = 12;
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator rounds(seed);
     for (int round = 0; round < kRounds; ++round) {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        QRandomGenerator random(seed);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        QRandomGenerator random(rounds.generate());
         TearDown();
         SetUp();
         QStringList names;
@@ -867,7 +887,9 @@ int runAndKill(const QString &root, int lifeMilliseconds)
 TEST_F(KSCloudFolderFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndACleanPassSettles)
 {
     constexpr int kKills = 12;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator random(seed);
     QStringList names;
     for (int i = 0; i < 8; ++i) {
         names << id(u"doc%1"_s.arg(i));
@@ -981,8 +1003,8 @@ private:
 TEST_F(KSCloudFolderFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
 {
     constexpr int kRounds = 16;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
 
     // One cloud folder, two devices that both synced with its account before.
