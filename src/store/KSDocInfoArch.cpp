@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -465,11 +466,20 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
     result.docsToSave = copies;
     const QString documentsFolder = KSDocumentInfo::documentsFolder();
     for (const KSDocumentInfoPtr &copy : copies) {
+        // A save that meets a newer file merges it into the copy first, which raises the copy's
+        // version to the file's.
+        QHash<QString, qint64> versions;
+        for (const KSDocumentInfoPtr &doc : copy->allDocuments()) {
+            if (!doc->isGroup() && doc->modified())
+                versions.insert(doc->ID(), doc->versionNumber());
+        }
         const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive, &result.changedOnDisk);
         QList<KSDocumentInfoPtr> foldersWritten;
         for (const KSDocumentInfoPtr &node : written) {
             if (node->isGroup())
                 foldersWritten << node;
+            else if (versions.value(node->ID(), node->versionNumber()) != node->versionNumber())
+                result.mergedWhileSaved << node->ID();
         }
         result.savedDocs << written;
         if (foldersWritten.isEmpty() || !copy->isGroup() || copy->path() != documentsFolder)

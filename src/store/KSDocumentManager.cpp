@@ -896,13 +896,24 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
             // version): the next scan reads it.
             node->setFileStamp(saved->versionNumber() == node->versionNumber() ? saved->fileStamp() : std::nullopt);
         }
+        const KSDocumentInfoPtr base = m_baseData ? asDocInfo(m_baseData->itemByID(saved->ID())) : nullptr;
+        if (!base)
+            continue;
+        // What the save wrote is what the model and the file both start from now, so the next
+        // merge starts from it: a row saved and deleted here since is no row that only the other
+        // writer has (which the merge would bring back), and a saved row that the other writer
+        // deleted goes here too. A save that merged a newer file in wrote rows the model has not
+        // taken in yet: the base stays, and the next scan merges that file.
+        if (!saved->isGroup() && saved->isContentLoaded() && !result->mergedWhileSaved.contains(saved->ID())) {
+            base->copyFrom(*saved, false);
+            base->setModified(false);
+            continue;
+        }
         // The file as the save left it is the file as last seen on disk. A base still naming the
         // file before the save would make a newer file's size and date a conflict of all three,
         // which stops the merge of that file, and the next save would write over it.
-        if (const KSDocumentInfoPtr base = m_baseData ? asDocInfo(m_baseData->itemByID(saved->ID())) : nullptr) {
-            base->setModificationDate(saved->modificationDate());
-            base->setSize(saved->size());
-        }
+        base->setModificationDate(saved->modificationDate());
+        base->setSize(saved->size());
     }
 }
 
