@@ -561,12 +561,15 @@ bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KS
 
 bool KSDocInfoArch::saveDocsStruct(const KSDocumentInfoPtr &root)
 {
-    if (!root)
+    // "struct" holds the tree without the documents' rows. The saved copy keeps them: the store
+    // takes what was written as the base of the next merge.
+    const auto tree = root ? std::dynamic_pointer_cast<KSDocumentInfo>(root->copyDeepWithoutContent()) : nullptr;
+    if (!tree)
         return false;
-    root->unloadContentDeep(true);
-    const bool saved = KSFilesTree::saveStructFile(root, nullptr, structFilePath());
+    tree->unloadContentDeep(true);
+    const bool saved = KSFilesTree::saveStructFile(tree, nullptr, structFilePath());
     if (saved)
-        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(root->versionNumber()));
+        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(tree->versionNumber()));
     return saved;
 }
 

@@ -727,7 +727,8 @@ TEST_F(StoreTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
 // What this side saved is what the next merge starts from: a row added and saved here is known
 // to both sides once another writer's file holds it. Deleted here, it stays deleted though the
 // other writer's newer file (made before the deletion reached it) still holds it; deleted there,
-// it goes here too. Either way the deletion wins whether a scan or the next save finds the file.
+// it goes here too. Either way the deletion wins, whether a scan or the next save finds the file,
+// and also for a document made in this run that no scan has read yet.
 TEST_F(StoreTest, ADeletionOfARowSavedSinceTheLastReadWinsOverTheOtherWritersUnchangedRow)
 {
     const auto deleteRow = [](const DocumentPtr &doc, const QString &title) {
@@ -737,39 +738,50 @@ TEST_F(StoreTest, ADeletionOfARowSavedSinceTheLastReadWinsOverTheOtherWritersUnc
         }
         return false;
     };
-    for (const bool deletedHere : {true, false}) {
-        for (const bool scanFirst : {true, false}) {
-            SCOPED_TRACE(deletedHere ? "deleted here" : "deleted by the other writer");
-            SCOPED_TRACE(scanFirst ? "a scan finds the newer file" : "the save finds the newer file");
-            const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
-            auto store = makeStore();
-            load(*store);
-            const DocumentPtr doc = documentWithID(*store, docID);
-            ASSERT_TRUE(doc->loadContent());
-            auto added = KSTreeItem::create<DMDocumentInnerObject>();
-            added->setTitle(u"x"_s);
-            doc->context()->addChild(added);
-            save(*store);
-
-            writeNewerVersion(*store, doc->path(), [&](const DocumentPtr &onDisk) {
-                setRowTitle(onDisk, 0, u"a remote"_s);
-                if (!deletedHere) {
-                    ASSERT_TRUE(deleteRow(onDisk, u"x"_s));
+    for (const bool madeHere : {false, true}) {
+        for (const bool deletedHere : {true, false}) {
+            for (const bool scanFirst : {true, false}) {
+                SCOPED_TRACE(madeHere ? "a document made in this run" : "a document read at the start");
+                SCOPED_TRACE(deletedHere ? "deleted here" : "deleted by the other writer");
+                SCOPED_TRACE(scanFirst ? "a scan finds the newer file" : "the save finds the newer file");
+                std::unique_ptr<KSDocumentManager> store;
+                DocumentPtr doc;
+                if (madeHere) {
+                    store = makeStore();
+                    load(*store);
+                    doc = addDocument(store->rawData(), u"Shared"_s, {u"a"_s, u"b"_s, u"x"_s});
+                } else {
+                    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
+                    store = makeStore();
+                    load(*store);
+                    doc = documentWithID(*store, docID);
+                    ASSERT_TRUE(doc->loadContent());
+                    auto added = KSTreeItem::create<DMDocumentInnerObject>();
+                    added->setTitle(u"x"_s);
+                    doc->context()->addChild(added);
                 }
-            });
-            setRowTitle(doc, 1, u"b local"_s);
-            if (deletedHere) {
-                ASSERT_TRUE(deleteRow(doc, u"x"_s));
-            }
-            if (scanFirst)
-                load(*store);
-            save(*store);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !store->needToSave() && !store->isLoading(); }, 5000));
-            drain();
+                save(*store);
 
-            const QStringList both{u"a remote"_s, u"b local"_s};
-            EXPECT_EQ(rowTitles(doc), both);
-            EXPECT_EQ(fileTitles(*store, doc), both);
+                writeNewerVersion(*store, doc->path(), [&](const DocumentPtr &onDisk) {
+                    setRowTitle(onDisk, 0, u"a remote"_s);
+                    if (!deletedHere) {
+                        ASSERT_TRUE(deleteRow(onDisk, u"x"_s));
+                    }
+                });
+                setRowTitle(doc, 1, u"b local"_s);
+                if (deletedHere) {
+                    ASSERT_TRUE(deleteRow(doc, u"x"_s));
+                }
+                if (scanFirst)
+                    load(*store);
+                save(*store);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !store->needToSave() && !store->isLoading(); }, 5000));
+                drain();
+
+                const QStringList both{u"a remote"_s, u"b local"_s};
+                EXPECT_EQ(rowTitles(doc), both);
+                EXPECT_EQ(fileTitles(*store, doc), both);
+            }
         }
     }
 }
