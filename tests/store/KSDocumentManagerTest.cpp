@@ -786,6 +786,26 @@ TEST_F(StoreTest, ADeletionOfARowSavedSinceTheLastReadWinsOverTheOtherWritersUnc
     }
 }
 
+// A file that another writer (a sync pass merging this side's file with the other computer's) set
+// back to what this side read before its last save is a change, and the open document takes it:
+// the window never keeps showing a title that its file does not hold while nothing is left to save.
+TEST_F(StoreTest, AFileSetBackToWhatThisSideReadBeforeItsLastSaveIsTakenIn)
+{
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc->loadContent());
+    setRowTitle(doc, 0, u"a here"_s);
+    save(*store);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { setRowTitle(onDisk, 0, u"a"_s); });
+
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
+    EXPECT_FALSE(store->needToSave());
+}
+
 // The window opens the last document right after the first load: the load reads its rows along
 // with the tree, on the file-processing thread, and no other document's. It needs nothing of the
 // main thread on the way, which at start is busy making the window.
