@@ -39,6 +39,7 @@
 #include <csignal>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -508,7 +509,13 @@ struct SoakCase
 {
     quint64 seed;
     bool kills;
+    int seconds;  // of editing
 };
+
+void PrintTo(const SoakCase &soak, std::ostream *out)
+{
+    *out << "seed " << soak.seed << (soak.kills ? " with kills, " : ", ") << soak.seconds << " s";
+}
 
 // One deed of a ledger: when, on which computer, what and on which row.
 struct LedgerLine
@@ -532,7 +539,7 @@ protected:
         m_files.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         bool valid = false;
         const int seconds = qEnvironmentVariableIntValue("LINTAVO_SOAK_SECONDS", &valid);
-        m_seconds = valid && seconds > 0 ? seconds : 20;
+        m_seconds = valid && seconds > 0 ? seconds : GetParam().seconds;
         const quint64 seed = qgetenv("LINTAVO_SOAK_SEED").toULongLong(&valid);
         m_seed = valid ? seed : GetParam().seed;
     }
@@ -909,11 +916,11 @@ TEST_P(TwoComputersSoakTest, BothComputersAgreeKeepEveryRowThatReachedADiskAndLe
     judge(GetParam().kills ? "kills" : "no kills");
 }
 
-// 20261215 brought deleted rows back, 7 ended with windows that did not agree, 8 has a row renamed
-// on one computer while the other deleted it.
+// 20261215 brought deleted rows back (the first after some 25 s of editing), 7 ended with windows
+// that did not agree, 8 brought back a row that one computer deleted and the other renamed.
 INSTANTIATE_TEST_SUITE_P(Seeds, TwoComputersSoakTest,
-                         ::testing::Values(SoakCase{20261215, false}, SoakCase{7, false}, SoakCase{8, false},
-                                           SoakCase{20261215, true}),
+                         ::testing::Values(SoakCase{20261215, false, 30}, SoakCase{7, false, 20},
+                                           SoakCase{8, false, 20}, SoakCase{20261215, true, 20}),
                          [](const ::testing::TestParamInfo<SoakCase> &info) {
                              return (info.param.kills ? "KillsSeed" : "Seed") + std::to_string(info.param.seed);
                          });
