@@ -19,6 +19,7 @@
 // the character, which the benchmark checks on disk.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the
 // sizes in MB, comma-separated (1,5,50).
+#include "BenchLoop.h"
 #include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
@@ -40,6 +41,7 @@
 #include "views/table/KSNSTableView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -56,6 +58,8 @@
 #include <cstdlib>
 
 namespace {
+
+using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_LONGROW_DOCUMENTS";
 constexpr int kDefaultSizes[] = {1, 5, 50};
@@ -140,14 +144,6 @@ qint64 peakMemoryKB()
 
 // ---- inside the program --------------------------------------------------------------------------
 
-// Which events of the loop are the benchmark's own (its tick and its polls): the rest is the
-// program's work.
-QSet<const QObject *> &benchObjects()
-{
-    static QSet<const QObject *> objects;
-    return objects;
-}
-
 // From a command on: when the program last worked (an event delivered to anything but the
 // benchmark's own timers), and the longest time the event loop did not come round (the longest gap
 // between two ticks of a 1 ms timer, less the 1 ms).
@@ -199,23 +195,6 @@ private:
     qint64 m_longestGap = 0;
 };
 
-void runUntil(const std::function<bool()> &condition, int timeoutMs = 1200000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QEventLoop loop;
-    QTimer poll;
-    benchObjects().insert(&poll);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || elapsed.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(10);
-    if (!condition())
-        loop.exec();
-    benchObjects().remove(&poll);
-}
-
 class Script
 {
 public:
@@ -253,13 +232,6 @@ private:
         return std::dynamic_pointer_cast<DMDocumentInnerObject>(outline()->model()->itemAtIndex(1));
     }
 
-    static void runFor(int milliseconds)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
     void print(qsizetype document, const char *name, double value)
     {
         std::printf("figure %lld %s %.3f\n", qlonglong(document), name, value);
@@ -276,7 +248,7 @@ private:
         m_parts.window.activateWindow();
         view()->tableView()->setFocus(Qt::OtherFocusReason);
         outline()->selectOutlinesWithIDS({longRow()->ID()});
-        runUntil([this] { return m_watch.quietFor(kQuietMs); });
+        runUntil([this] { return m_watch.quietFor(kQuietMs); }, 1200000);
     }
 
     void perform(LNShortcutType type)
@@ -301,13 +273,13 @@ private:
                 std::fclose(file);
             }
         };
-        runUntil([this] { return m_watch.quietFor(kQuietMs); });
+        runUntil([this] { return m_watch.quietFor(kQuietMs); }, 1200000);
         if (recorded)
             control("enable\n");
         m_watch.restart();
         command();
         m_watch.noteWork();
-        runUntil([this] { return m_watch.quietFor(kQuietMs); });
+        runUntil([this] { return m_watch.quietFor(kQuietMs); }, 1200000);
         if (recorded)
             control("disable\n");
         return {m_watch.wallMs(), m_watch.longestStallMs()};
@@ -400,13 +372,6 @@ int runProgram(int argc, char **argv, const QStringList &ids, bool reference)
     });
 }
 
-double median(QList<double> values)
-{
-    values.removeIf([](double value) { return qIsNaN(value); });
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? qQNaN() : values.at(values.size() / 2);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -444,6 +409,10 @@ int main(int argc, char **argv)
     QList<QList<double>> terminations;  // seconds from SIGTERM to the end, per run
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d\n", run + 1);
+        // Every run starts as the first: no settings, so the document the last run opened (the
+        // longest row's) is not opened at the launch.
+        QDir(home.path("config")).removeRecursively();
+        QDir().mkpath(home.path("config"));
         QProcessEnvironment runEnvironment = environment;
         if (run == 0)
             runEnvironment.insert(QStringLiteral("LINTAVO_BENCH_LONGROW_REFERENCE"), QStringLiteral("1"));

@@ -12,19 +12,19 @@
 // the row decides what a paste does. Middle-click paste of the primary selection is off: it
 // would bypass that routing. A paste or a drop inserts the plain text only.
 //
-// Text: setText and text, never setPlainText and toPlainText, which know nothing of pieces. A
-// text view lays out a paragraph whole, in time and memory that grow with it (far faster than
-// the paragraph, once it no longer fits the processor's caches), so a line longer than
-// LongestPiece characters is held as pieces of at most that many, one paragraph each, cut after
-// a space where there is one: the view lays out only the pieces it shows. The break between two
-// pieces is no character of the text (their second paragraph is marked as continuing the line):
-// text leaves it out, copying leaves it out, and Backspace, Delete and the arrow keys step over it.
-// Line feeds are paragraph breaks as usual. text keeps every other character as it is, no-break
-// spaces and line separators too.
+// Text: setText and text, never setPlainText and toPlainText, which know nothing of pieces. Qt
+// lays a paragraph out whole, with some 40 bytes of memory per character, each time it changes;
+// so a line longer than LongestPiece characters is held as pieces of at most that many, one
+// paragraph each, cut after a space where there is one, and the view lays out only the pieces it
+// shows and the one being typed in. The break between two pieces is no character of the text
+// (their second paragraph is marked as continuing the line): text leaves it out, a copy leaves it
+// out, and Backspace, Delete and the arrow keys step over it. Line feeds are paragraph breaks as
+// usual. text keeps every other character as it is, no-break spaces and line separators too.
 //
 // A row text view has no frame, no scroll bars and no background of its own: the row paints
-// behind it and the row grows with its text. Typing undo is the view's own; the row clears it
-// when editing starts.
+// behind it and the row grows with its text (a very long title being typed scrolls instead, in
+// a height the row gives it). Typing undo is the view's own; the row clears it when editing
+// starts.
 #pragma once
 
 #include "views/kit/KSMenuFirstWidget.h"
