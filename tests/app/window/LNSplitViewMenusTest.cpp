@@ -8,7 +8,6 @@
 #include "app/toolbar/LNToolBarButton.h"
 #include "app/window/LNSplitView.h"
 #include "editing/folders/LNFileManagerViewModel.h"
-#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -357,11 +356,11 @@ TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBr
             row->setID(title);
             row->setTitle(title);
             row->setIsExpanded(true);
-            const qsizetype level = (line.size() - QString(line).remove(QRegularExpression(u"^ *"_qs)).size()) / 2;
+            const qsizetype level = (line.size() - QStringView(line).trimmed().size()) / 2;
             parents.resize(level + 1);
             parents.constLast()->addChild(row);
             parents << row;
-            if (line.endsWith(u" x"_qs))
+            if (line.endsWith(QLatin1String(" x")))
                 row->setCompletionState(DMCompletionStateChecked);
         }
         splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
@@ -378,7 +377,8 @@ TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBr
             for (int row = 0; row < table->model()->rowCount(); ++row) {
                 auto *cell = qobject_cast<LNEditorCell *>(view->laidOutCellForRow(row));
                 const QString box = cell->checkBoxButton()->imageName();
-                rows << cell->titleOfItem() + (box == u"checkbox"_qs ? u" [x]"_qs : box == u"box2"_qs ? u" [-]"_qs : u" [ ]"_qs);
+                const char *shownBox = box == QLatin1String("checkbox") ? " [x]" : box == QLatin1String("box2") ? " [-]" : " [ ]";
+                rows << cell->titleOfItem() + QLatin1String(shownBox);
             }
             return rows;
         };
