@@ -3,6 +3,7 @@
 #include "foundation/system/KSLogRepeats.h"
 #include "services/KSServiceSettings.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 qint64 KSSyncLimits::maxDocumentBytes()
@@ -15,6 +16,24 @@ qint64 KSSyncLimits::maxDocumentBytes()
 QString KSSyncLimits::capText(qint64 bytes)
 {
     return QLocale().formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
+}
+
+QString KSSyncLimits::sizeText(qint64 bytes, const QLocale &locale)
+{
+    int precision = 0;
+    if (bytes >= 1024) {
+        double value = double(bytes);
+        while (value >= 1024)
+            value /= 1024;
+        precision = value < 99.95 ? 1 : 0;
+    }
+    return locale.formattedDataSize(bytes, precision, QLocale::DataSizeTraditionalFormat);
+}
+
+QString KSSyncLimits::tooLargeText(const QString &title, qint64 bytes)
+{
+    return QCoreApplication::translate("KSSyncLimits", "%1 is too large to sync (%2; the limit is %3)")
+        .arg(title, sizeText(bytes), sizeText(maxDocumentBytes()));
 }
 
 void KSSyncLimits::logLeftOut(const QString &name)

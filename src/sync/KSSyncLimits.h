@@ -3,6 +3,7 @@
 // out, so that one file cannot fill the memory or the documents folder.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace KSSyncLimits {
@@ -16,6 +17,11 @@ qint64 maxDocumentBytes();
 
 // A size cap as the user reads it ("256 MB").
 QString capText(qint64 bytes);
+// A size as the user reads it: one decimal below 100 of its unit, none above ("1.0 GB", "256 MB").
+QString sizeText(qint64 bytes, const QLocale &locale = QLocale());
+// The sync status's line for a document left out for its size: "<title> is too large to sync
+// (1.0 GB; the limit is 256 MB)".
+QString tooLargeText(const QString &title, qint64 bytes);
 // Logs once (again only when the cap changes) that the file is left out of the sync for its size.
 void logLeftOut(const QString &name);
 

@@ -154,6 +154,17 @@ bool KSSyncManager::isSyncAvailable() const
                        [](const KSSyncService *service) { return service->enabled() && service->isAvailable(); });
 }
 
+QMap<QString, qint64> KSSyncManager::filesTooLarge() const
+{
+    QMap<QString, qint64> files;
+    for (const KSSyncService *service : services()) {
+        const QMap<QString, qint64> found = service->filesTooLarge();
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            files.insert(it.key(), std::max(files.value(it.key()), it.value()));
+    }
+    return files;
+}
+
 bool KSSyncManager::handleOpenURL(const QUrl &url)
 {
     bool accepted = false;
@@ -378,6 +389,12 @@ void KSSyncManager::changesInDocumentFolder(const QString &serviceID)
         return;
     KSLog::log(QStringLiteral("SYNC::Service %1 changed files in docs folder").arg(serviceID));
     tellObservers([](KSSyncManagerDelegate *observer) { observer->changesInDocumentFolder(); });
+}
+
+void KSSyncManager::filesTooLargeChanged(const QString &serviceID)
+{
+    if (acceptsEvent(serviceID))
+        tellObservers([](KSSyncManagerDelegate *observer) { observer->syncFilesTooLargeChanged(); });
 }
 
 bool KSSyncManager::shouldStartSync(const QString &serviceID)

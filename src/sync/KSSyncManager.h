@@ -60,6 +60,9 @@ public:
 
     // True as soon as one service is both enabled and available.
     bool isSyncAvailable() const;
+    // The files that the services leave out of the sync for their size: file name -> bytes (the
+    // largest size a service found). The sync status names them.
+    QMap<QString, qint64> filesTooLarge() const;
     // Offers the URL to every service, also after one took it; true when one did.
     bool handleOpenURL(const QUrl &url);
     // Whether the cloud folder service ("iCloud") holds documents, else whether the "AWS" service does; false
@@ -88,6 +91,7 @@ public:
     void serviceLinkFailed(const QString &serviceID) override;
     void serviceUnlinked(const QString &serviceID) override;
     void changesInDocumentFolder(const QString &serviceID) override;
+    void filesTooLargeChanged(const QString &serviceID) override;
     // The slot request of a pass (sync thread): granted when the slot is free or already this
     // service's; otherwise the service joins the queue and is started when its turn comes.
     bool shouldStartSync(const QString &serviceID) override;

@@ -35,6 +35,8 @@ public:
     virtual void syncServiceLinkFailed(const QString & /*serviceID*/) {}
     virtual void syncServiceUnlinked(const QString & /*serviceID*/) {}
     virtual void changesInDocumentFolder() {}
+    // What the services leave out of the sync for its size changed (KSSyncManager::filesTooLarge()).
+    virtual void syncFilesTooLargeChanged() {}
     // false keeps a local file that a service would delete.
     virtual std::optional<bool> shouldRemoveFileService(const QString & /*path*/, const QString & /*serviceID*/)
     {

@@ -1,17 +1,21 @@
 #include "KSSyncService.h"
 
+#include "KSSyncLimits.h"
 #include "KSSyncServiceDelegate.h"
 
 #include "foundation/system/KSLog.h"
 #include "model/threads/KSSyncThread.h"
 #include "platform/KSUserDefaults.h"
 
+#include <QLocale>
 #include <QMutexLocker>
 #include <mutex>
 #include <QThread>
 #include <QTimer>
 
 #include <limits>
+
+using namespace Qt::StringLiterals;
 
 // Work on other threads (passes, timers, the end of a pass) reaches the service through its
 // anchor, never through a bare pointer: the destructor clears the pointer under the anchor's lock,
@@ -138,15 +142,20 @@ bool KSSyncService::enabled() const
 void KSSyncService::setEnabled(bool enabled)
 {
     const bool fallback = defaultEnabledValue();
-    QMutexLocker locker(&m_mutex);
-    if (m_enabled.value_or(fallback) == enabled)
-        return;
-    m_enabled = enabled;
-    if (!m_serviceID.isEmpty()) {
-        KSUserDefaults &defaults = userDefaults();
-        defaults.setBool(enabled, m_serviceID);
-        defaults.synchronize();
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_enabled.value_or(fallback) == enabled)
+            return;
+        m_enabled = enabled;
+        if (!m_serviceID.isEmpty()) {
+            KSUserDefaults &defaults = userDefaults();
+            defaults.setBool(enabled, m_serviceID);
+            defaults.synchronize();
+        }
     }
+    // Switched off, the service syncs nothing, and leaves nothing out either.
+    if (!enabled)
+        setFilesTooLarge({});
 }
 
 bool KSSyncService::defaultEnabledValue() const
@@ -282,6 +291,38 @@ void KSSyncService::setContainerIdentifier(const QString &)
 QString KSSyncService::containerIdentifier() const
 {
     return {};
+}
+
+QMap<QString, qint64> KSSyncService::filesTooLarge() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_filesTooLarge;
+}
+
+void KSSyncService::setFilesTooLarge(const QMap<QString, qint64> &found)
+{
+    // A pass that listed while the service was being switched off names nothing.
+    const QMap<QString, qint64> files = enabled() ? found : QMap<QString, qint64>();
+    QMap<QString, qint64> before;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_filesTooLarge == files)
+            return;
+        before = std::exchange(m_filesTooLarge, files);
+    }
+    const QLocale c = QLocale::c();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!before.contains(it.key())) {
+            KSLog::log(u"ERROR::File too large to sync (%1; the limit is %2), left out by %3: %4"_s.arg(
+                KSSyncLimits::sizeText(it.value(), c), KSSyncLimits::sizeText(KSSyncLimits::maxDocumentBytes(), c),
+                m_serviceID, it.key()));
+        }
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!files.contains(it.key()))
+            KSLog::log(u"SYNC::File no longer left out for its size by %1: %2"_s.arg(m_serviceID, it.key()));
+    }
+    postToDelegate(&KSSyncServiceDelegate::filesTooLargeChanged);
 }
 
 void KSSyncService::postToDelegate(void (KSSyncServiceDelegate::*event)(const QString &))

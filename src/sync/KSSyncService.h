@@ -25,6 +25,7 @@
 
 #include "foundation/core/KSError.h"
 
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
@@ -125,6 +126,10 @@ public:
     virtual void setContainerIdentifier(const QString &identifier);
     virtual QString containerIdentifier() const;
 
+    // The files that the service's last pass left out of the sync for their size, on either side:
+    // file name -> bytes (the larger side's). Empty once the service is switched off. Any thread.
+    QMap<QString, qint64> filesTooLarge() const;
+
 protected:
     // Runs steps 1 to 5 on the sync thread.
     void startPass(QObject *sender);
@@ -140,6 +145,11 @@ protected:
     // No pass or timer of this service runs once it returns (it waits for a pass in progress), and
     // no event posted by it is delivered.
     void stopPasses();
+
+    // What a pass leaves out for its size, once it has listed both sides (sync thread), or nothing
+    // (any thread). A file is logged as it goes over the limit, once while it stays over, and the
+    // delegate hears filesTooLargeChanged() of every change.
+    void setFilesTooLarge(const QMap<QString, qint64> &files);
 
     // Posts the event with the service ID to the delegate on the main thread, without waiting;
     // nothing without a delegate.
@@ -170,6 +180,7 @@ private:
     bool m_isSyncing = false;
     KSSyncServiceDelegate *m_delegate = nullptr;      // Not owned.
     KSSyncServiceDataSource *m_dataSource = nullptr;  // Not owned.
+    QMap<QString, qint64> m_filesTooLarge;
 
     std::shared_ptr<Anchor> m_anchor;         // what work on other threads reaches the service by
     std::unique_ptr<QObject> m_mainContext;   // main thread: receives the posted events

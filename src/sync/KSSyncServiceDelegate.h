@@ -27,6 +27,8 @@ public:
     virtual bool shouldStartSync(const QString &serviceID) = 0;
     // A service asks for a sync cycle (after a sign-in, say); main thread.
     virtual void sync() {}
+    // What the service leaves out of the sync for its size changed (filesTooLarge()); main thread.
+    virtual void filesTooLargeChanged(const QString & /*serviceID*/) {}
 
     // Questions a delegate may leave unanswered (nullopt), called on the service's thread:
     // whether a local file that the service deleted on its side may go (false keeps it), and the

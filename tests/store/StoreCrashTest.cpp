@@ -3,6 +3,7 @@
 // had been saved, with the content of its last finished save (or of the save under way, when
 // that one had reached the disk).
 #include "support/FileThreadMark.h"
+#include "support/TestSeed.h"
 #include "RecordingStoreDelegate.h"
 #include "model/document/DMDocument.h"
 #include "model/archive/KSAtomicFile.h"
@@ -105,6 +106,9 @@ void expectEveryFileParses(const QString &folder)
 
 TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
 {
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator random(seed);
     QElapsedTimer budget;
     budget.start();
     QStringList savedDocs;
@@ -114,7 +118,7 @@ TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
     int kills = 0;
     for (; kills < kKills && (kills < kMinimumKills || budget.elapsed() < kBudgetMilliseconds); ++kills) {
         const ChildRun run =
-            runAndKill(firstValue, QRandomGenerator::global()->bounded(5, 80), savedDocs.isEmpty());
+            runAndKill(firstValue, random.bounded(5, 80), savedDocs.isEmpty());
         savedDocs << run.docsSaved;
         firstValue = std::max(run.lastSaving, firstValue) + 1;
         highestWritten = std::max(highestWritten, run.lastSaving);

@@ -1,7 +1,11 @@
 #include "FakeS3Server.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QLocale>
+#include <QMessageAuthenticationCode>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +47,91 @@ QByteArray etagOf(const QByteArray &data)
     return '"' + QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + '"';
 }
 
+// ---- Signature Version 4, as the store checks it (written apart from the program's signer) ----
+
+QByteArray sha256Hex(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray hmac(const QByteArray &key, const QByteArray &message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+// RFC 3986 unreserved characters stay (and "/" in a path); every other byte is "%XX".
+QByteArray awsEncoded(const QByteArray &bytes, bool path)
+{
+    return bytes.toPercentEncoding(path ? QByteArrayLiteral("/") : QByteArray());
+}
+
+// The "Name=value" parts of the Authorization header after the algorithm.
+QHash<QByteArray, QByteArray> authorizationParts(const QByteArray &authorization)
+{
+    QHash<QByteArray, QByteArray> parts;
+    const qsizetype space = authorization.indexOf(' ');
+    for (const QByteArray &part : authorization.mid(space + 1).split(',')) {
+        const qsizetype equals = part.indexOf('=');
+        if (equals > 0)
+            parts.insert(part.left(equals).trimmed(), part.mid(equals + 1).trimmed());
+    }
+    return parts;
+}
+
+// The refusal of a request whose signature is not the one computed from it, if it is not.
+std::optional<QByteArray> signatureFault(const FakeHttpServer::Request &request, const QString &secretKey)
+{
+    const QHash<QByteArray, QByteArray> parts = authorizationParts(request.header("Authorization"));
+    const QByteArrayList scope = parts.value("Credential").split('/');  // key/date/region/service/aws4_request
+    if (scope.size() != 5 || scope[4] != "aws4_request")
+        return QByteArray("the credential scope is malformed");
+    const QByteArrayList signedNames = parts.value("SignedHeaders").split(';');
+    if (!signedNames.contains("host"))
+        return QByteArray("the host header is not signed");
+    for (const auto &[name, value] : request.headers) {
+        if (name.toLower().startsWith("x-amz-") && !signedNames.contains(name.toLower()))
+            return "the header " + name + " is not signed";
+    }
+    QByteArray headers;
+    for (const QByteArray &name : signedNames) {
+        QByteArrayList values;
+        for (const auto &[sent, value] : request.headers) {
+            if (sent.toLower() == name)
+                values << value.simplified();
+        }
+        if (values.isEmpty())
+            return "the signed header " + name + " was not sent";
+        headers += name + ':' + values.join(',') + '\n';
+    }
+    QList<QPair<QByteArray, QByteArray>> query;
+    for (const auto &[name, value] : request.query)
+        query.append({awsEncoded(name.toUtf8(), false), awsEncoded(value.toUtf8(), false)});
+    std::sort(query.begin(), query.end());
+    QByteArrayList queryParts;
+    for (const auto &[name, value] : query)
+        queryParts << name + '=' + value;
+    const QByteArray sentPath = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
+                                                                                     : request.target.indexOf('?'));
+    const QByteArray canonical = request.method + '\n' + awsEncoded(QByteArray::fromPercentEncoding(sentPath), true)
+        + '\n' + queryParts.join('&') + '\n' + headers + '\n' + signedNames.join(';') + '\n'
+        + request.header("x-amz-content-sha256");
+    const QByteArray toSign = "AWS4-HMAC-SHA256\n" + request.header("x-amz-date") + '\n'
+        + scope.mid(1).join('/') + '\n' + sha256Hex(canonical);
+    QByteArray key = hmac("AWS4" + secretKey.toUtf8(), scope[1]);
+    for (const QByteArray &part : {scope[2], scope[3], scope[4]})
+        key = hmac(key, part);
+    if (hmac(key, toSign).toHex() != parts.value("Signature"))
+        return QByteArray("the signature does not match the request");
+    return std::nullopt;
+}
+
 }  // namespace
 
-FakeS3Server::FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &sessionToken)
+FakeS3Server::FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &secretKey,
+                           const QString &sessionToken)
     : m_bucket(bucket)
     , m_accessKeyId(accessKeyId)
+    , m_secretKey(secretKey)
     , m_sessionToken(sessionToken)
 {
     m_http.setHandler([this](const FakeHttpServer::Request &request) { return answer(request); });
@@ -76,10 +160,16 @@ std::optional<Answer> FakeS3Server::refusal(const FakeHttpServer::Request &reque
         ++m_refused;
         return errorAnswer(403, "InvalidToken", "The provided token is malformed or otherwise invalid.");
     }
-    if (request.header("x-amz-content-sha256") != QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex()) {
+    if (request.header("x-amz-content-sha256") != sha256Hex(request.body)) {
         ++m_refused;
         return errorAnswer(400, "XAmzContentSHA256Mismatch",
                            "The provided 'x-amz-content-sha256' header does not match what was computed.");
+    }
+    if (const std::optional<QByteArray> fault = signatureFault(request, m_secretKey)) {
+        ++m_refused;
+        return errorAnswer(403, "SignatureDoesNotMatch",
+                           "The request signature we calculated does not match the signature you provided: "
+                               + *fault);
     }
     return std::nullopt;
 }
@@ -111,6 +201,11 @@ Answer FakeS3Server::answer(const FakeHttpServer::Request &request)
         return answer;
     }
     if (request.method == "DELETE") {
+        const QByteArray ifMatch = request.header("If-Match");
+        if (!ifMatch.isNull() && contains(key) && ifMatch != etag(key)) {
+            return errorAnswer(412, "PreconditionFailed",
+                               "At least one of the pre-conditions you specified did not hold");
+        }
         m_objects.remove(key);
         return Answer::reply({}, 204);
     }

@@ -1,12 +1,16 @@
 // An object store in memory on a loopback FakeHttpServer, addressed path-style ("/<bucket>/<key>"):
 // PutObject with If-Match and If-None-Match: * (412 PreconditionFailed when the object is not the
-// one named, as Amazon S3 answers), HeadObject, GetObject with If-Modified-Since, DeleteObject and
-// ListObjectsV2 with a prefix, the delimiter, max-keys and continuation tokens. Objects keep their
-// last change in milliseconds, which listings show and headers (whole seconds) do not, as a real
-// store does; their ETag is the MD5 of their bytes, in quotes, in listings and headers alike.
-// Each request must carry an Authorization header of Signature Version 4 for the expected access
-// key, the expected session token and the SHA-256 of its body; the signature itself is not
-// checked here (the signer's tests pin it against published examples).
+// one named, as Amazon S3 answers), HeadObject, GetObject with If-Modified-Since, DeleteObject
+// with If-Match (412 when the object is another version; 204 when it is gone, as for any
+// deletion), and ListObjectsV2 with a prefix, the delimiter, max-keys and continuation tokens.
+// Objects keep their last change in milliseconds, which listings show and headers (whole seconds)
+// do not, as a real store does; their ETag is the MD5 of their bytes, in quotes, in listings and
+// headers alike.
+// Each request must carry the expected session token, the SHA-256 of its body, and an
+// Authorization header of Signature Version 4 for the expected access key whose signature the
+// store computes again, with its own code, from the request as it came (path, query, every header
+// that it names as signed, and "x-amz-" headers all among them): a header sent with another value
+// than the one signed, or not signed at all, is refused as S3 refuses it.
 #pragma once
 
 #include "FakeHttpServer.h"
@@ -19,7 +23,8 @@
 class FakeS3Server
 {
 public:
-    FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &sessionToken);
+    FakeS3Server(const QString &bucket, const QString &accessKeyId, const QString &secretKey,
+                 const QString &sessionToken);
 
     FakeHttpServer &http() { return m_http; }
     QString bucket() const { return m_bucket; }
@@ -35,7 +40,7 @@ public:
     // Empty for a missing object.
     QByteArray etag(const QString &key) const;
     QStringList keys() const { return m_objects.keys(); }
-    // The requests refused for a missing or wrong signature header, token or payload hash.
+    // The requests refused for a missing or wrong signature, token or payload hash.
     int refusedRequests() const { return m_refused; }
 
     // The store's answer to a request; a proxy in front of the store passes requests on with it.
@@ -55,6 +60,7 @@ private:
     FakeHttpServer m_http;
     const QString m_bucket;
     const QString m_accessKeyId;
+    const QString m_secretKey;
     const QString m_sessionToken;
     QDateTime m_now;
     QMap<QString, Object> m_objects;

@@ -134,6 +134,7 @@ public:
     void serviceLinkFailed(const QString &id) override { record("serviceLinkFailed", id); }
     void serviceUnlinked(const QString &id) override { record("serviceUnlinked", id); }
     void changesInDocumentFolder(const QString &id) override { record("changesInDocumentFolder", id); }
+    void filesTooLargeChanged(const QString &id) override { record("filesTooLargeChanged", id); }
     // Asked on the sync thread.
     bool shouldStartSync(const QString &id) override
     {

@@ -3,6 +3,8 @@
 #include "AppDelegate.h"
 #include "LNBaseCheckHold.h"
 #include "LNFirstExposeReporter.h"
+#include "LNInstanceLock.h"
+#include "LNInstanceWait.h"
 #include "LNSingleInstance.h"
 #include "LNWindow.h"
 
@@ -36,6 +38,7 @@
 #endif
 
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +95,43 @@ void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoo
     window.addToolBar(new LNToolBar(controller.menuCommands(), &window));
 }
 
+// One program on the library folder. Its lock is taken before anything there is read, and kept
+// until the process ends; with it the program listens for later starts. A start that finds it taken
+// hands its requests over or waits for the program that holds it to end: the exit code when this
+// start ends there, nothing when it goes on as the program.
+std::optional<int> takeLibraryFolder(LNSingleInstance &instance, const QStringList &requests)
+{
+    LNInstanceLock lock;
+    switch (lock.tryLock()) {
+    case LNInstanceLock::State::Locked:
+        break;
+    case LNInstanceLock::State::HeldElsewhere:
+        switch (LNInstanceWait(lock, requests).run()) {
+        case LNInstanceWait::Outcome::HandedOver:
+            return 0;
+        case LNInstanceWait::Outcome::Cancelled:
+            return 1;
+        case LNInstanceWait::Outcome::Locked:
+            break;
+        }
+        break;
+    case LNInstanceLock::State::Unavailable:
+        // A library folder that cannot be locked (a read-only or odd file system) leaves the socket
+        // alone to tell.
+        KSLog::log(QStringLiteral("WARNING::The library folder cannot be locked (%1)").arg(lock.errorString()));
+        if (!instance.listen()) {
+            if (LNSingleInstance::sendRequests(requests) == LNSingleInstance::Answer::Taken)
+                return 0;
+            KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
+        }
+        return std::nullopt;
+    }
+    lock.keepUntilExit();
+    if (!instance.listen())
+        KSLog::log(QStringLiteral("WARNING::No socket for later starts: they wait until this program has ended"));
+    return std::nullopt;
+}
+
 }  // namespace
 
 int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramParts &)> &didLaunch)
@@ -113,11 +153,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     LNSingleInstance instance;
     const QStringList requests =
         LNSingleInstance::requestsForArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
-    if (!instance.listen()) {
-        if (LNSingleInstance::sendRequests(requests))
-            return 0;
-        KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
-    }
+    if (const std::optional<int> result = takeLibraryFolder(instance, requests))
+        return *result;
 
     // The folder and the last document are read while the window is made; what the load leaves to
     // check, and the services, wait until the window has painted the document's rows.
@@ -139,6 +176,7 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
                      [&quit](QSessionManager &) { quit.commitDataRequest(); });
 #endif
     QObject::connect(&instance, &LNSingleInstance::requestsReceived, &delegate, &AppDelegate::handleInstanceRequests);
+    QObject::connect(&quit, &LNQuitCoordinator::quitPendingChanged, &instance, &LNSingleInstance::setClosing);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &delegate,
                      [&delegate](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)
@@ -171,6 +209,8 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         didLaunch(parts);
     }
     const int result = QApplication::exec();
+    // Later starts wait until the process has ended (the lock goes with it) and start then.
+    instance.setClosing(true);
     // The workers finish what they were sent (the last save among it) and stop while everything
     // they use is still there.
     KSWorkerThread::stopAll();

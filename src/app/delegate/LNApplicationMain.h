@@ -19,7 +19,8 @@ struct LNProgramParts
 };
 
 // Hands the requests of the arguments (files, "lintavo:" URLs) to a program that is already
-// running and returns 0; otherwise runs the program: builds the main window, runs the launch
+// running and returns 0; when that program is closing, waits for it to end first (returns 1 when
+// the user cancels the wait). Otherwise runs the program: builds the main window, runs the launch
 // order, then the event loop until the quit. The application does not quit on its last window:
 // closing the window only hides it.
 //

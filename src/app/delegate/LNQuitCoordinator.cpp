@@ -98,6 +98,7 @@ void LNQuitCoordinator::requestQuit()
     if (m_environment.stopEditing)
         m_environment.stopEditing();
     m_shouldTerminate = true;
+    emit quitPendingChanged(true);
     KSLog::log(QStringLiteral("APP::Quit asked: waiting for a last sync cycle"));
     syncManager().addDelegate(this);
     startLastCycle();
@@ -124,6 +125,9 @@ void LNQuitCoordinator::terminateNow()
     if (m_answered)
         return;
     KSLog::log(QStringLiteral("APP::Termination asked: a last save, then quitting"));
+    // Later starts wait from now on: the save below holds the main thread.
+    if (!m_shouldTerminate)
+        emit quitPendingChanged(true);
     commitDataRequest();
     m_shouldTerminate = true;
     m_answered = true;
@@ -174,6 +178,7 @@ void LNQuitCoordinator::answerUnlessChangesAreUnsaved()
             KSLog::log(QStringLiteral("APP::Quit cancelled: changes could not be saved"));
             m_shouldTerminate = false;
             syncManager().removeDelegate(this);
+            emit quitPendingChanged(false);
             return;
         }
     });

@@ -81,6 +81,10 @@ public:
     void syncEnded() override { cycleClosed(); }
     void syncFailed() override { cycleClosed(); }
 
+signals:
+    // A quit is asked for (true), or cancelled and the program goes on (false).
+    void quitPendingChanged(bool pending);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -17,6 +17,9 @@
 #include "services/analytics/KSAnalytics.h"
 #include "services/contact/KSDaltrine.h"
 #include "shell/import/LNExportManager.h"
+#include "store/KSDocumentManager.h"
+#include "sync/KSSyncLimits.h"
+#include "sync/KSSyncManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
@@ -192,6 +195,7 @@ LNSplitView::LNSplitView(KSDocumentManager *store, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &LNSplitView::focusChanged);
 
     updateToolTips();
+    KSSyncManager::instance().addDelegate(this);
     for (const char *name : {LNShortcutsManagerShortcutsDidChangeNotification,
                              LNShortcutsManagerShortcutsDidLoadNotification})
         KSNotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name),
@@ -201,6 +205,7 @@ LNSplitView::LNSplitView(KSDocumentManager *store, QWidget *parent)
 
 LNSplitView::~LNSplitView()
 {
+    KSSyncManager::instance().removeDelegate(this);
     KSNotificationCenter::defaultCenter().removeObserver(static_cast<QObject *>(this));
     disconnect(qApp, &QApplication::focusChanged, this, &LNSplitView::focusChanged);
     m_dividerAnimation->stop();
@@ -456,7 +461,18 @@ void LNSplitView::storeHiddenState()
 void LNSplitView::updateToolTips()
 {
     m_editorViewController->setShowHideOutlineManagerToolTip(toolTipOfCommand(LNShortcutTypeShowHideOutlineManager, false));
-    m_editorViewController->setSyncControlToolTip(toolTipOfCommand(LNShortcutTypeSync, false));
+    QStringList sync{toolTipOfCommand(LNShortcutTypeSync, false)};
+    const QMap<QString, qint64> tooLarge = KSSyncManager::instance().filesTooLarge();
+    for (auto it = tooLarge.cbegin(); it != tooLarge.cend(); ++it)
+        sync << KSSyncLimits::tooLargeText(titleOfDocumentFile(it.key()), it.value());
+    m_editorViewController->setSyncControlToolTip(sync.join(u'\n'));
+}
+
+QString LNSplitView::titleOfDocumentFile(const QString &fileName) const
+{
+    KSDocumentManager &store = m_store ? *m_store : KSDocumentManager::instance();
+    const KSDocumentInfoPtr document = store.docByPath(QDir(store.documentsFolder()).filePath(fileName));
+    return document && !document->title().isEmpty() ? document->title() : fileName;
 }
 
 // ---- commands ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "app/window/LNResponderState.h"
 #include "platform/KSScheduler.h"
 #include "services/about/KSAboutWindowController.h"
+#include "sync/KSSyncManagerDelegate.h"
 #include "views/panes/LNBaseManagerViewControllerProtocols.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNEditorViewControllerProtocols.h"
@@ -57,7 +58,8 @@ class LNSplitView : public QWidget,
                     public LNEditorToolBarItemsDelegate,
                     public LNManagerToolBarItemsDelegate,
                     public KSAboutWindowControllerDelegate,
-                    public KSMenuItemValidation
+                    public KSMenuItemValidation,
+                    public KSSyncManagerDelegate
 {
     Q_OBJECT
 public:
@@ -254,7 +256,13 @@ private:
     void moveDividerAnimated(int position);
     void setDividerPosition(int position);
     void applyStoredState();
+    // The sync button's tool tip: its command with the shortcut, then every document that the sync
+    // leaves out for its size, one line each: "<title> is too large to sync (1.0 GB; the limit is
+    // 256 MB)".
     void updateToolTips();
+    void syncFilesTooLargeChanged() override { updateToolTips(); }
+    // The title of the store's document with that file name; the name itself for another file.
+    QString titleOfDocumentFile(const QString &fileName) const;
     void storeHiddenState();
     void storeManagerFraction();
     void importChosenFiles(const QStringList &files);

@@ -257,28 +257,36 @@ void KSAWSService::logSkippedServerNames(const QStringList &names)
 void KSAWSService::getSandboxFilesLists()
 {
     m_sandboxFiles.clear();
+    const qint64 limit = KSSyncLimits::maxDocumentBytes();
+    QMap<QString, qint64> tooLarge;
+    for (auto it = m_awsFiles.cbegin(); it != m_awsFiles.cend(); ++it) {
+        if (it->size > limit)
+            tooLarge.insert(it.key(), it->size);
+    }
     KSSyncServiceDataSource *source = dataSource();
     const QString documents = source ? source->documentsFolder() : QString();
-    if (documents.isEmpty())
-        return;
-    const KSFileInfoPtr folder =
-        KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
-    if (!folder)
-        return;
-    const qint64 limit = KSSyncLimits::maxDocumentBytes();
-    for (const KSFileInfoPtr &child : folder->childItems()) {
+    const KSFileInfoPtr folder = documents.isEmpty()
+        ? KSFileInfoPtr()
+        : KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
+    const QList<KSFileInfoPtr> children = folder ? folder->childItems() : QList<KSFileInfoPtr>();
+    for (const KSFileInfoPtr &child : children) {
         const QString name = QFileInfo(child->path()).fileName();
         if (child->isFolder() || child->path().isEmpty() || !child->modificationDate().isValid() || name.isEmpty())
             continue;
-        // Larger than a document may be: left out on both sides, never uploaded, replaced or
-        // taken for deleted.
-        if (qint64(child->size()) > limit) {
-            KSSyncLimits::logLeftOut(name);
-            m_awsFiles.remove(name);
-            continue;
-        }
-        m_sandboxFiles.insert(name, child->modificationDate());
+        if (const qint64 size = qint64(child->size()); size > limit)
+            tooLarge.insert(name, std::max(size, tooLarge.value(name)));
+        else
+            m_sandboxFiles.insert(name, child->modificationDate());
     }
+    // Larger than a document may be, on either side: left out on both, never downloaded, uploaded,
+    // replaced or taken for deleted, and what the registry recorded of it stays for when it is
+    // within the limit again. The sync status names it.
+    for (auto it = tooLarge.cbegin(); it != tooLarge.cend(); ++it) {
+        m_awsFiles.remove(it.key());
+        m_sandboxFiles.remove(it.key());
+        m_keepRecorded.insert(it.key());
+    }
+    setFilesTooLarge(tooLarge);
 }
 
 bool KSAWSService::listingLooksBroken() const

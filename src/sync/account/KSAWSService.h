@@ -22,9 +22,10 @@
 // A pass is one chain of continuations on the sync thread, one transfer at a time; every
 // continuation goes through the service's guarded queue, so a service that is destroyed drops
 // its pending steps. A change always wins over a deletion: a file changed on one side since the
-// last pass is never deleted because the other side deleted it. An upload replaces only the
-// version of the object that this pass saw (or no object, for a new file): when another
-// computer's upload came in between, the file is left for the next pass, which merges the two. An
+// last pass is never deleted because the other side deleted it. An upload replaces, and a deletion
+// removes, only the version of the object that this pass saw (or no object, for a new file): when
+// another computer's upload came in between, the file is left for the next pass, which merges the
+// two, or brings the other computer's version back here where this one deleted the file. An
 // upload takes the server's date only while the object is the one it made (the same ETag), a file
 // removed here goes to the Trash, a listing that holds almost none of the synced files deletes
 // only when a second look agrees, and a file larger than a document may be, or one that the server
@@ -176,7 +177,8 @@ protected:
     virtual void notifyAboutLoginStateChanges();
 
     void getServerFilesLists(Completion completion);
-    // Files larger than a document may be are left out of both lists.
+    // Files larger than a document may be, on either side, are left out of both lists and named in
+    // filesTooLarge().
     void getSandboxFilesLists();
     // Whether the listing would have the pass delete files here while it holds fewer than a tenth
     // of the registry list (none of a short one): a fault of the server, or another computer's

@@ -327,6 +327,7 @@ void KSAWSService::unlink()
     }
     const bool wasLinked = isLinked();
     storage()->logout();
+    setFilesTooLarge({});
     clearSyncedItemsAccountID();
     updateLatestSuccessfulSyncAccountID();
     if (wasLinked)

@@ -237,7 +237,7 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
     }
     // Only the version of the object that this computer last saw is replaced (no object, for a
     // file that the listing did not have): another computer's upload since then is merged first.
-    using Precondition = KSAWSStorage::UploadPrecondition;
+    using Precondition = KSAWSStorage::Precondition;
     const auto listed = m_awsFiles.constFind(name);
     const Precondition precondition = listed == m_awsFiles.cend() ? Precondition::absent()
         : listed->etag.isEmpty()                                  ? Precondition()
@@ -372,14 +372,26 @@ void KSAWSService::removeAllSandboxFiles()
 
 void KSAWSService::deleteAWSFile(const QString &name, RecordCompletion completion)
 {
-    storage()->deleteFileWithCompletion(name, guarded<const KSError &>([name, completion](const KSError &error) {
-                                            if (error)
-                                                KSLog::log(u"SYNC::Error during removal file %1 from AWS: %2"_s.arg(
-                                                    name, error.localizedDescription));
-                                            else
-                                                KSLog::log(u"SYNC::File was removed from AWS: %1"_s.arg(name));
-                                            completion({name, {}, {}}, error);
-                                        }));
+    // Only the version of the object that this pass listed goes: another computer's upload since
+    // then is kept (see below).
+    const QByteArray listed = m_awsFiles.value(name).etag;
+    const auto precondition = listed.isEmpty() ? KSAWSStorage::Precondition()
+                                               : KSAWSStorage::Precondition::matching(listed);
+    storage()->deleteFileWithCompletion(
+        name, precondition, guarded<const KSError &>([name, completion](const KSError &error) {
+            if (isKSAWSClientError(error, KSAWSClientErrorVersionConflict)) {
+                // The other computer's edit outlives this deletion: no longer recorded as synced,
+                // the object comes back here as a new file with the next pass.
+                KSLog::log(u"SYNC::File deleted here was changed on the server meanwhile, kept: %1"_s.arg(name));
+                completion({name, {}, {}}, {});
+                return;
+            }
+            if (error)
+                KSLog::log(u"SYNC::Error during removal file %1 from AWS: %2"_s.arg(name, error.localizedDescription));
+            else
+                KSLog::log(u"SYNC::File was removed from AWS: %1"_s.arg(name));
+            completion({name, {}, {}}, error);
+        }));
 }
 
 qint64 KSAWSService::itemVersionNumber(const QString &path, bool *isModified) const

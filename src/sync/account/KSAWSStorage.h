@@ -80,8 +80,9 @@ public:
         std::function<void(const KSError &error, const QDateTime &modificationDate, const QByteArray &etag)>;
     // The ETag of the object that the upload made; empty when the store gave none.
     using UploadCompletion = std::function<void(const KSError &error, const QByteArray &etag)>;
-    // What an upload may replace: anything, no object, or the version with an ETag.
-    using UploadPrecondition = KSS3Client::Precondition;
+    // What an upload may replace, or a deletion remove: anything, no object (uploads only), or the
+    // version with an ETag.
+    using Precondition = KSS3Client::Precondition;
     // What a download found out: the object's last change ("modificationDate"), its ETag (empty
     // when the store gave none) and, for the byte variants, the bytes ("data").
     struct DownloadInfo
@@ -93,12 +94,14 @@ public:
     // The information is given only on success and when the store named the object's last change.
     using DownloadCompletion = std::function<void(const KSError &error, const std::optional<DownloadInfo> &info)>;
     using NoChangesBlock = std::function<void()>;
-    // An object of a listing: its last change ("md"), in whole seconds, and its ETag, which tells
-    // one version of the object from another (empty when the store gave none).
+    // An object of a listing: its last change ("md"), in whole seconds, its ETag, which tells one
+    // version of the object from another (empty when the store gave none), and its size (-1 when
+    // the store gave none).
     struct ListedFile
     {
         QDateTime modificationDate;
         QByteArray etag;
+        qint64 size = -1;
 
         friend bool operator==(const ListedFile &, const ListedFile &) = default;
     };
@@ -167,7 +170,7 @@ public:
     // the object is looked at (HEAD) right before the PUT, which also carries the condition
     // ("If-Match", "If-None-Match: *"), since some stores ignore those headers on PUT.
     void uploadFileToWithCompletion(const QString &path, const QString &fileName,
-                                    const UploadPrecondition &precondition, UploadCompletion completion);
+                                    const Precondition &precondition, UploadCompletion completion);
     void uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion);
     void fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion);
     // Downloads the object into the local path (replaced only when the object came: never on a
@@ -180,6 +183,11 @@ public:
                                                                      NoChangesBlock noChangesBlock);
     void downloadFileToWithCompletion(const QString &fileName, const QString &path, DownloadCompletion completion);
     void deleteFileWithCompletion(const QString &fileName, Completion completion);
+    // Deletes the object only while it is the version that the precondition names (any version by
+    // default); another version is left as it is and the deletion ends with
+    // KSAWSClientErrorVersionConflict, found as an upload's is (a look, then "If-Match"). An object
+    // that is gone already counts as deleted.
+    void deleteFileWithCompletion(const QString &fileName, const Precondition &precondition, Completion completion);
     // The files directly in the user's folder ("/" or "") or in a folder under it; sub-folders and
     // keys ending in "/" are not listed. Every page is read; a listing that cannot be completed is
     // an error.

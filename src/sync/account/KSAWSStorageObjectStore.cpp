@@ -51,6 +51,30 @@ QString dateText(const QDateTime &date)
     return date.isValid() ? date.toUTC().toString(Qt::ISODate) : QStringLiteral("(none)");
 }
 
+// The store's refusal of a conditional write for another version of the object: 412, or 409
+// ConditionalRequestConflict when another conditional write of the key was under way.
+KSError conflictOr(const KSS3Client::Response &response)
+{
+    const bool conflict = response.status == 412
+        || (response.status == 409 && response.serverCode == QLatin1String("ConditionalRequestConflict"));
+    return conflict ? KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict) : response.error;
+}
+
+// The look at the object right before a conditional write: its ETag, or nothing when there is no
+// object. Not every store honours the conditional headers (s3rver ignores them on PUT and DELETE):
+// the look leaves them only the gap between itself and the write, where a store that honours them
+// closes it.
+void lookAtObject(const KSS3Client &client, const QString &key,
+                  std::function<void(const KSError &error, const std::optional<QByteArray> &etag)> completion)
+{
+    client.headObject(key, [completion](const KSS3Client::Response &response) {
+        if (response.error && response.status != 404)
+            completion(response.error, std::nullopt);
+        else
+            completion({}, response.error ? std::nullopt : std::optional<QByteArray>(response.etag));
+    });
+}
+
 }  // namespace
 
 // --- Identity wiring ---
@@ -143,7 +167,7 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
 }
 
 void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName,
-                                              const UploadPrecondition &precondition, UploadCompletion completion)
+                                              const Precondition &precondition, UploadCompletion completion)
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
@@ -187,29 +211,17 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
     const QString key = *prefix + fileName;
     const auto put = [client, key, body, precondition, finish] {
         client.putObject(key, body, precondition, [finish](const KSS3Client::Response &response) {
-            // 409 ConditionalRequestConflict: another conditional write of the key was under way.
-            const bool conflict = response.status == 412
-                || (response.status == 409 && response.serverCode == QLatin1String("ConditionalRequestConflict"));
-            finish(conflict ? KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict) : response.error,
-                   response.etag);
+            finish(conflictOr(response), response.etag);
         });
     };
-    if (precondition.kind == UploadPrecondition::Kind::None) {
+    if (precondition.kind == Precondition::Kind::None) {
         put();
         return;
     }
-    // Not every store honours the conditional headers of a PUT: the object is looked at first, and
-    // the headers close what is left of the gap where the store honours them.
-    client.headObject(key, [precondition, put, finish](const KSS3Client::Response &response) {
-        if (response.error && response.status != 404) {
-            finish(response.error, {});
-            return;
-        }
-        const bool exists = !response.error;
-        const bool expected = precondition.kind == UploadPrecondition::Kind::Absent
-            ? !exists
-            : exists && response.etag == precondition.etag;
-        if (expected)
+    lookAtObject(client, key, [precondition, put, finish](const KSError &error, const std::optional<QByteArray> &etag) {
+        if (error)
+            finish(error, {});
+        else if (precondition.kind == Precondition::Kind::Absent ? !etag : etag == precondition.etag)
             put();
         else
             finish(KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict), {});
@@ -302,13 +314,19 @@ void KSAWSStorage::downloadFileToWithCompletion(const QString &fileName, const Q
 
 void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion completion)
 {
+    deleteFileWithCompletion(fileName, {}, std::move(completion));
+}
+
+void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, const Precondition &precondition,
+                                            Completion completion)
+{
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
         logObjectStore(message);
         if (completion)
             callbacks.enqueue([completion, error] { completion(error); });
     };
-    if (fileName.isEmpty()) {
+    if (fileName.isEmpty() || precondition.kind == Precondition::Kind::Absent) {
         fail(QStringLiteral("Invalid delete file operation parameters."), invalidParameters());
         return;
     }
@@ -317,13 +335,35 @@ void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, Completion 
         fail(QStringLiteral("You are not logged in, deleting failed."), KSAWSErrorWithCode(KSAWSErrorNotLoggedIn));
         return;
     }
-    objectStoreClient().deleteObject(*prefix + fileName, [callbacks, fileName, completion](const auto &response) {
-        if (response.error)
-            logObjectStore(QStringLiteral("Error during file deleting: ") + response.error.localizedDescription);
+    const auto finish = [callbacks, fileName, completion](const KSError &error) {
+        if (isKSAWSClientError(error, KSAWSClientErrorVersionConflict))
+            logObjectStore(QStringLiteral("The file \"%1\" changed on the server side, so not deleted.").arg(fileName));
+        else if (error)
+            logObjectStore(QStringLiteral("Error during file deleting: ") + error.localizedDescription);
         else
             logObjectStore(QStringLiteral("The file \"%1\" deleted successfully.").arg(fileName));
         if (completion)
-            callbacks.execute([completion, error = response.error] { completion(error); });
+            callbacks.execute([completion, error] { completion(error); });
+    };
+    const KSS3Client client = objectStoreClient();
+    const QString key = *prefix + fileName;
+    const auto remove = [client, key, precondition, finish] {
+        client.deleteObject(key, precondition,
+                            [finish](const KSS3Client::Response &response) { finish(conflictOr(response)); });
+    };
+    if (precondition.kind == Precondition::Kind::None) {
+        remove();
+        return;
+    }
+    lookAtObject(client, key, [precondition, remove, finish](const KSError &error, const std::optional<QByteArray> &etag) {
+        if (error)
+            finish(error);
+        else if (!etag)
+            finish({});  // gone already: what the deletion was for
+        else if (*etag == precondition.etag)
+            remove();
+        else
+            finish(KSAWSClientErrorWithCode(KSAWSClientErrorVersionConflict));
     });
 }
 
@@ -363,7 +403,7 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
                 continue;
             const QString name = object.key.mid(object.key.lastIndexOf(QLatin1Char('/')) + 1);
             if (!name.isEmpty())
-                listing.insert(name, {object.lastModified, object.etag});
+                listing.insert(name, {object.lastModified, object.etag, object.size});
         }
         logObjectStore(QStringLiteral("Got list of files on the server side: %1").arg(listing.size()));
         callbacks.execute([completion, listing] { completion({}, listing); });

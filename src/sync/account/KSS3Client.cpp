@@ -53,6 +53,13 @@ bool refusesCredentials(const QString &serverCode)
         || serverCode == QLatin1String("InvalidAccessKeyId");
 }
 
+qint64 sizeFromListing(const QString &text)
+{
+    bool valid = false;
+    const qint64 size = text.trimmed().toLongLong(&valid);
+    return valid && size >= 0 ? size : -1;
+}
+
 KSS3Client::Response responseOf(QNetworkReply &reply)
 {
     KSS3Client::Response response;
@@ -125,9 +132,13 @@ void KSS3Client::getObject(const QString &key, const std::optional<QDateTime> &i
     send(std::move(call), std::move(completion));
 }
 
-void KSS3Client::deleteObject(const QString &key, ResponseCompletion completion) const
+void KSS3Client::deleteObject(const QString &key, const Precondition &precondition, ResponseCompletion completion) const
 {
-    send({"DELETE", key, {}, {}, {}}, std::move(completion));
+    Call call{"DELETE", key, {}, {}, {}};
+    // Signed like every header of the call.
+    if (precondition.kind == Precondition::Kind::Matching)
+        call.headers.append({QByteArrayLiteral("If-Match"), precondition.etag});
+    send(std::move(call), std::move(completion));
 }
 
 void KSS3Client::listObjects(const QString &prefix, ListCompletion completion) const
@@ -283,6 +294,8 @@ std::optional<KSS3Client::ListPage> KSS3Client::readListPage(const QByteArray &x
                     object.lastModified = dateFromListing(reader.readElementText());
                 else if (reader.name() == QLatin1String("ETag"))
                     object.etag = normalizedETag(reader.readElementText().toLatin1());
+                else if (reader.name() == QLatin1String("Size"))
+                    object.size = sizeFromListing(reader.readElementText());
                 else
                     reader.skipCurrentElement();
             }

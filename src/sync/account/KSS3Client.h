@@ -1,5 +1,6 @@
 // The object store's REST client: PutObject (conditional on the object's version), HeadObject,
-// GetObject (conditional on a date), DeleteObject and ListObjectsV2, signed with Signature Version
+// GetObject (conditional on a date), DeleteObject (conditional on the object's version) and
+// ListObjectsV2, signed with Signature Version
 // 4 by the temporary credentials of the identity pool and sent from the network thread, on which
 // every completion runs. Server dates are cut to whole seconds as they come in, so that a listing
 // and the headers of one object agree; ETags are given in one form in both.
@@ -55,6 +56,7 @@ public:
         QString key;
         QDateTime lastModified;  // whole seconds; invalid when the listing gave none
         QByteArray etag;         // quoted (normalizedETag()); empty when the listing gave none
+        qint64 size = -1;        // bytes; -1 when the listing gave none
     };
     using ListCompletion = std::function<void(const KSError &error, const QList<ListedObject> &objects)>;
 
@@ -66,9 +68,10 @@ public:
         QString nextContinuationToken;
     };
 
-    // What a PutObject may replace: anything, no object at all ("If-None-Match: *"), or the
-    // version with the ETag ("If-Match"). A store that honours the header answers 412 otherwise
-    // (or 409 ConditionalRequestConflict when another write of the key is under way).
+    // What a PutObject may replace, or a DeleteObject remove: anything, no object at all
+    // ("If-None-Match: *", PutObject only), or the version with the ETag ("If-Match"). A store
+    // that honours the header answers 412 otherwise (or 409 ConditionalRequestConflict when
+    // another write of the key is under way).
     struct Precondition
     {
         enum class Kind { None, Absent, Matching };
@@ -89,7 +92,9 @@ public:
     // maxBytes ends with KSAWSClientErrorTooLarge.
     void getObject(const QString &key, const std::optional<QDateTime> &ifModifiedSince, qint64 maxBytes,
                    ResponseCompletion completion) const;
-    void deleteObject(const QString &key, ResponseCompletion completion) const;
+    // Only the version that the precondition names, when it names one (204 too when the object is
+    // gone).
+    void deleteObject(const QString &key, const Precondition &precondition, ResponseCompletion completion) const;
     // Every object directly under the prefix (the delimiter is "/"), over all pages.
     void listObjects(const QString &prefix, ListCompletion completion) const;
 

@@ -533,13 +533,11 @@ void KSCloudFolderService::buildIDsLists()
 
     KSSyncServiceDataSource *source = dataSource();
     const QString documents = source ? source->documentsFolder() : QString();
-    if (documents.isEmpty())
-        return;
-    const KSFileInfoPtr folder =
-        KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
-    if (!folder)
-        return;
-    for (const KSFileInfoPtr &child : folder->childItems()) {
+    const KSFileInfoPtr folder = documents.isEmpty()
+        ? KSFileInfoPtr()
+        : KSFileManager::instance().fileInfoForPathValidated(documents, fileFilter(), 1);
+    const QList<KSFileInfoPtr> children = folder ? folder->childItems() : QList<KSFileInfoPtr>();
+    for (const KSFileInfoPtr &child : children) {
         const QString name = QFileInfo(child->path()).fileName();
         if (!child->isFolder() && !child->path().isEmpty() && child->modificationDate().isValid() && !name.isEmpty())
             m_sandboxIDs.insert(name, Entry{child->path(), child->modificationDate(), false, qint64(child->size())});
@@ -550,20 +548,20 @@ void KSCloudFolderService::buildIDsLists()
 void KSCloudFolderService::removeOversizedFilesFromContents()
 {
     // A file larger than a document may be, on either side, is left out on both: never copied,
-    // read, merged or deleted, and never taken for deleted either.
+    // read, merged or deleted, and never taken for deleted either. The sync status names it.
     const qint64 limit = KSSyncLimits::maxDocumentBytes();
-    QSet<QString> oversized;
+    QMap<QString, qint64> oversized;
     for (const Entries *list : {&m_cloudIDs, &m_sandboxIDs}) {
         for (auto it = list->cbegin(); it != list->cend(); ++it) {
             if (it->size > limit)
-                oversized.insert(it.key());
+                oversized.insert(it.key(), std::max(it->size, oversized.value(it.key())));
         }
     }
-    for (const QString &name : std::as_const(oversized)) {
-        KSSyncLimits::logLeftOut(name);
-        m_cloudIDs.remove(name);
-        m_sandboxIDs.remove(name);
+    for (auto it = oversized.cbegin(); it != oversized.cend(); ++it) {
+        m_cloudIDs.remove(it.key());
+        m_sandboxIDs.remove(it.key());
     }
+    setFilesTooLarge(oversized);
 }
 
 void KSCloudFolderService::syncUsingDataWithCompletionBlock(int choice, EndOfPass block)

@@ -90,7 +90,12 @@ protected:
             journal.add(u"asked: "_s + reason);
             return answer();
         };
-        return std::make_unique<LNQuitCoordinator>(environment);
+        auto coordinator = std::make_unique<LNQuitCoordinator>(environment);
+        // What later starts of the program are told: it is closing, or it goes on.
+        QObject::connect(coordinator.get(), &LNQuitCoordinator::quitPendingChanged, [this](bool pending) {
+            journal.add(pending ? u"closing"_s : u"not closing"_s);
+        });
+        return coordinator;
     }
 
     // A timer's pass of the second service takes the slot and holds it.
@@ -307,6 +312,7 @@ TEST_F(QuitTest, ChangesThatCannotBeSavedKeepTheProgramOnCancelAndQuitWhenTheUse
     ASSERT_TRUE(settle([&] { return journal.lines().filter(u"asked"_s).size() == 2; }));
     expectTerminationHalfASecondAfterTheEnd();
     EXPECT_TRUE(store.unsaved);
+    EXPECT_EQ(journal.lines().filter(u"closing"_s), (QStringList{u"closing"_s, u"not closing"_s, u"closing"_s}));
 }
 
 // A termination signal has nobody to ask and waits for no cycle: one last save, then the end.
@@ -319,8 +325,9 @@ TEST_F(QuitTest, ATerminationSignalSavesOnceAndQuitsAtOnceWithoutAsking)
     auto quit = makeCoordinator();
 
     quit->terminateNow();
-    EXPECT_EQ(journal.lines().mid(journal.lines().indexOf(u"stop editing"_s)),
-              (QStringList{u"stop editing"_s, u"save now"_s, u"terminate at 0"_s}));
+    // Later starts are told before the save holds the main thread.
+    EXPECT_EQ(journal.lines().mid(journal.lines().indexOf(u"closing"_s)),
+              (QStringList{u"closing"_s, u"stop editing"_s, u"save now"_s, u"terminate at 0"_s}));
     releaseHeldPass();
     settle({}, 50);
     clock.advance(5000);

@@ -1,5 +1,7 @@
-// One program per user: the socket's folder, a socket left over by a program that ended, and a
-// second start of the real program that hands its requests over and ends.
+// One program per library folder: its lock, the socket's folder, a socket left over by a program
+// that ended, the answer of a program that closes, and a second start of the real program that
+// hands its requests over and ends.
+#include "app/delegate/LNInstanceLock.h"
 #include "app/delegate/LNSingleInstance.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +95,58 @@ TEST(LNSingleInstanceTest, TheArgumentsBecomeRequests)
                         }));
 }
 
+// While the program closes, its socket's own thread answers, also while the main thread is held
+// (here by the synchronous request itself): the start is told, and nothing is taken. Once the quit
+// is cancelled, the main thread takes the requests.
+TEST(LNSingleInstanceTest, WhileTheProgramClosesAStartIsToldSoAndNothingIsTaken)
+{
+    LNSingleInstance first;
+    ASSERT_TRUE(first.listen());
+    QStringList received;
+    QObject::connect(&first, &LNSingleInstance::requestsReceived,
+                     [&](const QStringList &requests) { received << requests; });
+    const QStringList requests{u"url:lintavo://open?x=1"_s, u"show"_s};
+
+    first.setClosing(true);
+    EXPECT_EQ(LNSingleInstance::sendRequests(requests), LNSingleInstance::Answer::Closing);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.isEmpty());
+
+    first.setClosing(false);
+    std::future<LNSingleInstance::Answer> answer =
+        std::async(std::launch::async, [&requests] { return LNSingleInstance::sendRequests(requests); });
+    while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answer.get(), LNSingleInstance::Answer::Taken);
+    EXPECT_EQ(received, requests);
+}
+
+// One holder at a time; the next start finds the holder's process ID, and the lock once it is let go.
+// A lock file that cannot be made is told apart from a lock held by another program.
+TEST(LNSingleInstanceTest, TheLibraryLockHasOneHolderUntilItLetsGo)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"instance.lock"_s);
+    auto holder = std::make_unique<LNInstanceLock>(path);
+    ASSERT_EQ(holder->tryLock(), LNInstanceLock::State::Locked);
+    LNInstanceLock next(path);
+    EXPECT_EQ(next.tryLock(), LNInstanceLock::State::HeldElsewhere);
+    EXPECT_EQ(next.holderProcessID(), qint64(::getpid()));
+    holder.reset();
+    EXPECT_EQ(next.tryLock(), LNInstanceLock::State::Locked);
+    EXPECT_TRUE(next.isLocked());
+
+    LNInstanceLock nowhere(folder.filePath(u"missing/instance.lock"_s));
+    EXPECT_EQ(nowhere.tryLock(), LNInstanceLock::State::Unavailable);
+    EXPECT_FALSE(nowhere.errorString().isEmpty());
+}
+
+// The real program started a second time: it finds the library folder locked by this process
+// (the first instance) and hands its requests over.
 TEST(LNSingleInstanceTest, ASecondStartHandsOverItsFilesAndUrlsAndEnds)
 {
+    LNInstanceLock lock;
+    ASSERT_EQ(lock.tryLock(), LNInstanceLock::State::Locked);
     LNSingleInstance first;
     ASSERT_TRUE(first.listen());
     QStringList received;

@@ -5,6 +5,7 @@
 // shortcut changes, and screenshots in both design styles.
 #include "support/FileThreadMark.h"
 #include "support/ReadableScreenshot.h"
+#include "sync/SyncTestSupport.h"
 
 #include "app/menus/LNMainMenu.h"
 #include "app/preferences/LNPreferencesWindowController.h"
@@ -19,6 +20,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
+#include "sync/KSSyncManager.h"
 #include "platform/KSUserDefaults.h"
 #include "services/ads/KSAdvertisingAppsList.h"
 #include "services/analytics/KSAnalytics.h"
@@ -55,7 +57,7 @@
 #include <QSplitterHandle>
 #include <QTableWidget>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -501,7 +503,7 @@ TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
         QApplication::processEvents();
         EXPECT_EQ(added->context()->childsCount(), switchAway ? 0 : 1);
         if (!switchAway) {
-            auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+            auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
             ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the first row is being edited";
             QTest::keyClicks(title, u"Milk"_s);
             EXPECT_EQ(title->toPlainText(), u"Milk"_s);
@@ -768,6 +770,37 @@ TEST_F(MainWindowTest, BuildLineKeysCopyTheLineWhenUnlockedAndGoToThePinEntryWhe
 }
 
 // ---- menus and tool tips -------------------------------------------------------------------------
+
+// A document that a sync service leaves out for its size is named, with its size and the limit,
+// under the sync button's command in its tool tip, for as long as a service leaves it out.
+TEST_F(MainWindowTest, TheSyncButtonsToolTipNamesTheDocumentsTooLargeToSync)
+{
+    // A service whose passes found the files given.
+    class Service : public ScriptedService
+    {
+    public:
+        using ScriptedService::ScriptedService;
+        using KSSyncService::setFilesTooLarge;
+    };
+    open();
+    const auto plan = addDocument(u"Plan"_s);
+    Journal journal;
+    Service service(u"AWS"_s, &journal);
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&service}));
+    const QString command = editor()->syncControl()->toolTip();
+    const auto shows = [&](const QString &tip) {
+        return QTest::qWaitFor([&] { return editor()->syncControl()->toolTip() == tip; }, 2000);
+    };
+
+    service.setFilesTooLarge({{QFileInfo(plan->path()).fileName(), qint64(1) << 30},
+                              {u"struct"_s, qint64(300) * 1024 * 1024}});
+    EXPECT_TRUE(shows(command + u"\nPlan is too large to sync (1.0 GB; the limit is 256 MB)"_s
+                      + u"\nstruct is too large to sync (300 MB; the limit is 256 MB)"_s))
+        << editor()->syncControl()->toolTip().toStdString();
+    service.setFilesTooLarge({});
+    EXPECT_TRUE(shows(command)) << editor()->syncControl()->toolTip().toStdString();
+    KSSyncManager::instance().setSyncServiceFactory(nullptr);
+}
 
 TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayName)
 {

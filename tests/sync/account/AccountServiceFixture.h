@@ -266,6 +266,17 @@ protected:
         return *devices.back();
     }
 
+    // An outline of the one row "base" that both devices hold in step: a made it, b took it in.
+    QString sharedOutline(AccountDevice &a, AccountDevice &b, const QString &label)
+    {
+        const QString name = id(label);
+        newDocument(a.path(name), {QStringLiteral("base")});
+        a.runPass();
+        b.runPass();
+        EXPECT_EQ(rowsAt(b.path(name)), QStringList{QStringLiteral("base")});
+        return name;
+    }
+
     // ---- the proxy ---------------------------------------------------------------------------------
     void fail(const Fault &fault)
     {
@@ -379,10 +390,14 @@ protected:
 
     inline static const QString kBucket = QStringLiteral("lintavo-bucket");
 
-    int objectStoreTimeoutMs = 700;  // of the devices' requests to the object store
+    // Of the devices' requests to the object store, made from now on: long, since the loopback
+    // store answers late on a loaded machine; a test that has it stay silent sets
+    // FakeHttpServer::clientTimeoutMs() of its answer first.
+    int objectStoreTimeoutMs = FakeHttpServer::kAnswerTimeoutMs;
     QString identityId;
     Journal logLines;
-    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
+    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSecretKey,
+                    FakeIdentityServer::kSessionToken};
     FakeIdentityServer identity{[] { return QDateTime::currentDateTimeUtc(); }};
     FakeHttpServer proxy;
     std::vector<std::unique_ptr<AccountDevice>> devices;

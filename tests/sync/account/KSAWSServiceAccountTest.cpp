@@ -231,6 +231,7 @@ TEST_F(AccountChoiceTest, SignInBacksUpOnceAnnouncesTheLinkAndAsksForACycleLater
 // A sign-out asked for during a pass waits for its end: syncEnded, then serviceUnlinked.
 TEST_F(AccountChoiceTest, SignOutDuringAPassRunsWhenThePassHasEnded)
 {
+    objectStoreTimeoutMs = FakeHttpServer::kSilenceTimeoutMs;
     AccountDevice &device = addDevice(u"O"_s);
     fail({"GET", true, 0, Answer::silence()});
     device.journal.clear();

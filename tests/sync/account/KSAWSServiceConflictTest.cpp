@@ -217,6 +217,7 @@ TEST_F(AccountConflictTest, AFaultDuringAMergeLosesNothingAndTheNextPassMerges)
         for (const auto &[kind, answer] : answers) {
             const std::string label = std::string(step) + " / " + kind;
             devices.clear();
+            objectStoreTimeoutMs = FakeHttpServer::clientTimeoutMs(answer);
             AccountDevice &device = addDevice(u"M%1"_s.arg(++round));
             const QString name = synced(device, u"fault%1"_s.arg(round), {u"a"_s});
             editLocally(device.path(name), u"here"_s, at(60));

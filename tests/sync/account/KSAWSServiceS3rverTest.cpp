@@ -1,9 +1,9 @@
 // Two computers on one account against s3rver, a local S3-compatible server (the npm package that
 // `scripts/install-deps --tests` installs), started by the test on 127.0.0.1: another computer's
-// upload that lands between a pass's listing and its upload, and two uploads of one object within
-// one second. s3rver ignores "If-Match" and "If-None-Match" on PUT (only GET honours
-// "If-None-Match"), so what keeps the other computer's edit here is the upload's look at the
-// object right before its PUT.
+// upload that lands between a pass's listing and its upload or its deletion, and two uploads of
+// one object within one second. s3rver ignores "If-Match" and "If-None-Match" on PUT and DELETE
+// (only GET honours "If-None-Match"), so what keeps the other computer's edit here is the look at
+// the object right before the PUT or the DELETE; the tests of the fake store prove the headers.
 
 #include "AccountServiceFixture.h"
 
@@ -135,11 +135,7 @@ TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheUploadIsM
 {
     AccountDevice &a = addDevice(u"A"_s);
     AccountDevice &b = addDevice(u"B"_s);
-    const QString name = id(u"plan"_s);
-    newDocument(a.path(name), {u"base"_s});
-    a.runPass();
-    b.runPass();
-    ASSERT_EQ(rowsAt(b.path(name)), QStringList{u"base"_s});
+    const QString name = sharedOutline(a, b, u"plan"_s);
     // Dated after the synced version, whatever the clock's second.
     editLocally(a.path(name), u"from A"_s, localDate(a.path(name)).addSecs(1));
     editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
@@ -156,6 +152,28 @@ TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheUploadIsM
     EXPECT_EQ(sorted(rowsAt(a.path(name))), (QStringList{u"base"_s, u"from A"_s, u"from B"_s}));
     EXPECT_EQ(rowsAt(b.path(name)), rowsAt(a.path(name)));
     EXPECT_EQ(rowsOnServer(name), rowsAt(a.path(name)));
+    expectInStep({&a, &b});
+}
+
+// A deletes an outline that B edits; B's upload lands after A's pass has listed the folder and
+// before its DELETE. s3rver ignores "If-Match" on DELETE too: the deletion's look at the object
+// finds B's version and leaves it, and B's edit comes back to A.
+TEST_F(AccountS3rverTest, AnotherComputersUploadBetweenTheListingAndTheDeleteIsKept)
+{
+    AccountDevice &a = addDevice(u"A"_s);
+    AccountDevice &b = addDevice(u"B"_s);
+    const QString name = sharedOutline(a, b, u"plan"_s);
+    QFile::remove(a.path(name));
+    editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
+
+    const QStringList journal = a.runPass([&] { b.runPass(); });
+    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC::File deleted here was changed on the server meanwhile, kept: "_s + name));
+    EXPECT_EQ(rowsOnServer(name), (QStringList{u"base"_s, u"from B"_s}));
+
+    a.runPass();
+    EXPECT_EQ(rowsAt(a.path(name)), (QStringList{u"base"_s, u"from B"_s}));
+    EXPECT_EQ(rowsAt(b.path(name)), rowsAt(a.path(name)));
     expectInStep({&a, &b});
 }
 

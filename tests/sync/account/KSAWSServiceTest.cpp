@@ -7,6 +7,7 @@
 #include "sync/account/KSAWSErrorDomain.h"
 
 #include "model/files/KSFileLocker.h"
+#include "support/TestSeed.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -248,6 +249,7 @@ TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassComple
             for (const QString &stored : s3.keys())
                 s3.removeObject(stored);
             devices.clear();
+            objectStoreTimeoutMs = FakeHttpServer::clientTimeoutMs(answer);
             AccountDevice &device = addDevice(u"F%1"_s.arg(++round));
             const QString list = device.listName();
             // Work for every step: one file in step, one new on each side, one deleted here.
@@ -391,6 +393,64 @@ TEST_F(AccountServiceTest, AnotherUploadBetweenThisOneAndItsDateIsMergedNotTaken
     EXPECT_EQ(rows, (QStringList{u"base"_s, u"here"_s, u"there"_s}));
     EXPECT_EQ(serverRows(name), rowsAt(device.path(name)));
     EXPECT_EQ(device.registered().value(name), localDate(device.path(name)));
+}
+
+// A deletes an outline that B edits; B's upload lands after A's pass listed the folder and before
+// its DELETE: before A's look at the object, or between that look and the DELETE, where the
+// DELETE's "If-Match" with the ETag that A listed makes the store refuse it (412). Either way B's
+// edit stays on the server, comes back to A, and stays on B.
+TEST_F(AccountServiceTest, AnUploadBetweenTheListingAndTheDeleteKeepsTheOtherComputersEdit)
+{
+    enum Case { BeforeTheLook, BetweenTheLookAndTheDelete };
+    for (const Case kind : {BeforeTheLook, BetweenTheLookAndTheDelete}) {
+        SCOPED_TRACE(int(kind));
+        devices.clear();
+        AccountDevice &a = addDevice(u"A%1"_s.arg(int(kind)));
+        AccountDevice &b = addDevice(u"B%1"_s.arg(int(kind)));
+        const QString name = sharedOutline(a, b, u"plan%1"_s.arg(int(kind)));
+        const QByteArray listed = s3.etag(key(name));
+        QFile::remove(a.path(name));
+        editLocally(b.path(name), u"from B"_s, localDate(b.path(name)).addSecs(1));
+
+        QList<FakeHttpServer::Request> deletes;
+        proxy.setHandler([&](const FakeHttpServer::Request &request) -> std::optional<Answer> {
+            const bool mine = request.path.endsWith(name);
+            if (mine && request.method == "DELETE")
+                deletes << request;
+            if (kind == BetweenTheLookAndTheDelete && mine && request.method == "HEAD" && deletes.isEmpty()) {
+                const std::optional<Answer> look = route(request);
+                putOnServerAt(name, contents(b.path(name)), localDate(b.path(name)));
+                return look;
+            }
+            return route(request);
+        });
+        logLines.clear();
+        a.runPass([&] {
+            if (kind == BeforeTheLook)
+                b.runPass();
+        });
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_TRUE(logLines.lines().contains(u"SYNC::File deleted here was changed on the server meanwhile, kept: "_s + name))
+            << logLines.lines().join(u'\n').toStdString();
+        if (kind == BetweenTheLookAndTheDelete) {
+            ASSERT_EQ(deletes.size(), 1);
+            EXPECT_EQ(deletes[0].header("If-Match"), listed);
+        } else {
+            EXPECT_TRUE(deletes.isEmpty());
+        }
+        EXPECT_EQ(serverRows(name), (QStringList{u"base"_s, u"from B"_s}));
+
+        b.runPass();
+        a.runPass();
+        for (AccountDevice *computer : {&a, &b})
+            EXPECT_EQ(rowsAt(computer->path(name)), (QStringList{u"base"_s, u"from B"_s})) << computer->root.toStdString();
+        EXPECT_EQ(serverRows(name), (QStringList{u"base"_s, u"from B"_s}));
+        EXPECT_EQ(s3.refusedRequests(), 0);
+        logLines.clear();
+        a.runPass();
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::No changes detected, finish syncing."_s));
+        proxy.setHandler([this](const FakeHttpServer::Request &request) { return route(request); });
+    }
 }
 
 // A listing that holds almost none of the synced documents: another computer deleted them, or the
@@ -572,24 +632,68 @@ TEST_F(AccountServiceTest, AListingWhoseTokensGoRoundDeletesNothing)
     EXPECT_TRUE(logLines.lines().filter(u"AWS::AWS sync failed with error: The online storage's list of files is incomplete."_s).size() == 1);
 }
 
-// A server file larger than a document may be is left out of the pass, logged; the rest goes on.
-TEST_F(AccountServiceTest, AServerFileLargerThanADocumentMayBeIsLeftOut)
+// Files larger than a document may be, here or on the server, are left out while the rest goes on,
+// and the service names each with its size, once: a pass that meets it again logs and tells
+// nothing more. Within the limit again a file syncs as before and is no longer named; over it once
+// more, it is named and logged again.
+TEST_F(AccountServiceTest, FilesLargerThanADocumentMayBeAreLeftOutAndNamedOnce)
 {
     AccountDevice &device = addDevice(u"A"_s);
-    setSetting(KSSyncLimits::kMaxDocumentBytesKey, u"100000"_s);
-    const QString small = id(u"small"_s), big = id(u"big"_s);
-    putOnServer(small, {u"s"_s}, at(0));
-    putOnServerAt(big, QByteArray(100001, 'x'), at(1));
-    const QStringList journal = device.runPass();
-    // The next pass meets it again, and says nothing more of it.
+    const QString small = id(u"small"_s), grown = id(u"grown"_s), large = id(u"large-there"_s);
+    newDocument(device.path(small), {u"s"_s});
+    newDocument(device.path(grown), {u"g"_s});
     device.runPass();
+    const QByteArray synced = contents(device.path(grown));
+    const QByteArray onServerBefore = s3.data(key(grown));
+    setSetting(KSSyncLimits::kMaxDocumentBytesKey, u"100000"_s);
+    const auto write = [](const QString &path, const QByteArray &bytes, const QDateTime &date) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+    };
+    const QDateTime later = localDate(device.path(grown)).addSecs(1);
+    const QByteArray tooLarge = synced + QByteArray(100000, ' ');
+    write(device.path(grown), tooLarge, later);
+    putOnServerAt(large, QByteArray(100001, 'x'), at(1));
+    editLocally(device.path(small), u"s2"_s, localDate(device.path(small)).addSecs(1));
+    const auto logged = [&](const QString &name) {
+        return logLines.lines().filter(u"ERROR::File too large to sync ("_s).filter(u"), left out by AWS: "_s + name).size();
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const QStringList journal = device.runPass();
+        EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
+        EXPECT_EQ(journal.contains(u"filesTooLargeChanged AWS"_s), pass == 0);
+        EXPECT_EQ(device.service->filesTooLarge(),
+                  (QMap<QString, qint64>{{grown, tooLarge.size()}, {large, 100001}}));
+        EXPECT_EQ(logged(grown), 1);
+        EXPECT_EQ(logged(large), 1);
+        EXPECT_EQ(serverRows(small), (QStringList{u"s"_s, u"s2"_s}));
+        EXPECT_EQ(s3.data(key(grown)), onServerBefore);
+        EXPECT_EQ(contents(device.path(grown)), tooLarge);
+        EXPECT_FALSE(QFileInfo::exists(device.path(large)));
+        EXPECT_TRUE(device.registered().contains(grown));
+    }
+    EXPECT_TRUE(logLines.lines().contains(
+        u"ERROR::File too large to sync (97.7 kB; the limit is 97.7 kB), left out by AWS: "_s + large));
+
+    // Within the limit again: the outline goes up with its change, and is no longer named.
+    write(device.path(grown), synced, later);
+    editLocally(device.path(grown), u"g2"_s, later.addSecs(1));
+    EXPECT_TRUE(device.runPass().contains(u"filesTooLargeChanged AWS"_s));
+    EXPECT_EQ(device.service->filesTooLarge(), (QMap<QString, qint64>{{large, 100001}}));
+    EXPECT_EQ(serverRows(grown), (QStringList{u"g"_s, u"g2"_s}));
+    EXPECT_TRUE(logLines.lines().contains(u"SYNC::File no longer left out for its size by AWS: "_s + grown));
+
+    // Over it once more: named and logged again.
+    write(device.path(grown), tooLarge, later.addSecs(2));
+    EXPECT_TRUE(device.runPass().contains(u"filesTooLargeChanged AWS"_s));
+    EXPECT_TRUE(device.service->filesTooLarge().contains(grown));
+    EXPECT_EQ(logged(grown), 2);
     setSetting(KSSyncLimits::kMaxDocumentBytesKey, {});
-    EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
-    EXPECT_EQ(device.files(), QStringList{small});
-    EXPECT_FALSE(device.registered().contains(big));
-    EXPECT_EQ(logLines.lines().filter(u"too large for a document"_s),
-              QStringList{u"ERROR::File too large for a document (more than 98 kB), left out of the sync: "_s + big});
-    EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s));
 }
 
 TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
@@ -617,9 +721,9 @@ TEST_F(AccountServiceTest, ServerNamesThatCannotBeDocumentsAreSkipped)
 TEST_F(AccountServiceTest, RandomStatesOfManyFilesSettleWithoutLosingAChange)
 {
     AccountDevice &device = addDevice(u"A"_s);
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     enum Action { Nothing, EditHere, DeleteHere, EditThere, DeleteThere, EditHereDeleteThere, DeleteHereEditThere,
                   DeleteBoth, NewHere, NewThere, EditBoth, ActionCount };
     for (int round = 0; round < 3; ++round) {
@@ -765,9 +869,9 @@ int runAndKill(const QStringList &arguments, const QString &configFolder, int li
 TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesSettle)
 {
     constexpr int kKills = 10;
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     AccountDevice &first = addDevice(u"K"_s);
     QHash<QString, QStringList> rows;  // name -> every row it must hold in the end
     for (int i = 0; i < 6; ++i) {
@@ -843,9 +947,9 @@ TEST_F(AccountServiceTest, PassesKilledAtRandomMomentsLoseNothingAndCleanPassesS
 // no local document is lost, and a clean pass then finishes the choice.
 TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
-    SCOPED_TRACE(seed);
     AccountDevice &first = addDevice(u"KC"_s);
     QStringList mine;
     for (int i = 0; i < 5; ++i) {
@@ -862,9 +966,20 @@ TEST_F(AccountServiceTest, AChoiceKilledAtRandomMomentsLosesNoLocalDocument)
         for (const QString &name : mine)
             EXPECT_EQ(rowsAt(root + u"/Documents/"_s + name), QStringList{u"mine"_s}) << name.toStdString();
     }
+    // The clean pass, on a loaded machine: the store's answers come late, one of them later than a
+    // second (a time-out of the devices' requests shorter than that failed the pass part-way).
     AccountDevice &device = addDevice(u"KC"_s, 0, false);
     device.prompt.answer = KSDataChoicePrompt::UseLocalData;
+    bool late = false;
+    proxy.setHandler([&](const FakeHttpServer::Request &request) {
+        if (!request.value(u"list-type"_s).isNull() && !std::exchange(late, true))
+            QThread::msleep(1200);
+        return route(request);
+    });
+    logLines.clear();
     device.runPass();
+    EXPECT_TRUE(logLines.lines().contains(u"AWS::AWS sync succesfully finished"_s))
+        << logLines.lines().join(u'\n').toStdString();
     EXPECT_EQ(device.files(), mine);
     for (const QString &name : mine)
         EXPECT_EQ(serverRows(name), QStringList{u"mine"_s}) << name.toStdString();

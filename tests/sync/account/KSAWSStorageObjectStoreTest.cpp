@@ -154,7 +154,8 @@ protected:
 
     QThread callbacksThread;
     QTemporaryDir folder;
-    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSessionToken};
+    FakeS3Server s3{kBucket, FakeIdentityServer::kAccessKeyId, FakeIdentityServer::kSecretKey,
+                    FakeIdentityServer::kSessionToken};
     FakeIdentityServer identity{[this] { return now(); }};
 };
 
@@ -219,6 +220,40 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     EXPECT_EQ(contents(target), "local");
 }
 
+// A deletion of the version with an ETag: that version goes, with "If-Match" signed and sent;
+// another version stays (a version conflict); an object gone already counts as deleted.
+TEST_F(KSAWSStorageObjectStoreTest, AConditionalDeletionRemovesOnlyTheVersionItNames)
+{
+    const auto storage = signedInStorage();
+    const QString key = kUserPrefix + "Plan.lntv";
+    s3.putObject(key, "<outline>one</outline>");
+    const QByteArray seen = s3.etag(key);
+    enum Case { Named, Another, Gone };
+    for (const Case kind : {Another, Named, Gone}) {
+        SCOPED_TRACE(int(kind));
+        if (kind == Another)
+            s3.putObject(key, "<outline>two</outline>");
+        else if (kind == Named)
+            s3.putObject(key, "<outline>one</outline>");
+        const qsizetype before = s3.http().requests().size();
+        const Ending ending = run([&](Endings &e) {
+            storage->deleteFileWithCompletion("Plan.lntv", KSAWSStorage::Precondition::matching(seen), e.completion());
+        });
+        if (kind == Another)
+            EXPECT_TRUE(isKSAWSClientError(ending.error, KSAWSClientErrorVersionConflict));
+        else
+            EXPECT_FALSE(ending.error) << ending.error.localizedDescription.toStdString();
+        EXPECT_EQ(s3.contains(key), kind == Another);
+        QList<QByteArray> deletes;
+        for (const FakeHttpServer::Request &request : s3.http().requests().mid(before)) {
+            if (request.method == "DELETE")
+                deletes << request.header("If-Match");
+        }
+        EXPECT_EQ(deletes, kind == Named ? QList<QByteArray>{seen} : QList<QByteArray>());
+    }
+    EXPECT_EQ(s3.refusedRequests(), 0);
+}
+
 TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarryTheBytes)
 {
     const auto storage = signedInStorage();
@@ -241,7 +276,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarr
     EXPECT_TRUE(QDir(KSPaths::temporaryPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSecondsWithTheirETags)
+TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSecondsWithTheirETagsAndSizes)
 {
     const auto storage = signedInStorage();
     s3.setNow(kStoredAt);
@@ -251,7 +286,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingHoldsTheFolderOwnFilesInWholeSeconds
 
     const auto file = [&](const QString &name) {
         const QString key = kUserPrefix + name;
-        return KSAWSStorage::ListedFile{kStoredAtSeconds, s3.etag(key)};
+        return KSAWSStorage::ListedFile{kStoredAtSeconds, s3.etag(key), s3.data(key).size()};
     };
     EXPECT_EQ(file("a.lntv").etag, '"' + QCryptographicHash::hash("a.lntv", QCryptographicHash::Md5).toHex() + '"');
     const KSAWSStorage::FileListing own{{"a.lntv", file("a.lntv")}, {"b.lntv", file("b.lntv")}};
@@ -272,7 +307,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AListingOfManyPagesHoldsEveryFile)
         const QString name = QStringLiteral("Outline %1.lntv").arg(i);
         s3.setNow(kStoredAt.addSecs(i));
         s3.putObject(kUserPrefix + name, "x");
-        expected.insert(name, {kStoredAtSeconds.addSecs(i), s3.etag(kUserPrefix + name)});
+        expected.insert(name, {kStoredAtSeconds.addSecs(i), s3.etag(kUserPrefix + name), 1});
     }
     s3.putObject(kUserPrefix + "sub/e.lntv", "x");  // a sub-folder takes a place on a page too
 

@@ -1,9 +1,11 @@
 #include "TwoDevicesFixture.h"
 
 #include "support/TestFiles.h"
+#include "support/TestSeed.h"
 
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
+#include "model/archive/KSSyncedItemsRegistry.h"
 #include "model/xml/EZDocument.h"
 #include "model/document/DMAppSettings.h"
 #include "sync/cloudfolder/FilePresenter.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -330,6 +333,59 @@ TEST_F(KSCloudFolderFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionW
     EXPECT_FALSE(existsAt(copy));
 }
 
+// The version this computer took from the cloud is where its next edits start from: a row that
+// the other computer added in that version and deleted in its next one goes, although this
+// computer changed other rows meanwhile; and this computer's rows and the other's both stay.
+// (The test plays the other computer in the cloud folder: the base copies are this process's.)
+TEST_F(KSCloudFolderFilesTest, ARowTheOtherComputerAddedAndDeletedSinceTheVersionTakenHereStaysDeleted)
+{
+    const auto deleteRow = [](const std::shared_ptr<DMDocument> &doc, const QString &title) {
+        for (const KSTreeItemPtr &row : doc->context()->childItems()) {
+            if (std::static_pointer_cast<KSTreeItemWithTitle>(row)->title() == title)
+                return doc->context()->deleteChild(row);
+        }
+        return false;
+    };
+    // The store saves the way it always does, with the base version it keeps for the file.
+    const auto saveHere = [this](const QString &path, const QString &row) {
+        auto doc = load(path);
+        ASSERT_TRUE(doc);
+        addRow(doc, row);
+        doc->setModified(true);
+        ASSERT_TRUE(files->saveDocumentWithBase(doc, nullptr));
+    };
+    // The base copies are marked valid in the registry of the program, which is the service's.
+    KSSyncedItemsRegistry::setShared(&a->registry);
+    const auto unshare = qScopeGuard([] { KSSyncedItemsRegistry::setShared(nullptr); });
+    const QString doc = id(u"doc"_s);
+    const QString cloud = a->cloudPath(doc);
+    newDocument(cloud, {u"r"_s});
+    writeOtherComputersVersion(cloud, u"x"_s);
+    ASSERT_TRUE(files->incrementFileVersion(cloud, nullptr, false));
+    passes(*a);
+    ASSERT_EQ(rowsAt(a->localPath(doc)), (QStringList{u"r"_s, u"x"_s}));
+    saveHere(a->localPath(doc), u"here"_s);
+    passes(*a);  // the change here goes out (or conflicts with nothing)
+
+    // The other computer takes that version, deletes x and adds a row of its own, and publishes.
+    const auto taken = load(cloud);
+    const auto next = load(cloud);
+    ASSERT_TRUE(deleteRow(next, u"x"_s));
+    addRow(next, u"there"_s);
+    next->setModified(true);
+    ASSERT_TRUE(files->saveDocumentWithBase(next, taken));
+    ASSERT_TRUE(files->incrementFileVersion(cloud, nullptr, false));
+    // Meanwhile this computer changed the file again.
+    saveHere(a->localPath(doc), u"again"_s);
+    passes(*a);
+    passes(*a);
+
+    QStringList merged = rowsAt(cloud);
+    merged.sort();
+    EXPECT_EQ(merged, (QStringList{u"again"_s, u"here"_s, u"r"_s, u"there"_s}));
+    EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(cloud));
+}
+
 TEST_F(KSCloudFolderFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNextPass)
 {
     const QString doc = id(u"doc"_s);
@@ -432,9 +488,11 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     editLocally(a->localPath(kept), u"local"_s);
     QStringList logged;
     KSLog::setSink([&logged](const QString &line) { logged << line; });
-    passes(*a);
-    passes(*a);
-    KSLog::setSink(nullptr);
+    QStringList told;
+    for (int pass = 0; pass < 2; ++pass) {
+        told << a->runPass().filter(u"filesTooLargeChanged"_s);
+        passes(*a);
+    }
 
     EXPECT_FALSE(existsAt(a->localPath(huge)));
     EXPECT_FALSE(existsAt(a->cloudPath(hugeHere)));
@@ -443,9 +501,24 @@ TEST_F(KSCloudFolderFilesTest, AFileLargerThanADocumentMayBeIsLeftOutOnBothSides
     EXPECT_EQ(QFileInfo(a->cloudPath(grown)).size(), qint64(300) * 1024 * 1024);
     // The rest of the pass went on.
     EXPECT_EQ(rowsAt(a->cloudPath(kept)), (QStringList{u"base"_s, u"local"_s}));
-    // Each once, though both passes met it.
-    for (const QString &name : {huge, hugeHere, grown})
-        EXPECT_EQ(logged.filter(u"too large for a document (more than"_s).filter(name).size(), 1) << name.toStdString();
+    // Named with their sizes, and each logged and told once, though every pass met it.
+    const qint64 size = qint64(300) * 1024 * 1024;
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{grown, size}, {huge, size}, {hugeHere, size}}));
+    EXPECT_EQ(told, QStringList{u"filesTooLargeChanged iCloud"_s});
+    for (const QString &name : {huge, hugeHere, grown}) {
+        EXPECT_EQ(logged.filter(u"ERROR::File too large to sync (300 MB; the limit is 256 MB), left out by iCloud: "_s
+                                + name)
+                      .size(),
+                  1)
+            << name.toStdString();
+    }
+
+    // Within the limit again, the grown file is no longer named.
+    TestFiles::write(a->cloudPath(grown), grownLocal);
+    passes(*a);
+    KSLog::setSink(nullptr);
+    EXPECT_EQ(a->service->filesTooLarge(), (QMap<QString, qint64>{{huge, size}, {hugeHere, size}}));
+    EXPECT_TRUE(logged.contains(u"SYNC::File no longer left out for its size by iCloud: "_s + grown));
 }
 
 // A kill between staging a file in the cloud folder and its rename leaves the staged copy, which
@@ -746,10 +819,12 @@ TEST_F(KSCloudFolderFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeft
     enum Cloud { CloudAbsent, CloudUnchanged, CloudChanged, CloudConflictCopy };
     constexpr int kNames = 6;
     constexpr int kRounds = 12;
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator rounds(seed);
     for (int round = 0; round < kRounds; ++round) {
-        const quint32 seed = QRandomGenerator::global()->generate();
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        QRandomGenerator random(seed);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        QRandomGenerator random(rounds.generate());
         TearDown();
         SetUp();
         QStringList names;
@@ -867,7 +942,9 @@ int runAndKill(const QString &root, int lifeMilliseconds)
 TEST_F(KSCloudFolderFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAndACleanPassSettles)
 {
     constexpr int kKills = 12;
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator random(seed);
     QStringList names;
     for (int i = 0; i < 8; ++i) {
         names << id(u"doc%1"_s.arg(i));
@@ -981,8 +1058,8 @@ private:
 TEST_F(KSCloudFolderFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit)
 {
     constexpr int kRounds = 16;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const quint32 seed = TestSeed::seed();
+    SCOPED_TRACE(TestSeed::trace(seed));
     QRandomGenerator random(seed);
 
     // One cloud folder, two devices that both synced with its account before.
