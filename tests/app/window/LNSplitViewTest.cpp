@@ -593,7 +593,7 @@ TEST_F(MainWindowTest, APastedTextKeepsTheZeroWidthNoBreakSpaceItStartsWith)
     editor()->makeFirstResponder();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Begin/End row editing
     clock.advance(1000);
-    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the row is being edited";
     QTest::keyClick(title, Qt::Key_End);
     offer("\xEF\xBB\xBF and honey");
