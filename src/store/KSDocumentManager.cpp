@@ -697,8 +697,8 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
             KSFileProcessingThread::instance().performBlock([frozen] { frozen->prepareSpareStorage(); });
     }
     base->setVersionNumber(doc->versionNumber());
-    KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->title()));
-    KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->title()));
+    KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->ID()));
+    KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->ID()));
 }
 
 // ---- the save cycle ------------------------------------------------------------------------------
@@ -1148,7 +1148,7 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     doc->setNeedsReloading(false);
     doc->fixIDsDeep(false);  // also drops an Evernote link
     if (!insertImportedDoc(doc, request.groupID, request.idx)) {
-        KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->title()));
+        KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->ID()));
         m_importSources.remove(request.sourcePath);
         if (request.completion)
             request.completion({}, KSError(u"KSDocumentManager"_s, 1, QCoreApplication::translate(
@@ -1501,7 +1501,7 @@ void KSDocumentManager::updateItemModificationDate(const QVariantMap &info)
         return;
     if (const KSDocumentInfoPtr node = docByPath(path)) {
         node->setModificationDate(date);
-        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->title()));
+        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->ID()));
     }
 }
 

@@ -203,7 +203,7 @@ QString KSDocumentInfo::buildPath()
         fixIDsDeepWithProps(false, false);
         if (!unusable.isEmpty())
             KSLog::log(u"WARNING::Document \"%1\" got the new ID %2: its ID \"%3\" cannot be a file name"_s.arg(
-                title(), ID(), unusable));
+                unusable, ID(), unusable));
     }
     if (!isUsableAsFileName(ID()))
         return {};
@@ -381,7 +381,7 @@ bool KSDocumentInfo::loadContent()
     const bool read = readFromFile(*content, file);
     KSFileLocker::instance().unlockFile(file);
     if (!read) {
-        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(title()));
+        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(ID()));
         if (QFileInfo::exists(file))
             KSLog::log(u"WARNING::Document file %1 cannot be read: the document stays without content, the file as "
                        u"it is"_s.arg(file));
@@ -395,7 +395,7 @@ bool KSDocumentInfo::loadContent()
     adoptContentFrom(*content);
     setModified(wasModified);
     setNeedToSyncWithEvernote(wasMarked);
-    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(title()));
+    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(ID()));
     return true;
 }
 
