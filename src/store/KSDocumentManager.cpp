@@ -326,9 +326,12 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
         reload = !path.isEmpty() && QFileInfo::exists(path);
         // What the store wrote itself (or read last) holds nothing new for the model: reading it
         // again would only cost the time of a load, and a merge that reloads the editor. A clean
-        // load takes everything from the files.
+        // load takes everything from the files. So does a document that "struct" lists otherwise
+        // than the model shows it (renamed on another computer, say): its file tells which of the
+        // two holds the document as it is.
         const std::optional<KSFileStamp> stamp = modelNode->fileStamp();
-        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)) {
+        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)
+            && newNode->isEqual(*modelNode, false)) {
             reload = false;
             m_docsKeptUnread.insert(modelNode->ID());
         }
