@@ -906,6 +906,29 @@ TEST_F(StoreTest, ARenameThatStructBringsAfterTheDocumentsFileReachesTheOpenDocu
     EXPECT_EQ(rowTitles(doc), QStringList{u"Passport"_s});
 }
 
+// The other order: the document's file brings the rename first, and the open document shows it.
+// "struct" is written again to list it so, or a restart would show the old title (and the next
+// save of the document write it back, undoing the rename on both computers).
+TEST_F(StoreTest, ARenameThatTheDocumentsFileBringsIsWrittenToStructAndShownAfterARestart)
+{
+    const QString docID = savedDocument(u"Trip"_s, {u"Passport"_s});
+    {
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc->loadContent());
+        writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { onDisk->setTitle(u"Holiday"_s); });
+        load(*store);
+        EXPECT_EQ(doc->title(), u"Holiday"_s);
+        save(*store);  // as a quit does
+        load(*store);
+        EXPECT_FALSE(store->needToSave());
+    }
+    auto store = makeStore();
+    load(*store);
+    EXPECT_EQ(documentWithID(*store, docID)->title(), u"Holiday"_s);
+}
+
 // A save never writes the model's rows over a file that changed since the model took it in: the
 // store reads the file, merges it into the model (this side's value stays where both sides
 // changed a row, as on screen) and then writes both sides' rows.
