@@ -280,6 +280,7 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
     if (!tree)
         return;
     m_docsKeptUnread.clear();
+    m_structListings.clear();
     if (!m_rawData) {
         markDocsToReadWithoutModel(tree, m_documentToReadWithFirstLoad);
         return;
@@ -326,12 +327,18 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
         reload = !path.isEmpty() && QFileInfo::exists(path);
         // What the store wrote itself (or read last) holds nothing new for the model: reading it
         // again would only cost the time of a load, and a merge that reloads the editor. A clean
-        // load takes everything from the files.
+        // load takes everything from the files. So does a document that "struct" lists otherwise
+        // than the model shows it (renamed on another computer, say): its file tells which of the
+        // two holds the document as it is.
         const std::optional<KSFileStamp> stamp = modelNode->fileStamp();
-        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)) {
+        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)
+            && newNode->isEqual(*modelNode, false)) {
             reload = false;
             m_docsKeptUnread.insert(modelNode->ID());
         }
+        // Taken before the file is read over it.
+        if (reload)
+            m_structListings.insert(modelNode->ID(), newNode->copyDeep(false));
     }
     newNode->setNeedsReloading(reload);
     // Looked up from the root, so a document moved to another folder is still found.
@@ -398,6 +405,7 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
             m_delegate->dmNewDataWillLoad(newIDs);
         setRawData(tree);
         m_baseData = base;
+        writeStructWhereItListsOtherwise(m_rawData);
         finishModelUpdate(newIDs, true);
         return;
     }
@@ -469,11 +477,30 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
     const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
     if (batch)
         model->endMultipleChanges();
+    writeStructWhereItListsOtherwise(model);
 
     if (versionsChanged)
         finishModelUpdate(newIDs, true);
     else if (threeWay)
         finishModelUpdate(newIDs, baseDiffers);
+}
+
+void KSDocumentManager::writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model)
+{
+    // "struct" is what the next start shows before any document is read: one that lists a document
+    // otherwise than the model now holds it (the file of another computer's rename came before
+    // its "struct") is written again, or the rename would be undone by a restart here, and then by
+    // the next save of the document everywhere.
+    const QHash<QString, KSTreeItemPtr> listings = std::exchange(m_structListings, {});
+    if (!model || model->modified())
+        return;
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        const KSTreeItemPtr node = model->itemByID(it.key());
+        if (node && !node->isEqual(*it.value(), false)) {
+            model->setModified(true);
+            return;
+        }
+    }
 }
 
 void KSDocumentManager::finishModelUpdate(const QStringList &newIDs, bool treeChanged)
