@@ -487,6 +487,14 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
 
 void KSDocumentManager::finishModelUpdate(const QStringList &newIDs, bool treeChanged)
 {
+    // A document that the load took out of the model (another computer deleted it) takes its
+    // journal along, as it takes its unsaved changes.
+    if (m_journal) {
+        for (const QString &id : m_journal->documentIDs()) {
+            if (!asDocInfo(docByID(id)))
+                m_journal->forget(id);
+        }
+    }
     KSLog::log(u"LOAD::Model updated from sandbox"_s);
     if (!m_delegate)
         return;
@@ -881,9 +889,11 @@ QSet<QString> KSDocumentManager::deferredDocuments(PassKind kind) const
     for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
         if (doc->isGroup() || !doc->modified() || !doc->isContentLoaded() || !m_journal->covers(*doc))
             continue;
-        const auto cost = m_writeCosts.constFind(doc->ID());
-        if (cost == m_writeCosts.cend())
-            continue;  // not written in this run yet: its cost is unknown
+        auto cost = m_writeCosts.find(doc->ID());
+        if (cost == m_writeCosts.end()) {
+            // Not written in this run yet: as dear as its file is large, from now on.
+            cost = m_writeCosts.insert(doc->ID(), {qint64(doc->size()) * 1000 / kAssumedWriteBytesPerSecond, now});
+        }
         const qint64 since = now - cost->endedAt;
         // The file-processing thread writes at most a tenth of the time; a document that is
         // dear to write is written at most once per autosave period, by the autosave.
@@ -974,8 +984,12 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
                 continue;
             if (const std::optional<KSFileStamp> stamp = saved->fileStamp())
                 landed.insert(saved->ID(), *stamp);
-            if (const auto took = result->writeNanoseconds.constFind(saved->ID()); took != result->writeNanoseconds.cend())
+            if (const auto took = result->writeNanoseconds.constFind(saved->ID()); took != result->writeNanoseconds.cend()) {
                 m_writeCosts.insert(saved->ID(), {*took / 1000000, now});
+                ++m_writeStatistics.documents;
+                m_writeStatistics.bytes += qint64(saved->size());
+                m_writeStatistics.nanoseconds += *took;
+            }
         }
         QStringList notSaved;
         for (const QString &id : pass.ids) {

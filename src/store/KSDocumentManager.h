@@ -123,6 +123,18 @@ public:
     void enableRecoveryJournal(const QString &folder);
     KSRecoveryJournal *recoveryJournal() const { return m_journal.get(); }
     static constexpr std::chrono::milliseconds kCheapWrite{100};
+    // Until a document is written in this run, its write is taken to cost its file's size at this
+    // rate, from the first pass that could leave it for later.
+    static constexpr qint64 kAssumedWriteBytesPerSecond = 100 * 1000 * 1000;
+    // What the save passes wrote since the store was made: documents written whole, the bytes of
+    // their files and the file-processing thread's time for them (the benchmarks read it).
+    struct WriteStatistics
+    {
+        qint64 documents = 0;
+        qint64 bytes = 0;
+        qint64 nanoseconds = 0;
+    };
+    const WriteStatistics &writeStatistics() const { return m_writeStatistics; }
     // What the start recovered from journals: for each document, its title and, when it was gone,
     // the title of the new outline that took its rows.
     struct Recovery
@@ -388,7 +400,8 @@ private:
         qint64 milliseconds = 0;
         qint64 endedAt = 0;
     };
-    QHash<QString, WriteCost> m_writeCosts;
+    mutable QHash<QString, WriteCost> m_writeCosts;
+    WriteStatistics m_writeStatistics;
     std::chrono::milliseconds m_saveInterval;
     std::unique_ptr<KSRecoveryJournal> m_journal;
     bool m_journalRecovered = false;

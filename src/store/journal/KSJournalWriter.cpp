@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,8 +20,11 @@ namespace {
 
 const QString kJournalSuffix = u".journal"_s;
 
+std::atomic<quint64> s_bytesWritten = 0;
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
+    s_bytesWritten += quint64(bytes.size());
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -55,6 +59,11 @@ QString systemError()
 KSJournalWriter::KSJournalWriter(QString folder)
     : m_folder(std::move(folder))
 {
+}
+
+quint64 KSJournalWriter::bytesWritten()
+{
+    return s_bytesWritten.load();
 }
 
 KSJournalWriter::~KSJournalWriter()

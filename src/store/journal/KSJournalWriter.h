@@ -34,6 +34,9 @@ public:
     // The journal is no longer needed (its document was saved whole, or deleted).
     void remove(const QString &documentID);
 
+    // The bytes every writer of the process has written (records, and rewrites), for benchmarks.
+    static quint64 bytesWritten();
+
 private:
     struct Journal
     {

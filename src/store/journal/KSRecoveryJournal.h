@@ -75,8 +75,11 @@ public:
     // The pass has reported: the documents saved (with the stamp of the file written) and those
     // that were not.
     void saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved);
-    // The document is gone (deleted here): its journal goes too.
+    // The document is gone (deleted here, or by another computer as a load took in): its journal
+    // goes too.
     void forget(const QString &documentID);
+    // The documents it journals.
+    QStringList documentIDs() const { return m_documents.keys(); }
     // Records what is pending now instead of after the delay.
     void recordNow();
     // Whether the document's journal has a file (it recorded changes since its last save).
