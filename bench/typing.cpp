@@ -44,6 +44,7 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

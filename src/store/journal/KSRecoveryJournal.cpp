@@ -42,7 +42,9 @@ bool isRow(const KSTreeItemPtr &item)
     return dynamic_cast<const DMDocumentInnerObject *>(item.get()) != nullptr;
 }
 
-// Every persistent value of the row (held trees aside), with the changed keys named.
+// A new row with every persistent value (held trees aside); a changed one with the values that
+// changed and its title, which names it should its rows ever go to an outline of their own (not
+// for a row only opened or closed: an outline expanded whole would write every title).
 KSJournalRowOp rowOp(const KSTreeItem &row, const KSTreeItem &root, bool isNew, bool withPosition,
                      const QSet<QString> &changedKeys)
 {
@@ -50,12 +52,15 @@ KSJournalRowOp rowOp(const KSTreeItem &row, const KSTreeItem &root, bool isNew, 
     op.id = row.ID();
     op.className = row.ksClassName();
     op.isNew = isNew;
+    const bool named = !changedKeys.isEmpty() && changedKeys != QSet<QString>{kIsExpandedKey};
     for (const KSTreeItemPropertyKey *key : row.classInfo().keys()) {
         if (key->isTreeItem())
             continue;
-        op.values.insert(key->name, key->read(row));
-        if (isNew || changedKeys.contains(key->name))
+        const bool changed = isNew || changedKeys.contains(key->name);
+        if (changed)
             op.changedKeys << key->name;
+        if (changed || (named && key->name == kTitleKey))
+            op.values.insert(key->name, key->read(row));
     }
     if (withPosition) {
         if (const KSTreeItemPtr parent = row.parent()) {
@@ -114,8 +119,21 @@ KSRecoveryJournal::Document *KSRecoveryJournal::documentOf(const KSTreeItemPtr &
 KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(const KSTreeItemPtr &row)
 {
     Document *document = documentOf(row, true);
-    if (!document)
+    return document ? touch(*document, row) : nullptr;
+}
+
+KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(Document &entry, const KSTreeItemPtr &row)
+{
+    Document *document = &entry;
+    // A change of rows in bulk (every row of a large outline checked) is the size of the outline:
+    // its whole-file save is what keeps it, not the journal.
+    if (document->wholeSaveNeeded)
         return nullptr;
+    if (document->rows.size() >= kLargestRecord) {
+        document->wholeSaveNeeded = true;
+        clearPending(*document);
+        return nullptr;
+    }
     auto change = document->rows.find(row->ID());
     if (change == document->rows.end()) {
         change = document->rows.insert(row->ID(), {});
@@ -126,15 +144,16 @@ KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(const KSTreeItemPtr &row)
     return &*change;
 }
 
-void KSRecoveryJournal::touchKey(const KSTreeItemPtr &item, const QString &key)
+void KSRecoveryJournal::touchKey(const KSTreeItemPtr &item, const QString &key, Document *document)
 {
     if (!item)
         return;
     if (isRow(item)) {
         // The root row is the document's own; its values are not the user's.
-        if (item->parent())
-            if (RowChange *change = touch(item))
-                change->keys.insert(key);
+        if (!item->parent())
+            return;
+        if (RowChange *change = document ? touch(*document, item) : touch(item))
+            change->keys.insert(key);
         return;
     }
     const auto node = std::dynamic_pointer_cast<DMDocument>(item);
@@ -162,9 +181,11 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
         break;
     case KSTreeEvent::WillEventForItems:
         if (event.type() == KSTreeItemEventTypeDelete) {
+            // The rows of one report are of one document.
+            Document *document = documentOf(event.items().value(0), true);
             for (const KSTreeItemPtr &row : event.items())
-                if (isRow(row) && row->parent())
-                    if (RowChange *change = touch(row))
+                if (document && isRow(row) && row->parent())
+                    if (RowChange *change = touch(*document, row))
                         change->removed = true;
         }
         break;
@@ -172,18 +193,21 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
     case KSTreeEvent::DidEventForItems: {
         const KSTreeItemList single{item};
         const KSTreeItemList &items = event.kind() == KSTreeEvent::DidEvent ? single : event.items();
+        // The rows of one report are of one document.
+        Document *document = items.isEmpty() ? nullptr : documentOf(items.first(), true);
+        if (!document)
+            break;
         if (event.type() == KSTreeItemEventTypeAdd) {
             for (const KSTreeItemPtr &row : items)
                 if (isRow(row))
-                    if (RowChange *change = touch(row))
+                    if (RowChange *change = touch(*document, row))
                         change->added = true;
         } else if (isExpansionEvent(event.type())) {
             for (const KSTreeItemPtr &row : items)
-                touchKey(row, kIsExpandedKey);
+                touchKey(row, kIsExpandedKey, document);
         } else if (event.type() == KSTreeItemEventTypeReorder || event.type() == KSTreeItemEventTypeReplace) {
             // The rows' new order as a whole: not a change of some rows.
-            if (Document *document = documentOf(item, true))
-                document->wholeSaveNeeded = true;
+            document->wholeSaveNeeded = true;
         }
         break;
     }

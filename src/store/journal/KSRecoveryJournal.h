@@ -48,6 +48,8 @@ public:
     // Changes are recorded this long after they are made, together (at most a second in all, with
     // the sync).
     static constexpr int kRecordDelayMs = 500;
+    // More rows than this changed in one record leave the document to its whole-file save.
+    static constexpr qsizetype kLargestRecord = 10000;
 
     explicit KSRecoveryJournal(QString folder);
     ~KSRecoveryJournal();
@@ -126,7 +128,9 @@ private:
     Document *documentOf(const KSTreeItemPtr &item, bool make);
     Document &entry(const KSDocumentInfoPtr &node);
     RowChange *touch(const KSTreeItemPtr &row);
-    void touchKey(const KSTreeItemPtr &item, const QString &key);
+    RowChange *touch(Document &document, const KSTreeItemPtr &row);
+    // document: the row's, when the caller knows it.
+    void touchKey(const KSTreeItemPtr &item, const QString &key, Document *document = nullptr);
     void scheduleRecord();
     void recordAll();
     void record(const QString &id, Document &document);
