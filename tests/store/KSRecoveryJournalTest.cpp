@@ -344,8 +344,9 @@ TEST_F(RecoveryJournalTest, RowsOfADocumentThatIsGoneGoToANewOutline)
     const auto recovered = std::dynamic_pointer_cast<DMDocument>(store->rawData()->childItems().last());
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->title(), u"Groceries (recovered)"_s);
-    // Both at the top level: Butter's parent is not among the rows the journal holds.
-    EXPECT_EQ(outline(recovered), (QStringList{u"Butter | "_s, u"Milk and honey | Milk note"_s}));
+    // Both at the top level: Butter's parent is not among the rows the journal holds. A changed
+    // row comes with what changed and its title, not with the values it already had.
+    EXPECT_EQ(outline(recovered), (QStringList{u"Butter | "_s, u"Milk and honey | "_s}));
 }
 
 // Which passes write a journaled document whole: none sooner than nine times its last write

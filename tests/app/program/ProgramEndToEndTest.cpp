@@ -488,7 +488,7 @@ void typeIntoAnOpenNote(Script &script, LNProgramParts &parts)
     script.then("the note is typed", [editor] { return editingIn(editor); },
                 [&parts] { QTest::keyClicks(keyTarget(parts), u"from the farm"_s); });
     sayTyped(script, parts, "the note is left open", [editor] {
-        const auto *note = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+        const auto *note = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
         return note && editor->isAncestorOf(note) && note->toPlainText() == u"from the farm"_s;
     });
 }
