@@ -223,6 +223,61 @@ TEST_F(RecoveryJournalTest, WhatACrashKeptFromTheSaveComesBackAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(journalPath(id)));
 }
 
+// A crash while a record was written leaves part of it: what came before it comes back, the
+// saved file loses nothing (the torn record's deletion does not happen), and the next run's
+// journal starts afresh rather than after the torn bytes, so that it is read whole in turn.
+TEST_F(RecoveryJournalTest, ATornRecordLosesNothingSavedAndWhatCameBeforeItComesBack)
+{
+    struct Case
+    {
+        const char *name;
+        int recordsWhole;  // of the two batches, before the torn one
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"torn second batch", 1, {u"Milk and honey | Milk note"_s, u"Bread | Bread note"_s, u"Eggs | Eggs note"_s}},
+        {"torn first batch", 0, {u"Milk | Milk note"_s, u"Bread | Bread note"_s, u"Eggs | Eggs note"_s}},
+    };
+    for (const Case &test : cases) {
+        const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s});
+        {
+            auto store = start();
+            const DocumentPtr doc = document(*store, id);
+            QList<qint64> ends;
+            row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+            ends << QFileInfo(journalPath(id)).size();
+            auto butter = KSTreeItem::create<DMDocumentInnerObject>();
+            butter->setTitle(u"Butter"_s);
+            doc->context()->addChild(butter);
+            row(doc, u"Eggs"_s)->deleteFromParent();
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+            ends << QFileInfo(journalPath(id)).size();
+            // The Begin and the first batch are one write: a tear there leaves the Begin alone.
+            const qint64 tornAt = test.recordsWhole == 0 ? ends[0] - 7 : (ends[0] + ends[1]) / 2;
+            ASSERT_TRUE(QFile::resize(journalPath(id), tornAt));
+        }
+        {
+            auto store = start();
+            const DocumentPtr doc = document(*store, id);
+            EXPECT_EQ(outline(doc), test.shown) << test.name;
+            EXPECT_EQ(store->recoveries().size(), qsizetype(test.recordsWhole)) << test.name;
+            row(doc, u"Bread"_s)->setTitle(u"Rye bread"_s);
+            store->recoveryJournal()->recordNow();
+        }
+        auto store = start();
+        QStringList shown = test.shown;
+        shown[1] = u"Rye bread | Bread note"_s;
+        EXPECT_EQ(outline(document(*store, id)), shown) << test.name;
+        store->saveModifiedDocs();
+        drain();
+        journalWritten();
+        EXPECT_EQ(fileOutline(*store, id), shown) << test.name;
+    }
+}
+
 // Another computer changed the file since it was journaled against: its changes stay, and the
 // journal's apply where they can.
 TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesAndAppliesWhatItCan)

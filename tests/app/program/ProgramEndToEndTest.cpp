@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -631,6 +632,15 @@ protected:
     }
 
     QString documentsFolder() const { return m_home.path() + u"/data/Lintavo/AppDocuments"_s; }
+    QString recoveryFolder() const { return m_home.path() + u"/data/Lintavo/Recovery"_s; }
+    // The names of the files in the folder and the folders below it.
+    static QStringList filesUnder(const QString &folder)
+    {
+        QStringList names;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            names << it.nextFileInfo().fileName();
+        return names;
+    }
 
     QProcessEnvironment environment(const char *phase, const QProcessEnvironment &extra) const
     {
@@ -840,6 +850,9 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         QTest::qWait(1000);
         ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
         program.waitForFinished();
+        // What kept it lies beside the documents folder, never in it: other computers read that.
+        EXPECT_EQ(filesUnder(recoveryFolder()).size(), 1) << test.phase;
+        EXPECT_TRUE(filesUnder(documentsFolder()).filter(u"journal"_s).isEmpty()) << test.phase;
 
         const QString shown = run("show-recovered");
         EXPECT_TRUE(shown.contains(u"rows: "_s + rows + u'\n')) << test.phase << shown.toStdString();
@@ -847,6 +860,8 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s))
             << test.phase << shown.toStdString();
         EXPECT_EQ(rowsOnDisk().join(u'|'), rows) << test.phase;
+        // The quit's whole-file save holds it all: nothing is left to recover.
+        EXPECT_EQ(filesUnder(recoveryFolder()), QStringList{}) << test.phase;
     }
 }
 
