@@ -266,6 +266,7 @@ TEST_F(RecoveryJournalTest, ATornRecordLosesNothingSavedAndWhatCameBeforeItComes
             EXPECT_EQ(store->recoveries().size(), qsizetype(test.recordsWhole)) << test.name;
             row(doc, u"Bread"_s)->setTitle(u"Rye bread"_s);
             store->recoveryJournal()->recordNow();
+            journalWritten();
         }
         auto store = start();
         QStringList shown = test.shown;

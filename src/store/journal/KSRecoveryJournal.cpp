@@ -274,18 +274,23 @@ bool KSRecoveryJournal::hasFile(const QString &documentID) const
 
 void KSRecoveryJournal::recordAll()
 {
-    // The typed text is looked at once for all: it belongs to one document at most.
+    // The typed text is read once for all (a copy of what the row holds): it belongs to one
+    // document at most.
+    const std::optional<TypedText> typed = typedNow();
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
-        record(it.key(), *it);
+        record(it.key(), *it, typed);
     // The entry of a document made for the typed text alone.
-    if (m_typedText) {
-        if (const std::optional<TypedText> typed = m_typedText(); typed && typed->row) {
-            const auto *row = dynamic_cast<const DMDocumentInnerObject *>(typed->row.get());
-            const std::shared_ptr<DMDocument> node = row ? row->document() : nullptr;
-            if (node && !m_documents.contains(node->ID()))
-                record(node->ID(), entry(node));
-        }
+    if (typed && typed->row) {
+        const auto *row = dynamic_cast<const DMDocumentInnerObject *>(typed->row.get());
+        const std::shared_ptr<DMDocument> node = row ? row->document() : nullptr;
+        if (node && !m_documents.contains(node->ID()))
+            record(node->ID(), entry(node), typed);
     }
+}
+
+std::optional<KSRecoveryJournal::TypedText> KSRecoveryJournal::typedNow() const
+{
+    return m_typedText ? m_typedText() : std::nullopt;
 }
 
 void KSRecoveryJournal::clearPending(Document &document)
@@ -295,7 +300,7 @@ void KSRecoveryJournal::clearPending(Document &document)
     document.documentKeys.clear();
 }
 
-void KSRecoveryJournal::record(const QString &id, Document &document)
+void KSRecoveryJournal::record(const QString &id, Document &document, const std::optional<TypedText> &typed)
 {
     const auto node = std::dynamic_pointer_cast<DMDocument>(document.node.lock());
     const DMDocumentInnerObjectPtr root = node && node->isContentLoaded() ? node->context() : nullptr;
@@ -305,7 +310,7 @@ void KSRecoveryJournal::record(const QString &id, Document &document)
         clearPending(document);
         return;
     }
-    const KSJournalRecord batch = batchOf(document, *root);
+    const KSJournalRecord batch = batchOf(document, *root, typed);
     clearPending(document);
     if (batch.rows.isEmpty() && batch.documentValues.isEmpty())
         return;
@@ -320,7 +325,8 @@ void KSRecoveryJournal::record(const QString &id, Document &document)
     send(id, records, startsFile);
 }
 
-KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem &root)
+KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem &root,
+                                           const std::optional<TypedText> &typed)
 {
     KSJournalRecord batch;
     batch.kind = KSJournalRecord::Kind::Batch;
@@ -372,7 +378,7 @@ KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem 
         if (!written.contains(row->ID()))
             batch.rows << rowOp(*row, root, false, false, change->keys);
     }
-    addTypedText(document, root, batch);
+    addTypedText(document, root, typed, batch);
     for (const QString &id : std::as_const(deleted)) {
         if (!written.contains(id)) {
             KSJournalRowOp op;
@@ -390,9 +396,9 @@ KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem 
     return batch;
 }
 
-void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root, KSJournalRecord &batch)
+void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
+                                      KSJournalRecord &batch)
 {
-    std::optional<TypedText> typed = m_typedText ? m_typedText() : std::nullopt;
     if (typed && (!typed->row || typed->row->rootItem().get() != &root || !typed->row->parent()))
         typed.reset();
     // A field is recorded when what it shows differs from what the journal holds of it: the text
@@ -461,12 +467,13 @@ void KSRecoveryJournal::send(const QString &id, const QList<KSJournalRecord> &re
 void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
 {
     bool typing = false;
+    const std::optional<TypedText> typed = typedNow();
     for (const KSDocumentInfoPtr &node : documents) {
         Document &document = entry(node);
         // What this generation recorded so far goes to its file first: should the save fail, the
         // file still holds it. Without a file, what is pending is in the save alone.
         if (document.begunGeneration == document.generation)
-            record(node->ID(), document);
+            record(node->ID(), document, typed);
         else
             clearPending(document);
         document.generation += 1;

@@ -133,11 +133,14 @@ private:
     void touchKey(const KSTreeItemPtr &item, const QString &key, Document *document = nullptr);
     void scheduleRecord();
     void recordAll();
-    void record(const QString &id, Document &document);
+    // typed: what the window shows as typed into an open row now (read once for all documents).
+    void record(const QString &id, Document &document, const std::optional<TypedText> &typed);
+    std::optional<TypedText> typedNow() const;
     // The operations of the pending changes, in an order that replays: placements in the
     // outline's order, then values, then the typed text, then deletions.
-    KSJournalRecord batchOf(Document &document, const KSTreeItem &root);
-    void addTypedText(Document &document, const KSTreeItem &root, KSJournalRecord &batch);
+    KSJournalRecord batchOf(Document &document, const KSTreeItem &root, const std::optional<TypedText> &typed);
+    void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
+                      KSJournalRecord &batch);
     void clearPending(Document &document);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
 
