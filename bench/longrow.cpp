@@ -19,8 +19,8 @@
 // the character, which the benchmark checks on disk.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the
 // sizes in MB, comma-separated (1,5,50).
+#include "BenchDocuments.h"
 #include "BenchLoop.h"
-#include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
 #include "app/delegate/LNApplicationMain.h"
@@ -88,28 +88,14 @@ QString documentTitle(int megabytes)
 // One document per size, written through a store of its own; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
-    store.scanDocumentsFolder();
-    if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
-        qFatal("the empty documents folder did not load");
-    QStringList ids;
-    for (const int megabytes : sizes) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
-        document->setTitle(documentTitle(megabytes));
+    return BenchDocuments::write(sizes, [](DMDocument &document, int megabytes) {
+        document.setTitle(documentTitle(megabytes));
         for (const QString &title : {QStringLiteral("Before"), longText(megabytes), QStringLiteral("After")}) {
             auto row = KSTreeItem::create<DMDocumentInnerObject>();
             row->setTitle(title);
-            document->context()->addChild(row);
+            document.context()->addChild(row);
         }
-        document->setModified(true);
-        store.rawData()->addChild(document);
-        ids << document->ID();
-    }
-    store.rawData()->setModified(true);
-    store.saveModifiedDocs();
-    FileThreadWait::drain();
-    return ids;
+    });
 }
 
 // The title of the middle row of the document, as its file holds it.

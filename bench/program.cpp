@@ -37,9 +37,8 @@
 // 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
+#include "BenchDocuments.h"
 #include "BenchLoop.h"
-#include "BenchRows.h"
-#include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
 #include "app/delegate/LNApplicationMain.h"
@@ -89,24 +88,17 @@
 
 namespace {
 
+using namespace BenchDocuments;
 using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
 constexpr int kDefaultSizes[] = {1000, 10000, 100000, 1000000};
-constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
 constexpr int kWarmUpRows = 1000;
 constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
 constexpr int kEditQuietMs = 300;  // the edit before a save has ended (its repaint, its deferred steps)
-
-QString sizeName(int rows)
-{
-    return rows >= 1000000 && rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
-           : rows >= 1000 && rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
-                                                  : QString::number(rows);
-}
 
 // ---- the documents -------------------------------------------------------------------------------
 
@@ -115,50 +107,14 @@ QString documentTitle(int rows)
     return QStringLiteral("Outline of %1 rows").arg(rows);
 }
 
-// Rows ten to a parent, level by level, every one collapsed: the document opens on its first ten.
-void fillRows(const KSTreeItemPtr &root, int rows)
-{
-    KSTreeItemList level{root};
-    int made = 0;
-    while (made < rows) {
-        KSTreeItemList next;
-        for (const KSTreeItemPtr &parent : std::as_const(level)) {
-            for (int i = 0; i < kFanOut && made < rows; ++i, ++made) {
-                auto row = KSTreeItem::create<DMDocumentInnerObject>();
-                row->setTitle(BenchRows::title(made));
-                row->setNotes(BenchRows::note(made));
-                row->setIsGroup(true);
-                row->setIsExpanded(false);
-                parent->addChild(row);
-                next << row;
-            }
-        }
-        level = next;
-    }
-}
-
 // Writes the documents through a store of its own into the home's documents folder; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
-    store.scanDocumentsFolder();
-    if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
-        qFatal("the empty documents folder did not load");
-    QStringList ids;
-    for (const int rows : QList<int>{kWarmUpRows} + sizes) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
-        document->setTitle(documentTitle(rows));
-        document->setShowCheckBox(true);  // Check Selected Rows needs them
-        fillRows(document->context(), rows);
-        document->setModified(true);
-        store.rawData()->addChild(document);
-        ids << document->ID();
-    }
-    store.rawData()->setModified(true);
-    store.saveModifiedDocs();
-    FileThreadWait::drain();
-    return ids;
+    return BenchDocuments::write(QList<int>{kWarmUpRows} + sizes, [](DMDocument &document, int rows) {
+        document.setTitle(documentTitle(rows));
+        document.setShowCheckBox(true);  // Check Selected Rows needs them
+        fillRows(document.context(), rows);
+    });
 }
 
 // Copies a folder's files and subfolders into another, made as needed.

@@ -24,7 +24,7 @@
 // file-processing thread busy at most a tenth of the time.
 // Build it optimised (a Release build directory). Arguments: the seconds of typing (60), then the
 // row counts, comma-separated (1000,100000,1000000).
-#include "BenchRows.h"
+#include "BenchDocuments.h"
 #include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
@@ -61,62 +61,22 @@
 
 namespace {
 
+using namespace BenchDocuments;
+
 constexpr char kDocumentVariable[] = "LINTAVO_BENCH_TYPING_DOCUMENT";
 constexpr char kSecondsVariable[] = "LINTAVO_BENCH_TYPING_SECONDS";
 constexpr int kDefaultSizes[] = {1000, 100000, 1000000};
-constexpr int kFanOut = 10;
 constexpr int kWordsPerRow = 8;
-
-QString sizeName(int rows)
-{
-    return rows >= 1000000 && rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
-           : rows >= 1000 && rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
-                                                  : QString::number(rows);
-}
 
 // ---- the documents -------------------------------------------------------------------------------
 
-void fillRows(const KSTreeItemPtr &root, int rows)
-{
-    KSTreeItemList level{root};
-    int made = 0;
-    while (made < rows) {
-        KSTreeItemList next;
-        for (const KSTreeItemPtr &parent : std::as_const(level)) {
-            for (int i = 0; i < kFanOut && made < rows; ++i, ++made) {
-                auto row = KSTreeItem::create<DMDocumentInnerObject>();
-                row->setTitle(BenchRows::title(made));
-                row->setNotes(BenchRows::note(made));
-                row->setIsGroup(true);
-                row->setIsExpanded(false);
-                parent->addChild(row);
-                next << row;
-            }
-        }
-        level = next;
-    }
-}
-
+// One document per size; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
-    store.scanDocumentsFolder();
-    if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
-        qFatal("the empty documents folder did not load");
-    QStringList ids;
-    for (const int rows : sizes) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
-        document->setTitle(QStringLiteral("Outline of %1 rows").arg(rows));
-        fillRows(document->context(), rows);
-        document->setModified(true);
-        store.rawData()->addChild(document);
-        ids << document->ID();
-    }
-    store.rawData()->setModified(true);
-    store.saveModifiedDocs();
-    FileThreadWait::drain();
-    return ids;
+    return BenchDocuments::write(sizes, [](DMDocument &document, int rows) {
+        document.setTitle(QStringLiteral("Outline of %1 rows").arg(rows));
+        fillRows(document.context(), rows);
+    });
 }
 
 // ---- inside the program --------------------------------------------------------------------------
