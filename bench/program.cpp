@@ -37,7 +37,7 @@
 // 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
-#include "BenchDocuments.h"
+#include "BenchProgram.h"
 #include "BenchLoop.h"
 #include "TemporaryHome.h"
 
@@ -47,13 +47,11 @@
 #include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
-#include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutType.h"
-#include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/table/KSNSTableView.h"
@@ -64,7 +62,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMenuBar>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -88,11 +85,10 @@
 
 namespace {
 
-using namespace BenchDocuments;
+using namespace BenchProgram;
 using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
-constexpr int kDefaultSizes[] = {1000, 10000, 100000, 1000000};
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -110,7 +106,7 @@ QString documentTitle(int rows)
 // Writes the documents through a store of its own into the home's documents folder; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    return BenchDocuments::write(QList<int>{kWarmUpRows} + sizes, [](DMDocument &document, int rows) {
+    return BenchProgram::write(QList<int>{kWarmUpRows} + sizes, [](DMDocument &document, int rows) {
         document.setTitle(documentTitle(rows));
         document.setShowCheckBox(true);  // Check Selected Rows needs them
         fillRows(document.context(), rows);
@@ -540,11 +536,7 @@ private:
 
     void perform(LNShortcutType type)
     {
-        const QString identifier = LNShortcutsManager::identifierForType(type);
-        ShortcutMenuItem *item = ShortcutMenuItem::firstInMenu(
-            m_parts.window.menuBar(), [&](ShortcutMenuItem *candidate) { return candidate->itemIdentifier() == identifier; });
-        if (!item)
-            qFatal("no menu item for the command %s", qPrintable(identifier));
+        ShortcutMenuItem *item = menuItem(m_parts.window.menuBar(), type);
         // As its key or a click on it does: validated on the spot, then carried out as one command.
         if (!KSCommandDispatcher::instance().performMenuItem(item))
             std::fprintf(stderr, "  \"%s\" is not available now (the focus on %s, %lld rows selected)\n",
@@ -880,13 +872,7 @@ int main(int argc, char **argv)
         return runProgram(argc, argv, ids);
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QList<int> sizes;
-    if (argc > 2) {
-        for (const QByteArray &size : QByteArray(argv[2]).split(','))
-            sizes << std::max(kFanOut, size.toInt());
-    } else {
-        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
-    }
+    const QList<int> sizes = sizesOf(argc > 2 ? argv[2] : nullptr, {1000, 10000, 100000, 1000000}, kFanOut);
 
     const TemporaryHome home;
     QProcessEnvironment environment = home.environment();
@@ -896,10 +882,7 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("LINTAVO_QUIET_SAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     // The folder's rescan is timed on its own (in use the autosave has copied the rows it copies).
     environment.insert(QStringLiteral("LINTAVO_RESCAN_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-    }
+    home.enter();
 
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");

@@ -24,7 +24,7 @@
 // file-processing thread busy at most a tenth of the time.
 // Build it optimised (a Release build directory). Arguments: the seconds of typing (60), then the
 // row counts, comma-separated (1000,100000,1000000).
-#include "BenchDocuments.h"
+#include "BenchProgram.h"
 #include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
@@ -34,15 +34,11 @@
 #include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
-#include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
 #include "store/journal/KSJournalWriter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutType.h"
-#include "views/kit/LNShortcutsManager.h"
-#include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/table/KSNSTableView.h"
 
@@ -50,7 +46,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -61,11 +56,10 @@
 
 namespace {
 
-using namespace BenchDocuments;
+using namespace BenchProgram;
 
 constexpr char kDocumentVariable[] = "LINTAVO_BENCH_TYPING_DOCUMENT";
 constexpr char kSecondsVariable[] = "LINTAVO_BENCH_TYPING_SECONDS";
-constexpr int kDefaultSizes[] = {1000, 100000, 1000000};
 constexpr int kWordsPerRow = 8;
 
 // ---- the documents -------------------------------------------------------------------------------
@@ -73,7 +67,7 @@ constexpr int kWordsPerRow = 8;
 // One document per size; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    return BenchDocuments::write(sizes, [](DMDocument &document, int rows) {
+    return BenchProgram::write(sizes, [](DMDocument &document, int rows) {
         document.setTitle(QStringLiteral("Outline of %1 rows").arg(rows));
         fillRows(document.context(), rows);
     });
@@ -131,7 +125,7 @@ public:
         outline->view()->tableView()->setFocus(Qt::OtherFocusReason);
         outline->selectOutlinesWithIDS({outline->model()->itemAtIndex(0)->ID()});
         QTest::qWait(500);
-        perform(LNShortcutTypeBeginEndRowEditing);
+        perform(m_parts.window.menuBar(), LNShortcutTypeBeginEndRowEditing);
         QTest::qWait(500);
 
         const Counters before = Counters::now();
@@ -197,15 +191,6 @@ private:
             QTest::keyClick(target, key);
     }
 
-    void perform(LNShortcutType type)
-    {
-        const QString identifier = LNShortcutsManager::identifierForType(type);
-        ShortcutMenuItem *item = ShortcutMenuItem::firstInMenu(
-            m_parts.window.menuBar(), [&](ShortcutMenuItem *candidate) { return candidate->itemIdentifier() == identifier; });
-        if (!item || !KSCommandDispatcher::instance().performMenuItem(item))
-            qFatal("the command %s did not run", qPrintable(identifier));
-    }
-
     LNProgramParts &m_parts;
     QString m_documentID;
     int m_seconds;
@@ -244,20 +229,11 @@ int main(int argc, char **argv)
         return runProgram(argc, argv, qEnvironmentVariable(kDocumentVariable),
                           qEnvironmentVariableIntValue(kSecondsVariable));
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
-    QList<int> sizes;
-    if (argc > 2) {
-        for (const QByteArray &size : QByteArray(argv[2]).split(','))
-            sizes << std::max(kFanOut, size.toInt());
-    } else {
-        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
-    }
+    const QList<int> sizes = sizesOf(argc > 2 ? argv[2] : nullptr, {1000, 100000, 1000000}, kFanOut);
 
     const TemporaryHome home;
     QProcessEnvironment environment = home.environment();
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-    }
+    home.enter();
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");
     const QStringList ids = makeDocuments(sizes);

@@ -1,5 +1,6 @@
-// The documents that the benchmarks which run the program work on, written through a store of
-// their own into the documents folder of the home the benchmark runs in, before the program starts.
+// What the benchmarks that run the program share: the sizes they are given, the documents they
+// work on (written through a store of their own into the documents folder of the home the benchmark
+// runs in, before the program starts), and the commands they give it.
 #pragma once
 
 #include "BenchRows.h"
@@ -9,13 +10,20 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
+#include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/LNShortcutType.h"
+#include "views/kit/LNShortcutsManager.h"
+#include "views/kit/ShortcutMenuItem.h"
 
+#include <QMenuBar>
 #include <QTest>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
 
-namespace BenchDocuments {
+namespace BenchProgram {
 
 constexpr int kFanOut = 10;
 
@@ -25,6 +33,17 @@ inline QString sizeName(int rows)
     return rows >= 1000000 && rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
            : rows >= 1000 && rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
                                                   : QString::number(rows);
+}
+
+// The sizes a comma-separated argument names (each at least `least`), else the defaults.
+inline QList<int> sizesOf(const char *argument, const QList<int> &defaults, int least)
+{
+    if (!argument)
+        return defaults;
+    QList<int> sizes;
+    for (const QByteArray &size : QByteArray(argument).split(','))
+        sizes << std::max(least, size.toInt());
+    return sizes;
 }
 
 // Rows ten to a parent, level by level, every one collapsed: the document opens on its first ten.
@@ -71,4 +90,23 @@ inline QStringList write(const QList<int> &sizes, const std::function<void(DMDoc
     return ids;
 }
 
-}  // namespace BenchDocuments
+// The menu item of the command, as its keys find it.
+inline ShortcutMenuItem *menuItem(QMenuBar *menuBar, LNShortcutType type)
+{
+    const QString identifier = LNShortcutsManager::identifierForType(type);
+    ShortcutMenuItem *item = ShortcutMenuItem::firstInMenu(
+        menuBar, [&](ShortcutMenuItem *candidate) { return candidate->itemIdentifier() == identifier; });
+    if (!item)
+        qFatal("no menu item for the command %s", qPrintable(identifier));
+    return item;
+}
+
+// Carries out the command as its keys do; the benchmark ends when it is not available.
+inline void perform(QMenuBar *menuBar, LNShortcutType type)
+{
+    ShortcutMenuItem *item = menuItem(menuBar, type);
+    if (!KSCommandDispatcher::instance().performMenuItem(item))
+        qFatal("the command %s is not available", qPrintable(item->itemIdentifier()));
+}
+
+}  // namespace BenchProgram
