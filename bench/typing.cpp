@@ -14,7 +14,7 @@
 //   - the bytes the process wrote (write_bytes of /proc/self/io: what reached the disk, and wchar:
 //     what it handed to write());
 //   - the file-processing thread's busy share: the time its whole-file writes took over the
-//     typing's wall time;
+//     typing's wall time (a write still under way when the typing ends counts whole);
 //   - the longest delay of a keystroke: from when the script meant to type it until the editor had
 //     taken it;
 // and beside them one whole-file save of the document (as a quit or a Sync makes it): its file's
@@ -146,6 +146,8 @@ public:
             QTest::qWait(300 + int(m_random.bounded(2701)));
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
+        // A whole-file write still under way when the typing ends counts with the typing.
+        FileThreadWait::drain();
         const Counters after = Counters::now();
         keyClick(Qt::Key_Escape);
 
