@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "LNDesktopEntry.h"
+#include "LNRecoveryBar.h"
 #include "LNSaveFailureBar.h"
 #include "LNWindowContent.h"
 
@@ -12,6 +13,7 @@
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
 #include "model/document/DMSettingsForDevice.h"
+#include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
@@ -33,6 +35,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -91,7 +94,7 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     m_quitCoordinator = std::make_unique<LNQuitCoordinator>(std::move(quit));
 
     // The separator line along the top edge of the split view, the bar shown while the documents
-    // cannot be saved, then the content.
+    // cannot be saved, the one that names what a start recovered, then the content.
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +105,8 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     layout->addWidget(m_separatorView);
     m_saveFailureBar = new LNSaveFailureBar(store(), central);
     layout->addWidget(m_saveFailureBar);
+    m_recoveryBar = new LNRecoveryBar(store(), central);
+    layout->addWidget(m_recoveryBar);
     if (m_content && m_content->widget())
         layout->addWidget(m_content->widget(), 1);
     else
@@ -229,6 +234,8 @@ void AppDelegate::setupDocumentManager()
 
 void AppDelegate::startStore(KSDocumentManager &documents)
 {
+    // Before the first load, which replays what a crash left in it.
+    documents.enableRecoveryJournal(QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("Recovery")));
     documents.setDocumentFactory(LNFileManagerViewModel::documentFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
