@@ -57,7 +57,8 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype end)
 // Writes a text at a cursor: its line breaks as paragraph breaks, its long lines in pieces, each
 // paragraph made here taking the marks it was made with rather than those of the paragraph it
 // splits. It writes a piece at a time and can stop between two, so that a long text goes in over
-// several steps with the same paragraphs as in one.
+// several steps with the same paragraphs as in one. A step ends with the break after its last
+// piece, so that the next begins in a paragraph of its own.
 class PieceWriter
 {
 public:
@@ -77,8 +78,6 @@ public:
         while (!m_done) {
             if (m_at >= stop && m_at < text.size())
                 return false;
-            if (const QTextBlockFormat *format = std::exchange(m_pendingBreak, nullptr))
-                cursor.insertBlock(*format);
             // The line's end when it lies within a piece; a piece's own end otherwise (found
             // among the characters up to one past a piece, as in the whole line).
             const qsizetype scanEnd = std::min(text.size(), m_at + LNTextView::LongestPiece + 1);
@@ -92,13 +91,13 @@ public:
                     m_done = true;
                 } else {
                     m_at = end + LNTextView::lineBreakLength(text, end);
-                    m_pendingBreak = &m_lineStart;
+                    cursor.insertBlock(m_lineStart);
                 }
             } else {
                 const qsizetype cut = pieceEnd(text, m_at, end);
                 cursor.insertText(text.sliced(m_at, cut - m_at).toString());
                 m_at = cut;
-                m_pendingBreak = &m_continuation;
+                cursor.insertBlock(m_continuation);
             }
         }
         return true;
@@ -108,7 +107,6 @@ public:
 private:
     QTextBlockFormat m_lineStart;
     QTextBlockFormat m_continuation;
-    const QTextBlockFormat *m_pendingBreak = nullptr;
     qsizetype m_at = 0;
     bool m_done = false;
 };

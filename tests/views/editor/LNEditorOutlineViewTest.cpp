@@ -492,6 +492,16 @@ TEST(LNEditorOutlineViewTest, ALongTitleFillingKeepsTheKeysTypedAndTheWholeTitle
     EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isFilling(); }, 30000));
     // (Compared as truth values: a failure would print megabytes.)
     EXPECT_TRUE(view->text() == title + u"Don"_s) << view->text().right(10).toStdString();
+    // The last part is styled where its own text lies: its last address is a link, and the space
+    // before it is not.
+    const QTextCursor address =
+        view->document()->find(u"www.example.org"_s, view->document()->characterCount() - 1, QTextDocument::FindBackward);
+    ASSERT_FALSE(address.isNull());
+    QTextCursor probe(view->document());
+    probe.setPosition(address.selectionStart() + 1);
+    EXPECT_EQ(probe.charFormat().anchorHref(), u"http://www.example.org"_s);
+    probe.setPosition(address.selectionStart());
+    EXPECT_FALSE(probe.charFormat().isAnchor());
     t.view->breakEditingCell();
     EXPECT_TRUE(t.item("A")->title() == title + u"Don"_s) << t.item("A")->title().right(10).toStdString();
 
