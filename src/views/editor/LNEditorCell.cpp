@@ -114,7 +114,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     connect(titleView(), &QPlainTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
     // What each change of the title touched, for restyling only that while the title is typed.
     connect(titleView()->document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        if (m_updatingText)
+        if (m_updatingText || titleView()->isFilling())
             return;
         m_changedFrom = std::min(m_changedFrom, from);
         m_changedTo = std::max(m_changedTo, from + added);
@@ -472,26 +472,38 @@ void LNEditorCell::putWholeTitleForEditing()
     LNTextView *view = titleView();
     const QTextCursor remembered = view->textCursor();
     const int shownEnd = view->document()->characterCount() - 1;
-    // The edit's own undo starts afresh: the styling is no step of it.
-    view->document()->setUndoRedoEnabled(false);
-    view->setText(m_titleOfItem);
-    styleTitleDocument(false, m_titleOfItem);
-    view->document()->setUndoRedoEnabled(true);
     // The caret stays where it was in the part shown; at the end of that part, it goes to the end
     // of the title.
-    const int end = view->document()->characterCount() - 1;
-    QTextCursor cursor(view->document());
-    if ((remembered.position() >= shownEnd && !remembered.hasSelection()) || remembered.anchor() > end
-        || remembered.position() > end) {
-        cursor.movePosition(QTextCursor::End);
-    } else {
-        cursor.setPosition(remembered.anchor());
-        cursor.setPosition(remembered.position(), QTextCursor::KeepAnchor);
-    }
-    view->setTextCursor(cursor);
+    const bool toEnd = remembered.position() >= shownEnd && !remembered.hasSelection();
+    const int anchor = remembered.anchor();
+    const int position = remembered.position();
+    applyTitleLook();
     m_titleViewHoldsEdit = true;
     m_changedFrom = INT_MAX;
     m_changedTo = -1;
+    // A long title goes in over several turns of the event loop, each part styled as it comes;
+    // the view holds the keys typed meanwhile until the caret is in place. The styling is no step
+    // of the edit's undo.
+    const auto styled = [this](int from, int to, QStringView text) {
+        const bool updating = std::exchange(m_updatingText, true);
+        titleView()->document()->setUndoRedoEnabled(false);
+        styleTitleLinks(from, to, text);
+        titleView()->document()->setUndoRedoEnabled(true);
+        m_updatingText = updating;
+    };
+    const auto placeCaret = [this, toEnd, anchor, position] {
+        LNTextView *view = titleView();
+        const int end = view->document()->characterCount() - 1;
+        QTextCursor cursor(view->document());
+        if (toEnd || anchor > end || position > end) {
+            cursor.movePosition(QTextCursor::End);
+        } else {
+            cursor.setPosition(anchor);
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+        }
+        view->setTextCursor(cursor);
+    };
+    view->setTextInSteps(m_titleOfItem, styled, placeCaret);
 }
 
 void LNEditorCell::styleTitleDocument(bool highlightSearch, QStringView heldText)
@@ -785,6 +797,7 @@ void LNEditorCell::goToNewLine()
         view = m_noteView;
     if (!view)
         return;
+    view->finishFilling();
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
     view->insertText(cursor, QStringLiteral("\n"));
@@ -827,7 +840,8 @@ void LNEditorCell::textViewDidBecomeFirstResponder(LNTextView *textView)
 
 void LNEditorCell::textDidChange(LNTextView *textView)
 {
-    if (m_updatingText || textView->isReadOnly())
+    // A text going in is no change of the user's: each part is styled as it comes.
+    if (m_updatingText || textView->isReadOnly() || textView->isFilling())
         return;
     if (textView == titleView()) {
         // The title typed so far is read from the view when it is needed, not copied at each key.
@@ -879,10 +893,13 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
     if (textView != titleView() || titleView()->isReadOnly())
         return;
     // The title typed is the row's from now on, and what the cell shows.
-    setTitleOfItem(titleView()->text());
+    const QString title = titleView()->text();
+    if (titleView()->isReadOnly())
+        return;  // the keys held while a long title went in ended the edit themselves
+    setTitleOfItem(title);
     m_isEditing = false;
     m_isTitleEditingNow = false;
-    KSTableCellViewDesignSupported::textDidEndEditing(textView);
+    endTitleEditing(title);
     generateTitleAttributedString();
 }
 

@@ -197,9 +197,15 @@ void KSNSTableCellView::textDidEndEditing(LNTextView *textView)
 {
     if (textView != m_titleView || m_titleView->isReadOnly())
         return;
+    const QString newTitle = m_titleView->text();
+    if (!m_titleView->isReadOnly())  // else the keys held while a long title went in ended the edit
+        endTitleEditing(newTitle);
+}
+
+void KSNSTableCellView::endTitleEditing(const QString &newTitle)
+{
     // The title is read-only before the delegate hears of it, so that whatever the delegate does
     // (reloading the row, breaking the edit again) finds the edit over.
-    const QString newTitle = m_titleView->text();
     QTextCursor cursor = m_titleView->textCursor();
     cursor.movePosition(QTextCursor::End);
     m_titleView->setTextCursor(cursor);

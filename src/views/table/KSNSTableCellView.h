@@ -104,6 +104,9 @@ protected:
     // Places the views inside the main view; the base puts the title at titleEdgeInsets over the
     // main view's height. Called whenever the main view moves or resizes.
     virtual void layoutTitleItem();
+    // Ends the title's edit with the text typed, read once by whoever ends it (a long title is
+    // not copied twice).
+    void endTitleEditing(const QString &newTitle);
 
     void resizeEvent(QResizeEvent *event) override;
     // Passes clicks that the title does not take on to the outline behind the cell.

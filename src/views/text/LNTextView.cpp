@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -54,6 +55,63 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype end)
     return at;
 }
 
+// Writes a text at a cursor: its line breaks as paragraph breaks, its long lines in pieces, each
+// paragraph made here taking the marks it was made with rather than those of the paragraph it
+// splits. It writes a piece at a time and can stop between two, so that a long text goes in over
+// several steps with the same paragraphs as in one. A step ends with the break after its last
+// piece, so that the next begins in a paragraph of its own.
+class PieceWriter
+{
+public:
+    PieceWriter(const QTextBlockFormat &format, int continuesLineProperty)
+        : m_lineStart(format)
+        , m_continuation(format)
+    {
+        m_lineStart.clearProperty(continuesLineProperty);
+        m_continuation.setProperty(continuesLineProperty, true);
+    }
+
+    // Writes from `at` on until at least `budget` characters are written (whole pieces) or the
+    // text ends; true once it has ended.
+    bool write(QTextCursor &cursor, QStringView text, qsizetype budget)
+    {
+        const qsizetype stop = budget >= text.size() - m_at ? text.size() : m_at + budget;
+        while (!m_done) {
+            if (m_at >= stop && m_at < text.size())
+                return false;
+            // The line's end when it lies within a piece; a piece's own end otherwise (found
+            // among the characters up to one past a piece, as in the whole line).
+            const qsizetype scanEnd = std::min(text.size(), m_at + LNTextView::LongestPiece + 1);
+            qsizetype end = m_at;
+            while (end < scanEnd && LNTextView::lineBreakLength(text, end) == 0)
+                ++end;
+            if (end - m_at <= LNTextView::LongestPiece) {
+                cursor.insertText(text.sliced(m_at, end - m_at).toString());
+                if (end == text.size()) {
+                    m_at = end;
+                    m_done = true;
+                } else {
+                    m_at = end + LNTextView::lineBreakLength(text, end);
+                    cursor.insertBlock(m_lineStart);
+                }
+            } else {
+                const qsizetype cut = pieceEnd(text, m_at, end);
+                cursor.insertText(text.sliced(m_at, cut - m_at).toString());
+                m_at = cut;
+                cursor.insertBlock(m_continuation);
+            }
+        }
+        return true;
+    }
+    qsizetype at() const { return m_at; }
+
+private:
+    QTextBlockFormat m_lineStart;
+    QTextBlockFormat m_continuation;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
+
 // Tab and Shift+Tab belong to the commands (they indent); one that no command took types no tab.
 bool isTabKey(const QKeyEvent *event)
 {
@@ -83,15 +141,39 @@ qsizetype LNTextView::lineBreakLength(QStringView text, qsizetype at)
     }
 }
 
+// A text going in over several turns of the event loop, and the input held meanwhile.
+struct LNTextView::Fill
+{
+    Fill(const QString &text, const QTextBlockFormat &format)
+        : text(text)
+        , writer(format, ContinuesLineProperty)
+    {
+    }
+    QString text;
+    PieceWriter writer;
+    // text() may answer with `text`: it holds no line break that the view makes a line feed.
+    bool plain = true;
+    FilledStep filled;
+    std::function<void()> done;
+    std::vector<std::unique_ptr<QEvent>> held;
+};
+
 LNTextView::LNTextView(QWidget *parent)
     : HyperlinkTextView(parent)
 {
+    m_fillTimer.setSingleShot(true);
+    connect(&m_fillTimer, &QTimer::timeout, this, [this] {
+        if (!fillStep())
+            m_fillTimer.start(0);
+    });
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     KSEditingFocusFilter::install(this);
 }
+
+LNTextView::~LNTextView() = default;
 
 QList<qint64> LNTextView::enableKeyCode() const
 {
@@ -100,6 +182,12 @@ QList<qint64> LNTextView::enableKeyCode() const
 
 void LNTextView::setText(const QString &text)
 {
+    // The text replaces one still going in; input held for that one is handled on it first, as
+    // it would have been without the wait.
+    if (m_fill && !m_fill->held.empty())
+        finishFilling();
+    m_fill.reset();
+    m_fillTimer.stop();
     const QStringView view(text);
     bool longLine = false;
     for (qsizetype at = 0, lineStart = 0; at <= text.size() && !longLine && text.size() > LongestPiece; ++at) {
@@ -122,8 +210,64 @@ void LNTextView::setText(const QString &text)
     moveCursor(QTextCursor::Start);
 }
 
+void LNTextView::setTextInSteps(const QString &text, const FilledStep &filled, const std::function<void()> &done)
+{
+    setText(QString());
+    auto fill = std::make_unique<Fill>(text, document()->firstBlock().blockFormat());
+    fill->filled = filled;
+    fill->done = done;
+    for (const char16_t madePlain : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
+        fill->plain = fill->plain && !text.contains(QChar(madePlain));
+    m_fill = std::move(fill);
+    if (!fillStep())
+        m_fillTimer.start(0);
+}
+
+bool LNTextView::fillStep()
+{
+    QTextDocument *document = this->document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);  // no step of the user's undo
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    const int from = cursor.position();
+    const qsizetype textFrom = m_fill->writer.at();
+    cursor.beginEditBlock();
+    const bool ended = m_fill->writer.write(cursor, m_fill->text, FillStep);
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    if (m_fill->filled) {
+        const Fill *filling = m_fill.get();
+        filling->filled(from, cursor.position(), QStringView(filling->text).sliced(textFrom, filling->writer.at() - textFrom));
+        if (m_fill.get() != filling)
+            return true;  // replaced meanwhile
+    }
+    if (!ended)
+        return false;
+    // What the fill was told to do at its end may read the text: the fill is over by then.
+    const std::unique_ptr<Fill> fill = std::move(m_fill);
+    if (fill->done)
+        fill->done();
+    for (const std::unique_ptr<QEvent> &event : fill->held)
+        QCoreApplication::sendEvent(this, event.get());
+    return true;
+}
+
+void LNTextView::finishFilling()
+{
+    m_fillTimer.stop();
+    while (m_fill && !fillStep()) {
+    }
+}
+
 QString LNTextView::text() const
 {
+    if (m_fill) {
+        if (m_fill->plain && m_fill->held.empty())
+            return m_fill->text;
+        // The text is the same whether it is all in or not: only the work is put before.
+        const_cast<LNTextView *>(this)->finishFilling();
+    }
     return text(0, document()->characterCount() - 1);
 }
 
@@ -178,31 +322,14 @@ qsizetype LNTextView::textPosition(int documentPosition) const
 
 void LNTextView::insertText(QTextCursor &cursor, const QString &text)
 {
-    const QStringView view(text);
-    // Paragraphs made here take their marks from here, not from the paragraph they split.
-    QTextBlockFormat lineStart = cursor.blockFormat();
-    lineStart.clearProperty(ContinuesLineProperty);
-    QTextBlockFormat continuation = lineStart;
-    continuation.setProperty(ContinuesLineProperty, true);
+    // Into the whole text. (A cursor made while the text fills knows only the part in so far:
+    // whoever makes one finishes the fill first.)
+    if (m_fill && cursor.document() == document())
+        finishFilling();
+    PieceWriter writer(cursor.blockFormat(), ContinuesLineProperty);
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    qsizetype from = 0;
-    while (from <= text.size()) {
-        qsizetype end = from;
-        while (end < text.size() && lineBreakLength(view, end) == 0)
-            ++end;
-        for (qsizetype piece = from; piece < end;) {
-            const qsizetype pieceStop = pieceEnd(view, piece, end);
-            if (piece > from)
-                cursor.insertBlock(continuation);
-            cursor.insertText(text.mid(piece, pieceStop - piece));
-            piece = pieceStop;
-        }
-        if (end == text.size())
-            break;
-        cursor.insertBlock(lineStart);
-        from = end + lineBreakLength(view, end);
-    }
+    writer.write(cursor, text, text.size());
     cursor.endEditBlock();
 }
 
@@ -285,8 +412,51 @@ bool LNTextView::stepOverPieceBreak(QKeyEvent *event)
     return true;
 }
 
+bool LNTextView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+        if (m_fill) {
+            m_fill->held.emplace_back(event->clone());
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return HyperlinkTextView::event(event);
+}
+
+void LNTextView::cut()
+{
+    finishFilling();
+    HyperlinkTextView::cut();
+}
+
+void LNTextView::selectAll()
+{
+    finishFilling();
+    HyperlinkTextView::selectAll();
+}
+
+void LNTextView::undo()
+{
+    finishFilling();
+    HyperlinkTextView::undo();
+}
+
+void LNTextView::redo()
+{
+    finishFilling();
+    HyperlinkTextView::redo();
+}
+
 void LNTextView::mousePressEvent(QMouseEvent *event)
 {
+    // A click places the caret in the whole text, after the keys before it.
+    finishFilling();
     if (event->button() == Qt::MiddleButton) {
         event->accept();
         return;
@@ -315,6 +485,7 @@ void LNTextView::insertFromMimeData(const QMimeData *source)
     // Plain text as the pasteboard has it (Qt's own reading would drop a leading U+FEFF).
     if (!source->hasText())
         return;
+    finishFilling();
     QTextCursor cursor = textCursor();
     insertText(cursor, PasteboardCrossPlatform::string(source));
     setTextCursor(cursor);

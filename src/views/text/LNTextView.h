@@ -21,6 +21,13 @@
 // out, and Backspace, Delete and the arrow keys step over it. Line feeds are paragraph breaks as
 // usual. text keeps every other character as it is, no-break spaces and line separators too.
 //
+// A long text goes in over several turns of the event loop (setTextInSteps), so that the window
+// answers meanwhile and shows the text as it fills. Keys and input method events that come
+// meanwhile are held and handled, in order, once the text is in; anything else that reads or
+// changes the text (text() while keys are held, setText, insertText, a mouse press, a paste, a
+// drop, the edit slots) first puts the rest in at once. text() meanwhile answers with the whole
+// text, and costs no copy when the text needs no line break made plain.
+//
 // A row text view has no frame, no scroll bars and no background of its own: the row paints
 // behind it and the row grows with its text (a very long title being typed scrolls instead, in
 // a height the row gives it). Typing undo is the view's own; the row clears it when editing
@@ -29,6 +36,11 @@
 
 #include "views/kit/KSMenuFirstWidget.h"
 #include "views/text/HyperlinkTextView.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class LNTextViewProtocol;
 class QMenu;
@@ -39,6 +51,7 @@ class LNTextView : public HyperlinkTextView, public KSMenuFirstWidget
     Q_OBJECT
 public:
     explicit LNTextView(QWidget *parent = nullptr);
+    ~LNTextView() override;
 
     // Not owned; whoever sets it clears it before it goes.
     LNTextViewProtocol *textViewDelegate() const { return m_textViewDelegate; }
@@ -54,6 +67,17 @@ public:
     static constexpr int LongestPiece = 8192;
     // Puts the text in (the caret at its start), its long lines in pieces.
     void setText(const QString &text);
+    // The most characters one turn of the event loop puts in while a text fills.
+    static constexpr qsizetype FillStep = 1 << 20;
+    // Puts the text in as setText does, FillStep characters at a time, the first at once and the
+    // rest from the event loop. After each step `filled` is told the document's range it filled
+    // and that part of the text; `done` once all of it is in (not when setText replaces it first).
+    using FilledStep = std::function<void(int from, int to, QStringView text)>;
+    void setTextInSteps(const QString &text, const FilledStep &filled, const std::function<void()> &done);
+    // Whether a text is still going in.
+    bool isFilling() const { return m_fill != nullptr; }
+    // Puts the rest of the text in at once, then handles the input held meanwhile.
+    void finishFilling();
     // The text, without the breaks between pieces.
     QString text() const;
     // The text between two positions of the document.
@@ -85,10 +109,24 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
+    bool event(QEvent *event) override;
+
+public slots:
+    // The edit slots a command runs by name: they act on the whole text.
+    void cut();
+    void selectAll();
+    void undo();
+    void redo();
 
 private:
+    struct Fill;
+    // Puts in the next step of the text that fills; true once it is all in.
+    bool fillStep();
+
     // Backspace, Delete and the arrows at a break between pieces act as if it were not there.
     bool stepOverPieceBreak(QKeyEvent *event);
 
     LNTextViewProtocol *m_textViewDelegate = nullptr;
+    std::unique_ptr<Fill> m_fill;
+    QTimer m_fillTimer;
 };

@@ -466,3 +466,52 @@ TEST(LNEditorOutlineViewTest, ALongTitleIsEditedMeasuringAndLayingOutOnlyWhatSho
     EXPECT_EQ(longer.measuredAtEnd, shorter.measuredAtEnd);
     EXPECT_LE(longer.laidOut, 4 * LNTextView::LongestPiece);
 }
+
+// A long title goes in over several turns of the event loop. The keys typed meanwhile once went
+// nowhere or to the end of the part in so far; ending the edit early once could keep only that part.
+TEST(LNEditorOutlineViewTest, ALongTitleFillingKeepsTheKeysTypedAndTheWholeTitle)
+{
+    EditorWindow t(QStringLiteral("A .\nB ."));
+    QString title;
+    while (title.size() < 2 * LNTextView::FillStep + 100)
+        title += u"Pack the tent and the stove, and leave the route at www.example.org with someone. "_s;
+    title.chop(1);
+    t.item("A")->setTitle(title);
+    const auto begin = [&t] {
+        t.doubleClick("A");
+        LNEditorCell *cell = t.cell("A");
+        EXPECT_TRUE(cell->isTitleEditingNow());
+        EXPECT_TRUE(cell->titleView()->isFilling()) << "the title is still going in";
+        return cell->titleView();
+    };
+
+    // Keys typed while it fills land at the caret's place, the end, in order, once it is in.
+    LNTextView *view = begin();
+    QTest::keyClicks(view, u"Done"_s);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isFilling(); }, 30000));
+    // (Compared as truth values: a failure would print megabytes.)
+    EXPECT_TRUE(view->text() == title + u"Don"_s) << view->text().right(10).toStdString();
+    // The last part is styled where its own text lies: its last address is a link, and the space
+    // before it is not.
+    const QTextCursor address =
+        view->document()->find(u"www.example.org"_s, view->document()->characterCount() - 1, QTextDocument::FindBackward);
+    ASSERT_FALSE(address.isNull());
+    QTextCursor probe(view->document());
+    probe.setPosition(address.selectionStart() + 1);
+    EXPECT_EQ(probe.charFormat().anchorHref(), u"http://www.example.org"_s);
+    probe.setPosition(address.selectionStart());
+    EXPECT_FALSE(probe.charFormat().isAnchor());
+    t.view->breakEditingCell();
+    EXPECT_TRUE(t.item("A")->title() == title + u"Don"_s) << t.item("A")->title().right(10).toStdString();
+
+    // Ending the edit before the title is all in keeps the whole title, with the keys typed.
+    title += u"Don"_s;
+    view = begin();
+    t.view->breakEditingCell();
+    EXPECT_TRUE(t.item("A")->title() == title) << t.item("A")->title().right(10).toStdString();
+    view = begin();
+    QTest::keyClicks(view, u"!"_s);
+    t.view->breakEditingCell();
+    EXPECT_TRUE(t.item("A")->title() == title + u"!"_s) << t.item("A")->title().right(10).toStdString();
+}
