@@ -154,6 +154,14 @@ bool KSSyncManager::isSyncAvailable() const
                        [](const KSSyncService *service) { return service->enabled() && service->isAvailable(); });
 }
 
+bool KSSyncManager::isDownloadingFiles() const
+{
+    const QMap<QString, KSSyncService *> all = services();
+    return std::any_of(all.cbegin(), all.cend(), [](const KSSyncService *service) {
+        return service->isDownloadingFiles() && service->enabled() && service->isAvailable();
+    });
+}
+
 QMap<QString, qint64> KSSyncManager::filesTooLarge() const
 {
     QMap<QString, qint64> files;

@@ -60,6 +60,9 @@ public:
 
     // True as soon as one service is both enabled and available.
     bool isSyncAvailable() const;
+    // Whether a service that can run holds files that its last pass left out because they were
+    // still arriving; its next pass takes them.
+    bool isDownloadingFiles() const;
     // The files that the services leave out of the sync for their size: file name -> bytes (the
     // largest size a service found). The sync status names them.
     QMap<QString, qint64> filesTooLarge() const;

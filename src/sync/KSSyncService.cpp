@@ -293,6 +293,11 @@ QString KSSyncService::containerIdentifier() const
     return {};
 }
 
+bool KSSyncService::isDownloadingFiles() const
+{
+    return false;
+}
+
 QMap<QString, qint64> KSSyncService::filesTooLarge() const
 {
     QMutexLocker locker(&m_mutex);

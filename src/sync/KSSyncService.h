@@ -126,6 +126,10 @@ public:
     virtual void setContainerIdentifier(const QString &identifier);
     virtual QString containerIdentifier() const;
 
+    // Whether the service's last pass left out files that were still arriving (another program was
+    // writing them); the next pass takes them. The base has none. Any thread.
+    virtual bool isDownloadingFiles() const;
+
     // The files that the service's last pass left out of the sync for their size, on either side:
     // file name -> bytes (the larger side's). Empty once the service is switched off. Any thread.
     QMap<QString, qint64> filesTooLarge() const;

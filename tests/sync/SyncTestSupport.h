@@ -75,6 +75,8 @@ public:
     ~ScriptedService() override { stopPasses(); }
 
     std::atomic_bool available = true;
+    // Files that its last pass left out, still arriving.
+    std::atomic_bool downloading = false;
     bool hasDocs = false;
     bool acceptsURLs = false;
     // The pass's work; by default it ends at once.
@@ -87,6 +89,7 @@ public:
         startPass(sender);
     }
     bool isAvailable() const override { return available; }
+    bool isDownloadingFiles() const override { return downloading; }
     bool handleOpenURL(const QUrl &url) override
     {
         m_journal->add(QStringLiteral("url %1 %2").arg(serviceID(), url.toString()));

@@ -15,6 +15,9 @@
 #include <QSemaphore>
 #include <QTimer>
 
+namespace {
+const QString kArrivingFilesKey = QStringLiteral("arriving files");
+}
 
 LNQuitCoordinator::LNQuitCoordinator()
     : LNQuitCoordinator(Environment())
@@ -148,6 +151,7 @@ void LNQuitCoordinator::requestQuit()
     if (m_environment.stopEditing)
         m_environment.stopEditing();
     m_shouldTerminate = true;
+    m_waitedForArrivingFiles = false;
     emit quitPendingChanged(true);
     KSLog::log(QStringLiteral("APP::Quit asked: waiting for a last sync cycle"));
     syncManager().addDelegate(this);
@@ -186,12 +190,19 @@ void LNQuitCoordinator::terminateNow()
     m_environment.terminate();
 }
 
+bool LNQuitCoordinator::awaitsLastCycleEnd() const
+{
+    // A cycle that ends while the quit waits for arriving files (a timer's) answers nothing: the
+    // one after the wait does.
+    return m_shouldTerminate && !m_answered && !m_scheduler.isPending(kArrivingFilesKey);
+}
+
 void LNQuitCoordinator::cycleClosed()
 {
-    if (!m_shouldTerminate || m_answered)
+    if (!awaitsLastCycleEnd())
         return;
     if (!isStoreSavePending()) {
-        answerUnlessChangesAreUnsaved();
+        lastCycleOver();
         return;
     }
     // The store's save for the quit has not reported yet, so this is the end of a cycle that was
@@ -200,8 +211,22 @@ void LNQuitCoordinator::cycleClosed()
     // that cycle closes at once (no service) this is its end, which is seen once the report is
     // over and no cycle runs.
     QTimer::singleShot(0, this, [this] {
-        if (m_shouldTerminate && !m_answered && !isStoreSavePending() && !syncManager().syncCycleStarted())
-            answerUnlessChangesAreUnsaved();
+        if (awaitsLastCycleEnd() && !isStoreSavePending() && !syncManager().syncCycleStarted())
+            lastCycleOver();
+    });
+}
+
+void LNQuitCoordinator::lastCycleOver()
+{
+    if (m_waitedForArrivingFiles || !syncManager().isDownloadingFiles()) {
+        answerUnlessChangesAreUnsaved();
+        return;
+    }
+    m_waitedForArrivingFiles = true;
+    KSLog::log(QStringLiteral("APP::Quit: files are still arriving, one more sync cycle once they are written"));
+    m_scheduler.after(kArrivingFilesKey, kArrivingFilesWaitMilliseconds, [this] {
+        if (m_shouldTerminate && !m_answered)
+            startLastCycle();
     });
 }
 

@@ -5,6 +5,11 @@
 // failure of a cycle that comes when the store has no save of its own pending answers the quit;
 // half a second later the application quits. A second request while one is pending does nothing.
 //
+// The cloud folder leaves a file that another computer wrote less than two seconds before for a
+// later pass, still being written, and this computer's version of it with it. When the last cycle
+// ends with such files left, the quit waits until they count as written and runs one more cycle,
+// once: that cycle sends on what this computer changed or merged of them.
+//
 // When the store still holds changes that it could not write (a full or read-only disk), the quit
 // asks before it ends the program: "Try Again" saves and goes on with the quit, "Quit Without
 // Saving" quits, "Cancel" keeps the program running.
@@ -18,6 +23,7 @@
 #pragma once
 
 #include "platform/KSScheduler.h"
+#include "sync/cloudfolder/KSCloudContainer.h"
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QObject>
@@ -61,6 +67,9 @@ public:
     static constexpr int kTerminateDelayMilliseconds = 500;
     // A quit whose save is still under way this long after it was asked says so in a window.
     static constexpr int kSavingNoticeDelayMilliseconds = 500;
+    // From the end of a cycle that left files still arriving to the cycle that takes them: they
+    // count as written by then (with room for a timer that fires early).
+    static constexpr int kArrivingFilesWaitMilliseconds = int(KSCloudContainer::writeGuard.count()) + 250;
 
     LNQuitCoordinator();
     explicit LNQuitCoordinator(Environment environment, QObject *parent = nullptr);
@@ -104,7 +113,11 @@ private:
     bool isStoreSavePending() const;
     // Asks for the cycle that answers the quit.
     void startLastCycle();
+    // Whether the end of a cycle would answer the quit now.
+    bool awaitsLastCycleEnd() const;
     void cycleClosed();
+    // The last cycle is over: the quit is answered, or waits once for files still arriving.
+    void lastCycleOver();
     // Answers the quit, unless the store holds changes it could not write: then asks first.
     void answerUnlessChangesAreUnsaved();
     void answer();
@@ -117,4 +130,5 @@ private:
     QPointer<QProgressDialog> m_savingNotice;
     bool m_shouldTerminate = false;
     bool m_answered = false;
+    bool m_waitedForArrivingFiles = false;
 };

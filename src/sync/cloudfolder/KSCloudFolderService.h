@@ -124,7 +124,8 @@ public:
     // Whether the file lies directly in the cloud folder (as last looked up).
     bool isFileInRoot(const QUrl &url) const;
 
-    bool isDownloadingFiles() const;
+    // Cloud files that the last pass found still being written, until a pass finds them written.
+    bool isDownloadingFiles() const override;
     // Forgets the remembered cloud account, so that the next pass treats the account as changed.
     void resetAccountToken();
 

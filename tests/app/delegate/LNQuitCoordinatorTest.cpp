@@ -234,6 +234,36 @@ TEST_F(QuitTest, UnsavedChangesWhileATimerCycleRunsWaitForTheCycleThatTheStoreAs
     EXPECT_TRUE(afterSave.contains("work Evernote")) << "the quit's cycle ran after the save";
 }
 
+// The cloud folder left out a file that another computer had just written, and this computer's
+// merged version of it with it: the quit waits until the file counts as written and runs one more
+// cycle, which sends the merge, once however the files fare. A timer's cycle that ends during the
+// wait answers nothing.
+TEST_F(QuitTest, FilesStillArrivingAfterTheLastCycleGetOneMoreCycleOnceTheyAreWritten)
+{
+    useServices(true);
+    second.downloading = true;
+    first.downloading = true;
+    first.available = false;  // the files of a service that cannot run hold nothing up
+    auto quit = makeCoordinator();
+    const auto asked = [this] { return journal.lines().count("sync iCloud (asked)"); };
+
+    quit->requestQuit();
+    ASSERT_TRUE(settle([&] { return !manager.syncCycleStarted() && journal.lines().contains("work iCloud"); }));
+    settle({}, 50);
+    clock.advance(LNQuitCoordinator::kArrivingFilesWaitMilliseconds - 1);
+    second.sync(&timerSender);
+    ASSERT_TRUE(settle([&] { return !manager.syncCycleStarted() && journal.lines().count("work iCloud") == 2; }));
+    settle({}, 50);
+    EXPECT_TRUE(terminations().isEmpty()) << "neither the quit's cycle nor a timer's during the wait answers";
+    EXPECT_EQ(asked(), 1);
+
+    // The files are still arriving after the second cycle too: the quit waits no more.
+    clock.advance(1);
+    ASSERT_TRUE(settle([&] { return asked() == 2; })) << journal.lines().join('\n').toStdString();
+    expectTerminationHalfASecondAfterTheEnd();
+    EXPECT_EQ(journal.lines().count("work iCloud"), 3);
+}
+
 TEST_F(QuitTest, ASecondQuitWhileOneIsPendingDoesNothing)
 {
     useServices(true);

@@ -449,12 +449,14 @@ TEST_F(KSCloudFolderServiceTest, AFileBeingWrittenIsLeftOutUntilItIsOlderThanThe
 
     QStringList lines = runPass();
     EXPECT_EQ(service->built().pending, QStringList{name});
+    EXPECT_TRUE(service->isDownloadingFiles()) << "a quit waits for it";
     EXPECT_FALSE(lines.contains(u"to local "_s + name));
     EXPECT_FALSE(listed(u"iCloud"_s).contains(name));
 
     advanceClock(1s);
     lines = runPass();
     EXPECT_TRUE(service->built().pending.isEmpty());
+    EXPECT_FALSE(service->isDownloadingFiles());
     EXPECT_TRUE(lines.contains(u"to local "_s + name)) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(listed(u"iCloud"_s).contains(name));
 }
