@@ -114,7 +114,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     connect(titleView(), &QPlainTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
     // What each change of the title touched, for restyling only that while the title is typed.
     connect(titleView()->document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        if (m_updatingText || titleView()->isFilling())
+        if (m_updatingText || titleView()->isFilling() || titleView()->isUndoing())
             return;
         m_changedFrom = std::min(m_changedFrom, from);
         m_changedTo = std::max(m_changedTo, from + added);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -377,9 +378,22 @@ void LNTextView::keyPressEvent(QKeyEvent *event)
         AdvancedPaste::routePaste(this);
         return;
     }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->accept();
+        if (event->matches(QKeySequence::Undo))
+            undo();
+        else
+            redo();
+        return;
+    }
     if (stepOverPieceBreak(event))
         return;
+    // What a key types goes in as an edit block: a restyle after it joins its undo step only so,
+    // and one undo then takes back the text with its styles.
+    QTextCursor block(document());
+    block.beginEditBlock();
     HyperlinkTextView::keyPressEvent(event);
+    block.endEditBlock();
 }
 
 bool LNTextView::stepOverPieceBreak(QKeyEvent *event)
@@ -444,12 +458,14 @@ void LNTextView::selectAll()
 void LNTextView::undo()
 {
     finishFilling();
+    const QScopedValueRollback undoing(m_undoing, true);
     HyperlinkTextView::undo();
 }
 
 void LNTextView::redo()
 {
     finishFilling();
+    const QScopedValueRollback undoing(m_undoing, true);
     HyperlinkTextView::redo();
 }
 

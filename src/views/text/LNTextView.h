@@ -78,6 +78,10 @@ public:
     bool isFilling() const { return m_fill != nullptr; }
     // Puts the rest of the text in at once, then handles the input held meanwhile.
     void finishFilling();
+    // While an undo or redo puts a text back: the styles the text had come back with it, so whoever
+    // restyles what changed leaves it (a restyle then was a step of its own, which the next undo
+    // took back instead of the typing).
+    bool isUndoing() const { return m_undoing; }
     // The text, without the breaks between pieces.
     QString text() const;
     // The text between two positions of the document.
@@ -129,4 +133,5 @@ private:
     LNTextViewProtocol *m_textViewDelegate = nullptr;
     std::unique_ptr<Fill> m_fill;
     QTimer m_fillTimer;
+    bool m_undoing = false;
 };

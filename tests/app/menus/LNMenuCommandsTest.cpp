@@ -410,6 +410,17 @@ TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditIt)
     QTest::keyClicks(title, "Cat");
     press(Qt::Key_Backspace);
     EXPECT_EQ(title->toPlainText(), "Ca");
+    // Undo takes back what was typed, a key at a time, to the title as it was, and redo brings it
+    // again: the links restyled after each key are part of its step (they made steps of their own,
+    // and undo took back only the restyle, which the change restyled again).
+    QStringList steps;
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_Z, Qt::ControlModifier);
+        steps << title->toPlainText();
+    }
+    EXPECT_EQ(steps, (QStringList{u"Cat"_s, u"Ca"_s, u"C"_s, u""_s, u"C"_s}));
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(title->toPlainText(), "");
     EXPECT_TRUE(w.row("C"));
     EXPECT_EQ(w.row("C")->level(), 2);
     EXPECT_TRUE(w.row("A")->isExpanded());
