@@ -388,12 +388,7 @@ void LNTextView::keyPressEvent(QKeyEvent *event)
     }
     if (stepOverPieceBreak(event))
         return;
-    // What a key types goes in as an edit block: a restyle after it joins its undo step only so,
-    // and one undo then takes back the text with its styles.
-    QTextCursor block(document());
-    block.beginEditBlock();
     HyperlinkTextView::keyPressEvent(event);
-    block.endEditBlock();
 }
 
 bool LNTextView::stepOverPieceBreak(QKeyEvent *event)
@@ -455,18 +450,27 @@ void LNTextView::selectAll()
     HyperlinkTextView::selectAll();
 }
 
+// A restyle after a key is a step of its own in the document's undo (it can join only a step made
+// in an edit block, which a typed key is not): an undo or redo goes on until the text changed, so
+// that each one takes back or brings again what was typed.
 void LNTextView::undo()
 {
     finishFilling();
     const QScopedValueRollback undoing(m_undoing, true);
-    HyperlinkTextView::undo();
+    const QString before = text();
+    do
+        HyperlinkTextView::undo();
+    while (document()->isUndoAvailable() && text() == before);
 }
 
 void LNTextView::redo()
 {
     finishFilling();
     const QScopedValueRollback undoing(m_undoing, true);
-    HyperlinkTextView::redo();
+    const QString before = text();
+    do
+        HyperlinkTextView::redo();
+    while (document()->isRedoAvailable() && text() == before);
 }
 
 void LNTextView::mousePressEvent(QMouseEvent *event)
