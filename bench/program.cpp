@@ -50,6 +50,7 @@
 // 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
+#include "BenchLoop.h"
 #include "BenchRows.h"
 #include "FileThreadWait.h"
 #include "TemporaryHome.h"
@@ -107,6 +108,8 @@
 
 namespace {
 
+using namespace BenchLoop;
+
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
 constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
 constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
@@ -118,14 +121,6 @@ constexpr int kPastedLines = 1000;
 constexpr int kWarmUpRows = 1000;
 constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
 constexpr int kEditQuietMs = 300;  // the edit before a save has ended (its repaint, its deferred steps)
-
-// Of the figures that are numbers.
-double median(QList<double> values)
-{
-    values.removeIf([](double value) { return qIsNaN(value); });
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? qQNaN() : values.at(values.size() / 2);
-}
 
 QString sizeName(int rows)
 {
@@ -261,13 +256,6 @@ qint64 threadTime()
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// The benchmark's own timers: what they are sent is no work of the program.
-QSet<const QObject *> &benchObjects()
-{
-    static QSet<const QObject *> objects;
-    return objects;
-}
-
 // The main thread's processor time from a command on, and when its last stretch of work ended:
 // a turn of the event loop (from one wait to the next) that delivered any event to the program,
 // rather than to the benchmark's own timers.
@@ -339,40 +327,6 @@ private:
     qint64 m_lastWork = 0;      // wall time
     bool m_worked = false;      // in the turn of the loop under way
 };
-
-// Runs the event loop, blocking between events, until the condition holds, checking it every
-// `pollMs`; false after the timeout.
-bool runUntil(const std::function<bool()> &condition, int timeoutMs = 600000, int pollMs = 20)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    benchObjects().insert(&poll);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition()) {
-            met = true;
-            loop.quit();
-        } else if (elapsed.elapsed() > timeoutMs) {
-            loop.quit();
-        }
-    });
-    poll.start(pollMs);
-    loop.exec();
-    benchObjects().remove(&poll);
-    return met;
-}
-
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // With LINTAVO_BENCH_STALL_TRACE set, what the main thread's event loop did during a stall: each
 // event it delivered (to what, of which type) and each wait, with the time from each to the next,

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
@@ -465,11 +466,20 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
     result.docsToSave = copies;
     const QString documentsFolder = KSDocumentInfo::documentsFolder();
     for (const KSDocumentInfoPtr &copy : copies) {
+        // A save that meets a newer file merges it into the copy first, which raises the copy's
+        // version to the file's.
+        QHash<QString, qint64> versions;
+        for (const KSDocumentInfoPtr &doc : copy->allDocuments()) {
+            if (!doc->isGroup() && doc->modified())
+                versions.insert(doc->ID(), doc->versionNumber());
+        }
         const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive, &result.changedOnDisk);
         QList<KSDocumentInfoPtr> foldersWritten;
         for (const KSDocumentInfoPtr &node : written) {
             if (node->isGroup())
                 foldersWritten << node;
+            else if (versions.value(node->ID(), node->versionNumber()) != node->versionNumber())
+                result.mergedWhileSaved << node->ID();
         }
         result.savedDocs << written;
         if (foldersWritten.isEmpty() || !copy->isGroup() || copy->path() != documentsFolder)
@@ -551,12 +561,15 @@ bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KS
 
 bool KSDocInfoArch::saveDocsStruct(const KSDocumentInfoPtr &root)
 {
-    if (!root)
+    // "struct" holds the tree without the documents' rows. The saved copy keeps them: the store
+    // takes what was written as the base of the next merge.
+    const auto tree = root ? std::dynamic_pointer_cast<KSDocumentInfo>(root->copyDeepWithoutContent()) : nullptr;
+    if (!tree)
         return false;
-    root->unloadContentDeep(true);
-    const bool saved = KSFilesTree::saveStructFile(root, nullptr, structFilePath());
+    tree->unloadContentDeep(true);
+    const bool saved = KSFilesTree::saveStructFile(tree, nullptr, structFilePath());
     if (saved)
-        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(root->versionNumber()));
+        KSLog::log(u"SAVE_EXT::Saved struct of files (%1)"_s.arg(tree->versionNumber()));
     return saved;
 }
 

@@ -59,7 +59,7 @@ public:
     // in first.
     QList<KSDocumentInfoPtr> save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base, bool recursive,
                                   QStringList *changedOnDisk = nullptr);
-    // Writes the folder tree (which must be a copy: its content is dropped) to "struct".
+    // Writes the folder tree, without the documents' content, to "struct".
     bool saveDocsStruct(const KSDocumentInfoPtr &root);
     qint64 fileVersionNumber(const QString &path, bool *isModified);
     QString fileID(const QString &path);

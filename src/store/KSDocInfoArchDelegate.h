@@ -29,6 +29,8 @@ struct KSDocsSaveResult
     QList<KSDocumentInfoPtr> savedDocs;    // the nodes written
     QStringList changedOnDisk;             // documents not written: another writer changed their
                                            // file since the model took it in
+    QStringList mergedWhileSaved;          // documents written with a newer file merged in: the
+                                           // file holds more than their copy did
     int writeErrorNumber = 0;              // the system's error of the first write that failed
 };
 

@@ -878,12 +878,17 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
         }
     }
     for (const KSDocumentInfoPtr &saved : result->savedDocs) {
-        if (const KSDocumentInfoPtr node = asDocInfo(modelItem(saved->ID()))) {
+        const KSDocumentInfoPtr node = asDocInfo(modelItem(saved->ID()));
+        if (node) {
             node->setModificationDate(saved->modificationDate());
             node->setSize(saved->size());
             // A save that merged a newer file in wrote more than the model holds (and a greater
             // version): the next scan reads it.
             node->setFileStamp(saved->versionNumber() == node->versionNumber() ? saved->fileStamp() : std::nullopt);
+        }
+        if (!saved->isGroup() && saved->isContentLoaded() && !result->mergedWhileSaved.contains(saved->ID())) {
+            takeSavedDocumentAsBase(saved, node);
+            continue;
         }
         // The file as the save left it is the file as last seen on disk. A base still naming the
         // file before the save would make a newer file's size and date a conflict of all three,
@@ -893,6 +898,36 @@ void KSDocumentManager::processSavedDocs(const KSDocsSaveResult *result)
             base->setSize(saved->size());
         }
     }
+}
+
+void KSDocumentManager::takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, const KSDocumentInfoPtr &node)
+{
+    // What the save wrote is what the model and the file both start from now, so the next merge
+    // starts from it: a row saved and deleted here since is no row that only the other writer has
+    // (which the merge would bring back), and a saved row that the other writer deleted goes here
+    // too. (A save that merged a newer file in wrote rows the model has not taken in yet: there
+    // the base stays, and the next scan merges that file.)
+    if (!m_baseData)
+        return;
+    if (const KSDocumentInfoPtr base = asDocInfo(m_baseData->itemByID(saved->ID()))) {
+        base->copyFrom(*saved, false);
+        base->setModified(false);
+        return;
+    }
+    // A document made since the last scan is not in the base yet: without a base the merge keeps
+    // every row of both sides, deleted ones included, and takes the other writer's title of each
+    // row they both have. It goes where the model has it.
+    const KSTreeItemPtr parent = node ? node->parent() : nullptr;
+    const KSTreeItemPtr baseParent = parent ? m_baseData->itemByID(parent->ID()) : nullptr;
+    if (!baseParent || !baseParent->isGroup())
+        return;
+    const KSTreeItemPtr copy = saved->copyDeep(false);
+    baseParent->beginLoading();
+    copy->beginLoading();
+    copy->setModified(false);
+    copy->endLoading();
+    baseParent->addChildAtIndex(copy, std::min(parent->indexOfChild(node.get()), baseParent->totalChildsCount()));
+    baseParent->endLoading();
 }
 
 KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &fileInfo)

@@ -249,6 +249,8 @@ private:
     void processLoadedSettings(const KSDocsLoadResult &result);
     void finishModelUpdate(const QStringList &newIDs, bool treeChanged);
     void processSavedDocs(const KSDocsSaveResult *result);
+    // The base of the next merge of a document takes what a save wrote of it.
+    void takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, const KSDocumentInfoPtr &node);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
     // Clears every mark of a tree just built but that of a settings file that could not be read
     // (any thread): what a load reads while there is no model.

@@ -729,6 +729,88 @@ TEST_F(StoreTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
     EXPECT_EQ(rowTitles(written), (QStringList{u"a local"_s, u"b"_s, u"c remote"_s}));
 }
 
+// What this side saved is what the next merge starts from: a row added and saved here is known
+// to both sides once another writer's file holds it. Deleted here, it stays deleted though the
+// other writer's newer file (made before the deletion reached it) still holds it; deleted there,
+// it goes here too. Either way the deletion wins, whether a scan or the next save finds the file,
+// and also for a document made in this run that no scan has read yet.
+TEST_F(StoreTest, ADeletionOfARowSavedSinceTheLastReadWinsOverTheOtherWritersUnchangedRow)
+{
+    const auto deleteRow = [](const DocumentPtr &doc, const QString &title) {
+        for (const KSTreeItemPtr &row : doc->context()->childItems()) {
+            if (std::static_pointer_cast<KSTreeItemWithTitle>(row)->title() == title)
+                return doc->context()->deleteChild(row);
+        }
+        return false;
+    };
+    for (const bool madeHere : {false, true}) {
+        for (const bool deletedHere : {true, false}) {
+            for (const bool scanFirst : {true, false}) {
+                SCOPED_TRACE(madeHere ? "a document made in this run" : "a document read at the start");
+                SCOPED_TRACE(deletedHere ? "deleted here" : "deleted by the other writer");
+                SCOPED_TRACE(scanFirst ? "a scan finds the newer file" : "the save finds the newer file");
+                std::unique_ptr<KSDocumentManager> store;
+                DocumentPtr doc;
+                if (madeHere) {
+                    store = makeStore();
+                    load(*store);
+                    doc = addDocument(store->rawData(), u"Shared"_s, {u"a"_s, u"b"_s, u"x"_s});
+                } else {
+                    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
+                    store = makeStore();
+                    load(*store);
+                    doc = documentWithID(*store, docID);
+                    ASSERT_TRUE(doc->loadContent());
+                    auto added = KSTreeItem::create<DMDocumentInnerObject>();
+                    added->setTitle(u"x"_s);
+                    doc->context()->addChild(added);
+                }
+                save(*store);
+
+                writeNewerVersion(*store, doc->path(), [&](const DocumentPtr &onDisk) {
+                    setRowTitle(onDisk, 0, u"a remote"_s);
+                    if (!deletedHere) {
+                        ASSERT_TRUE(deleteRow(onDisk, u"x"_s));
+                    }
+                });
+                setRowTitle(doc, 1, u"b local"_s);
+                if (deletedHere) {
+                    ASSERT_TRUE(deleteRow(doc, u"x"_s));
+                }
+                if (scanFirst)
+                    load(*store);
+                save(*store);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !store->needToSave() && !store->isLoading(); }, 5000));
+                drain();
+
+                const QStringList both{u"a remote"_s, u"b local"_s};
+                EXPECT_EQ(rowTitles(doc), both);
+                EXPECT_EQ(fileTitles(*store, doc), both);
+            }
+        }
+    }
+}
+
+// A file that another writer (a sync pass merging this side's file with the other computer's) set
+// back to what this side read before its last save is a change, and the open document takes it:
+// the window never keeps showing a title that its file does not hold while nothing is left to save.
+TEST_F(StoreTest, AFileSetBackToWhatThisSideReadBeforeItsLastSaveIsTakenIn)
+{
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc->loadContent());
+    setRowTitle(doc, 0, u"a here"_s);
+    save(*store);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { setRowTitle(onDisk, 0, u"a"_s); });
+
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(fileTitles(*store, doc), rowTitles(doc));
+    EXPECT_FALSE(store->needToSave());
+}
+
 // At start the folder is read while the window is made, without a document's rows and without
 // waiting for the main thread; the rows of the document that opens first are read right behind it
 // on the file-processing thread, and the document takes them over when it asks for them. Until

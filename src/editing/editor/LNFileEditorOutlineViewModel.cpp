@@ -432,7 +432,23 @@ void LNFileEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr
     KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     // A row just checked or unchecked shows up or goes away at once; inside a batch its end does it.
     if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering())
-        dataUpdatedWithWillEvent(false);
+        showRowsOfNewCheckStates(false);
+}
+
+void LNFileEditorOutlineViewModel::showRowsOfNewCheckStates(bool sendWillEvent)
+{
+    const QList<qsizetype> selected = selectedIndexesArray();
+    const KSTreeItemPtr firstSelected = selected.isEmpty() ? nullptr : itemAtIndex(selected.first());
+    dataUpdatedWithWillEvent(sendWillEvent);
+    // The selected rows that still show keep the selection. When every one went away, it moves to
+    // the row that now stands where the first of them stood (the last row when none follows), as
+    // after a deletion, so that the next key acts on a row in view.
+    const qsizetype count = totalItemsCount();
+    if (!firstSelected || count == 0 || !selectedIndexesArray().isEmpty() || !KSOutlineViewModel::delegate())
+        return;
+    const qsizetype next = rowToInsertBefore(*firstSelected);
+    if (isFound(next))
+        KSOutlineViewModel::delegate()->modelDidDeleteSelectedItems(this, std::min(next, count - 1));
 }
 
 // ---- index paths -------------------------------------------------------------------------------

@@ -177,6 +177,9 @@ protected:
 
 private:
     bool isFiltering() const { return hideChecked() || hideUnchecked(); }
+    // While a filter is on: the rows are recomputed and reloaded after check states changed, and
+    // a selection whose rows all went away moves on to the next row.
+    void showRowsOfNewCheckStates(bool sendWillEvent);
     // The numbering text of every copied row by the copy's ID: one walk of the outline and of each
     // copy, however many rows are copied.
     QHash<QString, QString> numbersOfCopiedRows(const QList<CopiedItem> &items) const;

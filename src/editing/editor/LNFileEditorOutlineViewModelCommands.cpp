@@ -185,6 +185,8 @@ void LNFileEditorOutlineViewModel::checkUncheckItemWithId(const QString &id)
     const DMCompletionState state = isChecked(*row) ? DMCompletionStateUnchecked : DMCompletionStateChecked;
     RowsSnapshot snapshot;
     forRowAndDescendants(row, [&](const DMDocumentInnerObject &below) { snapshot.take(below); });
+    // A filter may hide the row and move the selection on: undo selects the rows again.
+    registerUndoForSelection();
     changeRowsWithExactUndo(snapshot, [&] { row->setCompletionState(state); });
 }
 
@@ -208,11 +210,14 @@ void LNFileEditorOutlineViewModel::checkUncheckSelectedItems()
             const KSTreeItemPtr root = taskTree();
             if (root && root->isLoading())
                 return;
-            // One report for all the rows: the controller reloads the rows when a filter is on,
-            // else refreshes the check boxes. Its undo step restores the selection.
+            // One report for all the rows, which refreshes the check boxes; its undo step restores
+            // the selection, so it comes while the rows still show.
             KSOutlineViewModel::treeItemPropertyDidChange(
                 nullptr, DMDocumentInnerObject::completionStateKey().name, QVariant(DMCompletionStateUnchecked),
                 QVariant(DMCompletionStateUnchecked));
+            // While a filter is on, the rows just checked or unchecked go away or show up now.
+            if (isFiltering())
+                showRowsOfNewCheckStates(true);
         });
 }
 

@@ -442,6 +442,9 @@ protected:
     // Registers action with the undo manager. The step keeps a guarded pointer to the model and
     // does nothing once the model is gone.
     void registerUndo(std::function<void(KSOutlineViewModel &)> action);
+    // Where the item's rows go: the row of the first item after it, in the order rows show, that
+    // is a row already; the end when none is.
+    qsizetype rowToInsertBefore(const KSTreeItem &item) const;
 
 private:
     // The pasteboard's rows of the classes this model shows (itemClass, folderClass); none when
@@ -479,9 +482,6 @@ private:
     KSOutlineRows::Row rowFor(const KSTreeItemPtr &item, qsizetype level) const;
     // Whether the item shows as a row as the tree is now (outside a search and a filter).
     bool isShownInTree(const KSTreeItem &item) const;
-    // Where the item's rows go: the row of the first item after it, in the order rows show, that
-    // is a row already; the end when none is.
-    qsizetype rowToInsertBefore(const KSTreeItem &item) const;
     // The item's row learns again whether it could be opened.
     void refreshExpandable(const KSTreeItem *item);
     bool canExpandItem(const KSTreeItem &item) const;

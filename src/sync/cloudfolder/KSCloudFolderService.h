@@ -209,8 +209,11 @@ protected:
     // A changed local file over its cloud file; version: the number to give it, none for one up.
     bool copyToCloud(const QUrl &localURL, const QUrl &cloudURL,
                      const qint64 *version = nullptr);
-    // The cloud file over the local file; the caller coordinates.
+    // The cloud file over the local file, which takes it as its base version; the caller
+    // coordinates.
     bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
+    // A local file that a download just wrote is the base of the next merge.
+    void takeDownloadAsBase(const QString &localPath);
     // Puts a finished file staged beside the cloud file at the cloud path with one rename:
     // replacing the listed file, or only where none is; true when it is there. The staged file is
     // gone afterwards.

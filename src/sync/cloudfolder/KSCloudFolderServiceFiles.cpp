@@ -397,7 +397,7 @@ bool KSCloudFolderService::copyToSandboxItemWithIDAtPath(const QString &name, co
         return false;
     if (!writeCopy(cloudPath, localPath))
         return false;
-    KSBaseVersionsContainer::instance().addVersion(localPath);
+    takeDownloadAsBase(localPath);
     setSandboxContentChanged(true);
     return true;
 }
@@ -449,8 +449,29 @@ bool KSCloudFolderService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, 
     // was.
     if (cloudPath.isEmpty() || localPath.isEmpty() || !writeCopy(cloudPath, localPath))
         return false;
+    takeDownloadAsBase(localPath);
     setSandboxContentChanged(true);
     return true;
+}
+
+void KSCloudFolderService::takeDownloadAsBase(const QString &localPath)
+{
+    // The local file now holds what the cloud holds, which is what the next merge of the two
+    // starts from: the store's next save writes it as the file's base version. Without it the
+    // file keeps the base that the other computer's file carried, from before the rows that
+    // computer added; a later merge would take such a row, deleted on one side since, for one
+    // that the other side added, and bring it back.
+    KSSyncServiceDataSource *source = dataSource();
+    KSBaseVersionsContainer &bases = KSBaseVersionsContainer::instance();
+    bases.addVersion(localPath);
+    // The copy of a sent file is taken before its version is raised, and a merged file is
+    // written as its own base before it is: every base carries the number one below the version
+    // the cloud gave it, so that the older of two bases is the one with the smaller number, and
+    // two of one number are the same version. The copy of a file taken from the cloud follows.
+    const QString copy = bases.pathForBaseVersion(localPath);
+    qint64 number = source && QFileInfo::exists(copy) ? source->itemVersionNumberIsModified(copy, nullptr) - 1 : -1;
+    if (number >= 0 && source->incrementFileVersion(copy, &number, false))
+        bases.updateVersionFor(localPath);
 }
 
 bool KSCloudFolderService::deleteItemFromCloud(const QString &cloudPath)

@@ -168,8 +168,8 @@ void KSCloudFolderService::copyNewVersionsToSandbox()
             continue;
         const QUrl cloudURL = QUrl::fromLocalFile(cloud.path);
         CloudFileAccess access(cloud.path, filePresenterByURL(cloudURL));
-        if (cloudFileUnchanged(cloud.path) && copyFileAtCloudURLToSandboxURL(cloudURL, QUrl::fromLocalFile(local.path)))
-            KSBaseVersionsContainer::instance().addVersion(local.path);
+        if (cloudFileUnchanged(cloud.path))
+            copyFileAtCloudURLToSandboxURL(cloudURL, QUrl::fromLocalFile(local.path));
     }
 }
 

@@ -207,7 +207,7 @@ bool KSOutlineViewController::splitRow()
     if (!cell || isAddRefused())
         return addItem();
     view->splitRow();
-    m_pendingSplit = PendingSplit{cell->ID(), cell->titleView()->toPlainText(), view->splitRowString()};
+    m_pendingSplit = PendingSplit{cell->ID(), cell->titleView()->text(), view->splitRowString()};
     const bool added = addItem();
     // An add that answers false (a subclass may hold it back) or whose step never ran keeps no
     // cut text for a later add.
@@ -226,7 +226,7 @@ void KSOutlineViewController::returnSplitText()
     KSNSTableCellView *cell = view()->editingCell();
     if (cell && cell->ID() == split->itemID) {
         LNTextView *title = cell->titleView();
-        title->setPlainText(title->toPlainText() + split->tail);
+        title->setText(title->text() + split->tail);
         title->moveCursor(QTextCursor::End);
         return;
     }

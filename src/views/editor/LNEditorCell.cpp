@@ -24,6 +24,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -58,7 +59,7 @@ void setTextViewReadOnly(LNTextView *view)
     view->setFocusPolicy(Qt::NoFocus);
 }
 
-void moveCaretToEnd(QTextEdit *view)
+void moveCaretToEnd(QPlainTextEdit *view)
 {
     QTextCursor cursor = view->textCursor();
     cursor.movePosition(QTextCursor::End);
@@ -110,7 +111,14 @@ LNEditorCell::LNEditorCell(QWidget *parent)
 
     titleView()->document()->setDocumentMargin(0);
     AdvancedPaste::setCopyPasteDelegate(titleView(), this);
-    connect(titleView(), &QTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
+    connect(titleView(), &QPlainTextEdit::textChanged, this, [this] { textDidChange(titleView()); });
+    // What each change of the title touched, for restyling only that while the title is typed.
+    connect(titleView()->document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (m_updatingText)
+            return;
+        m_changedFrom = std::min(m_changedFrom, from);
+        m_changedTo = std::max(m_changedTo, from + added);
+    });
     titleView()->installEventFilter(this);
 
     m_noteContainer->setWidget(m_noteView);
@@ -123,7 +131,7 @@ LNEditorCell::LNEditorCell(QWidget *parent)
     m_noteView->setTextViewDelegate(this);
     setTextViewReadOnly(m_noteView);
     setNoteEditable(false);
-    connect(m_noteView, &QTextEdit::textChanged, this, [this] { textDidChange(m_noteView); });
+    connect(m_noteView, &QPlainTextEdit::textChanged, this, [this] { textDidChange(m_noteView); });
 
     m_noteIcon->setImageName(QStringLiteral("notes"));
     m_noteIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -186,7 +194,7 @@ QColor LNEditorCell::linkColor(KSDesignStyle style)
     return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x8AABFF : 0x002EFF);
 }
 
-QList<LNEditorCell::DetectedLink> LNEditorCell::detectedLinks(const QString &text)
+QList<LNEditorCell::DetectedLink> LNEditorCell::detectedLinks(QStringView text)
 {
     // An address starts at a word boundary (so "ftp://www.x" and "xhttp://" give nothing) and
     // ends before white space, quotes, angle brackets and trailing punctuation.
@@ -195,6 +203,10 @@ QList<LNEditorCell::DetectedLink> LNEditorCell::detectedLinks(const QString &tex
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QString trailing = QStringLiteral(".,;:!?)]}");
     QList<DetectedLink> links;
+    // Every address holds one of these: a text without any is not searched.
+    if (!text.contains(u'@') && !text.contains(QLatin1String("://"))
+        && !text.contains(QLatin1String("www."), Qt::CaseInsensitive))
+        return links;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         QString address = match.captured(0);
@@ -282,7 +294,7 @@ QFont LNEditorCell::noteFont() const
 
 QString LNEditorCell::noteText() const
 {
-    return m_noteView->toPlainText();
+    return m_noteView->text();
 }
 
 void LNEditorCell::setIsActive(bool active)
@@ -320,9 +332,10 @@ void LNEditorCell::updateNoteVisibility()
 void LNEditorCell::configureViewWithItem(const KSTreeItemWithTitle *titled)
 {
     const auto *item = dynamic_cast<const DMDocumentInnerObject *>(titled);
-    // The text being typed stays; the title view may show a cut first line otherwise, which is
-    // never read back.
-    setTitleOfItem(m_isTitleEditingNow ? titleView()->toPlainText() : (item ? item->title() : QString()));
+    // The text being typed stays in the title view; the title view may show a cut first line
+    // otherwise, which is never read back.
+    if (!m_isTitleEditingNow)
+        setTitleOfItem(item ? item->title() : QString());
     m_numerationField->setHidden(m_numerationStyle == 0);
     // The base's configuration without its title: the styled title below replaces it.
     setID(item ? item->ID() : QString());
@@ -370,10 +383,21 @@ void LNEditorCell::updateCheckingState(const DMDocumentInnerObject &item)
 void LNEditorCell::setTitle(const QString &title)
 {
     m_updatingText = true;
-    titleView()->setPlainText(title);
+    titleView()->setText(title);
     m_updatingText = false;
     setTitleOfItem(title);
     generateTitleAttributedString();
+}
+
+QString LNEditorCell::titleOfItem() const
+{
+    return m_isTitleEditingNow ? titleView()->text() : m_titleOfItem;
+}
+
+bool LNEditorCell::editsLongTitle() const
+{
+    // Until the cell shows its bounded part again, which is the last step of the edit's end.
+    return m_titleViewHoldsEdit && titleView()->approximateLength() > LongestShownTitle;
 }
 
 bool LNEditorCell::showsWholeTitle() const
@@ -408,11 +432,19 @@ void LNEditorCell::generateTitleAttributedString()
     if (isComposing())
         return;
     LNTextView *view = titleView();
-    const QTextCursor remembered = view->textCursor();
+    m_updatingText = true;
+    if (m_isTitleEditingNow) {
+        // The title being typed stays as it is, restyled; the edit begins with the whole title.
+        if (m_titleViewHoldsEdit)
+            styleTitleDocument(false);
+        else
+            putWholeTitleForEditing();
+        m_updatingText = false;
+        return;
+    }
+    // Otherwise a bounded part of the title.
     const bool whole = showsWholeTitle();
-    // The title being typed is shown as it is; otherwise a bounded part of it.
-    QString text = m_isTitleEditingNow ? m_titleOfItem
-                                       : shownTitle(whole || !m_firstLine ? m_titleOfItem : *m_firstLine);
+    QString text = shownTitle(whole || !m_firstLine ? m_titleOfItem : *m_firstLine);
     m_cutForWidth = -1;
     if (!whole) {
         const qreal width = titleWidth();
@@ -425,63 +457,123 @@ void LNEditorCell::generateTitleAttributedString()
             m_cutForWidth = width;
         }
     }
-    m_updatingText = true;
-    if (view->toPlainText() != text)
-        view->setPlainText(text);
-    styleTitleDocument(!m_searchingString.isEmpty() && !m_isTitleEditingNow);
-    const int length = int(text.size());
-    if (m_isTitleEditingNow || !isReloading()) {
-        if (length >= remembered.anchor() && length >= remembered.position()) {
-            QTextCursor cursor(view->document());
-            cursor.setPosition(remembered.anchor());
-            cursor.setPosition(remembered.position(), QTextCursor::KeepAnchor);
-            view->setTextCursor(cursor);
-        }
-    } else {
-        moveCaretToEnd(view);
-    }
-    if (!m_isTitleEditingNow) {
-        moveCaretToEnd(view);
-        setTextViewReadOnly(view);
-    }
+    // A title that was just typed is not read back to be compared.
+    if (std::exchange(m_titleViewHoldsEdit, false) || view->text() != text)
+        view->setText(text);
+    styleTitleDocument(!m_searchingString.isEmpty());
+    moveCaretToEnd(view);
+    view->verticalScrollBar()->setValue(0);
+    setTextViewReadOnly(view);
     m_updatingText = false;
 }
 
-void LNEditorCell::styleTitleDocument(bool highlightSearch)
+void LNEditorCell::putWholeTitleForEditing()
+{
+    LNTextView *view = titleView();
+    const QTextCursor remembered = view->textCursor();
+    const int shownEnd = view->document()->characterCount() - 1;
+    // The edit's own undo starts afresh: the styling is no step of it.
+    view->document()->setUndoRedoEnabled(false);
+    view->setText(m_titleOfItem);
+    styleTitleDocument(false, m_titleOfItem);
+    view->document()->setUndoRedoEnabled(true);
+    // The caret stays where it was in the part shown; at the end of that part, it goes to the end
+    // of the title.
+    const int end = view->document()->characterCount() - 1;
+    QTextCursor cursor(view->document());
+    if ((remembered.position() >= shownEnd && !remembered.hasSelection()) || remembered.anchor() > end
+        || remembered.position() > end) {
+        cursor.movePosition(QTextCursor::End);
+    } else {
+        cursor.setPosition(remembered.anchor());
+        cursor.setPosition(remembered.position(), QTextCursor::KeepAnchor);
+    }
+    view->setTextCursor(cursor);
+    m_titleViewHoldsEdit = true;
+    m_changedFrom = INT_MAX;
+    m_changedTo = -1;
+}
+
+void LNEditorCell::styleTitleDocument(bool highlightSearch, QStringView heldText)
+{
+    applyTitleLook();
+    styleTitleLinks(0, titleView()->document()->characterCount() - 1, heldText);
+    if (highlightSearch)
+        highlight(titleView()->document(), m_searchingString);
+}
+
+void LNEditorCell::applyTitleLook()
+{
+    QFont font = titleFont();
+    font.setStrikeOut(m_fontStyle & StrikethroughBit);
+    font.setUnderline(m_fontStyle & UnderlineBit);
+    if (titleView()->font() != font)
+        titleView()->setFont(font);
+    const QColor colour = titleColor(KSDesignStyleManager::instance().designStyle(), m_textColorIndex);
+    if (titleView()->palette().color(QPalette::Active, QPalette::Text) != colour)
+        applyTextPalettes();
+}
+
+void LNEditorCell::styleTitleLinks(int from, int to, QStringView heldText)
 {
     QTextDocument *document = titleView()->document();
-    const KSDesignStyle style = KSDesignStyleManager::instance().designStyle();
-    QTextCharFormat format;
-    format.setFont(titleFont());
-    format.setFontStrikeOut(m_fontStyle & StrikethroughBit);
-    format.setFontUnderline(m_fontStyle & UnderlineBit);
-    format.setForeground(titleColor(style, m_textColorIndex));
     QTextCursor cursor(document);
     // Restyling while typing joins the typing's undo step, so undo never stops at a restyle.
     cursor.joinPreviousEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(format);
-    cursor.clearSelection();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(QTextCharFormat());  // the view's font and colour, no link
     QTextCharFormat link;
     link.setAnchor(true);
-    link.setForeground(linkColor(style));
+    link.setForeground(linkColor(KSDesignStyleManager::instance().designStyle()));
     link.setFontUnderline(true);
-    for (const DetectedLink &detected : detectedLinks(document->toPlainText())) {
-        link.setAnchorHref(detected.url);
-        cursor.setPosition(detected.position);
-        cursor.setPosition(detected.position + detected.length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(link);
+    // Paragraph by paragraph: no address runs over a line feed, nor over a break between pieces
+    // (made at spaces where a piece has one). The paragraphs' text is read from the text the view
+    // was given when there is one, rather than copied out of the document.
+    qsizetype held = 0;  // where the paragraph begins in heldText
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const qsizetype length = block.length() - 1;
+        QString copied;
+        QStringView paragraph;
+        if (heldText.isNull()) {
+            copied = block.text();
+            paragraph = copied;
+        } else {
+            paragraph = heldText.mid(held, length);
+            held += length;
+            if (block.next().isValid() && !LNTextView::continuesLine(block.next()))
+                held += LNTextView::lineBreakLength(heldText, held);
+        }
+        for (const DetectedLink &detected : detectedLinks(paragraph)) {
+            link.setAnchorHref(detected.url);
+            cursor.setPosition(block.position() + detected.position);
+            cursor.setPosition(block.position() + detected.position + detected.length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(link);
+        }
     }
     cursor.endEditBlock();
-    if (highlightSearch)
-        highlight(document, m_searchingString);
+}
+
+void LNEditorCell::styleChangedTitle()
+{
+    const int from = std::exchange(m_changedFrom, INT_MAX);
+    const int to = std::exchange(m_changedTo, -1);
+    if (from > to)
+        return;
+    // The paragraphs the change touched, whole: an address typed into one is found there.
+    QTextDocument *document = titleView()->document();
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(std::min(to, document->characterCount() - 1));
+    if (first.isValid() && last.isValid())
+        styleTitleLinks(first.position(), last.position() + last.length() - 1);
 }
 
 void LNEditorCell::setNoteString(const QString &note)
 {
     m_updatingText = true;
-    if (m_noteView->toPlainText() != note)
-        m_noteView->setPlainText(note);
+    if (m_noteView->text() != note)
+        m_noteView->setText(note);
     m_updatingText = false;
     if (m_isEditing)
         return;
@@ -571,11 +663,21 @@ void LNEditorCell::layoutCellItems()
     const qreal left = std::floor(insets.left());
 
     const qreal shownWidth = titleWidth();
-    // A cut first line is one line, whatever the measurer makes of the cut text.
-    const qreal t = m_cutForWidth >= 0 ? measuredHeight(QStringLiteral("X"), titleFont(), 1e6)
-                                       : measuredHeight(titleView()->toPlainText(), titleFont(), shownWidth);
+    // A cut first line is one line, whatever the measurer makes of the cut text. A long title
+    // being typed is not measured: it scrolls in the height the outline gives it.
+    const bool scrolls = editsLongTitle();
+    qreal t = 0;
+    if (scrolls)
+        t = m_longTitleHeight;
+    else if (m_cutForWidth >= 0)
+        t = measuredHeight(QStringLiteral("X"), titleFont(), 1e6);
+    else
+        t = measuredHeight(titleView()->text(), titleFont(), shownWidth);
     const qreal titleHeight = t >= 3 ? std::floor(t) + 5 : 15;
     const qreal titleY = cellHeight - titleHeight + fontOffsetForSize(m_fontSize);
+    const Qt::ScrollBarPolicy scrollBar = scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (titleView()->verticalScrollBarPolicy() != scrollBar)
+        titleView()->setVerticalScrollBarPolicy(scrollBar);
     titleView()->setGeometry(topDown(QRectF(left, titleY, shownWidth, titleHeight)));
     titleView()->fitDocumentToWidth();
 
@@ -665,7 +767,7 @@ void LNEditorCell::startEditingNote()
     m_noteView->setFocus(Qt::OtherFocusReason);
     if (LNEditorCellDelegate *delegate = editorDelegate()) {
         delegate->editorCellDidStartEditingNotes(this);
-        delegate->editorCellDidChangeTitle(this, QString());
+        delegate->editorCellDidChangeTitle(this);
     }
 }
 
@@ -685,12 +787,10 @@ void LNEditorCell::goToNewLine()
         return;
     QTextCursor cursor(view->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n"));
+    view->insertText(cursor, QStringLiteral("\n"));
     view->setTextCursor(cursor);
-    if (view == titleView())
-        setTitleOfItem(view->toPlainText());
     if (LNEditorCellDelegate *delegate = editorDelegate())
-        delegate->editorCellDidChangeTitle(this, view->toPlainText());
+        delegate->editorCellDidChangeTitle(this);
 }
 
 void LNEditorCell::breakEditing()
@@ -722,7 +822,7 @@ void LNEditorCell::textViewDidBecomeFirstResponder(LNTextView *textView)
     inputSourceChanged();
     KSTableCellViewDesignSupported::textViewDidBecomeFirstResponder(textView);
     if (LNEditorCellDelegate *delegate = editorDelegate())
-        delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
+        delegate->editorCellDidChangeTitle(this);
 }
 
 void LNEditorCell::textDidChange(LNTextView *textView)
@@ -730,17 +830,18 @@ void LNEditorCell::textDidChange(LNTextView *textView)
     if (m_updatingText || textView->isReadOnly())
         return;
     if (textView == titleView()) {
-        setTitleOfItem(titleView()->toPlainText());
-        // Composed text is styled once committed, even while the title is not restyled per key.
+        // The title typed so far is read from the view when it is needed, not copied at each key.
+        // Composed text is styled once committed, even while the title is not restyled per key;
+        // only the paragraphs the change touched are.
         const bool committed = std::exchange(m_inputMethodCommitted, false);
         if ((m_needUpdateTitle || committed) && !isComposing()) {
             m_updatingText = true;
-            styleTitleDocument(false);
+            styleChangedTitle();
             m_updatingText = false;
         }
     }
     if (LNEditorCellDelegate *delegate = editorDelegate())
-        delegate->editorCellDidChangeTitle(this, textView->toPlainText());
+        delegate->editorCellDidChangeTitle(this);
 }
 
 bool LNEditorCell::textViewDoCommand(LNTextView *textView, LNTextViewCommand command)
@@ -777,6 +878,8 @@ void LNEditorCell::textDidEndEditing(LNTextView *textView)
     }
     if (textView != titleView() || titleView()->isReadOnly())
         return;
+    // The title typed is the row's from now on, and what the cell shows.
+    setTitleOfItem(titleView()->text());
     m_isEditing = false;
     m_isTitleEditingNow = false;
     KSTableCellViewDesignSupported::textDidEndEditing(textView);
@@ -798,7 +901,7 @@ void LNEditorCell::textInputViewWillPaste(QWidget *view)
         return;
     // What was typed so far is kept before the paste changes the rows.
     if (auto *item = dynamic_cast<KSTreeItemWithTitle *>(delegate->itemForCell(this).get())) {
-        const QString typed = titleView()->toPlainText();
+        const QString typed = titleView()->text();
         if (item->title() != typed)
             item->setTitle(typed);
     }
@@ -828,14 +931,14 @@ void LNEditorCell::textInputViewDidPaste(QWidget *view)
             return;
         setTitle(item->title());
     }
-    const QString title = titleView()->toPlainText();
-    if (title.isEmpty())
+    if (titleView()->document()->isEmpty())
         return;
-    setTitleOfItem(title);
+    if (!m_isTitleEditingNow)
+        setTitleOfItem(titleView()->text());
     generateTitleAttributedString();
     m_scheduler.after(QStringLiteral("paste"), PasteMeasureDelay, [this] {
         if (LNEditorCellDelegate *delegate = editorDelegate())
-            delegate->editorCellDidChangeTitle(this, titleView()->toPlainText());
+            delegate->editorCellDidChangeTitle(this);
     });
 }
 

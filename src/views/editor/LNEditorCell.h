@@ -23,6 +23,7 @@
 #include <QFont>
 #include <QRectF>
 
+#include <climits>
 #include <optional>
 
 class DMDocumentInnerObject;
@@ -68,12 +69,16 @@ public:
         int length = 0;
         QString url;
     };
-    static QList<DetectedLink> detectedLinks(const QString &text);
+    static QList<DetectedLink> detectedLinks(QStringView text);
 
     int levelOffset() const override { return 20; }
     // The outline's one-line title height: the first line is centred on it.
     int defaultHeight() const override { return m_defaultHeight; }
     void setDefaultHeight(int height) { m_defaultHeight = height; }
+    // The height of a title of more than LongestShownTitle characters while it is typed: such a
+    // title is never measured (that lays it out whole); it scrolls in this height.
+    qreal longTitleHeight() const { return m_longTitleHeight; }
+    void setLongTitleHeight(qreal height) { m_longTitleHeight = height; }
     int mainViewOffset() const override { return 0; }
     QMargins titleEdgeInsets() const override;
 
@@ -98,8 +103,12 @@ public:
     void setTextMeasurer(const KSTextMeasurer *measurer) { m_measurer = measurer; }
 
     // ---- state ----------------------------------------------------------------------------------
-    QString titleOfItem() const { return m_titleOfItem; }
+    // While the title is typed, what the title view holds (read from it on each call).
+    QString titleOfItem() const;
     void setTitleOfItem(const QString &title);
+    // The title view holds a title being typed (or whose edit is ending) of more than
+    // LongestShownTitle characters: it scrolls in longTitleHeight.
+    bool editsLongTitle() const;
     // The title up to its first line feed; none when it has none.
     std::optional<QString> firstLine() const { return m_firstLine; }
     bool selected() const { return m_selected; }
@@ -129,8 +138,13 @@ public:
     void updateCheckingState(const DMDocumentInnerObject &item);
     // Puts the text into the title view and rebuilds the title.
     void setTitle(const QString &title);
-    // Rebuilds the title: the selection decides between the whole title and its first line.
-    void updateLineBreakMode() { generateTitleAttributedString(); }
+    // Rebuilds the title: the selection decides between the whole title and its first line. A
+    // title being typed shows whole whatever the selection.
+    void updateLineBreakMode()
+    {
+        if (!m_isTitleEditingNow)
+            generateTitleAttributedString();
+    }
     void generateTitleAttributedString();
     void setNoteString(const QString &note);
     void layoutCellItems();
@@ -189,7 +203,17 @@ private:
     QFont noteFont() const;
     qreal titleWidth() const;
     qreal measuredHeight(const QString &text, const QFont &font, qreal width) const;
-    void styleTitleDocument(bool highlightSearch);
+    // The edit begins: the title view takes the whole title, the caret where it was.
+    void putWholeTitleForEditing();
+    // heldText: the text the title view was just given, whole (read in place of the document).
+    void styleTitleDocument(bool highlightSearch, QStringView heldText = {});
+    // The title view's font (with the row's style bits) and text colour: the title's own, so that
+    // a text of any length takes them at once. Links and search matches are formats of their own.
+    void applyTitleLook();
+    // The links of the paragraphs that hold the document's characters [from, to), found again.
+    void styleTitleLinks(int from, int to, QStringView heldText = {});
+    // Restyles the paragraphs the changes since the last restyle touched.
+    void styleChangedTitle();
     void styleNoteDocument();
     void applyTextPalettes();
 
@@ -211,7 +235,11 @@ private:
     quint64 m_fontStyle = 0;
     qint64 m_textColorIndex = 0;
 
-    QString m_titleOfItem;
+    QString m_titleOfItem;  // while the title is typed, as it was when the edit began
+    bool m_titleViewHoldsEdit = false;  // the title view holds the whole title being typed
+    int m_changedFrom = INT_MAX;        // the document's range the changes since the last
+    int m_changedTo = -1;               // restyle touched
+    qreal m_longTitleHeight = 200;
     std::optional<QString> m_firstLine;
     bool m_selected = false;
     bool m_isEditing = false;

@@ -18,8 +18,8 @@ public:
     // shows open anyway).
     virtual bool editorCellExpandCollapse(LNEditorCell *cell) = 0;
     virtual void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) = 0;
-    // The title or the note changed: the row is to be measured again. The text is not needed.
-    virtual void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) = 0;
+    // The title or the note changed: the row is to be measured again.
+    virtual void editorCellDidChangeTitle(LNEditorCell *cell) = 0;
     virtual void editorCellDidStartEditingNotes(LNEditorCell *cell) = 0;
     virtual void editorCellDidEndEditingNotes(LNEditorCell *cell) = 0;
     // A paste into the title: before it, whether the title pastes as usual, whether editing ends

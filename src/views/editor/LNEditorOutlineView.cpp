@@ -119,6 +119,7 @@ void LNEditorOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *
     cell->setNumerationStyle(source->editorOutlineViewNumerationStyle());
     cell->setNeedShowCheckBox(source->editorOutlineViewNeedShowCheckBoxes());
     cell->setDefaultHeight(m_defaultTitleHeight > 0 ? int(m_defaultTitleHeight) : LNEditorCell::DefaultHeight);
+    cell->setLongTitleHeight(longTitleHeight());
     cell->setResizeToFitText(m_adjustCellHeightToFitText);
     cell->setShowNotesOnlyForSelected(m_showNotesOnlyForSelected);
     cell->setSearchingString(filteredString());
@@ -282,13 +283,22 @@ int LNEditorOutlineView::measureHeightOfRow(const DMDocumentInnerObject &item, q
     return int(titlePart + qMax(m_defaultNotesHeight, std::floor(n + 3)));
 }
 
+qreal LNEditorOutlineView::longTitleHeight()
+{
+    // Most of the outline's height, a line or two of the rows around it left in view.
+    const qreal line = m_defaultTitleHeight > 0 ? m_defaultTitleHeight : LNEditorCell::DefaultHeight;
+    return std::floor(std::max(3 * line, tableView()->viewport()->height() - 2 * line));
+}
+
 qreal LNEditorOutlineView::heightForCell(LNEditorCell *cell)
 {
-    const auto glyphHeight = [this](QTextEdit *view, const QFont &font) {
-        return m_measurer->textHeightForWidth(view->toPlainText(), font, view->width()) - 4;
+    const auto glyphHeight = [this](LNTextView *view, const QFont &font) {
+        return m_measurer->textHeightForWidth(view->text(), font, view->width()) - 4;
     };
     const QFont titleFont = cell->fontStyle() & BoldBit ? m_boldEditorFont : m_editorFont;
-    qreal height = qMax(m_defaultTitleHeight, glyphHeight(cell->titleView(), titleFont));
+    // A long title being typed scrolls in the height its cell was given; it is never measured.
+    const qreal titleHeight = cell->editsLongTitle() ? cell->longTitleHeight() : glyphHeight(cell->titleView(), titleFont);
+    qreal height = qMax(m_defaultTitleHeight, titleHeight);
     if (!cell->noteText().isEmpty() || cell->isEditingNotes()) {
         height += std::floor(glyphHeight(cell->noteView(), m_notesFont) + 3);
         if (m_needUpdateTitle)
@@ -416,7 +426,7 @@ void LNEditorOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
     scrollRowToVisible(m_editingIndex);
 }
 
-void LNEditorOutlineView::editorCellDidChangeTitle(LNEditorCell *cell, const QString &)
+void LNEditorOutlineView::editorCellDidChangeTitle(LNEditorCell *cell)
 {
     const qreal height = heightForCell(cell);
     if (qFuzzyCompare(height, qreal(cell->height())))

@@ -74,6 +74,8 @@ public:
     qreal determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row);
     // The live height of the row being edited in the cell.
     qreal heightForCell(LNEditorCell *cell);
+    // The height in which a title too long to be measured scrolls while it is typed.
+    qreal longTitleHeight();
     void updateRowsHeight();
     void outlineViewColumnDidResize();
     void updateFrame();
@@ -110,7 +112,7 @@ public:
     // ---- LNEditorCellDelegate and LNEditorCellDataSource ----------------------------------------
     bool editorCellExpandCollapse(LNEditorCell *cell) override;
     void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) override;
-    void editorCellDidChangeTitle(LNEditorCell *cell, const QString &text) override;
+    void editorCellDidChangeTitle(LNEditorCell *cell) override;
     void editorCellDidStartEditingNotes(LNEditorCell *cell) override;
     void editorCellDidEndEditingNotes(LNEditorCell *cell) override;
     void cellTextFieldWillPaste(LNEditorCell *cell) override;

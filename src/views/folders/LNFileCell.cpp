@@ -76,7 +76,7 @@ LNFileCell::LNFileCell(QWidget *parent)
     QFont font = titleView()->font();
     font.setPixelSize(13);
     titleView()->setFont(font);
-    titleView()->setLineWrapMode(QTextEdit::NoWrap);
+    titleView()->setLineWrapMode(QPlainTextEdit::NoWrap);
     titleView()->document()->setDocumentMargin(0);
     setEditingState(false);
     registerDesignItem();
@@ -245,7 +245,7 @@ void LNFileCell::textDidEndEditing(LNTextView *textView)
 {
     // Taken before the delegate hears of the new title: a reload it makes sets the item's own.
     if (textView == titleView() && !textView->isReadOnly())
-        m_title = textView->toPlainText();
+        m_title = textView->text();
     KSTableCellViewDesignSupported::textDidEndEditing(textView);
     if (textView == titleView())
         setEditingState(false);
@@ -266,8 +266,8 @@ void LNFileCell::setEditingState(bool editing)
     m_editing = editing;
     LNTextView *title = titleView();
     if (editing) {
-        if (title->toPlainText() != m_title) {
-            title->setPlainText(m_title);
+        if (title->text() != m_title) {
+            title->setText(m_title);
             title->moveCursor(QTextCursor::End);
         }
         title->ensureCursorVisible();
@@ -286,8 +286,8 @@ void LNFileCell::showTitle()
     const int width = title->contentsRect().width();
     const QString shown =
         width > 0 ? QFontMetrics(title->font()).elidedText(m_title, Qt::ElideRight, width) : m_title;
-    if (title->toPlainText() != shown)
-        title->setPlainText(shown);
+    if (title->text() != shown)
+        title->setText(shown);
     title->horizontalScrollBar()->setValue(0);
 }
 

@@ -102,8 +102,8 @@ void KSNSTableCellView::configureViewWithItem(const KSTreeItemWithTitle *item)
     setID(item ? item->ID() : QString());
     setLevel(item ? item->level() : 0);
     const QString title = item ? item->title() : QString();
-    if (m_titleView->toPlainText() != title) {
-        m_titleView->setPlainText(title);
+    if (m_titleView->text() != title) {
+        m_titleView->setText(title);
         m_titleView->moveCursor(QTextCursor::End);  // where editing goes on
     }
 }
@@ -130,10 +130,10 @@ bool KSNSTableCellView::isEditingTitle() const
 
 QString KSNSTableCellView::stringToSplitRow()
 {
-    const QString text = m_titleView->toPlainText();
-    const int caret = m_titleView->textCursor().selectionStart();
+    const QString text = m_titleView->text();
+    const qsizetype caret = m_titleView->textPosition(m_titleView->textCursor().selectionStart());
     const QString tail = text.mid(caret);
-    m_titleView->setPlainText(StringPlus::validateStringForSpaces(text.left(caret)));
+    m_titleView->setText(StringPlus::validateStringForSpaces(text.left(caret)));
     return tail;
 }
 
@@ -199,7 +199,7 @@ void KSNSTableCellView::textDidEndEditing(LNTextView *textView)
         return;
     // The title is read-only before the delegate hears of it, so that whatever the delegate does
     // (reloading the row, breaking the edit again) finds the edit over.
-    const QString newTitle = m_titleView->toPlainText();
+    const QString newTitle = m_titleView->text();
     QTextCursor cursor = m_titleView->textCursor();
     cursor.movePosition(QTextCursor::End);
     m_titleView->setTextCursor(cursor);

@@ -2,21 +2,22 @@
 
 #include "views/kit/OpenLinkURL.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUrl>
 
 namespace {
 
-// The rectangles of the characters [start, end) of a block, one per line they lie on.
-void appendRunRects(const QTextBlock &block, int start, int end, const QString &url,
+// The rectangles of the characters [start, end) of a block, one per line they lie on; the block's
+// top left corner is at `origin`.
+void appendRunRects(const QTextBlock &block, const QPointF &origin, int start, int end, const QString &url,
                     QList<HyperlinkTextView::HyperlinkInfo> &infos)
 {
     const QTextLayout *layout = block.layout();
-    const QPointF origin = layout->position();
+    const QPointF topLeft = origin + layout->position();
     const int blockStart = block.position();
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
@@ -27,21 +28,20 @@ void appendRunRects(const QTextBlock &block, int start, int end, const QString &
         const qreal x1 = line.cursorToX(from);
         const qreal x2 = line.cursorToX(to);
         const QRectF rect(qMin(x1, x2), line.y(), qAbs(x2 - x1), line.height());
-        infos.append({start, end - start, url, rect.translated(origin)});
+        infos.append({start, end - start, url, rect.translated(topLeft)});
     }
 }
 
-// The link runs of one block: neighbouring fragments with the same link make one run.
-void appendBlockHyperlinkInfos(const QAbstractTextDocumentLayout *documentLayout, const QTextBlock &block,
+// The link runs of one laid-out block: neighbouring fragments with the same link make one run.
+void appendBlockHyperlinkInfos(const QTextBlock &block, const QPointF &origin,
                                QList<HyperlinkTextView::HyperlinkInfo> &infos)
 {
-    documentLayout->blockBoundingRect(block);  // lays the block out when it is not yet
     int runStart = -1;
     int runEnd = -1;
     QString runURL;
     const auto flush = [&] {
         if (runStart >= 0)
-            appendRunRects(block, runStart, runEnd, runURL, infos);
+            appendRunRects(block, origin, runStart, runEnd, runURL, infos);
         runStart = -1;
     };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -69,62 +69,82 @@ void appendBlockHyperlinkInfos(const QAbstractTextDocumentLayout *documentLayout
 }  // namespace
 
 HyperlinkTextView::HyperlinkTextView(QWidget *parent)
-    : QTextEdit(parent)
+    : QPlainTextEdit(parent)
 {
     viewport()->setMouseTracking(true);
+}
+
+void HyperlinkTextView::forEachBlockInView(const std::function<bool(const QTextBlock &, const QPointF &)> &visit) const
+{
+    // Before its first resize a view that is not on screen has a viewport of no size: its own
+    // frame tells how much it shows.
+    const qreal bottom = std::max(viewport()->height(), contentsRect().height());
+    QPointF origin = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && origin.y() < bottom; block = block.next()) {
+        const QRectF bounds = blockBoundingRect(block);  // lays the block out when it is not yet
+        if (!visit(block, origin))
+            return;
+        origin.ry() += bounds.height();
+    }
 }
 
 QList<HyperlinkTextView::HyperlinkInfo> HyperlinkTextView::hyperlinkInfos() const
 {
     QList<HyperlinkInfo> infos;
-    const QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        appendBlockHyperlinkInfos(layout, block, infos);
+    forEachBlockInView([&infos](const QTextBlock &block, const QPointF &origin) {
+        appendBlockHyperlinkInfos(block, origin, infos);
+        return true;
+    });
     return infos;
 }
 
-QPointF HyperlinkTextView::documentPoint(const QPoint &viewportPoint) const
+int HyperlinkTextView::characterIndexForPoint(const QPoint &viewportPoint) const
 {
-    return QPointF(viewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-}
-
-int HyperlinkTextView::characterIndexForDocumentPoint(const QPointF &point) const
-{
-    // The layout's hit test answers the nearest caret position; the character under the point is
-    // the one whose box holds the point's x on the line that holds its y.
-    const QAbstractTextDocumentLayout *documentLayout = document()->documentLayout();
-    const int position = documentLayout->hitTest(point, Qt::FuzzyHit);
-    if (position < 0)
-        return -1;
-    const QTextBlock block = document()->findBlock(position);
-    const QTextLayout *layout = block.layout();
-    if (!layout || layout->lineCount() == 0)
-        return position;
-    const QPointF local = point - layout->position();
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (local.y() < line.y() + line.height() || i == layout->lineCount() - 1)
-            return block.position() + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-    }
-    return position;
+    // The character under the point is the one whose box holds the point's x on the line that
+    // holds its y.
+    int index = -1;
+    forEachBlockInView([&](const QTextBlock &block, const QPointF &origin) {
+        const QTextLayout *layout = block.layout();
+        const QPointF local = QPointF(viewportPoint) - origin - layout->position();
+        const qreal height = blockBoundingRect(block).height();
+        if (local.y() >= height && block.next().isValid())
+            return true;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (local.y() < line.y() + line.height() || i == layout->lineCount() - 1) {
+                index = block.position() + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+                break;
+            }
+        }
+        return false;
+    });
+    return index;
 }
 
 QString HyperlinkTextView::hyperlinkURLForPoint(const QPoint &viewportPoint) const
 {
-    const QPointF point = documentPoint(viewportPoint);
-    const int index = characterIndexForDocumentPoint(point);
+    const int index = characterIndexForPoint(viewportPoint);
     if (index < 0)
         return {};
     const int length = document()->characterCount() - 1;  // without the closing paragraph mark
     if (length - index < 3)
         return {};
-    QList<HyperlinkInfo> infos;
-    appendBlockHyperlinkInfos(document()->documentLayout(), document()->findBlock(index), infos);
-    for (const HyperlinkInfo &info : std::as_const(infos)) {
-        if (index >= info.position && index < info.position + info.length && info.rect.contains(point))
-            return info.url;
-    }
-    return {};
+    QString url;
+    const QTextBlock target = document()->findBlock(index);
+    forEachBlockInView([&](const QTextBlock &block, const QPointF &origin) {
+        if (block != target)
+            return true;
+        QList<HyperlinkInfo> infos;
+        appendBlockHyperlinkInfos(block, origin, infos);
+        for (const HyperlinkInfo &info : std::as_const(infos)) {
+            if (index >= info.position && index < info.position + info.length && info.rect.contains(viewportPoint)) {
+                url = info.url;
+                break;
+            }
+        }
+        return false;
+    });
+    return url;
 }
 
 QString HyperlinkTextView::hyperlinkURLForMouseEvent(const QMouseEvent *event) const
@@ -156,13 +176,18 @@ void HyperlinkTextView::addLink(int position, int length, const QString &url)
 
 void HyperlinkTextView::fitDocumentToWidth()
 {
-    if (lineWrapMode() == WidgetWidth)
-        document()->setTextWidth(contentsRect().width());
+    // A view on screen follows its own size; one that is not gets the resize it missed, as it
+    // would when shown or painted.
+    if (isVisible() || !testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent resize(size(), QSize());
+    QCoreApplication::sendEvent(this, &resize);
 }
 
 void HyperlinkTextView::mousePressEvent(QMouseEvent *event)
 {
-    QTextEdit::mousePressEvent(event);
+    QPlainTextEdit::mousePressEvent(event);
     // A press on a link is the link's, also in a title that takes no other clicks.
     if (!hyperlinkURLForMouseEvent(event).isEmpty())
         event->accept();
@@ -170,13 +195,13 @@ void HyperlinkTextView::mousePressEvent(QMouseEvent *event)
 
 void HyperlinkTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    QTextEdit::mouseMoveEvent(event);
+    QPlainTextEdit::mouseMoveEvent(event);
     updateCursorForPoint(event->position().toPoint());
 }
 
 void HyperlinkTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    QTextEdit::mouseReleaseEvent(event);
+    QPlainTextEdit::mouseReleaseEvent(event);
     const QString url = hyperlinkURLForMouseEvent(event);
     if (url.isEmpty())
         return;
@@ -187,10 +212,9 @@ void HyperlinkTextView::mouseReleaseEvent(QMouseEvent *event)
 void HyperlinkTextView::updateCursorForPoint(const QPoint &viewportPoint)
 {
     // The hand shows over the whole of every link, on each line it covers.
-    const QPointF point = documentPoint(viewportPoint);
     const QList<HyperlinkInfo> infos = hyperlinkInfos();
-    const bool overLink =
-        std::any_of(infos.cbegin(), infos.cend(), [&](const HyperlinkInfo &info) { return info.rect.contains(point); });
+    const bool overLink = std::any_of(infos.cbegin(), infos.cend(),
+                                      [&](const HyperlinkInfo &info) { return info.rect.contains(viewportPoint); });
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (overLink)
         shape = Qt::PointingHandCursor;

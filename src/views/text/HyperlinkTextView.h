@@ -3,21 +3,27 @@
 // A link is an anchor in the document (QTextCharFormat::isAnchor with its href). Outside text is
 // never read as HTML here: texts are set as plain text and links are added by code (addLink).
 // A clicked link opens through openLinkURL, which opens web and mail addresses only.
+//
+// A plain text view: it lays out only the paragraphs it shows (and the one being typed in), so a
+// long text costs what its part in view costs.
 #pragma once
 
 #include <QList>
+#include <QPlainTextEdit>
 #include <QRectF>
 #include <QString>
-#include <QTextEdit>
+
+#include <functional>
 
 class QMouseEvent;
+class QTextBlock;
 
-class HyperlinkTextView : public QTextEdit
+class HyperlinkTextView : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     // One rectangle of a link run: a run that lies on two lines gives two records with the same
-    // range and URL. The rectangle is in document coordinates (the viewport's, plus scrolling).
+    // range and URL. The rectangle is in the viewport's coordinates.
     struct HyperlinkInfo
     {
         int position = 0;  // the run's character range
@@ -29,7 +35,7 @@ public:
 
     explicit HyperlinkTextView(QWidget *parent = nullptr);
 
-    // Every rectangle of every link run of the text, in text order.
+    // Every rectangle of every link run of the paragraphs in view, in text order.
     QList<HyperlinkInfo> hyperlinkInfos() const;
 
     // The link under a point of the viewport, "" for none. A point counts when it lies on a link's
@@ -44,19 +50,18 @@ public:
     void addLink(int position, int length, const QString &url);
 
     // Lays the document out at the width the view gives it. A view that is not on screen gets no
-    // resize events, so one that is asked about points before it is shown calls this first. Row
-    // text views have no frame and no scroll bars: their text is as wide as they are.
+    // resize events, so one that is asked about points before it is shown calls this first.
     void fitDocumentToWidth();
 
 protected:
-    // A viewport point in document coordinates.
-    QPointF documentPoint(const QPoint &viewportPoint) const;
-
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    int characterIndexForDocumentPoint(const QPointF &point) const;
+    // Calls visit with each paragraph in view and its top left corner in the viewport, from the
+    // first; visit answers whether to go on.
+    void forEachBlockInView(const std::function<bool(const QTextBlock &, const QPointF &)> &visit) const;
+    int characterIndexForPoint(const QPoint &viewportPoint) const;
     void updateCursorForPoint(const QPoint &viewportPoint);
 };

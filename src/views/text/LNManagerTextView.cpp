@@ -9,7 +9,6 @@ constexpr qint64 ReturnKeyCode = 36;
 LNManagerTextView::LNManagerTextView(QWidget *parent)
     : LNTextView(parent)
 {
-    setPastesPlainTextOnly(true);
 }
 
 QList<qint64> LNManagerTextView::enableKeyCode() const

@@ -1,6 +1,5 @@
-// The title of a folder or document row: a row text view that takes only the plain text of a
-// paste or a drop and keeps Return for itself (the row ends the edit on it) besides Backspace and
-// Space.
+// The title of a folder or document row: a row text view that keeps Return for itself (the row
+// ends the edit on it) besides Backspace and Space.
 #pragma once
 
 #include "views/text/LNTextView.h"

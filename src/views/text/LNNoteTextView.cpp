@@ -7,7 +7,6 @@
 LNNoteTextView::LNNoteTextView(QWidget *parent)
     : LNTextView(parent)
 {
-    setPastesPlainTextOnly(true);
 }
 
 void LNNoteTextView::wheelEvent(QWheelEvent *event)

@@ -1,5 +1,4 @@
-// The note of an editor row: a row text view that takes only the plain text of a paste or a drop,
-// and never scrolls by the wheel (its row grows with the note; the wheel goes to the note's
+// The note of an editor row: a row text view that never scrolls by the wheel (its row grows with the note; the wheel goes to the note's
 // LNScrollView, which hands it on to the outline, or to any scroll view around it).
 #pragma once
 

@@ -10,11 +10,21 @@
 //
 // Paste (the Paste key and the context menu's Paste) goes through AdvancedPaste::routePaste, so
 // the row decides what a paste does. Middle-click paste of the primary selection is off: it
-// would bypass that routing.
+// would bypass that routing. A paste or a drop inserts the plain text only.
+//
+// Text: setText and text, never setPlainText and toPlainText, which know nothing of pieces. Qt
+// lays a paragraph out whole, with some 40 bytes of memory per character, each time it changes;
+// so a line longer than LongestPiece characters is held as pieces of at most that many, one
+// paragraph each, cut after a space where there is one, and the view lays out only the pieces it
+// shows and the one being typed in. The break between two pieces is no character of the text
+// (their second paragraph is marked as continuing the line): text leaves it out, a copy leaves it
+// out, and Backspace, Delete and the arrow keys step over it. Line feeds are paragraph breaks as
+// usual. text keeps every other character as it is, no-break spaces and line separators too.
 //
 // A row text view has no frame, no scroll bars and no background of its own: the row paints
-// behind it and the row grows with its text. Typing undo is the view's own; the row clears it
-// when editing starts.
+// behind it and the row grows with its text (a very long title being typed scrolls instead, in
+// a height the row gives it). Typing undo is the view's own; the row clears it when editing
+// starts.
 #pragma once
 
 #include "views/kit/KSMenuFirstWidget.h"
@@ -22,6 +32,7 @@
 
 class LNTextViewProtocol;
 class QMenu;
+class QTextBlock;
 
 class LNTextView : public HyperlinkTextView, public KSMenuFirstWidget
 {
@@ -39,20 +50,45 @@ public:
     // The standard context menu, its Paste routed. The caller owns it.
     QMenu *createContextMenu(const QPoint &position);
 
-protected:
-    // The note and the folder titles take only the plain text of a paste or drop.
-    void setPastesPlainTextOnly(bool plainTextOnly);
+    // The longest piece of a line that is one paragraph of the view.
+    static constexpr int LongestPiece = 8192;
+    // Puts the text in (the caret at its start), its long lines in pieces.
+    void setText(const QString &text);
+    // The text, without the breaks between pieces.
+    QString text() const;
+    // The text between two positions of the document.
+    QString text(int from, int to) const;
+    // The document's characters between two positions, a ParagraphSeparator at each paragraph
+    // break.
+    QString rawText(int from, int to) const;
+    // The number of characters of the text, line feeds left out; the document's own count, at no
+    // cost, which is off by the breaks between pieces. Enough to tell a short text from a long one.
+    qsizetype approximateLength() const;
+    // The position in the text of a position in the document.
+    qsizetype textPosition(int documentPosition) const;
+    // Inserts the text at the cursor as a paste does: its line feeds as paragraph breaks, its long
+    // lines in pieces.
+    void insertText(QTextCursor &cursor, const QString &text);
+    // Whether the paragraph continues the line of the one before it (the break between them is no
+    // character of the text).
+    static bool continuesLine(const QTextBlock &block);
+    // The number of characters at `at` that the view takes for one paragraph break ("\r\n" is
+    // one), 0 for none.
+    static qsizetype lineBreakLength(QStringView text, qsizetype at);
 
+protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Backspace, Delete and the arrows at a break between pieces act as if it were not there.
+    bool stepOverPieceBreak(QKeyEvent *event);
+
     LNTextViewProtocol *m_textViewDelegate = nullptr;
-    bool m_pastesPlainTextOnly = false;
 };

@@ -14,7 +14,7 @@
 #include <QMenuBar>
 #include <QMultiHash>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -388,7 +388,7 @@ TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditIt)
     w.select({"C"});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // begins the editing
     w.clock.advance(300);
-    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     ASSERT_TRUE(title);
     ASSERT_EQ(title->toPlainText(), "C");
 

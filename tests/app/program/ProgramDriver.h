@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -183,7 +184,8 @@ inline QWidget *keyTarget(LNProgramParts &parts)
 
 inline bool isTextInput(const QWidget *widget)
 {
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+           || qobject_cast<const QPlainTextEdit *>(widget);
 }
 
 // Whether the text field being typed into lies in the given pane.

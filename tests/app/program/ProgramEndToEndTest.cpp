@@ -43,7 +43,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ namespace {
 // The title being typed in the pane, with a bar where its caret is ("Br|ead"); empty when none is.
 QString editedTitle(const QWidget *pane)
 {
-    const auto *title = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+    const auto *title = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
     if (!title || !pane->isAncestorOf(title))
         return {};
     return title->toPlainText().insert(title->textCursor().position(), u'|');
@@ -72,7 +72,7 @@ QString editedTitle(const QWidget *pane)
 // can stand out from the ground where it is drawn.)
 bool nameEditorReady(const QWidget *pane)
 {
-    auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
     if (!title || !pane->isAncestorOf(title) || !title->isActiveWindow() || title->isReadOnly()
         || title->textCursor().selectedText() != title->toPlainText())
         return false;
@@ -286,7 +286,7 @@ void useDesktopKeys(Script &script, LNProgramParts &parts)
     script.then(
         "the row above is edited at its end",
         [&parts, editor, groceries] {
-            const auto *title = qobject_cast<const QTextEdit *>(QApplication::focusWidget());
+            const auto *title = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
             return editorRows(parts) == groceries && editingIn(editor) && title
                 && title->toPlainText() == u"Bread"_s && title->textCursor().atEnd();
         },

@@ -1,24 +1,33 @@
 // Two computers editing one outline over a shared cloud folder, for a while: the test program
 // starts itself twice as `lintavo`, each with a home and XDG folders of its own, both with the
 // same outline open, each making seeded random edits through the window (add, rename, delete,
-// move, indent, outdent, check) and pressing Sync now and then; in the second mode the test also
-// kills either program with SIGKILL at random moments and starts it again. At the end both sync
-// until they show the same rows.
+// move, indent, outdent, check) and pressing Sync now and then; in the kills mode the test also
+// kills either program with SIGKILL at random moments and starts it again. Once the edits stop,
+// both press Sync until their windows show the same outline.
 //
-// What counts: every row that reached either side's documents folder (the test looks at the files
-// while the programs run) is on both sides at the end unless a person deleted it, and each row's
-// title is one that a person gave it last on one of the sides. The programs write what they did
-// to a ledger; the test prints the figures (edits made, kills, edits lost).
+// What counts:
+// - every row that reached either side's documents folder (the test looks at the files while the
+//   programs run) is on both sides at the end unless a person deleted it, and each row's title is
+//   one that a person gave it last on one of the sides;
+// - a deleted row stays deleted, unless the other computer changed it after the deletion or the
+//   deleting program was killed before the deletion reached its disk;
+// - both computers agree within a deadline after the edits stop, and each window shows the outline
+//   its file holds (titles, order, levels, checks).
+// The programs write what they did to a ledger (each line with its time) and their log beside
+// it; the test prints the figures, and on a failure keeps the folder with the ledgers and logs.
 //
-// LINTAVO_SOAK_SECONDS sets how long the editing goes on (the suite's runs are short) and
-// LINTAVO_SOAK_SEED the seed.
+// The suite runs a few seeds for a short while each. LINTAVO_SOAK_SEED runs every case with that
+// seed instead, LINTAVO_SOAK_SECONDS sets how long the editing goes on (for long runs: start the
+// test program itself with --gtest_filter, or raise ctest's time-out).
 #include "CloudDriver.h"
 
+#include "foundation/system/KSLog.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
 #include "views/editor/LNEditorOutlineView.h"
 
 #include <QDirIterator>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -26,9 +35,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <limits>
 #include <map>
+#include <ostream>
 #include <set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
@@ -75,14 +88,27 @@ QByteArray markerContents(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// One line a deed, flushed at once: a kill loses nothing that was done before it.
+// One line a deed, with its time in milliseconds since 1970, flushed at once: a kill loses
+// nothing that was done before it.
 void ledger(const QString &computer, const QString &line)
 {
     QFile file(markerPath(u"ledger-"_s + computer));
     if (file.open(QIODevice::Append)) {
-        file.write(line.toUtf8() + '\n');
+        file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + line.toUtf8() + '\n');
         file.flush();
     }
+}
+
+// The program's log beside the ledger, each line with its time.
+void keepLog(const QString &computer)
+{
+    static QMutex mutex;
+    static QFile file(markerPath(u"log-"_s + computer));
+    file.open(QIODevice::Append | QIODevice::Unbuffered);
+    KSLog::setSink([](const QString &line) {
+        QMutexLocker locker(&mutex);
+        file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + line.toUtf8() + '\n');
+    });
 }
 
 bool outlineOpen(LNProgramParts &parts)
@@ -110,19 +136,29 @@ QList<Row> shownRows(LNProgramParts &parts)
     return rows;
 }
 
-// Every row of the open outline, shown or inside a closed row, as sorted "ID title" lines.
-QByteArray rowsState(LNProgramParts &parts)
+// An outline as one line a row, in order, every row shown or inside a closed row: its level as
+// indentation, its check, its ID and its title. The window's and the file's are compared as these.
+QByteArray outlineText(const std::shared_ptr<DMDocument> &document)
 {
     QStringList lines;
-    const std::shared_ptr<DMDocument> open = parts.controller.selectedDocument();
-    if (open && open->context()) {
-        for (const KSTreeItemPtr &item : open->context()->allElementsArray()) {
-            if (const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get()); row && item != open->context())
-                lines << item->ID() + u' ' + row->title();
+    const std::function<void(const KSTreeItem &, int)> add = [&](const KSTreeItem &parent, int level) {
+        for (const KSTreeItemPtr &child : parent.childItems()) {
+            const auto *row = dynamic_cast<const DMDocumentInnerObject *>(child.get());
+            if (!row)
+                continue;
+            const bool checked = row->completionState() == DMCompletionStateChecked;
+            lines << QString(level * 2, u' ') + (checked ? u"[x] "_s : u"[ ] "_s) + child->ID() + u' ' + row->title();
+            add(*child, level + 1);
         }
-    }
-    lines.sort();
+    };
+    if (document && document->context())
+        add(*document->context(), 0);
     return lines.join(u'\n').toUtf8();
+}
+
+QByteArray rowsState(LNProgramParts &parts)
+{
+    return outlineText(parts.controller.selectedDocument());
 }
 
 // The deeds of one run of one computer: a step at a time, each waiting for what it expects to see
@@ -379,8 +415,6 @@ private:
         m_steady = same ? m_steady + 1 : 0;
         if (m_steady < 4)
             return;
-        std::printf("rows:\n%s\n", mine.constData());
-        std::fflush(stdout);
         writeMarker(u"done-"_s + m_computer);
         m_converged = true;
     }
@@ -446,6 +480,7 @@ int soakChild(int argc, char **argv)
     const QString computer = QString::fromLocal8Bit(qgetenv(kComputerVariable));
     const quint64 seed = qgetenv(kSeedVariable).toULongLong();
     const int run = qgetenv(kRunVariable).toInt();
+    keepLog(computer);
     return LNApplicationMain(argc, argv, [computer, seed, run](LNProgramParts &launched) {
         auto *script = new Script(launched);
         LNProgramParts &parts = script->parts();
@@ -467,7 +502,32 @@ const bool s_soakChildRegistered = TestEnvironment::registerChild("soak", &soakC
 // What a documents folder holds of the outline: every row's ID and title.
 using Rows = std::map<QString, QString>;
 
-class TwoComputersSoakTest : public ::testing::Test
+// How long both computers have, once the edits stop, to show the same outline.
+constexpr int kAgreeSeconds = 60;
+
+struct SoakCase
+{
+    quint64 seed;
+    bool kills;
+    int seconds;  // of editing
+};
+
+void PrintTo(const SoakCase &soak, std::ostream *out)
+{
+    *out << "seed " << soak.seed << (soak.kills ? " with kills, " : ", ") << soak.seconds << " s";
+}
+
+// One deed of a ledger: when, on which computer, what and on which row.
+struct LedgerLine
+{
+    qint64 time = 0;
+    QString computer;
+    QString kind;
+    QString id;
+    QString title;
+};
+
+class TwoComputersSoakTest : public ::testing::TestWithParam<SoakCase>
 {
 protected:
     void SetUp() override
@@ -479,9 +539,20 @@ protected:
         m_files.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         bool valid = false;
         const int seconds = qEnvironmentVariableIntValue("LINTAVO_SOAK_SECONDS", &valid);
-        m_seconds = valid && seconds > 0 ? seconds : 40;
+        m_seconds = valid && seconds > 0 ? seconds : GetParam().seconds;
         const quint64 seed = qgetenv("LINTAVO_SOAK_SEED").toULongLong(&valid);
-        m_seed = valid ? seed : 20261215;
+        m_seed = valid ? seed : GetParam().seed;
+    }
+
+    void TearDown() override
+    {
+        // What the programs did and logged stays for a look at a failure.
+        if (HasFailure()) {
+            m_root.setAutoRemove(false);
+            std::printf("soak (seed %llu): the ledgers and logs are kept in %s\n",
+                        static_cast<unsigned long long>(m_seed), qPrintable(markers()));
+            std::fflush(stdout);
+        }
     }
 
     QString cloud() const { return m_root.path() + u"/Cloud"_s; }
@@ -514,34 +585,70 @@ protected:
         return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join('\n').toStdString();
     }
 
-    // Every outline's rows in a documents folder (conflict copies count as well).
-    Rows rowsIn(const QString &computer)
+    // Every outline document in a documents folder (conflict copies count as well), by file name.
+    std::map<QString, std::shared_ptr<DMDocument>> documentsIn(const QString &computer)
     {
-        Rows rows;
+        std::map<QString, std::shared_ptr<DMDocument>> documents;
         for (const QString &name : QDir(documentsFolder(computer)).entryList(QDir::Files)) {
             if (name.size() != 36 || name.contains(u'.'))
                 continue;
             const auto document = std::dynamic_pointer_cast<DMDocument>(m_files.loadDocumentOriginalNameBaseVersion(
                 QUrl::fromLocalFile(documentsFolder(computer) + u'/' + name), {}, false));
-            if (!document || !document->context())
-                continue;
+            if (document && document->context())
+                documents[name] = document;
+        }
+        return documents;
+    }
+
+    static Rows rowsOf(const std::map<QString, std::shared_ptr<DMDocument>> &documents)
+    {
+        Rows rows;
+        for (const auto &[name, document] : documents) {
             for (const KSTreeItemPtr &item : document->context()->allElementsArray()) {
-                if (const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get()); row && item != document->context())
+                const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get());
+                if (row && item != document->context())
                     rows[item->ID()] = row->title();
             }
         }
         return rows;
     }
 
+    Rows rowsIn(const QString &computer) { return rowsOf(documentsIn(computer)); }
+
+    // The outline of the document's file as the window shows it (see outlineText).
+    QByteArray outlineIn(const QString &computer)
+    {
+        const auto documents = documentsIn(computer);
+        return documents.size() == 1 ? outlineText(documents.begin()->second) : QByteArray();
+    }
+
+    // Every title each row had on a disk, and when each computer's file changed which rows it holds.
     void lookAtTheFiles()
     {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const QString &computer : {u"first"_s, u"second"_s}) {
-            for (const auto &[id, title] : rowsIn(computer))
+            const auto documents = documentsIn(computer);
+            if (documents.empty())
+                continue;
+            std::set<QString> ids;
+            for (const auto &[id, title] : rowsOf(documents)) {
                 m_onDisk[id].insert(title);
+                ids.insert(id);
+            }
+            auto &states = m_diskStates[computer];
+            if (states.empty() || states.back().second != ids)
+                states.emplace_back(now, std::move(ids));
         }
     }
 
-    // Runs both programs, killing one now and then when asked; what each printed last.
+    bool bothEnded(const std::map<QString, std::unique_ptr<QProcess>> &programs) const
+    {
+        return std::all_of(programs.cbegin(), programs.cend(),
+                           [](const auto &program) { return program.second->state() == QProcess::NotRunning; });
+    }
+
+    // Runs both programs, killing one now and then when asked, until they agree or the deadline
+    // after the edits passes.
     void run(bool kills)
     {
         QRandomGenerator random(m_seed);
@@ -574,57 +681,115 @@ protected:
                 QProcess &program = *programs[computer];
                 ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
                 program.waitForFinished();
-                ++m_kills;
+                m_kills[computer].push_back(QDateTime::currentMSecsSinceEpoch());
                 start(program, computer, ++runs[computer]);
                 nextKill = QDeadlineTimer(4000 + random.bounded(8000));
             }
             QTest::qWait(150);
         }
+
+        // Each program quits a few seconds after both show the same outline.
         QFile(markers() + u"/stop"_s).open(QIODevice::WriteOnly);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        const QDeadlineTimer agreeing(kAgreeSeconds * 1000);
+        while (!bothEnded(programs) && !agreeing.hasExpired()) {
+            if (m_agreedAfterMs < 0 && QFileInfo::exists(markers() + u"/done-first"_s)
+                && QFileInfo::exists(markers() + u"/done-second"_s))
+                m_agreedAfterMs = sinceStop.elapsed();
+            lookAtTheFiles();
+            QTest::qWait(150);
+        }
+        m_agreed = bothEnded(programs);
         for (auto &[computer, program] : programs) {
-            while (program->state() == QProcess::Running && !program->waitForFinished(200))
-                lookAtTheFiles();
-            const bool ended = program->state() == QProcess::NotRunning;
-            if (!ended)
+            if (program->state() != QProcess::NotRunning) {
                 program->kill();
+                program->waitForFinished();
+                continue;
+            }
+            EXPECT_EQ(program->exitStatus(), QProcess::NormalExit)
+                << computer.toStdString() << " crashed:\n" << errorsOf(computer);
             EXPECT_EQ(program->exitCode(), 0) << computer.toStdString() << " failed:\n" << errorsOf(computer);
         }
         lookAtTheFiles();
     }
 
-    QStringList ledgerOf(const QString &computer) const
+    QList<LedgerLine> ledgerOf(const QString &computer) const
     {
+        QList<LedgerLine> deeds;
         QFile file(markers() + u"/ledger-"_s + computer);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                              : QStringList();
+        if (!file.open(QIODevice::ReadOnly))
+            return deeds;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(u' ');
+            deeds.append({words.value(0).toLongLong(), computer, words.value(1), words.value(2), words.value(3)});
+        }
+        return deeds;
+    }
+
+    // Whether the deleting computer's file lost the row after the deletion, before a kill of that
+    // computer: otherwise the deletion was never saved, and the program that made it was killed.
+    bool deletionReachedItsDisk(const LedgerLine &deletion) const
+    {
+        qint64 killed = std::numeric_limits<qint64>::max();
+        if (const auto kills = m_kills.find(deletion.computer); kills != m_kills.end()) {
+            for (qint64 time : kills->second) {
+                if (time > deletion.time) {
+                    killed = time;
+                    break;
+                }
+            }
+        }
+        if (killed == std::numeric_limits<qint64>::max())
+            return true;  // the program kept running: whatever happened, it had its chance to save
+        const auto states = m_diskStates.find(deletion.computer);
+        if (states == m_diskStates.end())
+            return false;
+        for (const auto &[time, ids] : states->second) {
+            if (time >= deletion.time && time < killed && !ids.count(deletion.id))
+                return true;
+        }
+        return false;
+    }
+
+    // Lines in one outline that the other lacks, for a failure's message.
+    static std::string difference(const QByteArray &one, const QByteArray &other)
+    {
+        const QList<QByteArray> theirs = other.split('\n');
+        QByteArrayList only;
+        for (const QByteArray &line : one.split('\n')) {
+            if (!theirs.contains(line))
+                only << line;
+        }
+        return only.join('\n').toStdString();
     }
 
     // Checks the end state against the ledgers and prints the figures.
     void judge(const char *mode)
     {
+        SCOPED_TRACE(("seed " + QString::number(m_seed) + " (LINTAVO_SOAK_SEED repeats it)").toStdString());
         const Rows first = rowsIn(u"first"_s);
         const Rows second = rowsIn(u"second"_s);
         EXPECT_EQ(first, second) << "the two computers ended with different rows";
 
-        std::set<QString> deleted;
+        QList<LedgerLine> deeds = ledgerOf(u"first"_s) + ledgerOf(u"second"_s);
+        std::sort(deeds.begin(), deeds.end(), [](const LedgerLine &a, const LedgerLine &b) { return a.time < b.time; });
+        std::map<QString, int> counts;
+        std::map<QString, QList<LedgerLine>> deletions;
         // Per row and computer, the last title given to it there.
         std::map<QString, std::map<QString, QString>> lastTitle;
-        std::map<QString, int> deeds;
-        for (const QString &computer : {u"first"_s, u"second"_s}) {
-            for (const QString &line : ledgerOf(computer)) {
-                const QStringList words = line.split(u' ');
-                ++deeds[words.first()];
-                if (words.first() == u"delete"_s)
-                    deleted.insert(words.value(1));
-                else if (words.first() == u"add"_s || words.first() == u"rename"_s)
-                    lastTitle[words.value(1)][computer] = words.value(2);
-            }
+        for (const LedgerLine &deed : std::as_const(deeds)) {
+            ++counts[deed.kind];
+            if (deed.kind == u"delete"_s)
+                deletions[deed.id] << deed;
+            else if (deed.kind == u"add"_s || deed.kind == u"rename"_s)
+                lastTitle[deed.id][deed.computer] = deed.title;
         }
         int rowsOnDisk = 0;
         QStringList lostRows;
         QStringList lostTitles;
         for (const auto &[id, titles] : m_onDisk) {
-            if (deleted.count(id))
+            if (deletions.count(id))
                 continue;
             ++rowsOnDisk;
             const auto kept = first.find(id);
@@ -645,43 +810,117 @@ protected:
             if (anyOnDisk && !fine)
                 lostTitles << id + u' ' + kept->second;
         }
-        int resurrected = 0;
-        for (const QString &id : deleted)
-            resurrected += first.count(id) ? 1 : 0;
-        const int made = deeds[u"add"_s] + deeds[u"rename"_s] + deeds[u"delete"_s] + deeds[u"change"_s];
+
+        // A deleted row that is back must have been changed on the other computer after its
+        // deletion (a row changed before it was there when the deletion was made, and a merge
+        // drops it), or its deletion went with a kill before it was saved.
+        int back = 0;
+        int backChanged = 0;
+        int backKilled = 0;
+        QStringList unexplained;
+        for (const auto &[id, rowDeletions] : deletions) {
+            const auto kept = first.find(id);
+            if (kept == first.end())
+                continue;
+            ++back;
+            bool changedLater = false;
+            bool killed = false;
+            QStringList unsettled;
+            for (const LedgerLine &deletion : rowDeletions) {
+                const bool changed = std::any_of(deeds.cbegin(), deeds.cend(), [&](const LedgerLine &deed) {
+                    return deed.id == id && deed.computer != deletion.computer && deed.time > deletion.time
+                        && deed.kind != u"delete"_s;
+                });
+                const bool unsaved = !deletionReachedItsDisk(deletion);
+                changedLater = changedLater || changed;
+                killed = killed || unsaved;
+                if (!changed && !unsaved)
+                    unsettled << u"deleted on %1 at %2"_s.arg(deletion.computer).arg(deletion.time);
+            }
+            if (!unsettled.isEmpty())
+                unexplained << id + u' ' + kept->second + u" ("_s + unsettled.join(u", "_s) + u')';
+            else if (changedLater)
+                ++backChanged;
+            else if (killed)
+                ++backKilled;
+        }
+
+        qint64 kills = 0;
+        for (const auto &[computer, times] : m_kills)
+            kills += qint64(times.size());
+        const QString agreed = m_agreedAfterMs < 0
+            ? u"never"_s
+            : u"%1 s after the edits stopped"_s.arg(double(m_agreedAfterMs) / 1000, 0, 'f', 1);
+        const int made = counts[u"add"_s] + counts[u"rename"_s] + counts[u"delete"_s] + counts[u"change"_s];
         std::printf("soak (%s, seed %llu, %d s): edits made %d (add %d, rename %d, delete %d, move/indent/check %d), "
-                    "syncs pressed %d, kills %d, rows that reached a disk %d, rows lost %lld, titles lost %lld, "
-                    "deleted rows back %d, rows at the end %zu\n",
-                    mode, static_cast<unsigned long long>(m_seed), m_seconds, made, deeds[u"add"_s], deeds[u"rename"_s],
-                    deeds[u"delete"_s], deeds[u"change"_s], deeds[u"sync"_s], m_kills, rowsOnDisk,
-                    static_cast<long long>(lostRows.size()), static_cast<long long>(lostTitles.size()), resurrected,
-                    first.size());
+                    "syncs pressed %d, kills %lld, rows that reached a disk %d, rows lost %lld, titles lost %lld, "
+                    "deleted rows %zu, back %d (changed later on the other computer %d, deletion killed before it was "
+                    "saved %d, unexplained %lld), rows at the end %zu, agreed %s\n",
+                    mode, static_cast<unsigned long long>(m_seed), m_seconds, made, counts[u"add"_s],
+                    counts[u"rename"_s], counts[u"delete"_s], counts[u"change"_s], counts[u"sync"_s],
+                    static_cast<long long>(kills), rowsOnDisk, static_cast<long long>(lostRows.size()),
+                    static_cast<long long>(lostTitles.size()), deletions.size(), back, backChanged, backKilled,
+                    static_cast<long long>(unexplained.size()), first.size(), qPrintable(agreed));
         std::fflush(stdout);
         EXPECT_TRUE(lostRows.isEmpty()) << "rows lost: " << lostRows.join(u", "_s).toStdString();
         EXPECT_TRUE(lostTitles.isEmpty()) << "titles lost: " << lostTitles.join(u", "_s).toStdString();
-        EXPECT_GT(deeds[u"add"_s], 0);
+        EXPECT_TRUE(unexplained.isEmpty()) << "deleted rows back: " << unexplained.join(u", "_s).toStdString();
+        EXPECT_GT(counts[u"add"_s], 0);
+
+        // What each window showed last, against the other's and against its own file.
+        const QByteArray shownFirst = markerContents(u"state-first"_s);
+        const QByteArray shownSecond = markerContents(u"state-second"_s);
+        EXPECT_TRUE(m_agreed) << "the two computers did not agree within " << kAgreeSeconds
+                              << " s after the edits stopped; only the first showed:\n"
+                              << difference(shownFirst, shownSecond) << "\nonly the second showed:\n"
+                              << difference(shownSecond, shownFirst);
+        if (!m_agreed)
+            return;
+        for (const QString &computer : {u"first"_s, u"second"_s}) {
+            const QByteArray shown = computer == u"first"_s ? shownFirst : shownSecond;
+            const QByteArray inFile = outlineIn(computer);
+            EXPECT_EQ(shown, inFile) << "the " << computer.toStdString()
+                                     << " window showed what its file did not hold:\n" << difference(shown, inFile)
+                                     << "\nthe file held:\n" << difference(inFile, shown);
+        }
+    }
+
+    QByteArray markerContents(const QString &name) const
+    {
+        QFile file(markers() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir m_root;
     KSDocumentManager m_files{KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)}};
+    // Every title each row had on either disk.
     std::map<QString, std::set<QString>> m_onDisk;
-    int m_seconds = 40;
+    // Per computer, from when on its file held which rows.
+    std::map<QString, std::vector<std::pair<qint64, std::set<QString>>>> m_diskStates;
+    // Per computer, when it was killed.
+    std::map<QString, std::vector<qint64>> m_kills;
+    int m_seconds = 20;
     quint64 m_seed = 0;
-    int m_kills = 0;
+    bool m_agreed = false;
+    qint64 m_agreedAfterMs = -1;
 };
 
 }  // namespace TwoComputersSoak
 
+using TwoComputersSoak::SoakCase;
 using TwoComputersSoak::TwoComputersSoakTest;
 
-TEST_F(TwoComputersSoakTest, BothComputersKeepEveryRowThatReachedADisk)
+TEST_P(TwoComputersSoakTest, BothComputersAgreeKeepEveryRowThatReachedADiskAndLeaveDeletedRowsDeleted)
 {
-    ASSERT_NO_FATAL_FAILURE(run(false));
-    judge("no kills");
+    ASSERT_NO_FATAL_FAILURE(run(GetParam().kills));
+    judge(GetParam().kills ? "kills" : "no kills");
 }
 
-TEST_F(TwoComputersSoakTest, KilledAndRestartedComputersKeepEveryRowThatReachedADisk)
-{
-    ASSERT_NO_FATAL_FAILURE(run(true));
-    judge("kills");
-}
+// 20261215 brought deleted rows back (the first after some 25 s of editing), 7 ended with windows
+// that did not agree, 8 brought back a row that one computer deleted and the other renamed.
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoComputersSoakTest,
+                         ::testing::Values(SoakCase{20261215, false, 30}, SoakCase{7, false, 20},
+                                           SoakCase{8, false, 20}, SoakCase{20261215, true, 20}),
+                         [](const ::testing::TestParamInfo<SoakCase> &info) {
+                             return (info.param.kills ? "KillsSeed" : "Seed") + std::to_string(info.param.seed);
+                         });

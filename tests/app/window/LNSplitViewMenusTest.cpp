@@ -27,6 +27,8 @@
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/outline/KSOutlineItemModel.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -279,5 +281,146 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
                     EXPECT_EQ(number.value(), shown.value(number.key())) << number.key().toStdString();
             }
         }
+    }
+}
+
+// With checked rows hidden, Space on a row once wrote the check but left the row on screen with an
+// empty box, so that a second Space unchecked it unseen. Under either filter a row that Space
+// checks or unchecks goes away or shows up at once, every row's box shows its state, the selection
+// moves on to the next row, and one Undo brings the rows back as they were, selected.
+TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBringsItBack)
+{
+    struct Case
+    {
+        const char *name;
+        LNShortcutType filter;
+        // The rows, two spaces per level, " x" for checked.
+        QStringList rows;
+        QString pressed;
+        // The rows in view with their boxes ("[ ]" unchecked, "[x]" checked, "[-]" some row below
+        // checked), before and after Space, and the row then selected.
+        QStringList before;
+        QStringList after;
+        QString selectedAfter;
+        bool clicksTheBox = false;  // rather than Space
+    };
+    const QList<Case> cases{
+        {"checked rows hidden: the checked row goes",
+         LNShortcutTypeShowHideCheckedRows,
+         {"A", "B", "C", "D x", "E"},
+         "B",
+         {"A [ ]", "B [ ]", "C [ ]", "E [ ]"},
+         {"A [ ]", "C [ ]", "E [ ]"},
+         "C"},
+        {"checked rows hidden: the last row's selection goes to the row above",
+         LNShortcutTypeShowHideCheckedRows,
+         {"A", "B", "C x"},
+         "B",
+         {"A [ ]", "B [ ]"},
+         {"A [ ]"},
+         "A"},
+        {"only checked rows: the unchecked row goes with its parent",
+         LNShortcutTypeShowOnlyCheckedRows,
+         {"A x", "P", "  P1 x", "  P2", "D", "E x"},
+         "P1",
+         {"A [x]", "P [-]", "P1 [x]", "E [x]"},
+         {"A [x]", "E [x]"},
+         "E"},
+        {"only checked rows: a checked parent shows its rows",
+         LNShortcutTypeShowOnlyCheckedRows,
+         {"A x", "P", "  P1 x", "  P2", "E x"},
+         "P",
+         {"A [x]", "P [-]", "P1 [x]", "E [x]"},
+         {"A [x]", "P [x]", "P1 [x]", "P2 [x]", "E [x]"},
+         "P"},
+        {"checked rows hidden: a click on the box",
+         LNShortcutTypeShowHideCheckedRows,
+         {"A", "B", "C"},
+         "B",
+         {"A [ ]", "B [ ]", "C [ ]"},
+         {"A [ ]", "C [ ]"},
+         "C",
+         true},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleAtPath(
+            false, QStringLiteral("List %1").arg(++number), KSIndexPath{0}));
+        ASSERT_TRUE(document && document->loadContent());
+        document->setShowCheckBox(true);
+        QList<KSTreeItemPtr> parents{document->context()};
+        for (const QString &line : c.rows) {
+            const QString title = line.trimmed().section(u' ', 0, 0);
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setID(title);
+            row->setTitle(title);
+            row->setIsExpanded(true);
+            const qsizetype level = (line.size() - QStringView(line).trimmed().size()) / 2;
+            parents.resize(level + 1);
+            parents.constLast()->addChild(row);
+            parents << row;
+            if (line.endsWith(QLatin1String(" x")))
+                row->setCompletionState(DMCompletionStateChecked);
+        }
+        splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+        settle();
+        ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(c.filter)));
+        splitView->editorViewController()->makeFirstResponder();
+        settle();
+        LNEditorOutlineView *view = splitView->editorViewController()->editorOutlineViewController()->editorView();
+        KSNSTableView *table = view->tableView();
+        const auto *tableRows = static_cast<KSOutlineItemModel *>(table->model());
+        // What the outline shows, as a person reads it.
+        const auto shown = [view, table] {
+            QStringList rows;
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                auto *cell = qobject_cast<LNEditorCell *>(view->laidOutCellForRow(row));
+                const QString box = cell->checkBoxButton()->imageName();
+                const char *shownBox = box == QLatin1String("checkbox") ? " [x]" : box == QLatin1String("box2") ? " [-]" : " [ ]";
+                rows << cell->titleOfItem() + QLatin1String(shownBox);
+            }
+            return rows;
+        };
+        const auto selected = [table, tableRows] {
+            QStringList ids;
+            for (const QModelIndex &index : table->selectionModel()->selectedRows())
+                ids << KSOutlineItemModel::idForIndex(index);
+            return ids.join(u',');
+        };
+        ASSERT_EQ(shown(), c.before);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(tableRows->indexForID(c.pressed)).topLeft() + QPoint(100, 6));
+        settle();
+        ASSERT_EQ(selected(), c.pressed);
+        // Every row's own check state, shown or not.
+        const auto states = [&document] {
+            QStringList rows;
+            for (const KSTreeItemPtr &item : document->context()->allElementsArrayWithRoot(false)) {
+                const auto row = std::dynamic_pointer_cast<DMDocumentInnerObject>(item);
+                rows << row->ID() + u'=' + QString::number(row->completionState());
+            }
+            return rows;
+        };
+        const QStringList statesBefore = states();
+        if (c.clicksTheBox) {
+            const QModelIndex index = tableRows->indexForID(c.pressed);
+            auto *cell = qobject_cast<LNEditorCell *>(view->laidOutCellForRow(index.row()));
+            const QPoint box = cell->checkBoxButton()->geometry().center() + cell->mainView()->pos();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).topLeft() + box);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        }
+        EXPECT_EQ(shown(), c.after) << "at once";
+        settle();
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(selected(), c.selectedAfter);
+        EXPECT_EQ(table->currentIndex(), tableRows->indexForID(c.selectedAfter));
+
+        QTest::keySequence(QApplication::focusWidget(), item(LNShortcutTypeUndo)->shortcut());
+        settle();
+        EXPECT_EQ(shown(), c.before) << "one undo";
+        EXPECT_EQ(states(), statesBefore);
+        EXPECT_EQ(selected(), c.pressed);
     }
 }

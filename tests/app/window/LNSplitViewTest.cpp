@@ -47,7 +47,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -459,7 +459,7 @@ TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
         QApplication::processEvents();
         EXPECT_EQ(added->context()->childsCount(), switchAway ? 0 : 1);
         if (!switchAway) {
-            auto *title = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+            auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
             ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the first row is being edited";
             QTest::keyClicks(title, u"Milk"_s);
             EXPECT_EQ(title->toPlainText(), u"Milk"_s);

@@ -5,6 +5,7 @@
 
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSBaseVersionsContainer.h"
+#include "model/archive/KSSyncedItemsRegistry.h"
 #include "model/xml/EZDocument.h"
 #include "model/document/DMAppSettings.h"
 #include "sync/cloudfolder/FilePresenter.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -329,6 +331,59 @@ TEST_F(KSCloudFolderFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionW
     EXPECT_EQ(fontSize(a->localPath(name)), 20);
     EXPECT_EQ(version(a->cloudPath(name)), inStep + 3);
     EXPECT_FALSE(existsAt(copy));
+}
+
+// The version this computer took from the cloud is where its next edits start from: a row that
+// the other computer added in that version and deleted in its next one goes, although this
+// computer changed other rows meanwhile; and this computer's rows and the other's both stay.
+// (The test plays the other computer in the cloud folder: the base copies are this process's.)
+TEST_F(KSCloudFolderFilesTest, ARowTheOtherComputerAddedAndDeletedSinceTheVersionTakenHereStaysDeleted)
+{
+    const auto deleteRow = [](const std::shared_ptr<DMDocument> &doc, const QString &title) {
+        for (const KSTreeItemPtr &row : doc->context()->childItems()) {
+            if (std::static_pointer_cast<KSTreeItemWithTitle>(row)->title() == title)
+                return doc->context()->deleteChild(row);
+        }
+        return false;
+    };
+    // The store saves the way it always does, with the base version it keeps for the file.
+    const auto saveHere = [this](const QString &path, const QString &row) {
+        auto doc = load(path);
+        ASSERT_TRUE(doc);
+        addRow(doc, row);
+        doc->setModified(true);
+        ASSERT_TRUE(files->saveDocumentWithBase(doc, nullptr));
+    };
+    // The base copies are marked valid in the registry of the program, which is the service's.
+    KSSyncedItemsRegistry::setShared(&a->registry);
+    const auto unshare = qScopeGuard([] { KSSyncedItemsRegistry::setShared(nullptr); });
+    const QString doc = id(u"doc"_s);
+    const QString cloud = a->cloudPath(doc);
+    newDocument(cloud, {u"r"_s});
+    writeOtherComputersVersion(cloud, u"x"_s);
+    ASSERT_TRUE(files->incrementFileVersion(cloud, nullptr, false));
+    passes(*a);
+    ASSERT_EQ(rowsAt(a->localPath(doc)), (QStringList{u"r"_s, u"x"_s}));
+    saveHere(a->localPath(doc), u"here"_s);
+    passes(*a);  // the change here goes out (or conflicts with nothing)
+
+    // The other computer takes that version, deletes x and adds a row of its own, and publishes.
+    const auto taken = load(cloud);
+    const auto next = load(cloud);
+    ASSERT_TRUE(deleteRow(next, u"x"_s));
+    addRow(next, u"there"_s);
+    next->setModified(true);
+    ASSERT_TRUE(files->saveDocumentWithBase(next, taken));
+    ASSERT_TRUE(files->incrementFileVersion(cloud, nullptr, false));
+    // Meanwhile this computer changed the file again.
+    saveHere(a->localPath(doc), u"again"_s);
+    passes(*a);
+    passes(*a);
+
+    QStringList merged = rowsAt(cloud);
+    merged.sort();
+    EXPECT_EQ(merged, (QStringList{u"again"_s, u"here"_s, u"r"_s, u"there"_s}));
+    EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(cloud));
 }
 
 TEST_F(KSCloudFolderFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNextPass)

@@ -204,6 +204,28 @@ public:
     }
 };
 
+// The fixed metrics, counting the characters measured: the longest text, and all of them.
+struct RecordingMeasurer : FixedTextMeasurer
+{
+    mutable qsizetype longest = 0;
+    mutable qsizetype total = 0;
+    qreal textHeightForWidth(const QString &text, const QFont &font, qreal width) const override
+    {
+        note(text);
+        return FixedTextMeasurer::textHeightForWidth(text, font, width);
+    }
+    qreal textWidth(const QString &text, const QFont &font) const override
+    {
+        note(text);
+        return FixedTextMeasurer::textWidth(text, font);
+    }
+    void note(const QString &text) const
+    {
+        longest = std::max(longest, text.size());
+        total += text.size();
+    }
+};
+
 // A document of the outline text with the editor's outline shown in a window, 8-point characters
 // and 16-point lines (so the one-line title is 20 high and notes 17), font size 18.
 struct EditorWindow

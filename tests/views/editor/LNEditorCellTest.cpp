@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -47,11 +48,14 @@ QStringList highlightsOf(const QTextDocument *document)
     return found;
 }
 
-QColor foregroundAt(const QTextDocument *document, int position)
+// The colour a character of the view is drawn in: its own, else the view's text colour.
+QColor foregroundAt(const QPlainTextEdit *view, int position)
 {
-    QTextCursor cursor(const_cast<QTextDocument *>(document));
+    QTextCursor cursor(view->document());
     cursor.setPosition(position + 1);
-    return cursor.charFormat().foreground().color();
+    const QTextCharFormat format = cursor.charFormat();
+    return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
+                                                             : view->palette().color(QPalette::Text);
 }
 
 }  // namespace
@@ -186,11 +190,11 @@ TEST(LNEditorCellTest, TextColoursFollowStyleAndColourIndex)
     // The shown title takes the colour; a design-style change recolours a shown row at once.
     EditorWindow t(QStringLiteral("A .\nB ."));
     t.item("B")->setColor(3);
-    EXPECT_EQ(foregroundAt(t.cell("B")->titleView()->document(), 0), ColorPlus::ksFontColorColorForIntegerColor(3));
+    EXPECT_EQ(foregroundAt(t.cell("B")->titleView(), 0), ColorPlus::ksFontColorColorForIntegerColor(3));
     LNEditorCell *cell = t.cell("A");
-    EXPECT_EQ(foregroundAt(cell->titleView()->document(), 0), light);
+    EXPECT_EQ(foregroundAt(cell->titleView(), 0), light);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);
-    EXPECT_EQ(foregroundAt(cell->titleView()->document(), 0), dark);
+    EXPECT_EQ(foregroundAt(cell->titleView(), 0), dark);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
 

@@ -8,6 +8,9 @@
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
 
+#include <QTextBlock>
+#include <QTextLayout>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -83,20 +86,6 @@ TEST(LNEditorOutlineViewTest, RowHeights)
 // tail or, selected, its whole title; the row itself keeps every character.
 TEST(LNEditorOutlineViewTest, AHugeTitleIsMeasuredAndPaintedFromABoundedPart)
 {
-    struct RecordingMeasurer : FixedTextMeasurer
-    {
-        mutable qsizetype longest = 0;
-        qreal textHeightForWidth(const QString &text, const QFont &font, qreal width) const override
-        {
-            longest = std::max(longest, text.size());
-            return FixedTextMeasurer::textHeightForWidth(text, font, width);
-        }
-        qreal textWidth(const QString &text, const QFont &font) const override
-        {
-            longest = std::max(longest, text.size());
-            return FixedTextMeasurer::textWidth(text, font);
-        }
-    };
     EditorWindow t(QStringLiteral("A .\nB ."));
     RecordingMeasurer measurer;
     t.view->setTextMeasurer(measurer);
@@ -110,7 +99,7 @@ TEST(LNEditorOutlineViewTest, AHugeTitleIsMeasuredAndPaintedFromABoundedPart)
         t.view->updateRowsHeight();
         t.window.grab();
         LNEditorCell *cell = t.cell("A");
-        const QString shown = cell->titleView()->toPlainText();
+        const QString shown = cell->titleView()->text();
         EXPECT_TRUE(shown.startsWith(u"start xxx"_s));
         EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
         EXPECT_LE(shown.size(), bound);
@@ -409,4 +398,71 @@ TEST(LNEditorOutlineViewTest, Screenshots)
                                                3.0);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+// Editing a long title once laid the whole title out as one paragraph, and measured it whole, many
+// times over when the edit began, at each key and when it ended: the work grew faster than the
+// title (4.5 s at 1 MB, more than 10 minutes at 50 MB). Counted in work rather than timed: a title
+// ten times as long makes the row measure no more characters, and its title view lays out only a
+// few pieces of it, from the start of the edit to its end.
+TEST(LNEditorOutlineViewTest, ALongTitleIsEditedMeasuringAndLayingOutOnlyWhatShows)
+{
+    struct Work
+    {
+        qsizetype measuredAtBegin = 0;
+        qsizetype measuredTyping = 0;
+        qsizetype measuredAtEnd = 0;
+        qsizetype laidOut = 0;  // the most characters the title view had laid out
+    };
+    const auto edit = [](qsizetype length) {
+        EditorWindow t(QStringLiteral("A .\nB ."));
+        RecordingMeasurer measurer;
+        t.view->setTextMeasurer(measurer);
+        QString title;
+        while (title.size() < length)
+            title += u"Pack the tent and the stove, and leave the route at www.example.org with someone. "_s;
+        title.chop(1);  // as the row stores it
+        t.item("A")->setTitle(title);
+        Work work;
+        // The characters of the title view's paragraphs that have lines.
+        const auto noteLaidOut = [&t, &work] {
+            t.window.grab();
+            qsizetype characters = 0;
+            const QTextDocument *document = t.cell("A")->titleView()->document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                characters += block.layout()->lineCount() > 0 ? block.length() : 0;
+            work.laidOut = std::max(work.laidOut, characters);
+        };
+
+        measurer.total = 0;
+        t.doubleClick("A");
+        LNEditorCell *cell = t.cell("A");
+        EXPECT_TRUE(cell->isTitleEditingNow());
+        noteLaidOut();
+        work.measuredAtBegin = std::exchange(measurer.total, 0);
+        EXPECT_EQ(cell->titleOfItem(), title) << "the whole title is edited";
+        EXPECT_TRUE(cell->editsLongTitle());
+        EXPECT_EQ(t.rowRect("A").height(), int(t.view->editingCellHeight()));
+        EXPECT_LE(t.rowRect("A").height(), t.table()->viewport()->height()) << "it scrolls in the outline";
+
+        QTest::keyClick(cell->titleView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(cell->titleView(), u"Done"_s);
+        noteLaidOut();
+        work.measuredTyping = std::exchange(measurer.total, 0);
+
+        t.view->breakEditingCell();
+        noteLaidOut();
+        work.measuredAtEnd = measurer.total;
+        EXPECT_EQ(t.item("A")->title(), title + u"Done"_s);
+        EXPECT_FALSE(cell->editsLongTitle());
+        EXPECT_LE(cell->titleView()->text().size(), LNEditorCell::LongestShownTitle + 1) << "a bounded part shows";
+        EXPECT_LE(measurer.longest, LNEditorCell::LongestShownTitle + 1);
+        return work;
+    };
+    const Work shorter = edit(200'000);
+    const Work longer = edit(2'000'000);
+    EXPECT_EQ(longer.measuredAtBegin, shorter.measuredAtBegin);
+    EXPECT_EQ(longer.measuredTyping, shorter.measuredTyping);
+    EXPECT_EQ(longer.measuredAtEnd, shorter.measuredAtEnd);
+    EXPECT_LE(longer.laidOut, 4 * LNTextView::LongestPiece);
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -48,7 +49,7 @@ public:
         log << QStringLiteral("custom paste");
         if (auto *field = qobject_cast<QLineEdit *>(view))
             field->insert(customText);
-        else if (auto *text = qobject_cast<QTextEdit *>(view))
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(view))
             text->insertPlainText(customText);
     }
     void textInputViewDidPaste(QWidget *view) override
@@ -60,7 +61,7 @@ public:
     {
         if (const auto *field = qobject_cast<const QLineEdit *>(view))
             return field->text();
-        return static_cast<const QTextEdit *>(view)->toPlainText();
+        return static_cast<const QPlainTextEdit *>(view)->toPlainText();
     }
 };
 
@@ -202,7 +203,7 @@ TEST(AdvancedPasteTest, NotesAndFolderTitlesTakeOnlyThePlainTextOfAPaste)
         QTextCursor cursor(view->document());
         cursor.setPosition(2);
         EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold) << view->metaObject()->className();
-        EXPECT_FALSE(view->toHtml().contains(QLatin1String("<img"))) << view->metaObject()->className();
+        EXPECT_FALSE(view->document()->toHtml().contains(QLatin1String("<img"))) << view->metaObject()->className();
     }
 
     // Nothing but an image: nothing is pasted.

@@ -1,0 +1,131 @@
+// A row text view holding a line longer than a piece: it lays it out as pieces, one paragraph
+// each, and the text goes in and comes out, is edited, copied and pasted as if the breaks between
+// the pieces were not there.
+#include "views/text/LNTextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString words(qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += u"one two three four five six seven eight nine ten "_s;
+    text.truncate(length);
+    return text;
+}
+
+// The paragraphs of the view's document: none longer than a piece, and none that begins with a mark
+// of the character before it or the second half of a character.
+void expectPieces(const LNTextView &view)
+{
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length() - 1, LNTextView::LongestPiece) << "paragraph " << block.blockNumber();
+        const QString text = block.text();
+        if (!text.isEmpty()) {
+            EXPECT_FALSE(text.front().isMark() || text.front().isLowSurrogate()) << "paragraph " << block.blockNumber();
+        }
+    }
+}
+
+}  // namespace
+
+TEST(LongTextTest, ATextComesOutAsItWentIn)
+{
+    const qsizetype piece = LNTextView::LongestPiece;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString expected;  // when it is not the text itself
+        int paragraphs;    // at least
+    };
+    const QList<Case> cases{
+        {"short lines", u"first\nsecond\n\nfourth"_s, {}, 4},
+        {"a long line of words", words(3 * piece + 17), {}, 4},
+        {"a long line without a space", QString(2 * piece + 5, u'x'), {}, 3},
+        {"long lines between line feeds", words(piece + 40) + u'\n' + words(2 * piece) + u"\n\n"_s, {}, 6},
+        {"accents that follow their letters", u"x"_s + QString(piece + 100, u'e').replace(u"ee"_s, u"e\u0301"_s), {}, 2},
+        {"characters of two halves", u"x"_s + QString(u"\U0001F600"_s).repeated(piece), {}, 3},
+        {"no-break spaces and line separators kept", words(piece + 3) + u"\u00A0a\u2028b"_s, {}, 2},
+        // As a text view always took them: one paragraph break each.
+        {"carriage returns", words(piece + 3) + u"\r\nx\ry"_s, words(piece + 3) + u"\nx\ny"_s, 4},
+    };
+    LNTextView view;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setText(c.text);
+        EXPECT_EQ(view.text(), c.expected.isNull() ? c.text : c.expected);
+        EXPECT_GE(view.document()->blockCount(), c.paragraphs);
+        expectPieces(view);
+    }
+}
+
+TEST(LongTextTest, EditingCopyingAndPastingAcrossAPieceBreak)
+{
+    QWidget window;
+    auto *view = new LNTextView(&window);
+    view->resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setReadOnly(false);
+    view->setFocus();
+    const QString text = words(2 * LNTextView::LongestPiece);
+    view->setText(text);
+    const QTextBlock second = view->document()->firstBlock().next();
+    ASSERT_TRUE(second.isValid());
+    const int breakAt = second.position();   // the second piece's first character, in the document
+    const int textAt = breakAt - 1;          // and in the text
+    const auto caretTo = [view](int position) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(position);
+        view->setTextCursor(cursor);
+    };
+
+    // Backspace at the start of a piece takes the character before it, Delete at the end of one
+    // the character after it.
+    caretTo(breakAt);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(view->text(), QString(text).remove(textAt - 1, 1));
+    view->undo();
+    EXPECT_EQ(view->text(), text);
+    caretTo(breakAt - 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(view->text(), QString(text).remove(textAt, 1));
+    view->undo();
+
+    // The arrows step over the break as over no character.
+    caretTo(breakAt);
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClicks(view, u"L"_s);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, u"R"_s);
+    EXPECT_EQ(view->text(), QString(text).insert(textAt + 1, u'R').insert(textAt - 1, u'L'));
+    view->setText(text);
+
+    // A copy holds no break; a paste keeps its line feeds, also inside a piece.
+    QTextCursor selection = view->textCursor();
+    selection.setPosition(breakAt - 5);
+    selection.setPosition(breakAt + 5, QTextCursor::KeepAnchor);
+    view->setTextCursor(selection);
+    view->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(textAt - 4, 9));
+    caretTo(breakAt + 3);
+    QApplication::clipboard()->setText(u"a\nb"_s);
+    view->paste();
+    EXPECT_EQ(view->text(), QString(text).insert(textAt + 3, u"a\nb"_s));
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(view->text(), QString(text).insert(textAt + 3, u'a'));
+}
