@@ -50,6 +50,7 @@ bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVaria
 namespace {
 
 std::atomic<quint64> s_nextSerial = 1;
+thread_local quint64 t_itemsMade = 0;
 
 }  // namespace
 
@@ -57,7 +58,13 @@ KSTreeItem::KSTreeItem(CreationKey)
     : m_serial(s_nextSerial++)
     , m_ID(newUUIDString())
 {
+    ++t_itemsMade;
     m_childsCollection.setDelegate(this);
+}
+
+quint64 KSTreeItem::itemsMadeOnThisThread()
+{
+    return t_itemsMade;
 }
 
 KSTreeItem::~KSTreeItem()

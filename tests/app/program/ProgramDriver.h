@@ -175,6 +175,13 @@ inline QStringList documentTitles(LNProgramParts &parts)
     return titles;
 }
 
+// A line to the test, at once.
+inline void printLine(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
 inline QWidget *keyTarget(LNProgramParts &parts)
 {
     if (QWidget *focus = QApplication::focusWidget())
