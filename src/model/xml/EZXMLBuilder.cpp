@@ -609,6 +609,34 @@ qint64 findElementEnd(int fd, qint64 from, const QByteArray &name)
     }
 }
 
+// The file as a parse reads it, forward from `at`: the reading hears how many bytes have been read
+// (with those counted as read without reading them), and stops the parse when it asks to.
+struct FileFeed
+{
+    int fd;
+    const EZXMLBuilder::FileReading &reading;
+    bool &stopped;
+    qint64 at = 0;
+    qint64 counted = 0;
+
+    qint64 operator()(void *buffer, qint64 size)
+    {
+        if (reading.shouldStop && reading.shouldStop()) {
+            stopped = true;
+            errno = ECANCELED;
+            return -1;
+        }
+        const ssize_t got = readAt(fd, buffer, size, at);
+        if (got > 0) {
+            at += got;
+            counted += got;
+            if (reading.progress)
+                reading.progress(counted);
+        }
+        return got;
+    }
+};
+
 }  // namespace
 
 bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim,
@@ -621,21 +649,8 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
             return *parsed;
     }
     Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
-    qint64 done = 0;
-    return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
-        if (reading.shouldStop && reading.shouldStop()) {
-            parse.stopped = true;
-            errno = ECANCELED;
-            return -1;
-        }
-        const ssize_t got = readAt(fd, buffer, size, done);
-        if (got > 0) {
-            done += got;
-            if (reading.progress)
-                reading.progress(done);
-        }
-        return got;
-    });
+    FileFeed file{fd, reading, parse.stopped};
+    return runFile(parse, [&file](void *buffer, qint64 size) { return file(buffer, size); });
 }
 
 std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilter &keepRootChild, const Claim &claim,
@@ -653,35 +668,28 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
     } else {
         parse.skip = Parse::Skip::Find;
     }
-    // The bytes of the file from `at` on, as expat is fed them: without the known range.
-    qint64 at = 0;
-    qint64 readSoFar = 0;
+    const auto noteSkipped = [this, &reading](qint64 begin, qint64 end) {
+        m_rootChildRanges.push_back({reading.skippedRootChild, begin, end});
+        std::sort(m_rootChildRanges.begin(), m_rootChildRanges.end(),
+                  [](const ElementRange &a, const ElementRange &b) { return a.begin < b.begin; });
+        m_skipped = true;
+    };
+    // The bytes of the file as expat is fed them: without the known range.
+    FileFeed file{fd, reading, parse.stopped};
     bool crossedAtRootLevel = true;
     const auto read = [&](void *buffer, qint64 size) -> qint64 {
-        if (reading.shouldStop && reading.shouldStop()) {
-            parse.stopped = true;
-            errno = ECANCELED;
-            return -1;
-        }
-        if (known && at == known->first) {
+        if (known && file.at == known->first) {
             // Everything before the child has been parsed: only the root may be open.
             crossedAtRootLevel = parse.modes.size() == 1;
             if (!crossedAtRootLevel) {
                 errno = EINVAL;
                 return -1;
             }
-            at = known->second;
+            file.at = known->second;
         }
-        if (known && at < known->first)
-            size = std::min(size, known->first - at);
-        const ssize_t got = readAt(fd, buffer, size, at);
-        if (got > 0) {
-            at += got;
-            readSoFar += got;
-            if (reading.progress)
-                reading.progress(readSoFar);
-        }
-        return got;
+        if (known && file.at < known->first)
+            size = std::min(size, known->first - file.at);
+        return file(buffer, size);
     };
     bool wasEmpty = false;
     bool ok = feed(parse, read, true, &wasEmpty);
@@ -693,10 +701,7 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
         ok = finishParse(parse, ok);
         if (!ok && !parse.stopped)
             return std::nullopt;  // the range was not what the caller took it for
-        m_rootChildRanges.push_back({reading.skippedRootChild, known->first, known->second});
-        std::sort(m_rootChildRanges.begin(), m_rootChildRanges.end(),
-                  [](const ElementRange &a, const ElementRange &b) { return a.begin < b.begin; });
-        m_skipped = true;
+        noteSkipped(known->first, known->second);
         return ok;
     }
     if (!parse.skippedTag)
@@ -710,28 +715,11 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
     parse.skip = Parse::Skip::None;
     if (!parse.continueWithRest(parse.rootElement->name().toUtf8(), end))
         return finishParse(parse, false);
-    const qint64 skippedLength = end - begin;
-    at = end;
-    ok = feed(parse, [&](void *buffer, qint64 size) -> qint64 {
-        if (reading.shouldStop && reading.shouldStop()) {
-            parse.stopped = true;
-            errno = ECANCELED;
-            return -1;
-        }
-        const ssize_t got = readAt(fd, buffer, size, at);
-        if (got > 0) {
-            at += got;
-            readSoFar += got;
-            if (reading.progress)
-                reading.progress(readSoFar + skippedLength);
-        }
-        return got;
-    }, false);
-    ok = finishParse(parse, ok);
-    m_rootChildRanges.push_back({reading.skippedRootChild, begin, end});
-    std::sort(m_rootChildRanges.begin(), m_rootChildRanges.end(),
-              [](const ElementRange &a, const ElementRange &b) { return a.begin < b.begin; });
-    m_skipped = true;
+    // Its bytes count as read.
+    file.counted += end - begin;
+    file.at = end;
+    ok = finishParse(parse, feed(parse, read, false));
+    noteSkipped(begin, end);
     return ok;
 }
 
