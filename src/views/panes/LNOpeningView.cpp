@@ -51,7 +51,8 @@ void LNOpeningView::refresh()
     const KSContentReading::Progress progress = reading->progress();
     const int percent = progress.toRead > 0 ? int(progress.read * 100 / progress.toRead) : 0;
     //: The editor pane while a document's rows are read: its title, and how much of its file.
-    setText(tr("Opening %1… %2%").arg(stringOrEmpty(m_title)).arg(percent));
+    // In one arg(): a title with "%2" in it stays as it is.
+    setText(tr("Opening %1… %2%").arg(stringOrEmpty(m_title), QString::number(percent)));
     // Made before the PIN overlay and the search bar, it lies below them, over the empty outline.
     show();
 }

@@ -162,11 +162,11 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
 
 // A document whose rows are not read yet is open at once: its title shows and nothing can edit
 // its rows, which are read on the file-processing thread. After half a second the pane says that
-// it is opening, and how far the reading has got; the rows come in when they are read, as the
-// document left them.
+// it is opening, and how far the reading has got (its title as it is, "%2" in it too); the rows
+// come in when they are read, as the document left them.
 TEST_F(EditorPaneTest, ADocumentIsOpenWhileItsRowsAreReadAndSaysSoWhenThatTakesAWhile)
 {
-    const auto stored = addDocument(QStringLiteral("Long"), numberedRows(QStringLiteral("l"), 40));
+    const auto stored = addDocument(QStringLiteral("Long %2"), numberedRows(QStringLiteral("l"), 40));
     const QString id = stored->ID();
     pane->setDocument(stored);
     controller().selectOutlinesWithIDS({QStringLiteral("l7")});
@@ -179,14 +179,14 @@ TEST_F(EditorPaneTest, ADocumentIsOpenWhileItsRowsAreReadAndSaysSoWhenThatTakesA
     auto held = std::make_unique<FileHeldElsewhere>(document->path());
     pane->setDocument(document);
     EXPECT_EQ(pane->document(), document);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Long"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Long %2"));
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_FALSE(pane->isControlUnlocked());
     EXPECT_FALSE(pane->addItem());
     EXPECT_FALSE(pane->openingView()->isVisible());
     QTest::qWait(LNOpeningView::kDelay.count() + 300);
     ASSERT_TRUE(pane->openingView()->isVisible());
-    EXPECT_EQ(pane->openingView()->text(), QStringLiteral("Opening Long… 0%"));
+    EXPECT_EQ(pane->openingView()->text(), QStringLiteral("Opening Long %2… 0%"));
     for (const KSDesignStyle style : {KSDesignStyleDark, KSDesignStyleLight}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         ReadableScreenshot::expectReadableWindow(
