@@ -211,16 +211,7 @@ protected:
     // Runs the child to its end; its standard output.
     QString run(const char *child, const char *phase = "")
     {
-        QProcess program;
-        program.setProcessEnvironment(childEnvironment(m_home.path(), phase));
-        program.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument(child)});
-        const bool ended = program.waitForFinished(120000);
-        const QString errors = QString::fromUtf8(program.readAllStandardError());
-        if (!ended)
-            program.kill();
-        EXPECT_TRUE(ended) << "the program did not end: " << errors.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-        return QString::fromUtf8(program.readAllStandardOutput());
+        return runChild(child, childEnvironment(m_home.path(), phase), 120000);
     }
 
     // The longest stall the program printed for the open, and what the pane said meanwhile.
