@@ -28,11 +28,13 @@ function(lintavo_add_library name folder)
   target_compile_options(${target} PRIVATE ${LINTAVO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   if(ARG_WIDGETS)
-    lintavo_precompile_header(${target} LintavoWidgetsPch.h)
+    set(header LintavoWidgetsPch.h)
   else()
-    lintavo_precompile_header(${target} LintavoPch.h)
+    set(header LintavoPch.h)
   endif()
+  lintavo_precompile_header(${target} ${header})
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
+  lintavo_check_alone(${target} ${header})
 endfunction()
 
 # lintavo_precompile_header(<target> <header in cmake/pch>)
@@ -85,6 +87,7 @@ function(lintavo_add_tests name folder)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} lintavo_testsupport)
   lintavo_precompile_header(${target} LintavoTestPch.h)
   lintavo_rerun_moc_on_new_files(${target} "${sources}")
+  lintavo_check_alone(${target} LintavoTestPch.h)
   # Under the sanitizers every test runs a few times slower; it gets that much more time.
   set(timeout 120)
   if(LINTAVO_SANITIZE)
@@ -94,4 +97,56 @@ function(lintavo_add_tests name folder)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+endfunction()
+
+# lintavo_check_alone(<target> [<header in cmake/pch>])
+# In unity batches (LINTAVO_LEAN_BUILD) a file may use what an earlier file of its batch included,
+# so that a file missing an include builds there and breaks a plain build, as a packager or an IDE
+# makes it. With LINTAVO_CHECK_ALONE, every source file of the target is also checked on its own,
+# as a plain build compiles it: the target's flags and precompiled header, a syntax check that
+# writes no object (cmake/check-alone), in the object library <target>_alone, which nothing links.
+# Made at the end of the directory, once the target has all its flags.
+function(lintavo_check_alone target)
+  if(NOT LINTAVO_CHECK_ALONE)
+    return()
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL lintavo_make_alone_check [[${target}]] [[${ARGN}]])")
+endfunction()
+
+function(lintavo_make_alone_check target header)
+  get_target_property(listed ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(sources "")
+  foreach(source IN LISTS listed)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}")
+    # Not the generated ones, which the build folder holds.
+    if(source MATCHES "\\.cpp$" AND NOT source MATCHES "^${PROJECT_BINARY_DIR}/")
+      list(APPEND sources "${source}")
+    endif()
+  endforeach()
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()  # a file alone in its batch is compiled alone already
+  endif()
+  set(check ${target}_alone)
+  add_library(${check} OBJECT ${sources})
+  set_target_properties(${check} PROPERTIES
+      UNITY_BUILD OFF AUTOMOC OFF AUTORCC OFF
+      CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/check-alone")
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+    get_target_property(values ${target} ${property})
+    if(values)
+      set_property(TARGET ${check} PROPERTY ${property} "${values}")
+    endif()
+  endforeach()
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  if(libraries)
+    target_link_libraries(${check} PRIVATE ${libraries})
+  endif()
+  # The target's moc output that its files include ("Name.moc"), made by the target.
+  target_include_directories(${check} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include")
+  add_dependencies(${check} ${target}_autogen)
+  if(header)
+    lintavo_precompile_header(${check} ${header})
+  endif()
 endfunction()

@@ -193,7 +193,7 @@ void KSDocInfoArch::updateLoadedTree(const KSDocumentInfoPtr &node, bool cloudFo
         // would name another one.
         if (!KSDocumentInfo::isUsableAsFileName(doc->ID())) {
             KSLog::log(u"WARNING::%1 lists the document \"%2\" under the ID \"%3\", which cannot be a file name: "
-                       u"it is left out of the tree"_s.arg(structFilePath(), doc->title(), doc->ID()));
+                       u"it is left out of the tree"_s.arg(structFilePath(), doc->ID(), doc->ID()));
             missing << child;
             continue;
         }
@@ -317,7 +317,7 @@ void KSDocInfoArch::dropEmptyDocuments(const KSDocumentInfoPtr &tree, const Load
         if (!file.exists() || file.size() != 0 || !isDocumentFile(path, request.validation))
             continue;
         KSLog::log(u"WARNING::Document file %1 is empty: the document \"%2\" is left out of the tree, the file stays "
-                   u"on disk"_s.arg(path, doc->title()));
+                   u"on disk"_s.arg(path, doc->ID()));
         doc->deleteFromParent();
     }
 }
@@ -549,7 +549,7 @@ bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KS
         // Its rows were copied from changes that the last copy could not complete: nothing is
         // written, the document stays modified, and the next pass copies its rows whole.
         KSLog::log(u"ERROR::The rows of \"%1\" could not be copied for saving; they are copied again"_s.arg(
-            node->title()));
+            node->ID()));
         return false;
     }
     KSDocumentInfoXML xml(node);

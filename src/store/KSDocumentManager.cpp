@@ -278,6 +278,7 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
     if (!tree)
         return;
     m_docsKeptUnread.clear();
+    m_structListings.clear();
     clearReadMarks(tree);
     if (m_rawData)
         markDocsToLoadIn(tree, m_rawData);
@@ -309,12 +310,18 @@ void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTree
         reload = !path.isEmpty() && QFileInfo::exists(path);
         // What the store wrote itself (or read last) holds nothing new for the model: reading it
         // again would only cost the time of a load, and a merge that reloads the editor. A clean
-        // load takes everything from the files.
+        // load takes everything from the files. So does a document that "struct" lists otherwise
+        // than the model shows it (renamed on another computer, say): its file tells which of the
+        // two holds the document as it is.
         const std::optional<KSFileStamp> stamp = modelNode->fileStamp();
-        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)) {
+        if (reload && stamp && !m_loadCleanSandboxData && stamp == KSFileStamp::ofPath(path)
+            && newNode->isEqual(*modelNode, false)) {
             reload = false;
             m_docsKeptUnread.insert(modelNode->ID());
         }
+        // Taken before the file is read over it.
+        if (reload)
+            m_structListings.insert(modelNode->ID(), newNode->copyDeep(false));
     }
     newNode->setNeedsReloading(reload);
     // Looked up from the root, so a document moved to another folder is still found.
@@ -381,6 +388,7 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
             m_delegate->dmNewDataWillLoad(newIDs);
         setRawData(tree);
         m_baseData = base;
+        writeStructWhereItListsOtherwise(m_rawData);
         finishModelUpdate(newIDs, true);
         return;
     }
@@ -452,11 +460,30 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
     const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
     if (batch)
         model->endMultipleChanges();
+    writeStructWhereItListsOtherwise(model);
 
     if (versionsChanged)
         finishModelUpdate(newIDs, true);
     else if (threeWay)
         finishModelUpdate(newIDs, baseDiffers);
+}
+
+void KSDocumentManager::writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model)
+{
+    // "struct" is what the next start shows before any document is read: one that lists a document
+    // otherwise than the model now holds it (the file of another computer's rename came before
+    // its "struct") is written again, or the rename would be undone by a restart here, and then by
+    // the next save of the document everywhere.
+    const QHash<QString, KSTreeItemPtr> listings = std::exchange(m_structListings, {});
+    if (!model || model->modified())
+        return;
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        const KSTreeItemPtr node = model->itemByID(it.key());
+        if (node && !node->isEqual(*it.value(), false)) {
+            model->setModified(true);
+            return;
+        }
+    }
 }
 
 void KSDocumentManager::finishModelUpdate(const QStringList &newIDs, bool treeChanged)
@@ -686,8 +713,8 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
             KSFileProcessingThread::instance().performBlock([frozen] { frozen->prepareSpareStorage(); });
     }
     base->setVersionNumber(doc->versionNumber());
-    KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->title()));
-    KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->title()));
+    KSLog::log(u"BASE_DATA::Setup loaded content to base data: %1"_s.arg(base->ID()));
+    KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->ID()));
 }
 
 // ---- the save cycle ------------------------------------------------------------------------------
@@ -1137,7 +1164,7 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     doc->setNeedsReloading(false);
     doc->fixIDsDeep(false);  // also drops an Evernote link
     if (!insertImportedDoc(doc, request.groupID, request.idx)) {
-        KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->title()));
+        KSLog::log(u"WARNING::Imported document \"%1\" has no place in the tree"_s.arg(doc->ID()));
         m_importSources.remove(request.sourcePath);
         if (request.completion)
             request.completion({}, KSError(u"KSDocumentManager"_s, 1, QCoreApplication::translate(
@@ -1490,7 +1517,7 @@ void KSDocumentManager::updateItemModificationDate(const QVariantMap &info)
         return;
     if (const KSDocumentInfoPtr node = docByPath(path)) {
         node->setModificationDate(date);
-        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->title()));
+        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->ID()));
     }
 }
 

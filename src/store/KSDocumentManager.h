@@ -16,6 +16,7 @@
 #include "sync/KSSyncManagerDataSource.h"
 #include "sync/KSSyncManagerDelegate.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QSet>
@@ -252,6 +253,9 @@ private:
     // The base of the next merge of a document takes what a save wrote of it.
     void takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, const KSDocumentInfoPtr &node);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
+    // Marks the model's tree to be written when "struct" lists a document read in this load
+    // otherwise than the model now holds it.
+    void writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model);
     // Clears every mark of a tree just built but that of a settings file that could not be read
     // (any thread): what a load reads while there is no model.
     static void clearReadMarks(const KSDocumentInfoPtr &tree);
@@ -340,6 +344,8 @@ private:
     // Documents of the scan under way that the model holds and whose files are as the model last
     // read or wrote them: they are not read again, and keep what the model and the base have.
     QSet<QString> m_docsKeptUnread;
+    // The documents of the scan under way that are read, as "struct" lists them (without rows).
+    QHash<QString, KSTreeItemPtr> m_structListings;
     QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.

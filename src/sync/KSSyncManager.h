@@ -54,7 +54,7 @@ public:
     QMap<QString, KSSyncService *> services() const;
     KSSyncService *serviceByID(const QString &serviceID) const;
 
-    // Passed to the "cloudFolder" service, when there is one (read back from it).
+    // Passed to the cloud folder service ("iCloud"), when there is one (read back from it).
     void setCloudFolderContainerIdentifier(const QString &identifier);
     QString cloudFolderContainerIdentifier() const;
 
@@ -65,7 +65,7 @@ public:
     QMap<QString, qint64> filesTooLarge() const;
     // Offers the URL to every service, also after one took it; true when one did.
     bool handleOpenURL(const QUrl &url);
-    // Whether the "cloudFolder" service holds documents, else whether the "AWS" service does; false
+    // Whether the cloud folder service ("iCloud") holds documents, else whether the "AWS" service does; false
     // without them. The answer may come on the sync thread: callers hop to the main thread.
     void hasDocsWithCompletion(HasDocsCompletion completion);
 

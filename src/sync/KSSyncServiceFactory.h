@@ -28,7 +28,7 @@ public:
 
     // Made on the first call, unless setServices() came first; later calls give the same services.
     virtual Services syncServices();
-    // The IDs in the order a cycle runs them: "cloudFolder", "AWS".
+    // The IDs in the order a cycle runs them: "iCloud" (the cloud folder), "AWS".
     virtual QStringList syncOrder() const;
 
     Services services() const;

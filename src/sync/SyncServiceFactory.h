@@ -1,5 +1,5 @@
 // The program's service factory: the Evernote service joins the base's services and runs first,
-// in the order "Evernote", "cloudFolder", "AWS".
+// in the order "Evernote", "iCloud" (the cloud folder), "AWS".
 #pragma once
 
 #include "KSSyncServiceFactory.h"

@@ -23,6 +23,7 @@
 #include "model/tree/KSTreeSnapshot.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
+#include "store/KSFilesTree.h"
 #include "platform/KSScheduler.h"
 #include "sync/KSSyncManager.h"
 #include "sync/SyncTestSupport.h"
@@ -186,6 +187,18 @@ protected:
         onDisk->setModified(true);
         KSDocInfoArch writer;
         ASSERT_EQ(writer.save(onDisk, nullptr, false).size(), 1);
+    }
+
+    // What another computer's "struct" brings when a sync pass copies it in: the tree with one
+    // document renamed, under a raised version.
+    static void renameInStruct(const QString &docID, const QString &title)
+    {
+        const QString path = KSDocInfoArch::structFilePath();
+        const KSDocumentInfoPtr tree = KSFilesTree::loadStructFile(path, false);
+        ASSERT_TRUE(tree && tree->itemByID(docID));
+        std::static_pointer_cast<KSTreeItemWithTitle>(tree->itemByID(docID))->setTitle(title);
+        tree->setVersionNumber(tree->versionNumber() + 1);
+        ASSERT_TRUE(KSFilesTree::saveStructFile(tree, nullptr, path));
     }
 
     static bool parses(const QString &path)
@@ -882,11 +895,60 @@ TEST_F(StoreTest, ARescanWithNothingChangedOnlyStartsAndEnds)
 {
     auto store = makeStore();
     load(*store);
-    addDocument(store->rawData(), u"Quiet"_s, {u"x"_s})->ID();
+    // Every value of the open document reads back from "struct" as the model holds it, so the
+    // document is neither read again nor is "struct" written again.
+    const DocumentPtr doc = addDocument(store->rawData(), u"Quiet"_s, {u"x"_s});
+    doc->setNote(u"a <note> & more"_s);
+    doc->setMarkColor(3);
+    doc->setPassword(u"1234"_s);
+    doc->setLastModificationTime(1797442313.0941234);
     save(*store);
     delegate.take();
     load(*store);
     EXPECT_EQ(delegate.take(), (QStringList{u"start"_s, u"end"_s}));
+    EXPECT_FALSE(store->needToSave());
+}
+
+// Another computer's rename reaches this one in two files, the document's and "struct", which sync
+// passes may bring one after the other. A document opened between the two shows the title that
+// "struct" lists while its file already holds the new one; once "struct" brings it too, the open
+// document takes it (it kept the old one for good: the file was as the model had read it, so it
+// was never read again, and the model's title went over the one "struct" brought).
+TEST_F(StoreTest, ARenameThatStructBringsAfterTheDocumentsFileReachesTheOpenDocument)
+{
+    const QString docID = savedDocument(u"Trip"_s, {u"Passport"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { onDisk->setTitle(u"Holiday"_s); });
+    ASSERT_TRUE(doc->loadContent());
+    renameInStruct(docID, u"Holiday"_s);
+    load(*store);
+    EXPECT_EQ(doc->title(), u"Holiday"_s);
+    EXPECT_EQ(rowTitles(doc), QStringList{u"Passport"_s});
+}
+
+// The other order: the document's file brings the rename first, and the open document shows it.
+// "struct" is written again to list it so, or a restart would show the old title (and the next
+// save of the document write it back, undoing the rename on both computers).
+TEST_F(StoreTest, ARenameThatTheDocumentsFileBringsIsWrittenToStructAndShownAfterARestart)
+{
+    const QString docID = savedDocument(u"Trip"_s, {u"Passport"_s});
+    {
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc->loadContent());
+        writeNewerVersion(*store, doc->path(), [](const DocumentPtr &onDisk) { onDisk->setTitle(u"Holiday"_s); });
+        load(*store);
+        EXPECT_EQ(doc->title(), u"Holiday"_s);
+        save(*store);  // as a quit does
+        load(*store);
+        EXPECT_FALSE(store->needToSave());
+    }
+    auto store = makeStore();
+    load(*store);
+    EXPECT_EQ(documentWithID(*store, docID)->title(), u"Holiday"_s);
 }
 
 // A save never writes the model's rows over a file that changed since the model took it in: the

@@ -274,8 +274,8 @@ TEST_F(HostileFolderTest, TheStructNamesDocumentsThatCannotBeShownAndTheirFilesS
                       u"name: it is left out of the tree"_s.arg(structPath),
                       u"WARNING::%1 lists the document \"sub/dir\" under the ID \"sub/dir\", which cannot be a file "
                       u"name: it is left out of the tree"_s.arg(structPath),
-                      u"WARNING::Document file %1 is empty: the document \"Blank\" is left out of the tree, the file "
-                      u"stays on disk"_s.arg(file(ids[1])),
+                      u"WARNING::Document file %1 is empty: the document \"%2\" is left out of the tree, the file "
+                      u"stays on disk"_s.arg(file(ids[1]), ids[1]),
                   }));
         const auto garbled = std::dynamic_pointer_cast<DMDocument>(store->rawData()->itemByID(ids[2]));
         ASSERT_TRUE(garbled);

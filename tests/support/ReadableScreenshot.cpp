@@ -227,7 +227,7 @@ void expectReadableRows(const QImage &shot, const QWidget *window, const QString
             const QRect area = cell.translated(viewport->mapTo(window, QPoint(0, 0)));
             const bool selected = view->selectionModel() && view->selectionModel()->isRowSelected(row, view->rootIndex());
             const TextContrast seen = textContrastIn(shot, inShot(shot, area));
-            EXPECT_GE(seen.ratio, selected ? kDimmedTextContrast : contrast)
+            EXPECT_GE(seen.ratio, contrast)
                 << name.toStdString() << ": " << view->metaObject()->className() << " row " << row
                 << (selected ? " (selected): " : ": ") << describe(seen.text).toStdString() << " on "
                 << describe(seen.ground).toStdString();

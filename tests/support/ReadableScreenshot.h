@@ -67,9 +67,8 @@ QImage expectReadableWindow(QWidget *window, const QString &name);
 void expectReadableText(const QImage &shot, const QRect &area, const QString &what);
 
 // The rows that the item views of a window paint themselves, in the window's screenshot: some row
-// shows, and every row in view (its first column's cell, clipped to its view) holds something
-// that stands out from its ground by `contrast`; a selected row, drawn in the selection colours
-// of the style, by kDimmedTextContrast at least.
+// shows, and every row in view (its first column's cell, clipped to its view), selected or not,
+// holds something that stands out from its ground by `contrast`.
 void expectReadableRows(const QImage &shot, const QWidget *window, const QString &name,
                         double contrast = kTextContrast);
 

@@ -84,15 +84,13 @@ protected:
     }
 };
 
-// The main menu and the toolbar run the main window controller's commands; the program's own items
-// (preferences, quit) go to the controller and the quit coordinator.
+// The main menu and the toolbar run the main window controller's commands; Quit goes to the quit
+// coordinator.
 void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoordinator &quit)
 {
     LNMainMenu *menu = LNMainMenu::build(window.menuBar(), controller.menuCommands());
     controller.setMainMenuItems({menu->sendByEmailMenuItem(), menu->aboutMenuItem(), menu->quitMenuItem(),
                                  menu->minimizeMenuItem(), menu->helpMenuItem()});
-    QObject::connect(menu->preferencesMenuItem(), &QAction::triggered, &controller,
-                     [&controller] { controller.showSystemPreferences(); });
     QObject::connect(menu->quitMenuItem(), &QAction::triggered, &controller, [&quit] { quit.requestQuit(); });
     window.addToolBar(new LNToolBar(controller.menuCommands(), &window));
 }

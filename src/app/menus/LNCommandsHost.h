@@ -28,6 +28,7 @@ public:
     virtual void showHideManager() = 0;
     virtual void showOpenDocumentDialog() = 0;
     virtual void printSelectedDocument() = 0;
+    virtual void showPreferences() = 0;
     // The store: saving the modified documents now, and the size of new documents.
     virtual void saveModifiedDocs() = 0;
     virtual qint64 appSettingsFontSize() const = 0;

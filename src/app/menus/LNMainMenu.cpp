@@ -106,8 +106,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypePrint, "Print...", global, false, command(Qt::Key_P)},
     });
     file->addSeparator();
-    mainMenu->m_preferencesMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Preferences..."));
-    mainMenu->m_preferencesMenuItem->setMenuRole(QAction::PreferencesRole);
+    addCommand(file, {LNShortcutTypePreferences, "Preferences..."})->setMenuRole(QAction::PreferencesRole);
     mainMenu->m_minimizeMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Minimize"));
     mainMenu->m_quitMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Quit"));
     mainMenu->m_quitMenuItem->setShortcut(QKeySequence(command(Qt::Key_Q)));

@@ -1,6 +1,6 @@
 // The program's main menu, built in code: one ShortcutMenuItem per command of the command table,
 // each naming the responder method that carries it out, plus the program's own items (about,
-// preferences, minimize, quit, help) that the application wires up.
+// minimize, quit, help) that the application wires up.
 //
 // Which method an item names decides who carries it out (see KSCommandDispatcher):
 // "handleGlobalShortCut" for the main window's commands, "handleEditAction" for copy, cut, paste,
@@ -43,7 +43,6 @@ public:
     ShortcutMenuItem *sendByEmailMenuItem() const { return m_sendByEmailMenuItem; }
     // The program's items, without a command: the application connects them.
     QAction *aboutMenuItem() const { return m_aboutMenuItem; }
-    QAction *preferencesMenuItem() const { return m_preferencesMenuItem; }
     QAction *minimizeMenuItem() const { return m_minimizeMenuItem; }
     QAction *quitMenuItem() const { return m_quitMenuItem; }
     QAction *helpMenuItem() const { return m_helpMenuItem; }
@@ -57,7 +56,6 @@ private:
     QPointer<QMenu> m_textColorMenu;
     QPointer<ShortcutMenuItem> m_sendByEmailMenuItem;
     QPointer<QAction> m_aboutMenuItem;
-    QPointer<QAction> m_preferencesMenuItem;
     QPointer<QAction> m_minimizeMenuItem;
     QPointer<QAction> m_quitMenuItem;
     QPointer<QAction> m_helpMenuItem;

@@ -266,6 +266,9 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
     case LNShortcutTypePrint:
         m_host->printSelectedDocument();
         return;
+    case LNShortcutTypePreferences:
+        m_host->showPreferences();
+        return;
     case LNShortcutTypeBold:
         switchFontStyle(LNFontStyleBold);
         return;

@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -787,9 +790,27 @@ void LNToolBar::fontViewDidChangeFontSize(qint64 size)
 
 void LNToolBar::applyDesignStyle(KSDesignStyle style)
 {
+    const bool dark = style == KSDesignStyleDark;
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, style == KSDesignStyleDark ? QColor(0x2F3A42) : QColor(0xF2F2F2));
+    colours.setColor(QPalette::Window, dark ? QColor(0x2F3A42) : QColor(0xF2F2F2));
     setPalette(colours);
+
+    // Qt draws the » of the items that do not fit from a fixed dark image, which vanished on the
+    // dark bar: there it takes the grey of the bar's own images.
+    auto *overflow = findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+    if (!overflow)
+        return;
+    const QIcon arrows = QWidget::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, overflow);
+    if (!dark) {
+        overflow->setIcon(arrows);
+        return;
+    }
+    QPixmap recoloured = arrows.pixmap(overflow->iconSize(), overflow->devicePixelRatioF());
+    QPainter painter(&recoloured);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(recoloured.rect(), QColor(0xA2A6AA));
+    painter.end();
+    overflow->setIcon(recoloured);
 }
 
 QMenu *LNToolBar::createPopupMenu(QWidget *parent) const

@@ -2,16 +2,19 @@
 // font size) and the font-style popover; what a click does, when each button is enabled and what
 // its tool tip says.
 //
-// Icons only, in one fixed size, neither movable nor floatable. Which items it shows and in what
-// order is the user's: the customization sheet (runCustomizationPalette) edits the set, which is
-// kept in the settings as the items' identifiers in order and restored at the next start; an
-// identifier this version does not know is skipped. The settings also keep whether the toolbar is
-// shown. Its context menu and the View menu hold "Customize Toolbar..." and "Hide Toolbar" /
-// "Show Toolbar". While the sheet is open every button is enabled. A button maps to a menu command
-// (shortcutTypeForToolBarItemType) for its tool tip, "Undo (Cmd+Z)". Most buttons stand for their
-// command's menu item outright: a click carries the item out through the command dispatcher, and
-// the button is enabled as the item validates, whoever validates it. The moves and delete act on
-// the focused pane (the editor's while neither has the focus), as does expand/collapse all.
+// Icons only, in one fixed size, neither movable nor floatable. Items that do not fit go behind the
+// bar's », which unfolds it into more rows holding the same buttons and boxes, as usable there (as
+// in the desktop's other Qt and KDE programs); the » is drawn in the colour of the bar's images.
+// Which items it shows and in what order is the user's: the customization sheet
+// (runCustomizationPalette) edits the set, which is kept in the settings as the items' identifiers
+// in order and restored at the next start; an identifier this version does not know is skipped. The
+// settings also keep whether the toolbar is shown. Its context menu and the View menu hold
+// "Customize Toolbar..." and "Hide Toolbar" / "Show Toolbar". While the sheet is open every button
+// is enabled. A button maps to a menu command (shortcutTypeForToolBarItemType) for its tool tip,
+// "Undo (Cmd+Z)". Most buttons stand for their command's menu item outright: a click carries the
+// item out through the command dispatcher, and the button is enabled as the item validates, whoever
+// validates it. The moves and delete act on the focused pane (the editor's while neither has the
+// focus), as does expand/collapse all.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
 // item is validated 0.1 s after the last request. Requests come after every key and mouse
@@ -136,7 +139,8 @@ public:
     void filtersChanged(bool hideChecked, bool hideUnchecked) override;
     void fontViewDidChangeFontSize(qint64 size) override;
 
-    // The bar's background in the style's colours; the buttons and boxes restyle themselves.
+    // The bar's background and its » in the style's colours; the buttons and boxes restyle
+    // themselves.
     void applyDesignStyle(KSDesignStyle style) override;
 
     // The window's context menu for the toolbar: customizing and showing or hiding it, nothing

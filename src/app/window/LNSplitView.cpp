@@ -162,6 +162,7 @@ LNSplitView::LNSplitView(KSDocumentManager *store, QWidget *parent)
     , m_dividerLineColor(0xDD, 0xDD, 0xDD)
     , m_dividerAnimation(new QVariantAnimation(this))
 {
+    setMinimumWidth(kMinimumWidth);
     m_splitter = new DividerSplitter(&m_dividerLineColor, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -70,6 +70,9 @@ public:
     // A hidden pane still wider than this records its width when the user drags the divider.
     static constexpr int kManagerRecordedWidth = 10;
     static constexpr double kDefaultManagerFraction = 0.2;
+    // The narrowest the window goes: the documents list at its default share still shows a
+    // document's date whole, in the form without the time.
+    static constexpr int kMinimumWidth = 700;
 
     // Builds both panes over the store given, else the program's store, and applies the stored
     // width and hidden state (animated, once the view has a width).

@@ -53,6 +53,11 @@ void LNSplitViewCommandsHost::printSelectedDocument()
     m_splitView->printSelectedDocument();
 }
 
+void LNSplitViewCommandsHost::showPreferences()
+{
+    m_splitView->showSystemPreferences();
+}
+
 void LNSplitViewCommandsHost::saveModifiedDocs()
 {
     m_splitView->managerViewController()->fileManagerController()->model()->store().saveModifiedDocs();

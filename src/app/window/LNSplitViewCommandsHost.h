@@ -21,6 +21,7 @@ public:
     void showHideManager() override;
     void showOpenDocumentDialog() override;
     void printSelectedDocument() override;
+    void showPreferences() override;
     void saveModifiedDocs() override;
     qint64 appSettingsFontSize() const override;
     bool isSyncAvailable() const override;

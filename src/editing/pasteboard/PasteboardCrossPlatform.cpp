@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +70,22 @@ bool PasteboardCrossPlatform::hasItems(const QMimeData *pasteboard)
 
 QString PasteboardCrossPlatform::string(const QMimeData *pasteboard)
 {
-    return pasteboard && pasteboard->hasText() ? pasteboard->text() : QString();
+    if (!pasteboard || !pasteboard->hasText())
+        return QString();
+    // Text that another program offers comes as bytes, which Qt decodes as if they began a file:
+    // a leading U+FEFF is taken for a byte-order mark and dropped. So the bytes are read here, as
+    // UTF-8 text or as plain text (UTF-8, as Qt reads it too). Under X11 a program that offers
+    // only the UTF8_STRING target (another Qt program, xclip) has its text decoded by Qt's X11
+    // support before it reaches us, the mark gone.
+    for (const QString &type : {u"text/plain;charset=utf-8"_s, u"text/plain"_s}) {
+        QByteArray bytes = pasteboard->data(type);
+        if (bytes.isEmpty())
+            continue;
+        if (bytes.endsWith('\0'))
+            bytes.chop(1);  // some X11 programs end their text with a NUL, which Qt drops too
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+    }
+    return pasteboard->text();
 }
 
 void PasteboardCrossPlatform::setString(QMimeData &pasteboard, const QString &text)

@@ -34,7 +34,7 @@ void setGeneralPasteboard(QMimeData *data);
 
 // Whether the pasteboard holds anything at all.
 bool hasItems(const QMimeData *pasteboard);
-// The plain text; null when the pasteboard has none.
+// The plain text, a leading U+FEFF kept as a character; null when the pasteboard has none.
 QString string(const QMimeData *pasteboard);
 // The text under the plain-text type, and as a rich-text document of the same text.
 void setString(QMimeData &pasteboard, const QString &text);

@@ -1,7 +1,5 @@
 #include "AlertBlocks.h"
 
-#include "KSLog.h"
-
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,14 +149,12 @@ void AlertBlocks::alertDidEndReturnCode(QMessageBox *alert, int returnCode)
     AlertState *state = stateOf(alert);
     if (!state)
         return;
-    if (!state->onDismiss || !state->onCancel) {
-        KSLog::log(QStringLiteral("WARNING::An alert ended without its two callbacks"));
-        return;
-    }
-    if (state->hasCancelButton && returnCode - (kFirstButtonCode - 1) == state->buttons.size())
-        state->onCancel();
-    else
+    if (state->hasCancelButton && returnCode - (kFirstButtonCode - 1) == state->buttons.size()) {
+        if (state->onCancel)
+            state->onCancel();
+    } else if (state->onDismiss) {
         state->onDismiss(returnCode - kFirstButtonCode);
+    }
 }
 
 #include "AlertBlocks.moc"

@@ -2,8 +2,9 @@
 //
 // Buttons are numbered as they are added: otherButtonTitles in order, then the cancel button
 // last when a cancel title is given. onDismiss gets the position (from 0) of the pressed button
-// among otherButtonTitles; the cancel button calls onCancel. Each alert keeps its own callbacks,
-// so several alerts may be open at once.
+// among otherButtonTitles; the cancel button calls onCancel. A callback may be left empty where
+// its buttons only close the alert (an alert that only informs, with one OK, gives none). Each
+// alert keeps its own callbacks, so several alerts may be open at once.
 #pragma once
 
 #include <QPointer>

@@ -227,13 +227,15 @@ private:
         }
     }
 
-    // Written whole, into a file of its own renamed over the last one.
+    // Written whole, into a file of its own renamed over the last one. Readable by the user alone,
+    // as the documents are: it names their files.
     void keepLocked()
     {
         const QString path = keptPath();
         const QString temporary = path + QStringLiteral(".new");
+        QFile::remove(temporary);  // one left by a run that ended mid-write keeps its permissions
         QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
         QDataStream out(&file);
         out.setVersion(QDataStream::Qt_6_0);

@@ -44,7 +44,7 @@ public:
     qint64 numerationStyle() const { return m_numerationStyle; }
     void setNumerationStyle(qint64 style) { changeValue(numerationStyleKey(), m_numerationStyle, style); }
 
-    // Per computer, in the user defaults; true until set. A change is reported as "useCloudFolder".
+    // Per computer, in the user defaults; true until set. A change is reported as "useiCloud".
     bool useCloudFolder() const;
     void setUseCloudFolder(bool use);
 

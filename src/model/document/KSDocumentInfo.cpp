@@ -203,7 +203,7 @@ QString KSDocumentInfo::buildPath()
         fixIDsDeepWithProps(false, false);
         if (!unusable.isEmpty())
             KSLog::log(u"WARNING::Document \"%1\" got the new ID %2: its ID \"%3\" cannot be a file name"_s.arg(
-                title(), ID(), unusable));
+                unusable, ID(), unusable));
     }
     if (!isUsableAsFileName(ID()))
         return {};
@@ -392,7 +392,7 @@ bool KSDocumentInfo::readContentInto(KSDocumentInfo &copy, const QString &filePa
     if (!readFromFile(copy, filePath, control)) {
         if (control.shouldStop && control.shouldStop())
             return false;
-        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(copy.title()));
+        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(QFileInfo(filePath).fileName()));
         if (QFileInfo::exists(filePath))
             KSLog::log(u"WARNING::Document file %1 cannot be read: the document stays without content, the file as "
                        u"it is"_s.arg(filePath));
@@ -417,7 +417,7 @@ void KSDocumentInfo::takeContentFrom(KSDocumentInfo &copy)
     adoptContentFrom(copy);
     setModified(wasModified);
     setNeedToSyncWithEvernote(wasMarked);
-    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(title()));
+    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(ID()));
 }
 
 bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath, const ReadControl &control)

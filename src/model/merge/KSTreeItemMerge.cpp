@@ -544,7 +544,7 @@ bool KSTreeItemMerge::copyNewChildsFromTo(const KSTreeItem &base, const KSTreeIt
         const KSTreeItemPtr copy = child->copyDeep(true);
         target->addChild(copy);
         copy->setModified(child->modified());
-        KSLog::log(QStringLiteral("MERGING::New item \"%1\" added").arg(copy->shortDescription()));
+        KSLog::log(QStringLiteral("MERGING::New item \"%1\" added").arg(copy->ID()));
     }
     return true;
 }

@@ -65,7 +65,7 @@ bool KSTreeItem::deleteChild(const KSTreeItemPtr &child)
         return false;
     childWillEvent(member, KSTreeItemEventTypeDelete);
     KSLog::log(u"TREEITEM::Deleted from model %1 \"%2\""_s.arg(member->isGroup() ? u"Group"_s : u"Item"_s,
-                                                                member->shortDescription()));
+                                                                member->ID()));
     configureItemBeforeRemoving(member);
     m_childsCollection.removeObject(*member);
     childDidEvent(member, KSTreeItemEventTypeDelete);

@@ -427,10 +427,12 @@ bool KSCloudFolderService::isDownloadedLatestVersion(const QUrl &url)
 {
     if (url.toLocalFile().isEmpty())
         return true;
-    // A pending file that is no longer listed stays pending.
+    // A pending file that is no longer listed was deleted before it came here: the pass takes the
+    // deletion. Kept pending, it would stay out of every pass, and the registry would forget it, so
+    // that the next start took the local file for a new one and sent it back.
     const QUrl listed = cloudItemByPath(url.toLocalFile());
     if (listed.isEmpty())
-        return false;
+        return true;
     if (m_container.isUbiquitousItem(listed).value_or(false)) {
         if (const auto status = m_container.downloadingStatus(listed))
             return *status == KSCloudContainer::DownloadingStatus::Current;

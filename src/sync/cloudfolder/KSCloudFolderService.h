@@ -1,7 +1,8 @@
-// The sync service "cloudFolder": keeps the documents folder of the local store in step with the cloud
-// folder, the "Documents" folder of the container "<cloudFolder>/<container identifier>" that a
-// desktop sync client carries to the user's other computers (KSCloudContainer). The cloud folder
-// holds a flat copy of the documents folder, one file per local file under the same name.
+// The cloud folder's sync service (its ID "iCloud"): keeps the documents folder of the local store
+// in step with the cloud folder, the "Documents" folder of the container "<cloudFolder>/<container
+// identifier>" that a desktop sync client carries to the user's other computers
+// (KSCloudContainer). The cloud folder holds a flat copy of the documents folder, one file per
+// local file under the same name.
 //
 // A pass, on the sync thread, every 30 s and on request:
 //   1. lists the cloud folder (the query; its result arrives as a queued call),
@@ -9,7 +10,7 @@
 //   3. builds the cloud list and the local list (file name -> entry),
 //   4. drops from both what is in step, then copies new files each way, deletes on one side what
 //      was deleted on the other, and sends changed files on.
-// The registry list "cloudFolder" holds the names that were in step after the last pass that reached
+// The registry list "iCloud" holds the names that were in step after the last pass that reached
 // the syncing steps: a name on one side only is new when it is not listed there, and was deleted
 // on the other side when it is.
 //

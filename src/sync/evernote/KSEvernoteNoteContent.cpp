@@ -144,7 +144,7 @@ bool KSEvernoteService::updateDocWithNote(const QString &docID, const KSEvernote
         return false;
     // Half a note read into a document would delete the rows that the rest holds.
     if (document.hasParseError()) {
-        KSLog::log(u"WARNING::!!!Unable to read note into doc: %1 (%2): %3"_s.arg(note.title, docID,
+        KSLog::log(u"WARNING::!!!Unable to read note into doc: %1 (%2): %3"_s.arg(note.guid, docID,
                                                                                   document.errorString()));
         return false;
     }
@@ -176,7 +176,7 @@ bool KSEvernoteService::updateDocWithNote(const QString &docID, const KSEvernote
     context->didEvent(KSTreeItemEventTypeReplace);
 
     updateDocENParams(docID, note);
-    KSLog::log(u"SYNC::Doc updated with note: %1 (%2)"_s.arg(note.title, docID));
+    KSLog::log(u"SYNC::Doc updated with note: %1 (%2)"_s.arg(note.guid, docID));
     return true;
 }
 

@@ -225,7 +225,7 @@ void KSEvernoteService::stopSyncingDocWithENID(const QString &guid)
         m_docsInfo->erase(entry);
         if (const std::shared_ptr<DMDocument> doc = docWithID(docID)) {
             doc->setEvernoteGUID(kNoteRemovedMarker);
-            KSLog::log(u"SYNC::Doc stopped syncing with Evernote: %1 (%2)"_s.arg(doc->title(), docID));
+            KSLog::log(u"SYNC::Doc stopped syncing with Evernote: %1 (%2)"_s.arg(docID, docID));
         }
         return;
     }
@@ -443,9 +443,9 @@ void KSEvernoteService::createDocForNote(const KSEvernoteNote &listed)
                 passGoesOn();
             });
         },
-        [this, link, title = listed.title](const KSError &error) {
-            link.run([this, title, error] {
-                KSLog::log(u"WARNING::!!!Unable to get note with content and resources: %1"_s.arg(title));
+        [this, link, guid = listed.guid](const KSError &error) {
+            link.run([this, guid, error] {
+                KSLog::log(u"WARNING::!!!Unable to get note with content and resources: %1"_s.arg(guid));
                 syncFailedWithError(error.localizedDescription);
             });
         });
@@ -467,8 +467,8 @@ void KSEvernoteService::linkNoteToDocument(const KSEvernoteNote &note)
                 doc.reset();
                 docID.clear();
             } else {
-                KSLog::log(u"SYNC::Updated evernoteGUID for doc: %1 (%2), note: %3"_s.arg(doc->title(), doc->ID(),
-                                                                                         note.title));
+                KSLog::log(u"SYNC::Updated evernoteGUID for doc: %1 (%2), note: %3"_s.arg(doc->ID(), doc->ID(),
+                                                                                         note.guid));
             }
         } else if (isDocExistsWithID(docID)) {
             KSLog::log(u"SYNC::Skip syncing doc (unable to load content): %1"_s.arg(docID));
@@ -485,13 +485,13 @@ void KSEvernoteService::linkNoteToDocument(const KSEvernoteNote &note)
             source ? source->createNewDocWithTitleWithIDAtPath(false, note.title, docID, KSIndexPath{0}) : nullptr;
         doc = std::dynamic_pointer_cast<DMDocument>(made);
         if (!doc) {
-            KSLog::log(u"WARNING::!!!Unable to create doc for note: %1"_s.arg(note.title));
+            KSLog::log(u"WARNING::!!!Unable to create doc for note: %1"_s.arg(note.guid));
             skipNoteForPass(note.guid, {});
             return;
         }
         if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(source->appSettings()))
             doc->configureWithDefaultParams(*settings);
-        KSLog::log(u"SYNC::Created doc for note: %1 (%2)"_s.arg(note.title, doc->ID()));
+        KSLog::log(u"SYNC::Created doc for note: %1 (%2)"_s.arg(note.guid, doc->ID()));
     }
     doc->setNeedToSyncWithEvernote(true);
     doc->setEvernoteGUID(note.guid);
@@ -549,9 +549,9 @@ bool KSEvernoteService::syncChanges()
     store->getNote(
         entry.ENID, KSEvernoteNoteStore::NoteParts::all(),
         [this, link, entry](const KSEvernoteNote &note) { link.run([this, entry, note] { exchangeChanges(entry, note); }); },
-        [this, link, title = listed.title](const KSError &error) {
-            link.run([this, title, error] {
-                KSLog::log(u"WARNING::!!!Unable to get note with content and resources: %1"_s.arg(title));
+        [this, link, guid = listed.guid](const KSError &error) {
+            link.run([this, guid, error] {
+                KSLog::log(u"WARNING::!!!Unable to get note with content and resources: %1"_s.arg(guid));
                 syncFailedWithError(error.localizedDescription);
             });
         });
@@ -582,7 +582,7 @@ void KSEvernoteService::updateNoteWithDoc(KSEvernoteNote note, const QString &do
     const QString content = buildNoteContentFromDocAndNoteContent(doc, note.content);
     if (note.title == doc->title() && note.content == content) {
         updateDocENParams(docID, note);
-        KSLog::log(u"SYNC::Skip note updating, content and title wasn't changed: %1"_s.arg(doc->title()));
+        KSLog::log(u"SYNC::Skip note updating, content and title wasn't changed: %1"_s.arg(docID));
         passGoesOn();
         return;
     }
@@ -598,13 +598,13 @@ void KSEvernoteService::updateNoteWithDoc(KSEvernoteNote note, const QString &do
         [this, link, docID](const KSEvernoteNote &updated) {
             link.run([this, docID, updated] {
                 updateDocENParams(docID, updated);
-                KSLog::log(u"SYNC::Note updated with doc: %1"_s.arg(updated.title));
+                KSLog::log(u"SYNC::Note updated with doc: %1"_s.arg(updated.guid));
                 passGoesOn();
             });
         },
-        [this, link, title = note.title](const KSError &error) {
-            link.run([this, title, error] {
-                KSLog::log(u"WARNING::!!!Unable to update note with doc: %1"_s.arg(title));
+        [this, link, guid = note.guid](const KSError &error) {
+            link.run([this, guid, error] {
+                KSLog::log(u"WARNING::!!!Unable to update note with doc: %1"_s.arg(guid));
                 syncFailedWithError(error.localizedDescription);
             });
         });

@@ -14,6 +14,7 @@
 #include "views/text/LNManagerTextView.h"
 #include "views/text/LNTextView.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -118,8 +119,8 @@ void LNFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
     m_dateLabel->setVisible(showsDate);
     // The time of the outline's last change, which it carries with it (to other computers, through
     // an export and an import), not the date of its file here, which is unknown until it is saved.
-    if (const auto *document = dynamic_cast<const DMDocument *>(info); showsDate && document)
-        m_dateLabel->setText(dateText(document->lastModificationTime()));
+    const auto *document = dynamic_cast<const DMDocument *>(info);
+    m_modificationTime = showsDate && document ? document->lastModificationTime() : 0;
 
     setIsSecure(info->isSecure());
     setIsDownLoading(info->isDownloading());
@@ -129,12 +130,16 @@ void LNFileCell::configureViewWithItem(const KSTreeItemWithTitle *item)
     layoutCellItems();
 }
 
-QString LNFileCell::dateText(double secondsSince1970)
+QString LNFileCell::dateText(double secondsSince1970, const QFontMetrics &metrics, int width)
 {
     if (secondsSince1970 <= 0)
         return {};
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000));
-    return QLocale().toString(date.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000)).toLocalTime();
+    const QLocale locale;
+    const QString withTime = locale.toString(date, QStringLiteral("d MMM yyyy, HH:mm"));
+    if (metrics.horizontalAdvance(withTime) <= width)
+        return withTime;
+    return metrics.elidedText(locale.toString(date, QStringLiteral("d MMM yyyy")), Qt::ElideRight, width);
 }
 
 void LNFileCell::updateSubviewsWithItem(const DMDocumentInfo &item)
@@ -342,6 +347,8 @@ void LNFileCell::layoutCellItems()
     const int top = topFromBottom(mainHeight, bottom, titleHeight);
     titleView()->setGeometry(x, top, width, titleHeight);
     m_dateLabel->setGeometry(x, top + titleHeight, width, dateHeight);
+    if (showsDate)
+        m_dateLabel->setText(dateText(m_modificationTime, m_dateLabel->fontMetrics(), width));
     m_progressIndicator->move(mainWidth - spinnerSide - 5, (mainHeight - spinnerSide) / 2);
     m_markView->setGeometry(0, 0, markWidth, height());
     showTitle();
@@ -385,10 +392,12 @@ void LNFileCell::applyColors(KSDesignStyle style)
     title.setColor(QPalette::Text, titleColorForStyle(style, m_rowSelected));
     titleView()->setPalette(title);
     // White only where the selection is drawn strongly: on the inactive tree's pale selection a
-    // white date would not be readable.
+    // white date would not be readable. The greys are the design's (0x919BA3, 0x8A8A8A) made
+    // lighter and darker in their hue until they read as text (4.5:1) on the pane and on the
+    // pale selection.
     QPalette date = m_dateLabel->palette();
     date.setColor(QPalette::WindowText, m_rowSelected && isActive() ? QColor(Qt::white)
-                                                                     : ColorPlus::colorWithHEX(dark ? 0x919BA3 : 0x8A8A8A));
+                                                                     : ColorPlus::colorWithHEX(dark ? 0xACB4BA : 0x686868));
     m_dateLabel->setPalette(date);
     titleView()->viewport()->update();
 }

@@ -24,6 +24,7 @@ class KSProgressIndicator;
 class KSSharingService;
 class LNFileCellDataSource;
 class LNFileCellDelegate;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -67,8 +68,10 @@ public:
     // The title as it is, whether or not it is shown cut.
     QString title() const { return m_title; }
 
-    // A document's time of last change (seconds since 1970) as a row shows it; nothing for none.
-    static QString dateText(double secondsSince1970);
+    // A document's time of last change (seconds since 1970) as a row shows it, as long as `width`
+    // lets it be: "5 Mar 2026, 14:07", else "5 Mar 2026", cut at its end if need be; nothing for
+    // none.
+    static QString dateText(double secondsSince1970, const QFontMetrics &metrics, int width);
     // Title colour: white on a selected row of the active tree, otherwise the style's grey.
     QColor titleColorForStyle(KSDesignStyle style, bool selected) const;
 
@@ -139,6 +142,7 @@ private:
     QPointer<QMenu> m_theMenu;
     QString m_iconName;
     QString m_title;
+    double m_modificationTime = 0;  // the document's, shown by the date label
     QSize m_folderSize;
     QSize m_fileSize;
     bool m_isSecure = false;

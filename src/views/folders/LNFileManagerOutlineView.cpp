@@ -57,6 +57,9 @@ LNFileManagerOutlineView::LNFileManagerOutlineView(QWidget *parent)
     scrollBug_addObserver();
     tableView()->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
     tableView()->setEstimatedRowHeight(RowHeight);
+    // The rows are as wide as the pane, however narrow: a title cuts itself short and a date
+    // takes a shorter form, and nothing hides behind a horizontal scroll bar.
+    tableView()->setMinimumRowWidth(0);
     m_filesPasteBoard->setDataSource(this);
     tableView()->viewport()->installEventFilter(this);
 }

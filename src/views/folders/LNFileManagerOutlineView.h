@@ -45,6 +45,9 @@ class LNFileManagerOutlineView : public KSNSOutlineView,
 {
     Q_OBJECT
 public:
+    // The cell that shows the row as it is drawn (see the base).
+    using KSNSOutlineView::laidOutCellForRow;
+
     // Takes one dropped file for the tree position (a document file or an outline file; others
     // are skipped); the source file is never removed.
     using FileImporter = std::function<void(const QString &path, const KSIndexPath &target)>;

@@ -12,7 +12,9 @@ QColor LNFileRowView::selectColorForStyle(KSDesignStyle style, bool active)
 {
     if (style == KSDesignStyleDark)
         return ColorPlus::colorWithHEX(active ? 0x1E566A : 0x173C49);
-    return ColorPlus::colorWithHEX(active ? 0x83C0E5 : 0xE7E7E7);
+    // The design's light blue (0x83C0E5) darkened in its own hue until the white title and date
+    // on it read as text (4.5:1).
+    return ColorPlus::colorWithHEX(active ? 0x257CB1 : 0xE7E7E7);
 }
 
 void LNFileRowView::applyDesignStyle(KSDesignStyle style)

@@ -67,4 +67,5 @@ enum LNShortcutType : int {
     LNShortcutTypeNumberingStyle = 61,
     LNShortcutTypeFontSize = 62,
     LNShortcutTypeTextColor = 63,
+    LNShortcutTypePreferences = 64,
 };

@@ -31,7 +31,7 @@ struct CommandEntry
 };
 
 // Key codes: 36 Return, 48 Tab, 49 Space, 53 Escape, 97 F6, 117 Delete, 123 to 126 Left, Right,
-// Down, Up, 24 =, 27 -; letters as the US keyboard places them (0 A, 1 S, 3 F, 4 H, 7 X, 8 C,
+// Down, Up, 24 =, 27 -, 43 ","; letters as the US keyboard places them (0 A, 1 S, 3 F, 4 H, 7 X, 8 C,
 // 11 B, 14 E, 31 O, 32 U, 34 I, 40 K).
 //
 // The defaults are a Linux desktop's: no chord uses Super (Control in the stored flags), which the
@@ -103,6 +103,8 @@ constexpr CommandEntry s_commands[] = {
     {LNShortcutTypeNumberingStyle, "Numbering Style", NoKey, 0, 0},
     {LNShortcutTypeFontSize, "Font Size", NoKey, 0, 0},
     {LNShortcutTypeTextColor, "Text Color", NoKey, 0, 0},
+    // Ctrl+, as on the Linux desktops.
+    {LNShortcutTypePreferences, "Preferences", 43, Command, 25},
 };
 
 // Keys that run a command besides its shortcut, the same on every installation: the user's own

@@ -1,9 +1,9 @@
 // The command table and the user's keyboard shortcuts.
 //
-// Every menu command has a number (LNShortcutType, 1 to 63) and an identifier, an English text
+// Every menu command has a number (LNShortcutType, 1 to 64) and an identifier, an English text
 // that is at once its key in the user defaults, its title in the preferences' shortcut list and
-// the identifier of its ShortcutMenuItem. 36 commands have a default shortcut, a Linux desktop's
-// (see the table); 24 of them can be given one of the user's own in the preferences, and those
+// the identifier of its ShortcutMenuItem. 37 commands have a default shortcut, a Linux desktop's
+// (see the table); 25 of them can be given one of the user's own in the preferences, and those
 // are applied at launch. A few commands also answer fixed alternate keys (Ctrl+Tab switches the
 // panes as F6 does), which the user's shortcut leaves in place.
 //
@@ -34,19 +34,19 @@ inline constexpr char LNShortcutsManagerShortcutsDidChangeNotification[] =
 class LNShortcutsManager
 {
 public:
-    // Identifier to default shortcut, for the 36 commands that have one. Built once per process,
+    // Identifier to default shortcut, for the 37 commands that have one. Built once per process,
     // on first use: "Add new row" is Command+Return when a Japanese or Chinese input source is
     // enabled at that moment, else Return.
     static QHash<QString, KSKeyCombo> defaultShortcutsDictionary();
-    // The 24 user-definable identifiers, in launch and preferences order.
+    // The 25 user-definable identifiers, in launch and preferences order.
     static QStringList defaultShortcutsIdentifiersArray();
-    // Identifier to command number, 63 entries.
+    // Identifier to command number, 64 entries.
     static QHash<QString, LNShortcutType> shortcutsTypeDictionary();
     // LNShortcutTypeNone for an identifier of no command.
     static LNShortcutType shortcutTypeByIdentifier(const QString &identifier);
     // "Unknown shortcut type" for a number of no command.
     static QString identifierForType(int type);
-    // The identifiers of the default table (36), in command order.
+    // The identifiers of the default table (37), in command order.
     static QStringList allIdentifiers();
 
     // Launch: applies the stored (or default) shortcut of each user-definable command; the other

@@ -1,5 +1,6 @@
 #include "LNTextView.h"
 
+#include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "views/kit/KSEditingFocusFilter.h"
 #include "views/text/AdvancedPaste.h"
 #include "views/text/LNTextViewProtocol.h"
@@ -311,10 +312,11 @@ void LNTextView::contextMenuEvent(QContextMenuEvent *event)
 
 void LNTextView::insertFromMimeData(const QMimeData *source)
 {
+    // Plain text as the pasteboard has it (Qt's own reading would drop a leading U+FEFF).
     if (!source->hasText())
         return;
     QTextCursor cursor = textCursor();
-    insertText(cursor, source->text());
+    insertText(cursor, PasteboardCrossPlatform::string(source));
     setTextCursor(cursor);
     ensureCursorVisible();
 }

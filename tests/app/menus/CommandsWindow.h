@@ -90,6 +90,7 @@ public:
     void showHideManager() override { log << QStringLiteral("show/hide manager"); }
     void showOpenDocumentDialog() override { log << QStringLiteral("open dialog"); }
     void printSelectedDocument() override { log << QStringLiteral("print"); }
+    void showPreferences() override { log << QStringLiteral("preferences"); }
     void saveModifiedDocs() override { log << QStringLiteral("save modified"); }
     qint64 appSettingsFontSize() const override { return 20; }
     bool isSyncAvailable() const override { return syncAvailable; }

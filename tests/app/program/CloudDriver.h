@@ -12,6 +12,7 @@
 #include "views/table/KSNSTableView.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 

@@ -6,8 +6,12 @@
 // other through marker files; the test reads what they printed and what they left on disk.
 #include "CloudDriver.h"
 
+#include "foundation/system/KSLog.h"
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QDirIterator>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,6 +41,19 @@ QString environmentPath(const char *variable)
 bool marked(const QString &name)
 {
     return QFileInfo::exists(environmentPath(kMarkersVariable) + u'/' + name);
+}
+
+// The program's log in the markers folder, each line with its time: the test keeps the folder
+// when it fails.
+void keepLog(const QByteArray &computer, const QByteArray &phase)
+{
+    static QMutex mutex;
+    static QFile file(environmentPath(kMarkersVariable) + u"/log-"_s + QString::fromLatin1(computer + '-' + phase));
+    file.open(QIODevice::Append | QIODevice::Unbuffered);
+    KSLog::setSink([](const QString &line) {
+        QMutexLocker locker(&mutex);
+        file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + line.toUtf8() + '\n');
+    });
 }
 
 void mark(const QString &name)
@@ -219,6 +236,7 @@ int cloudChild(int argc, char **argv)
 {
     const QByteArray phase = qgetenv(kPhaseVariable);
     const QByteArray computer = qgetenv(kComputerVariable);
+    keepLog(computer, phase);
     return LNApplicationMain(argc, argv, [phase, computer](LNProgramParts &launched) {
         auto *script = new Script(launched);
         LNProgramParts &parts = script->parts();
@@ -261,6 +279,16 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         QDir().mkpath(cloud());
         QDir().mkpath(markers());
+    }
+
+    void TearDown() override
+    {
+        // What the programs left and logged stays for a look at a failure.
+        if (HasFailure()) {
+            m_root.setAutoRemove(false);
+            std::printf("end-to-end: the folders and logs are kept in %s\n", qPrintable(m_root.path()));
+            std::fflush(stdout);
+        }
     }
 
     QString cloud() const { return m_root.path() + u"/Cloud"_s; }

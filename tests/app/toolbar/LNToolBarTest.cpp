@@ -15,6 +15,8 @@
 #include "views/kit/MenuItemShortcut.h"
 
 #include <QDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QFrame>
 
 #include <gtest/gtest.h>
@@ -458,6 +460,48 @@ TEST(LNToolBarTest, Screenshots)
                 << name.toStdString() << ": " << button->buttonIdentifier().toStdString();
         }
         EXPECT_GT(enabled, 0) << name.toStdString();
+    }
+    KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+// A window too narrow for the bar puts the last items behind the », which stands out from the bar
+// as a control must (3:1) in both styles: it once was dark on the dark bar, and the row filter
+// seemed gone. It unfolds the bar, and the row filter works there as on the bar.
+TEST(LNToolBarTest, ItemsThatDoNotFitWaitBehindAVisibleOverflowAndWorkThere)
+{
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        const QString name = QStringLiteral("toolbar_narrow") + (style == KSDesignStyleDark ? "_dark" : "");
+        CommandsWindow w;
+        w.resize(760, 300);
+        w.select({"B"});
+        validateAll(w);
+        QApplication::processEvents();
+        auto *overflow = w.toolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_TRUE(overflow && overflow->isVisible()) << name.toStdString();
+        LNFiltersView *filter = w.toolBar->filterItem();
+        ASSERT_FALSE(filter->isVisible()) << name.toStdString() << ": the filter is behind the overflow";
+        saveScreenshot(w.toolBar, name);
+        const QRect arrows(overflow->mapTo(w.toolBar, QPoint(0, 0)), overflow->size());
+        const ReadableScreenshot::TextContrast seen =
+            ReadableScreenshot::textContrastIn(w.toolBar->grab().toImage(), arrows);
+        EXPECT_GE(seen.ratio, 3.0) << name.toStdString() << ": " << seen.text.name().toStdString() << " on "
+                                   << seen.ground.name().toStdString();
+
+        QTest::mouseClick(overflow, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filter->isVisible() && w.toolBar->rect().contains(
+                                                     QRect(filter->mapTo(w.toolBar, QPoint(0, 0)), filter->size())); },
+                                    3000))
+            << name.toStdString();
+        saveScreenshot(w.toolBar, name + QStringLiteral("_unfolded"));
+        QTest::mouseClick(filter->combobox()->pullDownButton(), Qt::LeftButton);
+        QMenu *menu = filter->combobox()->menu();
+        ASSERT_TRUE(menu && QTest::qWaitForWindowExposed(menu)) << name.toStdString();
+        QAction *onlyChecked = menu->actions().value(LNFilterStateChecked);
+        ASSERT_TRUE(onlyChecked);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(onlyChecked).center());
+        EXPECT_TRUE(w.document->hideUncheckedElements()) << name.toStdString();
+        EXPECT_FALSE(w.document->hideCheckedElements()) << name.toStdString();
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }

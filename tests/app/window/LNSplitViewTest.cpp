@@ -7,6 +7,7 @@
 #include "support/ReadableScreenshot.h"
 #include "sync/SyncTestSupport.h"
 
+#include "app/menus/LNMainMenu.h"
 #include "app/preferences/LNPreferencesWindowController.h"
 #include "app/window/LNSplitView.h"
 #include "editing/editor/LNFileEditorOutlineViewModel.h"
@@ -26,12 +27,16 @@
 #include "services/news/KSNewsCenter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/kit/KSCommandDispatcher.h"
+#include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "shell/lock/LNEnterPasswordView.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/folders/LNFileCell.h"
+#include "views/folders/LNFileManagerOutlineView.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/table/KSNSTableView.h"
 #include "shell/syncbutton/LNSyncControl.h"
 
 #include <QApplication>
@@ -39,13 +44,18 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeySequenceEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTableWidget>
 #include <QTest>
 #include <QPlainTextEdit>
 
@@ -292,6 +302,40 @@ TEST_F(MainWindowTest, DividerDragsAroundTheHiddenThreshold)
     }
 }
 
+// The documents list once kept its rows 180 pixels wide, so that in a narrower pane its dates hid
+// behind a horizontal scroll bar. At the narrowest the window goes, the rows are as wide as the
+// pane, and each date shows whole.
+TEST_F(MainWindowTest, AtTheWindowsMinimumWidthTheDocumentsListFitsThePaneWithItsDates)
+{
+    open();
+    const KSDocumentInfoPtr folder = add(true, u"Projects"_s);
+    addDocument(u"Garden"_s, {}, folder);
+    addDocument(u"Weekly plans"_s);
+    window->resize(window->minimumSizeHint().width(), 560);
+    settle();
+    ASSERT_EQ(window->width(), window->minimumSizeHint().width());
+    LNFileManagerOutlineView *list = manager()->fileManagerController()->view();
+    KSNSTableView *table = list->tableView();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    const int paneWidth = table->viewport()->width();
+    int dates = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        EXPECT_EQ(table->visualRect(table->model()->index(row, 0)).width(), paneWidth) << row;
+        auto *cell = qobject_cast<LNFileCell *>(list->laidOutCellForRow(row));
+        ASSERT_TRUE(cell);
+        const QLabel *date = cell->dateLabel();
+        if (date->isHidden())
+            continue;
+        ++dates;
+        const QRect inRow(date->mapTo(cell, QPoint(0, 0)), date->size());
+        EXPECT_LE(inRow.right(), paneWidth) << cell->title().toStdString();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width()) << cell->title().toStdString();
+        EXPECT_FALSE(date->text().contains(u'\u2026')) << cell->title().toStdString() << ": "
+                                                        << date->text().toStdString();
+    }
+    EXPECT_EQ(dates, 2);
+}
+
 TEST_F(MainWindowTest, ResizingTheWindowKeepsTheManagersShare)
 {
     defaults().setDouble(0.25, QString::fromLatin1(LNSplitView::kOpenManagerWidthKey));
@@ -488,6 +532,81 @@ TEST_F(MainWindowTest, PreferencesAreRaisedWhileShownAndMadeAnewAfterAClose)
     EXPECT_NE(splitView->preferencesWindow(), nullptr);
     EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
     EXPECT_EQ(analytics.events, QStringList(2, u"Window / Shown / Preferences"_s));
+}
+
+// Ctrl+, opens the preferences, as on the Linux desktops; the menu item shows the key, and the
+// preferences' shortcut list records another one for it like for the other commands.
+TEST_F(MainWindowTest, ThePreferencesKeyIsCtrlCommaAndTheUserMayRecordAnother)
+{
+    open();
+    LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+    LNShortcutsManager::setupShortcuts();
+    ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(u"Preferences"_s);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), u"Preferences..."_s);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    LNPreferencesWindowController *preferences = splitView->preferencesWindow();
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(preferences->isVisible());
+
+    const int row = int(LNPreferencesWindowController::identifiers().indexOf(u"Preferences"_s));
+    ASSERT_GE(row, 0);
+    QApplication::setActiveWindow(preferences);
+    preferences->tabView()->setCurrentIndex(1);
+    auto *cell = qobject_cast<KSShortcutTableCellView *>(preferences->shortCutsTableView()->cellWidget(row, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->recorderControl()->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QTest::mouseClick(cell->recorderControl(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
+    preferences->close();
+
+    QApplication::setActiveWindow(window.get());
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_FALSE(splitView->preferencesWindow()->isVisible()) << "the old key is free again";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(splitView->preferencesWindow()->isVisible());
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
+}
+
+// Another program's text reaches the clipboard as bytes, and Qt's own reading of them drops a
+// U+FEFF at their start as if they began a file. Pasted, it stays a character, whether the paste
+// goes into the title being edited or becomes rows.
+TEST_F(MainWindowTest, APastedTextKeepsTheZeroWidthNoBreakSpaceItStartsWith)
+{
+    open();
+    LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+    LNShortcutsManager::setupShortcuts();
+    const auto plans = addDocument(u"Plans"_s, {u"Milk"_s});
+    openDocument(plans);
+    const auto offer = [](const QByteArray &utf8) {
+        auto *data = new QMimeData;
+        data->setData(u"text/plain"_s, utf8);
+        QApplication::clipboard()->setMimeData(data);
+    };
+    const auto pasteKey = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier); };
+
+    editor()->editorOutlineViewController()->selectOutlinesWithIDS({u"Milk"_s});
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Begin/End row editing
+    clock.advance(1000);
+    auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the row is being edited";
+    QTest::keyClick(title, Qt::Key_End);
+    offer("\xEF\xBB\xBF and honey");
+    pasteKey();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(rowsOf(plans), u"Milk\uFEFF and honey"_s);
+
+    offer("\xEF\xBB\xBF" "Bread\nButter");
+    pasteKey();
+    settle();
+    EXPECT_EQ(rowsOf(plans), u"Milk\uFEFF and honey\n\uFEFFBread\nButter"_s);
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
 // "Hide checked rows" once unticked itself when the preferences opened again, and new outlines
@@ -750,7 +869,19 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
         const QString suffix = style == KSDesignStyleDark ? u"dark"_s : u"light"_s;
         splitView->setIsManagerHidden(false);
         settle();
-        ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-shown-"_s + suffix);
+        // The open document's row, selected in the list, while the list has the focus and while
+        // the editor has it: each row of both panes reads as text.
+        manager()->fileManagerController()->view()->selectRowWithItemID(plans->ID());
+        manager()->makeFirstResponder();
+        settle();
+        const QString managerFocused = u"main-window-manager-shown-"_s + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(window.get(), managerFocused),
+                                               window.get(), managerFocused);
+        editor()->makeFirstResponder();
+        settle();
+        const QString editorFocused = u"main-window-editor-focused-"_s + suffix;
+        ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(window.get(), editorFocused),
+                                               window.get(), editorFocused);
         splitView->setIsManagerHidden(true);
         settle();
         ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-hidden-"_s + suffix);

@@ -14,13 +14,14 @@ using namespace AlertBlocks;
 
 namespace {
 
-// Presses the button titled `title` of the next alert, once it shows (its loop runs the timer).
-void pressWhenShown(const QString &title)
+// Presses the button titled `title` of the next alert (of the next one saying `message`, when
+// given), once it shows (its loop runs the timer).
+void pressWhenShown(const QString &title, const QString &message = {})
 {
     auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, title] {
+    QObject::connect(timer, &QTimer::timeout, [timer, title, message] {
         auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!alert)
+        if (!alert || (!message.isEmpty() && alert->text() != message))
             return;
         timer->deleteLater();
         timer->stop();
@@ -68,17 +69,20 @@ TEST(AlertBlocksTest, EachAlertKeepsItsOwnCallbacks)
         showAlertSoon(
             false, "Later", "", AlertStyle::Informational, "Cancel", {"OK"}, [&](int) { calls << "later dismiss"; },
             [&] { calls << "later cancel"; });
-    pressWhenShown("OK");
+    // On a loaded machine the first alert's delay may end while the second one's loop still runs,
+    // and it shows over it: each is pressed wherever it shows.
+    pressWhenShown("OK", "Now");
+    pressWhenShown("Cancel", "Later");
     showAlertSoon(
         true, "Now", "", AlertStyle::Critical, "", {"OK"}, [&](int) { calls << "now dismiss"; },
         [&] { calls << "now cancel"; });
-    EXPECT_EQ(calls, QStringList{"now dismiss"});
+    EXPECT_TRUE(calls.contains("now dismiss")) << calls.join(", ").toStdString();
 
     // The first alert shows after its delay and still calls its own blocks.
-    ASSERT_TRUE(later);
-    pressWhenShown("Cancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.size() == 2; }, 5000));
-    EXPECT_EQ(calls, (QStringList{"now dismiss", "later cancel"}));
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{"later cancel", "now dismiss"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !later; }, 5000));
 }
 
 TEST(AlertBlocksTest, ABuiltAlertShowsItsTextsPlainAndItsButtonsInOrder)

@@ -221,6 +221,11 @@ TEST_F(FileInfoArchTest, AFileAnEarlierRunWroteIsCopiedFromWithoutACheck)
 {
     ASSERT_TRUE(save());
     waitForFileThread();
+    // The records name the documents' files: only the user reads them, as the documents.
+    constexpr QFile::Permissions othersMay = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & othersMay, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(KSArch::keptFileRecordsPath()), QFile::permissions(path));
     KSArch::forgetFileRecordsForTesting();  // a new run
     EXPECT_TRUE(KSArch::copiesBaseVersionOf(path));
     node->setNeedsReloading(true);

@@ -96,7 +96,7 @@ TEST_F(DMDocumentsFactoryTest, LoadContentReadsTheFileOnce)
     {
         LogRecorder log;
         ASSERT_TRUE(node->loadContent());
-        EXPECT_TRUE(log.lines().contains(u"LOAD::Loaded doc content: Plan"_s));
+        EXPECT_TRUE(log.lines().contains(u"LOAD::Loaded doc content: DOC-A"_s));
     }
     EXPECT_FALSE(node->modified());
     EXPECT_EQ(node->versionNumber(), 4);
@@ -118,7 +118,7 @@ TEST_F(DMDocumentsFactoryTest, FolderLoadsEveryChildAndReportsFailure)
     for (const QString &id : {u"DOC-MISSING"_s, u"DOC-B"_s}) {
         auto document = KSTreeItem::create<DMDocument>();
         document->setID(id);
-        document->setTitle(id);
+        document->setTitle(u"Title of "_s + id);
         folder->addChild(document);
     }
     LogRecorder log;

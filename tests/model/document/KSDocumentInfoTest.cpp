@@ -96,7 +96,8 @@ TEST_F(KSDocumentInfoTest, IdThatIsNoPlainFileNameGetsFreshIdAndAWarning)
         EXPECT_NE(doc->ID(), id);
         EXPECT_EQ(doc->ID().size(), 36);
         EXPECT_EQ(path, folder.path() + u'/' + doc->ID()) << id.toStdString();
-        EXPECT_EQ(log.lines(), QStringList{u"WARNING::Document \"Plan\" got the new ID %1: its ID \"%2\" cannot be a "
+        // Named by its IDs, not by its title.
+        EXPECT_EQ(log.lines(), QStringList{u"WARNING::Document \"%2\" got the new ID %1: its ID \"%2\" cannot be a "
                                          u"file name"_s.arg(doc->ID(), shown)});
     }
 }

@@ -448,7 +448,7 @@ TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
     EXPECT_NE(target->childWithId(u"D"_s), version->childWithId(u"D"_s));  // a copy
     EXPECT_TRUE(target->childWithId(u"D"_s)->modified());
-    EXPECT_EQ(log.lines(), QStringList{u"MERGING::New item \"ID = D, level =   1\" added"_s});
+    EXPECT_EQ(log.lines(), QStringList{u"MERGING::New item \"D\" added"_s});
     // Nothing is copied twice.
     EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);

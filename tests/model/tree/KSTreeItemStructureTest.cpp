@@ -1,5 +1,6 @@
 // Changing the shape of a tree and the reports that go with it.
 #include "model/tree/KSTreeItem.h"
+#include "model/tree/KSTreeItemWithTitle.h"
 
 #include "RecordingNotifier.h"
 #include "TestTreeItems.h"
@@ -188,10 +189,17 @@ TEST_F(StructureFixture, DeletingOneChildLogsItAndDetachesIt)
     EXPECT_TRUE(root->deleteItemWithID(u"C"_s));
     EXPECT_FALSE(root->deleteItemWithID(u"R"_s));
     EXPECT_TRUE(root->deleteChildAtIndex(0));
-    EXPECT_EQ(log.lines(), (QStringList{u"TREEITEM::Deleted from model Group \"ID = C, level =   2\""_s,
-                                      u"TREEITEM::Deleted from model Group \"ID = A, level =   1\""_s}));
+    EXPECT_EQ(log.lines(), (QStringList{u"TREEITEM::Deleted from model Group \"C\""_s,
+                                      u"TREEITEM::Deleted from model Group \"A\""_s}));
     EXPECT_EQ(shapeOf(root), u"R(B)"_s);
     EXPECT_FALSE(root->deleteChildAtIndex(5));
+
+    // A row is named by its ID: what the user wrote stays out of the log.
+    const auto row = KSTreeItemWithTitle::itemWithTitle(u"Call the bank about the loan"_s);
+    root->addChild(row);
+    log.clear();
+    EXPECT_TRUE(root->deleteChild(row));
+    EXPECT_EQ(log.lines(), QStringList{u"TREEITEM::Deleted from model Item \"%1\""_s.arg(row->ID())});
 }
 
 TEST_F(StructureFixture, DeletingUnwantedRowsExaminesTheRowAfterThem)

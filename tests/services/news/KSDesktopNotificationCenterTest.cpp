@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         // A session bus of the test's own, its socket in the test's folder.
         bus.start("dbus-daemon", {"--session", "--address=unix:dir=" + folder.path(), "--nofork", "--print-address"});
-        ASSERT_TRUE(bus.waitForStarted()) << "dbus-daemon is missing: scripts/install-deps installs it";
+        ASSERT_TRUE(bus.waitForStarted()) << "dbus-daemon is missing: scripts/install-deps --tests installs it";
         ASSERT_TRUE(bus.waitForReadyRead(5000));
         address = QString::fromUtf8(bus.readLine()).trimmed();
         ASSERT_FALSE(address.isEmpty());

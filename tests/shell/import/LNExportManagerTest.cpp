@@ -53,6 +53,26 @@ QByteArray opml(const QString &title, const QString &row)
            "<body><outline text=\"%2\"/></body></opml>\n"_s.arg(title, row).toUtf8();
 }
 
+// Reads each alert that comes while the timer runs (its title, text and buttons, the default one
+// marked) into `seen`, and presses its button titled `press`.
+void answerAlerts(QTimer &poll, QStringList &seen, const QString &press)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&seen, press] {
+        auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!alert)
+            return;
+        seen << alert->windowTitle() << alert->text();
+        for (QAbstractButton *button : alert->buttons())
+            seen << button->text() + (alert->defaultButton() == button ? u" (default)"_s : QString());
+        for (QAbstractButton *button : alert->buttons()) {
+            if (button->text() == press)
+                button->click();
+        }
+    });
+    poll.start();
+}
+
 QString firstRowTitle(const DMDocument &document)
 {
     const KSTreeItemList rows = document.context()->childItems();
@@ -73,20 +93,20 @@ protected:
     QStringList exported;  // the IDs of the export notifications
     QStringList forwarded;  // the URLs that went on to the sync side
     QStringList refusals;   // what the user was told
+    LNExportManager::Environment importEnvironment;
 
     void SetUp() override
     {
         model = std::make_unique<LNFileManagerViewModel>(&view, *store);
         model->setDataSource(&view);
-        LNExportManager::Environment environment;
-        environment.store = store.get();
-        environment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
-        environment.handleOpenURL = [this](const QUrl &url) {
+        importEnvironment.store = store.get();
+        importEnvironment.hasDocsWithCompletion = [](std::function<void(bool)> completion) { completion(false); };
+        importEnvironment.handleOpenURL = [this](const QUrl &url) {
             forwarded << url.toString();
             return false;
         };
-        environment.reportImportError = [this](const KSError &error) { refusals << error.localizedDescription; };
-        manager = std::make_unique<LNExportManager>(environment);
+        importEnvironment.reportImportError = [this](const KSError &error) { refusals << error.localizedDescription; };
+        manager = std::make_unique<LNExportManager>(importEnvironment);
         KSNotificationCenter::defaultCenter().addObserver(
             static_cast<const void *>(this), LNFileManagerViewModel::DidExportDocumentNotification,
             [this](const KSNotification &n) { exported << n.userInfo.value(LNFileManagerViewModel::DocumentIDKey).toString(); });
@@ -304,6 +324,30 @@ TEST_F(ImportTest, FilesThatAreNoRegularFilesOrTooLargeAreRefusedAndChangeNothin
     EXPECT_TRUE(refusals.isEmpty());
 }
 
+// Without a hook of the test's, the user is told in an alert, whose one button only closes it:
+// nothing more happens, and the alert's end logs nothing (it once warned of missing callbacks).
+TEST_F(ImportTest, ARefusalIsToldInAnAlertThatClosesWithNothingLogged)
+{
+    FileManagerFixture::load(*store);
+    importEnvironment.reportImportError = nullptr;
+    manager = std::make_unique<LNExportManager>(importEnvironment);
+    const QString folder = sources.filePath(u"folder.opml"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    LogRecorder log;
+    QStringList seen;
+    QTimer poll;
+    answerAlerts(poll, seen, u"OK"_s);
+    EXPECT_FALSE(manager->importFileAtPath(folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1], u"The file could not be imported."_s);
+    EXPECT_EQ(seen[2], u"OK (default)"_s);
+    // The refusal's own line is the only warning: the alert ended as it should.
+    EXPECT_EQ(log.lines().filter(u"WARNING::"_s),
+              QStringList{u"WARNING::Import not taken: \u201cfolder.opml\u201d is a folder, not a file."_s});
+    EXPECT_TRUE(topTitles().isEmpty());
+}
+
 // ---- transfer -------------------------------------------------------------------------------------
 
 class TransferTest : public ImportTest
@@ -368,20 +412,7 @@ protected:
     {
         QStringList seen;
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!alert)
-                return;
-            seen << alert->windowTitle() << alert->text();
-            for (QAbstractButton *button : alert->buttons())
-                seen << button->text() + (alert->defaultButton() == button ? u" (default)"_s : QString());
-            for (QAbstractButton *button : alert->buttons()) {
-                if (button->text() == press)
-                    button->click();
-            }
-        });
-        poll.start();
+        answerAlerts(poll, seen, press);
         manager->importDocsFromOtherVersionsWithWindow(nullptr);
         for (QThread *thread : std::as_const(answeringThreads))
             thread->wait();

@@ -459,6 +459,25 @@ TEST_F(KSCloudFolderServiceTest, AFileBeingWrittenIsLeftOutUntilItIsOlderThanThe
     EXPECT_TRUE(listed(u"iCloud"_s).contains(name));
 }
 
+// Another computer rewrites a synced file and deletes it before this one took the new version:
+// once the listing no longer holds it, it is no longer pending and its deletion reaches this side.
+// (Kept pending for good, it stayed out of every pass: the local file stayed, the registry forgot
+// the name, and the next start sent the file back to the cloud as a new one.)
+TEST_F(KSCloudFolderServiceTest, AFileDeletedInTheCloudWhileItWasBeingWrittenIsDeletedHereToo)
+{
+    const QString name = id(u"gone"_s);
+    putLocal(name);
+    putCloud(name, ago(500ms));
+    registry().addItemForService(name, u"iCloud"_s);
+    runPass();
+    EXPECT_EQ(service->built().pending, QStringList{name});
+
+    ASSERT_TRUE(QFile::remove(cloudFolder() + u'/' + name));
+    const QStringList lines = runPass();
+    EXPECT_TRUE(service->built().pending.isEmpty());
+    EXPECT_EQ(transfers(lines), QStringList{u"delete local "_s + name}) << lines.join(u'\n').toStdString();
+}
+
 TEST_F(KSCloudFolderServiceTest, PathsOfNamesFromOutsideMustBeOnePlainFileName)
 {
     ASSERT_TRUE(service->isAvailable());  // looks the cloud folder up, and caches it

@@ -74,6 +74,28 @@ TEST(LNFileCellTest, DatesShowOnDocumentsOnlyWhileTheTreeShowsThem)
     EXPECT_EQ(row.cell->dateLabel()->geometry().top(), 4 + 16);
 }
 
+// A row too narrow for the whole date shows it without the time rather than cut; only a row too
+// narrow even for that cuts it at its end.
+TEST(LNFileCellTest, ANarrowRowShortensTheDateBeforeItCutsIt)
+{
+    FileRowsWindow rows;
+    rows.tree.showDate = true;
+    const auto document = makeDocument(QStringLiteral("Plan"));
+    FileRow &row = rows.addRow(*document);
+    rows.show();
+    QStringList shown;
+    for (int width = 300; width >= 80; width -= 2) {
+        row.cell->setGeometry(0, 0, width, 40);
+        const QLabel *date = row.cell->dateLabel();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width()) << width;
+        if (shown.isEmpty() || shown.last() != date->text())
+            shown << date->text();
+    }
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{QStringLiteral("5 Mar 2026, 14:07"), QStringLiteral("5 Mar 2026")}));
+    EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
+}
+
 // Lock and spinner share the right end of the row: a document without a PIN lets its title run
 // to the edge; while a file downloads the spinner takes the lock's place until a poll finds the
 // download over.
@@ -358,10 +380,10 @@ TEST(LNFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
         bool active;
         quint32 fill, title, date;
     } const cases[] = {
-        {KSDesignStyleLight, true, 0x83C0E5, 0xFFFFFF, 0xFFFFFF},
-        {KSDesignStyleLight, false, 0xE7E7E7, 0x5D5D5D, 0x8A8A8A},
+        {KSDesignStyleLight, true, 0x257CB1, 0xFFFFFF, 0xFFFFFF},
+        {KSDesignStyleLight, false, 0xE7E7E7, 0x5D5D5D, 0x686868},
         {KSDesignStyleDark, true, 0x1E566A, 0xFFFFFF, 0xFFFFFF},
-        {KSDesignStyleDark, false, 0x173C49, 0xC7C8CB, 0x919BA3},
+        {KSDesignStyleDark, false, 0x173C49, 0xC7C8CB, 0xACB4BA},
     };
     for (const Case &c : cases) {
         KSDesignStyleManager::instance().setDesignStyle(c.style);
@@ -376,7 +398,9 @@ TEST(LNFileCellTest, AnInactiveTreeRecoloursTheSelectedRow)
     EXPECT_FALSE(row.cell->folderButton()->highlighted());
 }
 
-// Rows in their states, in both styles, for a reviewer to look at.
+// Rows in their states, in both styles, on the manager pane's colour: every title and date reads
+// as text (4.5:1) on the row as drawn, plain, selected in the active tree and selected in the
+// inactive one (the open document while the editor has the focus).
 TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
 {
     FileRowsWindow rows;
@@ -393,6 +417,7 @@ TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
                                                                                locked.get(), unlocked.get(), loading.get()})
         rows.addRow(*item);
     rows.rows[1]->setSelected(true);
+    rows.rows[2]->setSelected(true);
     rows.rows[4]->setSelected(true);
     for (const auto &row : rows.rows)
         row->setActive(true);
@@ -402,12 +427,11 @@ TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
     for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
         KSDesignStyleManager::instance().setDesignStyle(style);
         QPalette palette = rows.window.palette();
-        palette.setColor(QPalette::Window, ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x3B4750 : 0xFFFFFF));
+        palette.setColor(QPalette::Window, ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x3B4750 : 0xF9F9F9));
         rows.window.setPalette(palette);
         for (const auto &row : rows.rows)
             row->cell->setBackgroundStyle(row->row->isSelected());
         const QString suffix = style == KSDesignStyleDark ? QStringLiteral("dark") : QStringLiteral("light");
-        // The titles read as text; the dates beside them are grey on purpose, and still show.
         const QString name = QStringLiteral("folder_rows_") + suffix;
         saveScreenshot(&rows.window, name);
         EXPECT_TRUE(ReadableScreenshot::liesOnScreen(&rows.window)) << name.toStdString();
@@ -415,19 +439,17 @@ TEST(LNFileCellTest, RowsInTheirStatesScreenshots)
         const auto areaOf = [&](const QWidget *widget) {
             return QRect(widget->mapTo(&rows.window, QPoint(0, 0)), widget->size());
         };
+        int dates = 0;
         for (const auto &row : rows.rows) {
-            const QString title = row->cell->title();
-            // A selected row is drawn in the style's selection colours.
-            EXPECT_GE(ReadableScreenshot::textContrastIn(shot, areaOf(row->cell->titleView())).ratio,
-                      row->row->isSelected() ? ReadableScreenshot::kDimmedTextContrast
-                                             : ReadableScreenshot::kTextContrast)
-                << name.toStdString() << ": " << title.toStdString();
+            const QString title = name + QStringLiteral(": ") + row->cell->title();
+            ReadableScreenshot::expectReadableText(shot, areaOf(row->cell->titleView()), title);
             if (row->cell->dateLabel()->isVisibleTo(&rows.window) && !row->cell->dateLabel()->text().isEmpty()) {
-                EXPECT_GE(ReadableScreenshot::textContrastIn(shot, areaOf(row->cell->dateLabel())).ratio,
-                          ReadableScreenshot::kDimmedTextContrast)
-                    << name.toStdString() << ": the date of " << title.toStdString();
+                ++dates;
+                ReadableScreenshot::expectReadableText(shot, areaOf(row->cell->dateLabel()),
+                                                       title + QStringLiteral(", its date"));
             }
         }
+        EXPECT_EQ(dates, 4) << name.toStdString();
         LNFileCell *cell = rows.rows[2]->cell;
         cell->showContextMenuWithEvent(cell->mapToGlobal(QPoint(40, 20)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(cell->theMenu()));

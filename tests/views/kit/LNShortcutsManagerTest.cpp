@@ -47,7 +47,7 @@ public:
         QMenu *outline = bar.addMenu("Outline");
         QMenu *rows = outline->addMenu("Rows");
         QMenu *format = bar.addMenu("Format");
-        for (int type = 1; type <= 63; ++type) {
+        for (int type = 1; type <= 64; ++type) {
             const QString identifier = LNShortcutsManager::identifierForType(type);
             QMenu *menu = type <= 17 ? rows : type < 50 ? outline : format;
             menu->addAction(new ShortcutMenuItem(identifier, identifier, "handleGlobalShortCut", menu));
@@ -69,8 +69,8 @@ public:
 TEST(LNShortcutsManagerTest, TheCommandTableNumbersEveryIdentifierBothWays)
 {
     const QHash<QString, LNShortcutType> types = LNShortcutsManager::shortcutsTypeDictionary();
-    ASSERT_EQ(types.size(), 63);
-    for (int type = 1; type <= 63; ++type) {
+    ASSERT_EQ(types.size(), 64);
+    for (int type = 1; type <= 64; ++type) {
         const QString identifier = LNShortcutsManager::identifierForType(type);
         EXPECT_EQ(types.value(identifier), type) << identifier.toStdString();
         EXPECT_EQ(LNShortcutsManager::shortcutTypeByIdentifier(identifier), type);
@@ -79,7 +79,8 @@ TEST(LNShortcutsManagerTest, TheCommandTableNumbersEveryIdentifierBothWays)
     EXPECT_EQ(LNShortcutsManager::identifierForType(26), "Sync with Evernote / Remove from Evernote");
     EXPECT_EQ(LNShortcutsManager::identifierForType(53), "Strikethrought");
     EXPECT_EQ(LNShortcutsManager::identifierForType(63), "Text Color");
-    for (int unknown : {0, 64, -1})
+    EXPECT_EQ(LNShortcutsManager::identifierForType(64), "Preferences");
+    for (int unknown : {0, 65, -1})
         EXPECT_EQ(LNShortcutsManager::identifierForType(unknown), "Unknown shortcut type");
     for (const char *unknown : {"", "add new row", "Unknown shortcut type"})
         EXPECT_EQ(LNShortcutsManager::shortcutTypeByIdentifier(unknown), LNShortcutTypeNone) << unknown;
@@ -89,11 +90,11 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
 {
     KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
     const QHash<QString, KSKeyCombo> table = LNShortcutsManager::defaultShortcutsDictionary();
-    EXPECT_EQ(table.size(), 36);
+    EXPECT_EQ(table.size(), 37);
     const QStringList all = LNShortcutsManager::allIdentifiers();
-    EXPECT_EQ(all.size(), 36);
+    EXPECT_EQ(all.size(), 37);
     EXPECT_EQ(all.first(), "Add new row");
-    EXPECT_EQ(all.last(), "Decrease Font Size");
+    EXPECT_EQ(all.last(), "Preferences");
 
     const struct
     {
@@ -114,6 +115,7 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
         {"Sync", {Command, 1}},
         {"Strikethrought", {Command | Shift, 7}},
         {"Increase Font Size", {Command, 24}},
+        {"Preferences", {Command, 43}},
         {"Extract to new outline", KSKeyCombo::none()},
         {"Text Color", KSKeyCombo::none()},
         {"no such command", KSKeyCombo::none()},
@@ -123,7 +125,7 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
             << sample.identifier;
 
     QStringList expectedOrder;
-    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 28, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27})
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 28, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27, 64})
         expectedOrder << LNShortcutsManager::identifierForType(type);
     EXPECT_EQ(LNShortcutsManager::defaultShortcutsIdentifiersArray(), expectedOrder);
     KSLangSource::setInputSourcesForTesting(std::nullopt);
@@ -275,7 +277,7 @@ TEST(LNShortcutsManagerTest, RestoringStoresAppliesAndAnnouncesEveryDefault)
     NotificationCounter counter;
 
     LNShortcutsManager::restoreDefaultShortcuts();
-    EXPECT_EQ(counter.changes, 36);
+    EXPECT_EQ(counter.changes, 37);
     EXPECT_EQ(menu.shortcutOf("Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
     EXPECT_EQ(defaults().integerForKey("Bold (flags)"), qint64(Command));
     EXPECT_EQ(menu.shortcutOf("Move up"), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
@@ -283,7 +285,7 @@ TEST(LNShortcutsManagerTest, RestoringStoresAppliesAndAnnouncesEveryDefault)
     // A command without a default keeps what it has.
     EXPECT_EQ(menu.shortcutOf("Extract to new outline"), QKeySequence(Qt::CTRL | Qt::Key_U));
     LNShortcutsManager::resetKeyComboForIdentifier("Extract to new outline");
-    EXPECT_EQ(counter.changes, 36);
+    EXPECT_EQ(counter.changes, 37);
 }
 
 TEST(LNShortcutsManagerTest, AnItemSlotCannotReenterWhileAShortcutIsApplied)

@@ -331,7 +331,7 @@ TEST(KSNSTableCellViewTest, Screenshots)
         const bool dark = style == KSDesignStyleDark;
         QPalette palette = table.table->palette();
         palette.setColor(QPalette::Base, ColorPlus::colorWithHEX(dark ? 0x3B4750 : 0xF9F9F9));
-        palette.setColor(QPalette::Highlight, ColorPlus::colorWithHEX(dark ? 0x4A6A8A : 0xCFE3F8));
+        palette.setColor(QPalette::Highlight, ColorPlus::colorWithHEX(dark ? 0x45637F : 0xCFE3F8));
         table.table->setPalette(palette);
         table.table->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
         table.table->setGridColor(ColorPlus::colorWithHEX(dark ? 0x354048 : 0xE7E7E7));
