@@ -162,20 +162,19 @@ int openingProgramChild(int argc, char **argv)
                      [report] { report("launch"); });
         dismissLaunchOffer(*script);
         if (phase == "list") {
-            script->then("Large C is chosen", [&parts, watch] {
+            // Chosen one right after the other, as a quick hand does: Large C starts opening
+            // (the list opens a document on the next turn of the loop), then Large B is chosen.
+            script->then("Large C is chosen, then Large B while it opens", [&parts, watch] {
                 watch->reset();
                 clickOutline(parts, u"Large C"_s);
+                const QString large = documentTitled(parts, u"Large C"_s)->ID();
+                const bool opening = QTest::qWaitFor([&parts, &large] {
+                    const std::shared_ptr<KSContentReading> &reading = parts.controller.editorViewController()->opening();
+                    return reading && reading->document()->ID() == large;
+                }, kStepTimeoutMs);
+                printLine(opening ? u"Large C was opening"_s : u"Large C did not open"_s);
+                clickOutline(parts, u"Large B"_s);
             });
-            script->then(
-                "Large B is chosen while Large C opens",
-                [&parts] {
-                    const std::shared_ptr<KSContentReading> &opening = parts.controller.editorViewController()->opening();
-                    return opening && opening->document()->ID() == documentTitled(parts, u"Large C"_s)->ID();
-                },
-                [&parts] {
-                    printLine(u"Large C was opening"_s);
-                    clickOutline(parts, u"Large B"_s);
-                });
             script->then("Large B is shown", [&parts] { return showsRowsOf(parts, u"Large B"_s); }, [&parts, report] {
                 report("list");
                 printLine(documentTitled(parts, u"Large C"_s)->isContentLoaded() ? u"Large C read"_s : u"Large C not read"_s);
