@@ -33,4 +33,15 @@ struct TemporaryHome
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return environment;
     }
+
+    // This process takes the home and its XDG folders too (before its QCoreApplication): the
+    // store that writes the documents before the program starts writes them there.
+    void enter() const
+    {
+        const QProcessEnvironment environment = this->environment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
+                qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
+        }
+    }
 };

@@ -19,8 +19,8 @@
 // the character, which the benchmark checks on disk.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the
 // sizes in MB, comma-separated (1,5,50).
+#include "BenchProgram.h"
 #include "BenchLoop.h"
-#include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
 #include "app/delegate/LNApplicationMain.h"
@@ -33,10 +33,7 @@
 #include "store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutType.h"
-#include "views/kit/LNShortcutsManager.h"
-#include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/table/KSNSTableView.h"
 
@@ -45,7 +42,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
@@ -62,7 +58,6 @@ namespace {
 using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_LONGROW_DOCUMENTS";
-constexpr int kDefaultSizes[] = {1, 5, 50};
 constexpr int kQuietMs = 300;
 constexpr qsizetype kLongestReferenceText = 5 * 1024 * 1024;
 
@@ -88,28 +83,14 @@ QString documentTitle(int megabytes)
 // One document per size, written through a store of its own; their IDs.
 QStringList makeDocuments(const QList<int> &sizes)
 {
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
-    store.scanDocumentsFolder();
-    if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
-        qFatal("the empty documents folder did not load");
-    QStringList ids;
-    for (const int megabytes : sizes) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
-        document->setTitle(documentTitle(megabytes));
+    return BenchProgram::write(sizes, [](DMDocument &document, int megabytes) {
+        document.setTitle(documentTitle(megabytes));
         for (const QString &title : {QStringLiteral("Before"), longText(megabytes), QStringLiteral("After")}) {
             auto row = KSTreeItem::create<DMDocumentInnerObject>();
             row->setTitle(title);
-            document->context()->addChild(row);
+            document.context()->addChild(row);
         }
-        document->setModified(true);
-        store.rawData()->addChild(document);
-        ids << document->ID();
-    }
-    store.rawData()->setModified(true);
-    store.saveModifiedDocs();
-    FileThreadWait::drain();
-    return ids;
+    });
 }
 
 // The title of the middle row of the document, as its file holds it.
@@ -251,14 +232,7 @@ private:
         runUntil([this] { return m_watch.quietFor(kQuietMs); }, 1200000);
     }
 
-    void perform(LNShortcutType type)
-    {
-        const QString identifier = LNShortcutsManager::identifierForType(type);
-        ShortcutMenuItem *item = ShortcutMenuItem::firstInMenu(
-            m_parts.window.menuBar(), [&](ShortcutMenuItem *candidate) { return candidate->itemIdentifier() == identifier; });
-        if (!item || !KSCommandDispatcher::instance().performMenuItem(item))
-            qFatal("the command %s is not available", qPrintable(identifier));
-    }
+    void perform(LNShortcutType type) { BenchProgram::perform(m_parts.window.menuBar(), type); }
 
     // The command's wall time to the end of its work, and the longest stall meanwhile. Under
     // `perf record -D -1 --control=fifo:PATH`, with LINTAVO_BENCH_PERF_FIFO=PATH and
@@ -381,23 +355,14 @@ int main(int argc, char **argv)
         return runProgram(argc, argv, ids, qEnvironmentVariableIsSet("LINTAVO_BENCH_LONGROW_REFERENCE"));
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QList<int> sizes;
-    if (argc > 2) {
-        for (const QByteArray &size : QByteArray(argv[2]).split(','))
-            sizes << std::max(1, size.toInt());
-    } else {
-        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
-    }
+    const QList<int> sizes = BenchProgram::sizesOf(argc > 2 ? argv[2] : nullptr, {1, 5, 50}, 1);
 
     const TemporaryHome home;
     QProcessEnvironment environment = home.environment();
     // Only the saves the script asks for: the autosave and the rescan are put off beyond the run.
     for (const char *name : {"LINTAVO_AUTOSAVE_INTERVAL_MS", "LINTAVO_QUIET_SAVE_INTERVAL_MS", "LINTAVO_RESCAN_INTERVAL_MS"})
         environment.insert(QLatin1String(name), QString::number(24 * 3600 * 1000));
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-    }
+    home.enter();
 
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");

@@ -50,9 +50,8 @@
 // 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
+#include "BenchProgram.h"
 #include "BenchLoop.h"
-#include "BenchRows.h"
-#include "FileThreadWait.h"
 #include "TemporaryHome.h"
 
 #include "app/delegate/LNApplicationMain.h"
@@ -62,14 +61,13 @@
 #include "model/archive/KSArch.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
-#include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMSettingsForDevice.h"
+#include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutType.h"
-#include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/table/KSNSTableView.h"
@@ -81,7 +79,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMenuBar>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -108,26 +105,18 @@
 
 namespace {
 
+using namespace BenchProgram;
 using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
 constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
 constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
-constexpr int kDefaultSizes[] = {1000, 10000, 100000, 1000000};
-constexpr int kFanOut = 10;
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
 constexpr int kWarmUpRows = 1000;
 constexpr int kQuietMs = 800;  // the event loop idle this long ends a command
 constexpr int kEditQuietMs = 300;  // the edit before a save has ended (its repaint, its deferred steps)
-
-QString sizeName(int rows)
-{
-    return rows >= 1000000 && rows % 1000000 == 0 ? QStringLiteral("%1M").arg(rows / 1000000)
-           : rows >= 1000 && rows % 1000 == 0     ? QStringLiteral("%1k").arg(rows / 1000)
-                                                  : QString::number(rows);
-}
 
 // ---- the documents -------------------------------------------------------------------------------
 
@@ -136,52 +125,14 @@ QString documentTitle(int rows)
     return QStringLiteral("Outline of %1 rows").arg(rows);
 }
 
-// Rows ten to a parent, level by level, every one collapsed: the document opens on its first ten.
-void fillRows(const KSTreeItemPtr &root, int rows)
+// Writes the documents through a store of its own into the home's documents folder; their IDs.
+QStringList makeDocuments(const QList<int> &sizes)
 {
-    KSTreeItemList level{root};
-    int made = 0;
-    while (made < rows) {
-        KSTreeItemList next;
-        for (const KSTreeItemPtr &parent : std::as_const(level)) {
-            for (int i = 0; i < kFanOut && made < rows; ++i, ++made) {
-                auto row = KSTreeItem::create<DMDocumentInnerObject>();
-                row->setTitle(BenchRows::title(made));
-                row->setNotes(BenchRows::note(made));
-                row->setIsGroup(true);
-                row->setIsExpanded(false);
-                parent->addChild(row);
-                next << row;
-            }
-        }
-        level = next;
-    }
-}
-
-// Writes the documents through a store of its own into the home's documents folder; their IDs,
-// and the folder.
-QStringList makeDocuments(const QList<int> &sizes, QString *folder)
-{
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
-    store.scanDocumentsFolder();
-    if (!QTest::qWaitFor([&] { return !store.isLoading(); }, 60000))
-        qFatal("the empty documents folder did not load");
-    QStringList ids;
-    for (const int rows : QList<int>{kWarmUpRows} + sizes) {
-        auto document = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
-        document->setTitle(documentTitle(rows));
-        document->setShowCheckBox(true);  // Check Selected Rows needs them
-        fillRows(document->context(), rows);
-        document->setModified(true);
-        store.rawData()->addChild(document);
-        ids << document->ID();
-    }
-    store.rawData()->setModified(true);
-    store.saveModifiedDocs();
-    FileThreadWait::drain();
-    *folder = store.documentsFolder();
-    return ids;
+    return BenchProgram::write(QList<int>{kWarmUpRows} + sizes, [](DMDocument &document, int rows) {
+        document.setTitle(documentTitle(rows));
+        document.setShowCheckBox(true);  // Check Selected Rows needs them
+        fillRows(document.context(), rows);
+    });
 }
 
 // Copies a folder's files and subfolders into another, made as needed.
@@ -746,11 +697,7 @@ private:
 
     void perform(LNShortcutType type)
     {
-        const QString identifier = LNShortcutsManager::identifierForType(type);
-        ShortcutMenuItem *item = ShortcutMenuItem::firstInMenu(
-            m_parts.window.menuBar(), [&](ShortcutMenuItem *candidate) { return candidate->itemIdentifier() == identifier; });
-        if (!item)
-            qFatal("no menu item for the command %s", qPrintable(identifier));
+        ShortcutMenuItem *item = menuItem(m_parts.window.menuBar(), type);
         // As its key or a click on it does: validated on the spot, then carried out as one command.
         if (!KSCommandDispatcher::instance().performMenuItem(item))
             std::fprintf(stderr, "  \"%s\" is not available now (the focus on %s, %lld rows selected)\n",
@@ -1193,13 +1140,7 @@ int main(int argc, char **argv)
         return runProgram(argc, argv, ids);
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QList<int> sizes;
-    if (argc > 2) {
-        for (const QByteArray &size : QByteArray(argv[2]).split(','))
-            sizes << std::max(kFanOut, size.toInt());
-    } else {
-        sizes = QList<int>(std::begin(kDefaultSizes), std::end(kDefaultSizes));
-    }
+    const QList<int> sizes = sizesOf(argc > 2 ? argv[2] : nullptr, {1000, 10000, 100000, 1000000}, kFanOut);
 
     const TemporaryHome home;
     QProcessEnvironment environment = home.environment();
@@ -1209,15 +1150,13 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("LINTAVO_QUIET_SAVE_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
     // The folder's rescan is timed on its own (in use the autosave has copied the rows it copies).
     environment.insert(QStringLiteral("LINTAVO_RESCAN_INTERVAL_MS"), QString::number(24 * 3600 * 1000));
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("HOME"))
-            qputenv(name.toLocal8Bit().constData(), environment.value(name).toLocal8Bit());
-    }
+    home.enter();
 
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");
-    QString documentsFolder;
-    const QStringList ids = makeDocuments(sizes, &documentsFolder);
+    const QStringList ids = makeDocuments(sizes);
+    // Where the store above wrote them.
+    const QString documentsFolder = QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("AppDocuments"));
     environment.insert(QLatin1String(kChildVariable), ids.join(QLatin1Char(',')));
     // Every run starts from the settings as they are now: the document a run opened last is not
     // opened at the next one's launch.

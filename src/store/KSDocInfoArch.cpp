@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -473,7 +474,8 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
             if (!doc->isGroup() && doc->modified())
                 versions.insert(doc->ID(), doc->versionNumber());
         }
-        const QList<KSDocumentInfoPtr> written = save(copy, nullptr, recursive, &result.changedOnDisk);
+        const QList<KSDocumentInfoPtr> written =
+            save(copy, nullptr, recursive, &result.changedOnDisk, &result.writeNanoseconds);
         QList<KSDocumentInfoPtr> foldersWritten;
         for (const KSDocumentInfoPtr &node : written) {
             if (node->isGroup())
@@ -498,19 +500,25 @@ void KSDocInfoArch::saveInThread(const QList<KSDocumentInfoPtr> &copies, bool re
 }
 
 QList<KSDocumentInfoPtr> KSDocInfoArch::save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
-                                            bool recursive, QStringList *changedOnDisk)
+                                            bool recursive, QStringList *changedOnDisk,
+                                            QHash<QString, qint64> *writeNanoseconds)
 {
     QList<KSDocumentInfoPtr> written;
     if (!node)
         return written;
+    QElapsedTimer clock;
+    clock.start();
     if (node->isGroup() || saveDocWithoutChilds(node, base, changedOnDisk)) {
         if (!node->isGroup() || node->modified())
             written << node;
+        if (writeNanoseconds && !node->isGroup())
+            writeNanoseconds->insert(node->ID(), clock.nsecsElapsed());
         node->setModified(false);
     }
     if (recursive) {
         for (const KSTreeItemPtr &child : node->childItems())
-            written << save(std::dynamic_pointer_cast<KSDocumentInfo>(child), nullptr, recursive, changedOnDisk);
+            written << save(std::dynamic_pointer_cast<KSDocumentInfo>(child), nullptr, recursive, changedOnDisk,
+                            writeNanoseconds);
     }
     return written;
 }

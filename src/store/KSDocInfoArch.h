@@ -57,8 +57,10 @@ public:
     // (the store's own saves), a document whose file is no longer the one its node last took in
     // (another writer replaced it since) is not written but named there: the store merges the file
     // in first.
+    // writeNanoseconds, when given, takes the time each document's write took.
     QList<KSDocumentInfoPtr> save(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base, bool recursive,
-                                  QStringList *changedOnDisk = nullptr);
+                                  QStringList *changedOnDisk = nullptr,
+                                  QHash<QString, qint64> *writeNanoseconds = nullptr);
     // Writes the folder tree, without the documents' content, to "struct".
     bool saveDocsStruct(const KSDocumentInfoPtr &root);
     qint64 fileVersionNumber(const QString &path, bool *isModified);

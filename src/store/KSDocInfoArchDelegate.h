@@ -8,6 +8,7 @@
 #include "model/document/KSDocumentInfo.h"
 #include "model/files/KSFileInfo.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,7 @@ struct KSDocsSaveResult
     QStringList mergedWhileSaved;          // documents written with a newer file merged in: the
                                            // file holds more than their copy did
     int writeErrorNumber = 0;              // the system's error of the first write that failed
+    QHash<QString, qint64> writeNanoseconds;  // by document written: the file thread's time for it
 };
 
 // One document read from an XML text, or from a file named from outside, to be put into the tree.

@@ -2,6 +2,8 @@
 
 #include "KSDocInfoArch.h"
 #include "KSFilesTree.h"
+#include "journal/KSJournalReplay.h"
+#include "journal/KSRecoveryJournal.h"
 #include "foundation/core/KSFunctions.h"
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSOutsideFile.h"
@@ -124,6 +126,7 @@ KSDocumentManager::KSDocumentManager(Timing timing)
     m_scanTimer.setInterval(timing.rescanInterval);
     QObject::connect(&m_scanTimer, &QTimer::timeout, [this] { scanDocumentsFolder(); });
     m_quietInterval = timing.quietInterval;
+    m_saveInterval = timing.saveInterval;
 
     m_docInfoArch->setDelegate(this);
     saveModifiedDocs();
@@ -134,6 +137,7 @@ KSDocumentManager::KSDocumentManager(Timing timing)
 
 KSDocumentManager::~KSDocumentManager()
 {
+    m_journal.reset();
     m_docInfoArch->setDelegate(nullptr);
     KSSyncManager &syncManager = KSSyncManager::instance();
     syncManager.removeDelegate(this);
@@ -389,6 +393,7 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         setRawData(tree);
         m_baseData = base;
         writeStructWhereItListsOtherwise(m_rawData);
+        recoverFromJournals();
         finishModelUpdate(newIDs, true);
         return;
     }
@@ -453,8 +458,12 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
             if (keptUnread.contains(read->ID()))
                 continue;
             const KSDocumentInfoPtr merged = read->isContentLoaded() ? asDocInfo(model->itemByID(read->ID())) : nullptr;
-            if (merged && merged->isContentLoaded() && !merged->isEqual(*read))
+            if (merged && merged->isContentLoaded() && !merged->isEqual(*read)) {
                 merged->setModified(true);
+                // Its journal records this side's changes against a file that is no longer there.
+                if (m_journal)
+                    m_journal->requireWholeSave(merged->ID());
+            }
         }
     }
     const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
@@ -488,6 +497,14 @@ void KSDocumentManager::writeStructWhereItListsOtherwise(const KSDocumentInfoPtr
 
 void KSDocumentManager::finishModelUpdate(const QStringList &newIDs, bool treeChanged)
 {
+    // A document that the load took out of the model (another computer deleted it) takes its
+    // journal along, as it takes its unsaved changes.
+    if (m_journal) {
+        for (const QString &id : m_journal->documentIDs()) {
+            if (!asDocInfo(docByID(id)))
+                m_journal->forget(id);
+        }
+    }
     KSLog::log(u"LOAD::Model updated from sandbox"_s);
     if (!m_delegate)
         return;
@@ -717,9 +734,105 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
     KSLog::log(u"LOAD_EXT::Updated base tree with content of loaded doc: %1"_s.arg(doc->ID()));
 }
 
+// ---- the recovery journal --------------------------------------------------------------------------
+
+void KSDocumentManager::enableRecoveryJournal(const QString &folder)
+{
+    if (folder.isEmpty() || m_journal)
+        return;
+    m_journal = std::make_unique<KSRecoveryJournal>(folder);
+}
+
+int KSDocumentManager::addRecoveryObserver(std::function<void()> observer)
+{
+    const int id = m_nextObserverID++;
+    m_recoveryObservers.insert(id, std::move(observer));
+    return id;
+}
+
+void KSDocumentManager::removeRecoveryObserver(int id)
+{
+    m_recoveryObservers.remove(id);
+}
+
+void KSDocumentManager::recoverFromJournals()
+{
+    if (!m_journal || m_journalRecovered || !m_rawData)
+        return;
+    m_journalRecovered = true;
+    const QHash<QString, QList<KSJournalRecord>> journals = m_journal->journalsOnDisk();
+    QList<Recovery> recovered;
+    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
+        const QString &id = it.key();
+        const QList<KSJournalRecord> &records = it.value();
+        if (!KSJournalReplay::recordsChanges(records))
+            continue;
+        const QString title = KSJournalReplay::titleOf(records);
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(docByID(id));
+        // Replayed into the document as changes of this run: journaled again, saved by the next
+        // pass (its first write in this run is never put off).
+        if (doc && doc->loadContent() && doc->context()) {
+            const KSJournalReplay::Outcome outcome =
+                KSJournalReplay::replay(doc.get(), *doc->context(), records, doc->fileStamp());
+            KSLog::log(u"JOURNAL::Recovered %1 changes of \"%2\" (%3 left out, %4 already saved, file %5)"_s
+                           .arg(outcome.operations)
+                           .arg(doc->title())
+                           .arg(outcome.skipped)
+                           .arg(outcome.generationsHeld)
+                           .arg(outcome.exact ? u"as journaled"_s : u"changed since"_s));
+            if (doc->modified())
+                recovered << Recovery{doc->title(), {}};
+            continue;
+        }
+        // The document is gone (another computer deleted it, or it was never saved) or cannot be
+        // read: the rows typed into it are kept in an outline of their own.
+        const QString newTitle = QCoreApplication::translate("KSDocumentManager", "%1 (recovered)")
+                                     .arg(title.isEmpty() ? QCoreApplication::translate("KSDocumentManager", "Outline")
+                                                          : title);
+        recoverIntoNewOutline(newTitle, records);
+        recovered << Recovery{title, newTitle};
+    }
+    // The replayed changes are on disk in this run's journals before the old ones go.
+    m_journal->recordNow();
+    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
+        if (!m_journal->hasFile(it.key()))
+            m_journal->discard(it.key());
+    }
+    if (recovered.isEmpty())
+        return;
+    m_recoveries << recovered;
+    const QList<std::function<void()>> observers = m_recoveryObservers.values();
+    for (const std::function<void()> &observer : observers)
+        observer();
+}
+
+void KSDocumentManager::recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records)
+{
+    const auto factory = documentFactory();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
+    if (!doc || !m_rawData) {
+        KSLog::log(u"ERROR::Recovered rows have no outline to go to: %1"_s.arg(title));
+        return;
+    }
+    if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_appSettings))
+        doc->configureWithDefaultParams(*settings);
+    doc->setTitle(title);
+    doc->setModified(true);
+    doc->setNeedsReloading(false);
+    if (!m_rawData->addChild(doc) || !doc->context())
+        return;
+    const KSJournalReplay::Outcome outcome = KSJournalReplay::recover(*doc->context(), records);
+    KSLog::log(u"JOURNAL::Recovered %1 rows into the new outline \"%2\""_s.arg(outcome.operations).arg(title));
+}
+
 // ---- the save cycle ------------------------------------------------------------------------------
 
 void KSDocumentManager::saveModifiedDocs()
+{
+    startPass({});
+}
+
+void KSDocumentManager::startPass(const QSet<QString> &deferred)
 {
     // A copy in steps under way is finished by this pass's copy (see DMDocument).
     m_copyingForAutosave = false;
@@ -729,9 +842,33 @@ void KSDocumentManager::saveModifiedDocs()
         roots << m_rawData;
     if (m_appSettings)
         roots << m_appSettings;
+    // The documents this pass writes; those left for later count as unmodified for its copy.
+    Pass pass;
+    QList<KSDocumentInfoPtr> written;
+    QList<KSDocumentInfoPtr> held;
+    if (m_rawData) {
+        for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
+            if (doc->isGroup() || !doc->modified())
+                continue;
+            if (deferred.contains(doc->ID())) {
+                held << doc;
+                doc->setModified(false);
+                continue;
+            }
+            pass.ids << doc->ID();
+            pass.titles << doc->title();
+            if (doc->isContentLoaded())
+                written << doc;
+        }
+    }
+    if (m_journal)
+        m_journal->saveStarting(written);
+    m_passes << pass;
     // A pass with nothing to write reports back before startSaving returns.
     ++m_savesUnderWay;
     m_docInfoArch->startSaving(roots, true);
+    for (const KSDocumentInfoPtr &doc : std::as_const(held))
+        doc->setModified(true);
     // As a load that comes in during the pass is.
     for (const KSDocsLoadResult &load : std::exchange(m_loadsDuringCopy, {}))
         processLoadedDocs(load);
@@ -739,16 +876,48 @@ void KSDocumentManager::saveModifiedDocs()
 
 void KSDocumentManager::autosave()
 {
+    autosaveOfKind(PassKind::Autosave);
+}
+
+void KSDocumentManager::autosaveOfKind(PassKind kind)
+{
     // One pass at a time: a pass made while another is under way would carry the file's stamp
     // from before that one's write, take it for another writer's change and merge the file back.
     if (m_savesUnderWay > 0) {
+        if (!m_saveWhenPassEnds || kind == PassKind::Autosave)
+            m_kindWhenPassEnds = kind;
         m_saveWhenPassEnds = true;
         return;
     }
     if (m_copyingForAutosave)
         return;
+    m_autosaveDeferred = deferredDocuments(kind);
     m_copyingForAutosave = true;
     copyStepForAutosave();
+}
+
+QSet<QString> KSDocumentManager::deferredDocuments(PassKind kind) const
+{
+    QSet<QString> deferred;
+    if (kind == PassKind::Forced || !m_journal || !m_rawData)
+        return deferred;
+    const qint64 now = KSScheduler::now();
+    for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
+        if (doc->isGroup() || !doc->modified() || !doc->isContentLoaded() || !m_journal->covers(*doc))
+            continue;
+        auto cost = m_writeCosts.find(doc->ID());
+        if (cost == m_writeCosts.end()) {
+            // Not written in this run yet: as dear as its file is large, from now on.
+            cost = m_writeCosts.insert(doc->ID(), {qint64(doc->size()) * 1000 / kAssumedWriteBytesPerSecond, now});
+        }
+        const qint64 since = now - cost->endedAt;
+        // The file-processing thread writes at most a tenth of the time; a document that is
+        // dear to write is written at most once per autosave period, by the autosave.
+        const bool dear = cost->milliseconds >= kCheapWrite.count();
+        if (since < 9 * cost->milliseconds || (dear && kind == PassKind::AfterPause && since < m_saveInterval.count()))
+            deferred.insert(doc->ID());
+    }
+    return deferred;
 }
 
 void KSDocumentManager::copyStepForAutosave()
@@ -760,7 +929,8 @@ void KSDocumentManager::copyStepForAutosave()
     const QDeadlineTimer deadline(kStep);
     if (m_rawData) {
         for (const KSDocumentInfoPtr &doc : m_rawData->allDocuments()) {
-            if (doc->modified() && doc->isContentLoaded() && !doc->prepareContentCopy(deadline)) {
+            if (doc->modified() && doc->isContentLoaded() && !m_autosaveDeferred.contains(doc->ID())
+                && !doc->prepareContentCopy(deadline)) {
                 m_copyStepTimer.start();
                 return;
             }
@@ -771,7 +941,7 @@ void KSDocumentManager::copyStepForAutosave()
         m_copyStepTimer.start();
         return;
     }
-    saveModifiedDocs();
+    startPass(std::exchange(m_autosaveDeferred, {}));
 }
 
 void KSDocumentManager::noteModelChanged()
@@ -786,6 +956,16 @@ void KSDocumentManager::noteModelChanged()
 void KSDocumentManager::noteTypingActivity()
 {
     m_lastActivity = KSScheduler::now();
+    if (m_journal)
+        m_journal->noteTyping();
+}
+
+QStringList KSDocumentManager::documentsBeingSaved() const
+{
+    QStringList titles;
+    for (const Pass &pass : m_passes)
+        titles << pass.titles;
+    return titles;
 }
 
 void KSDocumentManager::quietSaveDue()
@@ -797,10 +977,7 @@ void KSDocumentManager::quietSaveDue()
     }
     // One pass at a time: a pass under way is followed by one more once it has reported, which
     // takes whatever changed meanwhile.
-    if (isSaving())
-        m_saveWhenPassEnds = true;
-    else
-        autosave();
+    autosaveOfKind(PassKind::AfterPause);
 }
 
 bool KSDocumentManager::needToSave() const
@@ -811,8 +988,33 @@ bool KSDocumentManager::needToSave() const
 void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
 {
     m_savesUnderWay = std::max(0, m_savesUnderWay - 1);
+    // A pass with nothing to write reports within its own start, after the passes before it.
+    const Pass pass = m_passes.isEmpty() ? Pass() : result ? m_passes.takeFirst() : m_passes.takeLast();
     processSavedDocs(result);
     updateSaveFailure(result);
+    if (result) {
+        QHash<QString, KSFileStamp> landed;
+        const qint64 now = KSScheduler::now();
+        for (const KSDocumentInfoPtr &saved : result->savedDocs) {
+            if (saved->isGroup())
+                continue;
+            if (const std::optional<KSFileStamp> stamp = saved->fileStamp())
+                landed.insert(saved->ID(), *stamp);
+            if (const auto took = result->writeNanoseconds.constFind(saved->ID()); took != result->writeNanoseconds.cend()) {
+                m_writeCosts.insert(saved->ID(), {*took / 1000000, now});
+                ++m_writeStatistics.documents;
+                m_writeStatistics.bytes += qint64(saved->size());
+                m_writeStatistics.nanoseconds += *took;
+            }
+        }
+        QStringList notSaved;
+        for (const QString &id : pass.ids) {
+            if (!landed.contains(id))
+                notSaved << id;
+        }
+        if (m_journal)
+            m_journal->saveEnded(landed, notSaved);
+    }
     if (result && !result->changedOnDisk.isEmpty()) {
         // A sync waiting for this save waits for the one after the merge.
         m_saveAfterLoad = true;
@@ -828,7 +1030,7 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
     armTimer(m_savingTimer);
     if (m_saveWhenPassEnds && !isSaving()) {
         m_saveWhenPassEnds = false;
-        autosave();
+        autosaveOfKind(std::exchange(m_kindWhenPassEnds, PassKind::AfterPause));
     }
 }
 
@@ -1110,6 +1312,11 @@ bool KSDocumentManager::deleteDocWithID(const QString &id)
     const KSDocumentInfoPtr node = asDocInfo(m_rawData->itemByID(id));
     if (!m_rawData->deleteItemWithID(id))
         return false;
+    // What the journals held goes to the Trash with the documents (written first).
+    if (m_journal && node) {
+        for (const KSDocumentInfoPtr &doc : node->allDocuments())
+            m_journal->forget(doc->ID());
+    }
     m_docInfoArch->deleteDocFiles(node);
     return true;
 }
@@ -1640,6 +1847,8 @@ void KSDocumentManager::docChanged(const KSTreeItemPtr &item)
 
 void KSDocumentManager::treeEvent(const KSTreeEvent &event)
 {
+    if (m_journal)
+        m_journal->treeEvent(event);
     // The store hears a change before the views do, so a save is asked for whatever they make of it.
     switch (event.kind()) {
     case KSTreeEvent::DidEventForItems:

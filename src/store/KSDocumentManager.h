@@ -11,6 +11,7 @@
 
 #include "KSDocInfoArchDelegate.h"
 #include "KSDocumentManagerDelegate.h"
+#include "journal/KSJournalRecord.h"
 #include "model/document/DMDocumentOPML.h"
 #include "platform/KSScheduler.h"
 #include "sync/KSSyncManagerDataSource.h"
@@ -24,10 +25,12 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class KSDocInfoArch;
 class KSDocumentFactory;
+class KSRecoveryJournal;
 
 class KSDocumentManager : public KSDocInfoArchDelegate,
                           public KSTreeItemEventsNotifier,
@@ -101,8 +104,51 @@ public:
     bool isSaving() const { return m_savesUnderWay > 0 || m_copyingForAutosave; }
     // The user typed (a key or an input method's text): a save after changes waits until the
     // typing pauses, as it waits for the changes to stop. A save mid-edit could not take the text
-    // being typed, which reaches the model when the edit ends.
+    // being typed, which reaches the model when the edit ends (the recovery journal takes it).
     void noteTypingActivity();
+    // The titles of the documents that the save passes under way write.
+    QStringList documentsBeingSaved() const;
+
+    // ---- the recovery journal ------------------------------------------------------------------
+    // Journals the changes of the open documents in the folder (KSRecoveryJournal), so that the
+    // autosave and the save after a pause may leave a document's whole-file write for later: a
+    // document whose last write took under kCheapWrite is written as before; a larger one at most
+    // once per autosave period while its changes go on; and none sooner than nine times its last
+    // write's time after that write ended, so that the file-processing thread writes at most a
+    // tenth of the time. A pass started otherwise (a sync, a quit, an export) writes everything.
+    // Before the first load; a journal left by a crash is replayed into the first model. Off in
+    // a store made without it (tests that do not ask for it).
+    void enableRecoveryJournal(const QString &folder);
+    KSRecoveryJournal *recoveryJournal() const { return m_journal.get(); }
+    static constexpr std::chrono::milliseconds kCheapWrite{100};
+    // Until a document is written in this run, its write is taken to cost its file's size at this
+    // rate, from the first pass that could leave it for later.
+    static constexpr qint64 kAssumedWriteBytesPerSecond = 100 * 1000 * 1000;
+    // What the save passes wrote since the store was made: documents written whole, the bytes of
+    // their files and the file-processing thread's time for them (the benchmarks read it).
+    struct WriteStatistics
+    {
+        qint64 documents = 0;
+        qint64 bytes = 0;
+        qint64 nanoseconds = 0;
+    };
+    const WriteStatistics &writeStatistics() const { return m_writeStatistics; }
+    // What the start recovered from journals: for each document, its title and, when it was gone,
+    // the title of the new outline that took its rows.
+    struct Recovery
+    {
+        QString title;
+        QString newOutlineTitle;
+    };
+    const QList<Recovery> &recoveries() const { return m_recoveries; }
+    // Tests: the document's last whole-file write took `cost` and ended now (KSScheduler::now()).
+    void setWriteCostForTesting(const QString &documentID, std::chrono::milliseconds cost)
+    {
+        m_writeCosts.insert(documentID, {qint64(cost.count()), KSScheduler::now()});
+    }
+    // Told on the main thread when a start has recovered changes. Returns an ID for the removal.
+    int addRecoveryObserver(std::function<void()> observer);
+    void removeRecoveryObserver(int id);
 
     // Why the documents cannot be written: set by a pass that failed to write something (which
     // stays modified for the next pass), cleared by a pass that wrote without failing.
@@ -296,6 +342,16 @@ private:
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
     void armTimer(QTimer &timer);
+    // How a save pass was asked for: which documents it may leave for later (see
+    // enableRecoveryJournal).
+    enum class PassKind { Forced, Autosave, AfterPause };
+    void autosaveOfKind(PassKind kind);
+    // The pass itself: the documents named are left modified and unwritten.
+    void startPass(const QSet<QString> &deferred);
+    QSet<QString> deferredDocuments(PassKind kind) const;
+    // Replays the journals that a crash left into the first model.
+    void recoverFromJournals();
+    void recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records);
     // A change report of the model or the settings: the quiet save runs once the model and the
     // user have been quiet for the quiet interval.
     void noteModelChanged();
@@ -328,6 +384,29 @@ private:
     qint64 m_lastActivity = 0;  // KSScheduler::now() of the last change report or key
     int m_savesUnderWay = 0;
     bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
+    PassKind m_kindWhenPassEnds = PassKind::AfterPause;
+    // The passes under way, in order: the documents each writes (their IDs and titles).
+    struct Pass
+    {
+        QStringList ids;
+        QStringList titles;
+    };
+    QList<Pass> m_passes;
+    // The last whole-file write of each document: what it took the file-processing thread and
+    // when it ended (KSScheduler::now()).
+    struct WriteCost
+    {
+        qint64 milliseconds = 0;
+        qint64 endedAt = 0;
+    };
+    mutable QHash<QString, WriteCost> m_writeCosts;
+    WriteStatistics m_writeStatistics;
+    std::chrono::milliseconds m_saveInterval;
+    std::unique_ptr<KSRecoveryJournal> m_journal;
+    bool m_journalRecovered = false;
+    QList<Recovery> m_recoveries;
+    QMap<int, std::function<void()>> m_recoveryObservers;
+    QSet<QString> m_autosaveDeferred;  // of the autosave copying its rows
     // The autosave's copy of the rows in steps: one per turn of the event loop.
     void copyStepForAutosave();
     QTimer m_copyStepTimer;

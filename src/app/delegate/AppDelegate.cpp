@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "LNDesktopEntry.h"
+#include "LNRecoveryBar.h"
 #include "LNSaveFailureBar.h"
 #include "LNWindowContent.h"
 
@@ -14,6 +15,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSContentReading.h"
+#include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/ThreadPlus.h"
 #include "platform/KSUserDefaults.h"
@@ -94,7 +96,7 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     m_quitCoordinator = std::make_unique<LNQuitCoordinator>(std::move(quit));
 
     // The separator line along the top edge of the split view, the bar shown while the documents
-    // cannot be saved, then the content.
+    // cannot be saved, the one that names what a start recovered, then the content.
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +107,8 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     layout->addWidget(m_separatorView);
     m_saveFailureBar = new LNSaveFailureBar(store(), central);
     layout->addWidget(m_saveFailureBar);
+    m_recoveryBar = new LNRecoveryBar(store(), central);
+    layout->addWidget(m_recoveryBar);
     if (m_content && m_content->widget())
         layout->addWidget(m_content->widget(), 1);
     else
@@ -234,6 +238,8 @@ void AppDelegate::setupDocumentManager()
 
 void AppDelegate::startStore(KSDocumentManager &documents)
 {
+    // Before the first load, which replays what a crash left in it.
+    documents.enableRecoveryJournal(QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("Recovery")));
     documents.setDocumentFactory(LNFileManagerViewModel::documentFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);

@@ -23,6 +23,7 @@ class KSDocumentFactory;
 class KSDocumentManager;
 class KSSyncManager;
 class KSUserNotificationCenter;
+class LNRecoveryBar;
 class LNSaveFailureBar;
 class LNWindowContent;
 class QFrame;
@@ -67,6 +68,7 @@ public:
     LNWindowContent *splitView() const { return m_content; }
     QFrame *separatorView() const { return m_separatorView; }
     LNSaveFailureBar *saveFailureBar() const { return m_saveFailureBar; }
+    LNRecoveryBar *recoveryBar() const { return m_recoveryBar; }
     LNQuitCoordinator &quitCoordinator() { return *m_quitCoordinator; }
     bool shouldTerminate() const { return m_quitCoordinator->shouldTerminate(); }
 
@@ -151,6 +153,7 @@ private:
     LNWindowContent *m_content;                      // Not owned.
     QFrame *m_separatorView = nullptr;               // Owned by the window's central widget.
     LNSaveFailureBar *m_saveFailureBar = nullptr;    // Owned by the window's central widget.
+    LNRecoveryBar *m_recoveryBar = nullptr;          // Owned by the window's central widget.
     std::unique_ptr<LNQuitCoordinator> m_quitCoordinator;
     std::shared_ptr<KSDocumentFactory> m_docFactory;
     QNetworkAccessManager *m_network = nullptr;      // Owned (child), made on first use.

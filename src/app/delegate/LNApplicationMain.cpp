@@ -18,9 +18,11 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "model/threads/KSWorkerThread.h"
 #include "platform/KSDBusThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/editor/LNEditorOutlineView.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "services/KSServiceSettings.h"
@@ -30,6 +32,7 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -184,6 +187,13 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
                      });
 
     LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
+    // The text of a row or note still open for editing reaches the recovery journal as it is
+    // typed, read from the editor without ending the edit.
+    if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal()) {
+        journal->setTypedTextSource([view = QPointer(qobject_cast<LNEditorOutlineView *>(editor->view()))] {
+            return view ? view->typedText() : std::nullopt;
+        });
+    }
     const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
     // The last document, there and not locked, comes to the editor, which reads its rows (or
     // takes over their reading ahead) unless they are read already.

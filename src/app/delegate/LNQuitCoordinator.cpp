@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QEvent>
 #include <QSemaphore>
@@ -34,6 +36,8 @@ LNQuitCoordinator::LNQuitCoordinator(Environment environment, QObject *parent)
         m_environment.unsavedChangesFailure = unsavedChangesFailureOf(KSDocumentManager::instance());
     if (!m_environment.askAboutUnsavedChanges)
         m_environment.askAboutUnsavedChanges = &askInMessageBox;
+    if (!m_environment.documentsBeingSaved)
+        m_environment.documentsBeingSaved = [] { return KSDocumentManager::instance().documentsBeingSaved(); };
 }
 
 std::function<void()> LNQuitCoordinator::saveNowOf(KSDocumentManager &store)
@@ -78,7 +82,53 @@ LNQuitCoordinator::UnsavedChoice LNQuitCoordinator::askInMessageBox(const QStrin
 
 LNQuitCoordinator::~LNQuitCoordinator()
 {
+    delete m_savingNotice;
     syncManager().removeDelegate(this);
+}
+
+QWidget *LNQuitCoordinator::savingNotice() const
+{
+    return m_savingNotice && m_savingNotice->isVisible() ? m_savingNotice.data() : nullptr;
+}
+
+void LNQuitCoordinator::showSavingNotice()
+{
+    if (!m_shouldTerminate)
+        return;
+    const QStringList titles = m_environment.documentsBeingSaved();
+    if (titles.isEmpty() && !m_savingNotice)
+        return;  // nothing (or no longer anything) to wait for
+    if (!m_savingNotice) {
+        m_savingNotice = new QProgressDialog(QApplication::activeWindow());
+        m_savingNotice->setWindowTitle(QCoreApplication::applicationName());
+        // Titles are the user's own text: never read as markup.
+        auto *label = new QLabel(m_savingNotice);
+        label->setTextFormat(Qt::PlainText);
+        m_savingNotice->setLabel(label);
+        m_savingNotice->setCancelButton(nullptr);
+        m_savingNotice->setRange(0, 0);
+        m_savingNotice->setMinimumDuration(0);
+        m_savingNotice->setWindowModality(Qt::WindowModal);
+        m_savingNotice->setAutoClose(false);
+        m_savingNotice->setAutoReset(false);
+    }
+    QString text;
+    if (titles.size() == 1)
+        text = tr("Saving “%1”…").arg(titles.first());
+    else if (!titles.isEmpty())
+        text = tr("Saving %n outlines…", nullptr, int(titles.size()));
+    else
+        text = tr("Closing…");
+    m_savingNotice->setLabelText(text);
+    m_savingNotice->show();
+    m_scheduler.after(QStringLiteral("saving"), 200, [this] { showSavingNotice(); });
+}
+
+void LNQuitCoordinator::hideSavingNotice()
+{
+    m_scheduler.cancel(QStringLiteral("saving"));
+    if (m_savingNotice)
+        m_savingNotice->hide();
 }
 
 KSSyncManager &LNQuitCoordinator::syncManager() const
@@ -102,6 +152,7 @@ void LNQuitCoordinator::requestQuit()
     KSLog::log(QStringLiteral("APP::Quit asked: waiting for a last sync cycle"));
     syncManager().addDelegate(this);
     startLastCycle();
+    m_scheduler.after(QStringLiteral("saving"), kSavingNoticeDelayMilliseconds, [this] { showSavingNotice(); });
 }
 
 void LNQuitCoordinator::startLastCycle()
@@ -176,6 +227,7 @@ void LNQuitCoordinator::answerUnlessChangesAreUnsaved()
             return;
         case UnsavedChoice::Cancel:
             KSLog::log(QStringLiteral("APP::Quit cancelled: changes could not be saved"));
+            hideSavingNotice();
             m_shouldTerminate = false;
             syncManager().removeDelegate(this);
             emit quitPendingChanged(false);

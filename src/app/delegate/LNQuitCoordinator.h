@@ -9,6 +9,9 @@
 // asks before it ends the program: "Try Again" saves and goes on with the quit, "Quit Without
 // Saving" quits, "Cancel" keeps the program running.
 //
+// A quit whose save takes a while shows a small window that names the documents being saved, half
+// a second after it was asked, until the program ends.
+//
 // A desktop logout cannot wait for a cycle: it ends editing and writes the store's changes before
 // it answers. A termination signal has nobody to ask: it tries one last save and quits. Main
 // thread only.
@@ -18,12 +21,14 @@
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class KSDocumentManager;
 class KSSyncManager;
+class QProgressDialog;
 
 class LNQuitCoordinator : public QObject, public KSSyncManagerDelegate
 {
@@ -49,9 +54,13 @@ public:
         std::function<std::optional<QString>()> unsavedChangesFailure;
         // What the user wants done about them (a message box when empty).
         std::function<UnsavedChoice(const QString &reason)> askAboutUnsavedChanges;
+        // The titles of the documents whose save is under way (the program's store when empty).
+        std::function<QStringList()> documentsBeingSaved;
     };
 
     static constexpr int kTerminateDelayMilliseconds = 500;
+    // A quit whose save is still under way this long after it was asked says so in a window.
+    static constexpr int kSavingNoticeDelayMilliseconds = 500;
 
     LNQuitCoordinator();
     explicit LNQuitCoordinator(Environment environment, QObject *parent = nullptr);
@@ -72,6 +81,8 @@ public:
 
     // A quit waits for the end of a sync cycle (or for its answer, which is on the way).
     bool shouldTerminate() const { return m_shouldTerminate; }
+    // The window that says what the quit is saving ("Saving “Groceries”…"), while it shows.
+    QWidget *savingNotice() const;
     // The quit has been answered: the program ends and its windows may close.
     bool isAnswered() const { return m_answered; }
 
@@ -97,9 +108,13 @@ private:
     // Answers the quit, unless the store holds changes it could not write: then asks first.
     void answerUnlessChangesAreUnsaved();
     void answer();
+    // Shows the saving window while a save of the quit is under way, and keeps its text current.
+    void showSavingNotice();
+    void hideSavingNotice();
 
     Environment m_environment;
     KSScheduler m_scheduler;
+    QPointer<QProgressDialog> m_savingNotice;
     bool m_shouldTerminate = false;
     bool m_answered = false;
 };

@@ -19,8 +19,9 @@ class KSWorkerThread
 public:
     // The order in which stopAll stops the workers: a worker may still hand work to those stopped
     // after it, and wait for it (the file thread waits for the sync thread, the sync thread for
-    // the network thread's answers).
-    enum class StopOrder { Files, Sync, Network };
+    // the network thread's answers). The journal thread goes last: a save report that the main
+    // thread serves while the others stop still drops the journal it made redundant.
+    enum class StopOrder { Files, Sync, Network, Journal };
 
     // The worker thread: the target of perform requests and the home of timers.
     QThread *thread() const;

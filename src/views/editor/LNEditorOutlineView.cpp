@@ -497,6 +497,22 @@ bool LNEditorOutlineView::isNotesEditing() const
     return cell && cell->isEditingNotes();
 }
 
+std::optional<KSRecoveryJournal::TypedText> LNEditorOutlineView::typedText() const
+{
+    const LNEditorCell *cell = editingEditorCell();
+    if (!cell || !cell->isEditing())
+        return std::nullopt;
+    KSRecoveryJournal::TypedText typed;
+    typed.row = itemWithID(cell->ID());
+    if (!typed.row)
+        return std::nullopt;
+    if (cell->isTitleEditingNow() && !cell->titleView()->isReadOnly())
+        typed.title = cell->titleView()->text();
+    if (cell->isEditingNotes())
+        typed.notes = cell->noteView()->text();
+    return typed;
+}
+
 void LNEditorOutlineView::goToNewLine()
 {
     if (LNEditorCell *cell = editingEditorCell())

@@ -16,6 +16,7 @@
 #include "views/outline/KSNSOutlineView.h"
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
+#include "store/journal/KSRecoveryJournal.h"
 
 #include <QFont>
 #include <QHash>
@@ -99,6 +100,9 @@ public:
     void prepareForReloadData() override;
     void reloadData() override;
     QString editingNoteItemID() const { return m_editingNoteItemID; }
+    // The text typed so far into the row being edited, read without touching the edit: the row,
+    // and its title and its note while each is open. None while no row is edited.
+    std::optional<KSRecoveryJournal::TypedText> typedText() const;
 
     // ---- the base's hooks -----------------------------------------------------------------------
     void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ protected:
             journal.add(u"asked: "_s + reason);
             return answer();
         };
+        environment.documentsBeingSaved = [this] { return store.savePending ? saving : QStringList(); };
         auto coordinator = std::make_unique<LNQuitCoordinator>(environment);
         // What later starts of the program are told: it is closing, or it goes on.
         QObject::connect(coordinator.get(), &LNQuitCoordinator::quitPendingChanged, [this](bool pending) {
@@ -137,7 +139,17 @@ protected:
     QObject timerSender;
     // What the user does when the quit asks about changes that could not be saved.
     std::function<LNQuitCoordinator::UnsavedChoice()> answer;
+    // The titles of what the store's save writes while it is pending.
+    QStringList saving{u"Groceries <b>"_s};
 };
+
+// The text of the window that says the quit is saving; empty while it does not show.
+QString savingText(const LNQuitCoordinator &quit)
+{
+    const QWidget *notice = quit.savingNotice();
+    const QLabel *label = notice ? notice->findChild<QLabel *>() : nullptr;
+    return label ? label->text() : QString();
+}
 
 }  // namespace
 
@@ -333,4 +345,36 @@ TEST_F(QuitTest, ATerminationSignalSavesOnceAndQuitsAtOnceWithoutAsking)
     clock.advance(5000);
     EXPECT_EQ(terminations().size(), 1);
     EXPECT_TRUE(journal.lines().filter(u"asked"_s).isEmpty());
+}
+
+// A save that takes a while shows, half a second after the quit was asked, what it saves (the
+// title as plain text) until the program ends; a quicker one shows nothing.
+TEST_F(QuitTest, ASaveStillUnderWayHalfASecondAfterTheQuitSaysWhatItSavesUntilTheProgramEnds)
+{
+    useServices(false);
+    {
+        store.unsaved = true;
+        auto quit = makeCoordinator();
+        quit->requestQuit();
+        clock.advance(LNQuitCoordinator::kSavingNoticeDelayMilliseconds - 100);
+        store.finishSave();
+        clock.advance(200);
+        EXPECT_EQ(quit->savingNotice(), nullptr);
+    }
+    store.unsaved = true;
+    auto quit = makeCoordinator();
+    quit->requestQuit();
+    clock.advance(LNQuitCoordinator::kSavingNoticeDelayMilliseconds - 1);
+    EXPECT_EQ(quit->savingNotice(), nullptr);
+    clock.advance(1);
+    ASSERT_NE(quit->savingNotice(), nullptr);
+    const auto *label = quit->savingNotice()->findChild<QLabel *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(savingText(*quit), u"Saving “Groceries <b>”…"_s);
+    clock.advance(3000);  // a long save
+    EXPECT_EQ(savingText(*quit), u"Saving “Groceries <b>”…"_s);
+    store.finishSave();
+    expectTerminationHalfASecondAfterTheEnd();
+    EXPECT_NE(quit->savingNotice(), nullptr) << "it shows until the program ends";
 }

@@ -6,6 +6,7 @@
 #include "support/FileThreadMark.h"
 
 #include "app/delegate/LNApplicationMain.h"
+#include "app/delegate/LNRecoveryBar.h"
 #include "app/delegate/LNWindow.h"
 #include "app/menus/LNMenuCommands.h"
 #include "app/toolbar/LNToolBar.h"
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -447,6 +449,84 @@ void mergeWhileTyping(Script &script, LNProgramParts &parts)
     });
 }
 
+// ---- a kill a second after a key ------------------------------------------------------------------
+
+// The first row of the open document clicked, then a command by its keys.
+void onFirstRow(Script &script, LNProgramParts &parts, LNShortcutType command)
+{
+    script.then("the document is open", [&parts] { return editorRows(parts).size() == 2; },
+                [&parts] { clickEditorRow(parts, 0); });
+    script.then("the command on the first row", [&parts] { return selectedEditorRows(parts) == QList<qsizetype>{0}; },
+                [&parts, command] { pressShortcutOf(parts, command); });
+}
+
+// The rows as the window shows them (an open edit's text aside), then "typed".
+void sayTyped(Script &script, LNProgramParts &parts, const char *name, Script::Condition done)
+{
+    script.then(name, std::move(done), [&parts] {
+        std::printf("shown: %s\ntyped\n", qPrintable(editorRows(parts).join(u'|')));
+        std::fflush(stdout);
+    });
+}
+
+// Words typed at the end of the first row, which stays open.
+void typeIntoAnOpenRow(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    onFirstRow(script, parts, LNShortcutTypeBeginEndRowEditing);
+    script.then("words are typed into the row", [editor] { return editingIn(editor); }, [&parts] {
+        QTest::keyClick(keyTarget(parts), Qt::Key_End);
+        QTest::keyClicks(keyTarget(parts), u" and honey"_s);
+    });
+    sayTyped(script, parts, "the row is left open", [editor] { return editedTitle(editor) == u"Milk and honey|"_s; });
+}
+
+// A note typed for the first row, which stays open.
+void typeIntoAnOpenNote(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    onFirstRow(script, parts, LNShortcutTypeEditNote);
+    script.then("the note is typed", [editor] { return editingIn(editor); },
+                [&parts] { QTest::keyClicks(keyTarget(parts), u"from the farm"_s); });
+    sayTyped(script, parts, "the note is left open", [editor] {
+        const auto *note = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
+        return note && editor->isAncestorOf(note) && note->toPlainText() == u"from the farm"_s;
+    });
+}
+
+// The second row's title is typed and its edit ended, then the row is outdented.
+void editThenOutdent(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    script.then("the document is open", [&parts] { return editorRows(parts).size() == 2; },
+                [&parts] { clickEditorRow(parts, 1); });
+    script.then("Begin Row Editing on the second row",
+                [&parts] { return selectedEditorRows(parts) == QList<qsizetype>{1}; },
+                [&parts] { pressShortcutOf(parts, LNShortcutTypeBeginEndRowEditing); });
+    script.then("a word is typed and the edit ended", [editor] { return editingIn(editor); }, [&parts] {
+        QTest::keyClick(keyTarget(parts), Qt::Key_End);
+        QTest::keyClicks(keyTarget(parts), u" rolls"_s);
+        QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+    });
+    script.then("Decrease Indent by its keys", [&parts, editor] {
+        return !editingIn(editor) && editorRows(parts).value(1).trimmed().startsWith(u"Bread rolls"_s);
+    }, [&parts] { pressShortcutOf(parts, LNShortcutTypeDecreaseIndent); });
+    sayTyped(script, parts, "the row is outdented", [&parts] { return editorRows(parts).value(1).startsWith(u"Bread"_s); });
+}
+
+// What the start shows: the rows, the first row's note and the recovery bar's text.
+void showRecovered(Script &script, LNProgramParts &parts)
+{
+    script.then("the document is open", [&parts] { return editorRows(parts).size() == 2; }, [&parts] {
+        const auto *first = dynamic_cast<const DMDocumentInnerObject *>(editorModel(parts)->itemAtIndex(0).get());
+        const LNRecoveryBar *bar = parts.delegate.recoveryBar();
+        std::printf("rows: %s\nnote: %s\nrecovered: %s\n", qPrintable(editorRows(parts).join(u'|')),
+                    qPrintable(first ? first->notes() : QString()),
+                    qPrintable(bar->isVisible() ? bar->message() : QString()));
+        std::fflush(stdout);
+    });
+}
+
 // Another program that writes the documents folder: it renames the row "Bread" and, as a sync
 // service does with what it brings, raises the document's version.
 int writerChild(int argc, char **argv)
@@ -514,6 +594,15 @@ int programChild(int argc, char **argv)
                 std::fflush(stdout);
             });
             quitByKeys(*script, parts);
+        } else if (phase == "kill-open-row") {
+            typeIntoAnOpenRow(*script, parts);
+        } else if (phase == "kill-open-note") {
+            typeIntoAnOpenNote(*script, parts);
+        } else if (phase == "kill-structural") {
+            editThenOutdent(*script, parts);
+        } else if (phase == "show-recovered") {
+            showRecovered(*script, parts);
+            quitByKeys(*script, parts);
         } else if (phase == "customize") {
             customizeToolbar(*script, parts);
             quitByKeys(*script, parts);
@@ -543,6 +632,15 @@ protected:
     }
 
     QString documentsFolder() const { return m_home.path() + u"/data/Lintavo/AppDocuments"_s; }
+    QString recoveryFolder() const { return m_home.path() + u"/data/Lintavo/Recovery"_s; }
+    // The names of the files in the folder and the folders below it.
+    static QStringList filesUnder(const QString &folder)
+    {
+        QStringList names;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            names << it.nextFileInfo().fileName();
+        return names;
+    }
 
     QProcessEnvironment environment(const char *phase, const QProcessEnvironment &extra) const
     {
@@ -702,6 +800,57 @@ TEST_F(ProgramEndToEndTest, AProgramKilledTwoSecondsAfterTheLastKeyKeepsWhatWasT
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     program.waitForFinished();
     EXPECT_EQ(rowsOnDisk(), (QStringList{u"Milk [x]"_s, u"  Bread [x]"_s}));
+}
+
+// Killed a second after the last key: with the row still open, with a note still open, and after
+// an ended edit and a structural command. The save after a pause and the autosave are put off, so
+// that only the recovery journal can keep what was typed; the next start shows it, says so, and
+// its quit writes it to the documents folder.
+TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpenNoteAndTheLastCommand)
+{
+    run("first");
+    QProcessEnvironment noWholeSaves;
+    noWholeSaves.insert(u"LINTAVO_QUIET_SAVE_INTERVAL_MS"_s, u"600000"_s);
+    noWholeSaves.insert(u"LINTAVO_AUTOSAVE_INTERVAL_MS"_s, u"600000"_s);
+    struct Case
+    {
+        const char *phase;
+        QString rows;
+        QString note;
+    };
+    const Case cases[] = {
+        {"kill-open-row", u"Milk and honey [x]|  Bread [x]"_s, {}},
+        {"kill-open-note", u"Milk and honey [x]|  Bread [x]"_s, u"from the farm"_s},
+        {"kill-structural", {}, u"from the farm"_s},  // as shown before the kill
+    };
+    for (const Case &test : cases) {
+        QProcess program;
+        start(program, test.phase, noWholeSaves);
+        QDeadlineTimer deadline(90000);
+        QByteArray output;
+        while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            program.waitForReadyRead(200);
+            output += program.readAllStandardOutput();
+        }
+        ASSERT_EQ(program.state(), QProcess::Running) << test.phase << program.readAllStandardError().toStdString();
+        const QString rows = test.rows.isEmpty() ? QString::fromUtf8(output).section(u"shown: "_s, 1).section(u'\n', 0, 0)
+                                                 : test.rows;
+        QTest::qWait(1000);
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        program.waitForFinished();
+        // What kept it lies beside the documents folder, never in it: other computers read that.
+        EXPECT_EQ(filesUnder(recoveryFolder()).size(), 1) << test.phase;
+        EXPECT_TRUE(filesUnder(documentsFolder()).filter(u"journal"_s).isEmpty()) << test.phase;
+
+        const QString shown = run("show-recovered");
+        EXPECT_TRUE(shown.contains(u"rows: "_s + rows + u'\n')) << test.phase << shown.toStdString();
+        EXPECT_TRUE(shown.contains(u"note: "_s + test.note + u'\n')) << test.phase << shown.toStdString();
+        EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s))
+            << test.phase << shown.toStdString();
+        EXPECT_EQ(rowsOnDisk().join(u'|'), rows) << test.phase;
+        // The quit's whole-file save holds it all: nothing is left to recover.
+        EXPECT_EQ(filesUnder(recoveryFolder()), QStringList{}) << test.phase;
+    }
 }
 
 TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)

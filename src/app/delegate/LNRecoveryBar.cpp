@@ -1,0 +1,62 @@
+#include "LNRecoveryBar.h"
+
+#include "store/KSDocumentManager.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+LNRecoveryBar::LNRecoveryBar(KSDocumentManager &store, QWidget *parent)
+    : QFrame(parent)
+    , m_store(store)
+    , m_message(new QLabel(this))
+    , m_close(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("recoveryBar"));
+    // The colours of a notice, the same in both design styles.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xDDEEFF));
+    palette.setColor(QPalette::WindowText, QColor(0x0B2A45));
+    setPalette(palette);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 6, 6);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_message, 1);
+    m_close->setText(QCoreApplication::translate("LNRecoveryBar", "Close"));
+    m_close->setAutoRaise(true);
+    layout->addWidget(m_close, 0, Qt::AlignTop);
+    connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
+    m_observer = m_store.addRecoveryObserver([this] { showRecoveries(); });
+    setVisible(false);
+    showRecoveries();
+}
+
+LNRecoveryBar::~LNRecoveryBar()
+{
+    m_store.removeRecoveryObserver(m_observer);
+}
+
+QString LNRecoveryBar::message() const
+{
+    return m_message->text();
+}
+
+void LNRecoveryBar::showRecoveries()
+{
+    QStringList lines;
+    for (const KSDocumentManager::Recovery &recovery : m_store.recoveries()) {
+        lines << (recovery.newOutlineTitle.isEmpty()
+                      ? QCoreApplication::translate("LNRecoveryBar", "Unsaved changes of “%1” were recovered.")
+                            .arg(recovery.title)
+                      : QCoreApplication::translate("LNRecoveryBar",
+                                                    "Unsaved changes of “%1” were recovered into the new outline “%2”.")
+                            .arg(recovery.title, recovery.newOutlineTitle));
+    }
+    m_message->setText(lines.join(u'\n'));
+    if (!lines.isEmpty())
+        show();
+}

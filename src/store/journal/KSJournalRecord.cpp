@@ -1,0 +1,272 @@
+#include "KSJournalRecord.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QIODevice>
+#include <QtEndian>
+
+#include <array>
+
+namespace {
+
+constexpr char kFrameMagic[4] = {'L', 'N', 'J', '1'};
+constexpr qsizetype kFrameHeaderSize = 12;
+// A batch of a million expanded rows is some tens of megabytes; nothing sane is larger.
+constexpr quint32 kLargestPayload = 1u << 30;
+constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
+
+// The kinds of values, as written.
+enum class ValueTag : quint8 { Bool = 1, Integer = 2, Double = 3, String = 4, Date = 5, NullString = 6 };
+
+void writeValue(QDataStream &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out << quint8(ValueTag::Bool) << value.toBool();
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out << quint8(ValueTag::Double) << value.toDouble();
+        return;
+    case QMetaType::QString:
+        out << quint8(ValueTag::String) << value.toString();
+        return;
+    case QMetaType::QDateTime:
+        out << quint8(ValueTag::Date) << value.toDateTime().toMSecsSinceEpoch();
+        return;
+    case QMetaType::UnknownType:
+        out << quint8(ValueTag::NullString);
+        return;
+    default:
+        out << quint8(ValueTag::Integer) << value.toLongLong();
+        return;
+    }
+}
+
+QVariant readValue(QDataStream &in)
+{
+    quint8 tag = 0;
+    in >> tag;
+    switch (ValueTag(tag)) {
+    case ValueTag::Bool: {
+        bool value = false;
+        in >> value;
+        return value;
+    }
+    case ValueTag::Integer: {
+        qint64 value = 0;
+        in >> value;
+        return value;
+    }
+    case ValueTag::Double: {
+        double value = 0;
+        in >> value;
+        return value;
+    }
+    case ValueTag::String: {
+        QString value;
+        in >> value;
+        return value;
+    }
+    case ValueTag::Date: {
+        qint64 milliseconds = 0;
+        in >> milliseconds;
+        return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    }
+    case ValueTag::NullString:
+        return {};
+    }
+    in.setStatus(QDataStream::ReadCorruptData);
+    return {};
+}
+
+void writeValues(QDataStream &out, const QVariantMap &values)
+{
+    out << quint32(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        out << it.key();
+        writeValue(out, it.value());
+    }
+}
+
+QVariantMap readValues(QDataStream &in)
+{
+    QVariantMap values;
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString key;
+        in >> key;
+        values.insert(key, readValue(in));
+    }
+    return values;
+}
+
+void writeStamp(QDataStream &out, const std::optional<KSFileStamp> &stamp)
+{
+    out << stamp.has_value();
+    if (stamp)
+        out << stamp->device << stamp->inode << stamp->size << stamp->modifiedNs << stamp->changedNs;
+}
+
+std::optional<KSFileStamp> readStamp(QDataStream &in)
+{
+    bool present = false;
+    in >> present;
+    if (!present)
+        return std::nullopt;
+    KSFileStamp stamp;
+    in >> stamp.device >> stamp.inode >> stamp.size >> stamp.modifiedNs >> stamp.changedNs;
+    return stamp;
+}
+
+void writeRow(QDataStream &out, const KSJournalRowOp &op)
+{
+    out << quint8(op.kind) << op.id;
+    if (op.kind == KSJournalRowOp::Kind::Delete)
+        return;
+    out << op.isNew << op.hasPosition;
+    if (op.hasPosition)
+        out << op.parentID << op.previousID;
+    out << op.className;
+    writeValues(out, op.values);
+    out << op.changedKeys;
+}
+
+KSJournalRowOp readRow(QDataStream &in)
+{
+    KSJournalRowOp op;
+    quint8 kind = 0;
+    in >> kind >> op.id;
+    op.kind = KSJournalRowOp::Kind(kind);
+    if (op.kind == KSJournalRowOp::Kind::Delete)
+        return op;
+    if (op.kind != KSJournalRowOp::Kind::Upsert) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return op;
+    }
+    in >> op.isNew >> op.hasPosition;
+    if (op.hasPosition)
+        in >> op.parentID >> op.previousID;
+    in >> op.className;
+    op.values = readValues(in);
+    in >> op.changedKeys;
+    return op;
+}
+
+QByteArray payloadOf(const KSJournalRecord &record)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(kStreamVersion);
+    out << quint8(record.kind) << record.generation;
+    if (record.kind == KSJournalRecord::Kind::Begin) {
+        out << record.documentID << record.title;
+        writeStamp(out, record.base);
+    } else {
+        out << quint32(record.rows.size());
+        for (const KSJournalRowOp &op : record.rows)
+            writeRow(out, op);
+        writeValues(out, record.documentValues);
+    }
+    return payload;
+}
+
+std::optional<KSJournalRecord> recordOf(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    in.setVersion(kStreamVersion);
+    KSJournalRecord record;
+    quint8 kind = 0;
+    in >> kind >> record.generation;
+    record.kind = KSJournalRecord::Kind(kind);
+    if (record.kind == KSJournalRecord::Kind::Begin) {
+        in >> record.documentID >> record.title;
+        record.base = readStamp(in);
+    } else if (record.kind == KSJournalRecord::Kind::Batch) {
+        quint32 count = 0;
+        in >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
+            record.rows.append(readRow(in));
+        record.documentValues = readValues(in);
+    } else {
+        return std::nullopt;
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return record;
+}
+
+std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+}  // namespace
+
+KSJournalRecord KSJournalRecord::begin(qint64 generation, const QString &documentID, const QString &title,
+                                       const std::optional<KSFileStamp> &base)
+{
+    KSJournalRecord record;
+    record.kind = Kind::Begin;
+    record.generation = generation;
+    record.documentID = documentID;
+    record.title = title;
+    record.base = base;
+    return record;
+}
+
+QByteArray KSJournalRecord::toFrame() const
+{
+    const QByteArray payload = payloadOf(*this);
+    QByteArray frame;
+    frame.reserve(kFrameHeaderSize + payload.size());
+    frame.append(kFrameMagic, sizeof kFrameMagic);
+    char number[4];
+    qToLittleEndian(quint32(payload.size()), number);
+    frame.append(number, 4);
+    qToLittleEndian(KSJournalFrames::crc32(payload), number);
+    frame.append(number, 4);
+    frame.append(payload);
+    return frame;
+}
+
+quint32 KSJournalFrames::crc32(QByteArrayView bytes)
+{
+    static const std::array<quint32, 256> table = makeCrcTable();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+KSJournalFrames::Contents KSJournalFrames::read(const QByteArray &bytes)
+{
+    Contents contents;
+    qsizetype at = 0;
+    while (bytes.size() - at >= kFrameHeaderSize) {
+        if (QByteArrayView(bytes).sliced(at, 4) != QByteArrayView(kFrameMagic, 4))
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const quint32 checksum = qFromLittleEndian<quint32>(bytes.constData() + at + 8);
+        if (length > kLargestPayload || bytes.size() - at - kFrameHeaderSize < qsizetype(length))
+            break;
+        const QByteArray payload = bytes.sliced(at + kFrameHeaderSize, length);
+        if (crc32(payload) != checksum)
+            break;
+        const std::optional<KSJournalRecord> record = recordOf(payload);
+        if (!record)
+            break;
+        contents.records.append(*record);
+        at += kFrameHeaderSize + length;
+        contents.validBytes = at;
+    }
+    return contents;
+}

@@ -1,0 +1,80 @@
+// The records of a document's recovery journal, and the frames that hold them in its file.
+//
+// A journal file is a run of frames, each delimiting itself: the four bytes "LNJ1", the length of
+// the payload and the CRC-32 of the payload (both 32-bit, little-endian), then the payload. A
+// reader takes frames up to the first one that is cut short or whose checksum fails (the tail of a
+// write that a crash broke off): that frame and everything after it are dropped.
+//
+// Each payload is one record in QDataStream form (Qt 6.4), its first byte telling which:
+// - Begin starts a generation: the changes recorded after it are what the document's file lacks
+//   once the file is the one the stamp names, or, without a stamp, once the save that was started
+//   with the generation has landed;
+// - Batch holds the changes of about half a second, as operations in the order they are applied.
+// Values keep the kind of their key (a flag, a whole number, a number, a text, a date); anything
+// else (held trees, lists) is never journaled.
+#pragma once
+
+#include "model/files/KSFileStamp.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+// One operation on a row of the document's outline.
+struct KSJournalRowOp
+{
+    enum class Kind : quint8 { Upsert = 1, Delete = 2 };
+    Kind kind = Kind::Upsert;
+    QString id;
+    // Upsert: every persistent value of the row as it was, and which of them changed.
+    bool isNew = false;         // added since the generation began: its values make it where it is missing
+    bool hasPosition = false;   // parentID and previousID say where it stands
+    QString parentID;           // empty: a top-level row (a child of the document's root row)
+    QString previousID;         // empty: the first of its siblings
+    QString className;
+    QVariantMap values;
+    QStringList changedKeys;
+
+    bool operator==(const KSJournalRowOp &) const = default;
+};
+
+struct KSJournalRecord
+{
+    enum class Kind : quint8 { Begin = 1, Batch = 2 };
+    Kind kind = Kind::Batch;
+    qint64 generation = 0;
+    // Begin
+    QString documentID;
+    QString title;
+    std::optional<KSFileStamp> base;
+    // Batch
+    QList<KSJournalRowOp> rows;
+    QVariantMap documentValues;  // changed values of the document node itself
+
+    static KSJournalRecord begin(qint64 generation, const QString &documentID, const QString &title,
+                                 const std::optional<KSFileStamp> &base);
+
+    // The record as one frame of a journal file.
+    QByteArray toFrame() const;
+
+    bool operator==(const KSJournalRecord &) const = default;
+};
+
+namespace KSJournalFrames {
+
+// The records of a journal file's bytes, up to the first frame that is torn or damaged, and how
+// many bytes they took (the rest is dropped).
+struct Contents
+{
+    QList<KSJournalRecord> records;
+    qsizetype validBytes = 0;
+};
+Contents read(const QByteArray &bytes);
+
+quint32 crc32(QByteArrayView bytes);
+
+}  // namespace KSJournalFrames

@@ -1,0 +1,296 @@
+#include "KSJournalReplay.h"
+
+#include "foundation/core/KSTypes.h"
+#include "foundation/system/KSLog.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/tree/ChildPosition.h"
+#include "model/tree/KSTreeItemClassRegistry.h"
+
+#include <QHash>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCompletionStateKey = u"completionState"_s;
+
+struct Generation
+{
+    qint64 number = 0;
+    std::optional<KSFileStamp> base;
+    QList<const KSJournalRecord *> batches;
+};
+
+QList<Generation> generationsOf(const QList<KSJournalRecord> &records)
+{
+    QList<Generation> generations;
+    for (const KSJournalRecord &record : records) {
+        if (generations.isEmpty() || generations.last().number != record.generation
+            || record.kind == KSJournalRecord::Kind::Begin) {
+            Generation generation;
+            generation.number = record.generation;
+            generations << generation;
+        }
+        if (record.kind == KSJournalRecord::Kind::Begin)
+            generations.last().base = record.base;
+        else
+            generations.last().batches << &record;
+    }
+    return generations;
+}
+
+// Numbers compare as numbers, whatever their stored width.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (isNumberMetaType(a.metaType()) && isNumberMetaType(b.metaType()))
+        return a.toLongLong() == b.toLongLong() && a.toDouble() == b.toDouble();
+    return (!a.isValid() || a.toString().isEmpty()) && (!b.isValid() || b.toString().isEmpty());
+}
+
+// The outline's rows by ID, kept up to date as rows come and go.
+class Outline
+{
+public:
+    Outline(KSTreeItem *document, KSTreeItem &root)
+        : m_document(document)
+        , m_root(root)
+    {
+        for (const KSTreeItemPtr &item : root.allElementsArrayWithRoot(false))
+            m_rows.insert(item->ID(), item.get());
+    }
+
+    KSTreeItem *row(const QString &id) const { return id.isEmpty() ? nullptr : m_rows.value(id); }
+
+    // Whether the outline holds what the batches record as their end state: applying them would
+    // change nothing.
+    bool holds(const QList<const KSJournalRecord *> &batches) const
+    {
+        QHash<QString, const KSJournalRowOp *> last;
+        QHash<QString, QVariant> values;  // "id\nkey" -> the last value recorded
+        QVariantMap documentValues;
+        for (const KSJournalRecord *batch : batches) {
+            for (const KSJournalRowOp &op : batch->rows) {
+                last.insert(op.id, &op);
+                for (const QString &key : op.changedKeys)
+                    values.insert(op.id + u'\n' + key, op.values.value(key));
+            }
+            documentValues.insert(batch->documentValues);
+        }
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            const KSTreeItem *item = row(it.key());
+            const KSJournalRowOp &op = *it.value();
+            if (op.kind == KSJournalRowOp::Kind::Delete) {
+                if (item)
+                    return false;
+                continue;
+            }
+            if (!item || (op.hasPosition && !standsAt(*item, op.parentID, op.previousID)))
+                return false;
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QString id = it.key().section(u'\n', 0, 0);
+            const KSTreeItem *item = row(id);
+            const KSTreeItemPropertyKey *key = item ? item->classInfo().keyNamed(it.key().section(u'\n', 1)) : nullptr;
+            if (item && key && !sameValue(key->read(*item), it.value()))
+                return false;
+        }
+        for (auto it = documentValues.cbegin(); m_document && it != documentValues.cend(); ++it) {
+            const KSTreeItemPropertyKey *key = m_document->classInfo().keyNamed(it.key());
+            if (key && !key->isTreeItem() && !sameValue(key->read(*m_document), it.value()))
+                return false;
+        }
+        return true;
+    }
+
+    // createMissing: a changed row that is gone is made again (an outline of its own).
+    bool apply(const KSJournalRowOp &op, bool createMissing)
+    {
+        KSTreeItem *item = row(op.id);
+        if (op.kind == KSJournalRowOp::Kind::Delete) {
+            if (!item)
+                return true;  // gone already: nothing is lost
+            const KSTreeItemPtr held = item->shared_from_this();
+            forget(*held);
+            held->deleteFromParent();
+            return true;
+        }
+        if (!item) {
+            if (!op.isNew && !createMissing) {
+                KSLog::log(u"JOURNAL::A row changed here was deleted elsewhere since; its change is left out: %1"_s.arg(
+                    op.values.value(u"title"_s).toString().left(80)));
+                return false;
+            }
+            const KSTreeItemPtr made = KSTreeItemClassRegistry::instance().createItem(
+                op.className, DMDocumentInnerObject::staticClassInfo());
+            if (!std::dynamic_pointer_cast<DMDocumentInnerObject>(made))
+                return false;
+            made->setID(op.id);
+            setValues(*made, op, op.values.keys());
+            place(made, op.hasPosition ? op.parentID : QString(), op.hasPosition ? op.previousID : QString(),
+                  !op.hasPosition);
+            m_rows.insert(op.id, made.get());
+            return true;
+        }
+        setValues(*item, op, op.changedKeys);
+        if (op.hasPosition)
+            place(item->shared_from_this(), op.parentID, op.previousID, false);
+        return true;
+    }
+
+    void applyDocumentValues(const QVariantMap &values)
+    {
+        if (!m_document)
+            return;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            write(*m_document, it.key(), it.value());
+    }
+
+private:
+    static bool write(KSTreeItem &item, const QString &name, const QVariant &value)
+    {
+        const KSTreeItemPropertyKey *key = item.classInfo().keyNamed(name);
+        if (!key || key->isTreeItem() || !key->accepts(value))
+            return false;
+        if (!sameValue(key->read(item), value))
+            key->write(item, value);
+        return true;
+    }
+
+    static void setValues(KSTreeItem &item, const KSJournalRowOp &op, const QStringList &keys)
+    {
+        for (const QString &name : keys) {
+            // A row with children shows the check state its children give it; writing it would
+            // set the whole subtree.
+            if (name == kCompletionStateKey && item.totalChildsCount() > 0)
+                continue;
+            if (op.values.contains(name))
+                write(item, name, op.values.value(name));
+        }
+    }
+
+    bool standsAt(const KSTreeItem &item, const QString &parentID, const QString &previousID) const
+    {
+        const KSTreeItemPtr parent = item.parent();
+        if (!parent || parent.get() != (parentID.isEmpty() ? &m_root : row(parentID)))
+            return false;
+        const qsizetype position = ChildPosition::positionOf(*parent, item);
+        const QString before = position > 0 ? parent->totalChildAtIndex(position - 1)->ID() : QString();
+        return before == previousID;
+    }
+
+    // Under its parent right after its previous sibling; at the end of the parent when that
+    // sibling is not there, and at the end of the top level when the parent is not.
+    void place(const KSTreeItemPtr &item, const QString &parentID, const QString &previousID, bool append)
+    {
+        KSTreeItem *parent = parentID.isEmpty() ? &m_root : row(parentID);
+        if (item->parent() && !append && standsAt(*item, parentID, previousID))
+            return;
+        if (!parent || parent == item.get() || item->isParentForItem(parent)) {
+            if (item->parent())
+                return;  // it stays where it is
+            parent = &m_root;
+            append = true;
+        }
+        if (item->parent())
+            item->deleteFromParent();
+        qsizetype at = parent->totalChildsCount();
+        if (!append && previousID.isEmpty()) {
+            at = 0;
+        } else if (const KSTreeItem *previous = append ? nullptr : row(previousID);
+                   previous && previous->parent().get() == parent) {
+            at = ChildPosition::positionOf(*parent, *previous) + 1;
+        }
+        parent->addChildAtIndex(item, at);
+    }
+
+    void forget(const KSTreeItem &item)
+    {
+        m_rows.remove(item.ID());
+        for (const KSTreeItemPtr &below : item.allElementsArrayWithRoot(false))
+            m_rows.remove(below->ID());
+    }
+
+    KSTreeItem *m_document;
+    KSTreeItem &m_root;
+    QHash<QString, KSTreeItem *> m_rows;
+};
+
+void applyGeneration(Outline &outline, const Generation &generation, bool createMissing,
+                     KSJournalReplay::Outcome &outcome)
+{
+    for (const KSJournalRecord *batch : generation.batches) {
+        for (const KSJournalRowOp &op : batch->rows) {
+            if (outline.apply(op, createMissing))
+                ++outcome.operations;
+            else
+                ++outcome.skipped;
+        }
+        outline.applyDocumentValues(batch->documentValues);
+    }
+}
+
+}  // namespace
+
+KSJournalReplay::Outcome KSJournalReplay::replay(KSTreeItem *document, KSTreeItem &root,
+                                                 const QList<KSJournalRecord> &records,
+                                                 const std::optional<KSFileStamp> &fileStamp)
+{
+    Outcome outcome;
+    const QList<Generation> generations = generationsOf(records);
+    qsizetype first = -1;
+    for (qsizetype i = generations.size() - 1; fileStamp && i >= 0 && first < 0; --i) {
+        if (generations.at(i).base == fileStamp)
+            first = i;
+    }
+    outcome.exact = first >= 0;
+    Outline outline(document, root);
+    if (outcome.exact) {
+        // From the file's own generation on, in order; unless the file holds it all already (typing
+        // that was taken back), which changes nothing.
+        QList<const KSJournalRecord *> batches;
+        for (qsizetype i = first; i < generations.size(); ++i)
+            batches << generations.at(i).batches;
+        if (outline.holds(batches)) {
+            outcome.generationsHeld = int(generations.size() - first);
+            return outcome;
+        }
+        for (qsizetype i = first; i < generations.size(); ++i)
+            applyGeneration(outline, generations.at(i), false, outcome);
+        return outcome;
+    }
+    for (const Generation &generation : generations) {
+        if (outline.holds(generation.batches)) {
+            ++outcome.generationsHeld;
+            continue;
+        }
+        applyGeneration(outline, generation, false, outcome);
+    }
+    return outcome;
+}
+
+KSJournalReplay::Outcome KSJournalReplay::recover(KSTreeItem &root, const QList<KSJournalRecord> &records)
+{
+    Outcome outcome;
+    Outline outline(nullptr, root);
+    for (const Generation &generation : generationsOf(records))
+        applyGeneration(outline, generation, true, outcome);
+    return outcome;
+}
+
+bool KSJournalReplay::recordsChanges(const QList<KSJournalRecord> &records)
+{
+    return std::any_of(records.cbegin(), records.cend(), [](const KSJournalRecord &record) {
+        return record.kind == KSJournalRecord::Kind::Batch && (!record.rows.isEmpty() || !record.documentValues.isEmpty());
+    });
+}
+
+QString KSJournalReplay::titleOf(const QList<KSJournalRecord> &records)
+{
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        if (it->kind == KSJournalRecord::Kind::Begin)
+            return it->title;
+    }
+    return {};
+}

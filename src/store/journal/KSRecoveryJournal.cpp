@@ -1,0 +1,559 @@
+#include "KSRecoveryJournal.h"
+
+#include "KSJournalWriter.h"
+
+#include "model/document/DMDocument.h"
+#include "model/threads/KSJournalThread.h"
+#include "model/threads/ThreadPlus.h"
+#include "model/tree/ChildPosition.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kIsExpandedKey = u"isExpanded"_s;
+const QString kTitleKey = u"title"_s;
+const QString kNotesKey = u"notes"_s;
+const QString kContentKey = u"context"_s;
+
+// Where the row stands in the outline: its position under each of its parents, from the top.
+QList<qsizetype> pathOf(const KSTreeItem &row)
+{
+    QList<qsizetype> path;
+    const KSTreeItem *item = &row;
+    for (KSTreeItemPtr parent = item->parent(); parent; item = parent.get(), parent = parent->parent())
+        path.prepend(ChildPosition::positionOf(*parent, *item));
+    return path;
+}
+
+void collectSubtree(const KSTreeItemPtr &item, KSTreeItemList &into)
+{
+    into << item;
+    for (const KSTreeItemPtr &child : item->fastEnumerator())
+        collectSubtree(child, into);
+}
+
+bool isRow(const KSTreeItemPtr &item)
+{
+    return dynamic_cast<const DMDocumentInnerObject *>(item.get()) != nullptr;
+}
+
+// A new row with every persistent value (held trees aside); a changed one with the values that
+// changed and its title, which names it should its rows ever go to an outline of their own (not
+// for a row only opened or closed: an outline expanded whole would write every title).
+KSJournalRowOp rowOp(const KSTreeItem &row, const KSTreeItem &root, bool isNew, bool withPosition,
+                     const QSet<QString> &changedKeys)
+{
+    KSJournalRowOp op;
+    op.id = row.ID();
+    op.className = row.ksClassName();
+    op.isNew = isNew;
+    const bool named = !changedKeys.isEmpty() && changedKeys != QSet<QString>{kIsExpandedKey};
+    for (const KSTreeItemPropertyKey *key : row.classInfo().keys()) {
+        if (key->isTreeItem())
+            continue;
+        const bool changed = isNew || changedKeys.contains(key->name);
+        if (changed)
+            op.changedKeys << key->name;
+        if (changed || (named && key->name == kTitleKey))
+            op.values.insert(key->name, key->read(row));
+    }
+    if (withPosition) {
+        if (const KSTreeItemPtr parent = row.parent()) {
+            op.hasPosition = true;
+            op.parentID = parent.get() == &root ? QString() : parent->ID();
+            const qsizetype position = ChildPosition::positionOf(*parent, row);
+            op.previousID = position > 0 ? parent->totalChildAtIndex(position - 1)->ID() : QString();
+        }
+    }
+    return op;
+}
+
+}  // namespace
+
+KSRecoveryJournal::KSRecoveryJournal(QString folder)
+    : m_folder(std::move(folder))
+    , m_writer(std::make_shared<KSJournalWriter>(m_folder))
+    , m_self(std::make_shared<KSRecoveryJournal *>(this))
+{
+    m_recordTimer.setSingleShot(true);
+    m_recordTimer.setInterval(kRecordDelayMs);
+    QObject::connect(&m_recordTimer, &QTimer::timeout, [this] { recordAll(); });
+}
+
+KSRecoveryJournal::~KSRecoveryJournal()
+{
+    // What is pending still goes to disk; the typed text stays as last recorded (the window that
+    // told it may be gone). The writer goes with the last block that uses it.
+    m_typedText = nullptr;
+    for (Document &document : m_documents)
+        document.typed.clear();
+    recordAll();
+}
+
+// ---- the model's reports -------------------------------------------------------------------------
+
+KSRecoveryJournal::Document &KSRecoveryJournal::entry(const KSDocumentInfoPtr &node)
+{
+    Document &document = m_documents[node->ID()];
+    document.node = node;
+    return document;
+}
+
+KSRecoveryJournal::Document *KSRecoveryJournal::documentOf(const KSTreeItemPtr &item, bool make)
+{
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get());
+    const std::shared_ptr<DMDocument> document = row ? row->document() : nullptr;
+    if (!document)
+        return nullptr;
+    if (make)
+        return &entry(document);
+    const auto found = m_documents.find(document->ID());
+    return found == m_documents.end() ? nullptr : &*found;
+}
+
+KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(const KSTreeItemPtr &row)
+{
+    Document *document = documentOf(row, true);
+    return document ? touch(*document, row) : nullptr;
+}
+
+KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(Document &entry, const KSTreeItemPtr &row)
+{
+    Document *document = &entry;
+    // A change of rows in bulk (every row of a large outline checked) is the size of the outline:
+    // its whole-file save is what keeps it, not the journal.
+    if (document->wholeSaveNeeded)
+        return nullptr;
+    if (document->rows.size() >= kLargestRecord) {
+        document->wholeSaveNeeded = true;
+        clearPending(*document);
+        return nullptr;
+    }
+    auto change = document->rows.find(row->ID());
+    if (change == document->rows.end()) {
+        change = document->rows.insert(row->ID(), {});
+        document->rowOrder << row->ID();
+    }
+    change->item = row;
+    scheduleRecord();
+    return &*change;
+}
+
+void KSRecoveryJournal::touchKey(const KSTreeItemPtr &item, const QString &key, Document *document)
+{
+    if (!item)
+        return;
+    if (isRow(item)) {
+        // The root row is the document's own; its values are not the user's.
+        if (!item->parent())
+            return;
+        if (RowChange *change = document ? touch(*document, item) : touch(item))
+            change->keys.insert(key);
+        return;
+    }
+    const auto node = std::dynamic_pointer_cast<DMDocument>(item);
+    if (!node || !node->isContentLoaded())
+        return;
+    if (key == kContentKey) {
+        return;
+    }
+    const KSTreeItemPropertyKey *property = node->classInfo().keyNamed(key);
+    if (!property || property->isTreeItem())
+        return;
+    entry(node).documentKeys.insert(key);
+    scheduleRecord();
+}
+
+void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
+{
+    const KSTreeItemPtr &item = event.item();
+    switch (event.kind()) {
+    case KSTreeEvent::WillEvent:
+        // Still in its outline: the document it leaves is known.
+        if (event.type() == KSTreeItemEventTypeDelete && isRow(item))
+            if (RowChange *change = touch(item))
+                change->removed = true;
+        break;
+    case KSTreeEvent::WillEventForItems:
+        if (event.type() == KSTreeItemEventTypeDelete) {
+            // The rows of one report are of one document.
+            Document *document = documentOf(event.items().value(0), true);
+            for (const KSTreeItemPtr &row : event.items())
+                if (document && isRow(row) && row->parent())
+                    if (RowChange *change = touch(*document, row))
+                        change->removed = true;
+        }
+        break;
+    case KSTreeEvent::DidEvent:
+    case KSTreeEvent::DidEventForItems: {
+        const KSTreeItemList single{item};
+        const KSTreeItemList &items = event.kind() == KSTreeEvent::DidEvent ? single : event.items();
+        // The rows of one report are of one document.
+        Document *document = items.isEmpty() ? nullptr : documentOf(items.first(), true);
+        if (!document)
+            break;
+        if (event.type() == KSTreeItemEventTypeAdd) {
+            for (const KSTreeItemPtr &row : items)
+                if (isRow(row))
+                    if (RowChange *change = touch(*document, row))
+                        change->added = true;
+        } else if (isExpansionEvent(event.type())) {
+            for (const KSTreeItemPtr &row : items)
+                touchKey(row, kIsExpandedKey, document);
+        } else if (event.type() == KSTreeItemEventTypeReorder || event.type() == KSTreeItemEventTypeReplace) {
+            // The rows' new order as a whole: not a change of some rows.
+            document->wholeSaveNeeded = true;
+        }
+        break;
+    }
+    case KSTreeEvent::PropertyDidChange:
+        touchKey(item, event.key());
+        break;
+    case KSTreeEvent::PropertyValuesDidChange:
+        for (const KSTreeItemPropertyChangesObject &change : event.changes())
+            touchKey(change.item, change.key);
+        break;
+    case KSTreeEvent::IdDidUpdate:
+        if (Document *document = documentOf(item, true))
+            document->wholeSaveNeeded = true;
+        break;
+    case KSTreeEvent::HeldTreeDidChange:
+        // A document's rows replaced by others (not loaded for the first time).
+        if (event.key() == kContentKey && event.oldValue().value<KSTreeItemPtr>()
+            && event.newValue().value<KSTreeItemPtr>())
+            if (const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(item))
+                requireWholeSave(node->ID());
+        break;
+    default:
+        break;
+    }
+}
+
+void KSRecoveryJournal::noteTyping()
+{
+    if (m_typedText)
+        scheduleRecord();
+}
+
+void KSRecoveryJournal::scheduleRecord()
+{
+    if (!m_recordTimer.isActive())
+        m_recordTimer.start();
+}
+
+bool KSRecoveryJournal::covers(const KSDocumentInfo &document) const
+{
+    const auto found = m_documents.constFind(document.ID());
+    return found != m_documents.cend() && found->healthy && !found->wholeSaveNeeded;
+}
+
+void KSRecoveryJournal::requireWholeSave(const QString &documentID)
+{
+    if (const auto found = m_documents.find(documentID); found != m_documents.end())
+        found->wholeSaveNeeded = true;
+}
+
+// ---- records ---------------------------------------------------------------------------------------
+
+void KSRecoveryJournal::recordNow()
+{
+    m_recordTimer.stop();
+    recordAll();
+}
+
+bool KSRecoveryJournal::hasFile(const QString &documentID) const
+{
+    const auto found = m_documents.constFind(documentID);
+    return found != m_documents.cend() && found->begunGeneration != 0;
+}
+
+void KSRecoveryJournal::recordAll()
+{
+    // The typed text is read once for all (a copy of what the row holds): it belongs to one
+    // document at most.
+    const std::optional<TypedText> typed = typedNow();
+    for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
+        record(it.key(), *it, typed);
+    // The entry of a document made for the typed text alone.
+    if (typed && typed->row) {
+        const auto *row = dynamic_cast<const DMDocumentInnerObject *>(typed->row.get());
+        const std::shared_ptr<DMDocument> node = row ? row->document() : nullptr;
+        if (node && !m_documents.contains(node->ID()))
+            record(node->ID(), entry(node), typed);
+    }
+}
+
+std::optional<KSRecoveryJournal::TypedText> KSRecoveryJournal::typedNow() const
+{
+    return m_typedText ? m_typedText() : std::nullopt;
+}
+
+void KSRecoveryJournal::clearPending(Document &document)
+{
+    document.rows.clear();
+    document.rowOrder.clear();
+    document.documentKeys.clear();
+}
+
+void KSRecoveryJournal::record(const QString &id, Document &document, const std::optional<TypedText> &typed)
+{
+    const auto node = std::dynamic_pointer_cast<DMDocument>(document.node.lock());
+    const DMDocumentInnerObjectPtr root = node && node->isContentLoaded() ? node->context() : nullptr;
+    if (!root || !document.healthy) {
+        // Without rows nothing can be journaled; an unhealthy journal leaves the document to its
+        // whole-file saves.
+        clearPending(document);
+        return;
+    }
+    const KSJournalRecord batch = batchOf(document, *root, typed);
+    clearPending(document);
+    if (batch.rows.isEmpty() && batch.documentValues.isEmpty())
+        return;
+    QList<KSJournalRecord> records;
+    const bool startsFile = document.begunGeneration == 0;
+    if (document.begunGeneration != document.generation) {
+        records << KSJournalRecord::begin(document.generation, id, node->title(),
+                                          document.baseKnown ? node->fileStamp() : std::nullopt);
+        document.begunGeneration = document.generation;
+    }
+    records << batch;
+    send(id, records, startsFile);
+}
+
+KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem &root,
+                                           const std::optional<TypedText> &typed)
+{
+    KSJournalRecord batch;
+    batch.kind = KSJournalRecord::Kind::Batch;
+    batch.generation = document.generation;
+    struct Placed
+    {
+        QList<qsizetype> path;
+        KSTreeItemPtr row;
+        const RowChange *change;
+    };
+    QList<Placed> placed;
+    QList<std::pair<KSTreeItemPtr, const RowChange *>> valued;
+    QStringList deleted;
+    for (const QString &id : std::as_const(document.rowOrder)) {
+        const RowChange &change = document.rows[id];
+        const KSTreeItemPtr row = change.item.lock();
+        if (!row || row->rootItem().get() != &root) {
+            if (change.added || change.removed)
+                deleted << id;
+            continue;
+        }
+        if (change.added)
+            placed.append({pathOf(*row), row, &change});
+        else if (!change.keys.isEmpty())
+            valued.append({row, &change});
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.path < b.path; });
+    QSet<QString> written;
+    for (const Placed &place : std::as_const(placed)) {
+        if (written.contains(place.row->ID()))
+            continue;
+        if (place.change->removed) {
+            // Moved: where it stands now, and what else changed.
+            batch.rows << rowOp(*place.row, root, false, true, place.change->keys);
+            written.insert(place.row->ID());
+            continue;
+        }
+        // Added: the row and everything below it, as they are now.
+        KSTreeItemList subtree;
+        collectSubtree(place.row, subtree);
+        for (const KSTreeItemPtr &row : std::as_const(subtree)) {
+            if (written.contains(row->ID()))
+                continue;
+            batch.rows << rowOp(*row, root, true, true, {});
+            written.insert(row->ID());
+        }
+    }
+    for (const auto &[row, change] : std::as_const(valued)) {
+        if (!written.contains(row->ID()))
+            batch.rows << rowOp(*row, root, false, false, change->keys);
+    }
+    addTypedText(document, root, typed, batch);
+    for (const QString &id : std::as_const(deleted)) {
+        if (!written.contains(id)) {
+            KSJournalRowOp op;
+            op.kind = KSJournalRowOp::Kind::Delete;
+            op.id = id;
+            batch.rows << op;
+        }
+    }
+    if (const KSDocumentInfoPtr node = document.node.lock()) {
+        for (const QString &key : std::as_const(document.documentKeys)) {
+            if (const KSTreeItemPropertyKey *property = node->classInfo().keyNamed(key))
+                batch.documentValues.insert(key, property->read(*node));
+        }
+    }
+    return batch;
+}
+
+void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
+                                      KSJournalRecord &batch)
+{
+    if (typed && (!typed->row || typed->row->rootItem().get() != &root || !typed->row->parent()))
+        typed.reset();
+    // A field is recorded when what it shows differs from what the journal holds of it: the text
+    // typed so far while it is open, the row's own value once it is closed (an edit that ended
+    // where it began reports nothing of its own).
+    const auto settle = [&](const KSTreeItemPtr &row, TypedWritten &written, const std::optional<QString> &title,
+                            const std::optional<QString> &notes) {
+        const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
+        if (!object)
+            return;
+        QSet<QString> keys;
+        const auto field = [&keys](const std::optional<QString> &now, std::optional<QString> &recorded,
+                                   const QString &held, const QString &key) {
+            const QString shown = now.value_or(held);
+            if (shown != recorded.value_or(held))
+                keys.insert(key);
+            recorded = now;
+            return shown;
+        };
+        const QString shownTitle = field(title, written.title, object->title(), kTitleKey);
+        const QString shownNotes = field(notes, written.notes, object->notes(), kNotesKey);
+        if (keys.isEmpty())
+            return;
+        KSJournalRowOp op = rowOp(*row, root, false, false, keys);
+        op.values.insert(kTitleKey, shownTitle);
+        op.values.insert(kNotesKey, shownNotes);
+        batch.rows << op;
+    };
+    QHash<QString, TypedWritten> kept;
+    for (auto it = document.typed.begin(); it != document.typed.end(); ++it) {
+        if (typed && typed->row->ID() == it.key())
+            continue;
+        if (const KSTreeItemPtr row = it->row.lock(); row && row->rootItem().get() == &root)
+            settle(row, *it, std::nullopt, std::nullopt);
+    }
+    if (typed) {
+        TypedWritten written = document.typed.value(typed->row->ID());
+        written.row = typed->row;
+        settle(typed->row, written, typed->title, typed->notes);
+        if (written.title || written.notes)
+            kept.insert(typed->row->ID(), written);
+    }
+    document.typed = kept;
+}
+
+void KSRecoveryJournal::send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile)
+{
+    KSJournalThread::instance().performBlock(
+        [writer = m_writer, self = std::weak_ptr(m_self), id, records, startsFile] {
+            if (writer->append(id, records, startsFile))
+                return;
+            ThreadPlus::performBlockOnMainThread([self, id] {
+                const auto alive = self.lock();
+                if (!alive)
+                    return;
+                if (const auto found = (*alive)->m_documents.find(id); found != (*alive)->m_documents.end()) {
+                    found->healthy = false;
+                    found->wholeSaveNeeded = true;
+                }
+            });
+        });
+}
+
+// ---- saves -----------------------------------------------------------------------------------------
+
+void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
+{
+    bool typing = false;
+    const std::optional<TypedText> typed = typedNow();
+    for (const KSDocumentInfoPtr &node : documents) {
+        Document &document = entry(node);
+        // What this generation recorded so far goes to its file first: should the save fail, the
+        // file still holds it. Without a file, what is pending is in the save alone.
+        if (document.begunGeneration == document.generation)
+            record(node->ID(), document, typed);
+        else
+            clearPending(document);
+        document.generation += 1;
+        document.savingGenerations << document.generation;
+        document.baseKnown = false;
+        document.wholeSaveNeeded = false;
+        // The typed text is in no save: it is recorded again in the new generation.
+        typing = typing || !document.typed.isEmpty();
+        document.typed.clear();
+    }
+    if (typing)
+        scheduleRecord();
+}
+
+void KSRecoveryJournal::saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved)
+{
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+        const auto found = m_documents.find(it.key());
+        if (found == m_documents.end() || found->savingGenerations.isEmpty())
+            continue;
+        Document &document = *found;
+        const qint64 generation = document.savingGenerations.takeFirst();
+        const QString id = it.key();
+        if (document.begunGeneration >= generation) {
+            KSJournalThread::instance().performBlock(
+                [writer = m_writer, id, generation, stamp = it.value()] { writer->confirm(id, generation, stamp); });
+        } else if (document.savingGenerations.isEmpty()) {
+            // Nothing was recorded since the save began: the file goes, and the next record starts
+            // one from the file the save made.
+            if (document.begunGeneration != 0)
+                KSJournalThread::instance().performBlock([writer = m_writer, id] { writer->remove(id); });
+            document.begunGeneration = 0;
+            document.baseKnown = true;
+        }
+    }
+    for (const QString &id : notSaved) {
+        const auto found = m_documents.find(id);
+        if (found == m_documents.end() || found->savingGenerations.isEmpty())
+            continue;
+        // Its changes from before the pass may be in no journal: its next pass writes it whole.
+        found->savingGenerations.removeFirst();
+        found->wholeSaveNeeded = true;
+    }
+}
+
+void KSRecoveryJournal::forget(const QString &documentID)
+{
+    m_documents.remove(documentID);
+    KSJournalThread::instance().performBlock([writer = m_writer, documentID] { writer->remove(documentID); });
+}
+
+void KSRecoveryJournal::whenWritten(std::function<void()> done)
+{
+    KSJournalThread::instance().performBlock(
+        [done = std::move(done)] { ThreadPlus::performBlockOnMainThread(done); });
+}
+
+// ---- recovery --------------------------------------------------------------------------------------
+
+QHash<QString, QList<KSJournalRecord>> KSRecoveryJournal::journalsOnDisk() const
+{
+    QHash<QString, QList<KSJournalRecord>> journals;
+    for (const QString &path : KSJournalWriter::journalFiles(m_folder)) {
+        const QList<KSJournalRecord> records = KSJournalWriter::readFile(path);
+        QString id = QFileInfo(path).completeBaseName();
+        for (const KSJournalRecord &record : records) {
+            if (record.kind == KSJournalRecord::Kind::Begin && !record.documentID.isEmpty()) {
+                id = record.documentID;
+                break;
+            }
+        }
+        // A file that is not where its document's journal belongs is no journal of this folder.
+        if (KSJournalWriter::pathFor(m_folder, id) != path)
+            continue;
+        journals.insert(id, records);
+    }
+    return journals;
+}
+
+void KSRecoveryJournal::discard(const QString &documentID)
+{
+    KSJournalThread::instance().performBlock([writer = m_writer, documentID] { writer->remove(documentID); });
+}

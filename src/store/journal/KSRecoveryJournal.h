@@ -1,0 +1,153 @@
+// The recovery journal: what keeps the last second of typing safe between whole-file saves. Each
+// open document gets a small file in the journal folder (outside the documents folder and the
+// cloud folder: no scan and no sync service sees it) that records the rows changed since the
+// document's last whole-file save, and the text typed into a row or note still open for editing.
+// Half a second after a change (or a key) the changes of that half second are appended as one
+// record and synced by the journal thread, at a cost of the rows changed, never of the outline.
+// The store's whole-file saves can then come at the autosave period; the next start replays what
+// a crash left (KSJournalReplay), and a whole-file save that holds everything a journal recorded
+// drops it.
+//
+// Generations: a save pass that writes a document starts a new generation of its journal. What
+// was recorded before goes with the save and is dropped once the save has landed (the journal is
+// rewritten from the new generation on, naming the file the save made); what is recorded from the
+// pass on stays, so no record written between a save and the journal's rewrite is lost, and a
+// save that fails drops nothing.
+//
+// Main thread only; files are written on the journal thread (KSJournalWriter).
+#pragma once
+
+#include "KSJournalRecord.h"
+
+#include "model/document/KSDocumentInfo.h"
+#include "model/tree/KSTreeItemEventsNotifier.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KSJournalWriter;
+
+class KSRecoveryJournal
+{
+public:
+    // The text typed so far into the row being edited, and into its note, when they are open.
+    struct TypedText
+    {
+        KSTreeItemPtr row;
+        std::optional<QString> title;
+        std::optional<QString> notes;
+    };
+    using TypedTextSource = std::function<std::optional<TypedText>()>;
+
+    // Changes are recorded this long after they are made, together (at most a second in all, with
+    // the sync).
+    static constexpr int kRecordDelayMs = 500;
+    // More rows than this changed in one record leave the document to its whole-file save.
+    static constexpr qsizetype kLargestRecord = 10000;
+
+    explicit KSRecoveryJournal(QString folder);
+    ~KSRecoveryJournal();
+    KSRecoveryJournal(const KSRecoveryJournal &) = delete;
+    KSRecoveryJournal &operator=(const KSRecoveryJournal &) = delete;
+
+    const QString &folder() const { return m_folder; }
+    // Asked at each record for the text typed into an open row (the window answers).
+    void setTypedTextSource(TypedTextSource source) { m_typedText = std::move(source); }
+
+    // ---- what the store tells it --------------------------------------------------------------
+    // Every report of the model (rows of documents whose content is loaded are journaled).
+    void treeEvent(const KSTreeEvent &event);
+    // A key was typed: the text of an open row is looked at with the next record.
+    void noteTyping();
+    // Whether every change of the document since its last whole-file save is journaled, so that
+    // its whole-file save may wait.
+    bool covers(const KSDocumentInfo &document) const;
+    // A change the journal could not record (rows reordered as a whole, the rows replaced): the
+    // document is covered again only after its next whole-file save.
+    void requireWholeSave(const QString &documentID);
+    // A save pass copies these documents now: what they recorded so far is written first, and a new
+    // generation starts for each.
+    void saveStarting(const QList<KSDocumentInfoPtr> &documents);
+    // The pass has reported: the documents saved (with the stamp of the file written) and those
+    // that were not.
+    void saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved);
+    // The document is gone (deleted here, or by another computer as a load took in): its journal
+    // goes too.
+    void forget(const QString &documentID);
+    // The documents it journals.
+    QStringList documentIDs() const { return m_documents.keys(); }
+    // Records what is pending now instead of after the delay.
+    void recordNow();
+    // Whether the document's journal has a file (it recorded changes since its last save).
+    bool hasFile(const QString &documentID) const;
+    // Runs `done` on the main thread once the journal thread has written everything sent so far.
+    void whenWritten(std::function<void()> done);
+
+    // ---- recovery at start ----------------------------------------------------------------------
+    // The journals on disk by document ID (read before anything is journaled this session).
+    QHash<QString, QList<KSJournalRecord>> journalsOnDisk() const;
+    // A journal that was replayed, or whose rows went elsewhere: its file goes (the replayed
+    // changes are journaled again as changes of this session).
+    void discard(const QString &documentID);
+
+private:
+    struct RowChange
+    {
+        std::weak_ptr<KSTreeItem> item;
+        QSet<QString> keys;
+        bool added = false;
+        bool removed = false;
+    };
+    struct TypedWritten
+    {
+        std::weak_ptr<KSTreeItem> row;
+        std::optional<QString> title;
+        std::optional<QString> notes;
+    };
+    struct Document
+    {
+        std::weak_ptr<KSDocumentInfo> node;
+        QHash<QString, RowChange> rows;  // since the last record
+        QStringList rowOrder;            // the rows in the order they were first touched
+        QSet<QString> documentKeys;
+        QHash<QString, TypedWritten> typed;  // what was recorded of typed text, by row
+        qint64 generation = 1;
+        qint64 begunGeneration = 0;  // the generation of the last Begin written; 0: no file
+        QList<qint64> savingGenerations;  // the generations that the saves in flight started
+        bool baseKnown = true;       // the generation starts from the file the document holds
+        bool healthy = true;         // its records reach the disk
+        bool wholeSaveNeeded = false;
+    };
+
+    Document *documentOf(const KSTreeItemPtr &item, bool make);
+    Document &entry(const KSDocumentInfoPtr &node);
+    RowChange *touch(const KSTreeItemPtr &row);
+    RowChange *touch(Document &document, const KSTreeItemPtr &row);
+    // document: the row's, when the caller knows it.
+    void touchKey(const KSTreeItemPtr &item, const QString &key, Document *document = nullptr);
+    void scheduleRecord();
+    void recordAll();
+    // typed: what the window shows as typed into an open row now (read once for all documents).
+    void record(const QString &id, Document &document, const std::optional<TypedText> &typed);
+    std::optional<TypedText> typedNow() const;
+    // The operations of the pending changes, in an order that replays: placements in the
+    // outline's order, then values, then the typed text, then deletions.
+    KSJournalRecord batchOf(Document &document, const KSTreeItem &root, const std::optional<TypedText> &typed);
+    void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
+                      KSJournalRecord &batch);
+    void clearPending(Document &document);
+    void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
+
+    QString m_folder;
+    std::shared_ptr<KSJournalWriter> m_writer;  // used on the journal thread only
+    TypedTextSource m_typedText;
+    QHash<QString, Document> m_documents;
+    QTimer m_recordTimer;
+    std::shared_ptr<KSRecoveryJournal *> m_self;  // queued answers hold it weakly
+};

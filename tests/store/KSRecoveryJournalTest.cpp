@@ -1,0 +1,463 @@
+// The recovery journal through the store: what a crash leaves in it comes back at the next start,
+// exactly onto the file it was journaled against and as far as it can onto a file another computer
+// changed since; a torn tail is dropped; a whole-file save drops what it holds and keeps what was
+// recorded after it started; and the autosave leaves a journaled document's whole-file write for
+// later by what that write costs.
+#include "RecordingStoreDelegate.h"
+#include "support/FileThreadMark.h"
+#include "support/TestEnvironment.h"
+
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMDocumentsFactory.h"
+#include "model/threads/KSJournalThread.h"
+#include "platform/KSScheduler.h"
+#include "store/KSDocInfoArch.h"
+#include "store/KSDocumentManager.h"
+#include "store/journal/KSJournalWriter.h"
+#include "store/journal/KSRecoveryJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace JournalTests {
+
+using DocumentPtr = std::shared_ptr<DMDocument>;
+using RowPtr = std::shared_ptr<DMDocumentInnerObject>;
+
+class RecoveryJournalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    }
+    void TearDown() override
+    {
+        journalWritten();  // before the folder goes
+        qputenv("XDG_DATA_HOME", m_previousData);
+    }
+
+    QString journalFolder() const { return m_data.path() + u"/journal"_s; }
+
+    // A store as the program makes it (with a journal), on the test's folders, loaded.
+    std::unique_ptr<KSDocumentManager> start(bool journal = true)
+    {
+        auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
+        store->setDocumentFactory(m_factory);
+        store->setDelegate(&m_delegate);
+        if (journal)
+            store->enableRecoveryJournal(journalFolder());
+        const qsizetype ends = m_delegate.count(u"end"_s);
+        store->scanDocumentsFolder();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_delegate.count(u"end"_s) > ends; }, 10000));
+        return store;
+    }
+    static void drain() { ASSERT_TRUE(drainFileThread(60000)); }
+    // Everything sent to the journal thread so far is on disk.
+    static void journalWritten()
+    {
+        QSemaphore done;
+        KSJournalThread::instance().performBlock([&done] { done.release(); });
+        ASSERT_TRUE(done.tryAcquire(1, 10000));
+    }
+
+    // A saved document of rows with these titles (a note on each), as after an earlier run.
+    QString savedDocument(const QStringList &titles)
+    {
+        auto store = start(false);
+        auto doc = std::dynamic_pointer_cast<DMDocument>(m_factory->createDocument());
+        doc->setTitle(u"Groceries"_s);
+        for (const QString &title : titles) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setTitle(title);
+            row->setNotes(title + u" note"_s);
+            doc->context()->addChild(row);
+        }
+        doc->setModified(true);
+        store->rawData()->addChild(doc);
+        store->rawData()->setModified(true);
+        store->saveModifiedDocs();
+        drain();
+        return doc->ID();
+    }
+
+    static DocumentPtr document(KSDocumentManager &store, const QString &id)
+    {
+        auto doc = std::dynamic_pointer_cast<DMDocument>(store.docByID(id));
+        EXPECT_TRUE(doc && doc->loadContent());
+        return doc;
+    }
+    static RowPtr row(const DocumentPtr &doc, const QString &title)
+    {
+        for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false)) {
+            auto found = std::dynamic_pointer_cast<DMDocumentInnerObject>(item);
+            if (found && found->title() == title)
+                return found;
+        }
+        ADD_FAILURE() << "no row " << title.toStdString();
+        return nullptr;
+    }
+    // The outline as text: two spaces a level, the title, the note after a bar.
+    static QStringList outline(const DocumentPtr &doc)
+    {
+        QStringList lines;
+        for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false)) {
+            const auto row = std::static_pointer_cast<DMDocumentInnerObject>(item);
+            lines << QString(2 * (row->level() - 1), u' ') + row->title() + u" | "_s + row->notes();
+        }
+        return lines;
+    }
+    // The outline of the document's file on disk.
+    QStringList fileOutline(KSDocumentManager &store, const QString &id)
+    {
+        const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(store.docByID(id));
+        auto onDisk = node ? std::dynamic_pointer_cast<DMDocument>(store.loadDocumentOriginalNameBaseVersion(
+                                 QUrl::fromLocalFile(node->path()), {}, false))
+                           : nullptr;
+        return onDisk ? outline(onDisk) : QStringList{u"unreadable"_s};
+    }
+
+    QString journalPath(const QString &id) const { return KSJournalWriter::pathFor(journalFolder(), id); }
+
+    std::shared_ptr<DMDocumentsFactory> m_factory = std::make_shared<DMDocumentsFactory>();
+    RecordingStoreDelegate m_delegate;
+    QTemporaryDir m_data{TestEnvironment::rootPath() + u"/journal-XXXXXX"_s};
+    QByteArray m_previousData;
+};
+
+TEST(RecoveryJournalFrames, ATornOrDamagedTailIsDroppedAndWhatCameBeforeIsKept)
+{
+    KSJournalRowOp op;
+    op.id = u"R1"_s;
+    op.isNew = true;
+    op.hasPosition = true;
+    op.previousID = u"R0"_s;
+    op.className = u"DMDocumentInnerObject"_s;
+    op.values = {{u"title"_s, u"Milk"_s}, {u"isExpanded"_s, true}, {u"color"_s, qint64(3)}};
+    op.changedKeys = op.values.keys();
+    KSJournalRecord batch;
+    batch.generation = 1;
+    batch.rows = {op};
+    batch.documentValues = {{u"fontSize"_s, qint64(18)}};
+    const QList<KSJournalRecord> records{KSJournalRecord::begin(1, u"D"_s, u"Groceries"_s, KSFileStamp{1, 2, 3, 4, 5}),
+                                         batch, batch};
+    QByteArray bytes;
+    QList<qsizetype> ends;
+    for (const KSJournalRecord &record : records)
+        ends << (bytes += record.toFrame()).size();
+    EXPECT_EQ(KSJournalFrames::read(bytes).records, records);
+
+    // A crash while the last record was written leaves any part of it.
+    for (qsizetype cut = ends[1]; cut < ends[2]; ++cut) {
+        const KSJournalFrames::Contents read = KSJournalFrames::read(bytes.left(cut));
+        ASSERT_EQ(read.records, records.mid(0, 2)) << "cut at " << cut;
+        EXPECT_EQ(read.validBytes, ends[1]);
+    }
+    // A damaged byte drops its record and everything after it.
+    struct Damage
+    {
+        qsizetype at;
+        qsizetype kept;
+    };
+    for (const Damage damage : {Damage{ends[2] - 1, 2}, Damage{ends[0] + 5, 1}, Damage{ends[0] + 20, 1}, Damage{3, 0}}) {
+        QByteArray damaged = bytes;
+        damaged[damage.at] = char(damaged[damage.at] ^ 0x5A);
+        EXPECT_EQ(KSJournalFrames::read(damaged).records, records.mid(0, damage.kept)) << "damage at " << damage.at;
+    }
+}
+
+// The user types into a row, adds rows with a child, moves one, deletes one, leaves a note open,
+// and the program ends without a save: the next start shows all of it, and its first save takes
+// it to the documents folder and drops the journal.
+TEST_F(RecoveryJournalTest, WhatACrashKeptFromTheSaveComesBackAtTheNextStart)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s, u"Tea"_s});
+    QStringList expected;
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+        auto butter = KSTreeItem::create<DMDocumentInnerObject>();
+        butter->setTitle(u"Butter"_s);
+        auto salted = KSTreeItem::create<DMDocumentInnerObject>();
+        salted->setTitle(u"salted"_s);
+        butter->addChild(salted);
+        doc->context()->addChildAtIndex(butter, 1);
+        row(doc, u"Eggs"_s)->moveDownUseShouldDisplayItemMethod(false);  // under Bread
+        row(doc, u"Tea"_s)->deleteFromParent();
+        // The note of Bread is open, with its text typed so far.
+        const RowPtr bread = row(doc, u"Bread"_s);
+        store->recoveryJournal()->setTypedTextSource([bread]() -> std::optional<KSRecoveryJournal::TypedText> {
+            return KSRecoveryJournal::TypedText{bread, std::nullopt, u"Bread note, rye"_s};
+        });
+        store->noteTypingActivity();
+        expected = outline(doc);
+        expected.replace(expected.indexOf(u"Bread | Bread note"_s), u"Bread | Bread note, rye"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+        EXPECT_TRUE(QFileInfo::exists(journalPath(id)));
+        EXPECT_EQ(fileOutline(*store, id).size(), 4);  // nothing saved whole
+    }
+    auto store = start();
+    const DocumentPtr doc = document(*store, id);
+    EXPECT_EQ(outline(doc), expected);
+    EXPECT_TRUE(doc->modified());
+    ASSERT_EQ(store->recoveries().size(), 1);
+    EXPECT_EQ(store->recoveries().first().title, u"Groceries"_s);
+    store->saveModifiedDocs();
+    drain();
+    journalWritten();
+    EXPECT_EQ(fileOutline(*store, id), expected);
+    EXPECT_FALSE(QFileInfo::exists(journalPath(id)));
+}
+
+// A crash while a record was written leaves part of it: what came before it comes back, the
+// saved file loses nothing (the torn record's deletion does not happen), and the next run's
+// journal starts afresh rather than after the torn bytes, so that it is read whole in turn.
+TEST_F(RecoveryJournalTest, ATornRecordLosesNothingSavedAndWhatCameBeforeItComesBack)
+{
+    struct Case
+    {
+        const char *name;
+        int recordsWhole;  // of the two batches, before the torn one
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"torn second batch", 1, {u"Milk and honey | Milk note"_s, u"Bread | Bread note"_s, u"Eggs | Eggs note"_s}},
+        {"torn first batch", 0, {u"Milk | Milk note"_s, u"Bread | Bread note"_s, u"Eggs | Eggs note"_s}},
+    };
+    for (const Case &test : cases) {
+        const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s});
+        {
+            auto store = start();
+            const DocumentPtr doc = document(*store, id);
+            QList<qint64> ends;
+            row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+            ends << QFileInfo(journalPath(id)).size();
+            auto butter = KSTreeItem::create<DMDocumentInnerObject>();
+            butter->setTitle(u"Butter"_s);
+            doc->context()->addChild(butter);
+            row(doc, u"Eggs"_s)->deleteFromParent();
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+            ends << QFileInfo(journalPath(id)).size();
+            // The Begin and the first batch are one write: a tear there leaves the Begin alone.
+            const qint64 tornAt = test.recordsWhole == 0 ? ends[0] - 7 : (ends[0] + ends[1]) / 2;
+            ASSERT_TRUE(QFile::resize(journalPath(id), tornAt));
+        }
+        {
+            auto store = start();
+            const DocumentPtr doc = document(*store, id);
+            EXPECT_EQ(outline(doc), test.shown) << test.name;
+            EXPECT_EQ(store->recoveries().size(), qsizetype(test.recordsWhole)) << test.name;
+            row(doc, u"Bread"_s)->setTitle(u"Rye bread"_s);
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+        }
+        auto store = start();
+        QStringList shown = test.shown;
+        shown[1] = u"Rye bread | Bread note"_s;
+        EXPECT_EQ(outline(document(*store, id)), shown) << test.name;
+        store->saveModifiedDocs();
+        drain();
+        journalWritten();
+        EXPECT_EQ(fileOutline(*store, id), shown) << test.name;
+    }
+}
+
+// Another computer changed the file since it was journaled against: its changes stay, and the
+// journal's apply where they can.
+TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesAndAppliesWhatItCan)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        row(doc, u"Milk"_s)->setTitle(u"Oat milk"_s);  // the other computer changes its note
+        auto rye = KSTreeItem::create<DMDocumentInnerObject>();
+        rye->setTitle(u"rye"_s);
+        row(doc, u"Bread"_s)->addChild(rye);  // the other computer deletes Bread
+        row(doc, u"Eggs"_s)->setTitle(u"Six eggs"_s);  // the other computer deletes Eggs
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+
+        // The other computer's file.
+        auto other = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        ASSERT_TRUE(other);
+        row(other, u"Milk"_s)->setNotes(u"from the shop"_s);
+        row(other, u"Bread"_s)->deleteFromParent();
+        row(other, u"Eggs"_s)->deleteFromParent();
+        auto tea = KSTreeItem::create<DMDocumentInnerObject>();
+        tea->setTitle(u"Tea"_s);
+        other->context()->addChild(tea);
+        other->setModified(true);
+        ASSERT_EQ(KSDocInfoArch().save(other, nullptr, false).size(), 1);
+    }
+    auto store = start();
+    const DocumentPtr doc = document(*store, id);
+    EXPECT_EQ(outline(doc), (QStringList{u"Oat milk | from the shop"_s, u"Tea | "_s, u"rye | "_s}));
+    EXPECT_EQ(store->recoveries().size(), 1);
+}
+
+// A whole-file save drops what it holds once it has landed; what was recorded after it started
+// (here: a row typed while it was written) stays, and comes back onto the file the save made.
+TEST_F(RecoveryJournalTest, ASaveDropsWhatItHoldsAndKeepsWhatCameAfterItStarted)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+        store->recoveryJournal()->recordNow();
+        store->saveModifiedDocs();
+        row(doc, u"Bread"_s)->setTitle(u"Bread and butter"_s);
+        store->recoveryJournal()->recordNow();
+        drain();
+        journalWritten();
+        const QList<KSJournalRecord> kept = KSJournalWriter::readFile(journalPath(id));
+        ASSERT_EQ(kept.size(), 2);
+        EXPECT_EQ(kept[0].base, KSFileStamp::ofPath(doc->path()));
+        ASSERT_EQ(kept[1].rows.size(), 1);
+        EXPECT_EQ(kept[1].rows[0].values.value(u"title"_s), u"Bread and butter"_s);
+        EXPECT_EQ(fileOutline(*store, id), (QStringList{u"Milk and honey | Milk note"_s, u"Bread | Bread note"_s}));
+
+        // Once a save holds that too, the journal goes.
+        store->saveModifiedDocs();
+        drain();
+        journalWritten();
+        EXPECT_FALSE(QFileInfo::exists(journalPath(id)));
+        row(doc, u"Milk and honey"_s)->setTitle(u"Milk"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+    }
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)), (QStringList{u"Milk | Milk note"_s, u"Bread and butter | Bread note"_s}));
+}
+
+// An edit that ends where it began reports nothing: the text typed meanwhile is taken back.
+TEST_F(RecoveryJournalTest, TypedTextThatWasTakenBackIsNotRecovered)
+{
+    const QString id = savedDocument({u"Milk"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        const RowPtr milk = row(doc, u"Milk"_s);
+        QString typed = u"Milky"_s;
+        std::optional<QString> open = typed;
+        store->recoveryJournal()->setTypedTextSource([milk, &open]() -> std::optional<KSRecoveryJournal::TypedText> {
+            if (!open)
+                return std::nullopt;
+            return KSRecoveryJournal::TypedText{milk, open, std::nullopt};
+        });
+        store->recoveryJournal()->recordNow();
+        open.reset();  // Backspace, then Escape: the title is Milk again
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+        store->recoveryJournal()->setTypedTextSource({});
+    }
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)), QStringList{u"Milk | Milk note"_s});
+    EXPECT_TRUE(store->recoveries().isEmpty());
+}
+
+// The journal of a document that is gone (another computer deleted it) keeps its rows in an
+// outline of their own.
+TEST_F(RecoveryJournalTest, RowsOfADocumentThatIsGoneGoToANewOutline)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        auto butter = KSTreeItem::create<DMDocumentInnerObject>();
+        butter->setTitle(u"Butter"_s);
+        row(doc, u"Bread"_s)->addChild(butter);
+        row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+        store->rawData()->deleteChild(doc);
+        store->rawData()->setModified(true);
+        store->saveModifiedDocs();  // "struct" without it
+        drain();
+    }
+    auto store = start();
+    ASSERT_EQ(store->recoveries().size(), 1);
+    EXPECT_EQ(store->recoveries().first().newOutlineTitle, u"Groceries (recovered)"_s);
+    const auto recovered = std::dynamic_pointer_cast<DMDocument>(store->rawData()->childItems().last());
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->title(), u"Groceries (recovered)"_s);
+    // Both at the top level: Butter's parent is not among the rows the journal holds. A changed
+    // row comes with what changed and its title, not with the values it already had.
+    EXPECT_EQ(outline(recovered), (QStringList{u"Butter | "_s, u"Milk and honey | "_s}));
+}
+
+// Which passes write a journaled document whole: none sooner than nine times its last write
+// after it; a document dear to write only once per autosave period by a save after a pause; any
+// pass asked for otherwise (a sync, a quit) at once.
+TEST_F(RecoveryJournalTest, TheAutosaveLeavesAJournaledDocumentsWholeFileWriteForLaterByItsCost)
+{
+    const QString id = savedDocument({u"Milk"_s});
+    struct Case
+    {
+        const char *name;
+        std::chrono::milliseconds cost;  // of the last whole-file write
+        std::chrono::milliseconds since; // it ended, when the pass comes
+        bool afterPause;                 // else the autosave
+        bool written;
+    };
+    const Case cases[] = {
+        {"cheap, after a pause", 50ms, 500ms, true, true},
+        {"cheap, too soon", 50ms, 400ms, true, false},
+        {"dear, after a pause within the period", 2s, 20s, true, false},
+        {"dear, after a pause past the period", 2s, 31s, true, true},
+        {"dear, by the autosave", 2s, 18s, false, true},
+        {"dear, too soon for the autosave", 2s, 17s, false, false},
+        {"a tenth of the time at a million rows", 12s, 100s, false, false},
+    };
+    constexpr auto kPause = 100ms;
+    auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{30s, 1h, kPause});
+    store->setDocumentFactory(m_factory);
+    store->enableRecoveryJournal(journalFolder());
+    store->scanDocumentsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->rawData() && !store->isLoading(); }, 10000));
+    const DocumentPtr doc = document(*store, id);
+    const RowPtr first = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0));
+    for (const Case &test : cases) {
+        const QString title = QString::fromLatin1(test.name);
+        // What the last case left to the real clock (a save after its changes) is done first.
+        QTest::qWait(int(3 * kPause.count()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
+        {
+            KSManualClock clock;
+            store->setWriteCostForTesting(id, test.cost);
+            clock.advance(int((test.since - (test.afterPause ? kPause : 0ms)).count()));
+            first->setTitle(title);
+            if (test.afterPause)
+                clock.advance(int(kPause.count()));
+            else
+                store->autosave();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSaving(); }, 10000));
+            drain();
+        }
+        EXPECT_EQ(fileOutline(*store, id).value(0).startsWith(title), test.written) << test.name;
+        store->saveModifiedDocs();  // a sync or a quit: written whatever the cost
+        drain();
+        EXPECT_TRUE(fileOutline(*store, id).value(0).startsWith(title)) << test.name;
+    }
+}
+
+}  // namespace JournalTests
