@@ -30,6 +30,19 @@
 // Each run is a fresh program, which first runs the script on a small outline, untimed; the
 // figures are medians of the runs, and the ratios medians of the runs' own ratios.
 //
+// Opening a document is timed both ways a user meets it, beside its floor, a bare expat pass (its
+// handlers only count) over the part of the document's file before its base version, read in
+// slices as the program reads it, timed in the same loop as the open it is paired with:
+//   - at launch: before the script's program, each run starts the program once for each document
+//     with it as the document open last, and times its rows painted from the program's start, the
+//     main thread's longest stall from the start of the event loop until then, and the processor
+//     time of the check of the file's base version that follows the load (none for a file this
+//     program wrote). It does so a second time with the file copied in place, as another
+//     computer's file comes: a file the program has no record of.
+//   - from the list: the script opens each document as the documents list does, and times its
+//     rows painted and the main thread's longest stall meanwhile.
+// A third argument "opens" leaves out the commands and the saves.
+//
 // Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
 // at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the
 // other commands on every row) at most 12 times from 100,000 to 1,000,000 rows, expand all of
@@ -45,8 +58,11 @@
 #include "app/delegate/LNWindow.h"
 #include "app/window/LNSplitView.h"
 #include "editing/editor/LNFileEditorOutlineViewModel.h"
+#include "model/archive/KSArch.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
+#include "model/document/DMSettingsForDevice.h"
+#include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
@@ -62,12 +78,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include <expat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +109,8 @@ using namespace BenchProgram;
 using namespace BenchLoop;
 
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
+constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
+constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -125,6 +147,54 @@ void copyFolder(const QString &from, const QString &to)
         else
             QFile::copy(entry.filePath(), target);
     }
+}
+
+// ---- the floor of an open -------------------------------------------------------------------------
+
+// Where the document file's base version starts (its size when it has none).
+qint64 baseVersionOffset(const QString &path)
+{
+    static const QByteArray opening = "\n\t<BaseVersion>";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    constexpr qint64 kChunk = qint64(1) << 24;
+    for (qint64 at = 0; at < file.size(); at += kChunk - opening.size()) {
+        file.seek(at);
+        const qsizetype found = file.read(kChunk).indexOf(opening);
+        if (found >= 0)
+            return at + found + 1;
+    }
+    return file.size();
+}
+
+// A bare expat pass over the part of the document's file before its base version, read in slices
+// of 64 KiB as the program reads a file: its handlers only count. Wall time in milliseconds.
+double bareExpatPassMs(const QString &path)
+{
+    const qint64 end = baseVersionOffset(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return qQNaN();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 events = 0;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &events);
+    XML_SetElementHandler(
+        parser, [](void *events, const XML_Char *, const XML_Char **) { ++*static_cast<qint64 *>(events); },
+        [](void *events, const XML_Char *) { ++*static_cast<qint64 *>(events); });
+    XML_SetCharacterDataHandler(parser, [](void *events, const XML_Char *, int) { ++*static_cast<qint64 *>(events); });
+    constexpr int kSlice = 1 << 16;
+    for (qint64 at = 0; at < end;) {
+        void *buffer = XML_GetBuffer(parser, kSlice);
+        const qint64 length = file.read(static_cast<char *>(buffer), std::min<qint64>(kSlice, end - at));
+        if (length <= 0 || XML_ParseBuffer(parser, int(length), XML_FALSE) != XML_STATUS_OK)
+            break;
+        at += length;
+    }
+    XML_ParserFree(parser);
+    return clock.nsecsElapsed() / 1e6;
 }
 
 // ---- inside the program: how busy the main thread is ---------------------------------------------
@@ -302,6 +372,67 @@ private:
     qint64 m_longestFrom = 0;
 };
 
+// When the editor has painted rows of the document: the end of the first paint of its rows view
+// while its outline shows that document's rows.
+class RowsPainted : public QObject
+{
+public:
+    RowsPainted(LNSplitView &controller, const QString &documentID)
+        : m_controller(controller)
+        , m_documentID(documentID)
+    {
+        viewport()->installEventFilter(this);
+    }
+    ~RowsPainted() override { viewport()->removeEventFilter(this); }
+
+    bool arePainted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted && showsRows())
+            QTimer::singleShot(0, this, [this] { m_painted = true; });
+        return false;
+    }
+
+private:
+    QWidget *viewport() const
+    {
+        return m_controller.editorViewController()->editorOutlineView()->tableView()->viewport();
+    }
+    bool showsRows() const
+    {
+        const LNFileEditorOutlineViewModel *model = m_controller.editorViewController()->editorModel();
+        const std::shared_ptr<DMDocument> shown = model->ownerDocument();
+        return shown && shown->ID() == m_documentID && model->totalItemsCount() > 0;
+    }
+
+    LNSplitView &m_controller;
+    QString m_documentID;
+    bool m_painted = false;
+};
+
+// The processor time of the checks of base versions, summed on the file-processing thread.
+class BaseCheckTime
+{
+public:
+    BaseCheckTime()
+    {
+        KSArch::setBaseCheckObserverForTesting([this](KSArch::BaseCheckEvent event) {
+            if (event == KSArch::BaseCheckEvent::Started)
+                m_started = threadTime();
+            else
+                m_total += threadTime() - m_started;
+        });
+    }
+    ~BaseCheckTime() { KSArch::setBaseCheckObserverForTesting({}); }
+    double ms() const { return m_total.load() / 1e6; }
+
+private:
+    qint64 m_started = 0;  // on the file thread
+    std::atomic<qint64> m_total = 0;
+};
+
 // ---- inside the program: the script --------------------------------------------------------------
 
 // The commands, in the order they are run; those marked one-row are on one row.
@@ -335,12 +466,12 @@ struct Save
 
 // The saves of one document: right after it opened, and later.
 enum SaveFigure {
-    OpenShown, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, Rescan, RescanStall,
-    SaveFigureCount
+    OpenPainted, OpenStall, OpenFloor, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, Rescan,
+    RescanStall, SaveFigureCount
 };
 const char *const kSaveFigureNames[SaveFigureCount] = {
-    "open: rows shown", "open to first save done", "first save", "  its longest stall", "later save",
-    "  its longest stall", "rescan of the folder", "  its longest stall",
+    "open: rows painted", "  its longest stall", "  its floor", "open to first save done", "first save",
+    "  its longest stall", "later save", "  its longest stall", "rescan of the folder", "  its longest stall",
 };
 
 class Bench
@@ -365,8 +496,17 @@ public:
         runCommands(m_documentIDs.first());
         editAndSave();
         m_warmingUp = false;
+        const bool opensOnly = qEnvironmentVariableIsSet(kOpensOnlyVariable);
         for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
             const QString id = m_documentIDs.at(document + 1);
+            if (opensOnly) {
+                const Open open = openFromList(id);
+                std::printf("save %lld %d %.3f\nsave %lld %d %.3f\nsave %lld %d %.3f\n", qlonglong(document),
+                            int(OpenPainted), open.painted, qlonglong(document), int(OpenStall), open.stall,
+                            qlonglong(document), int(OpenFloor), open.floor);
+                std::fflush(stdout);
+                continue;
+            }
             const QList<double> saves = openAndSave(id);
             const QList<std::pair<double, double>> commands = runCommands(id);
             QList<double> figures = saves;
@@ -461,24 +601,45 @@ private:
         return figures;
     }
 
-    // Opens the document and, as soon as its rows show, changes a row and saves.
-    QList<double> openAndSave(const QString &documentID)
+    // Opens the document as the documents list does, after the floor of that open: its rows
+    // painted and the main thread's longest stall meanwhile.
+    struct Open
     {
+        double painted;
+        double stall;
+        double floor;
+    };
+    Open openFromList(const QString &documentID)
+    {
+        const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(KSDocumentManager::instance().docByID(documentID));
+        const double floor = node ? bareExpatPassMs(node->path()) : qQNaN();
+        const RowsPainted painted(m_parts.controller, documentID);
+        StallWatch stalls;
         QElapsedTimer clock;
         clock.start();
         m_parts.controller.editorPaneProposesToOpenDocument(m_parts.controller.editorViewController(),
                                                             documentID);
-        if (!runUntil([&] { return m_parts.controller.selectedDocument()
-                                   && m_parts.controller.selectedDocument()->ID() == documentID
-                                   && model()->totalItemsCount() > 0; }, 600000, 1))
+        if (!runUntil([&] { return painted.arePainted(); }, 600000, 1))
             qFatal("the document did not open");
-        const double shown = clock.nsecsElapsed() / 1e6;
+        const Open open{clock.nsecsElapsed() / 1e6, stalls.longestMs(), floor};
+        std::fprintf(stderr, "  %-18s %9.1f ms to rows painted, longest stall %.1f ms, floor %.1f ms\n",
+                     "open from the list", open.painted, open.stall, open.floor);
+        return open;
+    }
+
+    // Opens the document from the list and, as soon as its rows are painted, changes a row and
+    // saves.
+    QList<double> openAndSave(const QString &documentID)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const Open open = openFromList(documentID);
         editFirstRow();
         const Save first = save();
         const double whole = clock.nsecsElapsed() / 1e6;
-        std::fprintf(stderr, "  %-18s %9.1f ms, rows shown after %.1f ms, first save %.1f ms, longest stall %.1f ms\n",
-                     "open and save", whole, shown, first.wall, first.stall);
-        return {shown, whole, first.wall, first.stall};
+        std::fprintf(stderr, "  %-18s %9.1f ms, first save %.1f ms, longest stall %.1f ms\n", "open and save", whole,
+                     first.wall, first.stall);
+        return {open.painted, open.stall, open.floor, whole, first.wall, first.stall};
     }
 
     // ---- commands --------------------------------------------------------------------------------
@@ -719,18 +880,46 @@ int runProgram(int argc, char **argv, const QStringList &documentIDs)
     });
 }
 
+// The program started with the document as the one open last: prints
+//   launch <rows painted, ms from the start of main> <longest stall> <check's processor time>
+// once its rows are painted and the check of its base version (if any) is over.
+int runLaunch(int argc, char **argv, const QString &documentID, const QElapsedTimer &sinceStart)
+{
+    DMSettingsForDevice::setOpenedDocumentID(documentID);
+    return LNApplicationMain(argc, argv, [documentID, &sinceStart](LNProgramParts &parts) {
+        auto painted = std::make_shared<RowsPainted>(parts.controller, documentID);
+        auto stalls = std::make_shared<StallWatch>();
+        auto checks = std::make_shared<BaseCheckTime>();
+        QTimer::singleShot(0, &parts.window, [=] {
+            if (!runUntil([&] { return painted->arePainted(); }, 600000, 1))
+                qFatal("the document did not open");
+            const double paintedMs = sinceStart.nsecsElapsed() / 1e6;
+            const double stall = stalls->longestMs();
+            runUntil([] { return !KSArch::hasPendingBaseChecks(); }, 600000, 20);
+            std::printf("launch %.3f %.3f %.3f\n", paintedMs, stall, checks->ms());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    });
+}
+
 // ---- the report ----------------------------------------------------------------------------------
 
 // figures[run][document][command or save figure]
 using RunFigures = QList<QList<QList<double>>>;
 
+// The figures of the launches of one document.
+enum LaunchFigure {
+    OwnPainted, OwnStall, OwnFloor, OwnCheck, OtherPainted, OtherStall, OtherFloor, OtherCheck, LaunchFigureCount
+};
+
 struct Runs
 {
-    RunFigures busy, wall, saves;
+    RunFigures busy, wall, saves, launches;
 };
 
 // Reads one run's lines; false when the run did not give every figure.
-bool readRun(const QByteArray &output, qsizetype documents, Runs &runs)
+bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool opensOnly)
 {
     QList<QList<double>> busy(documents, QList<double>(kCommandCount, qQNaN()));
     QList<QList<double>> wall = busy;
@@ -750,7 +939,7 @@ bool readRun(const QByteArray &output, qsizetype documents, Runs &runs)
             saves[document][figure] = words.at(3).toDouble();
         }
     }
-    if (seen != documents * kCommandCount)
+    if (seen != (opensOnly ? 0 : documents * kCommandCount))
         return false;
     runs.busy << busy;
     runs.wall << wall;
@@ -770,13 +959,14 @@ public:
 
     void print() const
     {
+        printOpens();
+        if (m_opensOnly)
+            return;
         const QString last = sizeName(m_sizes.at(m_last));
         const QString first = sizeName(m_sizes.first());
         const QString previous = sizeName(m_sizes.value(m_last - 1, m_sizes.first()));
         const QString oneRowRatio = last + QLatin1Char('/') + first;
         const QString wholeRatio = last + QLatin1Char('/') + previous;
-        std::printf("Medians of %lld runs; ratios are medians of the runs' own ratios.\n\n",
-                    qlonglong(m_runs.busy.size()));
         for (const bool busy : {true, false}) {
             std::printf("%s\n", busy ? "Main thread's processor time per command (ms), the goals' measure"
                                      : "Wall time per command (ms), to the end of its last deferred step and repaint");
@@ -838,7 +1028,49 @@ public:
         std::fflush(stdout);
     }
 
+    bool m_opensOnly = false;
+
 private:
+    void printOpens() const
+    {
+        std::printf("Medians of %lld runs; ratios are medians of the runs' own ratios.\n\n",
+                    qlonglong(m_runs.launches.size()));
+        std::printf("Opening a document (ms): rows painted, from the program's start at launch and from the request "
+                    "from the list;\nthe main thread's longest stall meanwhile; the floor: a bare expat pass over the "
+                    "part of the file before\n<BaseVersion>, timed in the same loop\n%-46s", "");
+        for (const int size : m_sizes)
+            std::printf(" %9s", qPrintable(sizeName(size)));
+        std::printf("\n");
+        const auto row = [this](const char *name, const RunFigures &figures, int figure) {
+            std::printf("%-46s", name);
+            for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                std::printf(" %9.1f", at(figures, size, figure));
+            std::printf("\n");
+        };
+        const auto ratioRow = [this](const char *name, const RunFigures &figures, int over, int under) {
+            std::printf("%-46s", name);
+            for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                std::printf(" %9.2f", ratio(figures, size, size, over, under));
+            std::printf("\n");
+        };
+        row("launch, this program's file: rows painted", m_runs.launches, OwnPainted);
+        row("  longest stall", m_runs.launches, OwnStall);
+        row("  floor", m_runs.launches, OwnFloor);
+        ratioRow("  rows painted / floor", m_runs.launches, OwnPainted, OwnFloor);
+        row("  check of the base version, processor time", m_runs.launches, OwnCheck);
+        row("launch, another computer's file: rows painted", m_runs.launches, OtherPainted);
+        row("  longest stall", m_runs.launches, OtherStall);
+        row("  floor", m_runs.launches, OtherFloor);
+        ratioRow("  rows painted / floor", m_runs.launches, OtherPainted, OtherFloor);
+        row("  check of the base version, processor time", m_runs.launches, OtherCheck);
+        row("from the list: rows painted", m_runs.saves, OpenPainted);
+        row("  longest stall", m_runs.saves, OpenStall);
+        row("  floor", m_runs.saves, OpenFloor);
+        ratioRow("  rows painted / floor", m_runs.saves, OpenPainted, OpenFloor);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
     static double at(const RunFigures &figures, qsizetype size, int figure)
     {
         QList<double> values;
@@ -865,8 +1097,44 @@ private:
 
 }  // namespace
 
+// Copies the file in its own place, as a sync client puts another computer's file there: a file
+// the program has no record of.
+void replaceWithCopy(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy) || !QFile::remove(path) || !QFile::rename(copy, path))
+        qFatal("cannot copy %s in its place", qPrintable(path));
+}
+
+// One launch of the program with the document open last; false when it did not report.
+bool launch(const QProcessEnvironment &environment, const char *program, const QString &documentID,
+            QList<double> &figures)
+{
+    QProcessEnvironment launchEnvironment = environment;
+    launchEnvironment.insert(QLatin1String(kLaunchVariable), documentID);
+    QProcess child;
+    child.setProcessEnvironment(launchEnvironment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(program));
+    if (!child.waitForStarted() || !child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 4 && words.first() == "launch") {
+            figures << words.at(1).toDouble() << words.at(2).toDouble() << words.at(3).toDouble();
+            return true;
+        }
+    }
+    return false;
+}
+
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (qEnvironmentVariableIsSet(kLaunchVariable))
+        return runLaunch(argc, argv, qEnvironmentVariable(kLaunchVariable), sinceStart);
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         const QStringList ids = qEnvironmentVariable(kChildVariable).split(QLatin1Char(','));
         return runProgram(argc, argv, ids);
@@ -887,6 +1155,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");
     const QStringList ids = makeDocuments(sizes);
+    // Where the store above wrote them.
+    const QString documentsFolder = QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("AppDocuments"));
     environment.insert(QLatin1String(kChildVariable), ids.join(QLatin1Char(',')));
     // Every run starts from the settings as they are now: the document a run opened last is not
     // opened at the next one's launch.
@@ -894,9 +1164,36 @@ int main(int argc, char **argv)
     const QString pristine = home.path("config-pristine");
     copyFolder(settings, pristine);
 
+    const bool opensOnly = argc > 3 && QByteArray(argv[3]) == "opens";
+    if (opensOnly)
+        environment.insert(QLatin1String(kOpensOnlyVariable), QStringLiteral("1"));
+
     Runs figures;
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d\n", run + 1);
+        QList<QList<double>> launches;
+        for (qsizetype document = 0; document < sizes.size(); ++document) {
+            const QString id = ids.at(document + 1);
+            const QString path = QDir(documentsFolder).filePath(id);
+            QList<double> sizeFigures;
+            for (const bool another : {false, true}) {
+                std::fprintf(stderr, "launch with %s rows, %s\n", qPrintable(sizeName(sizes.at(document))),
+                             another ? "another computer's file" : "this program's file");
+                if (another)
+                    replaceWithCopy(path);
+                QDir(settings).removeRecursively();
+                copyFolder(pristine, settings);
+                const double floor = bareExpatPassMs(path);
+                QList<double> launched;
+                if (!launch(environment, argv[0], id, launched)) {
+                    std::fprintf(stderr, "the program did not launch to its end\n");
+                    return 1;
+                }
+                sizeFigures << launched.at(0) << launched.at(1) << floor << launched.at(2);
+            }
+            launches << sizeFigures;
+        }
+        figures.launches << launches;
         QDir(settings).removeRecursively();
         copyFolder(pristine, settings);
         QProcess program;
@@ -904,11 +1201,13 @@ int main(int argc, char **argv)
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QString::fromLocal8Bit(argv[0]));
         if (!program.waitForStarted() || !program.waitForFinished(-1) || program.exitCode() != 0
-            || !readRun(program.readAllStandardOutput(), sizes.size(), figures)) {
+            || !readRun(program.readAllStandardOutput(), sizes.size(), figures, opensOnly)) {
             std::fprintf(stderr, "the program did not run to its end\n");
             return 1;
         }
     }
-    Report(figures, sizes).print();
+    Report report(figures, sizes);
+    report.m_opensOnly = opensOnly;
+    report.print();
     return 0;
 }

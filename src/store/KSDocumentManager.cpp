@@ -264,14 +264,12 @@ void KSDocumentManager::scanDocumentsFolder()
         m_delegate->dmStartDocsReloading();
     const QString folder = documentsFolder();
     // Without a model, and with no other load under way that could bring one before this load
-    // runs, what to read depends on nothing the main thread holds: the load marks it itself, and
-    // at start reads the last document while the window is being made instead of waiting for it.
+    // runs, what to read depends on nothing the main thread holds (no document's content): the
+    // load marks it itself instead of waiting for the main thread, which at start makes the window.
     KSDocInfoArch::DocsMarker marker;
     if (!m_rawData && m_loadsUnderWay == 0) {
         m_docsKeptUnread.clear();
-        marker = [first = m_documentToReadWithFirstLoad](const KSDocumentInfoPtr &tree) {
-            markDocsToReadWithoutModel(tree, first);
-        };
+        marker = &clearReadMarks;
     }
     // The archive answers every scan of a folder, and none of no folder.
     if (!folder.isEmpty())
@@ -285,12 +283,9 @@ void KSDocumentManager::docsTreeCreated(const KSDocumentInfoPtr &tree)
         return;
     m_docsKeptUnread.clear();
     m_structListings.clear();
-    if (!m_rawData) {
-        markDocsToReadWithoutModel(tree, m_documentToReadWithFirstLoad);
-        return;
-    }
     clearReadMarks(tree);
-    markDocsToLoadIn(tree, m_rawData);
+    if (m_rawData)
+        markDocsToLoadIn(tree, m_rawData);
 }
 
 void KSDocumentManager::clearReadMarks(const KSDocumentInfoPtr &tree)
@@ -305,18 +300,6 @@ void KSDocumentManager::clearReadMarks(const KSDocumentInfoPtr &tree)
     tree->setNeedsReloadingDeep(false, true);
     for (const KSTreeItemPtr &settings : std::as_const(unreadSettings))
         settings->setNeedsReloading(true);
-}
-
-void KSDocumentManager::markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID)
-{
-    if (!tree)
-        return;
-    clearReadMarks(tree);
-    if (firstDocumentID.isEmpty())
-        return;
-    const KSDocumentInfoPtr first = asDocInfo(tree->itemByID(firstDocumentID));
-    if (first && !first->isGroup() && !first->isDownloading())
-        first->setNeedsReloading(true);
 }
 
 void KSDocumentManager::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model)
@@ -729,6 +712,12 @@ void KSDocumentManager::docContentLoaded(const KSDocumentInfoPtr &doc)
 {
     if (!doc || !doc->isContentLoaded() || !m_baseData)
         return;
+    // A scan under way marked what to read before the document had content: its tree holds none
+    // of it, which a merge would take for rows deleted on disk. It keeps the document's content
+    // as it keeps that of a document it leaves unread (a file changed since the reading has
+    // another stamp now, and the next scan reads it).
+    if (m_loadsUnderWay > 0)
+        m_docsKeptUnread.insert(doc->ID());
     const KSDocumentInfoPtr base = asDocInfo(m_baseData->itemByID(doc->ID()));
     if (!base || base->isContentLoaded())
         return;

@@ -87,9 +87,6 @@ public:
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
-    // A document whose content the first load reads along with the tree, on the file-processing
-    // thread: the one the window opens first, so that opening it finds its rows read.
-    void setDocumentToReadWithFirstLoad(const QString &id) { m_documentToReadWithFirstLoad = id; }
     // From the start of a scan until its result has been taken in (or the scan was skipped).
     bool isLoading() const { return m_loadsUnderWay > 0; }
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
@@ -305,11 +302,9 @@ private:
     // Marks the model's tree to be written when "struct" lists a document read in this load
     // otherwise than the model now holds it.
     void writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model);
-    // Clears every mark of a tree just built but that of a settings file that could not be read.
+    // Clears every mark of a tree just built but that of a settings file that could not be read
+    // (any thread): what a load reads while there is no model.
     static void clearReadMarks(const KSDocumentInfoPtr &tree);
-    // The marks of a tree read while there is no model (any thread): only the document to read
-    // with the first load.
-    static void markDocsToReadWithoutModel(const KSDocumentInfoPtr &tree, const QString &firstDocumentID);
     // Whether the tree just read differs from the one loaded last (the base, or the model); the
     // rows of documents kept unread are taken as they were.
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
@@ -431,7 +426,6 @@ private:
     // The documents of the scan under way that are read, as "struct" lists them (without rows).
     QHash<QString, KSTreeItemPtr> m_structListings;
     QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
-    QString m_documentToReadWithFirstLoad;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;

@@ -11,6 +11,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
+#include "model/document/KSContentReading.h"
 #include "model/xml/EZDocument.h"
 #include "model/archive/KSArch.h"
 #include "model/archive/KSAtomicFile.h"
@@ -165,6 +166,12 @@ protected:
     static DocumentPtr documentWithID(const KSDocumentManager &store, const QString &id)
     {
         return std::dynamic_pointer_cast<DMDocument>(store.rawData()->itemByID(id));
+    }
+    // The document's rows read on the file-processing thread, as the window opens it.
+    static bool readOnFileThread(const DocumentPtr &doc)
+    {
+        const std::shared_ptr<KSContentReading> reading = KSContentReading::of(doc);
+        return reading && QTest::qWaitFor([&reading] { return reading->isDone(); }, 30000) && reading->wasRead();
     }
 
     // What another writer (a sync service) leaves on disk: the file's document with edited rows
@@ -356,8 +363,8 @@ TEST_F(StoreTest, AnUnchangedNewDocumentTakesAnotherWritersRows)
 // (it does so when it has nothing else to do, after the load), the first save copies that base
 // version instead of reading the file again; a save that comes before the check reads the base
 // itself. Either way it writes the very bytes that a save of the process that wrote the file
-// writes, whether the document came with the first load, as the last open one does at start, or
-// was read when it was opened.
+// writes, whether the document's rows were read on the file-processing thread, as the window
+// opens a document, or by a synchronous load.
 TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWritten)
 {
     const auto copyFiles = [](const QString &from, const QString &to) {
@@ -366,16 +373,14 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
     };
     // checkFirst: the save waits for the check of the base version (which the file of another
     // writer gets), or comes before it; none: no check comes (this process wrote the file).
-    const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool withFirstLoad,
+    const auto openEditAndSave = [&](KSDocumentManager &store, const QString &docID, bool onFileThread,
                                      std::optional<bool> checkFirst) {
         // Held, the check cannot run before the save.
         if (checkFirst == false)
             KSArch::holdBaseChecks();
-        if (withFirstLoad)
-            store.setDocumentToReadWithFirstLoad(docID);
         load(store);
         const DocumentPtr doc = documentWithID(store, docID);
-        EXPECT_TRUE(doc && (withFirstLoad ? doc->isContentLoaded() : doc->loadContent()));
+        EXPECT_TRUE(doc && (onFileThread ? readOnFileThread(doc) : doc->loadContent()));
         if (checkFirst == true) {
             EXPECT_TRUE(QTest::qWaitFor([] { return !KSArch::hasPendingBaseChecks(); }, 10000));
         }
@@ -395,13 +400,13 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
     const struct
     {
         const char *name;
-        bool withFirstLoad;
+        bool onFileThread;
         bool checkFirst;
     } cases[] = {
-        {"read with the first load, checked before the save", true, true},
-        {"read when opened, checked before the save", false, true},
-        {"read with the first load, saved before the check", true, false},
-        {"read when opened, saved before the check", false, false},
+        {"read on the file thread, checked before the save", true, true},
+        {"read by a synchronous load, checked before the save", false, true},
+        {"read on the file thread, saved before the check", true, false},
+        {"read by a synchronous load, saved before the check", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,12 +418,12 @@ TEST_F(StoreTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWouldHaveWr
         {
             auto store = makeStore();
             copyFiles(store->documentsFolder(), earlierRun.path());
-            neverClosed = openEditAndSave(*store, docID, c.withFirstLoad, std::nullopt).first;
+            neverClosed = openEditAndSave(*store, docID, c.onFileThread, std::nullopt).first;
         }
         OwnDataFolder reopened;
         auto store = makeStore();
         copyFiles(earlierRun.path(), store->documentsFolder());
-        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.withFirstLoad, c.checkFirst);
+        const auto [afterReopen, copied] = openEditAndSave(*store, docID, c.onFileThread, c.checkFirst);
         EXPECT_EQ(copied, c.checkFirst);
         EXPECT_EQ(afterReopen, neverClosed);
     }
@@ -819,35 +824,52 @@ TEST_F(StoreTest, AFileSetBackToWhatThisSideReadBeforeItsLastSaveIsTakenIn)
     EXPECT_FALSE(store->needToSave());
 }
 
-// The window opens the last document right after the first load: the load reads its rows along
-// with the tree, on the file-processing thread, and no other document's. It needs nothing of the
-// main thread on the way, which at start is busy making the window.
-TEST_F(StoreTest, TheFirstLoadReadsTheDocumentToOpenFirst)
+// At start the folder is read while the window is made, without a document's rows and without
+// waiting for the main thread; the rows of the document that opens first are read right behind it
+// on the file-processing thread, and the document takes them over when it asks for them. Until
+// then no other document's rows are read, and a reading of another file goes as soon as another
+// document asks first.
+TEST_F(StoreTest, TheFirstLoadReadsTheTreeAndTheFirstDocumentIsReadBehindIt)
 {
     const QString first = savedDocument(u"Last open"_s, {u"a"_s, u"b"_s});
     const QString other = savedDocument(u"Other"_s, {u"c"_s});
     auto store = makeStore();
-    store->setDocumentToReadWithFirstLoad(first);
     const qsizetype ends = delegate.count(u"end"_s);
     store->scanDocumentsFolder();
-    const auto loadDone = std::make_shared<std::atomic_bool>(false);
-    KSFileProcessingThread::instance().performBlock([loadDone] { *loadDone = true; });
+    KSContentReading::readAhead(QDir(store->documentsFolder()).filePath(first), DMDocument::staticClassInfo(), 1);
+    const auto readingDone = std::make_shared<std::atomic_bool>(false);
+    KSFileProcessingThread::instance().performBlock([readingDone] { *readingDone = true; });
     // This thread takes no events meanwhile.
     const QDeadlineTimer deadline(30s);
-    while (!*loadDone && !deadline.hasExpired())
+    while (!*readingDone && !deadline.hasExpired())
         std::this_thread::yield();
-    EXPECT_TRUE(*loadDone);
+    EXPECT_TRUE(*readingDone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > ends; }, 5000));
-    EXPECT_TRUE(documentWithID(*store, first)->isContentLoaded());
-    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a"_s, u"b"_s}));
+    const DocumentPtr firstDoc = documentWithID(*store, first);
+    EXPECT_FALSE(firstDoc->isContentLoaded());
     EXPECT_FALSE(documentWithID(*store, other)->isContentLoaded());
-    EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(first)));
+
+    const std::shared_ptr<KSContentReading> reading = KSContentReading::of(firstDoc);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reading->isDone(); }, 10000));
+    EXPECT_EQ(rowTitles(firstDoc), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_FALSE(firstDoc->modified());
+    EXPECT_FALSE(documentWithID(*store, other)->isContentLoaded());
+    EXPECT_EQ(KSContentReading::readingsUnderWay(), 0);
 
     // Later scans read what the model holds, as always.
-    setRowTitle(documentWithID(*store, first), 0, u"a edited"_s);
+    setRowTitle(firstDoc, 0, u"a edited"_s);
     save(*store);
     load(*store);
-    EXPECT_EQ(rowTitles(documentWithID(*store, first)), (QStringList{u"a edited"_s, u"b"_s}));
+    EXPECT_EQ(rowTitles(firstDoc), (QStringList{u"a edited"_s, u"b"_s}));
+
+    // A reading ahead of a file that another document does not ask for goes.
+    KSContentReading::readAhead(QDir(store->documentsFolder()).filePath(first), DMDocument::staticClassInfo(), 1);
+    const std::shared_ptr<KSContentReading> otherReading = KSContentReading::of(documentWithID(*store, other));
+    ASSERT_TRUE(otherReading);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return otherReading->isDone() && KSContentReading::readingsUnderWay() == 0; },
+                                10000));
+    EXPECT_EQ(rowTitles(documentWithID(*store, other)), QStringList{u"c"_s});
 }
 
 TEST_F(StoreTest, ACleanLoadReplacesTheModelAfterSavingItsChanges)

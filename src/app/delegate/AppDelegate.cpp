@@ -12,7 +12,9 @@
 #include "foundation/system/KSDataLimits.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
+#include "model/document/DMDocument.h"
 #include "model/document/DMSettingsForDevice.h"
+#include "model/document/KSContentReading.h"
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/ThreadPlus.h"
@@ -138,7 +140,7 @@ KSSyncManager &AppDelegate::syncManager() const
 
 void AppDelegate::applicationWillFinishLaunching()
 {
-    // First: the folder is read and the last document's rows with it on the file-processing
+    // First: the folder is read and the last document's rows behind it on the file-processing
     // thread while the window is made and shown.
     setupDocumentManager();
     configuratgeToolBarItems();
@@ -165,11 +167,11 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
     updateSplitViewFrame();
     editorNeedsToolBarUpdate();
 
-    // The rest waits for the first document: the store's first load (the scan and the last
-    // document) was queued on the file-processing thread before this, so a block queued after it
-    // comes back after the load's results, and one more turn of the event loop lets the rows they
-    // brought be painted first. While the program holds the checks of base versions until the
-    // window has painted the last document's rows, the block waits with them.
+    // The rest waits for the first document: the store's first load (the scan, and the reading
+    // of the last document behind it) was queued on the file-processing thread before this, so a
+    // block queued after it comes back after them, and one more turn of the event loop lets the
+    // rows be painted first. While the program holds the checks of base versions until the window
+    // has painted the last document's rows, the block waits with them.
     QPointer<AppDelegate> self(this);
     KSArch::queueWithBaseChecks([self, options] {
         ThreadPlus::performBlockOnMainThread([self, options] {
@@ -184,6 +186,8 @@ void AppDelegate::startServices(const LaunchOptions &options)
     if (m_servicesStarted)
         return;
     m_servicesStarted = true;
+    // The first document has opened, or will not: a reading ahead that it did not take goes.
+    KSContentReading::dropReadingsAhead();
     KSNewsCenter &news = KSNewsCenter::instance();
     news.setNumberTimesForStartLoadingNews(3);
     news.configure(true);
@@ -239,8 +243,15 @@ void AppDelegate::startStore(KSDocumentManager &documents)
     documents.setDocumentFactory(LNFileManagerViewModel::documentFactory());
     // The filter before the scan: the scan takes the filter it finds when it starts.
     documents.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
-    documents.setDocumentToReadWithFirstLoad(DMSettingsForDevice::openedDocumentID());
     documents.scanDocumentsFolder();
+    // The document open last is read right behind the folder, while the window is made: the
+    // editor, which opens it once the folder is in, takes over that reading.
+    const QString first = DMSettingsForDevice::openedDocumentID();
+    if (KSDocumentInfo::isUsableAsFileName(first)) {
+        // The store observes its documents once.
+        KSContentReading::readAhead(QDir(documents.documentsFolder()).filePath(first), DMDocument::staticClassInfo(),
+                                    1);
+    }
 }
 
 // ---- reopening, files, URLs --------------------------------------------------------------------

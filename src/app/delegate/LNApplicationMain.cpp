@@ -195,13 +195,17 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         });
     }
     const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
-    // The last document, read and not locked, comes to the editor.
+    // The last document, there and not locked, comes to the editor, which reads its rows (or
+    // takes over their reading ahead) unless they are read already.
     const auto willShowRows = [] {
         const auto doc = std::dynamic_pointer_cast<DMDocument>(
             KSDocumentManager::instance().docByID(DMSettingsForDevice::openedDocumentID()));
-        return doc && doc->isContentLoaded() && doc->isUnLocked();
+        return doc && !doc->isDownloading() && doc->isUnLocked();
     };
-    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows, willShowRows);
+    LNEditorViewController *editorPane = content.controller()->editorViewController();
+    const auto isReading = [editorPane] { return editorPane->opening() != nullptr; };
+    baseChecks.releaseAfterRowsPainted(editor->view()->tableContainer()->viewport(), showsRows, willShowRows,
+                                       isReading);
     if (qEnvironmentVariableIsSet("LINTAVO_REPORT_FIRST_EXPOSE")) {
         new LNFirstExposeReporter(&window, clock);  // owned by the window
         // And the first paint of the editor with the rows of the document it opened.

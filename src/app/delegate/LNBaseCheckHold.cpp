@@ -21,10 +21,11 @@ LNBaseCheckHold::~LNBaseCheckHold()
 }
 
 void LNBaseCheckHold::releaseAfterRowsPainted(QWidget *rowsView, std::function<bool()> showsRows,
-                                              std::function<bool()> willShowRows)
+                                              std::function<bool()> willShowRows, std::function<bool()> isReading)
 {
     m_showsRows = std::move(showsRows);
     m_willShowRows = std::move(willShowRows);
+    m_isReading = std::move(isReading);
     rowsView->installEventFilter(this);
     // The load was queued on the file-processing thread before this block: the block comes back
     // once the load's results have reached the window.
@@ -50,7 +51,16 @@ void LNBaseCheckHold::loadIsIn()
     if (!m_willShowRows())
         release();
     else
-        QTimer::singleShot(m_longestHoldAfterLoad, this, &LNBaseCheckHold::release);
+        QTimer::singleShot(m_longestHoldAfterLoad, this, &LNBaseCheckHold::releaseUnlessReading);
+}
+
+void LNBaseCheckHold::releaseUnlessReading()
+{
+    // The rows of a large document take their time to be read: the hold lasts as long.
+    if (m_held && m_isReading && m_isReading())
+        QTimer::singleShot(m_longestHoldAfterLoad, this, &LNBaseCheckHold::releaseUnlessReading);
+    else
+        release();
 }
 
 void LNBaseCheckHold::release()

@@ -496,13 +496,24 @@ private:
 std::unique_ptr<EZElement> readVersionElements(const QString &path, bool withBase)
 {
     bool baseKept = false;
-    return rootElementFromFile(path, [&](const QString &name) {
+    const QByteArray data = KSArch::utf8DataFromFile(path);
+    if (data.isEmpty())
+        return nullptr;
+    EZDocument document = EZDocument::documentWithUTF8Data(data, [&](const QString &name) {
         if (isNamed(name, kVersionNumber) || isNamed(name, kModified))
             return true;
         if (withBase && !baseKept && name == kBaseVersion)
             return baseKept = true;
         return false;
     });
+    std::unique_ptr<EZElement> root = document.takeRootElement();
+    // The version of a damaged file is what it shows before the damage; no part of a damaged base
+    // version is ever taken for one.
+    if (root && document.hasParseError()) {
+        if (EZElement *base = root->firstChildElementNamed(kBaseVersion))
+            root->removeChild(base);
+    }
+    return root;
 }
 
 // The last root child "VersionNumber" in any case (-1 without one or without root), and the
@@ -622,10 +633,11 @@ bool KSArch::loadObjectFromXMLString(KSSerializationProtocol *object, const QStr
 bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
 {
     bool baseKept = false;
-    const std::unique_ptr<EZElement> root = rootElementFromFile(path, [&](const QString &name) {
+    const EZDocument document = docFromXMLFile(path, [&](const QString &name) {
         return !baseKept && name == kBaseVersion && (baseKept = true);
     });
-    return loadBaseObjectFromRoot(object, root.get());
+    // Part of a base version is not the base version.
+    return !document.hasParseError() && loadBaseObjectFromRoot(object, document.rootElement());
 }
 
 bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
@@ -746,8 +758,9 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
         std::unique_ptr<KSDocumentInfoXML> base = freshObject();
         QFile file(path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
-            && KSFileStamp::ofDescriptor(file.handle()) == known->stamp
-            && readBaseInRange(file, *known, *base, {}) == BaseRead::Read) {
+            && KSFileStamp::ofDescriptor(file.handle()) == known->stamp) {
+            if (readBaseInRange(file, *known, *base, {}) != BaseRead::Read)
+                return {};  // damaged where it stands: the file holds no base to take
             LoadedBase loaded;
             loaded.object = std::move(base);
             return loaded;
@@ -885,7 +898,7 @@ std::unique_ptr<EZElement> KSArch::rootElementFromXMLString(const QString &xmlTe
 }
 
 EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild,
-                                  KSDocumentInfo *node)
+                                  KSDocumentInfo *node, const ReadControl &control)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -896,8 +909,23 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     const auto keep = [&keepRootChild](const QString &name) {
         return !keepRootChild || keepRootChild(name) || isNamed(name, kVersionNumber) || isNamed(name, kModified);
     };
+    // A base version that nothing here builds is not even tokenized: it is read past, at where the
+    // file's record says it stands (its bytes are not read at all), or found by a scan of its bytes.
+    const std::optional<FileRecord> known = stamp ? fileRecords().recall(path) : std::nullopt;
+    EZXMLBuilder::FileReading reading;
+    reading.shouldStop = control.shouldStop;
+    qint64 toRead = stamp ? stamp->size : 0;
+    if (!keep(kBaseVersion)) {
+        reading.skippedRootChild = kBaseVersion;
+        if (known && known->base != FileRecord::Base::None && known->baseLength > 0) {
+            reading.skippedRange = std::pair(known->baseOffset, known->baseOffset + known->baseLength);
+            toRead -= known->baseLength;
+        }
+    }
+    if (control.progress)
+        reading.progress = [&control, toRead](qint64 read) { control.progress(std::min(read, toRead), toRead); };
     EZXMLBuilder builder;
-    const bool parsed = builder.parseFile(file.handle(), "UTF-8", keep, KSTreeItemXML::itemClaim());
+    const bool parsed = builder.parseFile(file.handle(), "UTF-8", keep, KSTreeItemXML::itemClaim(), reading);
     EZDocument document = EZDocument::documentFromBuilder(builder, parsed);
     EZElement *root = document.rootElement();
     if (!parsed || !root)
@@ -908,12 +936,12 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     // writes it, so that a save may copy it, is checked on the file-processing thread when it has
     // nothing else to do: the load hands its documents over first, and a save asked for meanwhile
     // never waits for the check (BaseChecks). Until the check has passed, a save reads the base
-    // instead.
+    // instead; the check is also the first to tokenize a base that the reading scanned past.
     // A file that changed while it was read has no stamp for what was read of it.
     const bool unchanged = stamp && stamp == KSFileStamp::ofDescriptor(file.handle());
     if (node)
         node->setFileStamp(unchanged ? stamp : std::nullopt);
-    if (unchanged && !fileRecords().recall(path)) {
+    if (unchanged && !known) {
         FileRecord record{*stamp, versionNumberOf(root), FileRecord::Base::None};
         for (const EZXMLBuilder::ElementRange &range : builder.rootChildRanges()) {
             if (range.name == kBaseVersion) {

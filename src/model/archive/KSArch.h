@@ -75,8 +75,16 @@ public:
     // when it has nothing else to do, whether that base version reads back into its own bytes, so
     // that a save can copy them instead of reading the file again. The check gives way to any other
     // work there and ends when the workers stop (KSWorkerThread::stopAll).
+    // A base version that the filter leaves out is not tokenized: the parse reads past it (see
+    // EZXMLBuilder::FileReading). The control stops the read (it then gives a damaged document)
+    // and hears how far it has got, in bytes of those it reads.
+    struct ReadControl
+    {
+        std::function<bool()> shouldStop;
+        std::function<void(qint64 read, qint64 toRead)> progress;
+    };
     static EZDocument readObjectFile(const QString &path, const EZXMLBuilder::RootChildFilter &keepRootChild = {},
-                                     KSDocumentInfo *node = nullptr);
+                                     KSDocumentInfo *node = nullptr, const ReadControl &control = {});
     // While held, those checks wait, so that they do not compete with what must come first (at
     // start, the window painting the last document's rows). Each hold is released once; the last
     // release queues the checks that waited. A save meanwhile reads the base version from the

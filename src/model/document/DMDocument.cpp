@@ -211,8 +211,22 @@ void DMDocument::adoptContentFrom(KSDocumentInfo &loaded)
     if (!document)
         return;
     const DMDocumentInnerObjectPtr root = document->context();
+    // Made of these very rows where they were read, nothing changed since: what taking them in
+    // copies into the store's base, and what the first save reads only the changes after.
+    std::shared_ptr<const KSTreeSnapshot> snapshot = std::exchange(document->m_contextSnapshot, nullptr);
     document->setContext(nullptr);
+    m_contextSnapshotMaker.reset();
+    m_contextSnapshot = root ? std::move(snapshot) : nullptr;
     setContext(root);
+}
+
+void DMDocument::readyContentToTakeIn(int observation)
+{
+    if (!m_context)
+        return;
+    m_context->setIsObservable(observation);
+    m_context->indexTreeIDs();
+    m_contextSnapshot = KSTreeSnapshot::make(*m_context);
 }
 
 void DMDocument::unloadContentDeep(bool deep)

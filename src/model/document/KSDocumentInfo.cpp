@@ -377,31 +377,53 @@ bool KSDocumentInfo::loadContent()
     const auto content = std::static_pointer_cast<KSDocumentInfo>(copyDeep(false));
     const QString file = path();
     KSFileLocker::instance().lockFile(file);
-    content->setNeedsReloading(true);
-    const bool read = readFromFile(*content, file);
+    const bool read = readContentInto(*content, file, observationCounter());
     KSFileLocker::instance().unlockFile(file);
-    if (!read) {
-        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(ID()));
-        if (QFileInfo::exists(file))
-            KSLog::log(u"WARNING::Document file %1 cannot be read: the document stays without content, the file as "
-                       u"it is"_s.arg(file));
+    if (!read)
         return false;
-    }
-    // Taking the content in reports it as a change; the marks stay as they were.
-    const bool wasModified = modified();
-    const bool wasMarked = needToSyncWithEvernote();
-    setVersionNumber(content->versionNumber());
-    setFileStamp(content->fileStamp());
-    adoptContentFrom(*content);
-    setModified(wasModified);
-    setNeedToSyncWithEvernote(wasMarked);
-    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(ID()));
+    takeContentFrom(*content);
     return true;
 }
 
-bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath)
+bool KSDocumentInfo::readContentInto(KSDocumentInfo &copy, const QString &filePath, int observation,
+                                     const ReadControl &control)
 {
-    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed, &node);
+    copy.setNeedsReloading(true);
+    if (!readFromFile(copy, filePath, control)) {
+        if (control.shouldStop && control.shouldStop())
+            return false;
+        KSLog::log(u"LOAD::Unable to load doc content: %1"_s.arg(QFileInfo(filePath).fileName()));
+        if (QFileInfo::exists(filePath))
+            KSLog::log(u"WARNING::Document file %1 cannot be read: the document stays without content, the file as "
+                       u"it is"_s.arg(filePath));
+        return false;
+    }
+    copy.readyContentToTakeIn(observation);
+    return true;
+}
+
+void KSDocumentInfo::takeContentFrom(KSDocumentInfo &copy)
+{
+    // Taking the content in reports it as a change; the marks stay as they were.
+    const bool wasModified = modified();
+    const bool wasMarked = needToSyncWithEvernote();
+    // Rows read from a file that has changed since are older than the file: they are taken in
+    // as what the store read last (its next scan reads the file again and merges it), and a
+    // version the node has from the newer file stays.
+    const std::optional<KSFileStamp> read = copy.fileStamp();
+    const bool fileChanged = !read || KSFileStamp::ofPath(path()) != read;
+    setVersionNumber(fileChanged ? std::max(versionNumber(), copy.versionNumber()) : copy.versionNumber());
+    setFileStamp(read);
+    adoptContentFrom(copy);
+    setModified(wasModified);
+    setNeedToSyncWithEvernote(wasMarked);
+    KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(ID()));
+}
+
+bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath, const ReadControl &control)
+{
+    KSArch::ReadControl reading{control.shouldStop, control.progress};
+    const EZDocument document = KSArch::readObjectFile(filePath, &readsRootChildNamed, &node, reading);
     // A damaged file is not read at all: half a document must never replace the whole one.
     if (document.hasParseError() || !document.rootElement())
         return false;

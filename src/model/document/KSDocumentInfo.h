@@ -95,8 +95,24 @@ public:
     // Whether the content can be written as it is (see DMDocument).
     virtual bool hasWholeContent() const { return true; }
     // Reads a document's content from its file, waiting for the file's lock; true when the
-    // content is there afterwards. Always false for a group.
+    // content is there afterwards. Always false for a group. (KSContentReading reads it on the
+    // file-processing thread instead.)
     virtual bool loadContent();
+    // The two halves of loadContent(). First, on any thread that holds the file's lock: the
+    // content read into a copy of the node (copyDeep(false), made where the node lives), and made
+    // ready there to be taken in at once by a node observed `observation` deep (see
+    // readyContentToTakeIn). False when the file cannot be read or shouldStop stopped the reading;
+    // progress hears the bytes read of those to read.
+    struct ReadControl
+    {
+        std::function<bool()> shouldStop;
+        std::function<void(qint64 read, qint64 toRead)> progress;
+    };
+    static bool readContentInto(KSDocumentInfo &copy, const QString &filePath, int observation,
+                                const ReadControl &control = {});
+    // Then, where the node lives: the content read into the copy taken in, with the version and
+    // file stamp of what was read, the node's modified flag and Evernote mark as they were.
+    void takeContentFrom(KSDocumentInfo &copy);
     virtual void unloadContentDeep(bool deep);
     virtual KSTreeItemPtr copyDeepWithContentForModified() { return copyDeep(true); }
     // Makes the copy of the content that the next copyDeepWithContentForModified() takes, in
@@ -131,6 +147,9 @@ public:
 protected:
     // Takes over the content read into a copy of this node by loadContent().
     virtual void adoptContentFrom(KSDocumentInfo &) {}
+    // On the thread that read the content into this copy: whatever taking it in would otherwise do
+    // on the node's thread at the cost of every row (see DMDocument).
+    virtual void readyContentToTakeIn(int observation) { Q_UNUSED(observation) }
 
 private:
     // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside
@@ -138,7 +157,7 @@ private:
     static void writeNodePart(const KSTreeItem &item, EZXMLSink &sink, bool recursive);
     static void loadNodePart(KSTreeItem &item, const EZElement &element);
     // Reads the node from the object part of its file.
-    static bool readFromFile(KSDocumentInfo &node, const QString &filePath);
+    static bool readFromFile(KSDocumentInfo &node, const QString &filePath, const ReadControl &control);
 
     QString m_path;
     QString m_extension;

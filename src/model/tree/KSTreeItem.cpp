@@ -50,6 +50,7 @@ bool sameValue(const KSTreeItemPropertyKey &key, const QVariant &a, const QVaria
 namespace {
 
 std::atomic<quint64> s_nextSerial = 1;
+thread_local quint64 t_itemsMade = 0;
 
 }  // namespace
 
@@ -57,7 +58,13 @@ KSTreeItem::KSTreeItem(CreationKey)
     : m_serial(s_nextSerial++)
     , m_ID(newUUIDString())
 {
+    ++t_itemsMade;
     m_childsCollection.setDelegate(this);
+}
+
+quint64 KSTreeItem::itemsMadeOnThisThread()
+{
+    return t_itemsMade;
 }
 
 KSTreeItem::~KSTreeItem()
@@ -352,9 +359,15 @@ void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPt
         newValue->setEventsNotifier(this);
         newValue->m_ownerObject = weak_from_this();
         m_holdsTree = true;
-        newValue->setIsLoading(m_loading);
-        newValue->setIsObservable(m_isObservable);
-        newValue->setIsMultipleChangesEnabled(m_multipleChanges);
+        // Every item of a tree has its root's counters (each counter changes from an item through
+        // its whole subtree): a tree whose root has the holder's has them throughout, and is not
+        // walked. Rows read on another thread come ready so (DMDocument::readyContentToTakeIn).
+        if (newValue->m_loading != m_loading)
+            newValue->setIsLoading(m_loading);
+        if (newValue->m_isObservable != m_isObservable)
+            newValue->setIsObservable(m_isObservable);
+        if (newValue->m_multipleChanges != m_multipleChanges)
+            newValue->setIsMultipleChangesEnabled(m_multipleChanges);
     }
 }
 

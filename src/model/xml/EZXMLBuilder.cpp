@@ -110,6 +110,20 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     QString limitError;
     QString readError;
     bool stopped = false;  // by the caller, before the end: no error of the text
+    // A root child read past (FileReading::skippedRootChild): Find stops expat at its start tag,
+    // whose range goes into skippedTag; Known has the bytes fed without it, from skipFrom on the
+    // bytes fed stand skipLength further on in the file. A parse that goes on after the child
+    // (the tail) counts its bytes from phaseOffset, and its first element stands for the root.
+    enum class Skip : quint8 { None, Find, Known };
+    Skip skip = Skip::None;
+    QByteArray skippedName;
+    std::optional<std::pair<qint64, qint64>> skippedTag;
+    qint64 skipFrom = -1;
+    qint64 skipLength = 0;
+    qint64 phaseOffset = 0;
+    bool syntheticRootPending = false;
+    bool sawDoctype = false;
+    bool isSetUp = false;
     StringPool names;
     StringPool texts;
 
@@ -122,6 +136,31 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
     }
     ~Parse() override { XML_ParserFree(parser); }
+
+    // Where a byte that expat counts stands in the file.
+    qint64 position(XML_Index index) const
+    {
+        qint64 at = index;
+        if (skipFrom >= 0 && at >= skipFrom)
+            at += skipLength;
+        return at + phaseOffset;
+    }
+
+    // A new parser for the rest of a text whose start this one has read, its elements still open:
+    // it is fed an opening tag of the root first, which stands for the root open here.
+    bool continueWithRest(const QByteArray &rootName, qint64 restAt)
+    {
+        XML_ParserFree(parser);
+        parser = XML_ParserCreate("UTF-8");
+        if (!parser)
+            return false;
+        isSetUp = false;
+        setUp();
+        const QByteArray opening = '<' + rootName + '>';
+        phaseOffset = restAt - opening.size();
+        syntheticRootPending = true;
+        return XML_Parse(parser, opening.constData(), int(opening.size()), XML_FALSE) == XML_STATUS_OK;
+    }
 
     QString text(std::string_view utf8) override
     {
@@ -211,9 +250,20 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         }
         if (self.rootElement && self.modes.empty())
             return;  // a second root: expat reports it, nothing to keep
+        if (self.syntheticRootPending) {
+            self.syntheticRootPending = false;  // the root, open already
+            return;
+        }
         const size_t depth = self.modes.size();
+        if (depth == 1 && self.skip == Skip::Find && self.skippedName == name) {
+            const qint64 begin = self.position(XML_GetCurrentByteIndex(self.parser));
+            self.skippedTag = {begin, begin + XML_GetCurrentByteCount(self.parser)};
+            XML_StopParser(self.parser, XML_FALSE);
+            return;
+        }
         if (depth == 1)
-            self.rootChildRanges.push_back({self.names.intern(name), XML_GetCurrentByteIndex(self.parser), 0});
+            self.rootChildRanges.push_back(
+                {self.names.intern(name), self.position(XML_GetCurrentByteIndex(self.parser)), 0});
         const Mode parent = depth == 0 ? Mode::Built : self.modes.back();
         switch (parent) {
         case Mode::Skipped:
@@ -269,13 +319,14 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     static void XMLCALL endElement(void *userData, const XML_Char *)
     {
         auto &self = *static_cast<Parse *>(userData);
-        if (self.modes.empty())
+        // The end of a child stopped at as it started (one that closes itself ends at once).
+        if (self.modes.empty() || (self.skip == Skip::Find && self.skippedTag))
             return;
         const Mode mode = self.modes.back();
         self.modes.pop_back();
         if (self.modes.size() == 1) {
             self.rootChildRanges.back().end =
-                XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser);
+                self.position(XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser));
         }
         switch (mode) {
         case Mode::Skipped:
@@ -352,10 +403,18 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         return XML_STATUS_ERROR;
     }
 
+    static void XMLCALL startDoctype(void *userData, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        static_cast<Parse *>(userData)->sawDoctype = true;
+    }
+
     void setUp()
     {
+        if (std::exchange(isSetUp, true))
+            return;
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Parse::startElement, &Parse::endElement);
+        XML_SetStartDoctypeDeclHandler(parser, &Parse::startDoctype);
         XML_SetCharacterDataHandler(parser, &Parse::characterData);
         XML_SetEntityDeclHandler(parser, &Parse::entityDeclaration);
         XML_SetExternalEntityRefHandler(parser, &Parse::refuseExternalEntity);
@@ -418,6 +477,252 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
     });
 }
 
+namespace {
+
+ssize_t readAt(int fd, void *buffer, qint64 size, qint64 offset)
+{
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, buffer, size_t(size), off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+QByteArray bytesAt(int fd, qint64 offset, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    return size > 0 && offset >= 0 && readAt(fd, bytes.data(), size, offset) == size ? bytes : QByteArray();
+}
+
+bool isTagNameEnd(char c)
+{
+    return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the range [begin, end) of the file holds one element of that name, by its first and its
+// last bytes: "<name" and "</name>", or a start tag that ends with "/>".
+bool rangeHoldsElement(int fd, qint64 begin, qint64 end, const QByteArray &name)
+{
+    const QByteArray opening = bytesAt(fd, begin, name.size() + 2);
+    if (end - begin < opening.size() || opening.size() != name.size() + 2 || opening.front() != '<'
+        || !opening.sliced(1).startsWith(name) || !isTagNameEnd(opening.back()))
+        return false;
+    const QByteArray closing = "</" + name + '>';
+    return bytesAt(fd, end - closing.size(), closing.size()) == closing || bytesAt(fd, end - 2, 2) == "/>";
+}
+
+// A file read forward through a window of about a megabyte.
+class FileWindow
+{
+public:
+    explicit FileWindow(int fd) : m_fd(fd) {}
+
+    // Whether the bytes [position, position + count) are in the window (read when they are not);
+    // false when the file ends before.
+    bool holds(qint64 position, qint64 count)
+    {
+        if (position >= m_at && position + count <= end())
+            return true;
+        constexpr qint64 kChunk = qint64(1) << 20;
+        m_bytes.resize(std::max(kChunk, count));
+        const ssize_t got = readAt(m_fd, m_bytes.data(), m_bytes.size(), position);
+        m_bytes.resize(std::max<ssize_t>(got, 0));
+        m_at = position;
+        return m_bytes.size() >= count;
+    }
+    qint64 end() const { return m_at + m_bytes.size(); }
+    const char *data(qint64 position) const { return m_bytes.constData() + (position - m_at); }
+    char at(qint64 position) const { return *data(position); }
+    bool startsWith(qint64 position, const QByteArray &bytes) const
+    {
+        return std::memcmp(data(position), bytes.constData(), size_t(bytes.size())) == 0;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+bool isXMLSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the element whose start tag ends at `from` ends (past the ">" of its end tag), found by a
+// look at each "<" from there on: elements of the same name are counted in and out, every other
+// tag is passed by. -1 when the file ends first, or a comment, CDATA or a processing instruction
+// comes on the way, whose contents could hold anything.
+qint64 findElementEnd(int fd, qint64 from, const QByteArray &name)
+{
+    FileWindow file(fd);
+    const qint64 tagLength = name.size() + 3;  // "</" name ">", or "<" name and the byte after
+    int depth = 1;
+    for (qint64 at = from;;) {
+        if (!file.holds(at, 1))
+            return -1;
+        const void *found = std::memchr(file.data(at), '<', size_t(file.end() - at));
+        if (!found) {
+            at = file.end();
+            continue;
+        }
+        at += static_cast<const char *>(found) - file.data(at);
+        if (!file.holds(at, tagLength))
+            return -1;  // the file ends before the end tag could
+        const char second = file.at(at + 1);
+        if (second == '!' || second == '?')
+            return -1;
+        if (second == '/') {
+            if (file.startsWith(at + 2, name)) {
+                qint64 after = at + 2 + name.size();
+                while (file.holds(after, 1) && isXMLSpace(file.at(after)))
+                    ++after;
+                if (file.holds(after, 1) && file.at(after) == '>' && --depth == 0)
+                    return after + 1;
+            }
+            at += 2;
+        } else if (file.startsWith(at + 1, name) && isTagNameEnd(file.at(at + 1 + name.size()))) {
+            // Another start tag of the name: to the ">" that ends it, past quoted values.
+            qint64 after = at + 1 + name.size();
+            char previous = 0;
+            char quote = 0;
+            for (;; ++after) {
+                if (!file.holds(after, 1))
+                    return -1;
+                const char c = file.at(after);
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                previous = c;
+            }
+            if (previous != '/')
+                ++depth;
+            at = after + 1;
+        } else {
+            ++at;
+        }
+    }
+}
+
+// The file as a parse reads it, forward from `at`: the reading hears how many bytes have been read
+// (with those counted as read without reading them), and stops the parse when it asks to.
+struct FileFeed
+{
+    int fd;
+    const EZXMLBuilder::FileReading &reading;
+    bool &stopped;
+    qint64 at = 0;
+    qint64 counted = 0;
+
+    qint64 operator()(void *buffer, qint64 size)
+    {
+        if (reading.shouldStop && reading.shouldStop()) {
+            stopped = true;
+            errno = ECANCELED;
+            return -1;
+        }
+        const ssize_t got = readAt(fd, buffer, size, at);
+        if (got > 0) {
+            at += got;
+            counted += got;
+            if (reading.progress)
+                reading.progress(counted);
+        }
+        return got;
+    }
+};
+
+}  // namespace
+
+bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim,
+                             const FileReading &reading)
+{
+    m_skipped = false;
+    const bool utf8 = encoding && std::strcmp(encoding, "UTF-8") == 0;
+    if (utf8 && !reading.skippedRootChild.isEmpty()) {
+        if (const std::optional<bool> parsed = parseFileSkipping(fd, keepRootChild, claim, reading))
+            return *parsed;
+    }
+    Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    FileFeed file{fd, reading, parse.stopped};
+    return runFile(parse, [&file](void *buffer, qint64 size) { return file(buffer, size); });
+}
+
+std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilter &keepRootChild, const Claim &claim,
+                                                    const FileReading &reading)
+{
+    Parse parse("UTF-8", keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    parse.skippedName = reading.skippedRootChild.toUtf8();
+    std::optional<std::pair<qint64, qint64>> known = reading.skippedRange;
+    if (known && !rangeHoldsElement(fd, known->first, known->second, parse.skippedName))
+        known.reset();
+    if (known) {
+        parse.skip = Parse::Skip::Known;
+        parse.skipFrom = known->first;
+        parse.skipLength = known->second - known->first;
+    } else {
+        parse.skip = Parse::Skip::Find;
+    }
+    const auto noteSkipped = [this, &reading](qint64 begin, qint64 end) {
+        m_rootChildRanges.push_back({reading.skippedRootChild, begin, end});
+        std::sort(m_rootChildRanges.begin(), m_rootChildRanges.end(),
+                  [](const ElementRange &a, const ElementRange &b) { return a.begin < b.begin; });
+        m_skipped = true;
+    };
+    // The bytes of the file as expat is fed them: without the known range.
+    FileFeed file{fd, reading, parse.stopped};
+    bool crossedAtRootLevel = true;
+    const auto read = [&](void *buffer, qint64 size) -> qint64 {
+        if (known && file.at == known->first) {
+            // Everything before the child has been parsed: only the root may be open.
+            crossedAtRootLevel = parse.modes.size() == 1;
+            if (!crossedAtRootLevel) {
+                errno = EINVAL;
+                return -1;
+            }
+            file.at = known->second;
+        }
+        if (known && file.at < known->first)
+            size = std::min(size, known->first - file.at);
+        return file(buffer, size);
+    };
+    bool wasEmpty = false;
+    bool ok = feed(parse, read, true, &wasEmpty);
+    if (wasEmpty)
+        return finishParse(parse, true);
+    if (!crossedAtRootLevel)
+        return std::nullopt;
+    if (known) {
+        ok = finishParse(parse, ok);
+        if (!ok && !parse.stopped)
+            return std::nullopt;  // the range was not what the caller took it for
+        noteSkipped(known->first, known->second);
+        return ok;
+    }
+    if (!parse.skippedTag)
+        return finishParse(parse, ok);  // no such child: the text was read whole
+    // Stopped at the child's start tag. Its end is found without expat, and the rest of the text
+    // after it read on as the rest of the root's contents.
+    const auto [begin, tagEnd] = *parse.skippedTag;
+    const qint64 end = bytesAt(fd, tagEnd - 2, 2) == "/>" ? tagEnd : findElementEnd(fd, tagEnd, parse.skippedName);
+    if (parse.sawDoctype || end < 0 || !parse.rootElement)
+        return std::nullopt;
+    parse.skip = Parse::Skip::None;
+    if (!parse.continueWithRest(parse.rootElement->name().toUtf8(), end))
+        return finishParse(parse, false);
+    // Its bytes count as read.
+    file.counted += end - begin;
+    file.at = end;
+    ok = finishParse(parse, feed(parse, read, false));
+    noteSkipped(begin, end);
+    return ok;
+}
+
 bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim,
                                   const std::function<bool()> &shouldStop)
 {
@@ -441,35 +746,41 @@ bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const ch
     });
 }
 
-bool EZXMLBuilder::runFile(Parse &parse, const std::function<qint64(void *buffer, qint64 size)> &read)
+bool EZXMLBuilder::runFile(Parse &parse, const Read &read)
+{
+    bool wasEmpty = false;
+    const bool ok = feed(parse, read, true, &wasEmpty);
+    return finishParse(parse, ok || wasEmpty);
+}
+
+bool EZXMLBuilder::feed(Parse &parse, const Read &read, bool emptyIsNoText, bool *wasEmpty)
 {
     if (!parse.parser)
-        return finishParse(parse, false);
+        return false;
     parse.setUp();
     constexpr int kSlice = 1 << 16;
-    bool ok = true;
     for (qint64 total = 0;;) {
         void *buffer = XML_GetBuffer(parse.parser, kSlice);
         if (!buffer)
-            return finishParse(parse, false);
+            return false;
         const qint64 length = read(buffer, kSlice);
         if (length < 0) {
-            parse.readError = QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
-            return finishParse(parse, false);
+            if (!parse.stopped)
+                parse.readError =
+                    QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+            return false;
         }
-        if (length == 0 && total == 0) {
-            m_rootElement.reset();
-            m_rootChildRanges.clear();
-            m_errorString.clear();
-            m_stoppedAtLimit = false;
-            return true;  // an empty file holds nothing, not a damaged text
+        if (length == 0 && total == 0 && emptyIsNoText) {
+            if (wasEmpty)
+                *wasEmpty = true;
+            return false;  // an empty file holds nothing, not a damaged text
         }
         total += length;
-        ok = XML_ParseBuffer(parse.parser, int(length), length == 0) == XML_STATUS_OK;
-        if (!ok || length == 0)
-            break;
+        if (XML_ParseBuffer(parse.parser, int(length), length == 0) != XML_STATUS_OK)
+            return false;
+        if (length == 0)
+            return true;
     }
-    return finishParse(parse, ok);
 }
 
 bool EZXMLBuilder::finishParse(Parse &parse, bool ok)

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +106,27 @@ public:
     // what is built. An empty file gives no root and no error.
     bool parseFile(int fd, const char *encoding = nullptr, const RootChildFilter &keepRootChild = {},
                    const Claim &claim = {});
+
+    // How a parse of a UTF-8 file goes besides: stopped as soon as shouldStop, asked before each
+    // slice, answers true (the parse then fails as stopped), and told how many bytes of the file it
+    // has read. The first root child named skippedRootChild is read past without being tokenized:
+    // at skippedRange when the caller knows where it stands (the element's first "<" to the ">"
+    // that ends it; its bytes are not even read), otherwise found by a scan of its bytes for its
+    // end tag. Its range is among rootChildRanges(), though nothing checked that its bytes are
+    // well-formed. A text the scan cannot read past (a comment, CDATA, a processing instruction or
+    // a document type declaration) is parsed whole instead, and so is one where the given range
+    // turns out not to hold the child.
+    struct FileReading
+    {
+        std::function<bool()> shouldStop;
+        std::function<void(qint64 bytesRead)> progress;
+        QString skippedRootChild;
+        std::optional<std::pair<qint64, qint64>> skippedRange;
+    };
+    bool parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim,
+                   const FileReading &reading);
+    // Whether the last parse read past a root child without tokenizing it.
+    bool skippedRootChild() const { return m_skipped; }
     // The same for `length` bytes of a file from `offset` (which the descriptor's position does
     // not follow): one element a file holds, as a text of its own. The parse fails as soon as
     // shouldStop, asked before each slice, answers true.
@@ -131,13 +153,22 @@ public:
 
 private:
     struct Parse;
+    using Read = std::function<qint64(void *buffer, qint64 size)>;
     bool run(Parse &parse, QByteArrayView data);
-    // Feeds the bytes that read() gives, slice by slice, until it gives none.
-    bool runFile(Parse &parse, const std::function<qint64(void *buffer, qint64 size)> &read);
+    // Feeds the bytes that read() gives, slice by slice, until it gives none, and finishes.
+    bool runFile(Parse &parse, const Read &read);
+    // The feeding alone: false when expat stopped (at an error, or where it was told to).
+    // emptyIsNoText: a read that gives nothing at all is a text without root, not an error.
+    bool feed(Parse &parse, const Read &read, bool emptyIsNoText, bool *wasEmpty = nullptr);
     bool finishParse(Parse &parse, bool ok);
+    // The parse of parseFile(…, reading) with its skip; none when the child could not be skipped
+    // and the file is to be parsed whole.
+    std::optional<bool> parseFileSkipping(int fd, const RootChildFilter &keepRootChild, const Claim &claim,
+                                          const FileReading &reading);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
     std::vector<ElementRange> m_rootChildRanges;
     QString m_errorString;
     bool m_stoppedAtLimit = false;
+    bool m_skipped = false;
 };

@@ -10,6 +10,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMSettingsForDevice.h"
+#include "model/document/KSContentReading.h"
 #include "platform/KSNotificationCenter.h"
 #include "sync/KSSyncManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
@@ -18,6 +19,7 @@
 #include "shell/export/LNSavePanel.h"
 #include "shell/lock/LNEnterPasswordView.h"
 #include "views/panes/EditorPaneImages.h"
+#include "views/panes/LNOpeningView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchView.h"
 #include "shell/syncbutton/LNSyncControl.h"
@@ -56,6 +58,7 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     , m_arrowButton(new KSDesignSupportedButton(this))
     , m_syncControl(new LNSyncControl(this))
     , m_newsButton(new KSDesignSupportedButton(this))
+    , m_openingView(new LNOpeningView(this))
 {
     ensureEditorPaneImagesLoaded();
     setObjectName(QStringLiteral("editorViewController"));
@@ -144,23 +147,63 @@ void LNEditorViewController::setDocument(const std::shared_ptr<DMDocument> &newD
         m_backForwardManager.switchToElementWithID(newDocument->ID());
     updateSecureStateWithDocumentPassword(newDocument, newDocument ? newDocument->password() : QString());
 
-    if (newDocument) {
-        if (!newDocument->isContentLoaded() && !newDocument->loadContent()) {
-            // No root of its own: a row typed now could otherwise be saved over the unread file.
-            KSLog::log(QStringLiteral("ERROR::Document content could not be loaded, shown without rows: %1")
-                           .arg(newDocument->ID()));
-        } else if (!newDocument->context()) {
-            newDocument->setContext(DMDocumentInnerObject::rootInnerObject());
+    // Only the open document's content is read: the reading of another one stops.
+    if (m_opening && m_opening->document() != newDocument)
+        stopOpening();
+    if (newDocument && !newDocument->isContentLoaded() && !m_opening) {
+        // A reading done already (one ahead of the document, at start) has taken the rows in.
+        const std::shared_ptr<KSContentReading> reading = KSContentReading::of(newDocument);
+        if (reading && !reading->isDone()) {
+            m_opening = reading;
+            m_opening->whenDone(this, [this, opened = std::weak_ptr(newDocument)](bool) {
+                if (const std::shared_ptr<DMDocument> document = opened.lock())
+                    openingEnded(document);
+            });
+            m_openingView->setGeometry(outlineViewFrame());
+            m_openingView->start(m_opening, newDocument->title());
         }
     }
+    if (newDocument && !m_opening)
+        giveRootRow(newDocument);
 
     storeDocument(newDocument);
     // A locked document's rows stay out of the outline until the PIN has been entered.
-    attachContent(newDocument && newDocument->isUnLocked() ? newDocument : nullptr);
+    attachContent(newDocument && newDocument->isUnLocked() && !m_opening ? newDocument : nullptr);
     DMSettingsForDevice::setOpenedDocumentID(newDocument ? newDocument->ID() : QString());
     updateTitle();
     if (m_tbDelegate)
         m_tbDelegate->editorPaneDocumentDidChange(newDocument);
+}
+
+void LNEditorViewController::openingEnded(const std::shared_ptr<DMDocument> &opened)
+{
+    if (!m_opening || m_opening->document() != opened)
+        return;
+    stopOpening();
+    giveRootRow(opened);
+    if (document() != opened)
+        return;
+    editorOutlineView()->turnOnTemporaryFreeInterfaceUpdating();
+    attachContent(opened->isUnLocked() ? opened : nullptr);
+    if (m_tbDelegate)
+        m_tbDelegate->editorPaneDocumentDidChange(opened);
+}
+
+void LNEditorViewController::giveRootRow(const std::shared_ptr<DMDocument> &opened)
+{
+    if (!opened->isContentLoaded()) {
+        // No root of its own: a row typed now could otherwise be saved over the unread file.
+        KSLog::log(QStringLiteral("ERROR::Document content could not be loaded, shown without rows: %1")
+                       .arg(opened->ID()));
+    } else if (!opened->context()) {
+        opened->setContext(DMDocumentInnerObject::rootInnerObject());
+    }
+}
+
+void LNEditorViewController::stopOpening()
+{
+    m_openingView->stop();
+    m_opening.reset();
 }
 
 void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &shown)
@@ -276,9 +319,9 @@ void LNEditorViewController::hidePassword()
         QWidget *outline = editorOutlineViewController()->mainView();
         outline->setEnabled(true);
         outline->show();
-        // The document just unlocked: its rows come in now.
+        // The document just unlocked: its rows come in now, or once they are read.
         const std::shared_ptr<DMDocument> open = document();
-        if (open && open->isUnLocked() && editorModel()->ownerDocument() != open)
+        if (open && open->isUnLocked() && editorModel()->ownerDocument() != open && !m_opening)
             attachContent(open);
         if (hadFocus)
             makeFirstResponder();
@@ -624,6 +667,7 @@ void LNEditorViewController::extractToNewOutlineSelected()
 
 void LNEditorViewController::applyDesignStyle(KSDesignStyle style)
 {
+    m_openingView->applyDesignStyle(style);
     const QColor color = style == KSDesignStyleDark ? QColor(0x3B4750) : QColor(Qt::white);
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setTableViewBackgroundColor(color);
@@ -708,6 +752,7 @@ void LNEditorViewController::resizeEvent(QResizeEvent *event)
 
 void LNEditorViewController::layoutControls()
 {
+    m_openingView->setGeometry(outlineViewFrame());
     if (m_searchView)
         m_searchView->setGeometry(0, 0, width(), kSearchBarHeight);
     if (m_passwordView)

@@ -27,12 +27,14 @@
 #include <QPointer>
 #include <QTimer>
 
+class KSContentReading;
 class KSDesignSupportedButton;
 class LNEditorOutlineView;
 class LNEditorOutlineViewController;
 class LNEditorSearchViewDesignSupported;
 class LNEnterPasswordView;
 class LNFileEditorOutlineViewModel;
+class LNOpeningView;
 class LNSyncControl;
 class QFileDialog;
 class QKeyEvent;
@@ -83,7 +85,15 @@ public:
     // selection are kept in its display attributes, the history records the new one, its content
     // is loaded, and its own scroll position and selection come back. A locked document shows
     // the PIN overlay instead of its rows.
+    //
+    // Content that is not loaded yet is read on the file-processing thread (KSContentReading):
+    // the document is the open one meanwhile (its title shows, nothing can edit its rows), the
+    // pane says that it is opening once that takes half a second, and its rows come in when they
+    // are read. Opening another document, or none, stops the reading.
     void setDocument(const std::shared_ptr<DMDocument> &document);
+    // The reading of the open document's content while it is under way.
+    const std::shared_ptr<KSContentReading> &opening() const { return m_opening; }
+    LNOpeningView *openingView() const { return m_openingView; }
 
     // The window title is the document's title, or the program's name without a document.
     void updateTitle() override;
@@ -208,6 +218,12 @@ protected:
 private:
     // The document's rows go into the outline, with its settings and display state.
     void attachContent(const std::shared_ptr<DMDocument> &document);
+    // The open document's content has been read (or could not be).
+    void openingEnded(const std::shared_ptr<DMDocument> &document);
+    void stopOpening();
+    // A document whose content is there gets a root row when it has none; one whose content could
+    // not be read stays without.
+    static void giveRootRow(const std::shared_ptr<DMDocument> &document);
     // The shown rows' scroll position and selection go into their document's display attributes.
     void saveDisplayState();
     // The open document when it is unlocked and its rows are shown.
@@ -219,6 +235,8 @@ private:
     KSDesignSupportedButton *m_arrowButton = nullptr;  // Owned (children).
     LNSyncControl *m_syncControl = nullptr;
     KSDesignSupportedButton *m_newsButton = nullptr;
+    LNOpeningView *m_openingView = nullptr;  // Owned (child).
+    std::shared_ptr<KSContentReading> m_opening;
     QPointer<LNEditorSearchViewDesignSupported> m_searchView;  // The bar deletes itself after Done.
     LNEnterPasswordView *m_passwordView = nullptr;             // Owned (child).
     QPointer<QFileDialog> m_savePanel;

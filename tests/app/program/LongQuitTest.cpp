@@ -29,12 +29,6 @@ namespace {
 
 const char kReleaseTheSave[] = "release-the-save";
 
-void printLine(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 // Holds the file-processing thread, as a long save of a large outline does, until the test lets it go.
 void holdTheFileThread()
 {

@@ -28,11 +28,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
@@ -175,6 +178,13 @@ inline QStringList documentTitles(LNProgramParts &parts)
     return titles;
 }
 
+// A line to the test, at once.
+inline void printLine(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
 inline QWidget *keyTarget(LNProgramParts &parts)
 {
     if (QWidget *focus = QApplication::focusWidget())
@@ -280,6 +290,24 @@ inline QProcessEnvironment childEnvironment(const QString &home, const char *pha
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(QLatin1String(kPhaseVariable), QLatin1String(phase));
     return environment;
+}
+
+// Runs the test program again as the named child, with the environment, to its end: what it wrote
+// on its standard output. The test fails when it does not end in time or ends with an error.
+inline QString runChild(const char *child, const QProcessEnvironment &environment, int timeoutMs = 90000)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument(child)});
+    const bool ended = program.waitForFinished(timeoutMs);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    if (!ended)
+        program.kill();
+    EXPECT_TRUE(ended) << "the program did not end: " << errors.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+    return QString::fromUtf8(program.readAllStandardOutput());
 }
 
 }  // namespace ProgramDriver

@@ -658,19 +658,7 @@ protected:
     }
 
     // Runs a phase to its end; the program's standard output.
-    QString run(const char *phase)
-    {
-        QProcess program;
-        start(program, phase);
-        const bool ended = program.waitForFinished(90000);
-        const QString errors = QString::fromUtf8(program.readAllStandardError());
-        if (!ended)
-            program.kill();
-        EXPECT_TRUE(ended) << "the program did not end: " << errors.toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-        return QString::fromUtf8(program.readAllStandardOutput());
-    }
+    QString run(const char *phase) { return runChild("program", environment(phase, {})); }
 
     // The rows of the one document file, read from its XML as "title" lines indented by level,
     // with " [x]" for a checked row.

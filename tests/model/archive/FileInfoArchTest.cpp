@@ -456,9 +456,23 @@ TEST_F(FileInfoArchTest, LoadingReadsTheNodePartWhateverTheBaseVersionHolds)
     EXPECT_EQ(node->versionNumber(), 4);
     EXPECT_EQ(node->extension(), u"txt"_s);
 
-    // The base version is passed over, yet a damage inside it still refuses the file.
-    TestFiles::write(path,
-                     "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>&bogus;</BaseVersion>\n</Document>\n");
+    // The base version is read past, not tokenized: a damage inside it leaves the node part to be
+    // read, and the file is written with the node as its base, for no base can be read from it.
+    // Cut off inside it, the file is refused as a whole.
+    TestFiles::write(path, kHeader + nodePart(1, 4, "Theirs") + "\t<BaseVersion>&bogus;</BaseVersion>\n"
+                               + "\t<VersionNumber>5</VersionNumber>\n</Document>\n");
+    node->setNeedsReloading(true);
+    EXPECT_TRUE(arch.loadObjectFromFile(&xml(), path));
+    EXPECT_EQ(node->versionNumber(), 5);
+    waitForFileThread();
+    EXPECT_FALSE(KSArch::copiesBaseVersionOf(path));
+    edit(u"Mine"_s);
+    ASSERT_TRUE(save());
+    // (With the extension the first file gave the node.)
+    EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, 5, "Mine").replace("(null)", "txt"),
+                                                      nodePart(2, 5, "Mine").replace("(null)", "txt")));
+
+    TestFiles::write(path, "<Document version=\"2.0\">\n" + part + "\t<BaseVersion>\n" + nodePart(2, 2, "Ba"));
     node->setNeedsReloading(true);
     EXPECT_FALSE(arch.loadObjectFromFile(&xml(), path));
     EXPECT_TRUE(node->needsReloading());

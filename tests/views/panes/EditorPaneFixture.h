@@ -82,6 +82,13 @@ protected:
     {
         return std::dynamic_pointer_cast<DMDocument>(store->docByID(id));
     }
+    // Opens the document as the window does and waits until rows that are not there yet have
+    // been read on the file-processing thread (or could not be).
+    void open(const std::shared_ptr<DMDocument> &document)
+    {
+        pane->setDocument(document);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !pane->opening(); }, 30000));
+    }
 
     LNEditorOutlineViewController &controller() const { return *pane->editorOutlineViewController(); }
     LNFileEditorOutlineViewModel &model() const { return *pane->editorModel(); }

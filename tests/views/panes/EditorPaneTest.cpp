@@ -1,5 +1,6 @@
 #include "EditorPaneFixture.h"
 
+#include "model/FileHeldElsewhere.h"
 #include "model/TestTreeItems.h"
 #include "sync/SyncTestSupport.h"
 #include "support/ReadableScreenshot.h"
@@ -9,10 +10,12 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParameters.h"
 #include "model/document/DMSettingsForDevice.h"
+#include "model/document/KSContentReading.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSUndoManager.h"
 #include "sync/KSSyncManager.h"
 #include "shell/lock/LNEnterPasswordView.h"
+#include "views/panes/LNOpeningView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchImageButton.h"
 #include "views/search/LNSearchView.h"
@@ -112,7 +115,7 @@ TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isContentLoaded());
 
-    pane->setDocument(document);
+    open(document);
     ASSERT_TRUE(document->context());
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_TRUE(pane->isControlUnlocked());
@@ -138,7 +141,7 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
     }
 
     LogRecorder log;
-    pane->setDocument(document);
+    open(document);
     EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR::Document content could not be loaded")).size(), 1);
     EXPECT_FALSE(document->context());
     EXPECT_TRUE(shownRows().isEmpty());
@@ -155,6 +158,119 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
 
     FileManagerFixture::save(*store);
     EXPECT_EQ(fileBytes(path), damaged);
+}
+
+// A document whose rows are not read yet is open at once: its title shows and nothing can edit
+// its rows, which are read on the file-processing thread. After half a second the pane says that
+// it is opening, and how far the reading has got (its title as it is, "%2" in it too); the rows
+// come in when they are read, as the document left them.
+TEST_F(EditorPaneTest, ADocumentIsOpenWhileItsRowsAreReadAndSaysSoWhenThatTakesAWhile)
+{
+    const auto stored = addDocument(QStringLiteral("Long %2"), numberedRows(QStringLiteral("l"), 40));
+    const QString id = stored->ID();
+    pane->setDocument(stored);
+    controller().selectOutlinesWithIDS({QStringLiteral("l7")});
+    pane->setDocument(nullptr);
+    restart();
+    const auto document = storedDocument(id);
+    ASSERT_FALSE(document->isContentLoaded());
+    document->displayAttribute().selectedItemsIDS = {QStringLiteral("l7")};
+
+    auto held = std::make_unique<FileHeldElsewhere>(document->path());
+    pane->setDocument(document);
+    EXPECT_EQ(pane->document(), document);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Long %2"));
+    EXPECT_TRUE(shownRows().isEmpty());
+    EXPECT_FALSE(pane->isControlUnlocked());
+    EXPECT_FALSE(pane->addItem());
+    EXPECT_FALSE(pane->openingView()->isVisible());
+    QTest::qWait(LNOpeningView::kDelay.count() + 300);
+    ASSERT_TRUE(pane->openingView()->isVisible());
+    EXPECT_EQ(pane->openingView()->text(), QStringLiteral("Opening Long %2… 0%"));
+    for (const KSDesignStyle style : {KSDesignStyleDark, KSDesignStyleLight}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        ReadableScreenshot::expectReadableWindow(
+            &window, style == KSDesignStyleDark ? QStringLiteral("editor_pane_opening_dark")
+                                                : QStringLiteral("editor_pane_opening"));
+    }
+    EXPECT_FALSE(document->isContentLoaded());
+
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->opening(); }, 30000));
+    EXPECT_FALSE(pane->openingView()->isVisible());
+    EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("l"), 40));
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("l7")});
+    EXPECT_TRUE(pane->isControlUnlocked());
+    EXPECT_FALSE(document->modified());
+}
+
+// Only the open document's rows are read: choosing another one (or none) while one opens stops
+// that reading, and the document chosen last is the one that opens, its rows read or there
+// already. The same document chosen again goes on with its reading.
+TEST_F(EditorPaneTest, ChoosingAnotherDocumentWhileOneOpensOpensThatOne)
+{
+    const QString a = addDocument(QStringLiteral("A"), {QStringLiteral("a1")})->ID();
+    const QString b = addDocument(QStringLiteral("B"), {QStringLiteral("b1")})->ID();
+    const QString c = addDocument(QStringLiteral("C"), {QStringLiteral("c1")})->ID();
+    struct Case
+    {
+        const char *name;
+        QString next;       // none: no document
+        bool nextIsLoaded;  // its rows read before
+        QStringList rows;   // shown in the end
+    };
+    const Case cases[] = {
+        {"another whose rows are not read", b, false, {QStringLiteral("b1")}},
+        {"another whose rows are there", c, true, {QStringLiteral("c1")}},
+        {"none", QString(), false, {}},
+        {"the same again", a, false, {QStringLiteral("a1")}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        restart();
+        const auto first = storedDocument(a);
+        const auto next = test.next.isNull() ? nullptr : storedDocument(test.next);
+        if (test.nextIsLoaded) {
+            ASSERT_TRUE(next->loadContent());
+        }
+        auto held = std::make_unique<FileHeldElsewhere>(first->path());
+        pane->setDocument(first);
+        ASSERT_TRUE(pane->opening());
+        pane->setDocument(next);
+        EXPECT_EQ(pane->document(), next);
+        held.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->opening(); }, 30000));
+        EXPECT_EQ(shownRows(), test.rows);
+        EXPECT_EQ(first->isContentLoaded(), next == first);
+        EXPECT_TRUE(QTest::qWaitFor([] { return KSContentReading::readingsUnderWay() == 0; }, 10000));
+        FileManagerFixture::drain();
+        EXPECT_EQ(first->isContentLoaded(), next == first);
+    }
+}
+
+// A locked document's rows are read while its PIN is asked for; the overlay stays over the pane
+// and its rows come in once the PIN is entered.
+TEST_F(EditorPaneTest, ALockedDocumentIsReadBehindItsPinOverlay)
+{
+    const auto stored = addDocument(QStringLiteral("Secret"), {QStringLiteral("s1")});
+    stored->setPassword(QStringLiteral("1234"));
+    FileManagerFixture::save(*store);
+    const QString id = stored->ID();
+    restart();
+    const auto document = storedDocument(id);
+    auto held = std::make_unique<FileHeldElsewhere>(document->path());
+    pane->setDocument(document);
+    QTest::qWait(LNOpeningView::kDelay.count() + 300);
+    ASSERT_TRUE(pane->currentPasswordView() && pane->currentPasswordView()->isVisible());
+    const QWidgetList children = pane->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_GT(children.indexOf(pane->currentPasswordView()), children.indexOf(pane->openingView()));
+
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->opening(); }, 30000));
+    EXPECT_TRUE(shownRows().isEmpty());
+    document->setIsUnLocked(true);
+    pane->hidePassword();
+    EXPECT_EQ(shownRows(), QStringList{QStringLiteral("s1")});
 }
 
 TEST_F(EditorPaneTest, PinOverlayHidesTheRowsUntilUnlockedThenDropsKeysForASecond)

@@ -1,0 +1,194 @@
+#include "model/xml/EZXMLBuilder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBase = u"BaseVersion"_s;
+
+bool dropsBase(const QString &name)
+{
+    return name != kBase;
+}
+
+// A file's text, parsed with the base version read past or whole.
+class FileParse
+{
+public:
+    explicit FileParse(const QByteArray &text)
+    {
+        QFile file(m_folder.filePath(u"document"_s));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        file.close();
+        m_fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY);
+    }
+    ~FileParse() { ::close(m_fd); }
+
+    struct Result
+    {
+        bool ok = false;
+        bool skipped = false;
+        std::string root;  // the root's indented form
+        std::vector<EZXMLBuilder::ElementRange> ranges;
+        QString error;
+    };
+
+    Result whole() const
+    {
+        EZXMLBuilder builder;
+        const bool ok = builder.parseFile(m_fd, "UTF-8", &dropsBase);
+        return take(builder, ok);
+    }
+    Result readingPast(EZXMLBuilder::FileReading reading = {}) const
+    {
+        reading.skippedRootChild = kBase;
+        EZXMLBuilder builder;
+        const bool ok = builder.parseFile(m_fd, "UTF-8", &dropsBase, {}, reading);
+        return take(builder, ok);
+    }
+
+private:
+    static Result take(EZXMLBuilder &builder, bool ok)
+    {
+        const std::unique_ptr<EZElement> root = builder.takeRootElement();
+        return {ok, builder.skippedRootChild(), root ? root->prettyXMLData(0).toStdString() : std::string(),
+                builder.rootChildRanges(), builder.errorString()};
+    }
+
+    QTemporaryDir m_folder;
+    int m_fd = -1;
+};
+
+void expectSameRanges(const std::vector<EZXMLBuilder::ElementRange> &ranges,
+                      const std::vector<EZXMLBuilder::ElementRange> &expected)
+{
+    ASSERT_EQ(ranges.size(), expected.size());
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].name, expected[i].name);
+        EXPECT_EQ(ranges[i].begin, expected[i].begin);
+        EXPECT_EQ(ranges[i].end, expected[i].end);
+    }
+}
+
+// A base version of many rows, so that its bytes cross the parser's slices and the scan's window.
+QByteArray largeBase()
+{
+    QByteArray rows;
+    for (int row = 0; rows.size() < 3 * 1024 * 1024; ++row)
+        rows += "\t\t<row n=\"" + QByteArray::number(row) + "\" note='a &gt; b'>Row " + QByteArray::number(row)
+              + " &amp; more</row>\n";
+    return "\t<BaseVersion>\n" + rows + "\t</BaseVersion>\n";
+}
+
+}  // namespace
+
+// The base version of a file is read past, not tokenized, and what the parse gives is what a parse
+// of the whole text gives when it leaves the base version out: the root's other children, among
+// them those behind it, and the range of every child. A text the scan cannot read past safely is
+// parsed whole.
+TEST(EZXMLBuilderTest, AFileIsParsedAsAWholeParseGivesItWithItsBaseVersionReadPast)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Document version=\"2.0\">\n"
+                            "\t<VersionNumber>4</VersionNumber>\n\t<Properties><title>Mine</title></Properties>\n";
+    const QByteArray tail = "\t<VersionNumber>5</VersionNumber>\n\t<Modified>0</Modified>\n</Document>\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"before the version stamp", head + "\t<BaseVersion>\n\t\t<title>Base</title>\n\t</BaseVersion>\n" + tail, true},
+        {"last", head + "\t<BaseVersion><title>Base</title></BaseVersion>\n</Document>\n", true},
+        {"closing itself", head + "\t<BaseVersion />\n" + tail, true},
+        {"holding its own name and a quoted \">\"",
+         head + "\t<BaseVersion a=\"1>2\"><BaseVersion k='>'>x</BaseVersion><BaseVersion/></BaseVersion >\n" + tail,
+         true},
+        {"of many rows", head + largeBase() + tail, true},
+        {"twice: the second is left out as it is read",
+         head + "\t<BaseVersion>one</BaseVersion>\n\t<BaseVersion>two</BaseVersion>\n" + tail, true},
+        {"holding a comment", head + "\t<BaseVersion><!-- </BaseVersion> --></BaseVersion>\n" + tail, false},
+        {"holding CDATA", head + "\t<BaseVersion><![CDATA[</BaseVersion>]]></BaseVersion>\n" + tail, false},
+        {"after a document type",
+         "<!DOCTYPE Document [<!ENTITY v \"5\">]>\n<Document>\n\t<BaseVersion>x</BaseVersion>\n"
+         "\t<VersionNumber>&v;</VersionNumber>\n</Document>\n",
+         false},
+        {"missing", head + tail, false},
+        {"cut off", head + "\t<BaseVersion>\n\t\t<title>Ba", false},
+        {"not the root's child", head + "\t<Properties><BaseVersion>x</BaseVersion></Properties>\n" + tail, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const FileParse file(test.text);
+        const FileParse::Result whole = file.whole();
+        const FileParse::Result past = file.readingPast();
+        EXPECT_EQ(past.skipped, test.skipped);
+        EXPECT_EQ(past.ok, whole.ok);
+        EXPECT_EQ(past.root, whole.root);
+        expectSameRanges(past.ranges, whole.ranges);
+
+        // Where the caller knows the range from an earlier reading, the bytes are not read; a
+        // range that does not hold the element is not taken.
+        for (const EZXMLBuilder::ElementRange &range : whole.ranges) {
+            if (range.name != kBase)
+                continue;
+            for (const qint64 shift : {0, 1, -1}) {
+                SCOPED_TRACE(shift);
+                EZXMLBuilder::FileReading reading;
+                reading.skippedRange = std::pair(range.begin + shift, range.end + shift);
+                const FileParse::Result known = file.readingPast(reading);
+                EXPECT_EQ(known.ok, whole.ok);
+                EXPECT_EQ(known.root, whole.root);
+                expectSameRanges(known.ranges, whole.ranges);
+            }
+            break;
+        }
+    }
+}
+
+// A base version damaged inside is not seen while it is read past: the rest of the file reads.
+TEST(EZXMLBuilderTest, ADamageInsideTheBaseVersionReadPastIsNotSeen)
+{
+    const FileParse file("<Document>\n\t<title>Mine</title>\n\t<BaseVersion>&bogus;<a></BaseVersion>\n</Document>\n");
+    EXPECT_FALSE(file.whole().ok);
+    const FileParse::Result past = file.readingPast();
+    EXPECT_TRUE(past.ok);
+    EXPECT_TRUE(past.skipped);
+    EXPECT_NE(past.root.find("<Document>\n\t<title>Mine</title>\n</Document>"), std::string::npos);
+}
+
+// The reading can be stopped between slices, and tells how far it has got: up to the bytes it
+// reads, which leave out a base version whose range is known.
+TEST(EZXMLBuilderTest, AFileParseTellsItsProgressAndStopsWhenAsked)
+{
+    const QByteArray text = "<Document>\n\t<title>Mine</title>\n" + largeBase() + largeBase() + "</Document>\n";
+    const FileParse file(text);
+    const FileParse::Result whole = file.whole();
+    ASSERT_TRUE(whole.ok);
+    const EZXMLBuilder::ElementRange &base = whole.ranges.at(1);
+
+    QList<qint64> reported;
+    EZXMLBuilder::FileReading reading;
+    reading.progress = [&reported](qint64 read) { reported << read; };
+    reading.skippedRange = std::pair(base.begin, base.end);
+    EXPECT_TRUE(file.readingPast(reading).ok);
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_TRUE(std::is_sorted(reported.cbegin(), reported.cend()));
+    EXPECT_EQ(reported.last(), text.size() - (base.end - base.begin));
+
+    int asked = 0;
+    reading.progress = {};
+    reading.shouldStop = [&asked] { return ++asked > 3; };
+    const FileParse::Result stopped = file.readingPast(reading);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, u"stopped before the end"_s);
+}
