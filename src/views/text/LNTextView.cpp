@@ -450,27 +450,30 @@ void LNTextView::selectAll()
     HyperlinkTextView::selectAll();
 }
 
-// A restyle after a key is a step of its own in the document's undo (it can join only a step made
-// in an edit block, which a typed key is not): an undo or redo goes on until the text changed, so
-// that each one takes back or brings again what was typed.
 void LNTextView::undo()
 {
-    finishFilling();
-    const QScopedValueRollback undoing(m_undoing, true);
-    const QString before = text();
-    do
-        HyperlinkTextView::undo();
-    while (document()->isUndoAvailable() && text() == before);
+    undoOrRedo(true);
 }
 
 void LNTextView::redo()
 {
+    undoOrRedo(false);
+}
+
+// A restyle after a key is a step of its own in the document's undo (it can join only a step made
+// in an edit block, which a typed key is not): an undo or redo goes on until the text changed, so
+// that each one takes back or brings again what was typed.
+void LNTextView::undoOrRedo(bool undo)
+{
     finishFilling();
     const QScopedValueRollback undoing(m_undoing, true);
     const QString before = text();
-    do
-        HyperlinkTextView::redo();
-    while (document()->isRedoAvailable() && text() == before);
+    do {
+        if (undo)
+            HyperlinkTextView::undo();
+        else
+            HyperlinkTextView::redo();
+    } while ((undo ? document()->isUndoAvailable() : document()->isRedoAvailable()) && text() == before);
 }
 
 void LNTextView::mousePressEvent(QMouseEvent *event)

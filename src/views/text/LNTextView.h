@@ -129,6 +129,7 @@ private:
 
     // Backspace, Delete and the arrows at a break between pieces act as if it were not there.
     bool stepOverPieceBreak(QKeyEvent *event);
+    void undoOrRedo(bool undo);
 
     LNTextViewProtocol *m_textViewDelegate = nullptr;
     std::unique_ptr<Fill> m_fill;
