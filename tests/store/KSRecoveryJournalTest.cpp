@@ -147,9 +147,15 @@ TEST(RecoveryJournalFrames, ATornOrDamagedTailIsDroppedAndWhatCameBeforeIsKept)
     op.className = u"DMDocumentInnerObject"_s;
     op.values = {{u"title"_s, u"Milk"_s}, {u"isExpanded"_s, true}, {u"color"_s, qint64(3)}};
     op.changedKeys = op.values.keys();
+    // A deletion names the rows that went with it; an older journal's does not.
+    KSJournalRowOp deletion;
+    deletion.kind = KSJournalRowOp::Kind::Delete;
+    deletion.id = u"R2"_s;
+    KSJournalRowOp namingDeletion = deletion;
+    namingDeletion.rowsBelow = QStringList{u"R3"_s, u"R4"_s};
     KSJournalRecord batch;
     batch.generation = 1;
-    batch.rows = {op};
+    batch.rows = {op, deletion, namingDeletion};
     batch.documentValues = {{u"fontSize"_s, qint64(18)}};
     const QList<KSJournalRecord> records{KSJournalRecord::begin(1, u"D"_s, u"Groceries"_s, KSFileStamp{1, 2, 3, 4, 5}),
                                          batch, batch};
@@ -312,6 +318,44 @@ TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesA
     const DocumentPtr doc = document(*store, id);
     EXPECT_EQ(outline(doc), (QStringList{u"Oat milk | from the shop"_s, u"Tea | "_s, u"rye | "_s}));
     EXPECT_EQ(store->recoveries().size(), 1);
+}
+
+// A deletion replayed onto a file another computer changed since takes the rows that went with it,
+// wherever they are now, and nothing else: a row the other computer moved below the deleted one
+// stays, where the deleted row stood (as the merge keeps it).
+TEST_F(RecoveryJournalTest, AReplayedDeletionKeepsTheRowsAnotherComputerMovedBelowTheDeletedRow)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s, u"Tea"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        auto rye = KSTreeItem::create<DMDocumentInnerObject>();
+        rye->setTitle(u"rye"_s);
+        row(doc, u"Bread"_s)->addChild(rye);
+        store->saveModifiedDocs();
+        drain();
+        row(doc, u"Bread"_s)->deleteFromParent();  // with rye
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+
+        // The other computer moves rye out of Bread, Eggs below Bread and Tea below Eggs.
+        auto other = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        ASSERT_TRUE(other);
+        const RowPtr otherRye = row(other, u"rye"_s);
+        const RowPtr eggs = row(other, u"Eggs"_s);
+        const RowPtr tea = row(other, u"Tea"_s);
+        for (const RowPtr &moved : {otherRye, eggs, tea})
+            moved->deleteFromParent();
+        other->context()->addChild(otherRye);
+        row(other, u"Bread"_s)->addChild(eggs);
+        eggs->addChild(tea);
+        other->setModified(true);
+        ASSERT_EQ(KSDocInfoArch().save(other, nullptr, false).size(), 1);
+    }
+    auto store = start();
+    const DocumentPtr doc = document(*store, id);
+    EXPECT_EQ(outline(doc), (QStringList{u"Milk | Milk note"_s, u"Eggs | Eggs note"_s, u"  Tea | Tea note"_s}));
 }
 
 // A whole-file save drops what it holds once it has landed; what was recorded after it started

@@ -14,6 +14,8 @@ constexpr qsizetype kFrameHeaderSize = 12;
 // A batch of a million expanded rows is some tens of megabytes; nothing sane is larger.
 constexpr quint32 kLargestPayload = 1u << 30;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
+// A deletion written with the rows that went with it; a plain Delete is an older journal's.
+constexpr quint8 kDeleteWithRowsBelow = 3;
 
 // The kinds of values, as written.
 enum class ValueTag : quint8 { Bool = 1, Integer = 2, Double = 3, String = 4, Date = 5, NullString = 6 };
@@ -122,6 +124,10 @@ std::optional<KSFileStamp> readStamp(QDataStream &in)
 
 void writeRow(QDataStream &out, const KSJournalRowOp &op)
 {
+    if (op.kind == KSJournalRowOp::Kind::Delete && op.rowsBelow) {
+        out << kDeleteWithRowsBelow << op.id << *op.rowsBelow;
+        return;
+    }
     out << quint8(op.kind) << op.id;
     if (op.kind == KSJournalRowOp::Kind::Delete)
         return;
@@ -138,6 +144,12 @@ KSJournalRowOp readRow(QDataStream &in)
     KSJournalRowOp op;
     quint8 kind = 0;
     in >> kind >> op.id;
+    if (kind == kDeleteWithRowsBelow) {
+        op.kind = KSJournalRowOp::Kind::Delete;
+        op.rowsBelow.emplace();
+        in >> *op.rowsBelow;
+        return op;
+    }
     op.kind = KSJournalRowOp::Kind(kind);
     if (op.kind == KSJournalRowOp::Kind::Delete)
         return op;

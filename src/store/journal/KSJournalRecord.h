@@ -38,6 +38,10 @@ struct KSJournalRowOp
     QString className;
     QVariantMap values;
     QStringList changedKeys;
+    // Delete: the rows that went with it (everything below it then). Rows found below it on replay
+    // that are not among them came there since (another computer moved them in) and stay. Unknown
+    // for the deletions of older journals: whatever is below it goes.
+    std::optional<QStringList> rowsBelow;
 
     bool operator==(const KSJournalRowOp &) const = default;
 };

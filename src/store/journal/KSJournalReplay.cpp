@@ -7,6 +7,10 @@
 #include "model/tree/KSTreeItemClassRegistry.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,7 +86,8 @@ public:
             const KSTreeItem *item = row(it.key());
             const KSJournalRowOp &op = *it.value();
             if (op.kind == KSJournalRowOp::Kind::Delete) {
-                if (item)
+                if (item || (op.rowsBelow && std::any_of(op.rowsBelow->cbegin(), op.rowsBelow->cend(),
+                                                         [this](const QString &id) { return row(id); })))
                     return false;
                 continue;
             }
@@ -109,11 +114,20 @@ public:
     {
         KSTreeItem *item = row(op.id);
         if (op.kind == KSJournalRowOp::Kind::Delete) {
-            if (!item)
+            if (!op.rowsBelow) {
+                if (item)
+                    remove(*item, nullptr);
                 return true;  // gone already: nothing is lost
-            const KSTreeItemPtr held = item->shared_from_this();
-            forget(*held);
-            held->deleteFromParent();
+            }
+            // The rows that went with it go wherever they are now; the rows that another computer
+            // put below any of them since stay, where the deleted row stood.
+            const QSet<QString> going(op.rowsBelow->cbegin(), op.rowsBelow->cend());
+            if (item)
+                remove(*item, &going);
+            for (const QString &id : std::as_const(*op.rowsBelow)) {
+                if (KSTreeItem *below = row(id))
+                    remove(*below, &going);
+            }
             return true;
         }
         if (!item) {
@@ -203,6 +217,32 @@ private:
             at = ChildPosition::positionOf(*parent, *previous) + 1;
         }
         parent->addChildAtIndex(item, at);
+    }
+
+    // Deletes the row with what is below it; when `going` is given, only the rows among it go
+    // with it, and any other row below it (with what is below that) takes its place instead.
+    void remove(KSTreeItem &item, const QSet<QString> *going)
+    {
+        const KSTreeItemPtr held = item.shared_from_this();
+        if (const KSTreeItemPtr parent = held->parent(); parent && going) {
+            KSTreeItemList staying;
+            const std::function<void(const KSTreeItem &)> split = [&](const KSTreeItem &from) {
+                for (const KSTreeItemPtr &child : from.fastEnumerator()) {
+                    if (going->contains(child->ID()))
+                        split(*child);
+                    else
+                        staying << child;
+                }
+            };
+            split(*held);
+            qsizetype at = ChildPosition::positionOf(*parent, *held) + 1;
+            for (const KSTreeItemPtr &row : std::as_const(staying)) {
+                row->deleteFromParent();
+                parent->addChildAtIndex(row, at++);
+            }
+        }
+        forget(*held);
+        held->deleteFromParent();
     }
 
     void forget(const KSTreeItem &item)

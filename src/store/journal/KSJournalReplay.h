@@ -8,7 +8,8 @@
 // skipped, and the others are applied where they can be: changed values on rows that still exist
 // (only the values the journal changed, so the other computer's other values stay), added rows
 // where their parent exists (else at the end of the top level), moves where their parent exists,
-// deletions. A changed row that is gone is logged, never brought back.
+// deletions (of the rows that went with the deleted one: a row moved below it since stays). A
+// changed row that is gone is logged, never brought back.
 #pragma once
 
 #include "KSJournalRecord.h"

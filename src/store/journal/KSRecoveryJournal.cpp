@@ -176,8 +176,10 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
     case KSTreeEvent::WillEvent:
         // Still in its outline: the document it leaves is known.
         if (event.type() == KSTreeItemEventTypeDelete && isRow(item))
-            if (RowChange *change = touch(item))
+            if (RowChange *change = touch(item)) {
                 change->removed = true;
+                change->removedRow = item;
+            }
         break;
     case KSTreeEvent::WillEventForItems:
         if (event.type() == KSTreeItemEventTypeDelete) {
@@ -185,8 +187,10 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
             Document *document = documentOf(event.items().value(0), true);
             for (const KSTreeItemPtr &row : event.items())
                 if (document && isRow(row) && row->parent())
-                    if (RowChange *change = touch(*document, row))
+                    if (RowChange *change = touch(*document, row)) {
                         change->removed = true;
+                        change->removedRow = row;
+                    }
         }
         break;
     case KSTreeEvent::DidEvent:
@@ -339,13 +343,23 @@ KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem 
     };
     QList<Placed> placed;
     QList<std::pair<KSTreeItemPtr, const RowChange *>> valued;
-    QStringList deleted;
+    QList<KSJournalRowOp> deleted;
     for (const QString &id : std::as_const(document.rowOrder)) {
         const RowChange &change = document.rows[id];
         const KSTreeItemPtr row = change.item.lock();
         if (!row || row->rootItem().get() != &root) {
-            if (change.added || change.removed)
-                deleted << id;
+            if (change.added || change.removed) {
+                KSJournalRowOp op;
+                op.kind = KSJournalRowOp::Kind::Delete;
+                op.id = id;
+                // What is below it is what was below it when it went (a row leaves with its rows).
+                op.rowsBelow.emplace();
+                if (row) {
+                    for (const KSTreeItemPtr &below : row->allElementsArrayWithRoot(false))
+                        op.rowsBelow->append(below->ID());
+                }
+                deleted << op;
+            }
             continue;
         }
         if (change.added)
@@ -379,13 +393,9 @@ KSJournalRecord KSRecoveryJournal::batchOf(Document &document, const KSTreeItem 
             batch.rows << rowOp(*row, root, false, false, change->keys);
     }
     addTypedText(document, root, typed, batch);
-    for (const QString &id : std::as_const(deleted)) {
-        if (!written.contains(id)) {
-            KSJournalRowOp op;
-            op.kind = KSJournalRowOp::Kind::Delete;
-            op.id = id;
+    for (const KSJournalRowOp &op : std::as_const(deleted)) {
+        if (!written.contains(op.id))
             batch.rows << op;
-        }
     }
     if (const KSDocumentInfoPtr node = document.node.lock()) {
         for (const QString &key : std::as_const(document.documentKeys)) {

@@ -103,6 +103,8 @@ private:
         QSet<QString> keys;
         bool added = false;
         bool removed = false;
+        // A removed row held until the record, so that a deletion names the rows that went with it.
+        KSTreeItemPtr removedRow;
     };
     struct TypedWritten
     {
