@@ -15,6 +15,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "model/document/KSContentReading.h"
+#include "model/document/KSDocumentFactory.h"
 #include "store/KSDocumentManager.h"
 #include "views/panes/LNOpeningView.h"
 
