@@ -3,6 +3,7 @@
 // runs in, before the program starts), and the commands they give it.
 #pragma once
 
+#include "BenchLoop.h"
 #include "BenchRows.h"
 #include "FileThreadWait.h"
 
@@ -15,6 +16,7 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QTest>
 
@@ -88,6 +90,19 @@ inline QStringList write(const QList<int> &sizes, const std::function<void(DMDoc
     store.saveModifiedDocs();
     FileThreadWait::drain();
     return ids;
+}
+
+// Waits for the program's window and closes what the launch shows over it (the launch offer), so
+// that the window has the keys.
+inline void dismissLaunchOffer(QWidget &window)
+{
+    BenchLoop::runUntil([] { return QApplication::activeWindow() || QApplication::activeModalWidget(); }, 30000);
+    BenchLoop::runFor(500);
+    while (QWidget *sheet = QApplication::activeModalWidget()) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        BenchLoop::runFor(200);
+    }
+    window.activateWindow();
 }
 
 // The menu item of the command, as its keys find it.

@@ -190,13 +190,7 @@ public:
     //   figure <document> <name> <ms>
     void run()
     {
-        runUntil([] { return QApplication::activeWindow() || QApplication::activeModalWidget(); }, 30000);
-        runFor(500);
-        while (QWidget *sheet = QApplication::activeModalWidget()) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
-            runFor(200);
-        }
-        m_parts.window.activateWindow();
+        BenchProgram::dismissLaunchOffer(m_parts.window);
         for (qsizetype document = 0; document < m_ids.size(); ++document)
             measure(document);
         terminateWhileEditing();

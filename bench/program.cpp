@@ -532,13 +532,7 @@ private:
 
     void dismissLaunchOffer()
     {
-        runUntil([] { return QApplication::activeWindow() || QApplication::activeModalWidget(); }, 30000);
-        runFor(500);
-        while (QWidget *sheet = QApplication::activeModalWidget()) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
-            runFor(200);
-        }
-        m_parts.window.activateWindow();
+        BenchProgram::dismissLaunchOffer(m_parts.window);
     }
 
     // ---- saves -----------------------------------------------------------------------------------
