@@ -746,6 +746,44 @@ bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const ch
     });
 }
 
+EZXMLBuilder::RangeParse EZXMLBuilder::parseFileRangeResumably(int fd, qint64 offset, qint64 length,
+                                                               const Claim &claim,
+                                                               const std::function<bool()> &shouldStop)
+{
+    const bool resuming = m_paused != nullptr;
+    if (!resuming) {
+        m_pausedClaim = claim;
+        m_paused = std::make_unique<Parse>("UTF-8", nullptr, m_pausedClaim ? &m_pausedClaim : nullptr);
+        m_pausedDone = 0;
+    }
+    Parse &parse = *m_paused;
+    bool wasEmpty = false;
+    const bool ok = feed(parse, [&](void *buffer, qint64 size) -> qint64 {
+        if (shouldStop && shouldStop()) {
+            parse.stopped = true;
+            errno = ECANCELED;
+            return -1;
+        }
+        ssize_t got = 0;
+        if (m_pausedDone < length) {
+            do {
+                got = ::pread(fd, buffer, size_t(std::min(size, length - m_pausedDone)), off_t(offset + m_pausedDone));
+            } while (got < 0 && errno == EINTR);
+        }
+        if (got > 0)
+            m_pausedDone += got;
+        return got;
+    }, !resuming, &wasEmpty);
+    if (!ok && parse.stopped) {
+        // Between two slices expat holds nothing of the text it has not parsed: the next call
+        // feeds it the next slice.
+        parse.stopped = false;
+        return RangeParse::Paused;
+    }
+    const std::unique_ptr<Parse> finished = std::move(m_paused);
+    return finishParse(*finished, ok || wasEmpty) ? RangeParse::Done : RangeParse::Failed;
+}
+
 bool EZXMLBuilder::runFile(Parse &parse, const Read &read)
 {
     bool wasEmpty = false;
