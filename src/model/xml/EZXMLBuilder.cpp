@@ -16,7 +16,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -30,21 +29,80 @@ class StringPool
 public:
     QString intern(std::string_view bytes)
     {
-        if (const auto found = m_strings.find(bytes); found != m_strings.end())
-            return found->second;
+        const quint64 hash = hashOf(bytes);
+        if (m_slots.empty())
+            m_slots.resize(kFirstSlots);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (!slot.used)
+                break;
+            if (slot.hash == hash && slot.key == bytes)
+                return slot.string;
+        }
         QString string = EZXML::textFromUtf8(bytes);
-        if (m_strings.size() < kCapacity) {  // a hostile text must not grow it without end
+        if (m_keys.size() < kCapacity) {  // a hostile text must not grow it without end
             m_keys.emplace_back(bytes);
-            m_strings.emplace(m_keys.back(), string);
+            insert({hash, m_keys.back(), string, true});
+            if (m_keys.size() * 2 > m_slots.size())
+                grow();
         }
         return string;
     }
 
 private:
     static constexpr size_t kCapacity = 4096;
+    static constexpr size_t kFirstSlots = 64;
 
-    std::deque<std::string> m_keys;  // stable storage for the views in m_strings
-    std::unordered_map<std::string_view, QString> m_strings;
+    // Looked up once per element, attribute and short text: an open table with a hash of whole
+    // words, where a general map spent more on its hashing and its buckets than expat on the text.
+    struct Slot
+    {
+        quint64 hash = 0;
+        std::string_view key;
+        QString string;
+        bool used = false;
+    };
+
+    static quint64 hashOf(std::string_view bytes)
+    {
+        constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+        quint64 hash = bytes.size() * kMultiplier;
+        size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        quint64 tail = 0;
+        if (at < bytes.size())
+            std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+        hash = (hash ^ tail) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+
+    void insert(Slot slot)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t(slot.hash) & mask;
+        while (m_slots[at].used)
+            at = (at + 1) & mask;
+        m_slots[at] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        std::swap(old, m_slots);
+        for (Slot &slot : old) {
+            if (slot.used)
+                insert(std::move(slot));
+        }
+    }
+
+    std::deque<std::string> m_keys;  // stable storage for the views in m_slots
+    std::vector<Slot> m_slots;       // a power of two of them, at most half used
 };
 
 // Texts up to this many bytes are shared through the pool ("0" and "1", "2.0"), and runs of
