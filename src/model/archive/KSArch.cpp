@@ -807,7 +807,7 @@ bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, c
         return true;  // changed or gone since: the next read makes a new record
     if (!state.read) {
         // The same file (its stamp is the record's) goes on being parsed where the last run gave way.
-        switch (state.reading.parseFileRangeResumably(file.handle(), record.baseOffset, record.baseLength,
+        switch (state.reading.parseFileRangeResumably(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
                                                       KSTreeItemXML::itemClaim(), shouldStop)) {
         case EZXMLBuilder::RangeParse::Paused:
             return false;

@@ -784,34 +784,28 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
 bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim,
                                   const std::function<bool()> &shouldStop)
 {
-    Parse parse(encoding, nullptr, claim ? &claim : nullptr);
-    qint64 done = 0;
-    return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
-        if (shouldStop && shouldStop()) {
-            parse.stopped = true;
-            errno = ECANCELED;
-            return -1;
-        }
-        ssize_t got = 0;
-        if (done < length) {
-            do {
-                got = ::pread(fd, buffer, size_t(std::min(size, length - done)), off_t(offset + done));
-            } while (got < 0 && errno == EINTR);
-        }
-        if (got > 0)
-            done += got;
-        return got;
-    });
+    m_paused.reset();
+    switch (parseFileRangeResumably(fd, offset, length, encoding, claim, shouldStop)) {
+    case RangeParse::Done:
+        return true;
+    case RangeParse::Failed:
+        return false;
+    case RangeParse::Paused:
+        break;
+    }
+    const std::unique_ptr<Parse> stopped = std::move(m_paused);
+    stopped->stopped = true;
+    return finishParse(*stopped, false);
 }
 
 EZXMLBuilder::RangeParse EZXMLBuilder::parseFileRangeResumably(int fd, qint64 offset, qint64 length,
-                                                               const Claim &claim,
+                                                               const char *encoding, const Claim &claim,
                                                                const std::function<bool()> &shouldStop)
 {
     const bool resuming = m_paused != nullptr;
     if (!resuming) {
         m_pausedClaim = claim;
-        m_paused = std::make_unique<Parse>("UTF-8", nullptr, m_pausedClaim ? &m_pausedClaim : nullptr);
+        m_paused = std::make_unique<Parse>(encoding, nullptr, m_pausedClaim ? &m_pausedClaim : nullptr);
         m_pausedDone = 0;
     }
     Parse &parse = *m_paused;

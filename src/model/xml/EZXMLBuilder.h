@@ -136,8 +136,8 @@ public:
     // true it returns Paused and keeps the parser's state and what it built, and the next call
     // (with the same file, range and claim) goes on from the slice where it stopped.
     enum class RangeParse { Done, Failed, Paused };
-    RangeParse parseFileRangeResumably(int fd, qint64 offset, qint64 length, const Claim &claim,
-                                       const std::function<bool()> &shouldStop);
+    RangeParse parseFileRangeResumably(int fd, qint64 offset, qint64 length, const char *encoding,
+                                       const Claim &claim, const std::function<bool()> &shouldStop);
 
     // Where a child of the root stood in the text of the last parse: from its "<" to the ">"
     // that ends it, in bytes from the start of the text.

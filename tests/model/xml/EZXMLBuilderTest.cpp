@@ -224,7 +224,7 @@ TEST(EZXMLBuilderTest, ARangeParseThatGivesWayGoesOnWhereItStopped)
         int calls = 0;
         EZXMLBuilder::RangeParse result = EZXMLBuilder::RangeParse::Paused;
         while (result == EZXMLBuilder::RangeParse::Paused && calls <= slices + 2) {
-            result = builder.parseFileRangeResumably(fd, prefix.size(), body.size(), {}, everyOtherAsk);
+            result = builder.parseFileRangeResumably(fd, prefix.size(), body.size(), "UTF-8", {}, everyOtherAsk);
             ++calls;
         }
         if (damaged) {
