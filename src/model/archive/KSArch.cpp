@@ -270,9 +270,9 @@ namespace {
 // The checks of other writers' base versions (checkBaseReadsBack). A check only spares later saves
 // a reading of the file, so it gives way to everything else on the file-processing thread: it
 // starts when that thread has nothing else to do, stops as soon as other work waits there (a
-// save, a load) or the workers stop, and starts again from the beginning once that work is done;
-// a save of the file meanwhile makes it moot. While held, checks wait, and so do the blocks
-// queued with them.
+// save, a load) or the workers stop, and goes on where it stopped once that work is done (the
+// parse it was in, or the comparison after it); a save of the file meanwhile makes it moot. While
+// held, checks wait, and so do the blocks queued with them.
 class BaseChecks
 {
 public:
