@@ -270,9 +270,9 @@ namespace {
 // The checks of other writers' base versions (checkBaseReadsBack). A check only spares later saves
 // a reading of the file, so it gives way to everything else on the file-processing thread: it
 // starts when that thread has nothing else to do, stops as soon as other work waits there (a
-// save, a load) or the workers stop, and starts again from the beginning once that work is done;
-// a save of the file meanwhile makes it moot. While held, checks wait, and so do the blocks
-// queued with them.
+// save, a load) or the workers stop, and goes on where it stopped once that work is done (the
+// parse it was in, or the comparison after it); a save of the file meanwhile makes it moot. While
+// held, checks wait, and so do the blocks queued with them.
 class BaseChecks
 {
 public:
@@ -799,19 +799,27 @@ KSArch::BaseRead KSArch::readBaseInRange(QFile &file, const FileRecord &record, 
 }
 
 bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode,
-                                const std::function<bool()> &shouldStop)
+                                BaseCheckState &state, const std::function<bool()> &shouldStop)
 {
     KSDocumentInfoXML base(baseNode);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || KSFileStamp::ofDescriptor(file.handle()) != record.stamp)
         return true;  // changed or gone since: the next read makes a new record
-    switch (readBaseInRange(file, record, base, shouldStop)) {
-    case BaseRead::Stopped:
-        return false;
-    case BaseRead::Unreadable:
-        return true;
-    case BaseRead::Read:
-        break;
+    if (!state.read) {
+        // The same file (its stamp is the record's) goes on being parsed where the last run gave way.
+        switch (state.reading.parseFileRangeResumably(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
+                                                      KSTreeItemXML::itemClaim(), shouldStop)) {
+        case EZXMLBuilder::RangeParse::Paused:
+            return false;
+        case EZXMLBuilder::RangeParse::Failed:
+            return true;
+        case EZXMLBuilder::RangeParse::Done:
+            break;
+        }
+        const std::unique_ptr<EZElement> element = state.reading.takeRootElement();
+        if (!element || element->name() != kBaseVersion || !base.loadSelf(element.get()))
+            return true;
+        state.read = true;
     }
     // Written as a save writes it, one level down, and compared as it comes with the bytes the
     // file holds: the line's indentation, the element's bytes, the line break.
@@ -954,8 +962,9 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
         fileRecords().remember(path, record);
         if (record.base == FileRecord::Base::Unknown && node) {
             BaseChecks::instance().queueCheck(
-                [path, record, base = freshBaseFor(*node)](const std::function<bool()> &shouldStop) {
-                    return checkBaseReadsBack(path, record, base, shouldStop);
+                [path, record, base = freshBaseFor(*node), state = std::make_shared<BaseCheckState>()](
+                    const std::function<bool()> &shouldStop) {
+                    return checkBaseReadsBack(path, record, base, *state, shouldStop);
                 });
         }
     }

@@ -167,11 +167,18 @@ private:
     enum class BaseRead { Read, Unreadable, Stopped };
     static BaseRead readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
                                     const std::function<bool()> &shouldStop);
+    // What a check of a base version has done, kept from one run of it to the next.
+    struct BaseCheckState
+    {
+        EZXMLBuilder reading;  // the parse of the base version, paused where it gave way
+        bool read = false;     // the base holds the rows the file's base version gives
+    };
     // Whether the base version of another writer's file, read into base and written again, gives
     // its own bytes; when it does, the record says so and saves copy them. False when it stopped
-    // because shouldStop() answered true, before it could tell.
+    // because shouldStop() answered true, before it could tell: the next call goes on with the
+    // parse where it stopped, or with the comparison once the base was read.
     static bool checkBaseReadsBack(const QString &path, const FileRecord &record,
-                                   const std::shared_ptr<KSDocumentInfo> &baseNode,
+                                   const std::shared_ptr<KSDocumentInfo> &baseNode, BaseCheckState &state,
                                    const std::function<bool()> &shouldStop);
 
     std::atomic<KSArchDelegate *> m_delegate = nullptr;  // Not owned; set on the main thread.

@@ -16,7 +16,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -30,21 +29,80 @@ class StringPool
 public:
     QString intern(std::string_view bytes)
     {
-        if (const auto found = m_strings.find(bytes); found != m_strings.end())
-            return found->second;
+        const quint64 hash = hashOf(bytes);
+        if (m_slots.empty())
+            m_slots.resize(kFirstSlots);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            Slot &slot = m_slots[at];
+            if (!slot.used)
+                break;
+            if (slot.hash == hash && slot.key == bytes)
+                return slot.string;
+        }
         QString string = EZXML::textFromUtf8(bytes);
-        if (m_strings.size() < kCapacity) {  // a hostile text must not grow it without end
+        if (m_keys.size() < kCapacity) {  // a hostile text must not grow it without end
             m_keys.emplace_back(bytes);
-            m_strings.emplace(m_keys.back(), string);
+            insert({hash, m_keys.back(), string, true});
+            if (m_keys.size() * 2 > m_slots.size())
+                grow();
         }
         return string;
     }
 
 private:
     static constexpr size_t kCapacity = 4096;
+    static constexpr size_t kFirstSlots = 64;
 
-    std::deque<std::string> m_keys;  // stable storage for the views in m_strings
-    std::unordered_map<std::string_view, QString> m_strings;
+    // Looked up once per element, attribute and short text: an open table with a hash of whole
+    // words, where a general map spent more on its hashing and its buckets than expat on the text.
+    struct Slot
+    {
+        quint64 hash = 0;
+        std::string_view key;
+        QString string;
+        bool used = false;
+    };
+
+    static quint64 hashOf(std::string_view bytes)
+    {
+        constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+        quint64 hash = bytes.size() * kMultiplier;
+        size_t at = 0;
+        for (; at + 8 <= bytes.size(); at += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        quint64 tail = 0;
+        if (at < bytes.size())
+            std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+        hash = (hash ^ tail) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+
+    void insert(Slot slot)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t(slot.hash) & mask;
+        while (m_slots[at].used)
+            at = (at + 1) & mask;
+        m_slots[at] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        std::swap(old, m_slots);
+        for (Slot &slot : old) {
+            if (slot.used)
+                insert(std::move(slot));
+        }
+    }
+
+    std::deque<std::string> m_keys;  // stable storage for the views in m_slots
+    std::vector<Slot> m_slots;       // a power of two of them, at most half used
 };
 
 // Texts up to this many bytes are shared through the pool ("0" and "1", "2.0"), and runs of
@@ -726,24 +784,56 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
 bool EZXMLBuilder::parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding, const Claim &claim,
                                   const std::function<bool()> &shouldStop)
 {
-    Parse parse(encoding, nullptr, claim ? &claim : nullptr);
-    qint64 done = 0;
-    return runFile(parse, [&](void *buffer, qint64 size) -> qint64 {
+    m_paused.reset();
+    switch (parseFileRangeResumably(fd, offset, length, encoding, claim, shouldStop)) {
+    case RangeParse::Done:
+        return true;
+    case RangeParse::Failed:
+        return false;
+    case RangeParse::Paused:
+        break;
+    }
+    const std::unique_ptr<Parse> stopped = std::move(m_paused);
+    stopped->stopped = true;
+    return finishParse(*stopped, false);
+}
+
+EZXMLBuilder::RangeParse EZXMLBuilder::parseFileRangeResumably(int fd, qint64 offset, qint64 length,
+                                                               const char *encoding, const Claim &claim,
+                                                               const std::function<bool()> &shouldStop)
+{
+    const bool resuming = m_paused != nullptr;
+    if (!resuming) {
+        m_pausedClaim = claim;
+        m_paused = std::make_unique<Parse>(encoding, nullptr, m_pausedClaim ? &m_pausedClaim : nullptr);
+        m_pausedDone = 0;
+    }
+    Parse &parse = *m_paused;
+    bool wasEmpty = false;
+    const bool ok = feed(parse, [&](void *buffer, qint64 size) -> qint64 {
         if (shouldStop && shouldStop()) {
             parse.stopped = true;
             errno = ECANCELED;
             return -1;
         }
         ssize_t got = 0;
-        if (done < length) {
+        if (m_pausedDone < length) {
             do {
-                got = ::pread(fd, buffer, size_t(std::min(size, length - done)), off_t(offset + done));
+                got = ::pread(fd, buffer, size_t(std::min(size, length - m_pausedDone)), off_t(offset + m_pausedDone));
             } while (got < 0 && errno == EINTR);
         }
         if (got > 0)
-            done += got;
+            m_pausedDone += got;
         return got;
-    });
+    }, !resuming, &wasEmpty);
+    if (!ok && parse.stopped) {
+        // Between two slices expat holds nothing of the text it has not parsed: the next call
+        // feeds it the next slice.
+        parse.stopped = false;
+        return RangeParse::Paused;
+    }
+    const std::unique_ptr<Parse> finished = std::move(m_paused);
+    return finishParse(*finished, ok || wasEmpty) ? RangeParse::Done : RangeParse::Failed;
 }
 
 bool EZXMLBuilder::runFile(Parse &parse, const Read &read)

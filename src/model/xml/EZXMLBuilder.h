@@ -132,6 +132,12 @@ public:
     // shouldStop, asked before each slice, answers true.
     bool parseFileRange(int fd, qint64 offset, qint64 length, const char *encoding = nullptr,
                         const Claim &claim = {}, const std::function<bool()> &shouldStop = {});
+    // The same parse of a range, but one that gives way instead of failing: when shouldStop answers
+    // true it returns Paused and keeps the parser's state and what it built, and the next call
+    // (with the same file, range and claim) goes on from the slice where it stopped.
+    enum class RangeParse { Done, Failed, Paused };
+    RangeParse parseFileRangeResumably(int fd, qint64 offset, qint64 length, const char *encoding,
+                                       const Claim &claim, const std::function<bool()> &shouldStop);
 
     // Where a child of the root stood in the text of the last parse: from its "<" to the ">"
     // that ends it, in bytes from the start of the text.
@@ -167,6 +173,10 @@ private:
                                           const FileReading &reading);
 
     std::unique_ptr<EZElement> m_rootElement;  // Owned.
+    // A range parse that gave way, with the claim its parse points to and how far it has read.
+    std::unique_ptr<Parse> m_paused;
+    Claim m_pausedClaim;
+    qint64 m_pausedDone = 0;
     std::vector<ElementRange> m_rootChildRanges;
     QString m_errorString;
     bool m_stoppedAtLimit = false;

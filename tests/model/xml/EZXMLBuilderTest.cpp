@@ -192,3 +192,51 @@ TEST(EZXMLBuilderTest, AFileParseTellsItsProgressAndStopsWhenAsked)
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.error, u"stopped before the end"_s);
 }
+
+// A parse of one element inside a file that gives way between its slices keeps what it parsed and
+// goes on from there: asked to stop after every slice it still reaches the end, in as many calls
+// as the element has slices, and builds what a parse in one go builds. A damage past the pause
+// still fails it.
+TEST(EZXMLBuilderTest, ARangeParseThatGivesWayGoesOnWhereItStopped)
+{
+    QByteArray element = "<BaseVersion>";
+    for (int row = 0; row < 20000; ++row)
+        element += "<item id=\"" + QByteArray::number(row) + "\"><title>row " + QByteArray::number(row) + "</title></item>";
+    element += "</BaseVersion>";
+    const QByteArray prefix = "<root><Other/>";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"document"_s);
+    for (const bool damaged : {false, true}) {
+        QByteArray body = element;
+        if (damaged)
+            body.replace(body.size() - 200, 1, "<");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(prefix + body + "</root>");
+        file.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        const qint64 slices = (body.size() + (1 << 16) - 1) >> 16;
+        ASSERT_GE(slices, 10);
+
+        EZXMLBuilder builder;
+        int asks = 0;
+        const auto everyOtherAsk = [&asks] { return ++asks % 2 == 0; };
+        int calls = 0;
+        EZXMLBuilder::RangeParse result = EZXMLBuilder::RangeParse::Paused;
+        while (result == EZXMLBuilder::RangeParse::Paused && calls <= slices + 2) {
+            result = builder.parseFileRangeResumably(fd, prefix.size(), body.size(), "UTF-8", {}, everyOtherAsk);
+            ++calls;
+        }
+        if (damaged) {
+            EXPECT_EQ(result, EZXMLBuilder::RangeParse::Failed);
+            EXPECT_FALSE(builder.errorString().isEmpty());
+        } else {
+            ASSERT_EQ(result, EZXMLBuilder::RangeParse::Done);
+            EXPECT_LE(calls, slices + 1);
+            EZXMLBuilder whole;
+            ASSERT_TRUE(whole.parseFileRange(fd, prefix.size(), body.size(), "UTF-8"));
+            EXPECT_EQ(builder.takeRootElement()->prettyXMLData(0), whole.takeRootElement()->prettyXMLData(0));
+        }
+        ::close(fd);
+    }
+}
