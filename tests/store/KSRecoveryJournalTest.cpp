@@ -320,6 +320,47 @@ TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesA
     EXPECT_EQ(store->recoveries().size(), 1);
 }
 
+// Another computer's changes merged into a document with unsaved changes leave it to a whole-file
+// save that waits for a pause or the autosave; an edit made meanwhile is journaled all the same,
+// and a crash before that save keeps it (it once waited for the save, and a rename typed seconds
+// before the crash came back with its older title).
+TEST_F(RecoveryJournalTest, AnEditAfterAMergeOfAnotherComputersChangesIsJournaledToo)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s});
+    {
+        auto store = start();
+        row(document(*store, id), u"Milk"_s)->setTitle(u"Oat milk"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+
+        // The other computer's file comes in, and the store takes it in with its next scan.
+        const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(store->docByID(id));
+        auto other = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(node->path()), {}, false));
+        ASSERT_TRUE(other);
+        row(other, u"Eggs"_s)->setNotes(u"free range"_s);
+        auto tea = KSTreeItem::create<DMDocumentInnerObject>();
+        tea->setTitle(u"Tea"_s);
+        other->context()->addChild(tea);
+        other->setModified(true);
+        ASSERT_EQ(KSDocInfoArch().save(other, nullptr, false).size(), 1);
+        const qsizetype ends = m_delegate.count(u"end"_s);
+        store->scanDocumentsFolder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate.count(u"end"_s) > ends; }, 10000));
+        const DocumentPtr doc = document(*store, id);
+        ASSERT_EQ(outline(doc), (QStringList{u"Oat milk | Milk note"_s, u"Bread | Bread note"_s,
+                                             u"Eggs | free range"_s, u"Tea | "_s}));
+        EXPECT_FALSE(store->recoveryJournal()->covers(*doc));  // its next pass writes it whole
+
+        row(doc, u"Bread"_s)->setTitle(u"Rye bread"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+    }
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)), (QStringList{u"Oat milk | Milk note"_s, u"Rye bread | Bread note"_s,
+                                                          u"Eggs | free range"_s, u"Tea | "_s}));
+}
+
 // A deletion replayed onto a file another computer changed since takes the rows that went with it,
 // wherever they are now, and nothing else: a row the other computer moved below the deleted one
 // stays, where the deleted row stood (as the merge keeps it).

@@ -29,6 +29,7 @@
 #include "services/tracker/KSAppSession.h"
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
+#include "sync/KSSynchronizedItems.h"
 #include "sync/SyncServiceFactory.h"
 #include "shell/import/LNExportManager.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -238,6 +239,12 @@ void AppDelegate::setupDocumentManager()
 
 void AppDelegate::startStore(KSDocumentManager &documents)
 {
+    // The synced-items registry says which file a sync service uploaded, whose copy the file's next
+    // save takes as its base. That save may be the first thing the program writes (a replayed
+    // recovery journal is saved a second after the start, before any sync pass would read the
+    // registry); without the registry it kept the older base, and the next merge with another
+    // computer's file took this side's changes since for conflicts.
+    KSSynchronizedItems::instance();
     // Before the first load, which replays what a crash left in it.
     documents.enableRecoveryJournal(QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("Recovery")));
     documents.setDocumentFactory(LNFileManagerViewModel::documentFactory());

@@ -127,9 +127,10 @@ KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(Document &entry, const KS
     Document *document = &entry;
     // A change of rows in bulk (every row of a large outline checked) is the size of the outline:
     // its whole-file save is what keeps it, not the journal.
-    if (document->wholeSaveNeeded)
+    if (document->tooLarge)
         return nullptr;
     if (document->rows.size() >= kLargestRecord) {
+        document->tooLarge = true;
         document->wholeSaveNeeded = true;
         clearPending(*document);
         return nullptr;
@@ -490,6 +491,7 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
         document.savingGenerations << document.generation;
         document.baseKnown = false;
         document.wholeSaveNeeded = false;
+        document.tooLarge = false;
         // The typed text is in no save: it is recorded again in the new generation.
         typing = typing || !document.typed.isEmpty();
         document.typed.clear();

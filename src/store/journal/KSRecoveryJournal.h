@@ -68,8 +68,10 @@ public:
     // Whether every change of the document since its last whole-file save is journaled, so that
     // its whole-file save may wait.
     bool covers(const KSDocumentInfo &document) const;
-    // A change the journal could not record (rows reordered as a whole, the rows replaced): the
-    // document is covered again only after its next whole-file save.
+    // A change the journal could not record (rows reordered as a whole, the rows replaced, another
+    // computer's changes merged in): the document is covered again only after its next whole-file
+    // save. The changes made meanwhile are journaled still: the save waits for a pause or the
+    // autosave, and a crash before it must not lose them.
     void requireWholeSave(const QString &documentID);
     // A save pass copies these documents now: what they recorded so far is written first, and a new
     // generation starts for each.
@@ -124,7 +126,10 @@ private:
         QList<qint64> savingGenerations;  // the generations that the saves in flight started
         bool baseKnown = true;       // the generation starts from the file the document holds
         bool healthy = true;         // its records reach the disk
+        // Its next pass writes it whole (the journal cannot stand for some change of it).
         bool wholeSaveNeeded = false;
+        // Changed in bulk: nothing is journaled until its next whole-file save, which holds it.
+        bool tooLarge = false;
     };
 
     Document *documentOf(const KSTreeItemPtr &item, bool make);

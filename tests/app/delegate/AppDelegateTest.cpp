@@ -9,6 +9,11 @@
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/KSLog.h"
 #include "model/archive/KSArch.h"
+#include "model/archive/KSBaseVersionsContainer.h"
+#include "model/document/DMDocument.h"
+#include "model/document/DMDocumentInnerObject.h"
+#include "model/document/KSDocumentFactory.h"
+#include "foundation/system/KSPaths.h"
 #include "model/document/DMSettingsForDevice.h"
 #include "store/KSDocumentManager.h"
 #include "model/threads/KSFileProcessingThread.h"
@@ -24,12 +29,14 @@
 #include "services/tracker/KSAppSession.h"
 #include "services/tracker/KSUserTracker.h"
 #include "sync/KSSyncManager.h"
+#include "sync/KSSynchronizedItems.h"
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/SyncServiceFactory.h"
 #include "shell/import/LNExportManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include "support/FileThreadMark.h"
 #include "support/Journal.h"
 
 #include <QApplication>
@@ -509,4 +516,70 @@ TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
     app.applicationShouldTerminate();
     EXPECT_EQ(journal.first(), "content: stop editing");
     EXPECT_TRUE(app.shouldTerminate());
+}
+
+// A file that a sync service uploaded in the run before a crash has its copy marked as the base of
+// its next save. The first save of the next run (a replayed journal's, a second after the start)
+// comes before any sync pass: it takes that copy all the same.
+TEST(AppDelegateStoreStart, TheFirstSaveOfARunTakesTheBaseUploadedInTheRunBefore)
+{
+    if (KSSyncedItemsRegistry::shared())
+        GTEST_SKIP() << "another test of this process installed the registry (ctest runs each test alone)";
+    const auto rowTitles = [](const KSDocumentInfoPtr &node) {
+        QStringList titles;
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(node);
+        if (doc && doc->context()) {
+            for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false))
+                titles << std::static_pointer_cast<DMDocumentInnerObject>(item)->title();
+        }
+        return titles;
+    };
+    const auto loaded = [](KSDocumentManager &store) {
+        return QTest::qWaitFor([&] { return store.rawData() && !store.isLoading(); }, 10000);
+    };
+    QString id;
+    QString path;
+    {
+        // The run before: a file (its own base), its next save as uploaded, and a save after that
+        // (each keeping the file's base).
+        KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
+        store.setDocumentFactory(LNFileManagerViewModel::documentFactory());
+        store.scanDocumentsFolder();
+        ASSERT_TRUE(loaded(store));
+        auto doc = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setTitle(u"First"_s);
+        doc->context()->addChild(row);
+        doc->setModified(true);
+        store.rawData()->addChild(doc);
+        store.rawData()->setModified(true);
+        store.saveModifiedDocs();
+        ASSERT_TRUE(drainFileThread());
+        row->setTitle(u"Uploaded"_s);
+        store.saveModifiedDocs();
+        ASSERT_TRUE(drainFileThread());
+        id = doc->ID();
+        path = doc->path();
+        const QString copy = KSBaseVersionsContainer::instance().pathForBaseVersion(path);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        KSSynchronizedItems uploaded(KSPaths::libraryPath() + u"/.synchronized"_s);
+        uploaded.addItemForService(path, u"UPDATE_BASE_VERSION"_s);
+        ASSERT_TRUE(uploaded.save());
+        row->setTitle(u"Changed since"_s);
+        store.saveModifiedDocs();
+        ASSERT_TRUE(drainFileThread());
+    }
+    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
+    AppDelegate::startStore(store);
+    ASSERT_TRUE(loaded(store));
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(store.docByID(id));
+    ASSERT_TRUE(doc && doc->loadContent());
+    std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(u"Changed again"_s);
+    store.saveModifiedDocs();
+    ASSERT_TRUE(drainFileThread());
+    EXPECT_EQ(rowTitles(store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, false)),
+              QStringList{u"Changed again"_s});
+    EXPECT_EQ(rowTitles(store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, true)),
+              QStringList{u"Uploaded"_s});
 }

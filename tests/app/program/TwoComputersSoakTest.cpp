@@ -8,7 +8,8 @@
 // What counts:
 // - every row that reached either side's documents folder (the test looks at the files while the
 //   programs run) is on both sides at the end unless a person deleted it, and each row's title is
-//   one that a person gave it last on one of the sides;
+//   one that a person gave it last on one of the sides (or the one before, when a kill came
+//   within a second after the last and before it reached a disk);
 // - a deleted row stays deleted, unless the other computer changed it after the deletion or the
 //   deleting program was killed before the deletion reached its disk;
 // - both computers agree within a deadline after the edits stop, and each window shows the outline
@@ -752,6 +753,15 @@ protected:
         return false;
     }
 
+    // Whether the deed's computer was killed within a second after it.
+    bool killedWithinASecond(const LedgerLine &deed) const
+    {
+        const auto kills = m_kills.find(deed.computer);
+        return kills != m_kills.end() && std::any_of(kills->second.cbegin(), kills->second.cend(), [&](qint64 time) {
+            return time > deed.time && time <= deed.time + 1000;
+        });
+    }
+
     // Lines in one outline that the other lacks, for a failure's message.
     static std::string difference(const QByteArray &one, const QByteArray &other)
     {
@@ -776,14 +786,14 @@ protected:
         std::sort(deeds.begin(), deeds.end(), [](const LedgerLine &a, const LedgerLine &b) { return a.time < b.time; });
         std::map<QString, int> counts;
         std::map<QString, QList<LedgerLine>> deletions;
-        // Per row and computer, the last title given to it there.
-        std::map<QString, std::map<QString, QString>> lastTitle;
+        // Per row and computer, the titles given to it there, in order.
+        std::map<QString, std::map<QString, QList<LedgerLine>>> titlesGiven;
         for (const LedgerLine &deed : std::as_const(deeds)) {
             ++counts[deed.kind];
             if (deed.kind == u"delete"_s)
                 deletions[deed.id] << deed;
             else if (deed.kind == u"add"_s || deed.kind == u"rename"_s)
-                lastTitle[deed.id][deed.computer] = deed.title;
+                titlesGiven[deed.id][deed.computer] << deed;
         }
         int rowsOnDisk = 0;
         QStringList lostRows;
@@ -797,15 +807,22 @@ protected:
                 lostRows << id + u' ' + *titles.begin();
                 continue;
             }
-            // The title a person gave last on either side must win, when it reached a disk.
-            const auto given = lastTitle.find(id);
-            if (given == lastTitle.end())
+            // The title a person gave last on either side must win, when it reached a disk. A
+            // rename that a kill ended within a second, before it reached a disk, may be lost (the
+            // journal keeps the last second but one): the title before it on that side counts.
+            const auto given = titlesGiven.find(id);
+            if (given == titlesGiven.end())
                 continue;
             bool fine = false;
             bool anyOnDisk = false;
-            for (const auto &[computer, title] : given->second) {
-                anyOnDisk = anyOnDisk || titles.count(title);
-                fine = fine || kept->second == title;
+            for (const auto &[computer, named] : given->second) {
+                for (qsizetype i = named.size() - 1; i >= 0; --i) {
+                    const LedgerLine &deed = named.at(i);
+                    anyOnDisk = anyOnDisk || titles.count(deed.title);
+                    fine = fine || kept->second == deed.title;
+                    if (titles.count(deed.title) || !killedWithinASecond(deed))
+                        break;
+                }
             }
             if (anyOnDisk && !fine)
                 lostTitles << id + u' ' + kept->second;
