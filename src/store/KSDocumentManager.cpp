@@ -1165,6 +1165,13 @@ KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &
     return fileInfo && factory ? factory->createDocWithFileInfo(fileInfo) : nullptr;
 }
 
+void KSDocumentManager::fileWillReplace(const QString &path, const KSFileStamp &stamp)
+{
+    // Documents are files named by their ID; m_journal is made before the first load and kept.
+    if (m_journal)
+        m_journal->fileWillReplace(QFileInfo(path).fileName(), stamp);
+}
+
 std::optional<bool> KSDocumentManager::resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object,
                                                                              const QString &path)
 {

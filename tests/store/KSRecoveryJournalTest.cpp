@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,6 +433,49 @@ TEST_F(RecoveryJournalTest, ASaveDropsWhatItHoldsAndKeepsWhatCameAfterItStarted)
     }
     auto store = start();
     EXPECT_EQ(outline(document(*store, id)), (QStringList{u"Milk | Milk note"_s, u"Bread and butter | Bread note"_s}));
+}
+
+// A crash while a save's new file is in place but the journal has not caught up (its thread is
+// slow: the record of the last change and the rewrite are still to come). The next start must
+// show at least what the file holds: the journal's older records of the row must not take back
+// the change the file has (a check set again by Redo once came back unset this way).
+TEST_F(RecoveryJournalTest, ACrashAfterASavesFileIsInPlaceKeepsWhatTheFileHolds)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
+    const QString crashed = m_data.path() + u"-crashed"_s;
+    bool fileHasLast = false;
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        const RowPtr milk = row(doc, u"Milk"_s);
+        for (const QString &notes : {u"one"_s, u"two"_s}) {
+            milk->setNotes(notes);
+            store->recoveryJournal()->recordNow();
+            journalWritten();
+        }
+        milk->setNotes(u"three"_s);  // not recorded yet
+
+        // The journal thread stalls; the save runs.
+        QSemaphore gate;
+        KSJournalThread::instance().performBlock([&gate] { gate.acquire(); });
+        const std::optional<KSFileStamp> before = KSFileStamp::ofPath(doc->path());
+        store->saveModifiedDocs();
+        QTest::qWaitFor([&] { return KSFileStamp::ofPath(doc->path()) != before; }, 1500);
+        // The crash: what is on disk now is what the next start finds.
+        ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, m_data.path(), crashed}), 0);
+        QFile file(doc->path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        fileHasLast = file.readAll().contains(">three<");
+        gate.release();
+        drain();
+        journalWritten();
+    }
+    ASSERT_TRUE(QDir(m_data.path()).removeRecursively());
+    ASSERT_TRUE(QDir().rename(crashed, m_data.path()));
+    auto store = start();
+    // What the file held, or the journal's later state of it (never an earlier one).
+    EXPECT_EQ(row(document(*store, id), u"Milk"_s)->notes(), fileHasLast ? u"three"_s : u"two"_s)
+        << (fileHasLast ? "the file held the last notes" : "the file held the notes before");
 }
 
 // An edit that ends where it began reports nothing: the text typed meanwhile is taken back.

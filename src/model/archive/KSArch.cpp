@@ -689,6 +689,8 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
         logWrite(path, file, false);
         return false;
     }
+    if (KSArchDelegate *observer = delegate())
+        file.setBeforeReplace([observer, &path](const KSFileStamp &stamp) { observer->fileWillReplace(path, stamp); });
     EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
     writer.writeHeader();
     writer.startElement(rootElementName);

@@ -178,6 +178,13 @@ bool KSAtomicFile::commit()
     if (::fsync(temporary.handle()) != 0)
         return failWithErrno(QStringLiteral("Cannot flush %1 to disk: %2"));
 
+    if (m_beforeReplace) {
+        if (std::optional<KSFileStamp> coming = KSFileStamp::ofDescriptor(temporary.handle())) {
+            coming->changedNs = 0;
+            m_beforeReplace(*coming);
+        }
+    }
+
     const QByteArray from = QFile::encodeName(temporary.fileName());
     const QByteArray to = QFile::encodeName(m_target);
     const bool renamed = !failsAt(Step::Rename)

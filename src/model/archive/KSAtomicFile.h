@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,14 @@ public:
     bool commit();
     // The target as commit() left it.
     std::optional<KSFileStamp> stamp() const { return m_stamp; }
+    // Called by commit() once the data is on disk, just before the rename, with the stamp the file
+    // will have at the target (its time of last change of state unknown, 0: the rename sets it).
+    // What must be on disk before the new file can be seen (a note that it is about to be) is
+    // written there.
+    void setBeforeReplace(std::function<void(const KSFileStamp &)> beforeReplace)
+    {
+        m_beforeReplace = std::move(beforeReplace);
+    }
 
     QString errorString() const { return m_errorString; }
     // The system's error number of the failure (ENOSPC, EROFS, EACCES ...); 0 without one.
@@ -72,5 +81,6 @@ private:
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;
     QDateTime m_modificationDate;
+    std::function<void(const KSFileStamp &)> m_beforeReplace;
     bool m_replacesExisting = true;
 };

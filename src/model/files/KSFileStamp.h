@@ -19,4 +19,13 @@ struct KSFileStamp
     static std::optional<KSFileStamp> ofDescriptor(int fd);
     static std::optional<KSFileStamp> ofPath(const QString &path);
     bool operator==(const KSFileStamp &) const = default;
+    // Whether this stamp, taken of a file before it was renamed into place (changedNs 0, as
+    // KSAtomicFile gives it before its rename), is of the file that now has `stamp`; otherwise
+    // whether the two are equal.
+    bool standsFor(const KSFileStamp &stamp) const
+    {
+        if (changedNs != 0)
+            return *this == stamp;
+        return device == stamp.device && inode == stamp.inode && size == stamp.size && modifiedNs == stamp.modifiedNs;
+    }
 };

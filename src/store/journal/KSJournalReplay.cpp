@@ -281,9 +281,14 @@ KSJournalReplay::Outcome KSJournalReplay::replay(KSTreeItem *document, KSTreeIte
     const QList<Generation> generations = generationsOf(records);
     qsizetype first = -1;
     for (qsizetype i = generations.size() - 1; fileStamp && i >= 0 && first < 0; --i) {
-        if (generations.at(i).base == fileStamp)
+        const std::optional<KSFileStamp> &base = generations.at(i).base;
+        if (base && base->standsFor(*fileStamp))
             first = i;
     }
+    // A generation may have more than one Begin (the note of its save's file comes after the
+    // records made while the save ran): it is replayed from its first.
+    while (first > 0 && generations.at(first - 1).number == generations.at(first).number)
+        --first;
     outcome.exact = first >= 0;
     Outline outline(document, root);
     if (outcome.exact) {

@@ -2,9 +2,9 @@
 // are marked modified, journaled again and saved by the next whole-file save).
 //
 // The journal's generations are matched with the file the outline was read from: from the last
-// generation whose Begin names that very file (its stamp) on, every change applies exactly. When
-// none names it (the save that started a generation landed before the journal heard of it, or
-// another computer has replaced the file since), each generation that the outline already holds is
+// generation whose Begin names that very file (its stamp, or the stamp a save noted just before
+// its file took its place) on, every change applies exactly. When none names it (another computer
+// has replaced the file since, or the note of a save did not reach the disk), each generation that the outline already holds is
 // skipped, and the others are applied where they can be: changed values on rows that still exist
 // (only the values the journal changed, so the other computer's other values stay), added rows
 // where their parent exists (else at the end of the top level), moves where their parent exists,

@@ -195,11 +195,15 @@ bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, cons
     Journal &journal = *found;
     QList<KSJournalRecord> kept;
     bool recordsChanges = false;
+    bool begun = false;
     for (const KSJournalRecord &record : std::as_const(journal.records)) {
         if (record.generation < generation)
             continue;
         if (record.kind == KSJournalRecord::Kind::Begin && record.generation == generation) {
-            kept << KSJournalRecord::begin(generation, documentID, record.title, stamp);
+            // One Begin, the first (the save's note of its file comes after records made meanwhile).
+            if (!begun)
+                kept << KSJournalRecord::begin(generation, documentID, record.title, stamp);
+            begun = true;
             continue;
         }
         kept << record;
@@ -210,6 +214,18 @@ bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, cons
         return true;
     }
     return rewrite(journal, path, kept);
+}
+
+void KSJournalWriter::noteReplacing(const QString &documentID, qint64 generation, const KSFileStamp &stamp)
+{
+    const auto found = m_journals.constFind(documentID);
+    if (found == m_journals.cend() || found->records.isEmpty())
+        return;
+    QString title;
+    for (const KSJournalRecord &record : found->records)
+        if (record.kind == KSJournalRecord::Kind::Begin)
+            title = record.title;
+    append(documentID, {KSJournalRecord::begin(generation, documentID, title, stamp)}, false);
 }
 
 void KSJournalWriter::remove(const QString &documentID)

@@ -31,6 +31,10 @@ public:
     // journal keeps only what was recorded after that start, under a Begin naming the stamp (the
     // file goes when that is nothing). Records appended meanwhile are kept.
     bool confirm(const QString &documentID, qint64 generation, const KSFileStamp &stamp);
+    // A save that started `generation` is about to put the file with `stamp` (taken before its
+    // rename) in place: a Begin of that generation naming it is appended, so that a replay onto
+    // that file starts there. Nothing when the document has no journal.
+    void noteReplacing(const QString &documentID, qint64 generation, const KSFileStamp &stamp);
     // The journal is no longer needed (its document was saved whole, or deleted).
     void remove(const QString &documentID);
 

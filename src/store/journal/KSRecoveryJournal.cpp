@@ -2,18 +2,24 @@
 
 #include "KSJournalWriter.h"
 
+#include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
 #include "model/threads/KSJournalThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/tree/ChildPosition.h"
 
 #include <QFileInfo>
+#include <QSemaphore>
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// How long a save waits for the journal to note it before it goes on without (the journal thread
+// syncs a few hundred bytes; only a stalled disk takes this long).
+constexpr int kNoteWaitMs = 10000;
 
 const QString kIsExpandedKey = u"isExpanded"_s;
 const QString kTitleKey = u"title"_s;
@@ -489,6 +495,10 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
             clearPending(document);
         document.generation += 1;
         document.savingGenerations << document.generation;
+        {
+            QMutexLocker locker(&m_replacing->mutex);
+            m_replacing->generations.insert(node->ID(), document.generation);
+        }
         document.baseKnown = false;
         document.wholeSaveNeeded = false;
         document.tooLarge = false;
@@ -500,8 +510,35 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
         scheduleRecord();
 }
 
+void KSRecoveryJournal::fileWillReplace(const QString &documentID, const KSFileStamp &stamp)
+{
+    qint64 generation = 0;
+    {
+        QMutexLocker locker(&m_replacing->mutex);
+        generation = m_replacing->generations.value(documentID);
+    }
+    KSJournalThread &thread = KSJournalThread::instance();
+    if (generation == 0 || !thread.threadIsRun())
+        return;
+    // The save waits for the note: once the new file can be seen, the note must be on disk.
+    const auto noted = std::make_shared<QSemaphore>();
+    thread.performBlock([writer = m_writer, documentID, generation, stamp, noted] {
+        writer->noteReplacing(documentID, generation, stamp);
+        noted->release();
+    });
+    if (!noted->tryAcquire(1, kNoteWaitMs))
+        KSLog::log(u"ERROR::Recovery journal of %1 took too long to note a save"_s.arg(documentID));
+}
+
 void KSRecoveryJournal::saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved)
 {
+    {
+        QMutexLocker locker(&m_replacing->mutex);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            m_replacing->generations.remove(it.key());
+        for (const QString &id : notSaved)
+            m_replacing->generations.remove(id);
+    }
     for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
         const auto found = m_documents.find(it.key());
         if (found == m_documents.end() || found->savingGenerations.isEmpty())

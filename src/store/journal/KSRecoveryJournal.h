@@ -12,9 +12,12 @@
 // was recorded before goes with the save and is dropped once the save has landed (the journal is
 // rewritten from the new generation on, naming the file the save made); what is recorded from the
 // pass on stays, so no record written between a save and the journal's rewrite is lost, and a
-// save that fails drops nothing.
+// save that fails drops nothing. Just before a save's file replaces the old one, the journal notes
+// the new file's stamp under the generation the save started: a crash between the rename and the
+// journal's rewrite then replays from that generation on, not the older records onto the newer
+// file (they would take back what was changed after them, such as a check set again by Redo).
 //
-// Main thread only; files are written on the journal thread (KSJournalWriter).
+// Main thread only, but for fileWillReplace; files are written on the journal thread (KSJournalWriter).
 #pragma once
 
 #include "KSJournalRecord.h"
@@ -23,6 +26,7 @@
 #include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -76,6 +80,10 @@ public:
     // A save pass copies these documents now: what they recorded so far is written first, and a new
     // generation starts for each.
     void saveStarting(const QList<KSDocumentInfoPtr> &documents);
+    // A save's file for the document is on disk and about to replace the old one, with stamp (see
+    // KSAtomicFile::setBeforeReplace): the generation the save started is noted with that stamp,
+    // on disk, before this returns. Any thread (the file-processing thread's saves).
+    void fileWillReplace(const QString &documentID, const KSFileStamp &stamp);
     // The pass has reported: the documents saved (with the stamp of the file written) and those
     // that were not.
     void saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved);
@@ -151,8 +159,16 @@ private:
     void clearPending(Document &document);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
 
+    // The generation that the save in flight started, by document: what fileWillReplace notes.
+    struct Replacing
+    {
+        QMutex mutex;
+        QHash<QString, qint64> generations;
+    };
+
     QString m_folder;
     std::shared_ptr<KSJournalWriter> m_writer;  // used on the journal thread only
+    std::shared_ptr<Replacing> m_replacing = std::make_shared<Replacing>();
     TypedTextSource m_typedText;
     QHash<QString, Document> m_documents;
     QTimer m_recordTimer;
