@@ -400,6 +400,36 @@ TEST_F(RecoveryJournalTest, AReplayedDeletionKeepsTheRowsAnotherComputerMovedBel
     EXPECT_EQ(outline(doc), (QStringList{u"Milk | Milk note"_s, u"Eggs | Eggs note"_s, u"  Tea | Tea note"_s}));
 }
 
+// A row moved here under a row that another computer deleted since was deleted by nobody: the
+// replay keeps it where the other computer's file has it (as the merge keeps a row whose new parent
+// is gone), and a row added below it here comes with it.
+TEST_F(RecoveryJournalTest, AReplayedMoveUnderARowAnotherComputerDeletedKeepsTheRow)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s, u"Eggs"_s, u"Tea"_s});
+    {
+        auto store = start();
+        const DocumentPtr doc = document(*store, id);
+        const RowPtr eggs = row(doc, u"Eggs"_s);
+        eggs->deleteFromParent();
+        row(doc, u"Bread"_s)->addChild(eggs);
+        auto jam = KSTreeItem::create<DMDocumentInnerObject>();
+        jam->setTitle(u"Jam"_s);
+        eggs->addChild(jam);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+
+        auto other = std::dynamic_pointer_cast<DMDocument>(
+            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        ASSERT_TRUE(other);
+        row(other, u"Bread"_s)->deleteFromParent();
+        other->setModified(true);
+        ASSERT_EQ(KSDocInfoArch().save(other, nullptr, false).size(), 1);
+    }
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)),
+              (QStringList{u"Milk | Milk note"_s, u"Eggs | Eggs note"_s, u"  Jam | "_s, u"Tea | Tea note"_s}));
+}
+
 // A whole-file save drops what it holds once it has landed; what was recorded after it started
 // (here: a row typed while it was written) stays, and comes back onto the file the save made.
 TEST_F(RecoveryJournalTest, ASaveDropsWhatItHoldsAndKeepsWhatCameAfterItStarted)

@@ -227,6 +227,18 @@ private:
         m_deadline = QDeadlineTimer(5000);
     }
 
+    // The deed's ledger line goes in at once when the window shows the deed already (a delete
+    // does, in the key's own turn), else once it shows. Not a tick later: a kill in between would
+    // leave out of the ledger a deed whose change the program had already journaled, and its row
+    // would count as lost (or its title as wrong) when the restart replays it.
+    void recordWhenShown(std::function<bool()> shown, std::function<void()> record)
+    {
+        if (shown())
+            record();
+        else
+            expect(std::move(shown), std::move(record));
+    }
+
     // The record may expect the next part of the same deed.
     void finish()
     {
@@ -328,8 +340,9 @@ private:
                    [this, title] {
                        QTest::keyClicks(keyTarget(m_parts), title);
                        QTest::keyClick(keyTarget(m_parts), Qt::Key_Escape);
-                       expect([this, title] { return !editingIn(editor()) && rowTitled(title); },
-                              [this, title] { ledger(m_computer, u"add %1 %2"_s.arg(rowTitled(title)->id, title)); });
+                       recordWhenShown(
+                           [this, title] { return !editingIn(editor()) && rowTitled(title); },
+                           [this, title] { ledger(m_computer, u"add %1 %2"_s.arg(rowTitled(title)->id, title)); });
                    });
             break;
         case Deed::Rename:
@@ -340,7 +353,7 @@ private:
                        QTest::keyClick(keyTarget(m_parts), Qt::Key_Home, Qt::ShiftModifier);
                        QTest::keyClicks(keyTarget(m_parts), title);
                        QTest::keyClick(keyTarget(m_parts), Qt::Key_Escape);
-                       expect([this, title, id] {
+                       recordWhenShown([this, title, id] {
                            const std::optional<Row> row = rowTitled(title);
                            return !editingIn(editor()) && row && row->id == id;
                        }, [this, title, id] { ledger(m_computer, u"rename %1 %2"_s.arg(id, title)); });
@@ -355,7 +368,7 @@ private:
                     gone << below->ID();
             }
             pressShortcutOf(m_parts, LNShortcutTypeDelete);
-            expect([this, id = target.id] { return !editorModel(m_parts)->itemById(id); },
+            recordWhenShown([this, id = target.id] { return !editorModel(m_parts)->itemById(id); },
                    [this, gone] {
                        for (const QString &id : gone)
                            ledger(m_computer, u"delete "_s + id);
