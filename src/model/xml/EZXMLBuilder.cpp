@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -695,6 +699,74 @@ struct FileFeed
     }
 };
 
+// A reading that builds a large tree fills fresh memory as fast as it reads: glibc grows a
+// thread's heap a page at a time, and the first touch of each fresh 4 KiB page is a fault, which
+// took a good part of an open's time. Ahead of such a reading the heap is taken in whole blocks,
+// each made present in one call, and handed back: what the reading allocates next is carved from
+// them. The last block of each step stays taken until the next step, so that the freed ones are
+// not at the heap's end, which glibc would trim off again.
+class MemoryAhead
+{
+public:
+    MemoryAhead() = default;
+    MemoryAhead(const MemoryAhead &) = delete;
+    MemoryAhead &operator=(const MemoryAhead &) = delete;
+    ~MemoryAhead() { std::free(m_fence); }
+
+    // read: the bytes of text read so far.
+    void keepAheadOf(qint64 read)
+    {
+        if (read < m_next || m_unavailable)
+            return;
+        m_next = read + kStep;
+        prepare(size_t(kStep) * kHeapPerTextByte);
+    }
+
+private:
+    // Texts under a step are read without it.
+    static constexpr qint64 kStep = qint64(4) << 20;
+    // Rows read take one and a half to two times their text in memory.
+    static constexpr size_t kHeapPerTextByte = 2;
+    // Under the least size that glibc gives a mapping of its own: the blocks come from the heap.
+    static constexpr size_t kBlock = size_t(120) << 10;
+
+    void prepare(size_t bytes)
+    {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+        const size_t count = bytes / kBlock;
+        std::vector<void *> blocks;
+        blocks.reserve(count);
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        for (size_t i = 0; i < count; ++i) {
+            void *block = std::malloc(kBlock);
+            if (!block)
+                break;
+            blocks.push_back(block);
+            const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
+            const uintptr_t to = (uintptr_t(block) + kBlock) & ~(page - 1);
+            if (to > from && madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0) {
+                m_unavailable = true;  // a kernel without it: the pages come as they are touched
+                break;
+            }
+        }
+        if (blocks.empty())
+            return;
+        void *fence = blocks.back();
+        blocks.pop_back();
+        for (void *block : blocks)
+            std::free(block);
+        std::free(std::exchange(m_fence, fence));
+#else
+        Q_UNUSED(bytes);
+        m_unavailable = true;
+#endif
+    }
+
+    qint64 m_next = kStep;
+    bool m_unavailable = false;
+    void *m_fence = nullptr;
+};
+
 }  // namespace
 
 bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim,
@@ -849,7 +921,9 @@ bool EZXMLBuilder::feed(Parse &parse, const Read &read, bool emptyIsNoText, bool
         return false;
     parse.setUp();
     constexpr int kSlice = 1 << 16;
+    MemoryAhead memory;
     for (qint64 total = 0;;) {
+        memory.keepAheadOf(total);
         void *buffer = XML_GetBuffer(parse.parser, kSlice);
         if (!buffer)
             return false;
