@@ -741,6 +741,7 @@ void KSDocumentManager::enableRecoveryJournal(const QString &folder)
     if (folder.isEmpty() || m_journal)
         return;
     m_journal = std::make_unique<KSRecoveryJournal>(folder);
+    KSArch::setReplaceObserver(m_journal->replaceObserver());
 }
 
 int KSDocumentManager::addRecoveryObserver(std::function<void()> observer)
@@ -1163,13 +1164,6 @@ KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &
 {
     const auto factory = documentFactory();
     return fileInfo && factory ? factory->createDocWithFileInfo(fileInfo) : nullptr;
-}
-
-void KSDocumentManager::fileWillReplace(const QString &path, const KSFileStamp &stamp)
-{
-    // Documents are files named by their ID; m_journal is made before the first load and kept.
-    if (m_journal)
-        m_journal->fileWillReplace(QFileInfo(path).fileName(), stamp);
 }
 
 std::optional<bool> KSDocumentManager::resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object,

@@ -251,8 +251,6 @@ public:
     void docImported(const KSDocImportRequest &request) override;
     void docImportFailed(const KSDocImportRequest &request, const KSError &error) override;
     KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo) override;
-    // A save's file is about to replace the old one: the recovery journal notes it (file thread).
-    void fileWillReplace(const QString &path, const KSFileStamp &stamp) override;
     // The thread of the save: merges the newer file at path into the object being saved (values
     // changed on both sides take the file's); true lets the save go on.
     std::optional<bool> resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object,

@@ -689,8 +689,9 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
         logWrite(path, file, false);
         return false;
     }
-    if (KSArchDelegate *observer = delegate())
-        file.setBeforeReplace([observer, &path](const KSFileStamp &stamp) { observer->fileWillReplace(path, stamp); });
+    // Held for the whole write: the observer's owner may go meanwhile.
+    if (const std::shared_ptr<const ReplaceObserver> observer = replaceObserver())
+        file.setBeforeReplace([observer, &path](const KSFileStamp &stamp) { (*observer)(path, stamp); });
     EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
     writer.writeHeader();
     writer.startElement(rootElementName);
@@ -1008,6 +1009,23 @@ bool KSArch::saveXMLDocToFile(const EZDocument &document, const QString &path)
     }
     logWrite(path, file, written);
     return written;
+}
+
+namespace {
+QMutex replaceObserverMutex;
+std::weak_ptr<const KSArch::ReplaceObserver> replaceObserverLink;
+}  // namespace
+
+void KSArch::setReplaceObserver(std::weak_ptr<const ReplaceObserver> observer)
+{
+    QMutexLocker locker(&replaceObserverMutex);
+    replaceObserverLink = std::move(observer);
+}
+
+std::shared_ptr<const KSArch::ReplaceObserver> KSArch::replaceObserver()
+{
+    QMutexLocker locker(&replaceObserverMutex);
+    return replaceObserverLink.lock();
 }
 
 void KSArch::forgetFileRecordsForTesting()

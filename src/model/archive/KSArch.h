@@ -6,6 +6,7 @@
 // one archive may serve several threads.
 #pragma once
 
+#include "model/files/KSFileStamp.h"
 #include "model/xml/EZDocument.h"
 
 #include <QString>
@@ -124,6 +125,13 @@ public:
     // Where the records of the files whose base version is copied are kept for the next run, in
     // the caches folder; and, for tests, a start as a new run's: only the kept records are known.
     static QString keptFileRecordsPath();
+
+    // Told of each file that saveToXMLFile is about to put in place, with the stamp it will have
+    // (see KSAtomicFile::setBeforeReplace), on the thread of the save: the recovery journal notes
+    // it. Held weakly, so its owner may go at any time; one for the process.
+    using ReplaceObserver = std::function<void(const QString &path, const KSFileStamp &stamp)>;
+    static void setReplaceObserver(std::weak_ptr<const ReplaceObserver> observer);
+    static std::shared_ptr<const ReplaceObserver> replaceObserver();
     static void forgetFileRecordsForTesting();
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.

@@ -1,9 +1,6 @@
 // Resolves a save that would overwrite a newer file: the object being saved has a version
-// counter below the file's (the document store merges the newer file into the object); and hears
-// of a save's file just before it replaces the old one.
+// counter below the file's. The document store merges the newer file into the object.
 #pragma once
-
-#include "model/files/KSFileStamp.h"
 
 #include <QString>
 
@@ -24,14 +21,5 @@ public:
         Q_UNUSED(object)
         Q_UNUSED(path)
         return std::nullopt;
-    }
-
-    // A save's new file at path is on disk and about to replace the old one, with stamp (its
-    // time of last change of state unknown). Called on the thread of the save; what it writes
-    // is on disk before anyone can see the new file.
-    virtual void fileWillReplace(const QString &path, const KSFileStamp &stamp)
-    {
-        Q_UNUSED(path)
-        Q_UNUSED(stamp)
     }
 };

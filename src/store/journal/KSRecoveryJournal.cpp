@@ -86,6 +86,11 @@ KSRecoveryJournal::KSRecoveryJournal(QString folder)
     , m_writer(std::make_shared<KSJournalWriter>(m_folder))
     , m_self(std::make_shared<KSRecoveryJournal *>(this))
 {
+    // Documents are files named by their ID.
+    m_replaceObserver = std::make_shared<const KSArch::ReplaceObserver>(
+        [replacing = m_replacing, writer = m_writer](const QString &path, const KSFileStamp &stamp) {
+            noteReplacing(*replacing, writer, QFileInfo(path).fileName(), stamp);
+        });
     m_recordTimer.setSingleShot(true);
     m_recordTimer.setInterval(kRecordDelayMs);
     QObject::connect(&m_recordTimer, &QTimer::timeout, [this] { recordAll(); });
@@ -510,19 +515,20 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
         scheduleRecord();
 }
 
-void KSRecoveryJournal::fileWillReplace(const QString &documentID, const KSFileStamp &stamp)
+void KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+                                      const QString &documentID, const KSFileStamp &stamp)
 {
     qint64 generation = 0;
     {
-        QMutexLocker locker(&m_replacing->mutex);
-        generation = m_replacing->generations.value(documentID);
+        QMutexLocker locker(&replacing.mutex);
+        generation = replacing.generations.value(documentID);
     }
     KSJournalThread &thread = KSJournalThread::instance();
     if (generation == 0 || !thread.threadIsRun())
         return;
     // The save waits for the note: once the new file can be seen, the note must be on disk.
     const auto noted = std::make_shared<QSemaphore>();
-    thread.performBlock([writer = m_writer, documentID, generation, stamp, noted] {
+    thread.performBlock([writer, documentID, generation, stamp, noted] {
         writer->noteReplacing(documentID, generation, stamp);
         noted->release();
     });

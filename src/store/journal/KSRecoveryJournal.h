@@ -17,11 +17,12 @@
 // journal's rewrite then replays from that generation on, not the older records onto the newer
 // file (they would take back what was changed after them, such as a check set again by Redo).
 //
-// Main thread only, but for fileWillReplace; files are written on the journal thread (KSJournalWriter).
+// Main thread only, but for the replace observer; files are written on the journal thread (KSJournalWriter).
 #pragma once
 
 #include "KSJournalRecord.h"
 
+#include "model/archive/KSArch.h"
 #include "model/document/KSDocumentInfo.h"
 #include "model/tree/KSTreeItemEventsNotifier.h"
 
@@ -80,10 +81,10 @@ public:
     // A save pass copies these documents now: what they recorded so far is written first, and a new
     // generation starts for each.
     void saveStarting(const QList<KSDocumentInfoPtr> &documents);
-    // A save's file for the document is on disk and about to replace the old one, with stamp (see
-    // KSAtomicFile::setBeforeReplace): the generation the save started is noted with that stamp,
-    // on disk, before this returns. Any thread (the file-processing thread's saves).
-    void fileWillReplace(const QString &documentID, const KSFileStamp &stamp);
+    // What a save's file tells before it replaces the old one (KSArch::setReplaceObserver): for a
+    // document of a save this journal started, the generation the save started is noted with the
+    // file's stamp, on disk, before the call returns. Any thread; it outlives the journal safely.
+    std::weak_ptr<const KSArch::ReplaceObserver> replaceObserver() const { return m_replaceObserver; }
     // The pass has reported: the documents saved (with the stamp of the file written) and those
     // that were not.
     void saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved);
@@ -159,16 +160,19 @@ private:
     void clearPending(Document &document);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
 
-    // The generation that the save in flight started, by document: what fileWillReplace notes.
+    // The generation that the save in flight started, by document: what the replace observer notes.
     struct Replacing
     {
         QMutex mutex;
         QHash<QString, qint64> generations;
     };
+    static void noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+                              const QString &documentID, const KSFileStamp &stamp);
 
     QString m_folder;
     std::shared_ptr<KSJournalWriter> m_writer;  // used on the journal thread only
     std::shared_ptr<Replacing> m_replacing = std::make_shared<Replacing>();
+    std::shared_ptr<const KSArch::ReplaceObserver> m_replaceObserver;
     TypedTextSource m_typedText;
     QHash<QString, Document> m_documents;
     QTimer m_recordTimer;
