@@ -16,6 +16,16 @@ LNOpeningView::LNOpeningView(QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &LNOpeningView::refresh);
 }
 
+std::chrono::milliseconds LNOpeningView::delay()
+{
+    static const std::chrono::milliseconds chosen = [] {
+        bool ok = false;
+        const int milliseconds = qEnvironmentVariableIntValue("LINTAVO_OPENING_NOTICE_MS", &ok);
+        return ok && milliseconds >= 0 ? std::chrono::milliseconds(milliseconds) : kDelay;
+    }();
+    return chosen;
+}
+
 void LNOpeningView::start(const std::shared_ptr<KSContentReading> &reading, const QString &title)
 {
     m_reading = reading;
@@ -46,7 +56,7 @@ void LNOpeningView::refresh()
         stop();
         return;
     }
-    if (m_since.elapsed() < kDelay.count())
+    if (m_since.elapsed() < delay().count())
         return;
     const KSContentReading::Progress progress = reading->progress();
     const int percent = progress.toRead > 0 ? int(progress.read * 100 / progress.toRead) : 0;

@@ -211,7 +211,12 @@ protected:
     // Runs the child to its end; its standard output.
     QString run(const char *child, const char *phase = "")
     {
-        return runChild(child, childEnvironment(m_home.path(), phase), 120000);
+        QProcessEnvironment environment = childEnvironment(m_home.path(), phase);
+        // The pane says so at its first look (a tenth of a second) when the reading goes on: how
+        // long a reading takes is the machine's, and a large outline's may take less than the
+        // half second after which a person is told.
+        environment.insert(u"LINTAVO_OPENING_NOTICE_MS"_s, u"50"_s);
+        return runChild(child, environment, 120000);
     }
 
     // The longest stall the program printed for the open, and what the pane said meanwhile.
