@@ -36,13 +36,16 @@
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/ShortcutMenuItem.h"
 
+#include "app/program/ProgramDriver.h"
 #include "support/FileThreadMark.h"
+#include "support/TestEnvironment.h"
 #include "support/Journal.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -518,34 +521,61 @@ TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
     EXPECT_TRUE(app.shouldTerminate());
 }
 
+// The titles of the document's rows at path, or of its base version.
+QStringList rowTitlesOf(KSDocumentManager &store, const QString &path, bool base)
+{
+    QStringList titles;
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(
+        store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, base));
+    if (doc && doc->context()) {
+        for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false))
+            titles << std::static_pointer_cast<DMDocumentInnerObject>(item)->title();
+    }
+    return titles;
+}
+
+bool storeLoaded(KSDocumentManager &store)
+{
+    return QTest::qWaitFor([&] { return store.rawData() && !store.isLoading(); }, 10000);
+}
+
+// The next run, in a process of its own (as a restart is: the synced-items registry is read once
+// per process): the store starts as the program starts it and saves a change at once, before any
+// sync pass; it prints the file's rows and its base version's.
+int firstSaveOfARunChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
+    AppDelegate::startStore(store);
+    const QString id = qEnvironmentVariable("LINTAVO_TEST_DOCUMENT");
+    const auto doc = storeLoaded(store) ? std::dynamic_pointer_cast<DMDocument>(store.docByID(id)) : nullptr;
+    if (!doc || !doc->loadContent())
+        return 1;
+    std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(u"Changed again"_s);
+    store.saveModifiedDocs();
+    if (!drainFileThread())
+        return 1;
+    std::printf("file: %s\nbase: %s\n", qPrintable(rowTitlesOf(store, doc->path(), false).join(u'|')),
+                qPrintable(rowTitlesOf(store, doc->path(), true).join(u'|')));
+    return 0;
+}
+
+const bool s_firstSaveChildRegistered = TestEnvironment::registerChild("first-save-of-a-run", &firstSaveOfARunChild);
+
 // A file that a sync service uploaded in the run before a crash has its copy marked as the base of
 // its next save. The first save of the next run (a replayed journal's, a second after the start)
 // comes before any sync pass: it takes that copy all the same.
 TEST(AppDelegateStoreStart, TheFirstSaveOfARunTakesTheBaseUploadedInTheRunBefore)
 {
-    if (KSSyncedItemsRegistry::shared())
-        GTEST_SKIP() << "another test of this process installed the registry (ctest runs each test alone)";
-    const auto rowTitles = [](const KSDocumentInfoPtr &node) {
-        QStringList titles;
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(node);
-        if (doc && doc->context()) {
-            for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false))
-                titles << std::static_pointer_cast<DMDocumentInnerObject>(item)->title();
-        }
-        return titles;
-    };
-    const auto loaded = [](KSDocumentManager &store) {
-        return QTest::qWaitFor([&] { return store.rawData() && !store.isLoading(); }, 10000);
-    };
+    ASSERT_TRUE(s_firstSaveChildRegistered);
     QString id;
-    QString path;
     {
         // The run before: a file (its own base), its next save as uploaded, and a save after that
         // (each keeping the file's base).
         KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
         store.setDocumentFactory(LNFileManagerViewModel::documentFactory());
         store.scanDocumentsFolder();
-        ASSERT_TRUE(loaded(store));
+        ASSERT_TRUE(storeLoaded(store));
         auto doc = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
         auto row = KSTreeItem::create<DMDocumentInnerObject>();
         row->setTitle(u"First"_s);
@@ -559,7 +589,7 @@ TEST(AppDelegateStoreStart, TheFirstSaveOfARunTakesTheBaseUploadedInTheRunBefore
         store.saveModifiedDocs();
         ASSERT_TRUE(drainFileThread());
         id = doc->ID();
-        path = doc->path();
+        const QString path = doc->path();
         const QString copy = KSBaseVersionsContainer::instance().pathForBaseVersion(path);
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(path, copy));
@@ -570,16 +600,7 @@ TEST(AppDelegateStoreStart, TheFirstSaveOfARunTakesTheBaseUploadedInTheRunBefore
         store.saveModifiedDocs();
         ASSERT_TRUE(drainFileThread());
     }
-    KSDocumentManager store(KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1)});
-    AppDelegate::startStore(store);
-    ASSERT_TRUE(loaded(store));
-    const auto doc = std::dynamic_pointer_cast<DMDocument>(store.docByID(id));
-    ASSERT_TRUE(doc && doc->loadContent());
-    std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0))->setTitle(u"Changed again"_s);
-    store.saveModifiedDocs();
-    ASSERT_TRUE(drainFileThread());
-    EXPECT_EQ(rowTitles(store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, false)),
-              QStringList{u"Changed again"_s});
-    EXPECT_EQ(rowTitles(store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, true)),
-              QStringList{u"Uploaded"_s});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LINTAVO_TEST_DOCUMENT"_s, id);
+    EXPECT_EQ(ProgramDriver::runChild("first-save-of-a-run", environment), u"file: Changed again\nbase: Uploaded\n"_s);
 }
