@@ -163,6 +163,8 @@ protected:
             record(u"sync side "_s + url.toString());
             return true;
         };
+        // A store of its own that has not loaded, whatever other tests in this process loaded.
+        environment.store = &store;
         exportManager = std::make_unique<LNExportManager>(environment);
         LNExportManager::setInstance(exportManager.get());
         KSLog::setSink([this](const QString &message) { log.add(message); });
@@ -196,6 +198,7 @@ protected:
     RecordingSubscription subscription;
     RecordingRate rate;
     RecordingContent content;
+    KSDocumentManager store;
     std::unique_ptr<LNExportManager> exportManager;
     LNWindow window;
     std::unique_ptr<AppDelegate> delegate;
