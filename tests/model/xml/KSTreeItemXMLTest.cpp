@@ -351,8 +351,11 @@ TEST_F(KSTreeItemXMLTest, ATreeReadWhileParsedEndsInItsHoldersCountersHoweverItI
     const auto source = KSTreeItem::create<ValuesItem>();
     source->setNoteTree(tree(u"H"_s));
     source->setTags({QVariant::fromValue(KSTreeItemPtr(tree(u"L"_s)))});
+    // The holder's own element names no class, as a document's item part, so that only its values
+    // are read while the text is parsed.
+    const QByteArray text = written(*source).replace("<E className=\"ValuesItem\">", "<E>");
     EZXMLBuilder builder;
-    ASSERT_TRUE(builder.parse("<Root>" + written(*source) + "</Root>", nullptr, {}, KSTreeItemXML::itemClaim()));
+    ASSERT_TRUE(builder.parse("<Root>" + text + "</Root>", nullptr, {}, KSTreeItemXML::itemClaim()));
     const std::unique_ptr<EZElement> root = builder.takeRootElement();
     ASSERT_TRUE(root && root->firstChildElement());
 
