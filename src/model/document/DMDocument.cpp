@@ -220,13 +220,13 @@ void DMDocument::adoptContentFrom(KSDocumentInfo &loaded)
     setContext(root);
 }
 
-void DMDocument::readyContentToTakeIn(int observation)
+void DMDocument::readyContentToTakeIn(int observation, qsizetype itemsRead)
 {
     if (!m_context)
         return;
     m_context->setIsObservable(observation);
-    m_context->indexTreeIDs();
-    m_contextSnapshot = KSTreeSnapshot::make(*m_context);
+    m_context->indexTreeIDs(itemsRead);
+    m_contextSnapshot = KSTreeSnapshot::make(*m_context, itemsRead);
 }
 
 void DMDocument::unloadContentDeep(bool deep)

@@ -127,7 +127,7 @@ protected:
     void adoptContentFrom(KSDocumentInfo &loaded) override;
     // The rows take the counters the document will give them, their IDs are indexed, and their
     // snapshot is made: the store's base copies it when they are taken in.
-    void readyContentToTakeIn(int observation) override;
+    void readyContentToTakeIn(int observation, qsizetype itemsRead) override;
     void setDefaultValues() override;
     bool copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemPropertyKey &key) override;
 

@@ -70,7 +70,9 @@ bool KSDocumentInfo::readsRootChildNamed(const QString &name)
 void KSDocumentInfo::loadNodePart(KSTreeItem &item, const EZElement &element)
 {
     auto &node = static_cast<KSDocumentInfo &>(item);
-    node.beginLoading();
+    // Only the item part loads (the others are plain fields), and it loads on its own: its rows
+    // come read already, loading once as loadItem() has it, and a second level of loading around
+    // it would walk all of them up to it and down again.
     for (const EZElement *child : element.childElements()) {
         const QString value = child->value();
         if (child->name() == versionNumberElement) {
@@ -85,7 +87,6 @@ void KSDocumentInfo::loadNodePart(KSTreeItem &item, const EZElement &element)
             KSTreeItemXML::loadItem(item, *child);
         }
     }
-    node.endLoading();
 }
 
 QString KSDocumentInfo::evernoteSyncTag()
@@ -389,6 +390,7 @@ bool KSDocumentInfo::readContentInto(KSDocumentInfo &copy, const QString &filePa
                                      const ReadControl &control)
 {
     copy.setNeedsReloading(true);
+    const quint64 itemsBefore = KSTreeItem::itemsMadeOnThisThread();
     if (!readFromFile(copy, filePath, control)) {
         if (control.shouldStop && control.shouldStop())
             return false;
@@ -398,7 +400,7 @@ bool KSDocumentInfo::readContentInto(KSDocumentInfo &copy, const QString &filePa
                        u"it is"_s.arg(filePath));
         return false;
     }
-    copy.readyContentToTakeIn(observation);
+    copy.readyContentToTakeIn(observation, qsizetype(KSTreeItem::itemsMadeOnThisThread() - itemsBefore));
     return true;
 }
 

@@ -148,8 +148,13 @@ protected:
     // Takes over the content read into a copy of this node by loadContent().
     virtual void adoptContentFrom(KSDocumentInfo &) {}
     // On the thread that read the content into this copy: whatever taking it in would otherwise do
-    // on the node's thread at the cost of every row (see DMDocument).
-    virtual void readyContentToTakeIn(int observation) { Q_UNUSED(observation) }
+    // on the node's thread at the cost of every row (see DMDocument). itemsRead: the tree items
+    // the reading made, about as many as the rows read.
+    virtual void readyContentToTakeIn(int observation, qsizetype itemsRead)
+    {
+        Q_UNUSED(observation)
+        Q_UNUSED(itemsRead)
+    }
 
 private:
     // The node part of the file: "VersionNumber", "Modified", "Ext", then the item XML inside

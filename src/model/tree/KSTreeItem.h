@@ -246,8 +246,10 @@ public:
     qsizetype level() const;
     KSTreeItemPtr rootItem() const;
     // Makes the index of the IDs of the whole tree now, where it is still missing (the first
-    // validation outside loading otherwise makes it, in the middle of the first edit).
-    void indexTreeIDs();
+    // validation outside loading otherwise makes it, in the middle of the first edit). A caller
+    // that knows about how many items the tree has (rows just read) gives the index room for
+    // them at once, instead of the index growing step by step.
+    void indexTreeIDs(qsizetype expectedItems = 0);
     KSTreeItemPtr mainItem() const { return rootItem(); }
     // Like rootItem, but goes on from a tree held as a value into the tree of its holder.
     KSTreeItemPtr topItem() const;
@@ -456,8 +458,8 @@ private:
     class IDIndex;
     IDIndex *m_treeIndex = nullptr;  // the index of the tree the item is in; owned by the root
     void noteReloadingChange(bool needsReloading);
-    // The index of the tree whose root this item is, made when missing.
-    IDIndex &rootIndex();
+    // The index of the tree whose root this item is, made when missing (with room for that many).
+    IDIndex &rootIndex(qsizetype expectedItems = 0);
     // Moves the subtree's items from the index they are in to the given one (or to none).
     void moveSubtreeToIndex(IDIndex *index);
     void dropOwnIndex();

@@ -9,18 +9,18 @@ void KSTreeItem::noteReloadingChange(bool needsReloading)
     m_treeIndex->reloadingChanged(needsReloading);
 }
 
-KSTreeItem::IDIndex &KSTreeItem::rootIndex()
+KSTreeItem::IDIndex &KSTreeItem::rootIndex(qsizetype expectedItems)
 {
     if (!m_treeIndex) {
-        auto *index = new IDIndex(*this);
+        auto *index = new IDIndex(*this, size_t(std::max<qsizetype>(expectedItems, 0)));
         moveSubtreeToIndex(index);
     }
     return *m_treeIndex;
 }
 
-void KSTreeItem::indexTreeIDs()
+void KSTreeItem::indexTreeIDs(qsizetype expectedItems)
 {
-    rootItem()->rootIndex();
+    rootItem()->rootIndex(expectedItems);
 }
 
 void KSTreeItem::moveSubtreeToIndex(IDIndex *index)

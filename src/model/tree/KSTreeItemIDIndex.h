@@ -12,7 +12,13 @@
 class KSTreeItem::IDIndex
 {
 public:
-    explicit IDIndex(KSTreeItem &root) : m_root(&root) {}
+    // Room for that many items before the slots grow: each growth places every item again.
+    IDIndex(KSTreeItem &root, size_t expectedItems)
+        : m_root(&root)
+    {
+        if (expectedItems > 0)
+            m_slots.assign(std::max<size_t>(16, std::bit_ceil(2 * expectedItems)), Slot{0, nullptr});
+    }
 
     KSTreeItem *root() const { return m_root; }
     // Nothing in the tree that a validation would repair: every item loaded, with an ID of its

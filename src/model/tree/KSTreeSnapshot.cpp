@@ -175,10 +175,10 @@ KSTreeSnapshot::~KSTreeSnapshot()
 
 std::atomic<quint64> KSTreeSnapshot::s_epoch = 1;
 
-std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root)
+std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root, qsizetype expectedItems)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
-    const size_t items = itemsIn(root);
+    const size_t items = expectedItems > 0 ? size_t(expectedItems) : itemsIn(root);
     snapshot->takeSpareStorage(items);
     if (snapshot->m_records.capacity() < items)
         snapshot->m_records.reserve(withRoom(items));

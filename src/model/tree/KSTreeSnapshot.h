@@ -45,7 +45,9 @@ class KSTreeSnapshot
     };
 
 public:
-    static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root);
+    // expectedItems, when the caller knows about how many items the tree has (rows just read),
+    // spares counting them first.
+    static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root, qsizetype expectedItems = 0);
     // A snapshot of the tree of `root` now, given `previous`, the last snapshot made of that tree
     // (by make() or by makeChanges()): only the items that changed since are read now, in a walk
     // from the root down the changed branches; the rest is copied from `previous` when the

@@ -130,10 +130,17 @@ public:
     const KSTreeItemPtr item;
 };
 
-KSTreeItemPtr prebuiltItem(const EZElement *element)
+// The item of an element built while the text was read, its tree given the loading counter of
+// the reading that takes it in: the reader leaves every item of it loading once, which is what a
+// value taken in by its holder's loadItem() needs, so that only the end of that loading walks it.
+KSTreeItemPtr prebuiltItem(const EZElement *element, int loading)
 {
     const auto *prebuilt = dynamic_cast<const PrebuiltItemElement *>(element);
-    return prebuilt ? prebuilt->item : nullptr;
+    if (!prebuilt)
+        return nullptr;
+    if (prebuilt->item->loadingCounter() != loading)
+        prebuilt->item->setIsLoading(loading);
+    return prebuilt->item;
 }
 
 // The text an element of that text gives (EZElement::value()).
@@ -234,9 +241,9 @@ public:
 
     std::unique_ptr<EZElement> finish() override
     {
+        // Still loading: whoever takes the tree in gives it its own counter (prebuiltItem()).
         Frame &root = m_frames.front();
         root.item->setNeedsReloading(false);
-        root.item->endLoading();
         return std::make_unique<PrebuiltItemElement>(m_name, m_attributes, root.item);
     }
 
@@ -690,7 +697,15 @@ void KSTreeItemXML::loadContents(KSTreeItem &item, const EZElement &element, boo
 
 void KSTreeItemXML::loadValue(KSTreeItem &item, const KSTreeItemPropertyKey &key, const EZElement &element)
 {
-    const QVariant value = loadProperty(&element, &item);
+    // A tree read already takes the item's counter before the item holds it, which then walks
+    // nothing more of it; loadProperty() gives one out of any loading, as a list holds it.
+    QVariant value;
+    if (const KSTreeItemPtr tree = prebuiltItem(&element, item.loadingCounter())) {
+        tree->setEventsNotifier(&item);
+        value = QVariant::fromValue(tree);
+    } else {
+        value = loadProperty(&element, &item);
+    }
     if (!value.isValid())
         return;
     if (!key.accepts(value)) {
@@ -710,7 +725,7 @@ QVariant KSTreeItemXML::loadProperty(const EZElement *element, KSTreeItem *reade
     case ValueClass::None:
         return {};
     case ValueClass::TreeItem: {
-        KSTreeItemPtr value = prebuiltItem(element);
+        KSTreeItemPtr value = prebuiltItem(element, 0);
         if (!value) {
             value = KSTreeItemClassRegistry::instance().classNamed(className)->createObject();
             loadSelf(*value, element);
@@ -763,7 +778,7 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
         KSLog::log(u"WARNING::Skipped a child of class %1 that %2 cannot hold"_s.arg(className, item.ksClassName()));
         return;
     }
-    if (const KSTreeItemPtr child = prebuiltItem(element)) {
+    if (const KSTreeItemPtr child = prebuiltItem(element, 0)) {
         // Read already, with the ID its element ends with: attached as below.
         if (item.isLoading() && item.isGroup() && !item.fastEnumerator().containsObject(*child) && item.addChild(child))
             return;

@@ -332,6 +332,58 @@ TEST_F(KSTreeItemXMLTest, ADeepTreeReadsBackSettledAndSilently)
     check(again);
 }
 
+// A tree read while the text is parsed is handed over still loading, to be taken in at its
+// holder's counters: held by an observed item it must end as the item's other content does
+// (loaded, observed, indexed by its parent), and as a member of a list, out of any loading.
+TEST_F(KSTreeItemXMLTest, ATreeReadWhileParsedEndsInItsHoldersCountersHoweverItIsHeld)
+{
+    const auto tree = [](const QString &id) {
+        const auto note = KSTreeItem::create<NoteItem>();
+        note->setID(id);
+        note->setIsGroup(true);
+        for (const QString &child : {u"1"_s, u"2"_s}) {
+            const auto row = KSTreeItem::create<NoteItem>();
+            row->setID(id + child);
+            note->addChild(row);
+        }
+        return note;
+    };
+    const auto source = KSTreeItem::create<ValuesItem>();
+    source->setNoteTree(tree(u"H"_s));
+    source->setTags({QVariant::fromValue(KSTreeItemPtr(tree(u"L"_s)))});
+    // The holder's own element names no class, as a document's item part, so that only its values
+    // are read while the text is parsed.
+    const QByteArray text = written(*source).replace("<E className=\"ValuesItem\">", "<E>");
+    EZXMLBuilder builder;
+    ASSERT_TRUE(builder.parse("<Root>" + text + "</Root>", nullptr, {}, KSTreeItemXML::itemClaim()));
+    const std::unique_ptr<EZElement> root = builder.takeRootElement();
+    ASSERT_TRUE(root && root->firstChildElement());
+
+    const auto holder = KSTreeItem::create<ValuesItem>();
+    RecordingNotifier notifier;
+    holder->setEventsNotifier(&notifier);
+    holder->beginObservation();
+    ASSERT_TRUE(KSTreeItemXML::loadSelf(*holder, root->firstChildElement()));
+    EXPECT_EQ(notifier.lines, QStringList());
+    ASSERT_TRUE(holder->noteTree() && holder->tags().size() == 1);
+    const KSTreeItemPtr member = holder->tags().constFirst().value<KSTreeItemPtr>();
+    ASSERT_TRUE(member);
+    EXPECT_TRUE(holder->noteTree()->isEqual(*source->noteTree()));
+    EXPECT_TRUE(member->isEqual(*source->tags().constFirst().value<KSTreeItemPtr>()));
+    const auto check = [](const KSTreeItemPtr &top, int observation) {
+        for (const KSTreeItemPtr &item : top->allElementsArray()) {
+            SCOPED_TRACE(item->ID().toStdString());
+            EXPECT_EQ(item->loadingCounter(), 0);
+            EXPECT_EQ(item->observationCounter(), observation);
+            EXPECT_FALSE(item->needsReloading());
+            if (const KSTreeItemPtr parent = item->parent())
+                EXPECT_EQ(parent->fastEnumerator().objectByID(item->ID()), item);
+        }
+    };
+    check(holder->noteTree(), 1);
+    check(member, 0);
+}
+
 // Of several "ID" elements the last one names the child, also in its parent's index.
 TEST_F(KSTreeItemXMLTest, AChildIsIndexedUnderTheLastIDItsElementGives)
 {
