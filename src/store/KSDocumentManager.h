@@ -30,7 +30,10 @@
 
 class KSDocInfoArch;
 class KSDocumentFactory;
+class KSDocumentLoader;
+class KSDocumentSaver;
 class KSRecoveryJournal;
+class KSStoreSyncAdapter;
 
 class KSDocumentManager : public KSDocInfoArchDelegate,
                           public KSTreeItemEventsNotifier,
@@ -79,16 +82,16 @@ public:
     std::function<bool(const QString &)> ftValidationBlock() override;
     void setFtValidationBlock(std::function<bool(const QString &)> validation);
 
-    bool shouldSyncAfterSave() const { return m_shouldSyncAfterSave; }
+    bool shouldSyncAfterSave() const;
     bool loadCleanSandboxData() const { return m_loadCleanSandboxData; }
     void setLoadCleanSandboxData(bool clean) { m_loadCleanSandboxData = clean; }
-    bool isSavingTimerPending() const { return m_savingTimer.isActive(); }
-    bool isScanTimerPending() const { return m_scanTimer.isActive(); }
+    bool isSavingTimerPending() const;
+    bool isScanTimerPending() const;
 
     // ---- load and save -------------------------------------------------------------------------
     void scanDocumentsFolder();
     // From the start of a scan until its result has been taken in (or the scan was skipped).
-    bool isLoading() const { return m_loadsUnderWay > 0; }
+    bool isLoading() const;
     // One save pass. The autosave timer, once fired, is no longer pending, so the pass it starts
     // arms the next one; passes started otherwise leave the pending timer alone.
     void saveModifiedDocs();
@@ -101,7 +104,7 @@ public:
     bool needToSave() const;
     // Save passes handed to the file-processing thread and not reported back yet, and an
     // autosave still copying rows.
-    bool isSaving() const { return m_savesUnderWay > 0 || m_copyingForAutosave; }
+    bool isSaving() const;
     // The user typed (a key or an input method's text): a save after changes waits until the
     // typing pauses, as it waits for the changes to stop. A save mid-edit could not take the text
     // being typed, which reaches the model when the edit ends (the recovery journal takes it).
@@ -132,7 +135,7 @@ public:
         qint64 bytes = 0;
         qint64 nanoseconds = 0;
     };
-    const WriteStatistics &writeStatistics() const { return m_writeStatistics; }
+    const WriteStatistics &writeStatistics() const;
     // What the start recovered from journals: for each document, its title and, when it was gone,
     // the title of the new outline that took its rows.
     struct Recovery
@@ -140,12 +143,9 @@ public:
         QString title;
         QString newOutlineTitle;
     };
-    const QList<Recovery> &recoveries() const { return m_recoveries; }
+    const QList<Recovery> &recoveries() const;
     // Tests: the document's last whole-file write took `cost` and ended now (KSScheduler::now()).
-    void setWriteCostForTesting(const QString &documentID, std::chrono::milliseconds cost)
-    {
-        m_writeCosts.insert(documentID, {qint64(cost.count()), KSScheduler::now()});
-    }
+    void setWriteCostForTesting(const QString &documentID, std::chrono::milliseconds cost);
     // Told on the main thread when a start has recovered changes. Returns an ID for the removal.
     int addRecoveryObserver(std::function<void()> observer);
     void removeRecoveryObserver(int id);
@@ -158,7 +158,7 @@ public:
         QString reason;  // for the user: "the disk is full"
         QString folder;
     };
-    const std::optional<SaveFailure> &saveFailure() const { return m_saveFailure; }
+    const std::optional<SaveFailure> &saveFailure() const;
     // Told on the main thread whenever the failure starts, changes or ends. Returns an ID for
     // removeSaveFailureObserver.
     using SaveFailureObserver = std::function<void(const std::optional<SaveFailure> &)>;
@@ -274,8 +274,7 @@ public:
                                                           bool baseVersion) override;
     bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override;
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
-    bool incrementFileVersion(const QString &path, qint64 *version,
-                              bool update) override;
+    bool incrementFileVersion(const QString &path, qint64 *version, bool update) override;
     // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;
@@ -292,34 +291,21 @@ public:
     void treeEvent(const KSTreeEvent &event) override;
 
 private:
-    void processLoadedDocs(const KSDocsLoadResult &result);
-    void processLoadedSettings(const KSDocsLoadResult &result);
-    void finishModelUpdate(const QStringList &newIDs, bool treeChanged);
-    void processSavedDocs(const KSDocsSaveResult *result);
-    // The base of the next merge of a document takes what a save wrote of it.
-    void takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, const KSDocumentInfoPtr &node);
-    void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
-    // Marks the model's tree to be written when "struct" lists a document read in this load
-    // otherwise than the model now holds it.
-    void writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model);
-    // Clears every mark of a tree just built but that of a settings file that could not be read
-    // (any thread): what a load reads while there is no model.
-    static void clearReadMarks(const KSDocumentInfoPtr &tree);
-    // Whether the tree just read differs from the one loaded last (the base, or the model); the
-    // rows of documents kept unread are taken as they were.
-    static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
-                                     const QSet<QString> &keptUnread);
-    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
-                                           const KSDocumentInfoPtr &base);
-    static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
-    static void shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
-                                             const QSet<QString> &keptUnread);
-    // Whether updateItemsVersionsWithVersions would change any value of the model.
-    static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
-    static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
-    static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
-    static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
-    bool cloudFolderEnabled() const;
+    // The parts of the store along its roles. Each reads the model through the store's public
+    // interface; the loader also sets the base tree and the settings item, and the parts tell the
+    // delegate through the store.
+    friend class KSDocumentLoader;
+    friend class KSDocumentSaver;
+    friend class KSStoreSyncAdapter;
+
+    // The store's news, told to its delegate.
+    void tellDocsReloadingStarted();
+    void tellDocsReloadingEnded();
+    void tellNewDataWillLoad(const QStringList &newIDs);
+    // Tells that the tree changed too when it did.
+    void tellNewDataDidLoad(const QStringList &newIDs, bool treeChanged);
+    void tellDocsSaved();
+
     void importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder);
     bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
     KSTreeItemPtr groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const;
@@ -341,22 +327,6 @@ private:
     // Runs the block on the main thread (later, from another thread) when the store still exists.
     static void performOnMainThread(const std::weak_ptr<KSDocumentManager *> &self,
                                     std::function<void(KSDocumentManager &)> block);
-    void armTimer(QTimer &timer);
-    // How a save pass was asked for: which documents it may leave for later (see
-    // enableRecoveryJournal).
-    enum class PassKind { Forced, Autosave, AfterPause };
-    void autosaveOfKind(PassKind kind);
-    // The pass itself: the documents named are left modified and unwritten.
-    void startPass(const QSet<QString> &deferred);
-    QSet<QString> deferredDocuments(PassKind kind) const;
-    // Replays the journals that a crash left into the first model.
-    void recoverFromJournals();
-    void recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records);
-    // A change report of the model or the settings: the quiet save runs once the model and the
-    // user have been quiet for the quiet interval.
-    void noteModelChanged();
-    void quietSaveDue();
-    void updateSaveFailure(const KSDocsSaveResult *result);
 
     // The documents folder is read from every thread; it lives apart so that a hook installed
     // for the document nodes never outlives it.
@@ -376,58 +346,14 @@ private:
     KSDocumentManagerDelegate *m_delegate = nullptr;  // Not owned.
     std::function<bool(const QString &)> m_ftValidationBlock;
     std::shared_ptr<Folder> m_documentsFolder;
-    QTimer m_savingTimer;
-    QTimer m_scanTimer;
-    QObject m_schedulerContext;
-    KSScheduler m_scheduler{&m_schedulerContext};  // the quiet save
-    std::chrono::milliseconds m_quietInterval;
-    qint64 m_lastActivity = 0;  // KSScheduler::now() of the last change report or key
-    int m_savesUnderWay = 0;
-    bool m_saveWhenPassEnds = false;  // the quiet timer fired while a pass was under way
-    PassKind m_kindWhenPassEnds = PassKind::AfterPause;
-    // The passes under way, in order: the documents each writes (their IDs and titles).
-    struct Pass
-    {
-        QStringList ids;
-        QStringList titles;
-    };
-    QList<Pass> m_passes;
-    // The last whole-file write of each document: what it took the file-processing thread and
-    // when it ended (KSScheduler::now()).
-    struct WriteCost
-    {
-        qint64 milliseconds = 0;
-        qint64 endedAt = 0;
-    };
-    mutable QHash<QString, WriteCost> m_writeCosts;
-    WriteStatistics m_writeStatistics;
-    std::chrono::milliseconds m_saveInterval;
     std::unique_ptr<KSRecoveryJournal> m_journal;
-    bool m_journalRecovered = false;
-    QList<Recovery> m_recoveries;
-    QMap<int, std::function<void()>> m_recoveryObservers;
-    QSet<QString> m_autosaveDeferred;  // of the autosave copying its rows
-    // The autosave's copy of the rows in steps: one per turn of the event loop.
-    void copyStepForAutosave();
-    QTimer m_copyStepTimer;
-    bool m_copyingForAutosave = false;
-    std::optional<SaveFailure> m_saveFailure;
-    QMap<int, SaveFailureObserver> m_saveFailureObservers;
     int m_nextObserverID = 1;
-    bool m_shouldSyncAfterSave = false;
-    // A save found files that another writer changed since the model took them in: they are read
-    // and merged into the model, and the save runs again after that load.
-    bool m_saveAfterLoad = false;
     bool m_loadCleanSandboxData = false;
-    int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
-    // Documents of the scan under way that the model holds and whose files are as the model last
-    // read or wrote them: they are not read again, and keep what the model and the base have.
-    QSet<QString> m_docsKeptUnread;
-    // The documents of the scan under way that are read, as "struct" lists them (without rows).
-    QHash<QString, KSTreeItemPtr> m_structListings;
-    QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
     // Source files of imports under way or landed and not yet removed, and drop-folder files that
     // could not be imported: the drop folder takes each of them once only while it stays.
     QSet<QString> m_importSources;
     std::shared_ptr<KSDocumentManager *> m_self;  // Owned; queued work holds it weakly
+    std::unique_ptr<KSDocumentLoader> m_loader;
+    std::unique_ptr<KSDocumentSaver> m_saver;
+    std::unique_ptr<KSStoreSyncAdapter> m_sync;
 };

@@ -1,0 +1,84 @@
+// The store's loading: scans of the documents folder through the threaded archive, which documents
+// a scan reads again, the first load (which makes the model) and the three-way merge of every later
+// load into the model, the settings item, the base tree of what was last read, and the replay of
+// the journals that a crash left into the first model. The store owns it and hands it the load
+// calls of its public interface and of the archive.
+#pragma once
+
+#include "KSDocumentManager.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class KSDocumentLoader
+{
+public:
+    KSDocumentLoader(KSDocumentManager &store, std::chrono::milliseconds rescanInterval);
+
+    void scanDocumentsFolder();
+    bool isLoading() const { return m_loadsUnderWay > 0; }
+    bool isScanTimerPending() const { return m_scanTimer.isActive(); }
+
+    // ---- what the archive reports ----------------------------------------------------------------
+    void docsTreeCreated(const KSDocumentInfoPtr &tree);
+    void docsLoaded(const KSDocsLoadResult *result);
+    void docsLoadSkipped();
+    // Takes a load into the model (none: the model is dropped).
+    void processLoadedDocs(const KSDocsLoadResult &result);
+    // The loads that came in while the autosave copied its rows, taken in once its pass started.
+    void takeInLoadsHeldForCopy();
+    // Copies a document's newly loaded content into the base tree, once.
+    void docContentLoaded(const KSDocumentInfoPtr &doc);
+
+    // ---- what the start recovered from the journals ----------------------------------------------
+    const QList<KSDocumentManager::Recovery> &recoveries() const { return m_recoveries; }
+    void addRecoveryObserver(int id, std::function<void()> observer);
+    void removeRecoveryObserver(int id);
+
+private:
+    void processLoadedSettings(const KSDocsLoadResult &result);
+    void finishModelUpdate(const QStringList &newIDs, bool treeChanged);
+    void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
+    // Marks the model's tree to be written when "struct" lists a document read in this load
+    // otherwise than the model now holds it.
+    void writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model);
+    // Clears every mark of a tree just built but that of a settings file that could not be read
+    // (any thread): what a load reads while there is no model.
+    static void clearReadMarks(const KSDocumentInfoPtr &tree);
+    // Whether the tree just read differs from the one loaded last (the base, or the model); the
+    // rows of documents kept unread are taken as they were.
+    static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
+                                     const QSet<QString> &keptUnread);
+    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                           const KSDocumentInfoPtr &base);
+    static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
+    static void shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
+                                             const QSet<QString> &keptUnread);
+    // Whether updateItemsVersionsWithVersions would change any value of the model.
+    static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
+    static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
+    static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
+    static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
+    // Replays the journals that a crash left into the first model.
+    void recoverFromJournals();
+    void recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records);
+
+    KSDocumentManager &m_store;
+    QTimer m_scanTimer;
+    int m_loadsUnderWay = 0;  // scans handed to the archive and not yet answered
+    // Documents of the scan under way that the model holds and whose files are as the model last
+    // read or wrote them: they are not read again, and keep what the model and the base have.
+    QSet<QString> m_docsKeptUnread;
+    // The documents of the scan under way that are read, as "struct" lists them (without rows).
+    QHash<QString, KSTreeItemPtr> m_structListings;
+    QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
+    bool m_journalRecovered = false;
+    QList<KSDocumentManager::Recovery> m_recoveries;
+    QMap<int, std::function<void()>> m_recoveryObservers;
+};

@@ -1,0 +1,234 @@
+#include "KSStoreSyncAdapter.h"
+
+#include "KSDocInfoArch.h"
+#include "KSDocumentManager.h"
+#include "KSFilesTree.h"
+#include "KSStoreFiles.h"
+#include "foundation/system/KSLog.h"
+#include "model/archive/KSBaseVersionsContainer.h"
+#include "model/archive/KSDocumentInfoXML.h"
+#include "model/document/KSDocumentFactory.h"
+#include "model/files/KSFileManager.h"
+#include "model/merge/KSTreeItemMerge.h"
+#include "platform/KSRunLoop.h"
+#include "sync/KSSyncManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+using KSStoreFiles::kAppSettingsID;
+using KSStoreFiles::kStructName;
+
+// ---- sync manager --------------------------------------------------------------------------------
+
+std::optional<bool> KSStoreSyncAdapter::shouldStartSyncing()
+{
+    // After a pass that could not write, a save would only fail again before each service of the
+    // cycle: the cycle syncs what is on disk, and the changes wait for the next save.
+    if (m_store.shouldSyncAfterSave() || !m_store.needToSave() || m_store.saveFailure())
+        return true;
+    m_store.m_saver->requestSyncAfterSave();
+    return false;
+}
+
+void KSStoreSyncAdapter::changesInDocumentFolder()
+{
+    if (KSRunLoop::isMainThread())
+        m_store.scanDocumentsFolder();
+}
+
+bool KSStoreSyncAdapter::canMergeConflictVersionsForItem(const QString &fileName)
+{
+    return !fileName.isEmpty() && !fileName.endsWith(kAppSettingsID);
+}
+
+KSDocumentInfoPtr KSStoreSyncAdapter::loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name,
+                                                                         bool baseVersion)
+{
+    const QString path = url.toLocalFile();
+    if (path.isEmpty())
+        return {};
+    if (name == kStructName || path.endsWith(kStructName))
+        return KSFilesTree::loadStructFile(path, baseVersion);
+    const KSFileInfoPtr fileInfo = KSFileManager::instance().fileInfoForPathValidated(path, {}, 0);
+    const auto factory = m_store.documentFactory();
+    if (!fileInfo || fileInfo->isFolder() || !factory)
+        return {};
+    const bool settings = name == kAppSettingsID || path.endsWith(kAppSettingsID);
+    const KSDocumentInfoPtr node = settings ? factory->createAppSettings() : factory->createDocument();
+    if (!node || !node->configureWithFileInfoFactory(*fileInfo, factory.get()) || node->isGroup())
+        return {};
+    KSDocInfoArch arch;
+    return arch.load(node, baseVersion, false).contains(node) ? node : nullptr;
+}
+
+std::optional<bool> KSStoreSyncAdapter::shouldRemoveFileService(const QString &path) const
+{
+    return path.isEmpty() || !(path.endsWith(kAppSettingsID) || path.endsWith(kStructName));
+}
+
+std::optional<bool> KSStoreSyncAdapter::fileSyncedService(const QString &path, const QString &serviceID)
+{
+    if (serviceID != u"iCloud"_s || path.isEmpty() || !QFileInfo::exists(path))
+        return true;
+    KSBaseVersionsContainer::instance().updateVersionFor(path);
+    bool modified = false;
+    KSDocInfoArch().fileVersionNumber(path, &modified);
+    if (!modified)
+        return true;
+    KSLog::log(u"SYNC::File was modified after stat uploading, so save changes, update base version (to uploaded), "
+               u"and then continue syncing: %1"_s.arg(QFileInfo(path).fileName()));
+    KSDocumentManager::performOnMainThread(m_store.m_self, [path](KSDocumentManager &store) {
+        if (const KSDocumentInfoPtr node = store.docByPath(path))
+            node->setModified(true);
+        KSSyncManager::instance().sync();
+    });
+    return false;
+}
+
+// ---- sync data source ----------------------------------------------------------------------------
+
+void KSStoreSyncAdapter::updateItemModificationDate(const QVariantMap &info)
+{
+    const QString path = info.value(u"path"_s).toString();
+    const QDateTime date = info.value(u"date"_s).toDateTime();
+    if (path.isEmpty() || !date.isValid())
+        return;
+    if (const KSDocumentInfoPtr node = m_store.docByPath(path)) {
+        node->setModificationDate(date);
+        KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->ID()));
+    }
+}
+
+bool KSStoreSyncAdapter::saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
+{
+    const QString path = node ? node->path() : QString();
+    if (path.isEmpty())
+        return false;
+    if (path.endsWith(kStructName))
+        return KSFilesTree::saveStructFile(node, base, path);
+    return KSDocInfoArch().save(node, base, false).contains(node);
+}
+
+qint64 KSStoreSyncAdapter::itemVersionNumberIsModified(const QString &path, bool *isModified)
+{
+    return KSDocInfoArch().fileVersionNumber(path, isModified);
+}
+
+bool KSStoreSyncAdapter::incrementFileVersion(const QString &path, qint64 *version,
+                                                                             bool update)
+{
+    qint64 next = version ? *version : -1;
+    if (!KSDocInfoArch().incrementVersionNumberToVersion(path, &next))
+        return false;
+    if (version)
+        *version = next;
+    if (update) {
+        const QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
+        KSDocumentManager::performOnMainThread(m_store.m_self, [info](KSDocumentManager &store) {
+            store.incrementVersionOfLoadedDoc(info);
+        });
+    }
+    return true;
+}
+
+void KSStoreSyncAdapter::incrementVersionOfLoadedDoc(const QVariantMap &info)
+{
+    const QString path = info.value(u"path"_s).toString();
+    if (!KSRunLoop::isMainThread() || path.isEmpty() || !info.contains(u"version"_s))
+        return;
+    KSDocumentInfoPtr node;
+    if (path.endsWith(kStructName))
+        node = m_store.rawData();
+    else if (path.endsWith(kAppSettingsID))
+        node = m_store.appSettings();
+    else
+        node = m_store.docByPath(path);
+    if (!node)
+        return;
+    const qint64 version = info.value(u"version"_s).toLongLong();
+    const qint64 old = node->versionNumber();
+    node->setVersionNumber(version >= 0 ? version : old + 1);
+    KSLog::log(u"SYNC_EXT::Loaded doc %1 version incremented from: %2 to: %3"_s.arg(QFileInfo(path).fileName())
+                   .arg(old)
+                   .arg(node->versionNumber()));
+}
+
+bool KSStoreSyncAdapter::moveFileToTrash(const QString &path)
+{
+    return !path.isEmpty() && KSDocInfoArch::deleteFile(path);
+}
+
+QStringList KSStoreSyncAdapter::usedSandboxFiles() const
+{
+    const KSDocumentInfoPtr model = m_store.rawData();
+    if (!KSRunLoop::isMainThread() || !model)
+        return {};
+    QStringList names{kStructName, kAppSettingsID};
+    for (const KSDocumentInfoPtr &doc : model->allDocuments()) {
+        const QString path = doc->path();
+        if (doc != model && !doc->isGroup() && !path.isEmpty())
+            names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+bool KSStoreSyncAdapter::hasLocalData() const
+{
+    const KSDocumentInfoPtr model = m_store.rawData();
+    return model && (model->totalChildsCount() > 0 || model->versionNumber() >= 0);
+}
+
+bool KSStoreSyncAdapter::backupData()
+{
+    const KSDocumentInfoPtr model = m_store.rawData();
+    if (!KSRunLoop::isMainThread() || !model)
+        return false;
+    const QString folder = QDir(KSFileManager::documentsFolder()).filePath(u"BackupData"_s);
+    const QFileInfo info(folder);
+    // A link is removed as a link; the folder with what is in it (links inside as links).
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(folder);
+    else if (info.isDir())
+        QDir(folder).removeRecursively();
+    if (!KSFileManager::createFolderAtPath(folder)) {
+        KSLog::log(u"ERROR::Unable to create backup folder \"%1\""_s.arg(folder));
+        return false;
+    }
+    // The file-processing thread writes the pass before it copies, so the backup holds it.
+    m_store.saveModifiedDocs();
+    m_store.docInfoArch()->mapDocFilesToFolder(model, folder);
+    return true;
+}
+
+KSTreeItemPtr KSStoreSyncAdapter::docsTreeToSyncWithEvernote() const
+{
+    return KSRunLoop::isMainThread() ? m_store.data() : nullptr;
+}
+
+// ---- the save's conflict ------------------------------------------------------------------------
+
+std::optional<bool> KSStoreSyncAdapter::resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object,
+                                                                             const QString &path)
+{
+    const auto *xml = dynamic_cast<KSDocumentInfoXML *>(object);
+    const KSDocumentInfoPtr saving = xml ? xml->node() : nullptr;
+    if (!saving || path.isEmpty())
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    KSLog::log(u"FILES::Conflict detected during saving: %1"_s.arg(name));
+    const QUrl url = QUrl::fromLocalFile(path);
+    const KSDocumentInfoPtr version = loadDocumentOriginalNameBaseVersion(url, {}, false);
+    if (!version)
+        return true;
+    const KSDocumentInfoPtr base = loadDocumentOriginalNameBaseVersion(url, {}, true);
+    if (!base) {
+        KSLog::log(u"WARNING::Unable to load base version, skip saving: %1"_s.arg(name));
+        return false;
+    }
+    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*saving, *version, base.get(), KSMergeOptionTakeVersion);
+    saving->setVersionNumber(std::max(saving->versionNumber(), version->versionNumber()));
+    KSLog::log(u"FILES::Resolved conflict during saving: %1"_s.arg(name));
+    return true;
+}
