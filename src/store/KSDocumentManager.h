@@ -4,6 +4,11 @@
 // modified parts in the background (every 30 s and on demand), relays the model's change reports
 // to its delegate, and serves the sync manager as observer and data source.
 //
+// The store holds the model and answers for it; the work of each role is done by a part that it
+// owns: KSDocumentLoader (scans and the load merge), KSDocumentSaver (save passes and autosave) and
+// KSStoreSyncAdapter (the sync manager's questions and the services' file operations). The store
+// relays the change reports itself.
+//
 // Everything here runs on the main thread, except the conflict resolution and the data-source
 // file operations, which run on the thread of the save or service that asks and touch no state
 // of the store.
