@@ -2,6 +2,7 @@
 
 #include "KSDocInfoArch.h"
 #include "KSDocumentManager.h"
+#include "KSDocumentSaver.h"
 #include "KSFilesTree.h"
 #include "KSStoreFiles.h"
 #include "foundation/system/KSLog.h"
