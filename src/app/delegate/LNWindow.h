@@ -34,7 +34,7 @@ public:
     QMenu *createPopupMenu() override;
 
 public slots:
-    // The View menu's "Full Screen": the window's responder method for it.
+    // The View menu's "Full Screen", connected to it by the main menu.
     void toggleFullScreen();
 
 protected:

@@ -635,12 +635,13 @@ ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type
             return expand;
         return m_commands->validMenuItemWithShortCutType(LNShortcutTypeCollapseAll);
     }
-    return m_commands->validMenuItemWithShortCutType(shortcutTypeForToolBarItemType(type), responderStart(type));
-}
-
-QObject *LNToolBar::responderStart(LNToolBarItemType type) const
-{
-    return actsOnFocusedPane(type) ? focusedPane(host()) : nullptr;
+    const LNShortcutType command = shortcutTypeForToolBarItemType(type);
+    if (!actsOnFocusedPane(type))
+        return m_commands->validMenuItemWithShortCutType(command);
+    ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(command));
+    if (item)
+        item->setEnabled(focusedPane(host())->validateMenuItem(item));
+    return item;
 }
 
 bool LNToolBar::eventFilter(QObject *watched, QEvent *event)
@@ -666,8 +667,17 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type)) {
         const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
-        if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier))
-            KSCommandDispatcher::instance().performMenuItem(command, responderStart(type));
+        if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier)) {
+            if (!actsOnFocusedPane(type)) {
+                KSCommandDispatcher::instance().performMenuItem(command);
+            } else if (LNBaseOutlineView *pane = focusedPane(window); pane->validateMenuItem(command)) {
+                command->setEnabled(true);
+                KSUndoManager::UserCommandScope scope;
+                pane->runCommand(command);
+            } else {
+                command->setEnabled(false);
+            }
+        }
         // Both history buttons follow the history at once, not after the pause of validation.
         if (type == LNToolBarItemTypeBack || type == LNToolBarItemTypeForward) {
             validateItem(itemForType(LNToolBarItemTypeBack));

@@ -163,9 +163,6 @@ private:
     void updateToggleShownTitle();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
-    // Where the walk to the responder of the button's menu item starts: the focused pane for the
-    // row buttons, the focus widget (null) for the others.
-    QObject *responderStart(LNToolBarItemType type) const;
     // Validates the button's menu item and enables the button, now and whenever the item is
     // validated again; also sets the tool tip (and the check button's image).
     bool followMenuItem(LNToolBarItemType type, LNToolBarButton *button);
