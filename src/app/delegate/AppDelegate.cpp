@@ -319,20 +319,8 @@ void AppDelegate::windowDidResize(LNWindow *window)
 
 void AppDelegate::showMainWindow()
 {
-    if (!m_window)
-        return;
-    if (!m_window->isVisible())
-        m_window->show();
-    if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->raise();
-    m_window->activateWindow();
-    // A sheet that is open on the window (the newsletter offer at the first start, a PIN) takes
-    // every key: raising the window alone would bury it where no window manager keeps it on top.
-    if (QWidget *sheet = QApplication::activeModalWidget(); sheet && sheet->isVisible()) {
-        sheet->raise();
-        sheet->activateWindow();
-    }
+    if (m_window)
+        m_window->bringForward();
 }
 
 void AppDelegate::editorNeedsToolBarUpdate()

@@ -33,6 +33,9 @@ public:
     // toolbar, nothing else.
     QMenu *createPopupMenu() override;
 
+    // Shows the window, out of the dock and on top, and activates it (or the sheet open on it).
+    void bringForward();
+
 public slots:
     // The View menu's "Full Screen", connected to it by the main menu.
     void toggleFullScreen();

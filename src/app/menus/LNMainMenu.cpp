@@ -46,6 +46,14 @@ bool isWithin(const QObject *object, const QObject *ancestor)
     return false;
 }
 
+// Where a key goes: the focus widget, or the active window when nothing has the focus.
+QObject *focusOrActiveWindow()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
 // The window whose menu bar holds the menu.
 QWidget *windowOfMenu(QWidget *menu)
 {
@@ -57,11 +65,19 @@ QWidget *windowOfMenu(QWidget *menu)
 // Connects the item's `triggered` to what carries its command out.
 void connectCommand(ShortcutMenuItem *item, Route route, LNMenuCommands *commands, QWidget *window)
 {
+    auto *mainWindow = qobject_cast<LNWindow *>(window);
     switch (route) {
     case Route::Window:
+        // A command given while the focus is outside the main window (in another window, or
+        // nowhere once a sheet has closed) brings the window forward first.
         if (commands)
             item->setHandler(
-                commands, [commands](ShortcutMenuItem *item) { commands->handleGlobalShortCut(item); },
+                commands,
+                [commands, mainWindow = QPointer<LNWindow>(mainWindow)](ShortcutMenuItem *item) {
+                    if (mainWindow && !isWithin(focusOrActiveWindow(), mainWindow))
+                        mainWindow->bringForward();
+                    commands->handleGlobalShortCut(item);
+                },
                 [commands](ShortcutMenuItem *item) { return commands->validateMenuItem(item); });
         return;
     case Route::Edit:
@@ -75,13 +91,10 @@ void connectCommand(ShortcutMenuItem *item, Route route, LNMenuCommands *command
         return;
     case Route::FullScreen:
         // The window's own, while the focus (or, with none, the active window) is in it.
-        if (auto *mainWindow = qobject_cast<LNWindow *>(window)) {
+        if (mainWindow) {
             item->setHandler(
                 mainWindow, [mainWindow](ShortcutMenuItem *) { mainWindow->toggleFullScreen(); },
-                [mainWindow](ShortcutMenuItem *) {
-                    const QObject *focus = QApplication::focusWidget();
-                    return isWithin(focus ? focus : QApplication::activeWindow(), mainWindow);
-                });
+                [mainWindow](ShortcutMenuItem *) { return isWithin(focusOrActiveWindow(), mainWindow); });
         }
         return;
     }
