@@ -17,9 +17,12 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
 #include "views/kit/ShortcutMenuItem.h"
+#include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNBaseOutlineView.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QMenu>
 #include <QPainter>
@@ -251,16 +254,39 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     setAutoFillBackground(true);
     registerDesignItem();
     m_commands->setToolBar(this);
-    qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    followStateChanges();
     validateVisibleItems();
+}
+
+void LNToolBar::followStateChanges()
+{
+    connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LNToolBar::validateVisibleItems);
+    connect(&KSCommandDispatcher::instance(), &KSCommandDispatcher::commandPerformed, this,
+            &LNToolBar::validateVisibleItems);
+    for (LNBaseOutlineView *pane : {host()->editorPane(), host()->managerPane()}) {
+        KSNSTableView *table = pane ? pane->outlineViewController()->view()->tableView() : nullptr;
+        if (!table)
+            continue;
+        if (QAbstractItemModel *rows = table->model()) {
+            connect(rows, &QAbstractItemModel::dataChanged, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsInserted, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsRemoved, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsMoved, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::modelReset, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::layoutChanged, this, &LNToolBar::validateVisibleItems);
+        }
+        if (QItemSelectionModel *selection = table->selectionModel()) {
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &LNToolBar::validateVisibleItems);
+            connect(selection, &QItemSelectionModel::currentChanged, this, &LNToolBar::validateVisibleItems);
+        }
+    }
 }
 
 LNToolBar::~LNToolBar()
 {
     // A box of the bar that has the focus moves it as it goes, after this destructor has run.
     disconnect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
-    qApp->removeEventFilter(this);
     delete m_sheet;
     hideFontPopover();
 }
@@ -644,16 +670,6 @@ ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type
     return item;
 }
 
-bool LNToolBar::eventFilter(QObject *watched, QEvent *event)
-{
-    // What a key or a click changed shows on the buttons once the burst of events is over.
-    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
-        if (watched->isWidgetType())
-            validateVisibleItems();
-    }
-    return QToolBar::eventFilter(watched, event);
-}
-
 // ---- clicks -------------------------------------------------------------------------------------
 
 void LNToolBar::handleToolBar(LNToolBarButton *button)
@@ -661,6 +677,8 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     hideFontPopover();
     if (!button || !m_commands)
         return;
+    // What the click changes shows on the buttons once it has run.
+    validateVisibleItems();
     LNCommandsHost *window = host();
     LNEditorOutlineViewController *outline = window->outlineController();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();

@@ -17,9 +17,12 @@
 // focus), as does expand/collapse all.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
-// item is validated 0.1 s after the last request. Requests come after every key and mouse
-// release, on every focus change and from validateVisibleItems (the window asks on document
-// changes and when the editor reports that the toolbar needs updating).
+// item is validated 0.1 s after the last request. Requests come from the state the buttons
+// depend on (followStateChanges): the focus moving, either pane's rows or selection changing
+// (edits, undo, locking, a document opened or filtered), the clipboard, a command having run
+// (KSCommandDispatcher::commandPerformed) or a button's own click, and from validateVisibleItems
+// (the window asks on document changes and when the editor reports that the toolbar needs
+// updating).
 //
 // Main thread only.
 #pragma once
@@ -148,9 +151,6 @@ public:
     QMenu *createPopupMenu(QWidget *parent = nullptr) const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -161,6 +161,8 @@ private:
     void showItems(const QStringList &identifiers);
     void saveItemIdentifiers(const QStringList &identifiers) const;
     void updateToggleShownTitle();
+    // Requests the validation of the visible items whenever what they depend on changes.
+    void followStateChanges();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
     // Validates the button's menu item and enables the button, now and whenever the item is

@@ -58,6 +58,11 @@ public:
     // (the main menu's own are watched from setMainMenu on).
     void validateItemsWhenShown(QMenu *menu);
 
+signals:
+    // A ShortcutMenuItem's command has run (from a key, a click or trigger()); what shows the
+    // state of commands follows it. The item may be gone by the time the signal is handled.
+    void commandPerformed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

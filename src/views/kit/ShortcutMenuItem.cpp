@@ -1,6 +1,7 @@
 #include "ShortcutMenuItem.h"
 
 #include "platform/KSUndoManager.h"
+#include "views/kit/KSCommandDispatcher.h"
 
 #include <QMenu>
 
@@ -25,8 +26,11 @@ void ShortcutMenuItem::setHandler(QObject *receiver, Handler handler, Validator 
     m_receiver = receiver;
     m_validator = std::move(validator);
     m_connection = connect(this, &QAction::triggered, receiver, [this, handler = std::move(handler)] {
-        KSUndoManager::UserCommandScope command;
-        handler(this);
+        {
+            KSUndoManager::UserCommandScope command;
+            handler(this);
+        }
+        emit KSCommandDispatcher::instance().commandPerformed();
     });
 }
 
