@@ -189,6 +189,15 @@ bool standsForMenuItem(LNToolBarItemType type)
     }
 }
 
+// The buttons that run a command of their own, which no menu item stands for: each has an action
+// of its own (actionForType), whose tool tip and enabled state the button shows. The font-style
+// button only opens its popover.
+bool hasOwnAction(LNToolBarItemType type)
+{
+    return !standsForMenuItem(type) && type != LNToolBarItemTypeFontStyle && type > LNToolBarItemTypeNone
+           && type <= LNToolBarItemTypeDelete;
+}
+
 QString itemKey(const QAction *item)
 {
     return QString::number(quintptr(item), 16);
@@ -309,6 +318,26 @@ void LNToolBar::addButton(const char *identifier, const char *image)
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (type != LNToolBarItemTypeNone)
         m_items.insert(type, m_itemsByIdentifier.value(button->buttonIdentifier()));
+    if (!hasOwnAction(type))
+        return;
+    auto *action = new QAction(this);
+    action->setObjectName(button->buttonIdentifier() + QStringLiteral("Action"));
+    connect(action, &QAction::triggered, this, [this, type, button] {
+        KSUndoManager::UserCommandScope command;
+        hideFontPopover();
+        runOwnAction(type, button);
+        validateVisibleItems();
+    });
+    connect(action, &QAction::changed, button, [this, action, button] {
+        button->setEnabled(action->isEnabled() || willCustomize() || customizationPaletteIsRunning());
+        button->setToolTip(action->toolTip());
+    });
+    m_ownActions.insert(type, action);
+}
+
+QAction *LNToolBar::actionForType(LNToolBarItemType type) const
+{
+    return m_ownActions.value(type);
 }
 
 void LNToolBar::addBox(const QString &identifier, QWidget *box)
@@ -589,8 +618,19 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type))
         return followMenuItem(type, button);
-    button->setToolTip(toolTipForToolBarItemType(type));
+    QAction *action = actionForType(type);
+    if (action)
+        action->setToolTip(toolTipForToolBarItemType(type));
+    else
+        button->setToolTip(toolTipForToolBarItemType(type));
+    const bool enabled = ownActionEnabled(type, item, button);
+    if (action)
+        action->setEnabled(enabled);
+    return enabled;
+}
 
+bool LNToolBar::ownActionEnabled(LNToolBarItemType type, QAction *item, LNToolBarButton *button)
+{
     LNCommandsHost *window = host();
     const bool unlocked = window->isUnlockedDocumentOpen();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();
@@ -680,8 +720,6 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     // What the click changes shows on the buttons once it has run.
     validateVisibleItems();
     LNCommandsHost *window = host();
-    LNEditorOutlineViewController *outline = window->outlineController();
-    const std::shared_ptr<DMDocument> document = window->selectedDocument();
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type)) {
         const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
@@ -704,6 +742,17 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
         return;
     }
 
+    if (type == LNToolBarItemTypeFontStyle)
+        showFontPopover(button);
+    else
+        runOwnAction(type, button);
+}
+
+void LNToolBar::runOwnAction(LNToolBarItemType type, LNToolBarButton *button)
+{
+    LNCommandsHost *window = host();
+    LNEditorOutlineViewController *outline = window->outlineController();
+    const std::shared_ptr<DMDocument> document = window->selectedDocument();
     switch (type) {
     case LNToolBarItemTypeComment:
         window->editorPane()->makeFirstResponder();
@@ -730,9 +779,6 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
         window->managerCheckOpenItemOnSelected();
         window->managerSetWasAddedNewItem(false);
         outline->addItem();
-        return;
-    case LNToolBarItemTypeFontStyle:
-        showFontPopover(button);
         return;
     case LNToolBarItemTypeExpandCollapseAll:
         focusedPane(window)->handleToolBarItem(button);

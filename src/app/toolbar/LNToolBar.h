@@ -104,6 +104,11 @@ public:
     // only while the toolbar shows it.
     QAction *itemForType(LNToolBarItemType type) const;
     LNToolBarButton *buttonForType(LNToolBarItemType type) const;
+    // The action of a button that runs a command of its own, which no menu item stands for
+    // (comment, email, cut, copy, paste, search, add row, expand/collapse all): named after the
+    // button ("cutAction"), triggered by a click, with the tool tip and enabled state that the
+    // button shows. Null for the other buttons.
+    QAction *actionForType(LNToolBarItemType type) const;
     LNNumerationStyleView *numerationItem() const;
     LNFiltersView *filterItem() const;
     LNFontView *fontSizeItem() const;
@@ -161,6 +166,9 @@ private:
     void showItems(const QStringList &identifiers);
     void saveItemIdentifiers(const QStringList &identifiers) const;
     void updateToggleShownTitle();
+    // The enabled state of a button with an action of its own, and what its click does.
+    bool ownActionEnabled(LNToolBarItemType type, QAction *item, LNToolBarButton *button);
+    void runOwnAction(LNToolBarItemType type, LNToolBarButton *button);
     // Requests the validation of the visible items whenever what they depend on changes.
     void followStateChanges();
     void showFontPopover(LNToolBarButton *button);
@@ -171,6 +179,7 @@ private:
 
     QPointer<LNMenuCommands> m_commands;  // Not owned; the window's controller may go first.
     QHash<int, QAction *> m_items;  // by button type; owned by the toolbar
+    QHash<int, QAction *> m_ownActions;  // by button type; owned by the toolbar
     // The buttons' and boxes' items by identifier, shown or not; owned by the toolbar. The
     // spacers' items are made for each place they stand in and go when they leave it.
     QHash<QString, QAction *> m_itemsByIdentifier;

@@ -1,6 +1,5 @@
 #include "KSCommandDispatcher.h"
 
-#include "platform/KSUndoManager.h"
 #include "views/kit/KSMenuFirstWidget.h"
 #include "views/kit/ShortcutMenuItem.h"
 
@@ -116,8 +115,7 @@ bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
 {
     if (!validateMenuItem(item))
         return false;
-    KSUndoManager::UserCommandScope command;
-    item->trigger();
+    item->trigger();  // its handler runs as one user command
     return true;
 }
 

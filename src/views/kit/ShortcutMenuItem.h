@@ -1,8 +1,8 @@
 // A menu item that runs a command of the command table. It carries the command's identifier
 // (`itemIdentifier`, which names the command in the user defaults and the preferences) and one
 // handler: `triggered` is connected to it by whoever carries the command out (the main window's
-// commands, the focused pane through PaneCommands' multiplexer, the window for Full Screen), and
-// its validator says whether the item is enabled now. An item without a handler is disabled.
+// commands, the focused pane through LNBaseOutlineView::paneCommands, the window for Full Screen),
+// and its validator says whether the item is enabled now. An item without a handler is disabled.
 //
 // Its key sequence is shown in the menu but never fired by Qt (widget shortcut context): keys
 // reach commands through KSCommandDispatcher, which validates the item first; a click on the item

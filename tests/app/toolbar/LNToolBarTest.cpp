@@ -539,3 +539,43 @@ TEST(LNToolBarTest, ButtonsFollowTheStateTheyDependOnWithoutAKeyOrAClick)
     w.clock.advance(100);
     EXPECT_FALSE(undo->isEnabled());
 }
+
+TEST(LNToolBarTest, ButtonsWithACommandOfTheirOwnShowTheirOwnActions)
+{
+    CommandsWindow w;
+    w.select({"B"});
+    validateAll(w);
+    const LNToolBarItemType ownTypes[] = {
+        LNToolBarItemTypeComment, LNToolBarItemTypeEmail,  LNToolBarItemTypeCut,    LNToolBarItemTypeCopy,
+        LNToolBarItemTypePaste,   LNToolBarItemTypeSearch, LNToolBarItemTypeAddRow, LNToolBarItemTypeExpandCollapseAll,
+    };
+    for (LNToolBarItemType type : ownTypes) {
+        SCOPED_TRACE(type);
+        QAction *action = w.toolBar->actionForType(type);
+        LNToolBarButton *button = w.toolBar->buttonForType(type);
+        ASSERT_TRUE(action && button);
+        EXPECT_EQ(action->objectName(), button->buttonIdentifier() + QStringLiteral("Action"));
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        EXPECT_EQ(button->toolTip(), action->toolTip());
+        EXPECT_EQ(button->isEnabled(), action->isEnabled());
+    }
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeCut)->toolTip(),
+              MenuItemShortcut::toolTipText(w.item(LNShortcutTypeCut)));
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeDuplicate), nullptr);  // its menu item's
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeFontStyle), nullptr);  // a popover
+
+    // The button follows its action, which follows the state: with the focus out of the editor,
+    // the editor's rows are not copied.
+    QAction *copy = w.toolBar->actionForType(LNToolBarItemTypeCopy);
+    ASSERT_TRUE(copy->isEnabled());
+    w.toolBar->fontSizeItem()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    w.clock.advance(200);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeCopy)->isEnabled());
+
+    // Triggering the action runs the button's command.
+    w.take();
+    w.toolBar->actionForType(LNToolBarItemTypeAddRow)->trigger();
+    EXPECT_EQ(w.take().join(u'|'), "check open|added new 0");
+}
