@@ -33,8 +33,6 @@
 #include "sync/SyncServiceFactory.h"
 #include "shell/import/LNExportManager.h"
 #include "views/kit/LNShortcutsManager.h"
-#include "views/kit/KSCommandDispatcher.h"
-#include "views/kit/ShortcutMenuItem.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -145,8 +143,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // thread while the window is made and shown.
     setupDocumentManager();
     configuratgeToolBarItems();
-    // Held weakly by the dispatcher: it forgets the delegate when the delegate goes.
-    KSCommandDispatcher::instance().setApplicationResponder(this);
     // URL events reach the program as requests of later starts (handleInstanceRequests), which
     // main connects once the socket listens; there is no event handler to install.
 }
@@ -323,40 +319,8 @@ void AppDelegate::windowDidResize(LNWindow *window)
 
 void AppDelegate::showMainWindow()
 {
-    if (!m_window)
-        return;
-    if (!m_window->isVisible())
-        m_window->show();
-    if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->raise();
-    m_window->activateWindow();
-    // A sheet that is open on the window (the newsletter offer at the first start, a PIN) takes
-    // every key: raising the window alone would bury it where no window manager keeps it on top.
-    if (QWidget *sheet = QApplication::activeModalWidget(); sheet && sheet->isVisible()) {
-        sheet->raise();
-        sheet->activateWindow();
-    }
-}
-
-// ---- menu actions ------------------------------------------------------------------------------
-
-void AppDelegate::handleGlobalShortCut(QObject *sender)
-{
-    auto *item = qobject_cast<ShortcutMenuItem *>(sender);
-    if (!item)
-        return;
-    showMainWindow();
-    if (m_content)
-        m_content->handleGlobalShortCut(item);
-}
-
-bool AppDelegate::validateMenuItem(QAction *item)
-{
-    auto *shortcutItem = qobject_cast<ShortcutMenuItem *>(item);
-    if (!shortcutItem || !m_content)
-        return true;
-    return m_content->validateMenuItem(shortcutItem);
+    if (m_window)
+        m_window->bringForward();
 }
 
 void AppDelegate::editorNeedsToolBarUpdate()

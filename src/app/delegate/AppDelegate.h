@@ -11,7 +11,6 @@
 #include "RemoveProtocol.h"
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
-#include "views/kit/KSMenuItemValidation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,16 +27,12 @@ class LNSaveFailureBar;
 class LNWindowContent;
 class QFrame;
 class QNetworkAccessManager;
-class ShortcutMenuItem;
 struct KSUserNotification;
 
-// The end of the responder chain: a key or menu command that no focused widget answers (no focus
-// after a sheet closed, or no active window) reaches the main window controller through it.
 class AppDelegate : public QObject,
                     public KSDesignStyleSupportedProtocol,
                     public RemoveProtocol,
-                    public LNWindowDelegate,
-                    public KSMenuItemValidation
+                    public LNWindowDelegate
 {
     Q_OBJECT
 public:
@@ -101,11 +96,6 @@ public:
     void windowDidResize(LNWindow *window) override;
     void showMainWindow();
 
-    // ---- menu actions --------------------------------------------------------------------------
-    // A ShortcutMenuItem shows the window and goes to the main window controller; other senders
-    // are ignored.
-    Q_INVOKABLE void handleGlobalShortCut(QObject *sender);
-    bool validateMenuItem(QAction *item) override;
     void editorNeedsToolBarUpdate();
 
     // ---- quit ----------------------------------------------------------------------------------

@@ -27,16 +27,6 @@ void LNSplitViewContent::stopEditing()
         m_controller->stopEditing();
 }
 
-void LNSplitViewContent::handleGlobalShortCut(ShortcutMenuItem *item)
-{
-    if (m_controller)
-        m_controller->menuCommands()->handleGlobalShortCut(item);
-}
-
-bool LNSplitViewContent::validateMenuItem(ShortcutMenuItem *item)
-{
-    return m_controller && m_controller->menuCommands()->validateMenuItem(item);
-}
 
 void LNSplitViewContent::setDividerLineColor(const QColor &color)
 {

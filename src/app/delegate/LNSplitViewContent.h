@@ -19,8 +19,6 @@ public:
 
     QWidget *widget() override;
     void stopEditing() override;
-    void handleGlobalShortCut(ShortcutMenuItem *item) override;
-    bool validateMenuItem(ShortcutMenuItem *item) override;
     void setDividerLineColor(const QColor &color) override;
     void validateToolbarItems() override;
 

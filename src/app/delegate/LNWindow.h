@@ -33,8 +33,11 @@ public:
     // toolbar, nothing else.
     QMenu *createPopupMenu() override;
 
+    // Shows the window, out of the dock and on top, and activates it (or the sheet open on it).
+    void bringForward();
+
 public slots:
-    // The View menu's "Full Screen": the window's responder method for it.
+    // The View menu's "Full Screen", connected to it by the main menu.
     void toggleFullScreen();
 
 protected:

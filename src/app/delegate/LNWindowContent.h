@@ -7,7 +7,6 @@
 
 class AppDelegate;
 class QWidget;
-class ShortcutMenuItem;
 
 class LNWindowContent
 {
@@ -27,11 +26,5 @@ public:
     // Ends editing in both panes; the text being edited is kept.
     virtual void stopEditing() {}
 
-    virtual void handleGlobalShortCut(ShortcutMenuItem *item) { (void)item; }
-    virtual bool validateMenuItem(ShortcutMenuItem *item)
-    {
-        (void)item;
-        return true;
-    }
     virtual void setDividerLineColor(const QColor &color) { (void)color; }
 };

@@ -1,20 +1,23 @@
 #include "app/menus/LNMainMenu.h"
 
+#include "app/delegate/LNWindow.h"
 #include "app/menus/LNMenuCommands.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
+#include "views/panes/LNBaseOutlineView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 
-// Responder methods of the commands (see the header).
-constexpr char global[] = "handleGlobalShortCut";
-constexpr char edit[] = "handleEditAction";
-constexpr char pane[] = "handleShortCut";
+// Who carries a command out (see the header).
+enum class Route { Window, Edit, Pane, FullScreen };
+constexpr Route global = Route::Window;
+constexpr Route edit = Route::Edit;
+constexpr Route pane = Route::Pane;
 
 // Marks an entry that is a separator.
 constexpr LNShortcutType separator = LNShortcutTypeNone;
@@ -23,7 +26,7 @@ struct Entry
 {
     LNShortcutType type = separator;
     const char *title = nullptr;
-    const char *method = global;
+    Route route = global;
     bool checkable = false;
     QKeyCombination key = {};  // the menu's own key, for commands without a default shortcut
 };
@@ -33,10 +36,75 @@ constexpr QKeyCombination command(Qt::Key key, Qt::KeyboardModifiers extra = {})
     return QKeyCombination(Qt::ControlModifier | extra, key);
 }
 
-ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry)
+// Whether the object is `ancestor` or lies within it.
+bool isWithin(const QObject *object, const QObject *ancestor)
+{
+    for (; object; object = object->parent()) {
+        if (object == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Where a key goes: the focus widget, or the active window when nothing has the focus.
+QObject *focusOrActiveWindow()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+// The window whose menu bar holds the menu.
+QWidget *windowOfMenu(QWidget *menu)
+{
+    while (menu && !qobject_cast<QMenuBar *>(menu))
+        menu = menu->parentWidget();
+    return menu ? menu->window() : nullptr;
+}
+
+// Connects the item's `triggered` to what carries its command out.
+void connectCommand(ShortcutMenuItem *item, Route route, LNMenuCommands *commands, QWidget *window)
+{
+    auto *mainWindow = qobject_cast<LNWindow *>(window);
+    switch (route) {
+    case Route::Window:
+        // A command given while the focus is outside the main window (in another window, or
+        // nowhere once a sheet has closed) brings the window forward first.
+        if (commands)
+            item->setHandler(
+                commands,
+                [commands, mainWindow = QPointer<LNWindow>(mainWindow)](ShortcutMenuItem *item) {
+                    if (mainWindow && !isWithin(focusOrActiveWindow(), mainWindow))
+                        mainWindow->bringForward();
+                    commands->handleGlobalShortCut(item);
+                },
+                [commands](ShortcutMenuItem *item) { return commands->validateMenuItem(item); });
+        return;
+    case Route::Edit:
+        if (commands)
+            item->setHandler(
+                commands, [commands](ShortcutMenuItem *item) { commands->handleEditAction(item); },
+                [commands](ShortcutMenuItem *item) { return commands->validateMenuItem(item); });
+        return;
+    case Route::Pane:
+        LNBaseOutlineView::addPaneCommand(item);
+        return;
+    case Route::FullScreen:
+        // The window's own, while the focus (or, with none, the active window) is in it.
+        if (mainWindow) {
+            item->setHandler(
+                mainWindow, [mainWindow](ShortcutMenuItem *) { mainWindow->toggleFullScreen(); },
+                [mainWindow](ShortcutMenuItem *) { return isWithin(focusOrActiveWindow(), mainWindow); });
+        }
+        return;
+    }
+}
+
+ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry, LNMenuCommands *commands)
 {
     auto *item = new ShortcutMenuItem(QCoreApplication::translate("LNMainMenu", entry.title),
-                                      LNShortcutsManager::identifierForType(entry.type), entry.method, menu);
+                                      LNShortcutsManager::identifierForType(entry.type), menu);
+    connectCommand(item, entry.route, commands, windowOfMenu(menu));
     item->setCheckable(entry.checkable);
     // Commands with a default shortcut show it from the start; the user's own replace those of
     // the preferences' list at launch.
@@ -52,13 +120,13 @@ ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry)
     return item;
 }
 
-void addCommands(QMenu *menu, std::initializer_list<Entry> entries)
+void addCommands(QMenu *menu, std::initializer_list<Entry> entries, LNMenuCommands *commands)
 {
     for (const Entry &entry : entries) {
         if (entry.type == separator)
             menu->addSeparator();
         else
-            addCommand(menu, entry);
+            addCommand(menu, entry, commands);
     }
 }
 
@@ -92,8 +160,8 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeDuplicate, "Duplicate"},
         {LNShortcutTypeExtractToNewOutline, "Extract to New Outline"},
         {LNShortcutTypeExport, "Export..."},
-    });
-    mainMenu->m_sendByEmailMenuItem = addCommand(file, {LNShortcutTypeSendByEmail, "Send By Email"});
+    }, commands);
+    mainMenu->m_sendByEmailMenuItem = addCommand(file, {LNShortcutTypeSendByEmail, "Send By Email"}, commands);
     addCommands(file, {
         {},
         {LNShortcutTypeSetPassword, "Set Password"},
@@ -104,9 +172,9 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeSyncWithEvernote, "Sync with Evernote"},
         {},
         {LNShortcutTypePrint, "Print...", global, false, command(Qt::Key_P)},
-    });
+    }, commands);
     file->addSeparator();
-    addCommand(file, {LNShortcutTypePreferences, "Preferences..."})->setMenuRole(QAction::PreferencesRole);
+    addCommand(file, {LNShortcutTypePreferences, "Preferences..."}, commands)->setMenuRole(QAction::PreferencesRole);
     mainMenu->m_minimizeMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Minimize"));
     mainMenu->m_quitMenuItem = file->addAction(QCoreApplication::translate("LNMainMenu", "Quit"));
     mainMenu->m_quitMenuItem->setShortcut(QKeySequence(command(Qt::Key_Q)));
@@ -125,7 +193,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeDeselectAll, "Deselect All", pane},
         {},
         {LNShortcutTypeSearch, "Search", pane},
-    });
+    }, commands);
 
     QMenu *rows = addMenu(menuBar, "&Rows");
     addCommands(rows, {
@@ -146,11 +214,11 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeCheckUncheckSelectedRows, "Check Selected Rows"},
         {LNShortcutTypeCheckUncheckAllRows, "Check All Rows"},
         {},
-        {LNShortcutTypeExpandGroup, "Expand Group", "moveRight"},
-        {LNShortcutTypeCollapseGroup, "Collapse Group", "moveLeft"},
-        {LNShortcutTypeExpandAll, "Expand All", "moveRightAndModifySelection"},
-        {LNShortcutTypeCollapseAll, "Collapse All", "moveLeftAndModifySelection"},
-    });
+        {LNShortcutTypeExpandGroup, "Expand Group", pane},
+        {LNShortcutTypeCollapseGroup, "Collapse Group", pane},
+        {LNShortcutTypeExpandAll, "Expand All", pane},
+        {LNShortcutTypeCollapseAll, "Collapse All", pane},
+    }, commands);
 
     QMenu *format = addMenu(menuBar, "F&ormat");
     addCommands(format, {
@@ -160,12 +228,12 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeStrikethrough, "Strikethrough", global, true},
         {LNShortcutTypeClearStyle, "Clear Style"},
         {},
-    });
+    }, commands);
     // The value menus hang from items of their own commands; the sizes go above the size steps,
     // which are the menu's last three items.
-    auto addValueMenu = [format](LNShortcutType type, const char *title) {
+    auto addValueMenu = [format, commands](LNShortcutType type, const char *title) {
         auto *menu = new QMenu(QCoreApplication::translate("LNMainMenu", title), format);
-        ShortcutMenuItem *holder = addCommand(format, {type, title});
+        ShortcutMenuItem *holder = addCommand(format, {type, title}, commands);
         holder->setMenu(menu);
         return menu;
     };
@@ -176,7 +244,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
     addCommands(mainMenu->m_textSizeMenu, {
         {LNShortcutTypeIncreaseFontSize, "Increase Font Size"},
         {LNShortcutTypeDecreaseFontSize, "Decrease Font Size"},
-    });
+    }, commands);
 
     QMenu *view = addMenu(menuBar, "&View");
     mainMenu->m_viewMenu = view;
@@ -198,8 +266,8 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeBack, "Back"},
         {LNShortcutTypeForward, "Forward"},
         {},
-        {LNShortcutTypeFullScreen, "Full Screen", "toggleFullScreen", false, QKeyCombination(Qt::Key_F11)},
-    });
+        {LNShortcutTypeFullScreen, "Full Screen", Route::FullScreen, false, QKeyCombination(Qt::Key_F11)},
+    }, commands);
 
     QMenu *help = addMenu(menuBar, "&Help");
     mainMenu->m_helpMenuItem = help->addAction(QCoreApplication::translate("LNMainMenu", "Help"));

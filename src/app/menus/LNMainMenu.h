@@ -1,12 +1,12 @@
 // The program's main menu, built in code: one ShortcutMenuItem per command of the command table,
-// each naming the responder method that carries it out, plus the program's own items (about,
-// minimize, quit, help) that the application wires up.
+// each connected to what carries it out, plus the program's own items (about, minimize, quit,
+// help) that the application wires up.
 //
-// Which method an item names decides who carries it out (see KSCommandDispatcher):
-// "handleGlobalShortCut" for the main window's commands, "handleEditAction" for copy, cut, paste,
-// select all, undo and redo (the window hands them to a focused text input or to the outline),
-// "handleShortCut" for a pane's row commands, and the pane's Left and Right actions for the
-// expand and collapse commands. Full Screen names "toggleFullScreen", which the window carries out.
+// The main window's commands go to the main window controller's commands (LNMenuCommands::
+// handleGlobalShortCut), copy, cut, paste, select all, undo and redo to its edit actions
+// (handleEditAction: a focused text input or the outline), a pane's row commands, expand and
+// collapse included, to the focused pane (LNBaseOutlineView::paneCommands), and Full Screen to
+// the window.
 //
 // Building registers the menu bar as the dispatcher's main menu and has the main window
 // controller's commands build the three value menus.

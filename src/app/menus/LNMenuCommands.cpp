@@ -7,7 +7,6 @@
 #include "model/document/DMDocument.h"
 #include "model/document/KSNumeration.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
-#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNBaseOutlineView.h"
@@ -124,14 +123,21 @@ LNShortcutType commandOfItem(const QAction *item)
                         : LNShortcutTypeNone;
 }
 
-ShortcutMenuItem *makeValueItem(LNShortcutType command, const QString &title, int value, QObject *parent)
+
+}  // namespace
+
+ShortcutMenuItem *LNMenuCommands::makeValueItem(LNShortcutType command, const QString &title, int value, QObject *parent)
 {
-    auto *item = new ShortcutMenuItem(title, LNShortcutsManager::identifierForType(command), "handleGlobalShortCut",
-                                      parent);
+    auto *item = new ShortcutMenuItem(title, LNShortcutsManager::identifierForType(command), parent);
     item->setTag(value + valueTagOffset);
     item->setCheckable(true);
+    item->setHandler(
+        this, [this](ShortcutMenuItem *item) { handleGlobalShortCut(item); },
+        [this](ShortcutMenuItem *item) { return validateMenuItem(item); });
     return item;
 }
+
+namespace {
 
 void removeAllItems(QMenu *menu)
 {
@@ -617,14 +623,14 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
     }
 }
 
-ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type, QObject *start)
+ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type)
 {
     ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type));
-    // An item that no responder takes is disabled, as a menu disables an item without a target;
-    // left as it was, it kept the state of the last validation (Undo enabled for a text field
-    // that has since closed).
+    // An item that nothing carries out now is disabled, as a menu disables an item without a
+    // target; left as it was, it kept the state of the last validation (Undo enabled for a text
+    // field that has since closed).
     if (item)
-        KSCommandDispatcher::instance().validateMenuItem(item, start);
+        item->validate();
     return item;
 }
 

@@ -2,9 +2,9 @@
 // checked or shown, the platform's edit actions, and the three value menus (numbering style,
 // text size, text colour).
 //
-// The main window controller owns it and is its host (LNCommandsHost); the controller's own
-// responder methods ("handleGlobalShortCut", "handleEditAction") and its validateMenuItem pass
-// straight through to it. The edit actions (copy, cut, paste, select all, undo, redo) go to the
+// The main window controller owns it and is its host (LNCommandsHost); the main menu connects the
+// window's command items to handleGlobalShortCut and the edit items to handleEditAction, each
+// validated by validateMenuItem. The edit actions (copy, cut, paste, select all, undo, redo) go to the
 // focused text field or text view when there is one, with that widget's own undo stack, else to
 // the focused pane's outline controller (the editor's unless the manager pane has the focus).
 //
@@ -49,10 +49,9 @@ public:
     // Enabled state of a ShortcutMenuItem (any other item is enabled); may also retitle, check,
     // hide or show it.
     bool validateMenuItem(QAction *item);
-    // The main menu's item of the command, validated by the responder that would carry it out
-    // (found from `start` when given, else from the focus widget); disabled when no responder
-    // takes it, null when the menu has no such item.
-    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type, QObject *start = nullptr);
+    // The main menu's item of the command, validated by what would carry it out now; disabled
+    // when nothing does, null when the menu has no such item.
+    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type);
 
     // Removes the style bits from the selected rows when they already share any of them, else
     // sets them.
@@ -77,6 +76,8 @@ private:
     // manager pane has the focus (its own undo history; cut and paste move documents and
     // folders), the editor's outline otherwise.
     KSOutlineViewController *editTarget() const;
+    // An item of a value menu, run by handleGlobalShortCut.
+    ShortcutMenuItem *makeValueItem(LNShortcutType command, const QString &title, int value, QObject *parent);
     bool validateCommand(ShortcutMenuItem *item, LNShortcutType type);
     void changeFontSizeBy(qint64 step);
 

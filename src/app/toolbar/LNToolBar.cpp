@@ -17,9 +17,12 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
 #include "views/kit/ShortcutMenuItem.h"
+#include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNBaseOutlineView.h"
+#include "views/table/KSNSTableView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QMenu>
 #include <QPainter>
@@ -186,6 +189,15 @@ bool standsForMenuItem(LNToolBarItemType type)
     }
 }
 
+// The buttons that run a command of their own, which no menu item stands for: each has an action
+// of its own (actionForType), whose tool tip and enabled state the button shows. The font-style
+// button only opens its popover.
+bool hasOwnAction(LNToolBarItemType type)
+{
+    return !standsForMenuItem(type) && type != LNToolBarItemTypeFontStyle && type > LNToolBarItemTypeNone
+           && type <= LNToolBarItemTypeDelete;
+}
+
 QString itemKey(const QAction *item)
 {
     return QString::number(quintptr(item), 16);
@@ -251,16 +263,39 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
     setAutoFillBackground(true);
     registerDesignItem();
     m_commands->setToolBar(this);
-    qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    followStateChanges();
     validateVisibleItems();
+}
+
+void LNToolBar::followStateChanges()
+{
+    connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LNToolBar::validateVisibleItems);
+    connect(&KSCommandDispatcher::instance(), &KSCommandDispatcher::commandPerformed, this,
+            &LNToolBar::validateVisibleItems);
+    for (LNBaseOutlineView *pane : {host()->editorPane(), host()->managerPane()}) {
+        KSNSTableView *table = pane ? pane->outlineViewController()->view()->tableView() : nullptr;
+        if (!table)
+            continue;
+        if (QAbstractItemModel *rows = table->model()) {
+            connect(rows, &QAbstractItemModel::dataChanged, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsInserted, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsRemoved, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::rowsMoved, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::modelReset, this, &LNToolBar::validateVisibleItems);
+            connect(rows, &QAbstractItemModel::layoutChanged, this, &LNToolBar::validateVisibleItems);
+        }
+        if (QItemSelectionModel *selection = table->selectionModel()) {
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &LNToolBar::validateVisibleItems);
+            connect(selection, &QItemSelectionModel::currentChanged, this, &LNToolBar::validateVisibleItems);
+        }
+    }
 }
 
 LNToolBar::~LNToolBar()
 {
     // A box of the bar that has the focus moves it as it goes, after this destructor has run.
     disconnect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
-    qApp->removeEventFilter(this);
     delete m_sheet;
     hideFontPopover();
 }
@@ -283,6 +318,26 @@ void LNToolBar::addButton(const char *identifier, const char *image)
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (type != LNToolBarItemTypeNone)
         m_items.insert(type, m_itemsByIdentifier.value(button->buttonIdentifier()));
+    if (!hasOwnAction(type))
+        return;
+    auto *action = new QAction(this);
+    action->setObjectName(button->buttonIdentifier() + QStringLiteral("Action"));
+    connect(action, &QAction::triggered, this, [this, type, button] {
+        KSUndoManager::UserCommandScope command;
+        hideFontPopover();
+        runOwnAction(type, button);
+        validateVisibleItems();
+    });
+    connect(action, &QAction::changed, button, [this, action, button] {
+        button->setEnabled(action->isEnabled() || willCustomize() || customizationPaletteIsRunning());
+        button->setToolTip(action->toolTip());
+    });
+    m_ownActions.insert(type, action);
+}
+
+QAction *LNToolBar::actionForType(LNToolBarItemType type) const
+{
+    return m_ownActions.value(type);
 }
 
 void LNToolBar::addBox(const QString &identifier, QWidget *box)
@@ -563,8 +618,19 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type))
         return followMenuItem(type, button);
-    button->setToolTip(toolTipForToolBarItemType(type));
+    QAction *action = actionForType(type);
+    if (action)
+        action->setToolTip(toolTipForToolBarItemType(type));
+    else
+        button->setToolTip(toolTipForToolBarItemType(type));
+    const bool enabled = ownActionEnabled(type, item, button);
+    if (action)
+        action->setEnabled(enabled);
+    return enabled;
+}
 
+bool LNToolBar::ownActionEnabled(LNToolBarItemType type, QAction *item, LNToolBarButton *button)
+{
     LNCommandsHost *window = host();
     const bool unlocked = window->isUnlockedDocumentOpen();
     const std::shared_ptr<DMDocument> document = window->selectedDocument();
@@ -635,22 +701,13 @@ ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type
             return expand;
         return m_commands->validMenuItemWithShortCutType(LNShortcutTypeCollapseAll);
     }
-    return m_commands->validMenuItemWithShortCutType(shortcutTypeForToolBarItemType(type), responderStart(type));
-}
-
-QObject *LNToolBar::responderStart(LNToolBarItemType type) const
-{
-    return actsOnFocusedPane(type) ? focusedPane(host()) : nullptr;
-}
-
-bool LNToolBar::eventFilter(QObject *watched, QEvent *event)
-{
-    // What a key or a click changed shows on the buttons once the burst of events is over.
-    if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
-        if (watched->isWidgetType())
-            validateVisibleItems();
-    }
-    return QToolBar::eventFilter(watched, event);
+    const LNShortcutType command = shortcutTypeForToolBarItemType(type);
+    if (!actsOnFocusedPane(type))
+        return m_commands->validMenuItemWithShortCutType(command);
+    ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(command));
+    if (item)
+        item->setEnabled(focusedPane(host())->validateMenuItem(item));
+    return item;
 }
 
 // ---- clicks -------------------------------------------------------------------------------------
@@ -660,14 +717,23 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     hideFontPopover();
     if (!button || !m_commands)
         return;
+    // What the click changes shows on the buttons once it has run.
+    validateVisibleItems();
     LNCommandsHost *window = host();
-    LNEditorOutlineViewController *outline = window->outlineController();
-    const std::shared_ptr<DMDocument> document = window->selectedDocument();
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type)) {
         const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
-        if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier))
-            KSCommandDispatcher::instance().performMenuItem(command, responderStart(type));
+        if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier)) {
+            if (!actsOnFocusedPane(type)) {
+                KSCommandDispatcher::instance().performMenuItem(command);
+            } else if (LNBaseOutlineView *pane = focusedPane(window); pane->validateMenuItem(command)) {
+                command->setEnabled(true);
+                KSUndoManager::UserCommandScope scope;
+                pane->runCommand(command);
+            } else {
+                command->setEnabled(false);
+            }
+        }
         // Both history buttons follow the history at once, not after the pause of validation.
         if (type == LNToolBarItemTypeBack || type == LNToolBarItemTypeForward) {
             validateItem(itemForType(LNToolBarItemTypeBack));
@@ -676,6 +742,17 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
         return;
     }
 
+    if (type == LNToolBarItemTypeFontStyle)
+        showFontPopover(button);
+    else
+        runOwnAction(type, button);
+}
+
+void LNToolBar::runOwnAction(LNToolBarItemType type, LNToolBarButton *button)
+{
+    LNCommandsHost *window = host();
+    LNEditorOutlineViewController *outline = window->outlineController();
+    const std::shared_ptr<DMDocument> document = window->selectedDocument();
     switch (type) {
     case LNToolBarItemTypeComment:
         window->editorPane()->makeFirstResponder();
@@ -702,9 +779,6 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
         window->managerCheckOpenItemOnSelected();
         window->managerSetWasAddedNewItem(false);
         outline->addItem();
-        return;
-    case LNToolBarItemTypeFontStyle:
-        showFontPopover(button);
         return;
     case LNToolBarItemTypeExpandCollapseAll:
         focusedPane(window)->handleToolBarItem(button);

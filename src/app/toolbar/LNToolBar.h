@@ -17,9 +17,12 @@
 // focus), as does expand/collapse all.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
-// item is validated 0.1 s after the last request. Requests come after every key and mouse
-// release, on every focus change and from validateVisibleItems (the window asks on document
-// changes and when the editor reports that the toolbar needs updating).
+// item is validated 0.1 s after the last request. Requests come from the state the buttons
+// depend on (followStateChanges): the focus moving, either pane's rows or selection changing
+// (edits, undo, locking, a document opened or filtered), the clipboard, a command having run
+// (KSCommandDispatcher::commandPerformed) or a button's own click, and from validateVisibleItems
+// (the window asks on document changes and when the editor reports that the toolbar needs
+// updating).
 //
 // Main thread only.
 #pragma once
@@ -101,6 +104,11 @@ public:
     // only while the toolbar shows it.
     QAction *itemForType(LNToolBarItemType type) const;
     LNToolBarButton *buttonForType(LNToolBarItemType type) const;
+    // The action of a button that runs a command of its own, which no menu item stands for
+    // (comment, email, cut, copy, paste, search, add row, expand/collapse all): named after the
+    // button ("cutAction"), triggered by a click, with the tool tip and enabled state that the
+    // button shows. Null for the other buttons.
+    QAction *actionForType(LNToolBarItemType type) const;
     LNNumerationStyleView *numerationItem() const;
     LNFiltersView *filterItem() const;
     LNFontView *fontSizeItem() const;
@@ -148,9 +156,6 @@ public:
     QMenu *createPopupMenu(QWidget *parent = nullptr) const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -161,17 +166,20 @@ private:
     void showItems(const QStringList &identifiers);
     void saveItemIdentifiers(const QStringList &identifiers) const;
     void updateToggleShownTitle();
+    // The enabled state of a button with an action of its own, and what its click does.
+    bool ownActionEnabled(LNToolBarItemType type, QAction *item, LNToolBarButton *button);
+    void runOwnAction(LNToolBarItemType type, LNToolBarButton *button);
+    // Requests the validation of the visible items whenever what they depend on changes.
+    void followStateChanges();
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
-    // Where the walk to the responder of the button's menu item starts: the focused pane for the
-    // row buttons, the focus widget (null) for the others.
-    QObject *responderStart(LNToolBarItemType type) const;
     // Validates the button's menu item and enables the button, now and whenever the item is
     // validated again; also sets the tool tip (and the check button's image).
     bool followMenuItem(LNToolBarItemType type, LNToolBarButton *button);
 
     QPointer<LNMenuCommands> m_commands;  // Not owned; the window's controller may go first.
     QHash<int, QAction *> m_items;  // by button type; owned by the toolbar
+    QHash<int, QAction *> m_ownActions;  // by button type; owned by the toolbar
     // The buttons' and boxes' items by identifier, shown or not; owned by the toolbar. The
     // spacers' items are made for each place they stand in and go when they leave it.
     QHash<QString, QAction *> m_itemsByIdentifier;

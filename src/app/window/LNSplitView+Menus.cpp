@@ -1,5 +1,5 @@
 // The main window controller's part in the menu commands and the toolbar: it owns the commands,
-// answers the menu's responder methods with them, and keeps the toolbar in step with the open
+// which the main menu's items are connected to, and keeps the toolbar in step with the open
 // document.
 #include "app/window/LNSplitView.h"
 
@@ -14,26 +14,6 @@
 LNMenuCommands *LNSplitView::menuCommands() const
 {
     return m_menuCommands;
-}
-
-void LNSplitView::handleGlobalShortCut(ShortcutMenuItem *item)
-{
-    m_menuCommands->handleGlobalShortCut(item);
-}
-
-void LNSplitView::handleEditAction(ShortcutMenuItem *item)
-{
-    m_menuCommands->handleEditAction(item);
-}
-
-bool LNSplitView::validateMenuItem(QAction *item)
-{
-    return m_menuCommands->validateMenuItem(item);
-}
-
-ShortcutMenuItem *LNSplitView::validMenuItemWithShortCutType(LNShortcutType type)
-{
-    return m_menuCommands->validMenuItemWithShortCutType(type);
 }
 
 void LNSplitView::switchFontStyle(quint64 bits)

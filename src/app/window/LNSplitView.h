@@ -22,7 +22,6 @@
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/panes/LNEditorViewControllerProtocols.h"
 #include "views/panes/LNManagerViewControllerProtocols.h"
-#include "views/kit/KSMenuItemValidation.h"
 #include "views/kit/LNShortcutType.h"
 
 #include <QColor>
@@ -58,7 +57,6 @@ class LNSplitView : public QWidget,
                     public LNEditorToolBarItemsDelegate,
                     public LNManagerToolBarItemsDelegate,
                     public KSAboutWindowControllerDelegate,
-                    public KSMenuItemValidation,
                     public KSSyncManagerDelegate
 {
     Q_OBJECT
@@ -222,11 +220,6 @@ public:
     // What the main menu's commands and the toolbar's buttons run on; the window builds its main
     // menu (LNMainMenu::build) and its toolbar (LNToolBar) over them. Owned; never null.
     LNMenuCommands *menuCommands() const;
-    // The responder methods of the main menu's items, and their validation.
-    Q_INVOKABLE void handleGlobalShortCut(ShortcutMenuItem *item);
-    Q_INVOKABLE void handleEditAction(ShortcutMenuItem *item);
-    bool validateMenuItem(QAction *item) override;
-    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type);
     void switchFontStyle(quint64 bits);
     bool isFontStyleWithTypeEnabled(quint64 bits) const;
 

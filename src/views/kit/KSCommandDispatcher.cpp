@@ -1,9 +1,6 @@
 #include "KSCommandDispatcher.h"
 
-#include "foundation/system/ResponderSelectorSearching.h"
-#include "platform/KSUndoManager.h"
 #include "views/kit/KSMenuFirstWidget.h"
-#include "views/kit/KSMenuItemValidation.h"
 #include "views/kit/ShortcutMenuItem.h"
 
 #include <QActionEvent>
@@ -11,7 +8,6 @@
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QTimer>
 #include <QtDebug>
 
@@ -42,42 +38,6 @@ bool isKeyTarget(const QObject *watched)
     if (const QWidget *focus = QApplication::focusWidget())
         return watched == focus;
     return watched->isWidgetType() && static_cast<const QWidget *>(watched)->isWindow();
-}
-
-// Calls the responder's method with the item in the form the method takes.
-void invokeResponder(QObject *responder, ShortcutMenuItem *item)
-{
-    const QMetaObject *meta = responder->metaObject();
-    const QByteArray name = item->responderMethod();
-    ShortcutMenuItem *asItem = item;
-    QAction *asAction = item;
-    QObject *asObject = item;
-    for (int i = meta->methodCount() - 1; i >= 0; --i) {  // the most derived class's first
-        const QMetaMethod method = meta->method(i);
-        if (method.name() != name || method.methodType() == QMetaMethod::Signal)
-            continue;
-        if (method.parameterCount() == 0) {
-            method.invoke(responder, Qt::DirectConnection);
-            return;
-        }
-        if (method.parameterCount() != 1)
-            continue;
-        const QByteArray type = method.parameterTypes().constFirst();
-        if (type == "ShortcutMenuItem*") {
-            method.invoke(responder, Qt::DirectConnection, Q_ARG(ShortcutMenuItem *, asItem));
-            return;
-        }
-        if (type == "QAction*") {
-            method.invoke(responder, Qt::DirectConnection, Q_ARG(QAction *, asAction));
-            return;
-        }
-        if (type == "QObject*") {
-            method.invoke(responder, Qt::DirectConnection, Q_ARG(QObject *, asObject));
-            return;
-        }
-    }
-    qWarning("KSCommandDispatcher: %s declares %s without a form that takes a menu item", meta->className(),
-             name.constData());
 }
 
 }  // namespace
@@ -146,39 +106,16 @@ void KSCommandDispatcher::setMainMenu(QWidget *menu)
     }
 }
 
-QObject *KSCommandDispatcher::responderForMenuItem(const ShortcutMenuItem *item, QObject *start) const
+bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
 {
-    const QByteArray method = item->responderMethod();
-    if (!start)
-        start = QApplication::focusWidget();
-    if (!start)
-        start = QApplication::activeWindow();
-    if (QObject *responder = ResponderSelectorSearching::upperResponderWithSelector(start, method.constData()))
-        return responder;
-    return ResponderSelectorSearching::upperResponderWithSelector(m_applicationResponder, method.constData());
+    return item && item->validate();
 }
 
-bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item, QObject *start)
+bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
 {
-    return validateMenuItemWithResponder(item, responderForMenuItem(item, start));
-}
-
-bool KSCommandDispatcher::validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder)
-{
-    bool enabled = responder != nullptr;
-    if (auto *validation = dynamic_cast<KSMenuItemValidation *>(responder))
-        enabled = validation->validateMenuItem(item);
-    item->setEnabled(enabled);
-    return enabled;
-}
-
-bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item, QObject *start)
-{
-    QObject *responder = responderForMenuItem(item, start);
-    if (!validateMenuItemWithResponder(item, responder))
+    if (!validateMenuItem(item))
         return false;
-    KSUndoManager::UserCommandScope command;
-    invokeResponder(responder, item);
+    item->trigger();  // its handler runs as one user command
     return true;
 }
 

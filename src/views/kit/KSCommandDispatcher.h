@@ -6,22 +6,17 @@
 //      combinations with Command (Ctrl) and function keys, so typing in a field or dialog is
 //      never taken.
 //   2. Otherwise the first shown ShortcutMenuItem of the main menu, depth first, one of whose
-//      shortcuts is the key is validated on the spot (validateMenuItem below).
-//   3. Enabled, the command runs as one user command (one undo step on every undo manager it
-//      touches, across any modal dialog it opens) and the key is consumed. Disabled, or no item:
-//      the widget gets the key, so Right still moves the caret while a title is edited.
-// A click on an item, or trigger(), takes steps 2 and 3 for that item; menus of the main menu
-// validate their items when they are about to show.
+//      shortcuts is the key is validated on the spot (ShortcutMenuItem::validate).
+//   3. Enabled, the item is triggered: its handler runs as one user command (one undo step on
+//      every undo manager it touches, across any modal dialog it opens) and the key is consumed.
+//      Disabled, or no item: the widget gets the key, so Right still moves the caret while a
+//      title is edited.
+// A click on an item runs its handler directly; menus of the main menu validate their items when
+// they are about to show.
 //
 // A menu of the main menu closed with Esc leaves Qt's menu bar holding the focus (its keyboard
 // navigation), where no command finds the outline; the focus goes back to the widget that had it
 // before the menu opened, as on the rest of the desktop.
-//
-// The responder of an item is the first object that declares the item's responder method, on
-// the way from the focus widget (or a given start) up its parents, then from the application
-// responder registered at start-up. The method is a slot or Q_INVOKABLE taking nothing or the
-// item (as ShortcutMenuItem*, QAction* or QObject*). A responder that is a KSMenuItemValidation
-// validates the item; any other enables it; an item without a responder is disabled.
 //
 // Main thread only.
 #pragma once
@@ -49,17 +44,11 @@ public:
     void setMainMenu(QWidget *menu);
     QWidget *mainMenu() const { return m_mainMenu; }
 
-    // The end of every responder chain (the application delegate); not owned.
-    void setApplicationResponder(QObject *responder) { m_applicationResponder = responder; }
-    QObject *applicationResponder() const { return m_applicationResponder; }
-
-    // The walk starts at `start` when one is given (a toolbar button that acts on a pane whether
-    // the focus is in it or not), else at the focus widget.
-    QObject *responderForMenuItem(const ShortcutMenuItem *item, QObject *start = nullptr) const;
-    // Sets the item's enabled state to its responder's answer, and answers it.
-    bool validateMenuItem(ShortcutMenuItem *item, QObject *start = nullptr);
-    // Validates the item and, when enabled, carries it out as one user command; true when it ran.
-    bool performMenuItem(ShortcutMenuItem *item, QObject *start = nullptr);
+    // Sets the item's enabled state to its handler's answer, and answers it.
+    bool validateMenuItem(ShortcutMenuItem *item);
+    // Validates the item and, when enabled, triggers it (its handler runs as one user command);
+    // true when it ran.
+    bool performMenuItem(ShortcutMenuItem *item);
 
     // The first shown ShortcutMenuItem of the main menu, depth first, one of whose shortcuts is
     // `combo`.
@@ -69,12 +58,16 @@ public:
     // (the main menu's own are watched from setMainMenu on).
     void validateItemsWhenShown(QMenu *menu);
 
+signals:
+    // A ShortcutMenuItem's command has run (from a key, a click or trigger()); what shows the
+    // state of commands follows it. The item may be gone by the time the signal is handled.
+    void commandPerformed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit KSCommandDispatcher(QObject *parent);
-    bool validateMenuItemWithResponder(ShortcutMenuItem *item, QObject *responder);
     void validateShownMenu();
     bool runKeyCommand(QKeyEvent *event);
     void focusChanged(QWidget *old, QWidget *now);
@@ -82,7 +75,6 @@ private:
     void returnFocusFromMenuBar();
 
     QPointer<QWidget> m_mainMenu;
-    QPointer<QObject> m_applicationResponder;
     // The last focus widget of the main menu's window that was neither the menu bar nor a popup.
     QPointer<QWidget> m_focusBeforeMenu;
     // The key whose command has run: its key press, which follows at once, is consumed.

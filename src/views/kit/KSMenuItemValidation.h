@@ -1,5 +1,5 @@
-// What a responder answers for the menu items it carries out: whether the item is enabled now.
-// It may also retitle, check or hide the item. A responder without it enables every item.
+// What an object answers for the menu items it carries out: whether the item is enabled now. It
+// may also retitle, check or hide the item. The item's validator asks it (see ShortcutMenuItem).
 #pragma once
 
 class QAction;

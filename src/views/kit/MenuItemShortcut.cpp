@@ -1,8 +1,6 @@
 #include "MenuItemShortcut.h"
 
-#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/KSKeyCombo.h"
-#include "views/kit/ShortcutMenuItem.h"
 
 #include <QAction>
 
@@ -49,25 +47,4 @@ QString MenuItemShortcut::toolTipText(const QAction *item)
     const QString title = plainTitle(item->text());
     const QString shortcut = shortcutString(item);
     return shortcut.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, shortcut);
-}
-
-ShortcutMenuItem *MenuItemShortcut::menuItemForAction(const char *responderMethod)
-{
-    return menuItemForActionStringInMenu(QString::fromLatin1(responderMethod),
-                                         KSCommandDispatcher::instance().mainMenu());
-}
-
-ShortcutMenuItem *MenuItemShortcut::menuItemForActionStringInMenu(const QString &responderMethod, const QWidget *menu)
-{
-    if (responderMethod.isEmpty())
-        return nullptr;
-    const QByteArray method = responderMethod.toLatin1();
-    return ShortcutMenuItem::firstInMenu(menu,
-                                         [&](ShortcutMenuItem *item) { return item->responderMethod() == method; });
-}
-
-QString MenuItemShortcut::toolTipTextForAction(const char *responderMethod)
-{
-    const ShortcutMenuItem *item = menuItemForAction(responderMethod);
-    return item ? toolTipText(item) : QString();
 }

@@ -1,5 +1,4 @@
-// A menu item's shortcut as text, for tool tips ("Ctrl+Shift+O", as the menus show it), and the
-// searches of the main menu by responder method that complete them.
+// A menu item's shortcut as text, for tool tips ("Ctrl+Shift+O", as the menus show it).
 //
 // A menu item here is a QAction: its key equivalent and modifier mask are those of its first key
 // combination (see KSKeyCombo). Tool tips name the keys as the desktop does (Ctrl, Alt, Shift),
@@ -10,7 +9,6 @@
 
 class QAction;
 class QWidget;
-class ShortcutMenuItem;
 
 namespace MenuItemShortcut {
 
@@ -24,12 +22,5 @@ QString shortcutString(const QAction *item);
 
 // "title (shortcut)"; the title alone when the item has no shortcut.
 QString toolTipText(const QAction *item);
-
-// The first ShortcutMenuItem of the main menu (or of `menu`), depth first, that calls the
-// responder method; nullptr when none does.
-ShortcutMenuItem *menuItemForAction(const char *responderMethod);
-ShortcutMenuItem *menuItemForActionStringInMenu(const QString &responderMethod, const QWidget *menu);
-// The toolTipText of menuItemForAction, "" when there is none.
-QString toolTipTextForAction(const char *responderMethod);
 
 }  // namespace MenuItemShortcut

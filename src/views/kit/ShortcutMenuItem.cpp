@@ -1,5 +1,6 @@
 #include "ShortcutMenuItem.h"
 
+#include "platform/KSUndoManager.h"
 #include "views/kit/KSCommandDispatcher.h"
 
 #include <QMenu>
@@ -8,16 +9,43 @@ ShortcutMenuItem::ShortcutMenuItem(QObject *parent)
     : QAction(parent)
 {
     setShortcutContext(Qt::WidgetShortcut);
-    connect(this, &QAction::triggered, this, [this] { KSCommandDispatcher::instance().performMenuItem(this); });
 }
 
-ShortcutMenuItem::ShortcutMenuItem(const QString &title, const QString &itemIdentifier,
-                                   const QByteArray &responderMethod, QObject *parent)
+ShortcutMenuItem::ShortcutMenuItem(const QString &title, const QString &itemIdentifier, QObject *parent)
     : ShortcutMenuItem(parent)
 {
     setText(title);
     m_itemIdentifier = itemIdentifier;
-    m_responderMethod = responderMethod;
+}
+
+void ShortcutMenuItem::setHandler(QObject *receiver, Handler handler, Validator validator)
+{
+    clearHandler();
+    if (!receiver || !handler)
+        return;
+    m_receiver = receiver;
+    m_validator = std::move(validator);
+    m_connection = connect(this, &QAction::triggered, receiver, [this, handler = std::move(handler)] {
+        {
+            KSUndoManager::UserCommandScope command;
+            handler(this);
+        }
+        emit KSCommandDispatcher::instance().commandPerformed();
+    });
+}
+
+void ShortcutMenuItem::clearHandler()
+{
+    disconnect(m_connection);
+    m_receiver = nullptr;
+    m_validator = {};
+}
+
+bool ShortcutMenuItem::validate()
+{
+    const bool enabled = m_receiver && (!m_validator || m_validator(this));
+    setEnabled(enabled);
+    return enabled;
 }
 
 ShortcutMenuItem *ShortcutMenuItem::firstInMenu(const QWidget *menu,

@@ -3,10 +3,14 @@
 #include "foundation/controls/KSDesignSupportedButton.h"
 #include "views/controllers/KSOutlineViewController.h"
 #include "shell/formatting/LNToolbarItemsManager.h"
+#include "views/kit/CommandMultiplexer.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/outline/KSNSOutlineView.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
 #include "views/table/KSNSTableView.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -173,6 +177,59 @@ void LNBaseOutlineView::moveSelectionInDirection(KSOutlineMoveDirection directio
     // Tab indents the row whose title is being typed, and the typing goes on (as in any outliner).
     m_outlineViewController->view()->keepTitleEditingThrough(
         [this, direction] { m_outlineViewController->moveSelectItemInDirection(direction); });
+}
+
+CommandMultiplexer &LNBaseOutlineView::paneCommands()
+{
+    static QPointer<CommandMultiplexer> s_commands;
+    if (!s_commands) {
+        s_commands = new CommandMultiplexer(QCoreApplication::instance());
+        const auto paneOf = [](QWidget *widget) -> QObject * {
+            for (QObject *object = widget; object; object = object->parent()) {
+                if (auto *pane = qobject_cast<LNBaseOutlineView *>(object))
+                    return pane;
+            }
+            return nullptr;
+        };
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            connect(qApp, &QApplication::focusChanged, s_commands,
+                    [paneOf](QWidget *, QWidget *now) { s_commands->setCurrent(paneOf(now)); });
+        }
+        s_commands->setCurrent(paneOf(QApplication::focusWidget()));
+    }
+    return *s_commands;
+}
+
+void LNBaseOutlineView::addPaneCommand(ShortcutMenuItem *item)
+{
+    paneCommands().addItem(
+        item, [](QObject *pane, ShortcutMenuItem *item) { static_cast<LNBaseOutlineView *>(pane)->runCommand(item); },
+        [](QObject *pane, ShortcutMenuItem *item) {
+            return static_cast<LNBaseOutlineView *>(pane)->validateMenuItem(item);
+        });
+}
+
+void LNBaseOutlineView::runCommand(ShortcutMenuItem *item)
+{
+    if (!item)
+        return;
+    switch (LNShortcutsManager::shortcutTypeByIdentifier(item->itemIdentifier())) {
+    case LNShortcutTypeExpandGroup:
+        moveRight();
+        return;
+    case LNShortcutTypeCollapseGroup:
+        moveLeft();
+        return;
+    case LNShortcutTypeExpandAll:
+        moveRightAndModifySelection();
+        return;
+    case LNShortcutTypeCollapseAll:
+        moveLeftAndModifySelection();
+        return;
+    default:
+        handleShortCut(item);
+        return;
+    }
 }
 
 void LNBaseOutlineView::handleShortCut(ShortcutMenuItem *item)

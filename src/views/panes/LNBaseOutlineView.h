@@ -3,12 +3,12 @@
 // and of the toolbar into calls on that controller, decides which of those commands and buttons
 // are enabled, and answers the main window's questions about editing and selection.
 //
-// Menu commands reach a pane through KSCommandDispatcher's responder walk (the focus widget, its
-// parents up to the pane, then the window). The pane responds to items whose method is
-// "handleShortCut" (row commands by number), to the Left and Right commands ("moveLeft",
-// "moveRight", and with Shift "moveLeftAndModifySelection", "moveRightAndModifySelection") and to
-// "deleteSelected", and validates them all (KSMenuItemValidation); the toolbar's row buttons run
-// those items. The expand/collapse-all button, which no menu item matches, comes through the main
+// The main menu's row commands reach the pane that holds the focus through paneCommands(), a
+// multiplexer that connects them to the focused pane again whenever the focus moves to another
+// (with the focus in neither pane they are disabled): runCommand carries an item out (row
+// commands by number, and the Left and Right commands: moveLeft, moveRight, and with Shift
+// moveLeftAndModifySelection, moveRightAndModifySelection), validateMenuItem validates it
+// (KSMenuItemValidation); the toolbar's row buttons run those items on the focused pane. The expand/collapse-all button, which no menu item matches, comes through the main
 // window, which calls handleToolBarItem and toolbarItemEnabledButton on the focused pane.
 //
 // Subclasses hand their controller to the constructor and change the base only through the
@@ -22,6 +22,7 @@
 
 #include <memory>
 
+class CommandMultiplexer;
 class KSDesignSupportedButton;
 class KSOutlineViewController;
 class LNBaseOutlineViewCallBack;
@@ -86,6 +87,14 @@ public:
     // Items that are no ShortcutMenuItem, and commands outside the row commands (6 to 37), are
     // enabled. Retitles "Begin/End row editing" and "Collapse group" to what they will do.
     bool validateMenuItem(QAction *item) override;
+
+    // The main menu's row commands, connected to the pane that holds the focus; made on first use
+    // and goes with the application object. addPaneCommand connects an item to it.
+    static CommandMultiplexer &paneCommands();
+    static void addPaneCommand(ShortcutMenuItem *item);
+    // Carries out a row command's item: the Left and Right commands by their moves below, the
+    // others by handleShortCut.
+    void runCommand(ShortcutMenuItem *item);
 
 public slots:
     // Row commands by number: moves, begin/end editing, switching the focus, delete, search and

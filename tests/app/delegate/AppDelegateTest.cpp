@@ -33,8 +33,6 @@
 #include "sync/KSSyncServiceFactory.h"
 #include "sync/SyncServiceFactory.h"
 #include "shell/import/LNExportManager.h"
-#include "views/kit/KSCommandDispatcher.h"
-#include "views/kit/ShortcutMenuItem.h"
 
 #include "app/program/ProgramDriver.h"
 #include "support/FileThreadMark.h"
@@ -145,8 +143,6 @@ public:
     void makeControllerToolbarDelegate() override { record(u"content: toolbar delegate is the controller"_s); }
     void validateToolbarItems() override { record(u"content: toolbar validated"_s); }
     void stopEditing() override { record(u"content: stop editing"_s); }
-    void handleGlobalShortCut(ShortcutMenuItem *item) override { record(u"content: command "_s + item->itemIdentifier()); }
-    bool validateMenuItem(ShortcutMenuItem *item) override { return item->itemIdentifier() != u"disabled"_s; }
     void setDividerLineColor(const QColor &color) override { record(u"content: divider "_s + color.name()); }
 };
 
@@ -489,35 +485,10 @@ TEST_F(AppDelegateTest, ThePushAddressIsFetchedOnlyFromAnAcceptedBase)
     }
 }
 
-TEST_F(AppDelegateTest, MenuActionsShowTheWindowAndReachTheController)
+TEST_F(AppDelegateTest, TheQuitEndsTheControllersEditingFirst)
 {
     AppDelegate &app = makeDelegate();
-    ShortcutMenuItem item(u"Add Row"_s, u"addRow"_s, "handleGlobalShortCut");
-    ShortcutMenuItem disabled(u"Nothing"_s, u"disabled"_s, "handleGlobalShortCut");
-    QAction plain(u"Plain"_s);
-
-    journal.clear();
-    app.handleGlobalShortCut(&plain);
-    EXPECT_TRUE(journal.isEmpty()) << "other senders are ignored";
-    EXPECT_FALSE(window.isVisible());
-    app.handleGlobalShortCut(&item);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(journal, QStringList{"content: command addRow"});
-
-    EXPECT_TRUE(app.validateMenuItem(&item));
-    EXPECT_FALSE(app.validateMenuItem(&disabled));
-    EXPECT_TRUE(app.validateMenuItem(&plain));
-
-    // The delegate ends the responder chain: with no focused widget and no active window (a sheet
-    // just closed), a key's command still reaches the controller, validated by it.
     app.applicationWillFinishLaunching();
-    ASSERT_EQ(QApplication::focusWidget(), nullptr);
-    journal.clear();
-    EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(&item));
-    EXPECT_FALSE(KSCommandDispatcher::instance().performMenuItem(&disabled));
-    EXPECT_EQ(journal, QStringList{"content: command addRow"});
-
-    // The quit ends the controller's editing first.
     journal.clear();
     app.applicationShouldTerminate();
     EXPECT_EQ(journal.first(), "content: stop editing");

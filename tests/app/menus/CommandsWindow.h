@@ -1,8 +1,7 @@
 // A main window for the menu commands and the toolbar: the real main menu and toolbar, the
 // editor pane over a real outline controller and document, and a manager pane with a search
 // field. The window stands in for the main window controller: it answers the host's questions
-// from its fields and the focus, logs every pane operation ("save 4", "new document", ...), and
-// routes the menu's responder methods to the commands as the controller does.
+// from its fields and the focus, and logs every pane operation ("save 4", "new document", ...).
 #pragma once
 
 #include "app/menus/LNCommandsHost.h"
@@ -11,7 +10,6 @@
 #include "app/toolbar/LNToolBar.h"
 #include "views/controllers/ControllerFixture.h"
 #include "views/controllers/EditorControllerFixture.h"
-#include "views/kit/KSMenuItemValidation.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNBaseOutlineView.h"
 
@@ -47,7 +45,7 @@ protected:
     QRect outlineViewFrame() const override { return rect().adjusted(0, 30, 0, 0); }
 };
 
-class CommandsWindow : public QMainWindow, public LNCommandsHost, public KSMenuItemValidation
+class CommandsWindow : public QMainWindow, public LNCommandsHost
 {
     Q_OBJECT
 public:
@@ -74,8 +72,8 @@ public:
     // ---- helpers --------------------------------------------------------------------------------
     LNEditorOutlineViewController *editor() const { return m_editorPane->controller(); }
     ShortcutMenuItem *item(LNShortcutType type) const;
-    // Validates the item as the dispatcher does before running it (the responder walk from the
-    // focus), and runs it when enabled; true when it ran.
+    // Validates the item as the dispatcher does before running it, and runs it when enabled; true
+    // when it ran.
     bool run(LNShortcutType type);
     bool enabled(LNShortcutType type);
     void select(const QStringList &ids);
@@ -124,10 +122,8 @@ public:
     bool managerIsSearchEmpty() const override { return m_managerPane->searchField->text().isEmpty(); }
     void managerSendDocumentByIDToMail(const QString &id) override { log << QStringLiteral("mail ") + id; }
 
-    // ---- the main window controller's responder methods -----------------------------------------
-    Q_INVOKABLE void handleGlobalShortCut(ShortcutMenuItem *item) { commands.handleGlobalShortCut(item); }
-    Q_INVOKABLE void handleEditAction(ShortcutMenuItem *item) { commands.handleEditAction(item); }
-    bool validateMenuItem(QAction *item) override { return commands.validateMenuItem(item); }
+    // The commands' answer for an item, as its menu asks when it shows.
+    bool validateMenuItem(QAction *item) { return commands.validateMenuItem(item); }
 
     KSManualClock clock;  // first: every deferred call waits for it
     FixedTextMeasurer measurer;

@@ -86,28 +86,26 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
     struct Route
     {
         LNShortcutType type;
-        const char *method;
         const char *shortcut;
     };
     const Route routes[] = {
-        {LNShortcutTypeAddNewRow, "handleGlobalShortCut", "Return"},
-        {LNShortcutTypeMoveUp, "handleShortCut", "Alt+Shift+Up"},
-        {LNShortcutTypeIncreaseIndent, "handleShortCut", "Tab"},
-        {LNShortcutTypeSwitchFocus, "handleShortCut", "F6"},
-        {LNShortcutTypeDelete, "handleShortCut", "Del"},
-        {LNShortcutTypeExpandGroup, "moveRight", "Right"},
-        {LNShortcutTypeCollapseAll, "moveLeftAndModifySelection", "Shift+Left"},
-        {LNShortcutTypeCopy, "handleEditAction", "Ctrl+C"},
-        {LNShortcutTypeRedo, "handleEditAction", "Ctrl+Shift+Z"},
-        {LNShortcutTypeBold, "handleGlobalShortCut", "Ctrl+B"},
-        {LNShortcutTypeDecreaseFontSize, "handleGlobalShortCut", "Ctrl+-"},
-        {LNShortcutTypeFullScreen, "toggleFullScreen", "F11"},
+        {LNShortcutTypeAddNewRow, "Return"},
+        {LNShortcutTypeMoveUp, "Alt+Shift+Up"},
+        {LNShortcutTypeIncreaseIndent, "Tab"},
+        {LNShortcutTypeSwitchFocus, "F6"},
+        {LNShortcutTypeDelete, "Del"},
+        {LNShortcutTypeExpandGroup, "Right"},
+        {LNShortcutTypeCollapseAll, "Shift+Left"},
+        {LNShortcutTypeCopy, "Ctrl+C"},
+        {LNShortcutTypeRedo, "Ctrl+Shift+Z"},
+        {LNShortcutTypeBold, "Ctrl+B"},
+        {LNShortcutTypeDecreaseFontSize, "Ctrl+-"},
+        {LNShortcutTypeFullScreen, "F11"},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.type);
         ShortcutMenuItem *item = w.item(route.type);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->responderMethod(), route.method);
         EXPECT_EQ(MenuItemShortcut::shortcutString(item), route.shortcut);
     }
 

@@ -25,10 +25,12 @@
 
 namespace {
 
-// Validates every item now, as the debounce would 0.1 s after the last request.
+// Validates every item now, as the debounce would 0.1 s after the last request. The rows' deferred
+// refresh within that time asks again, as any change of the rows does: the clock runs on for it.
 void validateAll(CommandsWindow &w)
 {
     w.toolBar->validateVisibleItems();
+    w.clock.advance(100);
     w.clock.advance(100);
 }
 
@@ -125,10 +127,12 @@ TEST(LNToolBarTest, ValidationRunsOnceATenthOfASecondAfterTheLastRequest)
     EXPECT_EQ(w.canDuplicateQuestions, questionsPerValidation);
     EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
 
-    // A key released in the window asks again.
+    // A key released in the window asks nothing by itself; a change of the selection asks again.
     w.canDuplicate = true;
     QTest::keyRelease(w.editor()->editorView()->tableView(), Qt::Key_Shift);
     w.clock.advance(100);
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
+    w.select({"C"});
     EXPECT_TRUE(w.toolBar->buttonForType(LNToolBarItemTypeDuplicate)->isEnabled());
 }
 
@@ -504,4 +508,74 @@ TEST(LNToolBarTest, ItemsThatDoNotFitWaitBehindAVisibleOverflowAndWorkThere)
         EXPECT_FALSE(w.document->hideCheckedElements()) << name.toStdString();
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+TEST(LNToolBarTest, ButtonsFollowTheStateTheyDependOnWithoutAKeyOrAClick)
+{
+    CommandsWindow w;
+    LNToolBarButton *remove = w.toolBar->buttonForType(LNToolBarItemTypeDelete);
+    LNToolBarButton *undo = w.toolBar->buttonForType(LNToolBarItemTypeUndo);
+    w.editor()->clearSelection();
+    validateAll(w);
+    ASSERT_FALSE(remove->isEnabled());
+    ASSERT_FALSE(undo->isEnabled());
+
+    // The selection changes with no key or click: the button follows once the debounce is over.
+    w.select({"C"});
+    EXPECT_TRUE(remove->isEnabled());
+    w.editor()->clearSelection();
+    w.clock.advance(100);
+    EXPECT_FALSE(remove->isEnabled());
+
+    // Triggering a command's action runs it once, as one undo step, and Undo follows.
+    w.select({"C"});
+    w.item(LNShortcutTypeBold)->trigger();
+    EXPECT_EQ(w.row("C")->fontStyle(), LNFontStyleBold);
+    w.clock.advance(100);
+    EXPECT_TRUE(undo->isEnabled());
+    w.document->undoManager()->undo();
+    EXPECT_EQ(w.row("C")->fontStyle(), 0);
+    EXPECT_FALSE(w.document->undoManager()->canUndo());
+    w.clock.advance(100);
+    EXPECT_FALSE(undo->isEnabled());
+}
+
+TEST(LNToolBarTest, ButtonsWithACommandOfTheirOwnShowTheirOwnActions)
+{
+    CommandsWindow w;
+    w.select({"B"});
+    validateAll(w);
+    const LNToolBarItemType ownTypes[] = {
+        LNToolBarItemTypeComment, LNToolBarItemTypeEmail,  LNToolBarItemTypeCut,    LNToolBarItemTypeCopy,
+        LNToolBarItemTypePaste,   LNToolBarItemTypeSearch, LNToolBarItemTypeAddRow, LNToolBarItemTypeExpandCollapseAll,
+    };
+    for (LNToolBarItemType type : ownTypes) {
+        SCOPED_TRACE(type);
+        QAction *action = w.toolBar->actionForType(type);
+        LNToolBarButton *button = w.toolBar->buttonForType(type);
+        ASSERT_TRUE(action && button);
+        EXPECT_EQ(action->objectName(), button->buttonIdentifier() + QStringLiteral("Action"));
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        EXPECT_EQ(button->toolTip(), action->toolTip());
+        EXPECT_EQ(button->isEnabled(), action->isEnabled());
+    }
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeCut)->toolTip(),
+              MenuItemShortcut::toolTipText(w.item(LNShortcutTypeCut)));
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeDuplicate), nullptr);  // its menu item's
+    EXPECT_EQ(w.toolBar->actionForType(LNToolBarItemTypeFontStyle), nullptr);  // a popover
+
+    // The button follows its action, which follows the state: with the focus out of the editor,
+    // the editor's rows are not copied.
+    QAction *copy = w.toolBar->actionForType(LNToolBarItemTypeCopy);
+    ASSERT_TRUE(copy->isEnabled());
+    w.toolBar->fontSizeItem()->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    w.clock.advance(200);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(w.toolBar->buttonForType(LNToolBarItemTypeCopy)->isEnabled());
+
+    // Triggering the action runs the button's command.
+    w.take();
+    w.toolBar->actionForType(LNToolBarItemTypeAddRow)->trigger();
+    EXPECT_EQ(w.take().join(u'|'), "check open|added new 0");
 }

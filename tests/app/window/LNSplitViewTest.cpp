@@ -808,8 +808,8 @@ TEST_F(MainWindowTest, ToolTipsFollowShortcutChangesAndMenuTitlesUseTheDisplayNa
     QMenu *view = menuBar.addMenu(u"View"_s);
     const QString showHide = LNShortcutsManager::identifierForType(LNShortcutTypeShowHideOutlineManager);
     const QString sync = LNShortcutsManager::identifierForType(LNShortcutTypeSync);
-    view->addAction(new ShortcutMenuItem(u"Hide Outline Manager"_s, showHide, "handleGlobalShortCut", view));
-    view->addAction(new ShortcutMenuItem(u"Sync"_s, sync, "handleGlobalShortCut", view));
+    view->addAction(new ShortcutMenuItem(u"Hide Outline Manager"_s, showHide, view));
+    view->addAction(new ShortcutMenuItem(u"Sync"_s, sync, view));
     KSCommandDispatcher::instance().setMainMenu(&menuBar);
     LNShortcutsManager::setupShortcuts();
 

@@ -1,5 +1,4 @@
-// The small kit queries: responder search, first-responder views, installed applications.
-#include "foundation/system/ResponderSelectorSearching.h"
+// The small kit queries: first-responder views, installed applications.
 #include "foundation/system/WindowFirstResponder.h"
 #include "foundation/system/WorkspacePlus.h"
 
@@ -12,17 +11,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-TEST(KitQueriesTest, TheResponderSearchClimbsToTheFirstObjectDeclaringTheMethod)
-{
-    QDialog window;  // declares the slot "accept"
-    auto *panel = new QWidget(&window);
-    auto *field = new QLineEdit(panel);
-    using ResponderSelectorSearching::upperResponderWithSelector;
-    EXPECT_EQ(upperResponderWithSelector(field, "accept"), &window);
-    EXPECT_EQ(upperResponderWithSelector(field, "selectAll"), field);
-    EXPECT_EQ(upperResponderWithSelector(panel, "noSuchMethod"), nullptr);
-}
 
 TEST(KitQueriesTest, FirstResponderViewsAreTheFocusedWidgetAndItsEnclosingOnes)
 {

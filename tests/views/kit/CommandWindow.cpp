@@ -32,9 +32,21 @@ CommandWindow::CommandWindow()
     : menuBar(new QMenuBar(this))
     , lineEdit(new QLineEdit(this))
     , recorder(new QKeySequenceEdit(this))
-    , pane(new Pane(&log, this))
+    , pane(new Pane(QStringLiteral("pane"), &log, this))
+    , otherPane(new Pane(QStringLiteral("other pane"), &log, this))
+    , otherPaneField(new QLineEdit(otherPane))
     , textView(new RowTextView(pane))
+    , paneCommands(new CommandMultiplexer(this))
 {
+    connect(qApp, &QApplication::focusChanged, paneCommands, [this](QWidget *, QWidget *now) {
+        QObject *current = nullptr;
+        for (QObject *object = now; object && !current; object = object->parent()) {
+            if (object == pane || object == otherPane)
+                current = object;
+        }
+        paneCommands->setCurrent(current);
+    });
+
     QMenu *outline = menuBar->addMenu(QStringLiteral("Outline"));
     rowsMenu = outline->addMenu(QStringLiteral("Rows"));
     addItem(rowsMenu, QStringLiteral("Add new row"), {0, 36});
@@ -43,32 +55,40 @@ CommandWindow::CommandWindow()
     addItem(rowsMenu, QStringLiteral("Show/Hide checkboxes"), {0, 4});  // plain H
     addItem(rowsMenu, QStringLiteral("First"), {Command, 38});
     addItem(outline, QStringLiteral("Second"), {Command, 38});
-    addItem(outline, QStringLiteral("Move up"), {Command | Control, 126}, "handleShortCut");
-    addItem(outline, QStringLiteral("Clear"), {Command | Shift, 37}, "clear");
+    addItem(outline, QStringLiteral("Move up"), {Command | Control, 126}, Target::Pane);
     addItem(menuBar->addMenu(QStringLiteral("Format")), QStringLiteral("Bold"), {Command, 11});
 
     auto *paneLayout = new QVBoxLayout(pane);
     paneLayout->addWidget(textView);
+    (new QVBoxLayout(otherPane))->addWidget(otherPaneField);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
     layout->addWidget(lineEdit);
     layout->addWidget(recorder);
     layout->addWidget(pane);
-    resize(320, 240);
+    layout->addWidget(otherPane);
+    resize(320, 280);
 
     KSCommandDispatcher::instance().setMainMenu(menuBar);
-    KSCommandDispatcher::instance().setApplicationResponder(&responder);
 }
 
 CommandWindow::~CommandWindow()
 {
     KSCommandDispatcher::instance().setMainMenu(nullptr);
-    KSCommandDispatcher::instance().setApplicationResponder(nullptr);
 }
 
-ShortcutMenuItem *CommandWindow::addItem(QMenu *menu, const QString &identifier, KSKeyCombo combo, const char *method)
+ShortcutMenuItem *CommandWindow::addItem(QMenu *menu, const QString &identifier, KSKeyCombo combo, Target target)
 {
-    auto *item = new ShortcutMenuItem(identifier, identifier, method, menu);
+    auto *item = new ShortcutMenuItem(identifier, identifier, menu);
+    if (target == Target::Pane) {
+        paneCommands->addItem(
+            item, [](QObject *current, ShortcutMenuItem *item) { static_cast<Pane *>(current)->run(item); },
+            [](QObject *current, ShortcutMenuItem *item) { return static_cast<Pane *>(current)->validateMenuItem(item); });
+    } else {
+        item->setHandler(
+            &responder, [this](ShortcutMenuItem *item) { responder.run(item); },
+            [this](ShortcutMenuItem *item) { return responder.validateMenuItem(item); });
+    }
     item->setShortcut(combo.keySequence());
     menu->addAction(item);
     return item;

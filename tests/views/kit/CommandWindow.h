@@ -1,10 +1,12 @@
-// A small window for the dispatcher's tests: a main menu, a line edit, a shortcut recorder, and a
-// pane that carries row commands and holds a row text view that keeps Backspace and Space. The
-// application responder logs every question and command as one line of text.
+// A small window for the dispatcher's tests: a main menu, a line edit, a shortcut recorder, and two
+// panes that carry row commands (through a multiplexer that follows the focus), the first holding a
+// row text view that keeps Backspace and Space. The other commands go to the application
+// responder. Each logs every question and command as one line of text.
 #pragma once
 
 #include "views/kit/KSKeyCombo.h"
 #include "views/kit/KSMenuFirstWidget.h"
+#include "views/kit/CommandMultiplexer.h"
 #include "views/kit/KSMenuItemValidation.h"
 #include "views/kit/ShortcutMenuItem.h"
 
@@ -51,13 +53,11 @@ class Pane : public QWidget, public RecordingResponder
 {
     Q_OBJECT
 public:
-    Pane(QStringList *log, QWidget *parent)
+    Pane(const QString &name, QStringList *log, QWidget *parent)
         : QWidget(parent)
-        , RecordingResponder(QStringLiteral("pane"), log)
+        , RecordingResponder(name, log)
     {
     }
-public slots:
-    void handleShortCut(ShortcutMenuItem *item) { run(item); }
 };
 
 class ApplicationResponder : public QObject, public RecordingResponder
@@ -68,8 +68,6 @@ public:
         : RecordingResponder(QStringLiteral("app"), log)
     {
     }
-public slots:
-    void handleGlobalShortCut(ShortcutMenuItem *item) { run(item); }
 };
 
 class CommandWindow : public QWidget
@@ -90,10 +88,14 @@ public:
     QLineEdit *lineEdit;
     QKeySequenceEdit *recorder;
     Pane *pane;
+    Pane *otherPane;
+    QLineEdit *otherPaneField;
     RowTextView *textView;
     ApplicationResponder responder{&log};
+    CommandMultiplexer *paneCommands;
 
-private:
+    // An item of `menu` with the key, carried out by the application responder or the focused pane.
+    enum class Target { Application, Pane };
     ShortcutMenuItem *addItem(QMenu *menu, const QString &identifier, KSKeyCombo combo,
-                              const char *method = "handleGlobalShortCut");
+                              Target target = Target::Application);
 };

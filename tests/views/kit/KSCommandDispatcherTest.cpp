@@ -84,24 +84,31 @@ TEST(KSCommandDispatcherTest, TheFirstShownMatchInMenuOrderWins)
     EXPECT_EQ(window.log, QStringList({"app validates Second", "app runs Second"}));
 }
 
-TEST(KSCommandDispatcherTest, TheResponderIsTheNearestDeclarerFromTheFocusUpThenTheApplication)
+TEST(KSCommandDispatcherTest, PaneCommandsGoToTheFocusedPaneAndFollowTheFocus)
 {
     CommandWindow window;
     window.focus(window.textView);
     window.press(Qt::Key_Up, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_EQ(window.log, QStringList({"pane validates Move up", "pane runs Move up"}));
+    EXPECT_EQ(window.paneCommands->current(), window.pane);
 
-    // Outside the pane nobody carries row commands: the item is disabled.
+    // The focus moves to the other pane: the item is connected to it, for keys and clicks alike.
+    window.log.clear();
+    window.focus(window.otherPaneField);
+    EXPECT_EQ(window.paneCommands->current(), window.otherPane);
+    window.press(Qt::Key_Up, Qt::ControlModifier | Qt::MetaModifier);
+    window.item("Move up")->trigger();
+    EXPECT_EQ(window.log, QStringList({"other pane validates Move up", "other pane runs Move up",
+                                       "other pane runs Move up"}));
+
+    // Outside the panes nobody carries row commands: the item is disabled.
     window.log.clear();
     window.focus(window.lineEdit);
-    window.lineEdit->setText("text");
+    EXPECT_EQ(window.paneCommands->current(), nullptr);
     window.press(Qt::Key_Up, Qt::ControlModifier | Qt::MetaModifier);
-    EXPECT_TRUE(window.log.isEmpty());
+    window.item("Move up")->trigger();
+    EXPECT_TRUE(window.log.isEmpty()) << window.log.join(" | ").toStdString();
     EXPECT_FALSE(window.item("Move up")->isEnabled());
-
-    // Widgets are responders too: "Clear" calls the focused line edit's clear().
-    window.press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(window.lineEdit->text(), "");
 }
 
 TEST(KSCommandDispatcherTest, MenuClicksAndShownMenusValidateFirst)
@@ -114,12 +121,20 @@ TEST(KSCommandDispatcherTest, MenuClicksAndShownMenusValidateFirst)
     EXPECT_FALSE(window.item("Add new row")->isEnabled());
     EXPECT_TRUE(window.item("Expand group")->isEnabled());
 
+    // A click runs the item's handler once, as one user command; performing validates first.
     window.log.clear();
+    bool inUserCommand = false;
+    window.responder.onCommand = [&](ShortcutMenuItem *) { inUserCommand = KSUndoManager::isInUserCommand(); };
     window.item("Bold")->trigger();
+    EXPECT_EQ(window.log, QStringList({"app runs Bold"}));
+    EXPECT_TRUE(inUserCommand);
+    window.log.clear();
+    EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(window.item("Bold")));
     EXPECT_EQ(window.log, QStringList({"app validates Bold", "app runs Bold"}));
     window.log.clear();
     window.responder.disabled = {"Bold"};
-    window.item("Bold")->trigger();
+    EXPECT_FALSE(KSCommandDispatcher::instance().performMenuItem(window.item("Bold")));
+    window.item("Bold")->trigger();  // a disabled item's click runs nothing
     EXPECT_EQ(window.log, QStringList({"app validates Bold"}));
 }
 

@@ -50,7 +50,7 @@ public:
         for (int type = 1; type <= 64; ++type) {
             const QString identifier = LNShortcutsManager::identifierForType(type);
             QMenu *menu = type <= 17 ? rows : type < 50 ? outline : format;
-            menu->addAction(new ShortcutMenuItem(identifier, identifier, "handleGlobalShortCut", menu));
+            menu->addAction(new ShortcutMenuItem(identifier, identifier, menu));
         }
         KSCommandDispatcher::instance().setMainMenu(&bar);
     }
@@ -179,12 +179,12 @@ TEST(LNShortcutsManagerTest, ApplyingSetsTheFirstItemOfTheMenuDepthFirst)
     QMenuBar bar;
     QMenu *first = bar.addMenu("First");
     QMenu *nested = first->addMenu("Nested");
-    auto *deep = new ShortcutMenuItem("deep", "Sync", "handleGlobalShortCut", nested);
+    auto *deep = new ShortcutMenuItem("deep", "Sync", nested);
     nested->addAction(deep);
-    auto *later = new ShortcutMenuItem("later", "Sync", "handleGlobalShortCut", first);
+    auto *later = new ShortcutMenuItem("later", "Sync", first);
     first->addAction(later);
     // An item that holds a submenu is searched into, never compared itself.
-    auto *holder = new ShortcutMenuItem("holder", "Bold", "handleGlobalShortCut", &bar);
+    auto *holder = new ShortcutMenuItem("holder", "Bold", &bar);
     holder->setMenu(new QMenu(&bar));
     bar.insertAction(first->menuAction(), holder);
 

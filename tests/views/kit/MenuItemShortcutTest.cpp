@@ -38,7 +38,7 @@ TEST(MenuItemShortcutTest, ShortcutsReadAsTheMenusShowThem)
 
 TEST(MenuItemShortcutTest, ItemsShowTheirShortcutInToolTips)
 {
-    ShortcutMenuItem manager("Show/Hide outline manager", "Show/Hide outline manager", "handleGlobalShortCut");
+    ShortcutMenuItem manager("Show/Hide outline manager", "Show/Hide outline manager");
     manager.setShortcut(KSKeyCombo{Command | Shift, 31}.keySequence());
     EXPECT_EQ(MenuItemShortcut::keyEquivalent(&manager), "o");
     EXPECT_EQ(MenuItemShortcut::keyEquivalentModifierMask(&manager), Command | Shift);
@@ -54,25 +54,6 @@ TEST(MenuItemShortcutTest, ItemsShowTheirShortcutInToolTips)
     QAction plain("Save && &Quit");
     EXPECT_EQ(MenuItemShortcut::shortcutString(&plain), "");
     EXPECT_EQ(MenuItemShortcut::toolTipText(&plain), "Save & Quit");
-}
-
-TEST(MenuItemShortcutTest, MainMenuSearchByResponderMethod)
-{
-    QMenuBar bar;
-    QMenu *edit = bar.addMenu("Edit");
-    QMenu *nested = edit->addMenu("Nested");
-    auto *copy = new ShortcutMenuItem("Copy", "Copy", "copy", nested);
-    copy->setShortcut(KSKeyCombo{Command, 8}.keySequence());
-    nested->addAction(copy);
-    edit->addAction(new ShortcutMenuItem("Copy again", "Copy", "copy", edit));
-    KSCommandDispatcher::instance().setMainMenu(&bar);
-
-    EXPECT_EQ(MenuItemShortcut::menuItemForAction("copy"), copy);
-    EXPECT_EQ(MenuItemShortcut::menuItemForActionStringInMenu("copy", edit), copy);
-    EXPECT_EQ(MenuItemShortcut::menuItemForAction("paste"), nullptr);
-    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("copy"), "Copy (Ctrl+C)");
-    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("paste"), "");
-    KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
 TEST(KSKeyComboTest, KeysReadAsTheStoredCodes)

@@ -346,7 +346,7 @@ TEST_F(ManagerPaneTest, CutAndPasteMoveRowsAndCopyStaysOff)
 {
     addStandardTree();
     const auto enabled = [this](const QString &identifier) {
-        ShortcutMenuItem menuItem(identifier, identifier, "handleShortCut", nullptr);
+        ShortcutMenuItem menuItem(identifier, identifier);
         return pane->validateMenuItem(&menuItem);
     };
     select({u"Budget"_s, u"Ideas"_s});
@@ -528,7 +528,7 @@ TEST_F(ManagerPaneTest, SyncNewsReachTheWindow)
 TEST_F(ManagerPaneTest, SecondSearchReturnsToTheRows)
 {
     addStandardTree();
-    ShortcutMenuItem search(u"Search"_s, u"Search"_s, "handleShortCut", nullptr);
+    ShortcutMenuItem search(u"Search"_s, u"Search"_s);
     pane->handleShortCut(&search);
     EXPECT_TRUE(pane->searchView()->textField()->hasFocus());
     EXPECT_TRUE(pane->isSearching());

@@ -8,27 +8,22 @@
 
 namespace {
 
-struct Route
-{
-    const char *identifier;
-    const char *method;
-};
-
-const Route routes[] = {
-    {"Move up", "handleShortCut"},
-    {"Move down", "handleShortCut"},
-    {"Increase indent", "handleShortCut"},
-    {"Decrease indent", "handleShortCut"},
-    {"Begin/End row editing", "handleShortCut"},
-    {"Expand group", "moveRight"},
-    {"Collapse group", "moveLeft"},
-    {"Expand all", "moveRightAndModifySelection"},
-    {"Collapse all", "moveLeftAndModifySelection"},
-    {"Switch focus between manager and editor", "handleShortCut"},
-    {"Delete", "handleShortCut"},
-    {"Search", "handleShortCut"},
-    {"Deselect All", "handleShortCut"},
-    {"Bold", "handleShortCut"},  // not a row command: the pane enables it and does nothing
+// The row commands the panes carry out, as the main menu connects them.
+const char *const commands[] = {
+    "Move up",
+    "Move down",
+    "Increase indent",
+    "Decrease indent",
+    "Begin/End row editing",
+    "Expand group",
+    "Collapse group",
+    "Expand all",
+    "Collapse all",
+    "Switch focus between manager and editor",
+    "Delete",
+    "Search",
+    "Deselect All",
+    "Bold",  // not a row command: the pane enables it and does nothing
 };
 
 }  // namespace
@@ -38,9 +33,10 @@ PaneWindow::PaneWindow(const QString &tree)
     , pane(new TestPane)
 {
     QMenu *menu = menuBar->addMenu(QStringLiteral("Outline"));
-    for (const Route &route : routes) {
-        const QString identifier = QString::fromLatin1(route.identifier);
-        auto *item = new ShortcutMenuItem(identifier, identifier, route.method, menu);
+    for (const char *command : commands) {
+        const QString identifier = QString::fromLatin1(command);
+        auto *item = new ShortcutMenuItem(identifier, identifier, menu);
+        LNBaseOutlineView::addPaneCommand(item);
         item->setShortcut(LNShortcutsManager::defaultKeyComboForIdentifier(identifier).keySequence());
         menu->addAction(item);
     }

@@ -1,7 +1,7 @@
 // A pane over the base outline controller with the real outline model, in a shown window whose
-// main menu carries the row commands with their default keys, routed by the command dispatcher
-// as the program routes them: row commands to "handleShortCut", Left and Right to the pane's
-// responder actions. The main window is a recording call-back.
+// main menu carries the row commands with their default keys, connected to the focused pane as the
+// program connects them (LNBaseOutlineView::addPaneCommand). The main window is a recording
+// call-back.
 #pragma once
 
 #include "controllers/ControllerFixture.h"

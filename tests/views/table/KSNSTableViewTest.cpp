@@ -98,9 +98,9 @@ TEST(KSNSTableViewTest, SelectAllTellsTheDelegateFirst)
 TEST(KSNSTableViewTest, SelectAllAndDeselectAllNeedRowsAnUnlockedOutlineAndForDeselectASelection)
 {
     TableWindow window;
-    ShortcutMenuItem selectAll(QStringLiteral("Select all"), QStringLiteral("Select all"), "selectAll");
-    ShortcutMenuItem deselectAll(QStringLiteral("Deselect All"), QStringLiteral("Deselect All"), "deselectAll");
-    ShortcutMenuItem bold(QStringLiteral("Bold"), QStringLiteral("Bold"), "handleShortCut");
+    ShortcutMenuItem selectAll(QStringLiteral("Select all"), QStringLiteral("Select all"));
+    ShortcutMenuItem deselectAll(QStringLiteral("Deselect All"), QStringLiteral("Deselect All"));
+    ShortcutMenuItem bold(QStringLiteral("Bold"), QStringLiteral("Bold"));
     QAction plain(QStringLiteral("Plain"));
     QStandardItemModel empty;
 
@@ -132,8 +132,10 @@ TEST(KSNSTableViewTest, SelectAllAndDeselectAllNeedRowsAnUnlockedOutlineAndForDe
         EXPECT_TRUE(window.table->validateMenuItem(&plain));
     }
 
-    // The dispatcher finds the focused table as the responder of both.
-    window.table->setFocus();
+    // Items connected to the table run and validate through it.
+    const auto validate = [&window](ShortcutMenuItem *item) { return window.table->validateMenuItem(item); };
+    selectAll.setHandler(window.table, [&window](ShortcutMenuItem *) { window.table->selectAll(); }, validate);
+    deselectAll.setHandler(window.table, [&window](ShortcutMenuItem *) { window.table->deselectAll(); }, validate);
     EXPECT_FALSE(KSCommandDispatcher::instance().validateMenuItem(&selectAll));  // the empty outline
     window.table->setModel(&window.model);
     EXPECT_TRUE(KSCommandDispatcher::instance().performMenuItem(&selectAll));

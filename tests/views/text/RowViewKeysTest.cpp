@@ -28,10 +28,7 @@ struct KeyCase
 TEST(RowViewKeysTest, KeptKeysEditAndOtherKeysRunTheirCommandsFirst)
 {
     CommandWindow window;
-    auto *backspace = new ShortcutMenuItem(QStringLiteral("Delete"), QStringLiteral("Delete"), "handleGlobalShortCut",
-                                           window.rowsMenu);
-    backspace->setShortcut(KSKeyCombo{0, 51}.keySequence());
-    window.rowsMenu->addAction(backspace);
+    window.addItem(window.rowsMenu, QStringLiteral("Delete"), KSKeyCombo{0, 51});
 
     auto *title = new LNTextView(window.pane);
     auto *folderTitle = new LNManagerTextView(window.pane);
