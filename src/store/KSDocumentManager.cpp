@@ -260,8 +260,7 @@ void KSDocumentManager::armTimer(QTimer &timer)
 
 void KSDocumentManager::scanDocumentsFolder()
 {
-    if (m_delegate)
-        m_delegate->dmStartDocsReloading();
+    emit reloadingStarted();
     const QString folder = documentsFolder();
     // Without a model, and with no other load under way that could bring one before this load
     // runs, what to read depends on nothing the main thread holds (no document's content): the
@@ -343,8 +342,7 @@ void KSDocumentManager::docsLoaded(const KSDocsLoadResult *result)
     else if (result)
         processLoadedDocs(*result);
     m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
-    if (m_delegate)
-        m_delegate->dmEndDocsReloading();
+    emit reloadingEnded();
     importITFS();
     armTimer(m_scanTimer);
     if (std::exchange(m_saveAfterLoad, false))
@@ -388,8 +386,7 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
             tree->setEventsNotifier(this);
             tree->beginObservation();
         }
-        if (m_delegate)
-            m_delegate->dmNewDataWillLoad(newIDs);
+        emit dataWillLoad(newIDs);
         setRawData(tree);
         m_baseData = base;
         writeStructWhereItListsOtherwise(m_rawData);
@@ -431,8 +428,7 @@ void KSDocumentManager::processLoadedDocs(const KSDocsLoadResult &result)
         m_baseData = base;
     } else {
         threeWay = true;
-        if (m_delegate)
-            m_delegate->dmNewDataWillLoad(newIDs);
+        emit dataWillLoad(newIDs);
         baseDiffers = !m_baseData || !m_baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
@@ -506,11 +502,9 @@ void KSDocumentManager::finishModelUpdate(const QStringList &newIDs, bool treeCh
         }
     }
     KSLog::log(u"LOAD::Model updated from sandbox"_s);
-    if (!m_delegate)
-        return;
-    m_delegate->dmNewDataDidLoad(newIDs);
+    emit dataDidLoad(newIDs);
     if (treeChanged)
-        m_delegate->dmDocsTreeChanged();
+        emit docsTreeChanged();
 }
 
 void KSDocumentManager::processLoadedSettings(const KSDocsLoadResult &result)
@@ -1026,8 +1020,7 @@ void KSDocumentManager::docsSaved(const KSDocsSaveResult *result)
         KSSyncManager::instance().sync();
         m_shouldSyncAfterSave = false;
     }
-    if (m_delegate)
-        m_delegate->dmDocsSaved();
+    emit documentsSaved();
     armTimer(m_savingTimer);
     if (m_saveWhenPassEnds && !isSaving()) {
         m_saveWhenPassEnds = false;
@@ -1298,8 +1291,7 @@ bool KSDocumentManager::deleteDocsWithIDs(const QStringList &ids)
         return false;
     if (ids.isEmpty())
         return true;
-    if (m_delegate)
-        m_delegate->dmDocsWillBeDeleted(ids);
+    emit docsWillBeDeleted(ids);
     bool deleted = true;
     for (const QString &id : ids)
         deleted = deleteDocWithID(id) && deleted;
@@ -1381,8 +1373,7 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     }
     if (!request.sourcePath.isEmpty())
         removeImportSourceOnceSaved(request);
-    if (m_delegate)
-        m_delegate->dmImportedDoc(doc->ID());
+    emit documentImported(doc->ID());
     if (request.completion)
         request.completion(doc->ID(), {});
 }
@@ -1837,13 +1828,16 @@ void KSDocumentManager::docChanged(const KSTreeItemPtr &item)
     if (!asDocInfo(item))
         return;
     if (item == m_appSettings) {
-        if (m_delegate)
-            m_delegate->dmAppSettingsChanged();
+        emit appSettingsChanged();
         return;
     }
     m_data = m_rawData;
-    if (m_delegate)
-        m_delegate->dmDataChanged();
+    emit dataChanged();
+}
+
+void KSDocumentManager::setTreeListener(KSTreeItemEventsNotifier *listener)
+{
+    m_treeListener = listener ? listener->notifierLink() : std::weak_ptr<KSTreeItemEventsNotifier>();
 }
 
 void KSDocumentManager::treeEvent(const KSTreeEvent &event)
@@ -1871,8 +1865,8 @@ void KSDocumentManager::treeEvent(const KSTreeEvent &event)
     default:
         break;
     }
-    if (m_delegate)
-        m_delegate->treeEvent(event);
+    if (const auto listener = m_treeListener.lock())
+        listener->treeEvent(event);
     if (event.kind() == KSTreeEvent::HeldTreeDidChange && event.key() == kContextKey) {
         // A document whose rows were not loaded has them now.
         const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };

@@ -1,7 +1,7 @@
 // The store on a temporary documents folder: first start, saving and reloading, three-way updates
 // from disk, save conflicts, locked files, and the failures that must never lose what the user
 // wrote.
-#include "RecordingStoreDelegate.h"
+#include "StoreNewsRecorder.h"
 #include "support/FileThreadMark.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -72,13 +72,13 @@ class StoreTest : public ::testing::Test
 protected:
     OwnDataFolder dataFolder;  // first: everything below may ask for the folders
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
-    RecordingStoreDelegate delegate;
+    StoreNewsRecorder delegate;
 
     std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h, 1h})
     {
         auto store = std::make_unique<KSDocumentManager>(timing);
         store->setDocumentFactory(factory);
-        store->setDelegate(&delegate);
+        delegate.listenTo(*store);
         return store;
     }
 

@@ -72,7 +72,16 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
     , m_cutToken(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
 {
     m_store.setDocumentFactory(documentFactory());
-    m_store.setDelegate(this);
+    m_store.setTreeListener(this);
+    using Store = KSDocumentManager;
+    using Model = LNFileManagerViewModel;
+    connect(&m_store, &Store::reloadingStarted, this, &Model::storeReloadingStarted);
+    connect(&m_store, &Store::reloadingEnded, this, &Model::storeReloadingEnded);
+    connect(&m_store, &Store::dataWillLoad, this, &Model::storeDataWillLoad);
+    connect(&m_store, &Store::dataDidLoad, this, &Model::storeDataDidLoad);
+    connect(&m_store, &Store::docsTreeChanged, this, &Model::storeTreeChanged);
+    connect(&m_store, &Store::appSettingsChanged, this, &Model::storeSettingsChanged);
+    connect(&m_store, &Store::documentImported, this, &Model::storeImportedDoc);
     m_store.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
     KSSyncManager::instance().addDelegate(this);
     KSNotificationCenter::defaultCenter().addObserver(
@@ -89,8 +98,9 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
 
 LNFileManagerViewModel::~LNFileManagerViewModel()
 {
-    if (m_store.delegate() == this)
-        m_store.setDelegate(nullptr);
+    m_store.disconnect(this);
+    if (m_store.treeListener().get() == static_cast<KSTreeItemEventsNotifier *>(this))
+        m_store.setTreeListener(nullptr);
     KSSyncManager::instance().removeDelegate(this);
     KSNotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
@@ -434,7 +444,7 @@ void LNFileManagerViewModel::documentDidExport(const KSNotification &notificatio
 
 // ---- the store's news --------------------------------------------------------------------------
 
-void LNFileManagerViewModel::dmStartDocsReloading()
+void LNFileManagerViewModel::storeReloadingStarted()
 {
     assertMainThread();
     if (std::exchange(m_firstLoadStarted, true))
@@ -443,7 +453,7 @@ void LNFileManagerViewModel::dmStartDocsReloading()
         target->outlineViewModelWillLoadDocuments(this);
 }
 
-void LNFileManagerViewModel::dmEndDocsReloading()
+void LNFileManagerViewModel::storeReloadingEnded()
 {
     assertMainThread();
     // One model lives as long as the process, so its first load is the process's.
@@ -458,7 +468,7 @@ void LNFileManagerViewModel::dmEndDocsReloading()
         addDocumentAndConfigureWithOPML(QUrl(m_documentForLoadURL));  // a copy: the import clears the field
 }
 
-void LNFileManagerViewModel::dmNewDataWillLoad(const QStringList &docIDs)
+void LNFileManagerViewModel::storeDataWillLoad(const QStringList &docIDs)
 {
     assertMainThread();
     eventsProxy().modelWillUpdateForItemsWithIDs(docIDs);
@@ -466,7 +476,7 @@ void LNFileManagerViewModel::dmNewDataWillLoad(const QStringList &docIDs)
         target->outlineViewModelWillUpdate(this);
 }
 
-void LNFileManagerViewModel::dmNewDataDidLoad(const QStringList &docIDs)
+void LNFileManagerViewModel::storeDataDidLoad(const QStringList &docIDs)
 {
     assertMainThread();
     LNTreeItemEventsProxy &proxy = eventsProxy();
@@ -499,13 +509,13 @@ void LNFileManagerViewModel::dmNewDataDidLoad(const QStringList &docIDs)
     }
 }
 
-void LNFileManagerViewModel::dmDocsTreeChanged()
+void LNFileManagerViewModel::storeTreeChanged()
 {
     assertMainThread();
     dataUpdatedWithWillEvent(false);
 }
 
-void LNFileManagerViewModel::dmAppSettingsChanged()
+void LNFileManagerViewModel::storeSettingsChanged()
 {
     assertMainThread();
     const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings());
@@ -516,7 +526,7 @@ void LNFileManagerViewModel::dmAppSettingsChanged()
     postServiceStateChanged();
 }
 
-void LNFileManagerViewModel::dmImportedDoc(const QString &docID)
+void LNFileManagerViewModel::storeImportedDoc(const QString &docID)
 {
     assertMainThread();
     if (docID.isEmpty())

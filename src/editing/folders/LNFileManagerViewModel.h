@@ -1,8 +1,8 @@
 // The outline model of the folder and document tree in the manager pane. Its tree is not its own:
 // it shows the document store's tree, whose rows are folders and documents, and it is the hub
 // between the store, the sync manager and the panes:
-//   - it wires the store when it is made (document factory, delegate, file filter) and joins the
-//     sync manager's observers; its destructor undoes both;
+//   - it wires the store when it is made (document factory, its news and tree reports, file
+//     filter) and joins the sync manager's observers; its destructor undoes both;
 //   - it creates documents and folders through the store, duplicates documents and deletes rows
 //     together with their files;
 //   - it turns the store's and the sync manager's news into calls on its delegate and into
@@ -18,7 +18,6 @@
 #include "editing/outline/KSOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "model/document/KSDocumentInfo.h"
-#include "store/KSDocumentManagerDelegate.h"
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QTimer>
@@ -32,7 +31,6 @@ class LNTreeItemEventsProxy;
 struct KSNotification;
 
 class LNFileManagerViewModel : public KSOutlineViewModel,
-                               public KSDocumentManagerDelegate,
                                public KSSyncManagerDelegate,
                                public LNDuplicateProtocol
 {
@@ -126,15 +124,6 @@ public:
     void addDocumentAndConfigureWithOPML(const QUrl &url);
     QUrl documentForLoadURL() const { return m_documentForLoadURL; }
 
-    // ---- the store's news (main thread) ---------------------------------------------------------
-    void dmStartDocsReloading() override;
-    void dmEndDocsReloading() override;
-    void dmNewDataWillLoad(const QStringList &docIDs) override;
-    void dmNewDataDidLoad(const QStringList &docIDs) override;
-    void dmDocsTreeChanged() override;
-    void dmAppSettingsChanged() override;
-    void dmImportedDoc(const QString &docID) override;
-
     // ---- the sync manager's news (main thread) --------------------------------------------------
     void syncStarted() override;
     void syncEnded() override;
@@ -158,6 +147,15 @@ protected:
     bool _shouldReorderIntoItem(const KSTreeItem &item) const override;
 
 private:
+    // ---- the store's news (main thread) ---------------------------------------------------------
+    void storeReloadingStarted();
+    void storeReloadingEnded();
+    void storeDataWillLoad(const QStringList &docIDs);
+    void storeDataDidLoad(const QStringList &docIDs);
+    void storeTreeChanged();
+    void storeSettingsChanged();
+    void storeImportedDoc(const QString &docID);
+
     // Where a new document or folder goes (see addItem).
     KSIndexPath newRowPath() const;
     // A new document with the settings' defaults for new documents; none for anything else.

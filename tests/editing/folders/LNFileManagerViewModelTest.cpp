@@ -69,7 +69,7 @@ TEST(LNFileManagerViewModelFilterTest, TellsTheStoresFilesFromOthers)
 
 TEST_F(FileManagerTest, WiresTheStoreAndTheSyncManagerAndUndoesItWhenGone)
 {
-    EXPECT_EQ(store->delegate(), static_cast<KSDocumentManagerDelegate *>(model.get()));
+    EXPECT_EQ(store->treeListener().get(), static_cast<KSTreeItemEventsNotifier *>(model.get()));
     EXPECT_EQ(store->documentFactory(), LNFileManagerViewModel::documentFactory());
     ASSERT_TRUE(store->ftValidationBlock());
     EXPECT_TRUE(store->ftValidationBlock()(u"/x/struct"_s));
@@ -78,7 +78,8 @@ TEST_F(FileManagerTest, WiresTheStoreAndTheSyncManagerAndUndoesItWhenGone)
 
     const KSSyncManagerDelegate *observer = model.get();
     model.reset();
-    EXPECT_EQ(store->delegate(), nullptr);
+    EXPECT_EQ(store->treeListener(), nullptr);
+    emit store->dataDidLoad({});  // heard by nobody
     EXPECT_FALSE(KSSyncManager::instance().delegates().contains(observer));
 }
 
@@ -343,14 +344,14 @@ TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollo
     QCoreApplication::processEvents();  // closes the steps
 
     // No document open: the histories of the documents the load brought are emptied anyway.
-    model->dmNewDataDidLoad({other->ID()});
+    emit store->dataDidLoad({other->ID()});
     EXPECT_EQ(editor.take(), QStringList{"didUpdate " + other->ID()});
     EXPECT_FALSE(other->undoManager()->canUndo());
     EXPECT_TRUE(shown->undoManager()->canUndo());
 
     // A load that brings a new version of the open document reloads it.
     editor.shown = shown->context();
-    model->dmNewDataDidLoad({shown->ID()});
+    emit store->dataDidLoad({shown->ID()});
     EXPECT_EQ(editor.take(), (QStringList{"didUpdate " + shown->ID(), "outlinesUpdated " + shown->ID()}));
     EXPECT_FALSE(shown->undoManager()->canUndo());
     EXPECT_TRUE(untouched->undoManager()->canUndo());
@@ -358,7 +359,7 @@ TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollo
     // A load that removed it empties the editor.
     store->deleteDocWithID(shown->ID());
     editor.take();
-    model->dmNewDataDidLoad({});
+    emit store->dataDidLoad({});
     EXPECT_EQ(editor.take(), (QStringList{"didUpdate ", "show nothing"}));
 }
 
@@ -432,7 +433,7 @@ TEST_F(FileManagerTest, ADocumentImportedElsewhereIsProposedForOpening)
     EXPECT_EQ(view.take(), QStringList());
 
     // The store's own import report also selects the row.
-    model->dmImportedDoc(doc->ID());
+    emit store->documentImported(doc->ID());
     EXPECT_EQ(view.take(), (QStringList{"propose Exported", "select [0]"}));
 }
 
