@@ -9,7 +9,6 @@
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
 #include "store/KSDocumentManager.h"
-#include "model/tree/LNTreeItemEventsProxy.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSRunLoop.h"
 #include "platform/KSUndoManager.h"
@@ -126,9 +125,17 @@ LNFileManagerViewModelDelegate *LNFileManagerViewModel::fileManagerDelegate() co
     return dynamic_cast<LNFileManagerViewModelDelegate *>(delegate());
 }
 
-LNTreeItemEventsProxy &LNFileManagerViewModel::eventsProxy() const
+bool LNFileManagerViewModel::hasDocumentWithRows(const QString &rootID) const
 {
-    return LNTreeItemEventsProxy::instance();
+    const KSTreeItemPtr data = m_store.data();
+    if (!data)
+        return false;
+    for (const KSTreeItemPtr &item : data->allElementsArray()) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(item);
+        if (document && document->context() && document->context()->ID() == rootID)
+            return true;
+    }
+    return false;
 }
 
 bool LNFileManagerViewModel::showModificationDate() const
@@ -414,7 +421,7 @@ void LNFileManagerViewModel::finishOPMLImport(const QString &documentID, const Q
     const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(documentID));
     if (target && document)
         target->outlineViewModelProposeToOpenDocument(this, document);
-    eventsProxy().modelUpdateFinished();
+    emit updateFinished();
     dataUpdated();
     if (target)
         target->fileManagerDidLoadDocument();
@@ -471,7 +478,7 @@ void LNFileManagerViewModel::storeReloadingEnded()
 void LNFileManagerViewModel::storeDataWillLoad(const QStringList &docIDs)
 {
     assertMainThread();
-    eventsProxy().modelWillUpdateForItemsWithIDs(docIDs);
+    emit documentsWillLoad(docIDs);
     if (KSOutlineViewModelDelegate *target = delegate())
         target->outlineViewModelWillUpdate(this);
 }
@@ -479,26 +486,8 @@ void LNFileManagerViewModel::storeDataWillLoad(const QStringList &docIDs)
 void LNFileManagerViewModel::storeDataDidLoad(const QStringList &docIDs)
 {
     assertMainThread();
-    LNTreeItemEventsProxy &proxy = eventsProxy();
-    proxy.modelDidUpdateForItemsWithIDs(docIDs);
-
-    const KSTreeItemPtr data = m_store.data();
-    if (const KSTreeItemPtr shown = proxy.taskTree()) {
-        bool stillThere = false;
-        if (data) {
-            for (const KSTreeItemPtr &item : data->allElementsArray()) {
-                const auto document = std::dynamic_pointer_cast<DMDocument>(item);
-                if (document && document->context() && document->context()->ID() == shown->ID()) {
-                    stillThere = true;
-                    break;
-                }
-            }
-        }
-        if (stillThere)
-            proxy.outlinesArrayDidUpdate(docIDs);
-        else
-            proxy.setTaskTree(nullptr);
-    }
+    // The editor reloads the document it shows, or lets it go when the load took it out.
+    emit documentsDidLoad(docIDs);
 
     // Whether the editor shows one of them or not: an inverse recorded before the load would
     // write old values over the content the load brought.
@@ -553,7 +542,7 @@ void LNFileManagerViewModel::syncEnded()
     assertMainThread();
     if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
         target->outlineViewModelDidFinishSync(this);
-    eventsProxy().modelUpdateFinished();
+    emit updateFinished();
 }
 
 void LNFileManagerViewModel::syncFailed()
@@ -561,7 +550,7 @@ void LNFileManagerViewModel::syncFailed()
     assertMainThread();
     if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
         target->outlineViewModelDidFinishSync(this);
-    eventsProxy().modelUpdateFailed();
+    emit updateFailed();
 }
 
 void LNFileManagerViewModel::syncServiceLinked(const QString &)
@@ -593,8 +582,6 @@ void LNFileManagerViewModel::treeEvent(const KSTreeEvent &event)
 {
     if (isListItem(event.item()))
         KSOutlineViewModel::treeEvent(event);
-    else
-        eventsProxy().treeEvent(event);
 }
 
 void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -620,10 +607,8 @@ void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item
                                                        const QVariant &oldValue,
                                                        const QVariant &newValue)
 {
-    if (!isListItem(item)) {
-        eventsProxy().treeEvent(KSTreeEvent::propertyDidChange(item, key, oldValue, newValue));
+    if (!isListItem(item))
         return;
-    }
     // The modification time follows the edits inside a document: it is no change of the user's to
     // undo in the list.
     KSUndoManager *undo = key == DMDocument::lastModificationTimeKey().name ? undoManager() : nullptr;
@@ -632,8 +617,6 @@ void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item
     KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     if (undo)
         undo->enableUndoRegistration();
-    // The editor makes a document's settings undoable when the item is the document it shows.
-    eventsProxy().documentPropertyDidChange(item, key, oldValue, newValue);
     if (key == kShowModificationDateKey) {
         if (KSOutlineViewModelDelegate *target = delegate())
             target->outlineViewModelDidUpdate(this);

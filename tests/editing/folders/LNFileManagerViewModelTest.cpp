@@ -276,6 +276,7 @@ TEST_F(FileManagerTest, UndoingANewDocumentMovesItsFileToTheTrash)
 TEST_F(FileManagerTest, RowChangesGoToTheEditorAndDocumentChangesToTheListsHistory)
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
+    doc->addListener(&editor);
     const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
     {
         KSUndoManager::UserCommandScope command;
@@ -307,7 +308,7 @@ TEST_F(FileManagerTest, ARowChangeInTheShownDocumentIsUndoneThroughTheEditorsMod
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
     const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
-    LNFileEditorOutlineViewModel editorModel;  // the proxy's delegate from now on: the last one made
+    LNFileEditorOutlineViewModel editorModel;
     RecordingEditorDelegate editorView;
     editorView.attach(editorModel);
     editorModel.setTreeItem(doc->context());
@@ -331,7 +332,6 @@ TEST_F(FileManagerTest, ShowingModificationDatesIsASettingThatRedrawsTheRows)
     settings->setShowModificationDate(false);
     EXPECT_FALSE(model->showModificationDate());
     EXPECT_TRUE(view.take().contains("didUpdate"));
-    EXPECT_TRUE(editor.take().contains("setting .app.settings.showModificationDate -> false"));
 }
 
 TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollowsTheOpenDocument)
@@ -349,25 +349,48 @@ TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollo
     EXPECT_FALSE(other->undoManager()->canUndo());
     EXPECT_TRUE(shown->undoManager()->canUndo());
 
-    // A load that brings a new version of the open document reloads it.
-    editor.shown = shown->context();
+    // A load that brings a new version of the open document: the editor reloads it (below).
     emit store->dataDidLoad({shown->ID()});
-    EXPECT_EQ(editor.take(), (QStringList{"didUpdate " + shown->ID(), "outlinesUpdated " + shown->ID()}));
+    EXPECT_EQ(editor.take(), (QStringList{"didUpdate " + shown->ID()}));
     EXPECT_FALSE(shown->undoManager()->canUndo());
     EXPECT_TRUE(untouched->undoManager()->canUndo());
+    EXPECT_TRUE(model->hasDocumentWithRows(shown->context()->ID()));
 
-    // A load that removed it empties the editor.
+    // A load that removed it: the editor lets it go.
     store->deleteDocWithID(shown->ID());
     editor.take();
     emit store->dataDidLoad({});
-    EXPECT_EQ(editor.take(), (QStringList{"didUpdate ", "show nothing"}));
+    EXPECT_EQ(editor.take(), (QStringList{"didUpdate "}));
+    EXPECT_FALSE(model->hasDocumentWithRows(shown->context()->ID()));
+}
+
+TEST_F(FileManagerTest, TheEditorFollowingTheListReloadsItsDocumentAfterALoadAndLetsItGoWhenTheLoadTookItOut)
+{
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
+    LNFileEditorOutlineViewModel editorModel;
+    RecordingEditorDelegate editorView;
+    editorView.attach(editorModel);
+    editorModel.followDocumentsList(*model);
+    editorModel.setTreeItem(doc->context());
+    editorView.take();
+
+    emit store->dataWillLoad({doc->ID()});
+    emit store->dataDidLoad({doc->ID()});
+    EXPECT_EQ(editorView.take(), (QStringList{"willUpdate", "willUpdate", "didUpdate", "didFinishSync", "willUpdate",
+                                              "didUpdate"}));
+    model->syncEnded();
+    EXPECT_EQ(editorView.take(), QStringList{"didFinishSync"});
+
+    store->deleteDocWithID(doc->ID());
+    emit store->dataDidLoad({});
+    EXPECT_EQ(editorModel.ownerDocument(), nullptr);
+    EXPECT_TRUE(editorView.take().contains("cancelSelection"));
 }
 
 TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"A"}));
     save(*store);
-    editor.shown = doc->context();
     doc->undoManager()->registerUndoWithTarget(this, [] {});
     QCoreApplication::processEvents();
 
@@ -383,7 +406,7 @@ TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
     load(*store);
     const QStringList heard = editor.take();
     EXPECT_TRUE(heard.contains("willUpdate " + doc->ID())) << heard.join('\n').toStdString();
-    EXPECT_TRUE(heard.contains("outlinesUpdated " + doc->ID())) << heard.join('\n').toStdString();
+    EXPECT_TRUE(heard.contains("didUpdate " + doc->ID())) << heard.join('\n').toStdString();
     EXPECT_EQ(titleOf(doc->context()->itemByID(u"A"_s)), "From disk");
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
