@@ -4,6 +4,7 @@
 #include "ViewableContentFormatter.h"
 
 #include "editing/folders/LNFileManagerViewModel.h"
+#include "editing/outline/KSOutlineViewModelDelegate.h"
 #include "model/document/DMDocument.h"
 #include "model/document/KSNumeration.h"
 

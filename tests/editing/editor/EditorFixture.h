@@ -12,7 +12,7 @@
 
 // Extra lines: "didFinishSync", "cancelSelection", "askShowAll", "styleDidChange",
 // "createOutline <titles>".
-class RecordingEditorDelegate : public RecordingOutlineDelegateFor<LNFileEditorOutlineViewModelDelegate>
+class RecordingEditorDelegate : public RecordingOutlineDelegate, public LNFileEditorOutlineViewModelDelegate
 {
 public:
     std::optional<bool> hideCheckedAnswer;
