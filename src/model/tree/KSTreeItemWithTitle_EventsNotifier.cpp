@@ -1,5 +1,7 @@
 #include "KSTreeItemWithTitle_EventsNotifier.h"
 
+#include "foundation/core/KSFunctions.h"
+
 using namespace Qt::StringLiterals;
 
 const KSTreeItemClassInfo &KSTreeItemWithTitle_EventsNotifier::staticClassInfo()
@@ -15,6 +17,12 @@ void KSTreeItemWithTitle_EventsNotifier::init()
     setNeedsReloading(false);
     setIsHidden(false);
     setIsExpanded(true);
+}
+
+void KSTreeItemWithTitle_EventsNotifier::setTitle(const QString &newTitle)
+{
+    if (!stringsAreEqual(newTitle, title(), true))
+        KSTreeItemWithTitle::setTitle(newTitle);
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setParent(const KSTreeItemPtr &parent)

@@ -12,6 +12,9 @@ class KSTreeItemWithTitle_EventsNotifier : public KSTreeItemWithTitle
 public:
     using KSTreeItemWithTitle::KSTreeItemWithTitle;
 
+    // The title shown already (the default one of an untitled item, too) changes nothing.
+    void setTitle(const QString &title) override;
+
 protected:
     void init() override;
     void setParent(const KSTreeItemPtr &parent) override;
