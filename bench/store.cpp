@@ -58,33 +58,24 @@
 
 namespace {
 
-class Waiter : public KSDocumentManagerDelegate
-{
-public:
-    int loads = 0;
-
-    void dmEndDocsReloading() override { ++loads; }
-};
-
 struct Store
 {
-    Waiter waiter;
+    int loads = 0;
     std::unique_ptr<KSDocumentManager> store;
 
     Store()
         : store(std::make_unique<KSDocumentManager>(
             KSDocumentManager::Timing{std::chrono::hours(1), std::chrono::hours(1), std::chrono::hours(1)}))
     {
-        store->setDelegate(&waiter);
+        QObject::connect(store.get(), &KSDocumentManager::reloadingEnded, [this] { ++loads; });
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
     }
-    ~Store() { store->setDelegate(nullptr); }
 
     void load()
     {
-        const int loads = waiter.loads;
+        const int before = loads;
         store->scanDocumentsFolder();
-        if (!QTest::qWaitFor([&] { return waiter.loads > loads; }, 600000))
+        if (!QTest::qWaitFor([&] { return loads > before; }, 600000))
             std::fprintf(stderr, "the load did not end\n");
     }
     // One pass, and every pass queued before it, written and reported.

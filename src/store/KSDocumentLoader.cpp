@@ -66,7 +66,7 @@ void KSDocumentLoader::removeRecoveryObserver(int id)
 
 void KSDocumentLoader::scanDocumentsFolder()
 {
-    m_store.tellDocsReloadingStarted();
+    emit m_store.reloadingStarted();
     const QString folder = m_store.documentsFolder();
     // Without a model, and with no other load under way that could bring one before this load
     // runs, what to read depends on nothing the main thread holds (no document's content): the
@@ -149,7 +149,7 @@ void KSDocumentLoader::docsLoaded(const KSDocsLoadResult *result)
     else if (result)
         processLoadedDocs(*result);
     m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
-    m_store.tellDocsReloadingEnded();
+    emit m_store.reloadingEnded();
     m_store.importITFS();
     armTimer(m_scanTimer);
     m_store.m_saver->loadEnded();
@@ -193,7 +193,7 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
             tree->setEventsNotifier(&m_store);
             tree->beginObservation();
         }
-        m_store.tellNewDataWillLoad(newIDs);
+        emit m_store.dataWillLoad(newIDs);
         m_store.setRawData(tree);
         baseData = base;
         writeStructWhereItListsOtherwise(m_store.rawData());
@@ -235,7 +235,7 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         baseData = base;
     } else {
         threeWay = true;
-        m_store.tellNewDataWillLoad(newIDs);
+        emit m_store.dataWillLoad(newIDs);
         baseDiffers = !baseData || !baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
@@ -309,7 +309,9 @@ void KSDocumentLoader::finishModelUpdate(const QStringList &newIDs, bool treeCha
         }
     }
     KSLog::log(u"LOAD::Model updated from sandbox"_s);
-    m_store.tellNewDataDidLoad(newIDs, treeChanged);
+    emit m_store.dataDidLoad(newIDs);
+    if (treeChanged)
+        emit m_store.docsTreeChanged();
 }
 
 void KSDocumentLoader::processLoadedSettings(const KSDocsLoadResult &result)

@@ -366,41 +366,6 @@ QString KSDocumentManager::reasonOfWriteError(int errorNumber)
     return KSDocumentSaver::reasonOfWriteError(errorNumber);
 }
 
-// ---- the store's news, told to its delegate ---------------------------------------------------------
-
-void KSDocumentManager::tellDocsReloadingStarted()
-{
-    if (m_delegate)
-        m_delegate->dmStartDocsReloading();
-}
-
-void KSDocumentManager::tellDocsReloadingEnded()
-{
-    if (m_delegate)
-        m_delegate->dmEndDocsReloading();
-}
-
-void KSDocumentManager::tellNewDataWillLoad(const QStringList &newIDs)
-{
-    if (m_delegate)
-        m_delegate->dmNewDataWillLoad(newIDs);
-}
-
-void KSDocumentManager::tellNewDataDidLoad(const QStringList &newIDs, bool treeChanged)
-{
-    if (!m_delegate)
-        return;
-    m_delegate->dmNewDataDidLoad(newIDs);
-    if (treeChanged)
-        m_delegate->dmDocsTreeChanged();
-}
-
-void KSDocumentManager::tellDocsSaved()
-{
-    if (m_delegate)
-        m_delegate->dmDocsSaved();
-}
-
 // ---- the archive's other questions -----------------------------------------------------------------
 
 KSDocumentInfoPtr KSDocumentManager::createDocWithFileInfo(const KSFileInfoPtr &fileInfo)
@@ -523,8 +488,7 @@ bool KSDocumentManager::deleteDocsWithIDs(const QStringList &ids)
         return false;
     if (ids.isEmpty())
         return true;
-    if (m_delegate)
-        m_delegate->dmDocsWillBeDeleted(ids);
+    emit docsWillBeDeleted(ids);
     bool deleted = true;
     for (const QString &id : ids)
         deleted = deleteDocWithID(id) && deleted;
@@ -606,8 +570,7 @@ void KSDocumentManager::docImported(const KSDocImportRequest &request)
     }
     if (!request.sourcePath.isEmpty())
         removeImportSourceOnceSaved(request);
-    if (m_delegate)
-        m_delegate->dmImportedDoc(doc->ID());
+    emit documentImported(doc->ID());
     if (request.completion)
         request.completion(doc->ID(), {});
 }
@@ -962,13 +925,16 @@ void KSDocumentManager::docChanged(const KSTreeItemPtr &item)
     if (!asDocInfo(item))
         return;
     if (item == m_appSettings) {
-        if (m_delegate)
-            m_delegate->dmAppSettingsChanged();
+        emit appSettingsChanged();
         return;
     }
     m_data = m_rawData;
-    if (m_delegate)
-        m_delegate->dmDataChanged();
+    emit dataChanged();
+}
+
+void KSDocumentManager::setTreeListener(KSTreeItemEventsNotifier *listener)
+{
+    m_treeListener = listener ? listener->notifierLink() : std::weak_ptr<KSTreeItemEventsNotifier>();
 }
 
 void KSDocumentManager::treeEvent(const KSTreeEvent &event)
@@ -996,8 +962,8 @@ void KSDocumentManager::treeEvent(const KSTreeEvent &event)
     default:
         break;
     }
-    if (m_delegate)
-        m_delegate->treeEvent(event);
+    if (const auto listener = m_treeListener.lock())
+        listener->treeEvent(event);
     if (event.kind() == KSTreeEvent::HeldTreeDidChange && event.key() == kContextKey) {
         // A document whose rows were not loaded has them now.
         const auto isPresent = [](const QVariant &value) { return value.isValid() && value.value<KSTreeItemPtr>(); };

@@ -1,8 +1,12 @@
 // The local document store: the in-memory tree of folders and documents (the model), the settings
 // item beside it and a base tree of what was last read from disk. It loads the documents folder
 // through the threaded archive and merges every later load into the model three-way, saves the
-// modified parts in the background (every 30 s and on demand), relays the model's change reports
-// to its delegate, and serves the sync manager as observer and data source.
+// modified parts in the background (every 30 s and on demand), tells its news by signals and
+// passes the model's change reports on to its tree listener, and serves the sync manager as
+// observer and data source.
+//
+// The store is a QObject itself rather than holding one: its signals are its own news, listeners
+// connect to it with their own lifetime as the context, and it lives on the main thread anyway.
 //
 // The store holds the model and answers for it; the work of each role is done by a part that it
 // owns: KSDocumentLoader (scans and the load merge), KSDocumentSaver (save passes and autosave) and
@@ -15,7 +19,6 @@
 #pragma once
 
 #include "KSDocInfoArchDelegate.h"
-#include "KSDocumentManagerDelegate.h"
 #include "journal/KSJournalRecord.h"
 #include "model/document/DMDocumentOPML.h"
 #include "platform/KSScheduler.h"
@@ -40,11 +43,13 @@ class KSDocumentSaver;
 class KSRecoveryJournal;
 class KSStoreSyncAdapter;
 
-class KSDocumentManager : public KSDocInfoArchDelegate,
+class KSDocumentManager : public QObject,
+                          public KSDocInfoArchDelegate,
                           public KSTreeItemEventsNotifier,
                           public KSSyncManagerDelegate,
                           public KSSyncManagerDataSource
 {
+    Q_OBJECT
 public:
     struct Timing
     {
@@ -82,8 +87,10 @@ public:
 
     std::shared_ptr<KSDocumentFactory> documentFactory() const;
     void setDocumentFactory(std::shared_ptr<KSDocumentFactory> factory);
-    KSDocumentManagerDelegate *delegate() const { return m_delegate; }
-    void setDelegate(KSDocumentManagerDelegate *delegate) { m_delegate = delegate; }  // Not owned.
+    // The one receiver of the model's change reports after the store (the documents list's model),
+    // held weakly; none leaves them with the store.
+    void setTreeListener(KSTreeItemEventsNotifier *listener);
+    std::shared_ptr<KSTreeItemEventsNotifier> treeListener() const { return m_treeListener.lock(); }
     std::function<bool(const QString &)> ftValidationBlock() override;
     void setFtValidationBlock(std::function<bool(const QString &)> validation);
 
@@ -292,24 +299,38 @@ public:
     void forceLoadCleanSandboxData() override { m_loadCleanSandboxData = true; }
     KSTreeItemPtr docsTreeToSyncWithEvernote() override;
 
-    // ---- change reports of the model and the settings item, passed on to the delegate -----------
+    // ---- change reports of the model and the settings item, passed on to the tree listener -----
     void treeEvent(const KSTreeEvent &event) override;
+
+signals:
+    // The store's news, on the main thread, delivered directly in the order listeners connected.
+    // A scan of the documents folder starts.
+    void reloadingStarted();
+    // The result of a scan has been processed, also an empty one.
+    void reloadingEnded();
+    // Before and after the model takes a load; the IDs of the documents read in it.
+    void dataWillLoad(const QStringList &docIDs);
+    void dataDidLoad(const QStringList &docIDs);
+    // A load changed the model's tree.
+    void docsTreeChanged();
+    // A folder or document node reported a change.
+    void dataChanged();
+    // The settings item reported a change, or a load replaced or created it.
+    void appSettingsChanged();
+    // A save pass has ended, also one that had nothing to write.
+    void documentsSaved();
+    // Documents are about to be deleted.
+    void docsWillBeDeleted(const QStringList &docIDs);
+    // An imported document joined the tree.
+    void documentImported(const QString &docID);
 
 private:
     // The parts of the store along its roles. Each reads the model through the store's public
-    // interface; the loader also sets the base tree and the settings item, and the parts tell the
-    // delegate through the store.
+    // interface; the loader also sets the base tree and the settings item, and the parts send the
+    // store's signals.
     friend class KSDocumentLoader;
     friend class KSDocumentSaver;
     friend class KSStoreSyncAdapter;
-
-    // The store's news, told to its delegate.
-    void tellDocsReloadingStarted();
-    void tellDocsReloadingEnded();
-    void tellNewDataWillLoad(const QStringList &newIDs);
-    // Tells that the tree changed too when it did.
-    void tellNewDataDidLoad(const QStringList &newIDs, bool treeChanged);
-    void tellDocsSaved();
 
     void importItemWithFileInfo(const KSFileInfoPtr &info, const QString &dropFolder);
     bool holdsNewDropFiles(const KSFileInfoPtr &folder, const QString &dropFolder) const;
@@ -348,7 +369,7 @@ private:
     std::shared_ptr<KSDocInfoArch> m_docInfoArch;  // Owned (shared with its queued work).
     mutable QMutex m_factoryMutex;                 // the factory is also used on the worker threads
     std::shared_ptr<KSDocumentFactory> m_documentFactory;
-    KSDocumentManagerDelegate *m_delegate = nullptr;  // Not owned.
+    std::weak_ptr<KSTreeItemEventsNotifier> m_treeListener;  // Not owned.
     std::function<bool(const QString &)> m_ftValidationBlock;
     std::shared_ptr<Folder> m_documentsFolder;
     std::unique_ptr<KSRecoveryJournal> m_journal;

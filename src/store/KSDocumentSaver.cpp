@@ -245,7 +245,7 @@ void KSDocumentSaver::docsSaved(const KSDocsSaveResult *result)
         KSSyncManager::instance().sync();
         m_shouldSyncAfterSave = false;
     }
-    m_store.tellDocsSaved();
+    emit m_store.documentsSaved();
     armTimer(m_savingTimer);
     if (m_saveWhenPassEnds && !isSaving()) {
         m_saveWhenPassEnds = false;

@@ -3,7 +3,7 @@
 // changed since; a torn tail is dropped; a whole-file save drops what it holds and keeps what was
 // recorded after it started; and the autosave leaves a journaled document's whole-file write for
 // later by what that write costs.
-#include "RecordingStoreDelegate.h"
+#include "StoreNewsRecorder.h"
 #include "support/FileThreadMark.h"
 #include "support/TestEnvironment.h"
 
@@ -57,7 +57,7 @@ protected:
     {
         auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(m_factory);
-        store->setDelegate(&m_delegate);
+        m_delegate.listenTo(*store);
         if (journal)
             store->enableRecoveryJournal(journalFolder());
         const qsizetype ends = m_delegate.count(u"end"_s);
@@ -133,7 +133,7 @@ protected:
     QString journalPath(const QString &id) const { return KSJournalWriter::pathFor(journalFolder(), id); }
 
     std::shared_ptr<DMDocumentsFactory> m_factory = std::make_shared<DMDocumentsFactory>();
-    RecordingStoreDelegate m_delegate;
+    StoreNewsRecorder m_delegate;
     QTemporaryDir m_data{TestEnvironment::rootPath() + u"/journal-XXXXXX"_s};
     QByteArray m_previousData;
 };

@@ -4,7 +4,7 @@
 // that one had reached the disk).
 #include "support/FileThreadMark.h"
 #include "support/TestSeed.h"
-#include "RecordingStoreDelegate.h"
+#include "StoreNewsRecorder.h"
 #include "model/document/DMDocument.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/document/DMDocumentsFactory.h"
@@ -125,8 +125,8 @@ TEST(StoreCrashTest, EverySavedDocumentSurvivesKillsAtRandomMoments)
 
         const auto store = std::make_unique<KSDocumentManager>();
         expectEveryFileParses(store->documentsFolder());
-        RecordingStoreDelegate delegate;
-        store->setDelegate(&delegate);
+        StoreNewsRecorder delegate;
+        delegate.listenTo(*store);
         store->setDocumentFactory(std::make_shared<DMDocumentsFactory>());
         store->scanDocumentsFolder();
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) == 1; }, 5000));

@@ -1,10 +1,10 @@
 // The fixtures of the store's tests: a store on a documents folder of the test's own with a
-// delegate that records its news (StoreTest), and one with a loaded model and a saved document's
+// recorder of its news (StoreTest), and one with a loaded model and a saved document's
 // file text at hand (StoreFilesTest), with the helpers that write, read and change documents as
 // another writer would.
 #pragma once
 
-#include "RecordingStoreDelegate.h"
+#include "StoreNewsRecorder.h"
 #include "support/FileThreadMark.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
@@ -73,13 +73,13 @@ class StoreTest : public ::testing::Test
 protected:
     OwnDataFolder dataFolder;  // first: everything below may ask for the folders
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
-    RecordingStoreDelegate delegate;
+    StoreNewsRecorder delegate;
 
     std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h, 1h})
     {
         auto store = std::make_unique<KSDocumentManager>(timing);
         store->setDocumentFactory(factory);
-        store->setDelegate(&delegate);
+        delegate.listenTo(*store);
         return store;
     }
 

@@ -2,7 +2,7 @@
 // temporary files of saves that were killed, IDs that cannot be file names, document files that
 // are empty or no XML. Each case is named in the log, and no byte of any file on disk is lost.
 #include "support/FileThreadMark.h"
-#include "RecordingStoreDelegate.h"
+#include "StoreNewsRecorder.h"
 #include "support/TestEnvironment.h"
 #include "support/TestFiles.h"
 #include "foundation/system/KSLog.h"
@@ -60,7 +60,7 @@ protected:
     {
         auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
         store->setDocumentFactory(factory);
-        store->setDelegate(&delegate);
+        delegate.listenTo(*store);
         store->setFtValidationBlock(&isStoreFile);
         load(*store);
         return store;
@@ -153,7 +153,7 @@ protected:
     }
 
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
-    RecordingStoreDelegate delegate;
+    StoreNewsRecorder delegate;
 
 private:
     QMutex m_logMutex;  // the file-processing thread logs too

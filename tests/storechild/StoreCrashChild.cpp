@@ -21,14 +21,6 @@ namespace {
 constexpr int kRowsPerDocument = 100;
 constexpr int kMaxDocuments = 6;
 
-class Waiter : public KSDocumentManagerDelegate
-{
-public:
-    bool loaded = false;
-
-    void dmEndDocsReloading() override { loaded = true; }
-};
-
 void say(const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -79,11 +71,11 @@ int main(int argc, char **argv)
 
     const auto factory = std::make_shared<DMDocumentsFactory>();
     KSDocumentManager store({std::chrono::hours(1), std::chrono::hours(1)});
-    Waiter waiter;
-    store.setDelegate(&waiter);
+    bool loaded = false;
+    QObject::connect(&store, &KSDocumentManager::reloadingEnded, [&loaded] { loaded = true; });
     store.setDocumentFactory(factory);
     store.scanDocumentsFolder();
-    waitFor(waiter.loaded);
+    waitFor(loaded);
     const KSDocumentInfoPtr root = store.rawData();
     for (const KSDocumentInfoPtr &doc : root->allDocuments())
         doc->loadContent();

@@ -226,8 +226,7 @@ void AppDelegate::setupDocumentManager()
     if (documents.isLoading()) {
         // Started before the window was made (startStore()): the window's lists, made since,
         // hear of it now.
-        if (KSDocumentManagerDelegate *delegate = documents.delegate())
-            delegate->dmStartDocsReloading();
+        emit documents.reloadingStarted();
         return;
     }
     startStore(documents);

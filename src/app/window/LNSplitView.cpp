@@ -9,6 +9,7 @@
 #include "foundation/system/KSLog.h"
 #include "foundation/system/LintavoBuild.h"
 #include "foundation/system/WindowPlacement.h"
+#include "editing/editor/LNFileEditorOutlineViewModel.h"
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "model/document/DMDocument.h"
 #include "platform/KSNotificationCenter.h"
@@ -244,6 +245,8 @@ void LNSplitView::buildPanes()
     m_editorViewController->setCallBack(this);
     m_editorViewController->setTbDelegate(this);
     new LNNewsButtonBinding(m_editorViewController);
+    m_editorViewController->editorModel()->followDocumentsList(
+        *m_managerViewController->fileManagerController()->model());
 }
 
 QFileDialog *LNSplitView::openPanel() const

@@ -3,6 +3,8 @@
 #include "LNFileEditorOutlineViewModelDelegate.h"
 #include "ViewableContentFormatter.h"
 
+#include "editing/folders/LNFileManagerViewModel.h"
+#include "editing/outline/KSOutlineViewModelDelegate.h"
 #include "model/document/DMDocument.h"
 #include "model/document/KSNumeration.h"
 
@@ -27,15 +29,12 @@ bool isUndoableDocumentSetting(const QString &key)
 
 LNFileEditorOutlineViewModel::LNFileEditorOutlineViewModel(QObject *parent) : KSOutlineViewModel(parent)
 {
-    LNTreeItemEventsProxy::instance().setEditor(this);
 }
 
 LNFileEditorOutlineViewModel::~LNFileEditorOutlineViewModel()
 {
-    // The proxy holds its editor weakly; a newer editor may have taken its place already.
-    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
-    if (proxy.editor().get() == static_cast<LNTreeItemEventsProxyProtocol *>(this))
-        proxy.setEditor(nullptr);
+    if (const auto document = m_heardDocument.lock())
+        document->removeListener(this);
 }
 
 LNFileEditorOutlineViewModelDelegate *LNFileEditorOutlineViewModel::delegate() const
@@ -52,6 +51,14 @@ void LNFileEditorOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
             editorDelegate->modelShouldCancelSelection(this);
     }
     KSOutlineViewModel::setTreeItem(root);
+    const auto document = ownerDocument();
+    if (const auto heard = m_heardDocument.lock(); heard != document) {
+        if (heard)
+            heard->removeListener(this);
+        if (document)
+            document->addListener(this);
+        m_heardDocument = document;
+    }
     // The first edit of a large outline would make the index of its tree's IDs; it is made as soon
     // as the events queued now (the first paint among them) are done.
     if (root) {
@@ -343,6 +350,24 @@ void LNFileEditorOutlineViewModel::undoWithHelperObject(const KSKVOUndoHelperObj
 
 // ---- news of the documents list ----------------------------------------------------------------
 
+void LNFileEditorOutlineViewModel::followDocumentsList(const LNFileManagerViewModel &list)
+{
+    using List = LNFileManagerViewModel;
+    using Editor = LNFileEditorOutlineViewModel;
+    connect(&list, &List::documentsWillLoad, this, &Editor::modelWillUpdateForItemsWithIDs);
+    connect(&list, &List::documentsDidLoad, this, [this, &list](const QStringList &ids) {
+        modelDidUpdateForItemsWithIDs(ids);
+        if (const KSTreeItemPtr shown = taskTree()) {
+            if (list.hasDocumentWithRows(shown->ID()))
+                outlinesArrayDidUpdate(ids);
+            else
+                setTreeItem(nullptr);
+        }
+    });
+    connect(&list, &List::updateFinished, this, &Editor::modelUpdateFinished);
+    connect(&list, &List::updateFailed, this, &Editor::modelUpdateFailed);
+}
+
 void LNFileEditorOutlineViewModel::modelUpdateFinished()
 {
     if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
@@ -410,9 +435,18 @@ void LNFileEditorOutlineViewModel::documentPropertyDidChange(
 }
 
 // ---- the tree's reports ------------------------------------------------------------------------
-// Both bases receive tree reports: the model's own root reports to it as an outline model, and the
-// documents list's relay reaches it as the proxy's delegate. They share one receiver (the base is
-// virtual), so both are handled as the outline model does.
+
+void LNFileEditorOutlineViewModel::treeEvent(const KSTreeEvent &event)
+{
+    if (!event.item() || event.item() != m_heardDocument.lock()) {
+        KSOutlineViewModel::treeEvent(event);
+        return;
+    }
+    if (event.kind() == KSTreeEvent::PropertyDidChange)
+        documentPropertyDidChange(event.item(), event.key(), event.oldValue(), event.newValue());
+    else if (event.kind() == KSTreeEvent::PropertyValuesDidChange)
+        KSOutlineViewModel::treeEvent(event);  // each change, the document's among them, one by one
+}
 
 void LNFileEditorOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item,
                                                               const QString &key,
@@ -429,6 +463,11 @@ void LNFileEditorOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr
                                                              const QVariant &oldValue,
                                                              const QVariant &newValue)
 {
+    // A setting of the document changed in a batch of its own.
+    if (item && item == m_heardDocument.lock()) {
+        documentPropertyDidChange(item, key, oldValue, newValue);
+        return;
+    }
     KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     // A row just checked or unchecked shows up or goes away at once; inside a batch its end does it.
     if (key == kCompletionStateKey && KSOutlineViewModel::_shouldUpdateAnimated() && isFiltering())

@@ -2,28 +2,27 @@
 // and its rows are DMDocumentInnerObject items. On top of the base model it hides checked or
 // unchecked rows on its delegate's word, numbers the rows in the document's style (cached per
 // reload), searches notes too without hiding rows, registers every undo step on the document's own
-// undo manager, and is the receiving end of LNTreeItemEventsProxy: the documents list passes the
-// changes inside documents, loads and sync passes through it. The row commands (check, style,
-// colour, extract, the editor's additions to adding and pasting) are in
+// undo manager, and listens to the document it shows: the document tells it of the changes of its
+// rows and settings, the documents list (followDocumentsList) of loads and sync passes. The row
+// commands (check, style, colour, extract, the editor's additions to adding and pasting) are in
 // LNFileEditorOutlineViewModelCommands.cpp.
 //
-// The model makes itself the proxy's delegate when created (the last one made wins) and takes
-// that back when destroyed. With no document shown it shows the base's own empty root, and has
-// no owner document and no undo manager. Main thread only.
+// With no document shown it shows the base's own empty root, and has no owner document and no
+// undo manager. Main thread only.
 #pragma once
 
 #include "editing/outline/KSOutlineViewModel.h"
 
 #include "model/tree/KSKVOUndoHelperObject.h"
-#include "model/tree/LNTreeItemEventsProxy.h"
 
 #include <QHash>
 
 class DMDocument;
 class DMDocumentInnerObject;
 class LNFileEditorOutlineViewModelDelegate;
+class LNFileManagerViewModel;
 
-class LNFileEditorOutlineViewModel : public KSOutlineViewModel, public LNTreeItemEventsProxyProtocol
+class LNFileEditorOutlineViewModel : public KSOutlineViewModel
 {
     Q_OBJECT
 public:
@@ -35,10 +34,8 @@ public:
 
     // ---- the shown document ---------------------------------------------------------------------
     // Tells the delegate to cancel its selection when the tree is another object than the shown
-    // one, then shows it. None empties the editor.
+    // one, then shows it, and listens to its document from now on. None empties the editor.
     void setTreeItem(const KSTreeItemPtr &root) override;
-    KSTreeItemPtr taskTree() const override { return KSOutlineViewModel::taskTree(); }
-    void setTaskTree(const KSTreeItemPtr &tree) override { setTreeItem(tree); }
     // The document whose root row is shown; none when no document is.
     std::shared_ptr<DMDocument> ownerDocument() const;
     // The document's numbering style; 0 without a document.
@@ -133,20 +130,24 @@ public:
     // Writes the old value back; the document reports the change, which registers the redo.
     void undoWithHelperObject(const KSKVOUndoHelperObject &helper);
 
-    // ---- LNTreeItemEventsProxyProtocol: news of the documents list about documents --------------
-    void modelUpdateFinished() override;
-    void modelUpdateFailed() override;
-    void modelWillUpdateForItemsWithIDs(const QStringList &ids) override;
-    void modelDidUpdateForItemsWithIDs(const QStringList &ids) override;
-    void outlinesArrayDidUpdate(const QStringList &ids) override;
+    // ---- news of the documents list about documents -------------------------------------------
+    // Hears the list's news from now on: loads (a load of the shown document reloads it, one that
+    // took it out empties the editor) and the ends of sync passes.
+    void followDocumentsList(const LNFileManagerViewModel &list);
+    void modelUpdateFinished();
+    void modelUpdateFailed();
+    void modelWillUpdateForItemsWithIDs(const QStringList &ids);
+    void modelDidUpdateForItemsWithIDs(const QStringList &ids);
+    void outlinesArrayDidUpdate(const QStringList &ids);
     // Registers the undo of a document setting when item is the shown document.
     void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue,
-                                   const QVariant &newValue) override;
+                                   const QVariant &newValue);
 
-    // ---- the tree's reports: the base's handling, whether they come from the proxy or not -------
-    // Both bases share one receiver of tree reports, so the reports not named here reach the
-    // outline model's handling on either path.
+    // ---- the tree's reports: the shown document's, or the base's own empty root's ---------------
+    // Of the document's own reports only its settings' changes are news here (for their undo);
+    // its rows' reports get the outline model's handling.
+    void treeEvent(const KSTreeEvent &event) override;
     // With checked or unchecked rows hidden, a check change outside a batch reloads the rows, so
     // that a row shows up or goes away at once.
     void treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
@@ -206,4 +207,6 @@ private:
     // The rows whose flag this model set and has not cleared since (some may be gone or cleared
     // by others meanwhile); not owned.
     QList<std::weak_ptr<DMDocumentInnerObject>> m_selectedRows;
+    // The document this model listens to: the owner of the shown rows. Not owned.
+    std::weak_ptr<DMDocument> m_heardDocument;
 };

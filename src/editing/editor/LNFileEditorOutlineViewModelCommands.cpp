@@ -8,6 +8,8 @@
 
 #include "LNFileEditorOutlineViewModelDelegate.h"
 
+#include "editing/outline/KSOutlineViewModelDelegate.h"
+
 #include "editing/pasteboard/PasteboardCrossPlatform.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"

@@ -1,18 +1,22 @@
-// What the editor's outline model tells its controller beyond what every outline model does: the
-// end of a load or sync pass, a change of the shown document, style commands, extracted rows,
-// and the questions of the check filter and of pastes that the filter would hide.
+// What the editor's outline model tells its controller beyond what every outline model does (which
+// goes to the controller as the model's KSOutlineViewModelDelegate): the end of a load or sync
+// pass, a change of the shown document, style commands, extracted rows, and the questions of the
+// check filter and of pastes that the filter would hide. The controller implements both; the model
+// holds it once, as its outline delegate, and finds this side of it there.
 #pragma once
 
-#include "editing/outline/KSOutlineViewModelDelegate.h"
+#include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <functional>
 #include <optional>
 
 class LNFileEditorOutlineViewModel;
 
-class LNFileEditorOutlineViewModelDelegate : public KSOutlineViewModelDelegate
+class LNFileEditorOutlineViewModelDelegate
 {
 public:
+    virtual ~LNFileEditorOutlineViewModelDelegate() = default;
+
     // A load or sync pass that concerned the open document has ended, or any sync pass has ended
     // or failed.
     virtual void fileEditorOutlineViewModelDidFinishSync(LNFileEditorOutlineViewModel *model) = 0;

@@ -9,7 +9,6 @@
 #include "model/document/DMDocumentsFactory.h"
 #include "model/document/DMFolder.h"
 #include "store/KSDocumentManager.h"
-#include "model/tree/LNTreeItemEventsProxy.h"
 #include "platform/KSNotificationCenter.h"
 #include "platform/KSRunLoop.h"
 #include "platform/KSUndoManager.h"
@@ -72,7 +71,16 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
     , m_cutToken(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
 {
     m_store.setDocumentFactory(documentFactory());
-    m_store.setDelegate(this);
+    m_store.setTreeListener(this);
+    using Store = KSDocumentManager;
+    using Model = LNFileManagerViewModel;
+    connect(&m_store, &Store::reloadingStarted, this, &Model::storeReloadingStarted);
+    connect(&m_store, &Store::reloadingEnded, this, &Model::storeReloadingEnded);
+    connect(&m_store, &Store::dataWillLoad, this, &Model::storeDataWillLoad);
+    connect(&m_store, &Store::dataDidLoad, this, &Model::storeDataDidLoad);
+    connect(&m_store, &Store::docsTreeChanged, this, &Model::storeTreeChanged);
+    connect(&m_store, &Store::appSettingsChanged, this, &Model::storeSettingsChanged);
+    connect(&m_store, &Store::documentImported, this, &Model::storeImportedDoc);
     m_store.setFtValidationBlock(&LNFileManagerViewModel::isStoreFile);
     KSSyncManager::instance().addDelegate(this);
     KSNotificationCenter::defaultCenter().addObserver(
@@ -89,8 +97,9 @@ LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *d
 
 LNFileManagerViewModel::~LNFileManagerViewModel()
 {
-    if (m_store.delegate() == this)
-        m_store.setDelegate(nullptr);
+    m_store.disconnect(this);
+    if (m_store.treeListener().get() == static_cast<KSTreeItemEventsNotifier *>(this))
+        m_store.setTreeListener(nullptr);
     KSSyncManager::instance().removeDelegate(this);
     KSNotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
@@ -116,9 +125,17 @@ LNFileManagerViewModelDelegate *LNFileManagerViewModel::fileManagerDelegate() co
     return dynamic_cast<LNFileManagerViewModelDelegate *>(delegate());
 }
 
-LNTreeItemEventsProxy &LNFileManagerViewModel::eventsProxy() const
+bool LNFileManagerViewModel::hasDocumentWithRows(const QString &rootID) const
 {
-    return LNTreeItemEventsProxy::instance();
+    const KSTreeItemPtr data = m_store.data();
+    if (!data)
+        return false;
+    for (const KSTreeItemPtr &item : data->allElementsArray()) {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(item);
+        if (document && document->context() && document->context()->ID() == rootID)
+            return true;
+    }
+    return false;
 }
 
 bool LNFileManagerViewModel::showModificationDate() const
@@ -404,7 +421,7 @@ void LNFileManagerViewModel::finishOPMLImport(const QString &documentID, const Q
     const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(documentID));
     if (target && document)
         target->outlineViewModelProposeToOpenDocument(this, document);
-    eventsProxy().modelUpdateFinished();
+    emit updateFinished();
     dataUpdated();
     if (target)
         target->fileManagerDidLoadDocument();
@@ -434,7 +451,7 @@ void LNFileManagerViewModel::documentDidExport(const KSNotification &notificatio
 
 // ---- the store's news --------------------------------------------------------------------------
 
-void LNFileManagerViewModel::dmStartDocsReloading()
+void LNFileManagerViewModel::storeReloadingStarted()
 {
     assertMainThread();
     if (std::exchange(m_firstLoadStarted, true))
@@ -443,7 +460,7 @@ void LNFileManagerViewModel::dmStartDocsReloading()
         target->outlineViewModelWillLoadDocuments(this);
 }
 
-void LNFileManagerViewModel::dmEndDocsReloading()
+void LNFileManagerViewModel::storeReloadingEnded()
 {
     assertMainThread();
     // One model lives as long as the process, so its first load is the process's.
@@ -458,37 +475,19 @@ void LNFileManagerViewModel::dmEndDocsReloading()
         addDocumentAndConfigureWithOPML(QUrl(m_documentForLoadURL));  // a copy: the import clears the field
 }
 
-void LNFileManagerViewModel::dmNewDataWillLoad(const QStringList &docIDs)
+void LNFileManagerViewModel::storeDataWillLoad(const QStringList &docIDs)
 {
     assertMainThread();
-    eventsProxy().modelWillUpdateForItemsWithIDs(docIDs);
+    emit documentsWillLoad(docIDs);
     if (KSOutlineViewModelDelegate *target = delegate())
         target->outlineViewModelWillUpdate(this);
 }
 
-void LNFileManagerViewModel::dmNewDataDidLoad(const QStringList &docIDs)
+void LNFileManagerViewModel::storeDataDidLoad(const QStringList &docIDs)
 {
     assertMainThread();
-    LNTreeItemEventsProxy &proxy = eventsProxy();
-    proxy.modelDidUpdateForItemsWithIDs(docIDs);
-
-    const KSTreeItemPtr data = m_store.data();
-    if (const KSTreeItemPtr shown = proxy.taskTree()) {
-        bool stillThere = false;
-        if (data) {
-            for (const KSTreeItemPtr &item : data->allElementsArray()) {
-                const auto document = std::dynamic_pointer_cast<DMDocument>(item);
-                if (document && document->context() && document->context()->ID() == shown->ID()) {
-                    stillThere = true;
-                    break;
-                }
-            }
-        }
-        if (stillThere)
-            proxy.outlinesArrayDidUpdate(docIDs);
-        else
-            proxy.setTaskTree(nullptr);
-    }
+    // The editor reloads the document it shows, or lets it go when the load took it out.
+    emit documentsDidLoad(docIDs);
 
     // Whether the editor shows one of them or not: an inverse recorded before the load would
     // write old values over the content the load brought.
@@ -499,13 +498,13 @@ void LNFileManagerViewModel::dmNewDataDidLoad(const QStringList &docIDs)
     }
 }
 
-void LNFileManagerViewModel::dmDocsTreeChanged()
+void LNFileManagerViewModel::storeTreeChanged()
 {
     assertMainThread();
     dataUpdatedWithWillEvent(false);
 }
 
-void LNFileManagerViewModel::dmAppSettingsChanged()
+void LNFileManagerViewModel::storeSettingsChanged()
 {
     assertMainThread();
     const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings());
@@ -516,7 +515,7 @@ void LNFileManagerViewModel::dmAppSettingsChanged()
     postServiceStateChanged();
 }
 
-void LNFileManagerViewModel::dmImportedDoc(const QString &docID)
+void LNFileManagerViewModel::storeImportedDoc(const QString &docID)
 {
     assertMainThread();
     if (docID.isEmpty())
@@ -543,7 +542,7 @@ void LNFileManagerViewModel::syncEnded()
     assertMainThread();
     if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
         target->outlineViewModelDidFinishSync(this);
-    eventsProxy().modelUpdateFinished();
+    emit updateFinished();
 }
 
 void LNFileManagerViewModel::syncFailed()
@@ -551,7 +550,7 @@ void LNFileManagerViewModel::syncFailed()
     assertMainThread();
     if (LNFileManagerViewModelDelegate *target = fileManagerDelegate())
         target->outlineViewModelDidFinishSync(this);
-    eventsProxy().modelUpdateFailed();
+    emit updateFailed();
 }
 
 void LNFileManagerViewModel::syncServiceLinked(const QString &)
@@ -583,8 +582,6 @@ void LNFileManagerViewModel::treeEvent(const KSTreeEvent &event)
 {
     if (isListItem(event.item()))
         KSOutlineViewModel::treeEvent(event);
-    else
-        eventsProxy().treeEvent(event);
 }
 
 void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
@@ -610,10 +607,8 @@ void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item
                                                        const QVariant &oldValue,
                                                        const QVariant &newValue)
 {
-    if (!isListItem(item)) {
-        eventsProxy().treeEvent(KSTreeEvent::propertyDidChange(item, key, oldValue, newValue));
+    if (!isListItem(item))
         return;
-    }
     // The modification time follows the edits inside a document: it is no change of the user's to
     // undo in the list.
     KSUndoManager *undo = key == DMDocument::lastModificationTimeKey().name ? undoManager() : nullptr;
@@ -622,8 +617,6 @@ void LNFileManagerViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item
     KSOutlineViewModel::treeItemPropertyDidChange(item, key, oldValue, newValue);
     if (undo)
         undo->enableUndoRegistration();
-    // The editor makes a document's settings undoable when the item is the document it shows.
-    eventsProxy().documentPropertyDidChange(item, key, oldValue, newValue);
     if (key == kShowModificationDateKey) {
         if (KSOutlineViewModelDelegate *target = delegate())
             target->outlineViewModelDidUpdate(this);

@@ -1,15 +1,15 @@
 // The outline model of the folder and document tree in the manager pane. Its tree is not its own:
 // it shows the document store's tree, whose rows are folders and documents, and it is the hub
 // between the store, the sync manager and the panes:
-//   - it wires the store when it is made (document factory, delegate, file filter) and joins the
-//     sync manager's observers; its destructor undoes both;
+//   - it wires the store when it is made (document factory, its news and tree reports, file
+//     filter) and joins the sync manager's observers; its destructor undoes both;
 //   - it creates documents and folders through the store, duplicates documents and deletes rows
 //     together with their files;
 //   - it turns the store's and the sync manager's news into calls on its delegate and into
 //     notifications by name (KSNotificationCenter);
-//   - it routes the changes that the store reports for rows inside documents to the editor's
-//     model through LNTreeItemEventsProxy, and keeps the changes of folders, documents and the
-//     settings item for its own rows and its own undo history.
+//   - it keeps the changes that the store reports of folders, documents and the settings item
+//     for its own rows and its own undo history (the editor hears the rows of the document it
+//     shows from the document itself), and tells the editor of loads and sync passes by signals.
 // One instance per process (the manager pane's), on the main thread.
 #pragma once
 
@@ -18,7 +18,6 @@
 #include "editing/outline/KSOutlineViewModel.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "model/document/KSDocumentInfo.h"
-#include "store/KSDocumentManagerDelegate.h"
 #include "sync/KSSyncManagerDelegate.h"
 
 #include <QTimer>
@@ -28,11 +27,9 @@ class DMDocument;
 class KSDocumentFactory;
 class KSDocumentManager;
 class LNFileManagerViewModelDelegate;
-class LNTreeItemEventsProxy;
 struct KSNotification;
 
 class LNFileManagerViewModel : public KSOutlineViewModel,
-                               public KSDocumentManagerDelegate,
                                public KSSyncManagerDelegate,
                                public LNDuplicateProtocol
 {
@@ -63,7 +60,9 @@ public:
     // The delegate given at creation when it is a list delegate; none otherwise.
     LNFileManagerViewModelDelegate *fileManagerDelegate() const;
     KSDocumentManager &store() const { return m_store; }
-    LNTreeItemEventsProxy &eventsProxy() const;
+    // Whether a document of the store's tree has the rows whose root has this ID (a load may have
+    // taken the document out).
+    bool hasDocumentWithRows(const QString &rootID) const;
 
     // Whether document rows show their modification date (the synced settings').
     bool showModificationDate() const;
@@ -126,15 +125,6 @@ public:
     void addDocumentAndConfigureWithOPML(const QUrl &url);
     QUrl documentForLoadURL() const { return m_documentForLoadURL; }
 
-    // ---- the store's news (main thread) ---------------------------------------------------------
-    void dmStartDocsReloading() override;
-    void dmEndDocsReloading() override;
-    void dmNewDataWillLoad(const QStringList &docIDs) override;
-    void dmNewDataDidLoad(const QStringList &docIDs) override;
-    void dmDocsTreeChanged() override;
-    void dmAppSettingsChanged() override;
-    void dmImportedDoc(const QString &docID) override;
-
     // ---- the sync manager's news (main thread) --------------------------------------------------
     void syncStarted() override;
     void syncEnded() override;
@@ -143,13 +133,22 @@ public:
     void syncServiceLinkFailed(const QString &serviceID) override;
     void syncServiceUnlinked(const QString &serviceID) override;
 
-    // ---- the store's tree reports: a folder's, a document's or the settings item's stay here,
-    // a row's inside a document go on to the editor through the events proxy ---------------------
+    // ---- the store's tree reports: a folder's, a document's or the settings item's; a row's
+    // inside a document are its editor's, which hears them from the document -------------------
     void treeEvent(const KSTreeEvent &event) override;
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;
+
+signals:
+    // News for the editor of the open document (LNFileEditorOutlineViewModel::followDocumentsList).
+    // Before and after the store takes a load; the IDs of the documents read in it.
+    void documentsWillLoad(const QStringList &docIDs);
+    void documentsDidLoad(const QStringList &docIDs);
+    // A sync cycle or an import has ended, or a sync cycle failed.
+    void updateFinished();
+    void updateFailed();
 
 protected:
     // A reload sends will-update only when asked to.
@@ -158,6 +157,15 @@ protected:
     bool _shouldReorderIntoItem(const KSTreeItem &item) const override;
 
 private:
+    // ---- the store's news (main thread) ---------------------------------------------------------
+    void storeReloadingStarted();
+    void storeReloadingEnded();
+    void storeDataWillLoad(const QStringList &docIDs);
+    void storeDataDidLoad(const QStringList &docIDs);
+    void storeTreeChanged();
+    void storeSettingsChanged();
+    void storeImportedDoc(const QString &docID);
+
     // Where a new document or folder goes (see addItem).
     KSIndexPath newRowPath() const;
     // A new document with the settings' defaults for new documents; none for anything else.

@@ -107,6 +107,42 @@ void DMDocument::init()
 
 DMDocument::~DMDocument() = default;
 
+// ---- listeners ---------------------------------------------------------------------------------
+
+void DMDocument::addListener(KSTreeItemEventsNotifier *listener)
+{
+    if (listener && !hasListener(listener))
+        m_listeners.push_back(listener->notifierLink());
+}
+
+void DMDocument::removeListener(KSTreeItemEventsNotifier *listener)
+{
+    // Links of listeners that are gone go as well.
+    std::erase_if(m_listeners, [listener](const std::weak_ptr<KSTreeItemEventsNotifier> &link) {
+        const auto held = link.lock();
+        return !held || held.get() == listener;
+    });
+}
+
+bool DMDocument::hasListener(const KSTreeItemEventsNotifier *listener) const
+{
+    return std::any_of(m_listeners.begin(), m_listeners.end(),
+                       [listener](const auto &link) { return link.lock().get() == listener; });
+}
+
+void DMDocument::reported(const KSTreeEvent &event)
+{
+    if (m_listeners.empty())
+        return;
+    // A listener may leave, or another join, while it hears the report.
+    const auto listeners = m_listeners;
+    for (const std::weak_ptr<KSTreeItemEventsNotifier> &link : listeners) {
+        const auto listener = link.lock();
+        if (listener && hasListener(listener.get()))
+            listener->treeEvent(event);
+    }
+}
+
 void DMDocument::setDefaultValues()
 {
     DMDocumentInfo::setDefaultValues();

@@ -107,6 +107,16 @@ public:
     KSUndoManager *undoManager() const { return m_undoManager.get(); }
     DMDocumentDisplayAttribute &displayAttribute() { return m_displayAttribute; }
 
+    // ---- listeners ------------------------------------------------------------------------------
+    // Who hears the document directly (the editor that shows it): the reports of its rows and of
+    // its own property changes, each once the tree the document belongs to (the store) has had
+    // it. Held weakly: a listener destroyed without leaving is skipped. One added twice hears each
+    // report once; one removed while a report is delivered hears nothing more, not even that one.
+    // Main thread.
+    void addListener(KSTreeItemEventsNotifier *listener);
+    void removeListener(KSTreeItemEventsNotifier *listener);
+    bool hasListener(const KSTreeItemEventsNotifier *listener) const;
+
     static const KSTreeItemPropertyKey &contextKey();
     static const KSTreeItemPropertyKey &fontSizeKey();
     static const KSTreeItemPropertyKey &defaultFontStyleKey();
@@ -130,6 +140,7 @@ protected:
     void readyContentToTakeIn(int observation, qsizetype itemsRead) override;
     void setDefaultValues() override;
     bool copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemPropertyKey &key) override;
+    void reported(const KSTreeEvent &event) override;
 
 private:
     // Builds the frozen rows, as a change that reports nothing.
@@ -158,5 +169,6 @@ private:
     bool m_showNotesOnlyForSelectedRow = false;
     bool m_readOnly = false;
     std::unique_ptr<KSUndoManager> m_undoManager; // Owned.
+    std::vector<std::weak_ptr<KSTreeItemEventsNotifier>> m_listeners; // Not owned.
     DMDocumentDisplayAttribute m_displayAttribute;
 };

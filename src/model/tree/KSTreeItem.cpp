@@ -319,13 +319,12 @@ void KSTreeItem::observedValueWillChange(const KSTreeItemPropertyKey &key, const
     // Expansion travels as events 2 and 3, not as a property change.
     if (isLoading() || !m_sendChangesNotifications || &key == &isExpandedKey())
         return;
-    const auto notifier = eventsNotifier();
-    if (!notifier)
-        return;
-    if (key.isTreeItem())
-        notifier->treeEvent(KSTreeEvent::heldTreeWillChange(shared_from_this(), key.name, oldValue));
-    else
-        notifier->treeEvent(KSTreeEvent::propertyWillChange(shared_from_this(), key.name, oldValue));
+    const KSTreeItemPtr self = shared_from_this();
+    const KSTreeEvent event = key.isTreeItem() ? KSTreeEvent::heldTreeWillChange(self, key.name, oldValue)
+                                               : KSTreeEvent::propertyWillChange(self, key.name, oldValue);
+    if (const auto notifier = eventsNotifier())
+        notifier->treeEvent(event);
+    reported(event);
 }
 
 void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const QVariant &oldValue,
@@ -336,15 +335,12 @@ void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const 
     if (sameValue(key, oldValue, newValue))
         return;
     setModified(true);
-    const auto notifier = eventsNotifier();
-    if (!notifier)
-        return;
-    if (key.isTreeItem())
-        notifier->treeEvent(KSTreeEvent::heldTreeDidChange(shared_from_this(), key.name, oldValue,
-                                            newValue));
-    else
-        notifier->treeEvent(KSTreeEvent::propertyDidChange(shared_from_this(), key.name, oldValue,
-                                            newValue));
+    const KSTreeItemPtr self = shared_from_this();
+    const KSTreeEvent event = key.isTreeItem() ? KSTreeEvent::heldTreeDidChange(self, key.name, oldValue, newValue)
+                                               : KSTreeEvent::propertyDidChange(self, key.name, oldValue, newValue);
+    if (const auto notifier = eventsNotifier())
+        notifier->treeEvent(event);
+    reported(event);
 }
 
 void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue)

@@ -410,6 +410,11 @@ protected:
     // Hooks around every change of the child collection, for subclasses.
     virtual void childrenWillChange(int) {}
     virtual void itemChildsArrayWasModifiedWithType(int) {}
+
+    // Called once the item has passed on a report of its tree (of its children or held values)
+    // or sent a report of its own property changes: an item with listeners of its own (a
+    // document) tells them here. Nothing by default.
+    virtual void reported(const KSTreeEvent &event) { Q_UNUSED(event) }
     void collectionWillChange(KSObjectWithIDsCollection *, int type) override;
     void collectionDidChange(KSObjectWithIDsCollection *, int type) override;
 

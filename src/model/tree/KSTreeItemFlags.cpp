@@ -118,8 +118,11 @@ void KSTreeItem::leaveBatchLevel()
     if (m_multipleChanges != 0 || m_itemsPropertyChanges.isEmpty())
         return;
     const QList<KSTreeItemPropertyChangesObject> changes = std::exchange(m_itemsPropertyChanges, {});
+    const KSTreeItemPtr self = shared_from_this();
+    const KSTreeEvent event = KSTreeEvent::propertyValuesDidChange(self, changes);
     if (const auto notifier = eventsNotifier())
-        notifier->treeEvent(KSTreeEvent::propertyValuesDidChange(shared_from_this(), changes));
+        notifier->treeEvent(event);
+    reported(event);
 }
 
 void KSTreeItem::setIsMultipleChangesEnabled(qint64 multipleChanges)

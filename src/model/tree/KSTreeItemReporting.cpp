@@ -88,17 +88,22 @@ void KSTreeItem::treeEvent(const KSTreeEvent &event)
     }
     if (const auto next = nextNotifier())
         next->treeEvent(event);
+    reported(event);
 }
 
 void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (admitEvent(item))
-        forwardEvent(item, parent, event, false);
+    if (!admitEvent(item))
+        return;
+    forwardEvent(item, parent, event, false);
+    reported(KSTreeEvent::willEvent(item, event));
 }
 
 void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
-    if (admitEvent(item))
-        forwardEvent(item, parent, event, true);
+    if (!admitEvent(item))
+        return;
+    forwardEvent(item, parent, event, true);
+    reported(KSTreeEvent::didEvent(item, event));
 }
 

@@ -33,12 +33,12 @@ void KSOutlineViewAnimationQueue::setState(qint32 state)
         runNextAnimation();
 }
 
-void KSOutlineViewAnimationQueue::treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &, int)
+void KSOutlineViewAnimationQueue::treeItemWillEvent(const KSTreeItemPtr &, unsigned)
 {
     setState(Busy);
 }
 
-void KSOutlineViewAnimationQueue::treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &, int)
+void KSOutlineViewAnimationQueue::treeItemDidEvent(const KSTreeItemPtr &, unsigned)
 {
     setState(Idle);
 }

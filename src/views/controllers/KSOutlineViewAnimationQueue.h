@@ -7,13 +7,13 @@
 // QPointer and items by ID, and does nothing when they are gone. Main thread only.
 #pragma once
 
-#include "model/tree/KSTreeItemWithTitle_EventsNotifierDelegateProtocol.h"
+#include "model/tree/KSTreeItemEventsNotifier.h"
 
 #include <QList>
 
 #include <functional>
 
-class KSOutlineViewAnimationQueue : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
+class KSOutlineViewAnimationQueue : public KSTreeItemEventsNotifier
 {
 public:
     using Step = std::function<void()>;
@@ -30,8 +30,8 @@ public:
     qsizetype waitingCount() const { return m_animationBlocksArray.size(); }
 
     // An item's change report holds the steps back until the report ends.
-    void treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
-    void treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
+    void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
+    void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemsChanged() {}
 
 private:

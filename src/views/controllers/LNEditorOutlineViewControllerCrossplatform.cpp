@@ -90,37 +90,3 @@ void LNEditorOutlineViewControllerCrossplatform::modelCreateOutlineFromItems(
     if (LNEditorOutlineViewControllerCrossplatformDelegate *delegate = crossplatformDelegate())
         delegate->editorCreateOutlineFromItems(this, items);
 }
-
-// ---- the outline model's reports, for both delegate paths ----------------------------------------
-
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelDidUpdate(KSOutlineViewModel *model)
-{
-    KSOutlineViewController::outlineViewModelDidUpdate(model);
-}
-
-void LNEditorOutlineViewControllerCrossplatform::outlineViewModelWillUpdate(KSOutlineViewModel *model)
-{
-    KSOutlineViewController::outlineViewModelWillUpdate(model);
-}
-
-void LNEditorOutlineViewControllerCrossplatform::modelDidUpdateSilently(KSOutlineViewModel *model)
-{
-    KSOutlineViewController::modelDidUpdateSilently(model);
-}
-
-void LNEditorOutlineViewControllerCrossplatform::modelWillUpdateSilently(
-    KSOutlineViewModel *model, const KSTreeItemPtr &item, unsigned event)
-{
-    KSOutlineViewController::modelWillUpdateSilently(model, item, event);
-}
-
-void LNEditorOutlineViewControllerCrossplatform::modelShouldSelectRows(const QList<qsizetype> &rows)
-{
-    KSOutlineViewController::modelShouldSelectRows(rows);
-}
-
-void LNEditorOutlineViewControllerCrossplatform::modelDidDeleteSelectedItems(
-    KSOutlineViewModel *model, qsizetype position)
-{
-    KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
-}

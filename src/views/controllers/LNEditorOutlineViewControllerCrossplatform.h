@@ -47,16 +47,6 @@ public:
     void modelCreateOutlineFromItems(LNFileEditorOutlineViewModel *model,
                                      const KSTreeItemList &items) override;
 
-    // ---- the outline model's reports, for both delegate paths -----------------------------------
-    void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
-    void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
-    void modelDidUpdateSilently(KSOutlineViewModel *model) override;
-    void modelWillUpdateSilently(KSOutlineViewModel *model,
-                                 const KSTreeItemPtr &item,
-                                 unsigned event) override;
-    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
-    void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
-
 protected:
     KSOutlineViewModel *modelClass() override;
     // Hook: check boxes are shown; the editor's controller asks its pane.

@@ -19,7 +19,7 @@ ManagerPane::ManagerPane()
 }
 
 CommandsWindow::CommandsWindow(const QString &rows)
-    : document(documentWithRows(rows, &relay))
+    : document(documentWithRows(rows))
     , m_editorPane(new EditorPane)
     , m_managerPane(new ManagerPane)
     , commands(this)

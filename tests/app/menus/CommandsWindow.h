@@ -127,7 +127,6 @@ public:
 
     KSManualClock clock;  // first: every deferred call waits for it
     FixedTextMeasurer measurer;
-    DocumentsListRelay relay;
     std::shared_ptr<DMDocument> document;
     RecordingEditorPane pane;  // the editor controller's delegate and data source
     EditorPane *m_editorPane;

@@ -1,7 +1,7 @@
 // The editor's model on a real document, for tests: the document's rows are written as outline
-// text (OutlineFixture), the document reports to a relay that passes its changes on through
-// LNTreeItemEventsProxy as the documents list does, and the editor's controller is a recording
-// delegate that also answers the filter questions and the question before a hidden paste.
+// text (OutlineFixture), the editor's model listens to the document it shows, and the editor's
+// controller is a recording delegate that also answers the filter questions and the question
+// before a hidden paste.
 #pragma once
 
 #include "OutlineFixture.h"
@@ -12,7 +12,7 @@
 
 // Extra lines: "didFinishSync", "cancelSelection", "askShowAll", "styleDidChange",
 // "createOutline <titles>".
-class RecordingEditorDelegate : public RecordingOutlineDelegateFor<LNFileEditorOutlineViewModelDelegate>
+class RecordingEditorDelegate : public RecordingOutlineDelegate, public LNFileEditorOutlineViewModelDelegate
 {
 public:
     std::optional<bool> hideCheckedAnswer;
@@ -59,41 +59,8 @@ public:
     }
 };
 
-// What the documents list does with the reports of the documents: a setting of a document (or of
-// the settings item) goes to the editor as a settings report naming the item; a change inside a
-// document goes on as a tree report.
-class DocumentsListRelay : public KSTreeItemEventsNotifier
-{
-public:
-    void treeEvent(const KSTreeEvent &event) override
-    {
-        const KSTreeItemPtr &item = event.item();
-        switch (event.kind()) {
-        case KSTreeEvent::HeldTreeWillChange:
-        case KSTreeEvent::HeldTreeDidChange:
-            return; // a document's rows replaced stay news of the list
-        case KSTreeEvent::PropertyWillChange:
-            if (!isRow(item))
-                return;
-            break;
-        case KSTreeEvent::PropertyDidChange:
-            if (!isRow(item)) {
-                proxy().documentPropertyDidChange(item, event.key(), event.oldValue(), event.newValue());
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        proxy().treeEvent(event);
-    }
-
-private:
-    static LNTreeItemEventsProxy &proxy() { return LNTreeItemEventsProxy::instance(); }
-    static bool isRow(const KSTreeItemPtr &item) { return dynamic_cast<DMDocumentInnerObject *>(item.get()); }
-};
-
-inline std::shared_ptr<DMDocument> documentWithRows(const QString &text, KSTreeItemEventsNotifier *relay)
+// A document "DOC" outside any store, its rows' root "ROOT".
+inline std::shared_ptr<DMDocument> documentWithRows(const QString &text)
 {
     auto document = KSTreeItem::create<DMDocument>();
     document->setID(QStringLiteral("DOC"));
@@ -101,19 +68,17 @@ inline std::shared_ptr<DMDocument> documentWithRows(const QString &text, KSTreeI
     root->setID(QStringLiteral("ROOT"));
     OutlineFixture::buildOutline(root, text, DMDocumentInnerObject::staticClassInfo());
     document->setContext(root);
-    document->setEventsNotifier(relay);
     document->beginObservation();
     return document;
 }
 
 struct EditorOutline
 {
-    DocumentsListRelay relay;
     std::shared_ptr<DMDocument> document;
     LNFileEditorOutlineViewModel model;
     RecordingEditorDelegate view;
 
-    explicit EditorOutline(const QString &text) : document(documentWithRows(text, &relay))
+    explicit EditorOutline(const QString &text) : document(documentWithRows(text))
     {
         view.attach(model);
         model.setTreeItem(document->context());

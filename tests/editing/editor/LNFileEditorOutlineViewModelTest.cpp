@@ -123,7 +123,7 @@ TEST(LNFileEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);
-    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
+    LNFileEditorOutlineViewModel &proxy = t.model;
     proxy.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
     proxy.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
     proxy.outlinesArrayDidUpdate({u"OTHER"_s});
@@ -140,27 +140,35 @@ TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnl
     proxy.modelUpdateFailed();
     EXPECT_EQ(t.view.take(), (QStringList{u"didFinishSync"_s, u"didFinishSync"_s}));
 
-    // The proxy closes the document, and its tree is the editor's.
+    // Closing the document.
     EXPECT_EQ(proxy.taskTree(), t.root());
-    proxy.setTaskTree(nullptr);
+    proxy.setTreeItem(nullptr);
     EXPECT_EQ(t.model.ownerDocument(), nullptr);
     EXPECT_EQ(t.model.undoManager(), nullptr);
     EXPECT_EQ(t.model.totalItemsCount(), 0);
     EXPECT_EQ(t.model.numerationStyle(), 0);
 }
 
-TEST(LNFileEditorOutlineViewModelTest, TheLastEditorMadeIsTheProxysDelegateUntilItGoes)
+TEST(LNFileEditorOutlineViewModelTest, TheEditorListensToTheDocumentItShowsUntilItShowsAnotherOrGoes)
 {
-    LNTreeItemEventsProxy &proxy = LNTreeItemEventsProxy::instance();
-    auto first = std::make_unique<EditorOutline>(u"A"_s);
-    {
-        LNFileEditorOutlineViewModel second;
-        EXPECT_EQ(proxy.taskTree(), second.taskTree());
-    }
-    EXPECT_EQ(proxy.editor(), nullptr);
-    first.reset();
-    EditorOutline third(u"B"_s);
-    EXPECT_EQ(proxy.taskTree(), third.root());
+    auto t = std::make_unique<EditorOutline>(u"A"_s);
+    const KSTreeItemEventsNotifier *editor = &t->model;
+    const auto first = t->document;
+    EXPECT_TRUE(first->hasListener(editor));
+
+    const auto other = documentWithRows(u"B"_s);
+    t->model.setTreeItem(other->context());
+    EXPECT_FALSE(first->hasListener(editor));
+    EXPECT_TRUE(other->hasListener(editor));
+    // A row of the document no longer shown changes nothing here; one of the shown one does.
+    t->view.take();
+    first->context()->addChild(KSTreeItem::create<DMDocumentInnerObject>());
+    EXPECT_EQ(t->view.take(), QStringList());
+    std::static_pointer_cast<DMDocumentInnerObject>(other->context()->childWithId(u"B"_s))->setTitle(u"Bee"_s);
+    EXPECT_FALSE(t->view.take().isEmpty());
+
+    t.reset();
+    EXPECT_FALSE(other->hasListener(editor));
 }
 
 TEST(LNFileEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelectionFirst)
@@ -169,8 +177,7 @@ TEST(LNFileEditorOutlineViewModelTest, ShowingAnotherDocumentCancelsTheSelection
     t.model.setTreeItem(t.root());
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s}));
 
-    DocumentsListRelay relay;
-    const auto other = documentWithRows(u"B\nC"_s, &relay);
+    const auto other = documentWithRows(u"B\nC"_s);
     t.model.setTreeItem(other->context());
     EXPECT_EQ(t.view.take(), (QStringList{u"cancelSelection"_s, u"willUpdate"_s, u"didUpdate"_s}));
     EXPECT_EQ(t.model.ownerDocument(), other);
@@ -257,10 +264,8 @@ TEST(LNFileEditorOutlineViewModelTest, DocumentSettingsUndoOnTheShownDocumentOnl
     t.document->undoManager()->removeAllActions();
 
     // Another document, the settings item, and keys that are no user setting register nothing here.
-    DocumentsListRelay relay;
-    const auto other = documentWithRows(u"B"_s, &relay);
+    const auto other = documentWithRows(u"B"_s);
     auto settings = KSTreeItem::create<DMAppSettings>();
-    settings->setEventsNotifier(&relay);
     settings->beginObservation();
     {
         KSUndoManager::UserCommandScope command;

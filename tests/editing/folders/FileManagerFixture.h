@@ -11,7 +11,6 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMFolder.h"
 #include "store/KSDocumentManager.h"
-#include "model/tree/LNTreeItemEventsProxy.h"
 #include "platform/KSUndoManager.h"
 
 #include <QDir>
@@ -68,32 +67,24 @@ public:
     }
 };
 
-// The editor's side of the events proxy: the rows' changes and the store's news it hears, and the
-// root row of the document it shows.
-class RecordingEditor : public LNTreeItemEventsProxyProtocol
+// The editor's side: the news of the documents list it follows, and the reports of the documents
+// it listens to (a document's own settings as "setting", its rows' as "row").
+class RecordingEditor : public QObject, public KSTreeItemEventsNotifier
 {
 public:
     QStringList lines;
-    KSTreeItemPtr shown;
 
     QStringList take() { return std::exchange(lines, {}); }
 
-    void modelUpdateFinished() override { lines << "updateFinished"; }
-    void modelUpdateFailed() override { lines << "updateFailed"; }
-    void modelWillUpdateForItemsWithIDs(const QStringList &ids) override { lines << "willUpdate " + ids.join(','); }
-    void modelDidUpdateForItemsWithIDs(const QStringList &ids) override { lines << "didUpdate " + ids.join(','); }
-    void outlinesArrayDidUpdate(const QStringList &ids) override { lines << "outlinesUpdated " + ids.join(','); }
-    void documentPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
-                                   const QVariant &,
-                                   const QVariant &newValue) override
+    void follow(const LNFileManagerViewModel &list)
     {
-        lines << QStringLiteral("setting %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
-    }
-    KSTreeItemPtr taskTree() const override { return shown; }
-    void setTaskTree(const KSTreeItemPtr &tree) override
-    {
-        shown = tree;
-        lines << "show " + (tree ? tree->ID() : QStringLiteral("nothing"));
+        const auto recordIDs = [this](const QString &what) {
+            return [this, what](const QStringList &ids) { lines << what + ' ' + ids.join(','); };
+        };
+        connect(&list, &LNFileManagerViewModel::documentsWillLoad, this, recordIDs("willUpdate"));
+        connect(&list, &LNFileManagerViewModel::documentsDidLoad, this, recordIDs("didUpdate"));
+        connect(&list, &LNFileManagerViewModel::updateFinished, this, [this] { lines << "updateFinished"; });
+        connect(&list, &LNFileManagerViewModel::updateFailed, this, [this] { lines << "updateFailed"; });
     }
 
     void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &) override
@@ -108,7 +99,8 @@ public:
                                    const QVariant &,
                                    const QVariant &newValue) override
     {
-        lines << QStringLiteral("row %1.%2 -> %3").arg(item->ID(), key, newValue.toString());
+        const QString form = dynamic_cast<DMDocument *>(item.get()) ? "setting %1.%2 -> %3" : "row %1.%2 -> %3";
+        lines << form.arg(item->ID(), key, newValue.toString());
     }
 };
 
@@ -174,16 +166,12 @@ protected:
     {
         model = std::make_unique<LNFileManagerViewModel>(&view, *store);
         model->setDataSource(&view);
-        LNTreeItemEventsProxy::instance().setEditor(&editor);
+        editor.follow(*model);
         FileManagerFixture::load(*store);
         view.take();
         editor.take();
     }
-    void TearDown() override
-    {
-        LNTreeItemEventsProxy::instance().setEditor(nullptr);
-        model.reset();
-    }
+    void TearDown() override { model.reset(); }
 
     // A new document (or folder) titled so, at the index path of the store's tree, with one row
     // per title (nested rows as "parent/child"), nothing recorded and nothing to undo.

@@ -69,7 +69,7 @@ TEST(LNFileManagerViewModelFilterTest, TellsTheStoresFilesFromOthers)
 
 TEST_F(FileManagerTest, WiresTheStoreAndTheSyncManagerAndUndoesItWhenGone)
 {
-    EXPECT_EQ(store->delegate(), static_cast<KSDocumentManagerDelegate *>(model.get()));
+    EXPECT_EQ(store->treeListener().get(), static_cast<KSTreeItemEventsNotifier *>(model.get()));
     EXPECT_EQ(store->documentFactory(), LNFileManagerViewModel::documentFactory());
     ASSERT_TRUE(store->ftValidationBlock());
     EXPECT_TRUE(store->ftValidationBlock()(u"/x/struct"_s));
@@ -78,7 +78,8 @@ TEST_F(FileManagerTest, WiresTheStoreAndTheSyncManagerAndUndoesItWhenGone)
 
     const KSSyncManagerDelegate *observer = model.get();
     model.reset();
-    EXPECT_EQ(store->delegate(), nullptr);
+    EXPECT_EQ(store->treeListener(), nullptr);
+    emit store->dataDidLoad({});  // heard by nobody
     EXPECT_FALSE(KSSyncManager::instance().delegates().contains(observer));
 }
 
@@ -275,6 +276,7 @@ TEST_F(FileManagerTest, UndoingANewDocumentMovesItsFileToTheTrash)
 TEST_F(FileManagerTest, RowChangesGoToTheEditorAndDocumentChangesToTheListsHistory)
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
+    doc->addListener(&editor);
     const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
     {
         KSUndoManager::UserCommandScope command;
@@ -306,7 +308,7 @@ TEST_F(FileManagerTest, ARowChangeInTheShownDocumentIsUndoneThroughTheEditorsMod
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
     const auto row = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->itemByID(u"Row"_s));
-    LNFileEditorOutlineViewModel editorModel;  // the proxy's delegate from now on: the last one made
+    LNFileEditorOutlineViewModel editorModel;
     RecordingEditorDelegate editorView;
     editorView.attach(editorModel);
     editorModel.setTreeItem(doc->context());
@@ -330,7 +332,6 @@ TEST_F(FileManagerTest, ShowingModificationDatesIsASettingThatRedrawsTheRows)
     settings->setShowModificationDate(false);
     EXPECT_FALSE(model->showModificationDate());
     EXPECT_TRUE(view.take().contains("didUpdate"));
-    EXPECT_TRUE(editor.take().contains("setting .app.settings.showModificationDate -> false"));
 }
 
 TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollowsTheOpenDocument)
@@ -343,30 +344,53 @@ TEST_F(FileManagerTest, ALoadEmptiesTheHistoriesOfTheDocumentsItReplacedAndFollo
     QCoreApplication::processEvents();  // closes the steps
 
     // No document open: the histories of the documents the load brought are emptied anyway.
-    model->dmNewDataDidLoad({other->ID()});
+    emit store->dataDidLoad({other->ID()});
     EXPECT_EQ(editor.take(), QStringList{"didUpdate " + other->ID()});
     EXPECT_FALSE(other->undoManager()->canUndo());
     EXPECT_TRUE(shown->undoManager()->canUndo());
 
-    // A load that brings a new version of the open document reloads it.
-    editor.shown = shown->context();
-    model->dmNewDataDidLoad({shown->ID()});
-    EXPECT_EQ(editor.take(), (QStringList{"didUpdate " + shown->ID(), "outlinesUpdated " + shown->ID()}));
+    // A load that brings a new version of the open document: the editor reloads it (below).
+    emit store->dataDidLoad({shown->ID()});
+    EXPECT_EQ(editor.take(), (QStringList{"didUpdate " + shown->ID()}));
     EXPECT_FALSE(shown->undoManager()->canUndo());
     EXPECT_TRUE(untouched->undoManager()->canUndo());
+    EXPECT_TRUE(model->hasDocumentWithRows(shown->context()->ID()));
 
-    // A load that removed it empties the editor.
+    // A load that removed it: the editor lets it go.
     store->deleteDocWithID(shown->ID());
     editor.take();
-    model->dmNewDataDidLoad({});
-    EXPECT_EQ(editor.take(), (QStringList{"didUpdate ", "show nothing"}));
+    emit store->dataDidLoad({});
+    EXPECT_EQ(editor.take(), (QStringList{"didUpdate "}));
+    EXPECT_FALSE(model->hasDocumentWithRows(shown->context()->ID()));
+}
+
+TEST_F(FileManagerTest, TheEditorFollowingTheListReloadsItsDocumentAfterALoadAndLetsItGoWhenTheLoadTookItOut)
+{
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"Row"}));
+    LNFileEditorOutlineViewModel editorModel;
+    RecordingEditorDelegate editorView;
+    editorView.attach(editorModel);
+    editorModel.followDocumentsList(*model);
+    editorModel.setTreeItem(doc->context());
+    editorView.take();
+
+    emit store->dataWillLoad({doc->ID()});
+    emit store->dataDidLoad({doc->ID()});
+    EXPECT_EQ(editorView.take(), (QStringList{"willUpdate", "willUpdate", "didUpdate", "didFinishSync", "willUpdate",
+                                              "didUpdate"}));
+    model->syncEnded();
+    EXPECT_EQ(editorView.take(), QStringList{"didFinishSync"});
+
+    store->deleteDocWithID(doc->ID());
+    emit store->dataDidLoad({});
+    EXPECT_EQ(editorModel.ownerDocument(), nullptr);
+    EXPECT_TRUE(editorView.take().contains("cancelSelection"));
 }
 
 TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
 {
     const auto doc = std::dynamic_pointer_cast<DMDocument>(add(false, "Doc", {0}, {"A"}));
     save(*store);
-    editor.shown = doc->context();
     doc->undoManager()->registerUndoWithTarget(this, [] {});
     QCoreApplication::processEvents();
 
@@ -382,7 +406,7 @@ TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
     load(*store);
     const QStringList heard = editor.take();
     EXPECT_TRUE(heard.contains("willUpdate " + doc->ID())) << heard.join('\n').toStdString();
-    EXPECT_TRUE(heard.contains("outlinesUpdated " + doc->ID())) << heard.join('\n').toStdString();
+    EXPECT_TRUE(heard.contains("didUpdate " + doc->ID())) << heard.join('\n').toStdString();
     EXPECT_EQ(titleOf(doc->context()->itemByID(u"A"_s)), "From disk");
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
@@ -432,7 +456,7 @@ TEST_F(FileManagerTest, ADocumentImportedElsewhereIsProposedForOpening)
     EXPECT_EQ(view.take(), QStringList());
 
     // The store's own import report also selects the row.
-    model->dmImportedDoc(doc->ID());
+    emit store->documentImported(doc->ID());
     EXPECT_EQ(view.take(), (QStringList{"propose Exported", "select [0]"}));
 }
 

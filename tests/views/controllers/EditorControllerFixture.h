@@ -82,7 +82,7 @@ private:
 struct EditorControllerWindow
 {
     explicit EditorControllerWindow(const QString &text, QSize size = QSize(360, 420))
-        : document(documentWithRows(text, &relay))
+        : document(documentWithRows(text))
     {
         document->setTitle(QStringLiteral("Plans"));
         pane.document = document;
@@ -161,7 +161,6 @@ struct EditorControllerWindow
     KSManualClock clock;  // first: every deferred call waits for it
     FixedTextMeasurer measurer;
     QStringList shared;  // what the recording service was asked to share
-    DocumentsListRelay relay;
     std::shared_ptr<DMDocument> document;
     RecordingEditorPane pane;
     QWidget window;
