@@ -22,7 +22,7 @@ CXX_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 
 FORBIDDEN = [
     ("NS", re.compile(r"(?:^|[A-Z]{2}|[a-z0-9_])NS[A-Z][a-z]")),
-    ("GV", re.compile(r"(?:^|[a-z0-9_])GV[A-Z]")),
+    ("GV", re.compile(r"(?:^|[a-z0-9_])GV[A-Z]|(?:^|_)gv(?:_|[A-Z])")),
     ("Crossplatform", re.compile(r"crossplatform", re.I)),
     ("iCloud", re.compile(r"icloud", re.I)),
 ]

@@ -268,6 +268,8 @@ def main():
         else:
             continue
         if new_text != text:
+            if f in texts:
+                new_text = realign_comments(text, new_text)
             write(f, new_text)
             changed += 1
     for path, old_lit, new_lit, where in literals:
@@ -290,6 +292,26 @@ def report_literals(texts, active, literals):
                     and (path, name) not in handled:
                 line = text.count("\n", 0, start) + 1
                 print(f"rename: kept in a string literal: {path}:{line}: {name}")
+
+
+_TRAILING = re.compile(r"\S(\s{2,})//")
+
+
+def realign_comments(old, new):
+    """Keeps a trailing comment in the column it had (comments aligned in a block stay aligned)
+    on each line whose code a rename made longer or shorter. Renames never add or remove lines."""
+    old_lines, new_lines = old.split("\n"), new.split("\n")
+    if len(old_lines) != len(new_lines):
+        return new
+    for i, (a, b) in enumerate(zip(old_lines, new_lines)):
+        if a == b:
+            continue
+        ma, mb = _TRAILING.search(a), _TRAILING.search(b)
+        if ma and mb:
+            column = ma.end(1)
+            spaces = max(2, column - mb.start(1))
+            new_lines[i] = b[: mb.start(1)] + " " * spaces + b[mb.end(1):]
+    return "\n".join(new_lines)
 
 
 def rename_literal(text, old, new, where):
