@@ -2,14 +2,14 @@
 """The naming pass: renames classes, methods, members and files after a map, and checks the names
 that remain.
 
-    scripts/rename/rename.py [--map FILE] [--dry-run] [--check-only]
+    scripts/rename/rename.py [--map FILE] [--dry-run] [--check-only] [--allow-dirty]
 
-Run from anywhere inside the repository, on a clean work tree. It reads names.map beside it:
+Run from anywhere inside the repository, on a clean work tree (it refuses a dirty one). It reads names.map beside it:
   Old New        renames the identifier Old to New as a whole word, in code and comments of every
                  C++ source, never inside a string or character literal (keys, IDs, shown or logged
-                 texts keep their spelling); files whose name is Old (or OldTest, or Old+Part) are
-                 renamed with it (git mv), and the includes, CMake lists and test names that name
-                 them follow.
+                 texts keep their spelling); files whose name starts with Old as a word (Old.h,
+                 OldTest.cpp, Old+Part.cpp) are renamed with it (git mv), and the includes, CMake
+                 lists and test names that name them follow.
   Old New !      the same, where New already exists on purpose (it joins an overload set).
   file PATH NEW  renames the file PATH (from the repository's root) to the base name NEW.
   literal PATH "Old" "New"
@@ -113,11 +113,15 @@ def code_words(texts):
 
 
 def new_stem_part(part, renames):
-    if part in renames:
-        return renames[part]
-    if part.endswith("Test") and part[:-4] in renames:
-        return renames[part[:-4]] + "Test"
-    return None
+    """The new name of a file name's part: the longest renamed class name it starts with (as a
+    whole word: KSNSTableViewTest, not KSNSTableViewer), renamed."""
+    best = None
+    for end in range(len(part), 0, -1):
+        head = part[:end]
+        if head in renames and head[0].isupper() and (end == len(part) or part[end].isupper()):
+            best = renames[head] + part[end:]
+            break
+    return best
 
 
 def plan_files(files, renames, explicit):
@@ -180,11 +184,15 @@ def main():
     parser.add_argument("--map", default=os.path.join(HERE, "names.map"))
     parser.add_argument("--dry-run", action="store_true", help="say what would change, change nothing")
     parser.add_argument("--check-only", action="store_true", help="only run the final check")
+    parser.add_argument("--allow-dirty", action="store_true", help="run on a work tree with changes")
     args = parser.parse_args()
     map_path = os.path.abspath(args.map)
     os.chdir(repo_root())
     if args.check_only:
         sys.exit(check_names.main([]))
+    if not args.dry_run and not args.allow_dirty and subprocess.check_output(["git", "status", "--porcelain"], text=True):
+        die("the work tree has changes: commit or stash them first (or --allow-dirty), so that the "
+            "rename's own changes are what `git diff` shows")
 
     entries, explicit_files, literals = read_map(map_path)
     files = tracked_files()
@@ -297,15 +305,50 @@ def report_literals(texts, active, literals):
 _TRAILING = re.compile(r"\S(\s{2,})//")
 
 
+def open_paren_column(line):
+    """The column of the last parenthesis the line leaves open, or None."""
+    stack = []
+    quote = None
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c == "/" and line.startswith("//", i):
+            break
+        elif c == "(":
+            stack.append(i)
+        elif c == ")" and stack:
+            stack.pop()
+        i += 1
+    return stack[-1] if stack else None
+
+
 def realign_comments(old, new):
-    """Keeps a trailing comment in the column it had (comments aligned in a block stay aligned)
-    on each line whose code a rename made longer or shorter. Renames never add or remove lines."""
+    """Keeps the layout a rename would shift: a trailing comment stays in the column it had
+    (comments aligned in a block stay aligned), and the lines that continue an argument list
+    stay under its first argument. Renames never add or remove lines."""
     old_lines, new_lines = old.split("\n"), new.split("\n")
     if len(old_lines) != len(new_lines):
         return new
     for i, (a, b) in enumerate(zip(old_lines, new_lines)):
         if a == b:
             continue
+        pa, pb = open_paren_column(a), open_paren_column(b)
+        if pa is not None and pb is not None and pa != pb:
+            for j in range(i + 1, len(old_lines)):
+                indent = len(old_lines[j]) - len(old_lines[j].lstrip(" "))
+                if indent != pa + 1 or not old_lines[j].strip() \
+                        or not new_lines[j].startswith(" " * indent) or new_lines[j][indent] == " ":
+                    break
+                new_lines[j] = " " * (pb + 1) + new_lines[j][indent:]
+                if open_paren_column(old_lines[j]) is None and old_lines[j].count(")") > old_lines[j].count("("):
+                    break
         ma, mb = _TRAILING.search(a), _TRAILING.search(b)
         if ma and mb:
             column = ma.end(1)
