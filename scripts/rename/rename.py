@@ -190,7 +190,8 @@ def main():
     os.chdir(repo_root())
     if args.check_only:
         sys.exit(check_names.main([]))
-    if not args.dry_run and not args.allow_dirty and subprocess.check_output(["git", "status", "--porcelain"], text=True):
+    changes = subprocess.check_output(["git", "status", "--porcelain", "--untracked-files=no"], text=True)
+    if changes and not args.dry_run and not args.allow_dirty:
         die("the work tree has changes: commit or stash them first (or --allow-dirty), so that the "
             "rename's own changes are what `git diff` shows")
 
