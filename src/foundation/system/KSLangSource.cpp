@@ -3,67 +3,43 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 
+#include <algorithm>
+
 namespace {
 
-std::optional<QStringList> s_pinnedInputSources;
+std::optional<QStringList> s_pinnedLocales;
 
-QString currentInputSourceID()
+QLocale inputLocale()
 {
-    if (s_pinnedInputSources)
-        return s_pinnedInputSources->value(0);
+    if (s_pinnedLocales)
+        return QLocale(s_pinnedLocales->value(0));
     // Only a GUI application has an input method; anything else types in the system's language.
     const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    return KSLangSource::inputSourceIDForLocale(gui ? QGuiApplication::inputMethod()->locale() : QLocale::system());
+    return gui ? QGuiApplication::inputMethod()->locale() : QLocale::system();
 }
 
 }  // namespace
 
-QStringList KSLangSource::japanAndChineseInputSourceIDS()
+bool KSLangSource::isChineseOrJapanese(const QLocale &locale)
 {
-    return {
-        QStringLiteral("com.apple.inputmethod.Kotoeri.Japanese"),
-        QStringLiteral("com.apple.inputmethod.Roman"),
-        QStringLiteral("com.apple.inputmethod.Japanese.Katakana"),
-        QStringLiteral("com.apple.inputmethod.Kotoeri.Japanese.Katakana"),
-        QStringLiteral("com.apple.inputmethod.TCIM"),
-        QStringLiteral("com.apple.inputmethod.TCIM.Cangjie"),
-        QStringLiteral("com.apple.inputmethod.SCIM.ITABC"),
-        QStringLiteral("com.apple.inputmethod.SCIM"),
-    };
+    return locale.language() == QLocale::Japanese || locale.language() == QLocale::Chinese;
 }
 
-QString KSLangSource::inputSourceIDForLocale(const QLocale &locale)
+bool KSLangSource::isChineseOrJapaneseInput()
 {
-    switch (locale.language()) {
-    case QLocale::Japanese:
-        return QStringLiteral("com.apple.inputmethod.Kotoeri.Japanese");
-    case QLocale::Chinese:
-        return locale.script() == QLocale::TraditionalHanScript ? QStringLiteral("com.apple.inputmethod.TCIM")
-                                                                     : QStringLiteral("com.apple.inputmethod.SCIM");
-    default:
-        return locale.name();
-    }
+    return isChineseOrJapanese(inputLocale());
 }
 
-void KSLangSource::setInputSourcesForTesting(const std::optional<QStringList> &enabledIDs)
+bool KSLangSource::mayTypeChineseOrJapanese()
 {
-    s_pinnedInputSources = enabledIDs;
+    if (isChineseOrJapaneseInput())
+        return true;
+    const QStringList languages = s_pinnedLocales ? s_pinnedLocales->mid(1) : QLocale::system().uiLanguages();
+    return std::any_of(languages.cbegin(), languages.cend(),
+                       [](const QString &language) { return isChineseOrJapanese(QLocale(language)); });
 }
 
-bool KSLangSource::containJapaneseOrChineseInputSources()
+void KSLangSource::setInputLocalesForTesting(const std::optional<QStringList> &localeNames)
 {
-    QStringList enabled{currentInputSourceID()};
-    if (s_pinnedInputSources) {
-        enabled = *s_pinnedInputSources;
-    } else {
-        for (const QString &language : QLocale::system().uiLanguages())
-            enabled << inputSourceIDForLocale(QLocale(language));
-    }
-    const QStringList known = japanAndChineseInputSourceIDS();
-    return std::any_of(enabled.cbegin(), enabled.cend(), [&](const QString &id) { return known.contains(id); });
-}
-
-bool KSLangSource::currentInputSourceISChineseOrJapanese()
-{
-    return japanAndChineseInputSourceIDS().contains(currentInputSourceID());
+    s_pinnedLocales = localeNames;
 }

@@ -1,9 +1,9 @@
-// Whether a Japanese or Chinese keyboard input source is enabled or current, so that the editor
-// and its shortcuts can make room for text composition.
+// Whether the keyboard types Chinese or Japanese, so that the editor and its shortcuts can make
+// room for text composition (an input method that composes a word over several keys, and takes
+// Return to end it).
 //
-// Input sources are named by identifiers; on this platform the input method's locale gives the
-// current one (Japanese and Chinese map onto the identifiers of the list, any other language to
-// its own name), and the enabled ones are the current one and those of the user's languages.
+// The input method's locale says what the keyboard types now; the user's languages say what it
+// may type (a Chinese or Japanese input method may be a key press away).
 #pragma once
 
 #include <QLocale>
@@ -14,13 +14,14 @@
 class KSLangSource
 {
 public:
-    static QStringList japanAndChineseInputSourceIDS();
-    static bool containJapaneseOrChineseInputSources();
-    static bool currentInputSourceISChineseOrJapanese();
+    // The input method types Chinese or Japanese now.
+    static bool isChineseOrJapaneseInput();
+    // It does, or one of the user's languages is Chinese or Japanese.
+    static bool mayTypeChineseOrJapanese();
 
-    static QString inputSourceIDForLocale(const QLocale &locale);
+    static bool isChineseOrJapanese(const QLocale &locale);
 
-    // Tests pin the input sources: the first of `enabledIDs` is the current one. std::nullopt
-    // reads the system's again.
-    static void setInputSourcesForTesting(const std::optional<QStringList> &enabledIDs);
+    // Tests pin the locales by name: the first is the input method's, the others the user's
+    // languages. std::nullopt reads the system's again.
+    static void setInputLocalesForTesting(const std::optional<QStringList> &localeNames);
 };

@@ -817,7 +817,7 @@ void LNEditorCell::breakEditing()
 
 void LNEditorCell::inputSourceChanged()
 {
-    m_needUpdateTitle = !KSLangSource::currentInputSourceISChineseOrJapanese();
+    m_needUpdateTitle = !KSLangSource::isChineseOrJapaneseInput();
 }
 
 void LNEditorCell::textViewDidBecomeFirstResponder(LNTextView *textView)

@@ -37,7 +37,7 @@ constexpr quint64 BoldBit = 8;
 LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
     : KSNSOutlineView(parent)
     , m_measurer(&KSTextMeasurer::fontMeasurer())
-    , m_needUpdateTitle(KSLangSource::containJapaneseOrChineseInputSources())
+    , m_needUpdateTitle(KSLangSource::mayTypeChineseOrJapanese())
 {
     scrollBug_addObserver();
     // A click on the selected row keeps it selected, as in every item view of the desktop (Ctrl+click

@@ -230,7 +230,7 @@ QHash<QString, KSKeyCombo> LNShortcutsManager::defaultShortcutsDictionary()
             if (command.defaultCode != NoKey)
                 defaults.insert(QString::fromLatin1(command.identifier), {command.defaultFlags, command.defaultCode});
         }
-        if (KSLangSource::containJapaneseOrChineseInputSources())
+        if (KSLangSource::mayTypeChineseOrJapanese())
             defaults[QString::fromLatin1(AddNewRow)].flags = Command;
         return defaults;
     }();
@@ -302,7 +302,7 @@ void LNShortcutsManager::fixEnterShortcutForJapanese()
 {
     const QString identifier = QString::fromLatin1(AddNewRow);
     const bool plainReturn = keyComboForIdentifier(identifier) == KSKeyCombo{0, ReturnKey};
-    if (plainReturn && KSLangSource::containJapaneseOrChineseInputSources())
+    if (plainReturn && KSLangSource::mayTypeChineseOrJapanese())
         setKeyComboForIdentifier(KSKeyCombo{Command, ReturnKey}, identifier);
 }
 

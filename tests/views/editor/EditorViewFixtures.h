@@ -309,12 +309,12 @@ struct EditorWindow
     std::unique_ptr<EditorBridge> bridge;
 };
 
-// Pins the keyboard input sources for the test's lifetime (first: the current one).
+// Pins the keyboard's locales for the test's lifetime (first: the input method's, then the user's languages).
 struct PinnedInputSources
 {
-    explicit PinnedInputSources(const QStringList &enabled) { KSLangSource::setInputSourcesForTesting(enabled); }
-    ~PinnedInputSources() { KSLangSource::setInputSourcesForTesting(std::nullopt); }
+    explicit PinnedInputSources(const QStringList &enabled) { KSLangSource::setInputLocalesForTesting(enabled); }
+    ~PinnedInputSources() { KSLangSource::setInputLocalesForTesting(std::nullopt); }
 };
 
-inline const QString JapaneseSource = QStringLiteral("com.apple.inputmethod.Kotoeri.Japanese");
+inline const QString JapaneseSource = QStringLiteral("ja_JP");
 inline const QString EnglishSource = QStringLiteral("en_US");

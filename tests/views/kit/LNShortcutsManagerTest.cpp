@@ -88,7 +88,7 @@ TEST(LNShortcutsManagerTest, TheCommandTableNumbersEveryIdentifierBothWays)
 
 TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
 {
-    KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"en_US"});
     const QHash<QString, KSKeyCombo> table = LNShortcutsManager::defaultShortcutsDictionary();
     EXPECT_EQ(table.size(), 37);
     const QStringList all = LNShortcutsManager::allIdentifiers();
@@ -128,7 +128,7 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
     for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 28, 11, 12, 15, 16, 17, 18, 19, 22, 23, 24, 25, 27, 64})
         expectedOrder << LNShortcutsManager::identifierForType(type);
     EXPECT_EQ(LNShortcutsManager::defaultShortcutsIdentifiersArray(), expectedOrder);
-    KSLangSource::setInputSourcesForTesting(std::nullopt);
+    KSLangSource::setInputLocalesForTesting(std::nullopt);
 }
 
 TEST(LNShortcutsManagerTest, EveryDefaultSurvivesTheKeyTableBothWays)
@@ -328,9 +328,9 @@ void expectNoSuperAndNoSharedKey()
 
 TEST(LNShortcutsManagerTest, NoDefaultUsesSuperAndNoTwoCommandsShareAKey)
 {
-    KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"en_US"});
     expectNoSuperAndNoSharedKey();
-    KSLangSource::setInputSourcesForTesting(std::nullopt);
+    KSLangSource::setInputLocalesForTesting(std::nullopt);
 }
 
 TEST(LNShortcutsManagerTest, AlternateKeysStayBesideTheUsersShortcutAndCountAsTaken)
@@ -395,26 +395,26 @@ TEST(LNShortcutsManagerTest, EarlierDefaultsStoredByALaunchGiveWayOnceButAChoice
 // own (every test case runs in its own process).
 TEST(LNShortcutsManagerTest, WithAJapaneseOrChineseInputSourceAddNewRowDefaultsToCommandReturn)
 {
-    KSLangSource::setInputSourcesForTesting(QStringList{"en_US", "com.apple.inputmethod.SCIM"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"en_US", "zh_CN"});
     EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}));
     expectNoSuperAndNoSharedKey();
-    KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"en_US"});
     EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}))
         << "the table keeps what it found when it was made";
-    KSLangSource::setInputSourcesForTesting(std::nullopt);
+    KSLangSource::setInputLocalesForTesting(std::nullopt);
 }
 
 TEST(LNShortcutsManagerTest, TheInputSourceFixRunsOncePerInstallation)
 {
     MainMenu menu;
-    KSLangSource::setInputSourcesForTesting(QStringList{"en_US"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"en_US"});
     LNShortcutsManager::setupShortcuts();
     EXPECT_EQ(menu.shortcutOf("Add new row"), QKeySequence(Qt::Key_Return));
 
     // Without such an input source the fix leaves Return, and does not run again later.
     LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
     EXPECT_TRUE(defaults().boolForKey("automaticUpdateEnterShortCutAtFirstStart"));
-    KSLangSource::setInputSourcesForTesting(QStringList{"com.apple.inputmethod.Kotoeri.Japanese"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"ja_JP"});
     LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Add new row"), KSKeyCombo({0, 36}));
 
@@ -426,13 +426,13 @@ TEST(LNShortcutsManagerTest, TheInputSourceFixRunsOncePerInstallation)
     LNShortcutsManager::setKeyComboForIdentifier({Shift | Option, 36}, "Add new row");
     LNShortcutsManager::fixEnterShortcutForJapanese();
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier("Add new row"), KSKeyCombo({Shift | Option, 36}));
-    KSLangSource::setInputSourcesForTesting(std::nullopt);
+    KSLangSource::setInputLocalesForTesting(std::nullopt);
 }
 
 TEST(LNShortcutsManagerTest, TheOnceFlagAppliesTheFixOnTheFirstLaunchOnly)
 {
     MainMenu menu;
-    KSLangSource::setInputSourcesForTesting(QStringList{"com.apple.inputmethod.TCIM"});
+    KSLangSource::setInputLocalesForTesting(QStringList{"zh_TW"});
     defaults().setInteger(36, "Add new row (code)");  // Return, stored by an earlier launch
     defaults().setInteger(0, "Add new row (flags)");
     LNShortcutsManager::setupShortcuts();
@@ -443,5 +443,5 @@ TEST(LNShortcutsManagerTest, TheOnceFlagAppliesTheFixOnTheFirstLaunchOnly)
     LNShortcutsManager::setupShortcuts();
     LNShortcutsManager::fixEnterShortcutForJapaneseOnce();
     EXPECT_EQ(menu.shortcutOf("Add new row"), QKeySequence(Qt::Key_Return));
-    KSLangSource::setInputSourcesForTesting(std::nullopt);
+    KSLangSource::setInputLocalesForTesting(std::nullopt);
 }
