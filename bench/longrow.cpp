@@ -35,7 +35,7 @@
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/LNShortcutType.h"
 #include "views/panes/LNEditorViewController.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,7 +215,7 @@ private:
 
     void open(const QString &id)
     {
-        m_parts.controller.editorPaneProposesToOpenDocument(m_parts.controller.editorViewController(), id);
+        m_parts.controller.editorPaneProposesDocument(m_parts.controller.editorViewController(), id);
         runUntil([&] {
             return m_parts.controller.selectedDocument() && m_parts.controller.selectedDocument()->ID() == id
                    && outline()->model()->totalItemsCount() == 3;

@@ -65,12 +65,12 @@ void change(const KSTreeItemPtr &root, int count, QRandomGenerator &random)
         switch (step % 4) {
         case 0: {
             const auto added = newRow(random);
-            row->addChildAtIndex(added, random.bounded(int(row->totalChildsCount()) + 1));
+            row->addChildAtIndex(added, random.bounded(int(row->totalChildCount()) + 1));
             rows.append(added);
             break;
         }
         case 1:
-            if (parent && row->totalChildsCount() == 0) {
+            if (parent && row->totalChildCount() == 0) {
                 parent->deleteChild(row);
                 rows.removeOne(row);
             }
@@ -79,7 +79,7 @@ void change(const KSTreeItemPtr &root, int count, QRandomGenerator &random)
             const KSTreeItemPtr target = rows.at(random.bounded(int(rows.size())));
             if (parent && target != row && !row->isParentForItem(target.get())) {
                 parent->deleteChild(row);
-                target->addChildAtIndex(row, random.bounded(int(target->totalChildsCount()) + 1));
+                target->addChildAtIndex(row, random.bounded(int(target->totalChildCount()) + 1));
             }
             break;
         }
@@ -142,7 +142,7 @@ Figures measure(int rowCount)
         const KSTreeItemPtr merged = local->copy();
         QElapsedTimer timer;
         timer.start();
-        KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*merged, *other, base.get());
+        KSTreeItemMerge::mergeItemVersion(*merged, *other, base.get());
         best.merge = std::min(best.merge, timer.nsecsElapsed() / 1e6);
         const KSTreeItemPtr walked = local->copy();
         timer.restart();

@@ -18,7 +18,7 @@
 #include "platform/KSUndoManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,8 +70,8 @@ std::shared_ptr<DMDocument> makeDocument(int rows)
 class Pane : public LNEditorOutlineViewControllerDelegate, public LNEditorOutlineViewControllerDataSource
 {
 public:
-    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *,
-                                      const KSTreeItemList &) override
+    void editorCreateOutline(LNEditorOutlineViewControllerBase *,
+                             const KSTreeItemList &) override
     {
     }
     void editorNeedsToolBarUpdate() override {}

@@ -70,7 +70,7 @@
 #include "views/kit/LNShortcutType.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -418,14 +418,14 @@ class BaseCheckTime
 public:
     BaseCheckTime()
     {
-        KSArch::setBaseCheckObserverForTesting([this](KSArch::BaseCheckEvent event) {
+        KSArch::setBaseCheckObserver([this](KSArch::BaseCheckEvent event) {
             if (event == KSArch::BaseCheckEvent::Started)
                 m_started = threadTime();
             else
                 m_total += threadTime() - m_started;
         });
     }
-    ~BaseCheckTime() { KSArch::setBaseCheckObserverForTesting({}); }
+    ~BaseCheckTime() { KSArch::setBaseCheckObserver({}); }
     double ms() const { return m_total.load() / 1e6; }
 
 private:
@@ -611,8 +611,8 @@ private:
         StallWatch stalls;
         QElapsedTimer clock;
         clock.start();
-        m_parts.controller.editorPaneProposesToOpenDocument(m_parts.controller.editorViewController(),
-                                                            documentID);
+        m_parts.controller.editorPaneProposesDocument(m_parts.controller.editorViewController(),
+                                                      documentID);
         if (!runUntil([&] { return painted.arePainted(); }, 600000, 1))
             qFatal("the document did not open");
         const Open open{clock.nsecsElapsed() / 1e6, stalls.longestMs(), floor};
@@ -721,7 +721,7 @@ private:
         for (qsizetype row = model()->totalItemsCount() / 2; row < model()->totalItemsCount(); ++row) {
             const KSTreeItemPtr item = model()->itemAtIndex(row);
             const KSTreeItemPtr parent = item->parent();
-            if (item->level() >= 3 && item->totalChildsCount() == 0 && parent && parent->totalChildAtIndex(0) != item)
+            if (item->level() >= 3 && item->totalChildCount() == 0 && parent && parent->totalChildAtIndex(0) != item)
                 return item->ID();
         }
         qFatal("no row to work on");

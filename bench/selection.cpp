@@ -123,10 +123,10 @@ int main(int argc, char *argv[])
                  paths << KSIndexPath{i};
              KSTreeItem::filterAndSortPaths(paths);
          }},
-        {"delete it as one batch", [](auto &root, auto &rows) { root->deleteChildsArray(rows); }},
+        {"delete it as one batch", [](auto &root, auto &rows) { root->deleteChildren(rows); }},
         {"delete it grouped by parent",
-         [](auto &root, auto &rows) { root->deleteChildsArrayWithDifferentParents(rows, true); }},
-        {"delete every row one by one", [](auto &root, auto &) { root->deleteAllChilds(); }},
+         [](auto &root, auto &rows) { root->deleteChildrenOfParents(rows, true); }},
+        {"delete every row one by one", [](auto &root, auto &) { root->deleteAllChildren(); }},
         // Each moved row is found, taken out and put in by position in a list of every row, so
         // this step grows with the square of the size.
         {"move every 100th row to the end",

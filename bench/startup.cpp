@@ -90,9 +90,9 @@ int runFill(int argc, char **argv, int documents, int rows)
     LoadedStore loaded;
     KSDocumentManager &store = loaded.store;
     for (int index = 0; index < documents; ++index)
-        store.createNewDocWithTitleAtPath(false, QStringLiteral("Document %1").arg(index), KSIndexPath{0});
+        store.createDocAtPath(false, QStringLiteral("Document %1").arg(index), KSIndexPath{0});
     if (rows > 0) {
-        auto doc = std::dynamic_pointer_cast<DMDocument>(store.createNewDocWithTitleAtPath(
+        auto doc = std::dynamic_pointer_cast<DMDocument>(store.createDocAtPath(
             false, QStringLiteral("Outline of %1 rows").arg(rows), KSIndexPath{0}));
         int rowsLeft = rows;
         SyntheticOutline::addRows(doc->context(), rowsLeft);

@@ -40,7 +40,7 @@
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/LNShortcutType.h"
 #include "views/panes/LNEditorViewController.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,7 +117,7 @@ public:
     void run()
     {
         auto *editor = m_parts.controller.editorViewController();
-        m_parts.controller.editorPaneProposesToOpenDocument(editor, m_documentID);
+        m_parts.controller.editorPaneProposesDocument(editor, m_documentID);
         LNEditorOutlineViewController *outline = editor->editorOutlineViewController();
         if (!QTest::qWaitFor([&] { return outline->model()->totalItemsCount() > 0; }, 600000))
             qFatal("the document did not open");

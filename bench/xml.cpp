@@ -38,7 +38,7 @@ const QString kString = QStringLiteral("__NSCFString");
 void addValue(EZElement &item, const char *key, const QString &className, const QString &text)
 {
     auto value = EZElement::elementWithNameAndValue(QLatin1String(key), text);
-    value->addAttributeNamedWithValue(QStringLiteral("className"), className);
+    value->addAttribute(QStringLiteral("className"), className);
     item.addChild(std::move(value));
 }
 
@@ -46,7 +46,7 @@ void addValue(EZElement &item, const char *key, const QString &className, const 
 void fillRow(EZElement &item, int level, int &rowsLeft)
 {
     const int number = kRows - rowsLeft;
-    item.addAttributeNamedWithValue(QStringLiteral("className"), QStringLiteral("DMDocumentInnerObject"));
+    item.addAttribute(QStringLiteral("className"), QStringLiteral("DMDocumentInnerObject"));
     addValue(item, "isExpanded", kBoolean, QString::number(number % 3 != 0));
     addValue(item, "isGroup", kBoolean, QStringLiteral("1"));
     addValue(item, "title", kString, QStringLiteral("Row %1 of the synthetic outline & <friends>").arg(number));
@@ -69,16 +69,16 @@ void fillRow(EZElement &item, int level, int &rowsLeft)
 
 std::unique_ptr<EZElement> makeDocument()
 {
-    auto root = EZElement::elementWithNameAttributes(QStringLiteral("Document"), {{"version", "2.0"}});
+    auto root = EZElement::elementWithAttributes(QStringLiteral("Document"), {{"version", "2.0"}});
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("VersionNumber"), QStringLiteral("12")));
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("Modified"), QStringLiteral("1")));
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("Ext"), QString()));
-    EZElement *properties = root->addChild(EZElement::elementWithNameAttributes(QStringLiteral("Properties"), {{"className", "DMDocument"}}));
+    EZElement *properties = root->addChild(EZElement::elementWithAttributes(QStringLiteral("Properties"), {{"className", "DMDocument"}}));
     addValue(*properties, "title", kString, QStringLiteral("Benchmark"));
     auto context = EZElement::elementWithName(QStringLiteral("context"));
     int rowsLeft = kRows;
     fillRow(*context, 0, rowsLeft);
-    context->updateAttributeValueWithName(QStringLiteral("DMDocumentInnerObject"), QStringLiteral("className"));
+    context->updateAttribute(QStringLiteral("DMDocumentInnerObject"), QStringLiteral("className"));
     properties->addChild(std::move(context));
     properties->addChild(EZElement::elementWithNameAndValue(QStringLiteral("ID"), QStringLiteral("B0000000-0000-0000-0000-000000000000")));
     properties->addChild(EZElement::elementWithName(QStringLiteral("ChildItems")));

@@ -64,7 +64,7 @@ inline std::optional<QString> adListFailure(const QByteArray &listBytes)
         const auto app = std::dynamic_pointer_cast<KSAdvertisingApp>(child);
         if (!app)
             return QStringLiteral("a child of another class: ") + child->ksClassName();
-        if (app->totalChildsCount() != 0)
+        if (app->totalChildCount() != 0)
             return QStringLiteral("an app with children");
         const QUrl icon = app->iconUrl();
         if (icon.isValid()) {
@@ -73,7 +73,7 @@ inline std::optional<QString> adListFailure(const QByteArray &listBytes)
                 return QStringLiteral("an icon outside the banners: ") + path;
         }
     }
-    if (list->appsCount() != list->totalChildsCount())
+    if (list->appsCount() != list->totalChildCount())
         return QStringLiteral("not every app is shown");
     return std::nullopt;
 }

@@ -86,7 +86,7 @@ inline QUrl urlOf(const QByteArray &bytes, Form form)
 inline std::optional<QString> failure(LNExportManager &manager, KSDocumentManager &store, const QString &root,
                                       const QUrl &url, QSet<QString> &entries)
 {
-    manager.requestToApp(KSExportAppStructure::exportAppStructureWithBundleIdentifier(
+    manager.requestToApp(KSExportAppStructure::appStructure(
         QStringLiteral("org.lintavo.Other"), QStringLiteral("other")));
     manager.handleOpenURL(url);
     settle(store);

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         made->setDataSource(&source);
         return made;
     }();
-    source.tree->deleteAllChilds();
+    source.tree->deleteAllChildren();
     const auto doc = std::static_pointer_cast<DMDocument>(DMDocumentsFactory().createDocument());
     doc->setID(kDocID);
     source.tree->addChild(doc);
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const KSTreeItemPtr &row : rows)
         ids.insert(row->ID());
     require(ids.size() == rows.size(), "a row ID stands twice");
-    service->buildNoteContentFromDocAndNoteContent(doc, note.content);
+    service->buildNoteContent(doc, note.content);
     return 0;
 }

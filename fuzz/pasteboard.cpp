@@ -16,7 +16,7 @@
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "model/document/DMDocument.h"
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
 #include "model/xml/KSTreeItemDictionaryForm.h"
@@ -74,18 +74,18 @@ void pasteOnce(const QByteArray &bytes, Way way)
 
     auto *data = new QMimeData;
     if (way == Way::RowsIntoTitle || way == Way::Rows)
-        data->setData(PasteboardCrossPlatform::outlineItemsPboardType(), bytes);
+        data->setData(Pasteboard::outlineItemsPboardType(), bytes);
     else if (way == Way::TextIntoTitle || way == Way::Text)
         data->setText(QString::fromUtf8(bytes.left(kMaxTextSize)));
     else
-        data->setData(PasteboardCrossPlatform::localReorderPboardType(), bytes);
-    PasteboardCrossPlatform::setGeneralPasteboard(data);
+        data->setData(Pasteboard::localReorderPboardType(), bytes);
+    Pasteboard::setGeneralPasteboard(data);
     {
         KSUndoManager::UserCommandScope command;
         if (way == Way::DraggedRows) {
-            if (const auto ids = KSPasteboardWriter::propertyListFromMimeData(PasteboardCrossPlatform::generalPasteboard())) {
+            if (const auto ids = KSPasteboardWriter::propertyListFromMimeData(Pasteboard::generalPasteboard())) {
                 KSOutlineViewReorderHelperObject drop{*ids, QStringLiteral("A"), 1};
-                if (model.canReorderUsingHelperObject(drop))
+                if (model.canReorder(drop))
                     model.reorderUsingHelperObject(drop);
             }
         } else if (way == Way::RowsIntoTitle || way == Way::TextIntoTitle) {
@@ -119,8 +119,8 @@ void pastePreviousVersionRows(const QByteArray &bytes)
     const QVariantMap before = KSTreeItemDictionaryForm::toDictionary(*root);
 
     auto *data = new QMimeData;
-    data->setData(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), bytes);
-    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    data->setData(Pasteboard::ln1OutlineItemsPboardType(), bytes);
+    Pasteboard::setGeneralPasteboard(data);
     {
         KSUndoManager::UserCommandScope command;
         model.paste();

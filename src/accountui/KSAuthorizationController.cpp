@@ -1,6 +1,6 @@
 #include "KSAuthorizationController.h"
 
-#include "GVBackView.h"
+#include "KSAccountBackground.h"
 
 #include "foundation/controls/KSFlatButton.h"
 #include "foundation/controls/KSNavigationController.h"
@@ -41,7 +41,7 @@ KSAuthorizationController::KSAuthorizationController(QObject *parent)
 
 KSAuthorizationController::~KSAuthorizationController() = default;
 
-void KSAuthorizationController::setBackButtonImageWithPosition(const QPixmap &image, unsigned position)
+void KSAuthorizationController::setBackButtonImage(const QPixmap &image, unsigned position)
 {
     m_backImage = image;
     m_imagePosition = position;
@@ -85,10 +85,10 @@ bool KSAuthorizationController::eventFilter(QObject *watched, QEvent *event)
     return KSViewController::eventFilter(watched, event);
 }
 
-GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLabel **titleLabel,
-                                                      QVBoxLayout **content)
+KSAccountBackground *KSAuthorizationController::makeScreenView(const QString &title, QLabel **titleLabel,
+                                                               QVBoxLayout **content)
 {
-    auto *view = new GVBackView;
+    auto *view = new KSAccountBackground;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -121,7 +121,7 @@ GVBackView *KSAuthorizationController::makeScreenView(const QString &title, QLab
     // The fields keep their white ground and dark text in either style.
     QPalette palette = view->palette();
     palette.setColor(QPalette::WindowText, colours.text);
-    palette.setColor(QPalette::Window, GVBackView::defaultBackColor());
+    palette.setColor(QPalette::Window, KSAccountBackground::defaultBackColor());
     view->setPalette(palette);
 
     *titleLabel = label;
@@ -229,7 +229,7 @@ KSNetworkUserSessionProtocol::AccountCompletion KSAuthorizationController::answe
 
 bool KSAuthorizationController::isOnStack() const
 {
-    KSNavigationController *navigation = navigationControler();
+    KSNavigationController *navigation = navigationController();
     return navigation && navigation->controllersArray().contains(const_cast<KSAuthorizationController *>(this));
 }
 
@@ -237,7 +237,7 @@ bool KSAuthorizationController::isOnStack() const
 // over it while its request was on its way.
 void KSAuthorizationController::popScreen()
 {
-    KSNavigationController *navigation = navigationControler();
+    KSNavigationController *navigation = navigationController();
     if (!navigation)
         return;
     const QList<KSViewController *> stack = navigation->controllersArray();
@@ -248,7 +248,7 @@ void KSAuthorizationController::popScreen()
 
 void KSAuthorizationController::popToRoot()
 {
-    if (KSNavigationController *navigation = navigationControler())
+    if (KSNavigationController *navigation = navigationController())
         navigation->popToRootViewController();
 }
 

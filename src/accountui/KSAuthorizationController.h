@@ -1,6 +1,6 @@
 // The base of the account screens (sign-in, sign-up, password restore). It gives them their user
 // session through a data source and the image of their back button, and holds what the three
-// share: their look (a GVBackView under a title band), the spinner while a request is on its way,
+// share: their look (a KSAccountBackground under a title band), the spinner while a request is on its way,
 // Return and Tab in their fields, and the guard that drops an answer for a screen that has left
 // the sheet. Main thread only.
 #pragma once
@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class GVBackView;
+class KSAccountBackground;
 class KSAuthorizationControllerDataSource;
 class KSFlatButton;
 class KSProgressIndicator;
@@ -39,7 +39,7 @@ public:
 
     QPixmap backImage() const { return m_backImage; }
     unsigned imagePosition() const { return m_imagePosition; }
-    void setBackButtonImageWithPosition(const QPixmap &image, unsigned position);
+    void setBackButtonImage(const QPixmap &image, unsigned position);
 
     // Asked of the data source on every call; null without one.
     KSNetworkUserSessionProtocol *userSession();
@@ -75,9 +75,9 @@ protected:
     void watchReturnAndTab(KSTextField *field);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The screen's view: a GVBackView with the title band (whose label is returned) and the
+    // The screen's view: a KSAccountBackground with the title band (whose label is returned) and the
     // layout below it that the screen fills.
-    GVBackView *makeScreenView(const QString &title, QLabel **titleLabel, QVBoxLayout **content);
+    KSAccountBackground *makeScreenView(const QString &title, QLabel **titleLabel, QVBoxLayout **content);
     // The "Back" link with the back image, and the other text links of the screens.
     QPushButton *makeBackButton(QWidget *parent);
     // A field of the screen (left-aligned, with its placeholder) and the screen's filled button.

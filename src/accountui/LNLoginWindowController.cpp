@@ -1,7 +1,7 @@
 #include "LNLoginWindowController.h"
 
-#include "GVBackView.h"
-#include "GVLoginViewController.h"
+#include "KSAccountBackground.h"
+#include "KSLoginScreen.h"
 
 #include "foundation/design/KSImageStore.h"
 #include "sync/account/KSAuthorizationControllerDataSource.h"
@@ -76,7 +76,7 @@ void LNLoginWindowController::makeScreens()
 void LNLoginWindowController::makeNoServerMessage()
 {
     m_cancelButton->hide();
-    auto *page = new GVBackView(this);
+    auto *page = new KSAccountBackground(this);
     m_noServerLabel = new QLabel(KSAuthorizationController::noServerText(), page);
     m_noServerLabel->setObjectName(QStringLiteral("noServerLabel"));
     m_noServerLabel->setTextFormat(Qt::PlainText);
@@ -106,11 +106,11 @@ void LNLoginWindowController::showEvent(QShowEvent *event)
 
 void LNLoginWindowController::pushLoginScreen()
 {
-    auto *login = new GVLoginViewController;
+    auto *login = new KSLoginScreen;
     login->setDataSource(m_dataSource);
-    login->setBackButtonImageWithPosition(KSImageStore::image(QStringLiteral("back_s")),
-                                          KSAuthorizationController::ImageLeft);
-    m_navigationController->pushViewControllerAnimated(login, true);
+    login->setBackButtonImage(KSImageStore::image(QStringLiteral("back_s")),
+                              KSAuthorizationController::ImageLeft);
+    m_navigationController->pushController(login, true);
     // Told after the push: the delegate hears the top at once, and the root alone ends the sheet.
     if (!m_navigationController->delegate())
         m_navigationController->setDelegate(this);

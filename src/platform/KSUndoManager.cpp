@@ -263,7 +263,7 @@ void KSUndoManager::removeAllActions()
     m_disableCount = 0;
 }
 
-void KSUndoManager::removeAllActionsWithTarget(const void *target)
+void KSUndoManager::removeAllActions(const void *target)
 {
     removeTarget(m_undoStack, target);
     removeTarget(m_redoStack, target);

@@ -57,7 +57,7 @@ public:
     QString redoActionName() const;
 
     void removeAllActions();
-    void removeAllActionsWithTarget(const void *target);
+    void removeAllActions(const void *target);
 
     // 0 keeps every group; otherwise the oldest groups beyond the limit are dropped.
     int levelsOfUndo() const;

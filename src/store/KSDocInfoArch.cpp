@@ -89,7 +89,7 @@ void KSDocInfoArch::tellDelegate(std::function<void(KSDocInfoArchDelegate &)> ca
 {
     // The delegate is only ever cleared on the main thread, so it is read there without a race.
     auto self = shared_from_this();
-    ThreadPlus::performBlockWaitUntilDone(
+    ThreadPlus::performOnThread(
         KSRunLoop::mainThread(),
         [self, call = std::move(call)] {
             if (KSDocInfoArchDelegate *delegate = self->m_delegate)
@@ -174,7 +174,7 @@ KSDocumentInfoPtr KSDocInfoArch::loadDocsTree(const LoadRequest &request, bool *
     const KSDocumentInfoPtr root = findDocs(direct);
     if (!root)
         return skipped();
-    root->deleteAllChilds();
+    root->deleteAllChildren();
     *structToWrite = true;
     return root;
 }
@@ -227,7 +227,7 @@ KSDocumentInfoPtr KSDocInfoArch::rebuildDamagedStruct(const LoadRequest &request
         return {};
     KSLog::log(u"ERROR::Damaged struct file %1: the tree was rebuilt from %2 document file(s), and the damaged "
                u"file kept as %3"_s.arg(structPath)
-                   .arg(tree->childsCount())
+                   .arg(tree->childCount())
                    .arg(QFileInfo(keptPath).fileName()));
     // The new file is written now: a restart before the next save pass would otherwise meet the
     // damaged one again. A version the damaged file still shows must not make it the newer one.
@@ -291,7 +291,7 @@ void KSDocInfoArch::removeLeftoverTemporaryFiles(const LoadRequest &request) con
     QStringList removed;
     for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
         // Only the store's own files, and only what no write of this process can still be making.
-        const QString target = KSAtomicFile::targetOfTemporaryFileName(file.fileName());
+        const QString target = KSAtomicFile::temporaryFileTarget(file.fileName());
         if (target.isEmpty() || file.isSymLink() || file.lastModified() >= m_createdAt)
             continue;
         if (target != kStructFileName && target != kAppSettingsFileName
@@ -400,7 +400,7 @@ QList<KSDocumentInfoPtr> KSDocInfoArch::loadWithoutValidation(const KSDocumentIn
     if (!node)
         return loaded;
     node->beginLoading();
-    if (node->isGroup() || loadDocWithoutChilds(node, baseVersion)) {
+    if (node->isGroup() || loadDocWithoutChildren(node, baseVersion)) {
         node->setNeedsReloading(false);
         if (!node->isGroup())
             loaded << node;
@@ -414,7 +414,7 @@ QList<KSDocumentInfoPtr> KSDocInfoArch::loadWithoutValidation(const KSDocumentIn
     return loaded;
 }
 
-bool KSDocInfoArch::loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool baseVersion)
+bool KSDocInfoArch::loadDocWithoutChildren(const KSDocumentInfoPtr &node, bool baseVersion)
 {
     if (!node || !node->needsReloading())
         return false;
@@ -508,7 +508,7 @@ QList<KSDocumentInfoPtr> KSDocInfoArch::save(const KSDocumentInfoPtr &node, cons
         return written;
     QElapsedTimer clock;
     clock.start();
-    if (node->isGroup() || saveDocWithoutChilds(node, base, changedOnDisk)) {
+    if (node->isGroup() || saveDocWithoutChildren(node, base, changedOnDisk)) {
         if (!node->isGroup() || node->modified())
             written << node;
         if (writeNanoseconds && !node->isGroup())
@@ -523,8 +523,8 @@ QList<KSDocumentInfoPtr> KSDocInfoArch::save(const KSDocumentInfoPtr &node, cons
     return written;
 }
 
-bool KSDocInfoArch::saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
-                                         QStringList *changedOnDisk)
+bool KSDocInfoArch::saveDocWithoutChildren(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
+                                           QStringList *changedOnDisk)
 {
     if (!node || !node->modified())
         return false;
@@ -610,7 +610,7 @@ void KSDocInfoArch::deleteInThread(const QList<TrashedDocument> &documents)
     for (const TrashedDocument &document : documents) {
         // Held by another thread: the completion runs here once the path passes to this thread.
         locker.lockFileCompletion(document.path, [document](const QString &lockedPath) {
-            if (document.unsaved && !saveDocWithoutChilds(document.unsaved, nullptr))
+            if (document.unsaved && !saveDocWithoutChildren(document.unsaved, nullptr))
                 KSLog::log(u"ERROR::Unable to write \"%1\" before moving it to the Trash"_s.arg(document.name));
             deleteFile(lockedPath, document.name);
             KSFileLocker::instance().unlockFile(lockedPath);
@@ -741,8 +741,8 @@ QString KSDocInfoArch::fileID(const QString &path)
     return arch ? arch->fileID(path) : QString();
 }
 
-bool KSDocInfoArch::incrementVersionNumberToVersion(const QString &path, qint64 *version)
+bool KSDocInfoArch::incrementVersionNumber(const QString &path, qint64 *version)
 {
     KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);
-    return arch && arch->incrementVersionNumberToVersion(path, version);
+    return arch && arch->incrementVersionNumber(path, version);
 }

@@ -65,7 +65,7 @@ public:
     bool saveDocsStruct(const KSDocumentInfoPtr &root);
     qint64 fileVersionNumber(const QString &path, bool *isModified);
     QString fileID(const QString &path);
-    bool incrementVersionNumberToVersion(const QString &path, qint64 *version);
+    bool incrementVersionNumber(const QString &path, qint64 *version);
 
     static QString structFilePath();
     static QString appSettingsFilePath();
@@ -114,9 +114,9 @@ private:
     void importDocInThread(const KSDocImportRequest &request);
 
     QList<KSDocumentInfoPtr> loadWithoutValidation(const KSDocumentInfoPtr &node, bool baseVersion, bool recursive);
-    static bool loadDocWithoutChilds(const KSDocumentInfoPtr &node, bool baseVersion);
-    static bool saveDocWithoutChilds(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
-                                     QStringList *changedOnDisk = nullptr);
+    static bool loadDocWithoutChildren(const KSDocumentInfoPtr &node, bool baseVersion);
+    static bool saveDocWithoutChildren(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base,
+                                       QStringList *changedOnDisk = nullptr);
 
     KSDocumentInfoPtr createDocWithFileInfo(const KSFileInfoPtr &fileInfo);
     // Runs call(delegate) on the main thread when a delegate is still set there.

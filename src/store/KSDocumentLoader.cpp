@@ -214,8 +214,8 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
                 node->setNeedsReloading(true);
         }
     }
-    replaceNotLoadedItemsWithOldItems(tree, model);
-    replaceNotLoadedItemsWithOldItems(base, baseData);
+    keepUnloadedItems(tree, model);
+    keepUnloadedItems(base, baseData);
 
     const bool diskChanged = hasChangesLastLoaded(tree, baseData, keptUnread);
     const bool modelDiffers = diskChanged && hasChangesLastLoaded(tree, model, keptUnread);
@@ -240,12 +240,12 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         const QStringList modifiedIDs = model->modifiedItemsIDs();
         const QStringList evernoteIDs = docIDsNeedToSyncWithEN(model);
         if (baseData) {
-            lendUnchangedContentToBase(tree, model, baseData);
-            shareBaseContentOfUnreadDocs(tree, baseData, keptUnread);
+            lendUnchangedContent(tree, model, baseData);
+            shareUnreadBaseContent(tree, baseData, keptUnread);
         }
         model->beginLoading();
-        KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*model, *tree,
-                                                               baseData ? baseData.get() : model.get());
+        KSTreeItemMerge::mergeItemVersion(*model, *tree,
+                                          baseData ? baseData.get() : model.get());
         model->endLoading();
         baseData = base;
         markNeedToSyncWithEvernote(model, evernoteIDs);
@@ -269,7 +269,7 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
             }
         }
     }
-    const bool versionsChanged = updateItemsVersionsWithVersions(model, tree);
+    const bool versionsChanged = updateItemVersions(model, tree);
     if (batch)
         model->endMultipleChanges();
     writeStructWhereItListsOtherwise(model);
@@ -404,7 +404,7 @@ bool KSDocumentLoader::hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const
     return false;
 }
 
-void KSDocumentLoader::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+void KSDocumentLoader::lendUnchangedContent(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
                                                    const KSDocumentInfoPtr &base)
 {
     // An open document whose base copy was never read has no base rows: the merge would keep the
@@ -422,7 +422,7 @@ void KSDocumentLoader::lendUnchangedContentToBase(const KSDocumentInfoPtr &tree,
     }
 }
 
-void KSDocumentLoader::shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
+void KSDocumentLoader::shareUnreadBaseContent(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
                                                      const QSet<QString> &keptUnread)
 {
     // The file of a document kept unread holds nothing the model lacks: the version of the merge
@@ -436,7 +436,7 @@ void KSDocumentLoader::shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tre
     }
 }
 
-void KSDocumentLoader::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old)
+void KSDocumentLoader::keepUnloadedItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old)
 {
     if (!node || !old)
         return;
@@ -446,7 +446,7 @@ void KSDocumentLoader::replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &no
         node->copyFrom(*old, false);
     const KSTreeItemPtr oldRoot = old->rootItem();
     for (const KSTreeItemPtr &child : node->childItems())
-        replaceNotLoadedItemsWithOldItems(child, oldRoot->itemByID(child->ID()));
+        keepUnloadedItems(child, oldRoot->itemByID(child->ID()));
     node->endLoading();
 }
 
@@ -464,7 +464,7 @@ bool KSDocumentLoader::versionsDiffer(const KSDocumentInfoPtr &model, const KSDo
     return false;
 }
 
-bool KSDocumentLoader::updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model,
+bool KSDocumentLoader::updateItemVersions(const KSDocumentInfoPtr &model,
                                                         const KSDocumentInfoPtr &versions)
 {
     if (!model || !versions)
@@ -506,7 +506,7 @@ void KSDocumentLoader::markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree,
     for (const KSTreeItemPtr &item : tree->allElementsArray()) {
         const KSDocumentInfoPtr node = asDocInfo(item);
         if (node && !node->ID().isEmpty() && node->needToSyncWithEvernote() != ids.contains(node->ID()))
-            node->setNeedToSyncWithEvernote(ids.contains(node->ID()));
+            node->setNeedsEvernoteSync(ids.contains(node->ID()));
     }
 }
 

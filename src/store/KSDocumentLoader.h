@@ -55,14 +55,14 @@ private:
     // rows of documents kept unread are taken as they were.
     static bool hasChangesLastLoaded(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &lastLoaded,
                                      const QSet<QString> &keptUnread);
-    static void lendUnchangedContentToBase(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
-                                           const KSDocumentInfoPtr &base);
-    static void replaceNotLoadedItemsWithOldItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
-    static void shareBaseContentOfUnreadDocs(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
-                                             const QSet<QString> &keptUnread);
-    // Whether updateItemsVersionsWithVersions would change any value of the model.
+    static void lendUnchangedContent(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &model,
+                                     const KSDocumentInfoPtr &base);
+    static void keepUnloadedItems(const KSTreeItemPtr &node, const KSTreeItemPtr &old);
+    static void shareUnreadBaseContent(const KSDocumentInfoPtr &tree, const KSDocumentInfoPtr &base,
+                                       const QSet<QString> &keptUnread);
+    // Whether updateItemVersions would change any value of the model.
     static bool versionsDiffer(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
-    static bool updateItemsVersionsWithVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
+    static bool updateItemVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
     // Replays the journals that a crash left into the first model.

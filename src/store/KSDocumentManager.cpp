@@ -179,7 +179,7 @@ void KSDocumentManager::setDocumentsFolder(const QString &path)
     saveModifiedDocs();
     // Behind the work queued for the folder on both workers.
     KSFileProcessingThread::instance().performBlock([self = std::weak_ptr(m_self), folder = m_documentsFolder, path] {
-        ThreadPlus::performBlockWaitUntilDone(
+        ThreadPlus::performOnThread(
             KSSyncThread::instance().thread(),
             [self, folder, path] {
                 bool changed = false;
@@ -404,17 +404,17 @@ bool KSDocumentManager::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, 
 
 KSDocumentInfoPtr KSDocumentManager::createNewDocAtPath(bool isGroup, const KSIndexPath &path)
 {
-    return createNewDocWithTitleWithIDAtPath(isGroup, {}, {}, path);
+    return createDocWithIDAtPath(isGroup, {}, {}, path);
 }
 
-KSDocumentInfoPtr KSDocumentManager::createNewDocWithTitleAtPath(bool isGroup, const QString &title,
-                                                                 const KSIndexPath &path)
+KSDocumentInfoPtr KSDocumentManager::createDocAtPath(bool isGroup, const QString &title,
+                                                     const KSIndexPath &path)
 {
-    return createNewDocWithTitleWithIDAtPath(isGroup, title, {}, path);
+    return createDocWithIDAtPath(isGroup, title, {}, path);
 }
 
-KSDocumentInfoPtr KSDocumentManager::createNewDocWithTitleWithIDAtPath(bool isGroup, const QString &title,
-                                                                       const QString &id, const KSIndexPath &path)
+KSDocumentInfoPtr KSDocumentManager::createDocWithIDAtPath(bool isGroup, const QString &title,
+                                                           const QString &id, const KSIndexPath &path)
 {
     const auto factory = documentFactory();
     if (!m_rawData || path.isEmpty() || !factory)
@@ -443,7 +443,7 @@ KSDocumentInfoPtr KSDocumentManager::createNewDocAtRelPath(bool isGroup, const Q
     if (!path)
         return {};
     const QString title = titleFromPath(relPath);
-    return createNewDocWithTitleAtPath(isGroup, title.isEmpty() ? QString() : title, *path);
+    return createDocAtPath(isGroup, title.isEmpty() ? QString() : title, *path);
 }
 
 KSTreeItemPtr KSDocumentManager::groupAtRelPath(const QString &relPath, KSIndexPath *indexPath) const
@@ -641,9 +641,9 @@ QString KSDocumentManager::checkedImportFile(const QUrl &url, KSError *refusal)
     return file;
 }
 
-bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path,
-                                                              bool deleteSource, ImportCompletion completion,
-                                                              KSError *refusal)
+bool KSDocumentManager::importDocument(const QUrl &url, const KSIndexPath &path,
+                                       bool deleteSource, ImportCompletion completion,
+                                       KSError *refusal)
 {
     const QString file = checkedImportFile(url, refusal);
     if (file.isEmpty())
@@ -658,8 +658,8 @@ bool KSDocumentManager::importDocAtURLToIndexPathDeleteSource(const QUrl &url, c
     return startImport(titleFromPath(file), std::move(request));
 }
 
-bool KSDocumentManager::importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path,
-                                                   ImportCompletion completion, KSError *refusal)
+bool KSDocumentManager::importOpml(const QUrl &url, const KSIndexPath &path,
+                                   ImportCompletion completion, KSError *refusal)
 {
     const QString file = checkedImportFile(url, refusal);
     if (file.isEmpty())
@@ -720,7 +720,7 @@ void KSDocumentManager::importITFS()
     const QString dropFolder = QDir::cleanPath(KSFileManager::documentsFolder());
     if (dropFolder.isEmpty() || QFileInfo(dropFolder).isSymLink())
         return;
-    const KSFileInfoPtr info = KSFileManager::instance().fileInfoForPathWithExtRecursive(dropFolder, {u"lnd"_s}, 2);
+    const KSFileInfoPtr info = KSFileManager::instance().fileInfoForPath(dropFolder, {u"lnd"_s}, 2);
     if (!info || info->childItems().isEmpty())
         return;
     importItemWithFileInfo(info, dropFolder);
@@ -797,7 +797,7 @@ bool KSDocumentManager::importDocumentsToPath(const QStringList &paths, const KS
         if (isSupportedFileFormat(file))
             supported << file;
     }
-    if (supported.isEmpty() || copyFilesToDocumentsByPath(supported, path).isEmpty())
+    if (supported.isEmpty() || copyFilesToDocuments(supported, path).isEmpty())
         return false;
     scanDocumentsFolder();
     return true;
@@ -810,7 +810,7 @@ bool KSDocumentManager::isSupportedFileFormat(const QString &path) const
     return !m_ftValidationBlock || m_ftValidationBlock(path);
 }
 
-QStringList KSDocumentManager::copyFilesToDocumentsByPath(const QStringList &paths, const KSIndexPath &path)
+QStringList KSDocumentManager::copyFilesToDocuments(const QStringList &paths, const KSIndexPath &path)
 {
     QString target = documentsFolder();
     if (paths.isEmpty() || target.isEmpty())
@@ -867,10 +867,10 @@ void KSDocumentManager::updateItemModificationDate(const QVariantMap &info)
     m_sync->updateItemModificationDate(info);
 }
 
-KSDocumentInfoPtr KSDocumentManager::loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name,
-                                                                         bool baseVersion)
+KSDocumentInfoPtr KSDocumentManager::loadDocumentFile(const QUrl &url, const QString &name,
+                                                      bool baseVersion)
 {
-    return m_sync->loadDocumentOriginalNameBaseVersion(url, name, baseVersion);
+    return m_sync->loadDocumentFile(url, name, baseVersion);
 }
 
 bool KSDocumentManager::saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)

@@ -200,9 +200,9 @@ public:
     // A new folder or document inserted at the index path (the title arrives afterwards, as a
     // change of an item in the tree); none without a model, a factory or a valid path.
     KSDocumentInfoPtr createNewDocAtPath(bool isGroup, const KSIndexPath &path);
-    KSDocumentInfoPtr createNewDocWithTitleAtPath(bool isGroup, const QString &title, const KSIndexPath &path);
-    KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool isGroup, const QString &title, const QString &id,
-                                                        const KSIndexPath &path) override;
+    KSDocumentInfoPtr createDocAtPath(bool isGroup, const QString &title, const KSIndexPath &path);
+    KSDocumentInfoPtr createDocWithIDAtPath(bool isGroup, const QString &title, const QString &id,
+                                            const KSIndexPath &path) override;
     // For a path relative to the drop folder ("/A/B/doc.lnd"): first in the folder node that the
     // path's folders name, titled after its last component.
     KSDocumentInfoPtr createNewDocAtRelPath(bool isGroup, const QString &relPath);
@@ -234,13 +234,13 @@ public:
     // at its last index. Imports land in the order they were asked for. False, with the reason in
     // refusal, when the file is refused at once; a file that fails later changes nothing and its
     // completion hears why.
-    bool importDocAtURLToIndexPathDeleteSource(const QUrl &url, const KSIndexPath &path, bool deleteSource,
-                                               ImportCompletion completion = {}, KSError *refusal = nullptr);
+    bool importDocument(const QUrl &url, const KSIndexPath &path, bool deleteSource,
+                        ImportCompletion completion = {}, KSError *refusal = nullptr);
     // The document is titled after the file until the outline's own title replaces it; the
     // completion's error says when the outline could be read only in part (the document has what
     // could be read). It never reports dmImportedDoc.
-    bool importOPMLAtURLToIndexPath(const QUrl &url, const KSIndexPath &path, ImportCompletion completion = {},
-                                    KSError *refusal = nullptr);
+    bool importOpml(const QUrl &url, const KSIndexPath &path, ImportCompletion completion = {},
+                    KSError *refusal = nullptr);
     // Imports the ".lnd" files and folders that the user put into the drop folder (the program's
     // own documents folder, never "Inbox" or "BackupData"); runs after every load. Symbolic links
     // are never followed. Each file goes once its document is written; what was not handed over
@@ -253,7 +253,7 @@ public:
     bool isSupportedFileFormat(const QString &path) const;
     // The target paths copied, each under a free name in the folder of the folder node at the path
     // without its last index (the documents folder otherwise).
-    QStringList copyFilesToDocumentsByPath(const QStringList &paths, const KSIndexPath &path);
+    QStringList copyFilesToDocuments(const QStringList &paths, const KSIndexPath &path);
 
     // ---- archive delegate ----------------------------------------------------------------------
     void docsTreeCreated(const KSDocumentInfoPtr &tree) override;
@@ -282,8 +282,8 @@ public:
     void updateItemModificationDate(const QVariantMap &info) override;
     // Any thread: a new node read from the file (or the base version kept in it); name is the
     // file name the file stands for, when it is kept under another one.
-    KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name,
-                                                          bool baseVersion) override;
+    KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name,
+                                       bool baseVersion) override;
     bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override;
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
     bool incrementFileVersion(const QString &path, qint64 *version, bool update) override;

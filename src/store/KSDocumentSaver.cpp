@@ -377,6 +377,6 @@ void KSDocumentSaver::takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, co
     copy->beginLoading();
     copy->setModified(false);
     copy->endLoading();
-    baseParent->addChildAtIndex(copy, std::min(parent->indexOfChild(node.get()), baseParent->totalChildsCount()));
+    baseParent->addChildAtIndex(copy, std::min(parent->indexOfChild(node.get()), baseParent->totalChildCount()));
     baseParent->endLoading();
 }

@@ -60,7 +60,7 @@ KSDocumentInfoPtr KSFilesTree::loadStructFile(const QString &path, bool baseVers
     if (!fileInfo || fileInfo->isFolder())
         return {};
     auto wrapper = create<KSFilesTree>();
-    wrapper->configureWithFileInfoFactory(*fileInfo, nullptr);
+    wrapper->configureWithFileInfo(*fileInfo, nullptr);
     if (wrapper->isGroup())
         return {};
     FileInfoArch arch;

@@ -44,7 +44,7 @@ bool KSStoreSyncAdapter::canMergeConflictVersionsForItem(const QString &fileName
     return !fileName.isEmpty() && !fileName.endsWith(kAppSettingsID);
 }
 
-KSDocumentInfoPtr KSStoreSyncAdapter::loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name,
+KSDocumentInfoPtr KSStoreSyncAdapter::loadDocumentFile(const QUrl &url, const QString &name,
                                                                          bool baseVersion)
 {
     const QString path = url.toLocalFile();
@@ -58,7 +58,7 @@ KSDocumentInfoPtr KSStoreSyncAdapter::loadDocumentOriginalNameBaseVersion(const 
         return {};
     const bool settings = name == kAppSettingsID || path.endsWith(kAppSettingsID);
     const KSDocumentInfoPtr node = settings ? factory->createAppSettings() : factory->createDocument();
-    if (!node || !node->configureWithFileInfoFactory(*fileInfo, factory.get()) || node->isGroup())
+    if (!node || !node->configureWithFileInfo(*fileInfo, factory.get()) || node->isGroup())
         return {};
     KSDocInfoArch arch;
     return arch.load(node, baseVersion, false).contains(node) ? node : nullptr;
@@ -121,7 +121,7 @@ bool KSStoreSyncAdapter::incrementFileVersion(const QString &path, qint64 *versi
                                                                              bool update)
 {
     qint64 next = version ? *version : -1;
-    if (!KSDocInfoArch().incrementVersionNumberToVersion(path, &next))
+    if (!KSDocInfoArch().incrementVersionNumber(path, &next))
         return false;
     if (version)
         *version = next;
@@ -178,7 +178,7 @@ QStringList KSStoreSyncAdapter::usedSandboxFiles() const
 bool KSStoreSyncAdapter::hasLocalData() const
 {
     const KSDocumentInfoPtr model = m_store.rawData();
-    return model && (model->totalChildsCount() > 0 || model->versionNumber() >= 0);
+    return model && (model->totalChildCount() > 0 || model->versionNumber() >= 0);
 }
 
 bool KSStoreSyncAdapter::backupData()
@@ -220,15 +220,15 @@ std::optional<bool> KSStoreSyncAdapter::resolveConflictBetweenLoadedAndSandbox(K
     const QString name = QFileInfo(path).fileName();
     KSLog::log(u"FILES::Conflict detected during saving: %1"_s.arg(name));
     const QUrl url = QUrl::fromLocalFile(path);
-    const KSDocumentInfoPtr version = loadDocumentOriginalNameBaseVersion(url, {}, false);
+    const KSDocumentInfoPtr version = loadDocumentFile(url, {}, false);
     if (!version)
         return true;
-    const KSDocumentInfoPtr base = loadDocumentOriginalNameBaseVersion(url, {}, true);
+    const KSDocumentInfoPtr base = loadDocumentFile(url, {}, true);
     if (!base) {
         KSLog::log(u"WARNING::Unable to load base version, skip saving: %1"_s.arg(name));
         return false;
     }
-    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*saving, *version, base.get(), KSMergeOptionTakeVersion);
+    KSTreeItemMerge::mergeItemVersion(*saving, *version, base.get(), KSMergeOptionTakeVersion);
     saving->setVersionNumber(std::max(saving->versionNumber(), version->versionNumber()));
     KSLog::log(u"FILES::Resolved conflict during saving: %1"_s.arg(name));
     return true;

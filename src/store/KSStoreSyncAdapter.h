@@ -34,7 +34,7 @@ public:
     // ---- data source (the store's KSSyncManagerDataSource) ---------------------------------------
     static bool canMergeConflictVersionsForItem(const QString &fileName);
     void updateItemModificationDate(const QVariantMap &info);
-    KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name, bool baseVersion);
+    KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name, bool baseVersion);
     static bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
     static qint64 itemVersionNumberIsModified(const QString &path, bool *isModified);
     bool incrementFileVersion(const QString &path, qint64 *version, bool update);

@@ -13,7 +13,7 @@ Status itemStatus(const QString &serviceName, const QString &accountName)
 
 }  // namespace
 
-std::optional<QByteArray> KSKeychainSharing::getItemWithServiceNameAccountName(const QString &serviceName,
+std::optional<QByteArray> KSKeychainSharing::keychainItem(const QString &serviceName,
                                                                               const QString &accountName)
 {
     KSSecretStore::Result item = KSSecretStore::shared().readSecret(serviceName, accountName);

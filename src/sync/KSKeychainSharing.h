@@ -17,7 +17,7 @@ class KSKeychainSharing
 {
 public:
     // The item's value; nothing when no item matches or the store fails.
-    static std::optional<QByteArray> getItemWithServiceNameAccountName(const QString &serviceName,
+    static std::optional<QByteArray> keychainItem(const QString &serviceName,
                                                                      const QString &accountName);
     // True when the item was added; false when it exists already or the store fails. sacFlags is
     // accepted and not used.

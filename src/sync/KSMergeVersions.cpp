@@ -47,7 +47,7 @@ KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUr
         return {};
     QList<KSDocumentInfoPtr> versions;
     for (const QUrl &url : urls) {
-        const KSDocumentInfoPtr version = source.loadDocumentOriginalNameBaseVersion(url, fileName, false);
+        const KSDocumentInfoPtr version = source.loadDocumentFile(url, fileName, false);
         if (!version)
             continue;
         KSLog::log(u"SYNC_EXT::Loaded conflict version of file (%1): %2"_s.arg(version->versionNumber())
@@ -79,7 +79,7 @@ KSDocumentInfoPtr mergeVersions(KSSyncServiceDataSource &source, const QList<QUr
         if (result->isEqual(*other, true)) {
             version = std::max(version, other->versionNumber());
         } else if (mergeable) {
-            KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*result, *other, base.get(), KSMergeOptionKeepLocal);
+            KSTreeItemMerge::mergeItemVersion(*result, *other, base.get(), KSMergeOptionKeepLocal);
             version = std::max(version, other->versionNumber());
             modified = true;
         } else {

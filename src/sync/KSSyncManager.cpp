@@ -194,7 +194,7 @@ void KSSyncManager::hasDocsWithCompletion(HasDocsCompletion completion)
     });
 }
 
-void KSSyncManager::hasDocsInServiceWithCompletion(const QString &serviceID, HasDocsCompletion completion)
+void KSSyncManager::hasDocsInService(const QString &serviceID, HasDocsCompletion completion)
 {
     if (completion)
         askHasDocs(instance().serviceByID(serviceID), std::move(completion));

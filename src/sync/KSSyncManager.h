@@ -32,7 +32,7 @@ public:
     static void syncWithConnectionChecking();
     // Asks the program's manager's service of that ID whether it holds documents; an unknown ID
     // answers false at once. The answer may come on the sync thread.
-    static void hasDocsInServiceWithCompletion(const QString &serviceID, HasDocsCompletion completion);
+    static void hasDocsInService(const QString &serviceID, HasDocsCompletion completion);
 
     KSSyncManager();
     ~KSSyncManager() override;

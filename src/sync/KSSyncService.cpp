@@ -209,22 +209,22 @@ void KSSyncService::hasDocsWithCompletion(HasDocsCompletion completion)
         completion(false);
 }
 
-void KSSyncService::linkWithCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::linkAccount(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::signUpWithCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::signUp(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::restoreCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::restoreCredentials(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }
 
-void KSSyncService::changeCredentialsCompletion(const QVariantMap &, CredentialsCompletion completion)
+void KSSyncService::changeCredentials(const QVariantMap &, CredentialsCompletion completion)
 {
     succeedAtOnce(completion);
 }

@@ -100,10 +100,10 @@ public:
     virtual void hasDocsWithCompletion(HasDocsCompletion completion);
 
     // The account operations ("email", "password", "name", "subscirbe", "new_password").
-    virtual void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
-    virtual void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void linkAccount(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void signUp(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void restoreCredentials(const QVariantMap &credentials, CredentialsCompletion completion);
+    virtual void changeCredentials(const QVariantMap &credentials, CredentialsCompletion completion);
     // The signed-in account ("accountId", "email"); empty when there is none.
     virtual QVariantMap credentials() const;
 

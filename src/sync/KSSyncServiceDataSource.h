@@ -29,8 +29,8 @@ public:
 
     // A new node read from the file, or the base version kept in it; name is the file name the
     // file stands for when it is kept under another one (a downloaded copy).
-    virtual KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl & /*url*/, const QString & /*name*/,
-                                                                  bool /*baseVersion*/)
+    virtual KSDocumentInfoPtr loadDocumentFile(const QUrl & /*url*/, const QString & /*name*/,
+                                               bool /*baseVersion*/)
     {
         return {};
     }
@@ -66,8 +66,8 @@ public:
     // Main thread: a new folder or document (marked modified) inserted into that tree at the
     // index path, with the ID (a fresh one when empty) and the title when given; none without a
     // tree or a place there.
-    virtual KSDocumentInfoPtr createNewDocWithTitleWithIDAtPath(bool /*isGroup*/, const QString & /*title*/,
-                                                                const QString & /*id*/, const KSIndexPath & /*path*/)
+    virtual KSDocumentInfoPtr createDocWithIDAtPath(bool /*isGroup*/, const QString & /*title*/,
+                                                    const QString & /*id*/, const KSIndexPath & /*path*/)
     {
         return {};
     }

@@ -82,10 +82,10 @@ KSSynchronizedItems::~KSSynchronizedItems()
 
 void KSSynchronizedItems::addItemForService(const QString &key, const QString &service)
 {
-    addItemModificationDateForService(key, QDateTime(), service);
+    addModificationDate(key, QDateTime(), service);
 }
 
-void KSSynchronizedItems::addItemModificationDateForService(const QString &key, const QDateTime &date,
+void KSSynchronizedItems::addModificationDate(const QString &key, const QDateTime &date,
                                                              const QString &service, const QByteArray &etag)
 {
     if (key.isEmpty() || service.isEmpty())
@@ -123,7 +123,7 @@ void KSSynchronizedItems::deleteItemLocked(const QString &key, const QString &se
     m_etags[service].remove(key);
     // A folder's whole subtree leaves the list with it. Each key is gone before we recurse, so
     // this ends.
-    for (const QString &child : synchronizedItemsForFolderForService(key, service))
+    for (const QString &child : synchronizedItemsInFolder(key, service))
         deleteItemLocked(child, service);
     m_modified = true;
     KSLog::log(QStringLiteral("SYNC_LIST::Deleted from list of synced items: %1 for service: %2").arg(key, service));
@@ -170,7 +170,7 @@ std::optional<QVariantMap> KSSynchronizedItems::itemInfoForService(const QString
     return info;
 }
 
-QDateTime KSSynchronizedItems::modificationDateOfItemForService(const QString &key, const QString &service) const
+QDateTime KSSynchronizedItems::modificationDate(const QString &key, const QString &service) const
 {
     if (key.isEmpty() || service.isEmpty())
         return {};
@@ -187,7 +187,7 @@ QByteArray KSSynchronizedItems::eTagOfItemForService(const QString &key, const Q
 }
 
 std::optional<KSSynchronizedItems::ItemList>
-KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
+KSSynchronizedItems::synchronizedItems(const QString &service) const
 {
     if (service.isEmpty())
         return std::nullopt;
@@ -198,8 +198,8 @@ KSSynchronizedItems::synchronizedItemsForService(const QString &service) const
     return *list;
 }
 
-QStringList KSSynchronizedItems::synchronizedItemsForFolderForService(const QString &folderPath,
-                                                                      const QString &service) const
+QStringList KSSynchronizedItems::synchronizedItemsInFolder(const QString &folderPath,
+                                                           const QString &service) const
 {
     if (folderPath.isNull() || service.isEmpty())
         return {};

@@ -50,8 +50,8 @@ public:
     void addItemForService(const QString &key, const QString &service) override;
     // Replaces the key's entry unless it holds the same date and ETag already (dates both none or
     // one instant). The ETag names the version of the item on a server (empty: none known).
-    void addItemModificationDateForService(const QString &key, const QDateTime &date, const QString &service,
-                                           const QByteArray &etag = {});
+    void addModificationDate(const QString &key, const QDateTime &date, const QString &service,
+                             const QByteArray &etag = {});
     void deleteItemForService(const QString &key, const QString &service) override;
     // Empties the list (which stays, empty) and saves at once.
     void deleteAllItemsForService(const QString &service);
@@ -59,13 +59,13 @@ public:
     bool hasItemForService(const QString &key, const QString &service) override;
     // A copy of the item's information: "ModificationDate" and "ETag" when it has them.
     std::optional<QVariantMap> itemInfoForService(const QString &key, const QString &service) const;
-    QDateTime modificationDateOfItemForService(const QString &key, const QString &service) const;
+    QDateTime modificationDate(const QString &key, const QString &service) const;
     // Empty when the item has none.
     QByteArray eTagOfItemForService(const QString &key, const QString &service) const;
     // A copy of the list; nothing when there is no such list.
-    std::optional<ItemList> synchronizedItemsForService(const QString &service) const;
+    std::optional<ItemList> synchronizedItems(const QString &service) const;
     // The keys whose parent path is exactly folderPath ("" gives the keys without a folder).
-    QStringList synchronizedItemsForFolderForService(const QString &folderPath, const QString &service) const;
+    QStringList synchronizedItemsInFolder(const QString &folderPath, const QString &service) const;
 
     // A copy of every list (list name -> list).
     QMap<QString, ItemList> syncedItems() const;

@@ -10,8 +10,8 @@
 #include "foundation/system/Reachability.h"
 #include "services/contact/KSSupportData.h"
 #include "sync/account/KSAWSErrorDomain.h"
-#include "accountui/GVBackView.h"
-#include "accountui/GVRegisterViewController.h"
+#include "accountui/KSAccountBackground.h"
+#include "accountui/KSRegisterScreen.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,13 +33,13 @@ protected:
     {
         sheet.click("signUp");
         sheet.settleTransition();
-        ASSERT_EQ(sheet.screenClass(), "GVRegisterViewController");
+        ASSERT_EQ(sheet.screenClass(), "KSRegisterScreen");
     }
     void openRestore()
     {
         sheet.click("forgotPassword");
         sheet.settleTransition();
-        ASSERT_EQ(sheet.screenClass(), "GVForgotPassword");
+        ASSERT_EQ(sheet.screenClass(), "KSForgotPasswordScreen");
     }
     void login(const QString &email, const QString &password)
     {
@@ -56,7 +56,7 @@ protected:
 TEST_F(AccountScreensTest, LoginChecksTheAddressThenThePasswordAndSendsTheTextsAsTyped)
 {
     sheet.open();
-    ASSERT_EQ(sheet.screenClass(), "GVLoginViewController");
+    ASSERT_EQ(sheet.screenClass(), "KSLoginScreen");
     EXPECT_TRUE(sheet.field("passwordField")->echoMode() == QLineEdit::Password);
     const struct
     {
@@ -129,7 +129,7 @@ TEST_F(AccountScreensTest, SignInSuccessEndsTheSheetOnceAndALaterAnswerIsDropped
 
     // Opened again, it starts at a fresh sign-in screen.
     sheet.open();
-    EXPECT_EQ(sheet.screenClass(), "GVLoginViewController");
+    EXPECT_EQ(sheet.screenClass(), "KSLoginScreen");
     EXPECT_TRUE(sheet.field("emailField")->text().isEmpty());
 }
 
@@ -250,7 +250,7 @@ TEST_F(AccountScreensTest, SignUpAnswersMapToAlertsAndSuccessEndsTheSheet)
         EXPECT_EQ(SheetFixture::takeAlerts(), c.alerts) << c.error.domain.toStdString();
         EXPECT_FALSE(sheet.screen()->spinner());
     }
-    ASSERT_EQ(sheet.screenClass(), "GVRegisterViewController");
+    ASSERT_EQ(sheet.screenClass(), "KSRegisterScreen");
 
     // Return in the confirmation field signs up; success goes down to the root and ends the sheet.
     QTest::keyClick(sheet.field("confirmPasField"), Qt::Key_Return);
@@ -280,11 +280,11 @@ TEST_F(AccountScreensTest, TermsAndPrivacyTextsLinkToTheMakersPages)
     setURLOpener(previous);
 
     const QUrl url("https://x.example/p");
-    EXPECT_EQ(GVRegisterViewController::linkedText("<b>A & Terms of Use, Terms of Use</b>", "Terms of Use", url),
+    EXPECT_EQ(KSRegisterScreen::linkedText("<b>A & Terms of Use, Terms of Use</b>", "Terms of Use", url),
               "&lt;b&gt;A &amp; <a href=\"https://x.example/p\" style=\"color: #1a6f8f; text-decoration: underline;\">"
               "Terms of Use</a>, Terms of Use&lt;/b&gt;");
-    EXPECT_EQ(GVRegisterViewController::linkedText("Nutzungsbedingungen", "Terms of Use", url), "Nutzungsbedingungen");
-    EXPECT_EQ(GVRegisterViewController::linkedText("Terms of Use", "", url), "Terms of Use");
+    EXPECT_EQ(KSRegisterScreen::linkedText("Nutzungsbedingungen", "Terms of Use", url), "Nutzungsbedingungen");
+    EXPECT_EQ(KSRegisterScreen::linkedText("Terms of Use", "", url), "Terms of Use");
 }
 
 TEST_F(AccountScreensTest, RestoreChecksTheAddressAndTheNetworkThenShowsTheResultAppModal)
@@ -320,7 +320,7 @@ TEST_F(AccountScreensTest, RestoreChecksTheAddressAndTheNetworkThenShowsTheResul
         session.answer(c.error);
         EXPECT_FALSE(sheet.screen()->spinner());
         EXPECT_EQ(sheet.modalAlerts, c.modal);
-        EXPECT_EQ(sheet.screenClass(), "GVForgotPassword");
+        EXPECT_EQ(sheet.screenClass(), "KSForgotPasswordScreen");
     }
     EXPECT_EQ(session.calls, (QStringList{"reset ann@example.org", "reset ann@example.org"}));
 
@@ -374,11 +374,11 @@ TEST_F(AccountScreensTest, BackLeadsFromEachScreenToTheLoginScreenAndFromThereOu
     openSignUp();
     sheet.click("backButton");
     sheet.settleTransition();
-    EXPECT_EQ(sheet.screenClass(), "GVLoginViewController");
+    EXPECT_EQ(sheet.screenClass(), "KSLoginScreen");
     openRestore();
     sheet.click("backButton");
     sheet.settleTransition();
-    EXPECT_EQ(sheet.screenClass(), "GVLoginViewController");
+    EXPECT_EQ(sheet.screenClass(), "KSLoginScreen");
     EXPECT_TRUE(sheetOpen());
     EXPECT_EQ(sheet.recorder.dismissals, 0);
 
@@ -402,7 +402,7 @@ TEST_F(AccountScreensTest, ASignInAnsweredUnderAnotherScreenStillEndsTheSheet)
 
 TEST_F(AccountScreensTest, ScreensTheirBackViewAndSessionWithoutADataSource)
 {
-    GVBackView back;
+    KSAccountBackground back;
     EXPECT_EQ(back.backColor(), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
     back.setBackColor(Qt::red);
     back.setBackColor(QColor());

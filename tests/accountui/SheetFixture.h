@@ -42,7 +42,7 @@ public:
     bool isLogin() const override { return false; }
     QString loginEmail() const override { return {}; }
     QString accountId() const override { return {}; }
-    void resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion) override
+    void resetPassword(const QString &email, AccountCompletion completion) override
     {
         calls << QStringLiteral("reset ") + email;
         waiting << completion;
@@ -54,8 +54,8 @@ public:
         if (completion)
             completion();
     }
-    void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
-                                             AccountCompletion completion) override
+    void logIn(const QString &email, const QString &password,
+               AccountCompletion completion) override
     {
         calls << QStringLiteral("login %1 %2").arg(email, password);
         waiting << completion;
@@ -67,7 +67,7 @@ public:
         calls << QStringLiteral("signUp %1 [%2] %3 %4").arg(email, userName, password).arg(subscription);
         waiting << completion;
     }
-    void changePasswordFromToPasswordCompletion(const QString &, const QString &, AccountCompletion completion) override
+    void changePassword(const QString &, const QString &, AccountCompletion completion) override
     {
         calls << QStringLiteral("change");
         waiting << completion;

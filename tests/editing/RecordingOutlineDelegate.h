@@ -87,11 +87,11 @@ public:
     }
 
     // ---- the tree's reports, as the model passes them on ----------------------------------------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
         log(QStringLiteral("will %1 %2 %3").arg(event).arg(item->ID(), RecordingNotifier::ids(items)));
     }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
         log(QStringLiteral("did %1 %2 %3").arg(event).arg(item->ID(), RecordingNotifier::ids(items)));
     }
@@ -103,15 +103,15 @@ public:
     {
         log(QStringLiteral("did %1 %2").arg(event).arg(item->ID()));
     }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override
+    void treeItemActionFailed(const KSTreeItemPtr &item, const KSError &error) override
     {
         log(QStringLiteral("failed %1 %2").arg(item->ID()).arg(error.code));
     }
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
+    void treeItemIdWillUpdate(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
     {
         log(QStringLiteral("id will %1 -> %2").arg(oldID, newID));
     }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
+    void treeItemIdDidUpdate(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
     {
         log(QStringLiteral("id did %1 -> %2").arg(oldID, newID));
     }
@@ -127,8 +127,8 @@ public:
         log(QStringLiteral("property did %1.%2 %3 -> %4")
                 .arg(item ? item->ID() : QStringLiteral("nil"), key, RecordingNotifier::text(oldValue), RecordingNotifier::text(newValue)));
     }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override
+    void treeItemPropertiesDidChange(const KSTreeItemPtr &item,
+                                     const QList<KSTreeItemPropertyChangesObject> &changes) override
     {
         log(QStringLiteral("properties %1 (%2)").arg(item->ID()).arg(changes.size()));
     }

@@ -35,11 +35,11 @@ public:
     // Takes the lines recorded so far.
     QStringList take() { return std::exchange(lines, {}); }
 
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
         lines << QStringLiteral("will %1 %2 %3").arg(event).arg(item->ID(), ids(items));
     }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
         lines << QStringLiteral("did %1 %2 %3").arg(event).arg(item->ID(), ids(items));
     }
@@ -51,15 +51,15 @@ public:
     {
         lines << QStringLiteral("did %1 %2").arg(event).arg(item->ID());
     }
-    void treeItemActionFailedWithError(const KSTreeItemPtr &item, const KSError &error) override
+    void treeItemActionFailed(const KSTreeItemPtr &item, const KSError &error) override
     {
         lines << QStringLiteral("failed %1 %2").arg(item->ID()).arg(error.code);
     }
-    void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
+    void treeItemIdWillUpdate(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
     {
         lines << QStringLiteral("id will %1 -> %2").arg(oldID, newID);
     }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
+    void treeItemIdDidUpdate(const KSTreeItemPtr &, const QString &oldID, const QString &newID) override
     {
         lines << QStringLiteral("id did %1 -> %2").arg(oldID, newID);
     }
@@ -73,8 +73,8 @@ public:
     {
         lines << QStringLiteral("property did %1.%2 %3 -> %4").arg(item->ID(), key, text(oldValue), text(newValue));
     }
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override
+    void treeItemPropertiesDidChange(const KSTreeItemPtr &item,
+                                     const QList<KSTreeItemPropertyChangesObject> &changes) override
     {
         QStringList parts;
         for (const KSTreeItemPropertyChangesObject &change : changes)
@@ -93,11 +93,11 @@ public:
         lines << QStringLiteral("tree property did %1.%2 %3 -> %4").arg(item->ID(), key, text(oldValue), text(newValue));
     }
     bool implementsEventsWithParent() const override { return m_withParent; }
-    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override
+    void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override
     {
         lines << QStringLiteral("will %1 %2 in %3").arg(event).arg(item->ID(), parent->ID());
     }
-    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override
+    void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override
     {
         lines << QStringLiteral("did %1 %2 in %3").arg(event).arg(item->ID(), parent->ID());
     }

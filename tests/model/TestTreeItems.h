@@ -89,7 +89,7 @@ std::shared_ptr<T> makeTree(const QString &shape)
 inline QString shapeOf(const KSTreeItemPtr &item)
 {
     QString text = item->ID();
-    if (item->totalChildsCount() == 0)
+    if (item->totalChildCount() == 0)
         return text;
     QStringList children;
     for (const KSTreeItemPtr &child : item->fastEnumerator())

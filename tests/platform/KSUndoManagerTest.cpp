@@ -217,7 +217,7 @@ TEST(KSUndoManagerTest, RemovingATargetDropsItsActionsAndTheGroupsLeftEmpty)
     second.insert(0, "2");
     undo.endUndoGrouping();
     first.insert(1, "1");  // a group of first's only
-    undo.removeAllActionsWithTarget(&first);
+    undo.removeAllActions(&first);
 
     undo.undo();
     EXPECT_EQ(first.text, "11");

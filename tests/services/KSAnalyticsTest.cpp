@@ -84,7 +84,7 @@ TEST_F(KSAnalyticsTest, EachEventBecomesOneSubmittedEventOfTheMapping)
     };
     for (const EventCase &c : cases) {
         journal.clear();
-        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(c.category, c.action, c.label, c.value);
+        KSAnalytics::instance().sendEvent(c.category, c.action, c.label, c.value);
         EXPECT_EQ(journal, c.expected) << c.category.toStdString() << " / " << c.action.toStdString();
     }
 }
@@ -106,12 +106,12 @@ TEST_F(KSAnalyticsTest, EventsBeforeConfigurationAndInDebugModeGoNowhere)
 {
     KSAWSAnalytics::instance().setAnalytics(nullptr);
     EXPECT_EQ(KSAWSAnalytics::eventClient(), nullptr);
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue("Session", "Start", "DE");
+    KSAnalytics::instance().sendEvent("Session", "Start", "DE");
     EXPECT_TRUE(journal.isEmpty());
 
     KSAnalytics::instance().setTrackingID("0123456789abcdef0123456789abcdef");
     KSAnalytics::instance().setDebugMode(true);
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue("Session", "Start", "DE");
+    KSAnalytics::instance().sendEvent("Session", "Start", "DE");
     KSAnalytics::instance().sendScreenEventWithValue("About");
     KSAnalytics::instance().setDebugMode(false);
     EXPECT_EQ(journal.size(), 1) << journal.join("\n").toStdString();  // the client line only
@@ -122,7 +122,7 @@ TEST_F(KSAnalyticsTest, TheProgramsClientAcceptsEventsAndKeepsNothing)
     KSAWSAnalytics::setClientFactory(nullptr);
     KSAnalytics::instance().setTrackingID("0123456789abcdef0123456789abcdef");
     ASSERT_NE(KSAWSAnalytics::eventClient(), nullptr);
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue("Session", "Start", "DE");
+    KSAnalytics::instance().sendEvent("Session", "Start", "DE");
     EXPECT_TRUE(journal.isEmpty());
 }
 

@@ -194,7 +194,7 @@ TEST_F(KSUserTrackerTest, AFailedRequestHoldsTheQueueUntilItSucceeds)
     EXPECT_EQ(queue().size(), 1);
 
     // A new report flushes the queue: the failed one goes first, the new one after it.
-    tracker->subscribeUserWithNameAndEmail("Ann", "ann@example.org");
+    tracker->subscribeUser("Ann", "ann@example.org");
     ASSERT_TRUE(settle(*tracker));
     QStringList sent;
     for (const FakeHttpServer::Request &request : server.requests())
@@ -227,9 +227,9 @@ TEST_F(KSUserTrackerTest, TheSameDeviceTokenIsReportedOnce)
 TEST_F(KSUserTrackerTest, ValuesArriveEncodedAndCannotAddParameters)
 {
     auto tracker = launch();
-    tracker->subscribeUserWithNameAndEmail("Ann & Bob=1+2 x", "a+b@example.org&sbsc=no");
-    tracker->subscribeUserWithNameAndEmail("", "plain@example.org");
-    tracker->subscribeUserWithNameAndEmail("No address", "");
+    tracker->subscribeUser("Ann & Bob=1+2 x", "a+b@example.org&sbsc=no");
+    tracker->subscribeUser("", "plain@example.org");
+    tracker->subscribeUser("No address", "");
     tracker->trackLogoutFromAccount("acc 7&x=1");
     tracker->trackLogoutFromAccount("");
     ASSERT_TRUE(settle(*tracker));
@@ -267,7 +267,7 @@ TEST_F(KSUserTrackerTest, TheQueueOutlivesTheTrackerAndKeepsNoSecretInTheSetting
     auto tracker = launch();
     tracker->trackDeviceToken(QByteArray::fromHex("c0ffee42"));
     ASSERT_TRUE(settle(*tracker));
-    tracker->subscribeUserWithNameAndEmail("Secret Name", "secret@example.org");
+    tracker->subscribeUser("Secret Name", "secret@example.org");
     ASSERT_TRUE(settle(*tracker));
     tracker.reset();
     ASSERT_EQ(queue().size(), 2);

@@ -108,7 +108,7 @@ TEST_F(ArchTest, DocumentFilesWithoutStructAreLeftOutOfTheTree)
 
     const KSDocumentInfoPtr tree = load();
     ASSERT_TRUE(tree);
-    EXPECT_EQ(tree->childsCount(), 0);
+    EXPECT_EQ(tree->childCount(), 0);
     EXPECT_TRUE(tree->modified());  // so that the next pass writes "struct"
     EXPECT_TRUE(stray.exists());
 }
@@ -163,7 +163,7 @@ TEST_F(ArchTest, FileVersionsOfFoldersAndMissingFilesAreUnknown)
 {
     EXPECT_EQ(arch->fileVersionNumber(KSDocumentInfo::documentsFolder(), nullptr), -1);
     EXPECT_EQ(arch->fileVersionNumber(QDir(KSDocumentInfo::documentsFolder()).filePath(u"none"_s), nullptr), -1);
-    EXPECT_FALSE(arch->incrementVersionNumberToVersion(KSDocumentInfo::documentsFolder(), nullptr));
+    EXPECT_FALSE(arch->incrementVersionNumber(KSDocumentInfo::documentsFolder(), nullptr));
 }
 
 TEST_F(ArchTest, AnImportedDocumentGetsNewIDsAndKeepsTheTitleItWasGiven)
@@ -188,7 +188,7 @@ TEST_F(ArchTest, AnImportedDocumentGetsNewIDsAndKeepsTheTitleItWasGiven)
     EXPECT_EQ(owner.imported->idx, 3);
     EXPECT_EQ(target->title(), u"Imported"_s);
     EXPECT_NE(target->ID(), source->ID());
-    ASSERT_EQ(target->context()->childsCount(), 1);
+    ASSERT_EQ(target->context()->childCount(), 1);
     const auto importedRow = std::static_pointer_cast<DMDocumentInnerObject>(target->context()->childAtIndex(0));
     EXPECT_EQ(importedRow->title(), u"row"_s);
     EXPECT_NE(importedRow->ID(), row->ID());

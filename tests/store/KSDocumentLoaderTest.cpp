@@ -19,7 +19,7 @@ TEST_F(DocumentLoaderTest, FirstStartOnAnEmptyFolderMakesDefaultSettingsAndTheNe
     EXPECT_EQ(delegate.take(), (QStringList{u"start"_s, u"settings changed"_s, u"will load []"_s, u"did load []"_s,
                                             u"tree changed"_s, u"end"_s}));
     ASSERT_TRUE(store->rawData());
-    EXPECT_EQ(store->rawData()->childsCount(), 0);
+    EXPECT_EQ(store->rawData()->childCount(), 0);
     ASSERT_TRUE(store->appSettings());
     EXPECT_EQ(store->appSettings()->ID(), u".app.settings"_s);
 
@@ -120,7 +120,7 @@ TEST_F(DocumentLoaderTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorker
     QStringList events;
     QSemaphore started, proceed;
     std::atomic_bool holdNextStart = false;
-    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+    KSArch::setBaseCheckObserver([&](KSArch::BaseCheckEvent event) {
         const char *names[] = {"started", "finished", "gave way", "cancelled"};
         {
             QMutexLocker locker(&mutex);
@@ -131,7 +131,7 @@ TEST_F(DocumentLoaderTest, TheCheckAfterALoadGivesWayToASaveAndEndsWhenTheWorker
             proceed.acquire();
         }
     });
-    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserver({}); });
     const auto takeEvents = [&] {
         QMutexLocker locker(&mutex);
         return std::exchange(events, {});

@@ -23,7 +23,7 @@ TEST_F(StoreTest, DocumentsAndFoldersSurviveInANewStore)
     auto store = makeStore();
     load(*store);
     const KSDocumentInfoPtr root = store->rawData();
-    ASSERT_EQ(root->childsCount(), 2);
+    ASSERT_EQ(root->childCount(), 2);
     const DocumentPtr doc = documentWithID(*store, docID);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), u"Plan"_s);
@@ -72,7 +72,7 @@ TEST_F(StoreTest, AStoreGoesWhileItsThreadWorksAndTheWorkersStopDuringACheckAndA
         ASSERT_TRUE(QFile::copy(QDir(written).filePath(name), QDir(store->documentsFolder()).filePath(name)));
     QSemaphore checking, passing, proceed;
     std::atomic_bool cancelled = false;
-    KSArch::setBaseCheckObserverForTesting([&](KSArch::BaseCheckEvent event) {
+    KSArch::setBaseCheckObserver([&](KSArch::BaseCheckEvent event) {
         if (event == KSArch::BaseCheckEvent::Cancelled)
             cancelled = true;
         if (event == KSArch::BaseCheckEvent::Started && !checking.available()) {
@@ -80,7 +80,7 @@ TEST_F(StoreTest, AStoreGoesWhileItsThreadWorksAndTheWorkersStopDuringACheckAndA
             proceed.acquire();
         }
     });
-    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserverForTesting({}); });
+    auto observer = qScopeGuard([] { KSArch::setBaseCheckObserver({}); });
     Journal journal;
     ScriptedService service(u"iCloud"_s, &journal);
     std::atomic_bool passEnded = false;
@@ -121,7 +121,7 @@ TEST_F(StoreTest, DeletingFilesUsesThePathsOfTheMomentAndWaitsForAHeldFile)
 
     auto lock = std::make_unique<FileHeldElsewhere>(secondPath);
     store->docInfoArch()->deleteDocFiles(folder);
-    folder->deleteAllChilds();  // the live tree changes at once; the worker has its own list
+    folder->deleteAllChildren();  // the live tree changes at once; the worker has its own list
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(firstPath); }, 5000));
     QTest::qWait(100);
     EXPECT_TRUE(QFile::exists(secondPath));
@@ -134,14 +134,14 @@ TEST_F(StoreTest, DeletingFilesUsesThePathsOfTheMomentAndWaitsForAHeldFile)
 TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
 {
     const KSDocumentInfoPtr root = store->rawData();
-    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Doc"_s, {0}));
-    const KSDocumentInfoPtr a = store->createNewDocWithTitleAtPath(true, u"A"_s, {1});
+    ASSERT_TRUE(store->createDocAtPath(false, u"Doc"_s, {0}));
+    const KSDocumentInfoPtr a = store->createDocAtPath(true, u"A"_s, {1});
     ASSERT_TRUE(a);
-    const KSDocumentInfoPtr b = store->createNewDocWithTitleWithIDAtPath(true, u"B"_s, u"group-b"_s, {1, 0});
+    const KSDocumentInfoPtr b = store->createDocWithIDAtPath(true, u"B"_s, u"group-b"_s, {1, 0});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->ID(), u"group-b"_s);
     EXPECT_TRUE(b->isGroup() && b->modified());
-    ASSERT_TRUE(store->createNewDocWithTitleAtPath(false, u"Z"_s, {0}));  // A is now third
+    ASSERT_TRUE(store->createDocAtPath(false, u"Z"_s, {0}));              // A is now third
     EXPECT_EQ(childTitles(root), (QStringList{u"Z"_s, u"Doc"_s, u"A"_s}));
 
     EXPECT_EQ(store->relPathToIndexPath(u"/A/B/doc.lnd"_s), (KSIndexPath{2, 0, 0}));
@@ -158,7 +158,7 @@ TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
     EXPECT_FALSE(store->createNewDocAtRelPath(true, u"/Missing/F"_s));
     EXPECT_FALSE(store->createNewDocAtPath(false, {}));
     EXPECT_FALSE(store->createNewDocAtPath(false, {7, 0}));
-    EXPECT_EQ(b->childsCount(), 1);
+    EXPECT_EQ(b->childCount(), 1);
 
     // Without a model nothing is made.
     auto empty = makeStore();
@@ -170,7 +170,7 @@ TEST_F(StoreFilesTest, NodesAreCreatedAtIndexPathsAndRelativePaths)
 // never saved; "Restore" puts a file into the drop folder, whose next load brings it back.
 TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWhenRestored)
 {
-    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const KSDocumentInfoPtr folder = store->createDocAtPath(true, u"F"_s, {0});
     const DocumentPtr inside = addDocument(folder, u"Plan"_s, {u"x"_s});
     const DocumentPtr loose = addDocument(store->rawData(), u"Loose"_s, {u"y"_s});
     save(*store);
@@ -212,7 +212,7 @@ TEST_F(StoreFilesTest, DeletedDocumentsGoToTheTrashUnderTheirTitlesAndComeBackWh
 
 TEST_F(StoreFilesTest, ImportedTextGetsFreshIDsAndNoEvernoteLinkAndLandsAtTheIndex)
 {
-    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const KSDocumentInfoPtr folder = store->createDocAtPath(true, u"F"_s, {0});
     addDocument(folder, u"First"_s, {});
     addDocument(folder, u"Second"_s, {});
     ASSERT_TRUE(store->importDocumentText(u"Copy"_s, QString::fromUtf8(lndText),
@@ -246,13 +246,13 @@ TEST_F(StoreFilesTest, FileImportsGoToTheIndexPathAndRemoveOnlyTheirOwnSourceOnc
     TestFiles::write(kept, lndText);
     TestFiles::write(moved, lndText);
     TestFiles::write(broken, "<not a document");
-    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
-    store->createNewDocWithTitleAtPath(false, u"Doc"_s, {1});
+    const KSDocumentInfoPtr folder = store->createDocAtPath(true, u"F"_s, {0});
+    store->createDocAtPath(false, u"Doc"_s, {1});
 
     // Two imports under way at once, only the second deleting its source.
-    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(kept), {0, 0}, false));
-    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(moved), {1}, true));
-    ASSERT_TRUE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(broken), {0}, true));
+    ASSERT_TRUE(store->importDocument(QUrl::fromLocalFile(kept), {0, 0}, false));
+    ASSERT_TRUE(store->importDocument(QUrl::fromLocalFile(moved), {1}, true));
+    ASSERT_TRUE(store->importDocument(QUrl::fromLocalFile(broken), {0}, true));
     EXPECT_TRUE(QFile::exists(moved));  // nothing goes before the import has landed
     settleImports();
 
@@ -263,9 +263,9 @@ TEST_F(StoreFilesTest, FileImportsGoToTheIndexPathAndRemoveOnlyTheirOwnSourceOnc
     EXPECT_TRUE(QFile::exists(broken));  // never landed
     EXPECT_FALSE(store->needToSave());
 
-    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl(u"https://example.com/a.lnd"_s), {0}, true));
-    EXPECT_FALSE(store->importDocAtURLToIndexPathDeleteSource(QUrl::fromLocalFile(outside.filePath(u"none"_s)), {0},
-                                                              false));
+    EXPECT_FALSE(store->importDocument(QUrl(u"https://example.com/a.lnd"_s), {0}, true));
+    EXPECT_FALSE(store->importDocument(QUrl::fromLocalFile(outside.filePath(u"none"_s)), {0},
+                                       false));
 }
 
 TEST_F(StoreFilesTest, TheDropFolderIsImportedAndClearedWithoutFollowingLinks)
@@ -297,7 +297,7 @@ TEST_F(StoreFilesTest, TheDropFolderIsImportedAndClearedWithoutFollowingLinks)
     const KSDocumentInfoPtr root = store->rawData();
     EXPECT_EQ(childTitles(root), (QStringList{u"F"_s, u"Empty"_s, u"x"_s}));
     EXPECT_EQ(childTitles(root->childAtIndex(0)), QStringList{u"z"_s});
-    EXPECT_EQ(root->childAtIndex(1)->childsCount(), 0);
+    EXPECT_EQ(root->childAtIndex(1)->childCount(), 0);
 
     for (const QString &gone : {u"x.lnd"_s, u"F"_s, u"Empty"_s})
         EXPECT_FALSE(QFileInfo::exists(drop.filePath(gone))) << gone.toStdString();
@@ -330,12 +330,12 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
     }
     QString importedID;
     KSError importError(u"none yet"_s, 0, {});
-    ASSERT_TRUE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
+    ASSERT_TRUE(store->importOpml(QUrl::fromLocalFile(path), {0}, [&](const QString &id, const KSError &error) {
         importedID = id;
         importError = error;
     }));
     KSError refusal;
-    EXPECT_FALSE(store->importOPMLAtURLToIndexPath(QUrl::fromLocalFile(path + u".missing"_s), {0}, {}, &refusal));
+    EXPECT_FALSE(store->importOpml(QUrl::fromLocalFile(path + u".missing"_s), {0}, {}, &refusal));
     EXPECT_EQ(refusal.code, KSOutsideFile::ErrorMissing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !importedID.isEmpty(); }, 5000));
     EXPECT_TRUE(importError.isNull());
@@ -354,7 +354,7 @@ TEST_F(StoreFilesTest, AnOPMLFileBecomesADocumentThatIsSaved)
     EXPECT_EQ(rowTitles(read), (QStringList{u"Pack"_s, u"Go"_s}));
     const auto pack = std::static_pointer_cast<DMDocumentInnerObject>(read->context()->childAtIndex(0));
     EXPECT_EQ(pack->notes(), u"bags"_s);
-    ASSERT_EQ(pack->childsCount(), 1);
+    ASSERT_EQ(pack->childCount(), 1);
     EXPECT_EQ(read->lastModificationTime(), written.toSecsSinceEpoch());
 }
 
@@ -371,7 +371,7 @@ TEST_F(StoreFilesTest, AnotherDocumentsFolderIsReadAfterThePendingChangesWentToT
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"end"_s) > 0; }, 5000));
 
     EXPECT_EQ(store->documentsFolder(), other);
-    EXPECT_EQ(store->rawData()->childsCount(), 0);
+    EXPECT_EQ(store->rawData()->childCount(), 0);
     EXPECT_TRUE(QFile::exists(QDir(oldFolder).filePath(pending->ID())));
     save(*store);
     EXPECT_TRUE(QFile::exists(QDir(other).filePath(u"struct"_s)));

@@ -182,7 +182,7 @@ TEST_F(DocumentSaverTest, ANewerFileAfterALocalSaveIsMergedAndNotWrittenOver)
 
     save(*store);
     const auto written = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
     ASSERT_TRUE(written);
     EXPECT_EQ(rowTitles(written), (QStringList{u"a local"_s, u"b"_s, u"c remote"_s}));
 }
@@ -273,7 +273,7 @@ TEST_F(DocumentSaverTest, ASaveOverANewerFileMergesItIntoTheModelFirstAndThenWri
     const QStringList both{u"a local"_s, u"b remote"_s, u"c local"_s};
     EXPECT_EQ(rowTitles(doc), both);
     const auto written = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
     ASSERT_TRUE(written);
     EXPECT_EQ(rowTitles(written), both);
     EXPECT_EQ(written->versionNumber(), localVersion + 1);
@@ -416,7 +416,7 @@ TEST_F(DocumentSaverTest, ADocumentHeldByAnotherThreadIsSkippedAndWrittenByTheNe
     save(*store);
     EXPECT_FALSE(doc->modified());
     const auto written = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
     ASSERT_TRUE(written);
     EXPECT_EQ(rowTitles(written), QStringList{u"second"_s});
 }

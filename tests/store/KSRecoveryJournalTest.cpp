@@ -124,7 +124,7 @@ protected:
     QStringList fileOutline(KSDocumentManager &store, const QString &id)
     {
         const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(store.docByID(id));
-        auto onDisk = node ? std::dynamic_pointer_cast<DMDocument>(store.loadDocumentOriginalNameBaseVersion(
+        auto onDisk = node ? std::dynamic_pointer_cast<DMDocument>(store.loadDocumentFile(
                                  QUrl::fromLocalFile(node->path()), {}, false))
                            : nullptr;
         return onDisk ? outline(onDisk) : QStringList{u"unreadable"_s};
@@ -304,7 +304,7 @@ TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesA
 
         // The other computer's file.
         auto other = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+            store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
         ASSERT_TRUE(other);
         row(other, u"Milk"_s)->setNotes(u"from the shop"_s);
         row(other, u"Bread"_s)->deleteFromParent();
@@ -337,7 +337,7 @@ TEST_F(RecoveryJournalTest, AnEditAfterAMergeOfAnotherComputersChangesIsJournale
         // The other computer's file comes in, and the store takes it in with its next scan.
         const auto node = std::dynamic_pointer_cast<KSDocumentInfo>(store->docByID(id));
         auto other = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(node->path()), {}, false));
+            store->loadDocumentFile(QUrl::fromLocalFile(node->path()), {}, false));
         ASSERT_TRUE(other);
         row(other, u"Eggs"_s)->setNotes(u"free range"_s);
         auto tea = KSTreeItem::create<DMDocumentInnerObject>();
@@ -382,7 +382,7 @@ TEST_F(RecoveryJournalTest, AReplayedDeletionKeepsTheRowsAnotherComputerMovedBel
 
         // The other computer moves rye out of Bread, Eggs below Bread and Tea below Eggs.
         auto other = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+            store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
         ASSERT_TRUE(other);
         const RowPtr otherRye = row(other, u"rye"_s);
         const RowPtr eggs = row(other, u"Eggs"_s);
@@ -419,7 +419,7 @@ TEST_F(RecoveryJournalTest, AReplayedMoveUnderARowAnotherComputerDeletedKeepsThe
         journalWritten();
 
         auto other = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+            store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
         ASSERT_TRUE(other);
         row(other, u"Bread"_s)->deleteFromParent();
         other->setModified(true);

@@ -67,7 +67,7 @@ TEST_F(StoreSyncAdapterTest, RowsASyncPassBroughtInReachTheOpenModelThoughItTook
         const QStringList both{u"typed here"_s, u"b"_s, u"from the other computer"_s};
         EXPECT_EQ(rowTitles(doc), both);
         const auto written = std::dynamic_pointer_cast<DMDocument>(
-            store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+            store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
         ASSERT_TRUE(written);
         EXPECT_EQ(rowTitles(written), both);
     }
@@ -103,9 +103,9 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesReadWriteAndStampFilesThroughTheDataSo
     const QString copy = KSFileManager::tempItemPath();
     ASSERT_TRUE(QFile::copy(store->settingsPath(), copy));
     EXPECT_TRUE(std::dynamic_pointer_cast<DMAppSettings>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(copy), u".app.settings"_s, false)));
+        store->loadDocumentFile(QUrl::fromLocalFile(copy), u".app.settings"_s, false)));
     const DocumentPtr read = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(path), {}, false));
     ASSERT_TRUE(read);
     EXPECT_EQ(rowTitles(read), QStringList{u"a"_s});
 
@@ -116,28 +116,28 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesReadWriteAndStampFilesThroughTheDataSo
     read->setModified(true);
     ASSERT_TRUE(store->saveDocumentWithBase(read, nullptr));
     const DocumentPtr written = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(target), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(target), {}, false));
     ASSERT_TRUE(written);
     EXPECT_EQ(rowTitles(written), QStringList{u"merged"_s});
     EXPECT_FALSE(store->saveDocumentWithBase(nullptr, nullptr));
 
     // The folder tree too, through its "struct" file.
     const KSDocumentInfoPtr tree =
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(KSDocInfoArch::structFilePath()), {}, false);
+        store->loadDocumentFile(QUrl::fromLocalFile(KSDocInfoArch::structFilePath()), {}, false);
     ASSERT_TRUE(tree && tree->itemByID(doc->ID()));
     const QString structCopy = QDir(TestEnvironment::rootPath()).filePath(u"struct"_s);
     tree->setPath(structCopy);
     tree->setModified(true);
     ASSERT_TRUE(store->saveDocumentWithBase(tree, nullptr));
     const KSDocumentInfoPtr treeCopy =
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(structCopy), {}, false);
+        store->loadDocumentFile(QUrl::fromLocalFile(structCopy), {}, false);
     ASSERT_TRUE(treeCopy && treeCopy->itemByID(doc->ID()));
 }
 
 TEST_F(StoreSyncAdapterFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemove)
 {
     EXPECT_EQ(store->usedSandboxFiles(), (QStringList{u"struct"_s, u".app.settings"_s}));  // an empty model
-    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, u"F"_s, {0});
+    const KSDocumentInfoPtr folder = store->createDocAtPath(true, u"F"_s, {0});
     const DocumentPtr inner = addDocument(folder, u"Inner"_s, {});
     const DocumentPtr outer = addDocument(store->rawData(), u"Outer"_s, {});
     EXPECT_TRUE(store->hasLocalData());

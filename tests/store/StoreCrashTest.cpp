@@ -85,7 +85,7 @@ ChildRun runAndKill(qint64 firstValue, int lifeMilliseconds, bool untilSaved)
 
 bool isTemporaryFile(const QString &name)
 {
-    return !KSAtomicFile::targetOfTemporaryFileName(name).isEmpty();
+    return !KSAtomicFile::temporaryFileTarget(name).isEmpty();
 }
 
 // The temporary file of a write that was killed may hold anything; every other file parses.

@@ -157,7 +157,7 @@ protected:
     static QStringList fileTitles(KSDocumentManager &store, const DocumentPtr &doc)
     {
         const auto written = std::dynamic_pointer_cast<DMDocument>(
-            store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+            store.loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
         return written ? rowTitles(written) : QStringList();
     }
     static void setRowTitle(const DocumentPtr &doc, int index, const QString &title)
@@ -181,7 +181,7 @@ protected:
                            const std::function<void(const DocumentPtr &)> &edit)
     {
         auto onDisk = std::dynamic_pointer_cast<DMDocument>(
-            store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, false));
+            store.loadDocumentFile(QUrl::fromLocalFile(path), {}, false));
         ASSERT_TRUE(onDisk);
         edit(onDisk);
         onDisk->setVersionNumber(onDisk->versionNumber() + 1);

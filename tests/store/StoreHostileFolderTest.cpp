@@ -337,7 +337,7 @@ TEST_F(HostileFolderTest, AnOpenDocumentWhoseFileNoLongerReadsKeepsItsContent)
     EXPECT_EQ(titles(store->rawData()), (QStringList{u"Blank"_s, u"Garbled"_s}));
     for (const DocumentPtr &doc : std::as_const(docs)) {
         ASSERT_TRUE(doc->isContentLoaded());
-        EXPECT_EQ(doc->context()->childsCount(), 1);
+        EXPECT_EQ(doc->context()->childCount(), 1);
     }
     store->saveModifiedDocs();
     drain();

@@ -56,7 +56,7 @@ QList<std::shared_ptr<DMDocument>> documents(const KSDocumentInfoPtr &root)
 void fillRows(DMDocument &doc, qint64 n)
 {
     const KSTreeItemPtr root = doc.context();
-    while (root->totalChildsCount() < kRowsPerDocument)
+    while (root->totalChildCount() < kRowsPerDocument)
         root->addChild(KSTreeItem::create<DMDocumentInnerObject>());
     for (const KSTreeItemPtr &row : root->childItems())
         std::static_pointer_cast<DMDocumentInnerObject>(row)->setTitle(QString::number(n));

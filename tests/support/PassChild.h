@@ -66,7 +66,7 @@ inline int runPassesOnRequest(KSSyncService &service, const PassCountingDelegate
             if (delegate.ended == ended || service.isSyncing())
                 continue;
             // What the pass queued on the sync thread has started (or run) once this returns.
-            ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+            ThreadPlus::performOnThread(KSSyncThread::instance().thread(), [] {}, true);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (!service.isSyncing())
                 break;

@@ -22,7 +22,7 @@ struct DocumentFiles
     std::shared_ptr<DMDocument> load(const QString &path, bool base = false) const
     {
         return std::dynamic_pointer_cast<DMDocument>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, base));
+            files->loadDocumentFile(QUrl::fromLocalFile(path), {}, base));
     }
     static QStringList rows(const std::shared_ptr<DMDocument> &doc)
     {
@@ -53,7 +53,7 @@ struct DocumentFiles
         doc->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(doc, nullptr)) << path.toStdString();
         if (date.isValid()) {
-            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+            ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, path));
         }
     }
     // The user adds a row and the store saves: the file is marked modified and keeps its base.
@@ -65,7 +65,7 @@ struct DocumentFiles
         doc->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(doc, load(path, true)));
         if (date.isValid()) {
-            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+            ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, path));
         }
     }
 

@@ -33,29 +33,29 @@ public:
 
 TEST_F(KSKeychainSharingTest, ItemsAreAddedUpdatedAndDeletedByTheKeychainsRules)
 {
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "token"), std::nullopt);
     EXPECT_TRUE(KSKeychainSharing::deleteItem(kGroup, "token"));  // none there
     EXPECT_FALSE(KSKeychainSharing::updateItem(kGroup, "token", "v0"));
 
     // A save of a new item: the update fails, the delete finds nothing, the add succeeds.
     EXPECT_TRUE(KSKeychainSharing::saveItem(kGroup, "token", "v1", 0));
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v1"));
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "token"), QByteArray("v1"));
     EXPECT_FALSE(KSKeychainSharing::addItem(kGroup, "token", "v2", 0));
     EXPECT_TRUE(KSKeychainSharing::saveItem(kGroup, "token", "v2", 0));
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), QByteArray("v2"));
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "token"), QByteArray("v2"));
     // Access group and account both tell items apart.
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName("group.other", "token"), std::nullopt);
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "other"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::keychainItem("group.other", "token"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "other"), std::nullopt);
 
     EXPECT_TRUE(KSKeychainSharing::deleteItem(kGroup, "token"));
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "token"), std::nullopt);
 }
 
 TEST_F(KSKeychainSharingTest, AStoreThatFailsAnswersNothingAndNo)
 {
     FailingStore failing;
     KSSecretStore::setShared(&failing);
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "token"), std::nullopt);
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "token"), std::nullopt);
     EXPECT_FALSE(KSKeychainSharing::addItem(kGroup, "token", "v", 0));
     EXPECT_FALSE(KSKeychainSharing::saveItem(kGroup, "token", "v", 0));
     EXPECT_FALSE(KSKeychainSharing::deleteItem(kGroup, "token"));
@@ -74,12 +74,12 @@ TEST_F(KSKeychainSharingTest, TheMainAndTheSyncThreadMayUseItAtOnce)
     };
     ThreadPlus::performBlock(KSSyncThread::instance().thread(), [&] { saveRounds("sync"); });
     saveRounds("main");
-    ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+    ThreadPlus::performOnThread(KSSyncThread::instance().thread(), [] {}, true);
 
     const QByteArray last = QByteArray::number(kRounds - 1);
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "main"), last);
-    EXPECT_EQ(KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "sync"), last);
-    const std::optional<QByteArray> shared = KSKeychainSharing::getItemWithServiceNameAccountName(kGroup, "shared");
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "main"), last);
+    EXPECT_EQ(KSKeychainSharing::keychainItem(kGroup, "sync"), last);
+    const std::optional<QByteArray> shared = KSKeychainSharing::keychainItem(kGroup, "shared");
     ASSERT_TRUE(shared);
     EXPECT_TRUE(*shared == "main" || *shared == "sync");
 }

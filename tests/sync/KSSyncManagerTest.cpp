@@ -525,7 +525,7 @@ TEST(KSSyncManagerSeamTest, HasDocsMayAnswerOnTheSyncThread)
 TEST(KSSyncManagerSeamTest, HasDocsInAServiceThatDoesNotExistAnswersNoAtOnce)
 {
     std::optional<bool> answer;
-    KSSyncManager::hasDocsInServiceWithCompletion(QStringLiteral("Dropbox"), [&](bool hasDocs) { answer = hasDocs; });
+    KSSyncManager::hasDocsInService(QStringLiteral("Dropbox"), [&](bool hasDocs) { answer = hasDocs; });
     EXPECT_EQ(answer, false);
 }
 

@@ -117,10 +117,10 @@ TEST_F(KSSyncServiceTest, TheBaseAnswersAsAServiceThatCanDoNothing)
     EXPECT_EQ(hasDocs, false);  // at once
     int completions = 0;
     const auto noError = [&](const KSError &error) { completions += error.isNull() ? 1 : 100; };
-    service.linkWithCredentialsCompletion({{"email", "a@b.cd"}, {"password", "x"}}, noError);
-    service.signUpWithCredentialsCompletion({}, noError);
-    service.restoreCredentialsCompletion({}, noError);
-    service.changeCredentialsCompletion({}, noError);
+    service.linkAccount({{"email", "a@b.cd"}, {"password", "x"}}, noError);
+    service.signUp({}, noError);
+    service.restoreCredentials({}, noError);
+    service.changeCredentials({}, noError);
     EXPECT_EQ(completions, 4);
     service.setEnabled(false);
     EXPECT_FALSE(service.isAvailable());

@@ -43,12 +43,12 @@ TEST_F(KSSynchronizedItemsTest, AddingAListedKeyWithTheSameDateChangesNothing)
     EXPECT_EQ(log, QStringList{"SYNC_LIST::Added to list of synced items: a for service: iCloud"});
 
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC);
-    registry.addItemModificationDateForService(QStringLiteral("a"), date, kList);
-    registry.addItemModificationDateForService(QStringLiteral("a"), date.toLocalTime(), kList);  // same instant
+    registry.addModificationDate(QStringLiteral("a"), date, kList);
+    registry.addModificationDate(QStringLiteral("a"), date.toLocalTime(), kList);                // same instant
     EXPECT_TRUE(registry.modified());
     EXPECT_EQ(log.last(), "SYNC_LIST::Updated in list of synced items: a for service: iCloud");
     EXPECT_EQ(log.size(), 2);
-    EXPECT_EQ(registry.modificationDateOfItemForService(QStringLiteral("a"), kList), date);
+    EXPECT_EQ(registry.modificationDate(QStringLiteral("a"), kList), date);
     EXPECT_EQ(registry.itemInfoForService(QStringLiteral("a"), kList), (QVariantMap{{"ModificationDate", date}}));
 
     registry.addItemForService(QStringLiteral("a"), kList);  // no date drops the date
@@ -61,7 +61,7 @@ TEST_F(KSSynchronizedItemsTest, EmptyKeysAndListNamesAreRefused)
     registry.addItemForService(QString(), kList);
     registry.addItemForService(QStringLiteral("a"), QString());
     EXPECT_FALSE(registry.modified());
-    EXPECT_FALSE(registry.synchronizedItemsForService(kList).has_value());
+    EXPECT_FALSE(registry.synchronizedItems(kList).has_value());
     EXPECT_FALSE(registry.hasItemForService(QString(), kList));
     EXPECT_FALSE(registry.hasItemForService(QStringLiteral("a"), QString()));
 }
@@ -71,7 +71,7 @@ TEST_F(KSSynchronizedItemsTest, DeletingAKeyDeletesTheKeysBelowIt)
     for (const char *key : {"A", "A/b", "A/b/c", "B/A", "AB"})
         registry.addItemForService(QString::fromUtf8(key), kList);
     registry.deleteItemForService(QStringLiteral("A"), kList);
-    EXPECT_EQ(registry.synchronizedItemsForService(kList)->keys(), (QStringList{"AB", "B/A"}));
+    EXPECT_EQ(registry.synchronizedItems(kList)->keys(), (QStringList{"AB", "B/A"}));
 }
 
 TEST_F(KSSynchronizedItemsTest, DeletingMarksModifiedOnlyWhenTheListHasItems)
@@ -96,11 +96,11 @@ TEST_F(KSSynchronizedItemsTest, FolderQueriesMatchTheParentPathExactly)
 {
     for (const char *key : {"top", "/abs", "docs/a", "docs/b", "docs/sub/c"})
         registry.addItemForService(QString::fromUtf8(key), kList);
-    EXPECT_EQ(registry.synchronizedItemsForFolderForService(QStringLiteral(""), kList), QStringList{"top"});
-    EXPECT_EQ(registry.synchronizedItemsForFolderForService(QStringLiteral("/"), kList), QStringList{"/abs"});
-    EXPECT_EQ(registry.synchronizedItemsForFolderForService(QStringLiteral("docs"), kList),
+    EXPECT_EQ(registry.synchronizedItemsInFolder(QStringLiteral(""), kList), QStringList{"top"});
+    EXPECT_EQ(registry.synchronizedItemsInFolder(QStringLiteral("/"), kList), QStringList{"/abs"});
+    EXPECT_EQ(registry.synchronizedItemsInFolder(QStringLiteral("docs"), kList),
               (QStringList{"docs/a", "docs/b"}));
-    EXPECT_TRUE(registry.synchronizedItemsForFolderForService(QString(), kList).isEmpty());
+    EXPECT_TRUE(registry.synchronizedItemsInFolder(QString(), kList).isEmpty());
 }
 
 TEST_F(KSSynchronizedItemsTest, TheSharedRegistryIsInstalledForTheModelWhenMade)
@@ -114,8 +114,8 @@ TEST_F(KSSynchronizedItemsTest, TheSharedRegistryIsInstalledForTheModelWhenMade)
 TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
 {
     registry.addItemForService(QStringLiteral("A & B.txt"), kList);
-    registry.addItemModificationDateForService(QStringLiteral("a1"), QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC),
-                                               QStringLiteral("AWS-me@example.com"));
+    registry.addModificationDate(QStringLiteral("a1"), QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC),
+                                 QStringLiteral("AWS-me@example.com"));
     registry.addItemForService(QStringLiteral("gone"), QStringLiteral("WAIT_FOR_UPLOAD"));
     registry.deleteAllItemsForService(QStringLiteral("WAIT_FOR_UPLOAD"));  // saves at once
 
@@ -144,10 +144,10 @@ TEST_F(KSSynchronizedItemsTest, TheFileHoldsOneServicePerListAndOneItemPerKey)
 
     KSSynchronizedItems reread(registry.filePath());
     EXPECT_TRUE(reread.load());
-    EXPECT_EQ(reread.synchronizedItemsForService(kList)->keys(), QStringList{"A & B.txt"});
-    EXPECT_EQ(reread.modificationDateOfItemForService("a1", "AWS-me@example.com"),
+    EXPECT_EQ(reread.synchronizedItems(kList)->keys(), QStringList{"A & B.txt"});
+    EXPECT_EQ(reread.modificationDate("a1", "AWS-me@example.com"),
               QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC));
-    EXPECT_TRUE(reread.synchronizedItemsForService("WAIT_FOR_UPLOAD")->isEmpty());
+    EXPECT_TRUE(reread.synchronizedItems("WAIT_FOR_UPLOAD")->isEmpty());
     EXPECT_FALSE(reread.modified());
 }
 
@@ -158,8 +158,8 @@ TEST_F(KSSynchronizedItemsTest, AnItemsETagIsOneMoreElementThatGoesWithItsEntry)
     const QString list = QStringLiteral("AWS-me@example.com");
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC);
     const QByteArray etag = "\"9b2cf535f27731c974343645a3985328\"";
-    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
-    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list);
+    registry.addModificationDate(QStringLiteral("a1"), date, list, etag);
+    registry.addModificationDate(QStringLiteral("a2"), date, list);
     ASSERT_TRUE(registry.save());
     EXPECT_EQ(TestFiles::contents(registry.filePath()),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
@@ -186,21 +186,21 @@ TEST_F(KSSynchronizedItemsTest, AnItemsETagIsOneMoreElementThatGoesWithItsEntry)
 
     // The same date and ETag change nothing; another ETag, or none, replaces the entry.
     log.clear();
-    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
+    registry.addModificationDate(QStringLiteral("a1"), date, list, etag);
     EXPECT_FALSE(registry.modified());
-    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list, "\"1\"");
-    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list);
+    registry.addModificationDate(QStringLiteral("a2"), date, list, "\"1\"");
+    registry.addModificationDate(QStringLiteral("a1"), date, list);
     EXPECT_EQ(log, (QStringList{"SYNC_LIST::Updated in list of synced items: a2 for service: AWS-me@example.com",
                                 "SYNC_LIST::Updated in list of synced items: a1 for service: AWS-me@example.com"}));
     EXPECT_TRUE(registry.eTagOfItemForService("a1", list).isEmpty());
 
     // A deleted entry takes its ETag along.
     registry.deleteItemForService(QStringLiteral("a2"), list);
-    registry.addItemModificationDateForService(QStringLiteral("a2"), date, list);
+    registry.addModificationDate(QStringLiteral("a2"), date, list);
     EXPECT_TRUE(registry.eTagOfItemForService("a2", list).isEmpty());
-    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list, etag);
+    registry.addModificationDate(QStringLiteral("a1"), date, list, etag);
     registry.deleteAllItemsForService(list);
-    registry.addItemModificationDateForService(QStringLiteral("a1"), date, list);
+    registry.addModificationDate(QStringLiteral("a1"), date, list);
     EXPECT_TRUE(registry.eTagOfItemForService("a1", list).isEmpty());
 }
 
@@ -242,11 +242,11 @@ TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
               "<service><ID>Evernote</ID></service>"
               "</SyncedItems>");
     EXPECT_FALSE(registry.load());
-    EXPECT_EQ(registry.synchronizedItemsForService(kList)->keys(), (QStringList{"a", "c", "d", "e"}));
-    EXPECT_EQ(registry.modificationDateOfItemForService("a", kList), QDateTime::fromMSecsSinceEpoch(2500, Qt::UTC));
-    EXPECT_FALSE(registry.modificationDateOfItemForService("d", kList).isValid());
-    EXPECT_FALSE(registry.modificationDateOfItemForService("e", kList).isValid());
-    EXPECT_FALSE(registry.synchronizedItemsForService("Evernote").has_value());
+    EXPECT_EQ(registry.synchronizedItems(kList)->keys(), (QStringList{"a", "c", "d", "e"}));
+    EXPECT_EQ(registry.modificationDate("a", kList), QDateTime::fromMSecsSinceEpoch(2500, Qt::UTC));
+    EXPECT_FALSE(registry.modificationDate("d", kList).isValid());
+    EXPECT_FALSE(registry.modificationDate("e", kList).isValid());
+    EXPECT_FALSE(registry.synchronizedItems("Evernote").has_value());
     EXPECT_FALSE(registry.modified());
 }
 
@@ -256,6 +256,6 @@ TEST_F(KSSynchronizedItemsTest, AFileOfAnotherKindLoadsNothing)
     KSLog::setSink([&](const QString &line) { lines << line; });
     TestFiles::write(registry.filePath(), "<Document version=\"2.0\"><Service><ID>iCloud</ID></Service></Document>");
     EXPECT_FALSE(registry.load());
-    EXPECT_FALSE(registry.synchronizedItemsForService(kList).has_value());
+    EXPECT_FALSE(registry.synchronizedItems(kList).has_value());
     EXPECT_TRUE(lines.contains("SYNC_EXT::!!!Unable to load synchronized items list"));
 }

@@ -29,7 +29,7 @@ inline bool settle(const std::function<bool()> &done = {}, int milliseconds = 50
 {
     const QDeadlineTimer deadline(milliseconds);
     do {
-        ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(), [] {}, true);
+        ThreadPlus::performOnThread(KSSyncThread::instance().thread(), [] {}, true);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (done && done())
             return true;

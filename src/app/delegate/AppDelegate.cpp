@@ -142,14 +142,14 @@ void AppDelegate::applicationWillFinishLaunching()
     // First: the folder is read and the last document's rows behind it on the file-processing
     // thread while the window is made and shown.
     setupDocumentManager();
-    configuratgeToolBarItems();
+    configureToolBarItems();
     // URL events reach the program as requests of later starts (handleInstanceRequests), which
     // main connects once the socket listens; there is no event handler to install.
 }
 
 void AppDelegate::applicationDidFinishLaunching(const LaunchOptions &options)
 {
-    configuratgeToolBarItems();
+    configureToolBarItems();
     if (m_content)
         m_content->setAppDelegate(this);
     syncManager().setSyncServiceFactory(std::make_unique<SyncServiceFactory>());
@@ -195,7 +195,7 @@ void AppDelegate::startServices(const LaunchOptions &options)
     setupAnalytics();
     KSUserTracker::instance().trackPublicInfo();
     setupRateUs();
-    registerPushServesWithNotification(options);
+    registerPushServices(options);
     makeLaunchOffers();
     LNExportManager::instance().importDocsFromOtherVersions();
 }
@@ -209,8 +209,8 @@ void AppDelegate::setupAnalytics()
 {
     KSAnalytics &analytics = KSAnalytics::instance();
     analytics.setTrackingID(KSServiceSettings::value(KSServiceSettings::kAnalyticsApplicationIdentifierKey));
-    analytics.sendEventWithCategoryActionLabelValue(QStringLiteral("Session"), QStringLiteral("Start"),
-                                                    QLocale::territoryToCode(QLocale().territory()));
+    analytics.sendEvent(QStringLiteral("Session"), QStringLiteral("Start"),
+                        QLocale::territoryToCode(QLocale().territory()));
 }
 
 std::shared_ptr<KSDocumentFactory> AppDelegate::docFactory()
@@ -330,7 +330,7 @@ void AppDelegate::editorNeedsToolBarUpdate()
 
 // ---- notifications -----------------------------------------------------------------------------
 
-void AppDelegate::registerPushServesWithNotification(const LaunchOptions &options)
+void AppDelegate::registerPushServices(const LaunchOptions &options)
 {
     m_notificationCenter = m_environment.notificationCenter ? m_environment.notificationCenter
                                                             : &KSUserNotificationCenter::defaultUserNotificationCenter();
@@ -353,14 +353,14 @@ void AppDelegate::applicationDidReceiveRemoteNotification(const QVariantMap &use
 
 void AppDelegate::notificationActivated(const KSUserNotification &notification)
 {
-    if (KSNewsCenter::instance().tryOpenNewsCenterWithNotification(notification))
+    if (KSNewsCenter::instance().tryOpenNewsCenter(notification))
         return;
     if (m_remoteURL.isNull())
         return;
     openAppWithUrl(m_remoteURL);
     setRemoteURL(QString());
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
-                                                                  QStringLiteral("On notification"));
+    KSAnalytics::instance().sendEvent(QStringLiteral("Push"), QStringLiteral("Opened"),
+                                      QStringLiteral("On notification"));
 }
 
 void AppDelegate::openAppWithUrl(const QString &text)
@@ -413,14 +413,14 @@ void AppDelegate::fetchPushURL()
             return;
         }
         openAppWithUrl(QString::fromUtf8(reply->readAll()));
-        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("Push"), QStringLiteral("Opened"),
-                                                                      QStringLiteral("On app launch"));
+        KSAnalytics::instance().sendEvent(QStringLiteral("Push"), QStringLiteral("Opened"),
+                                          QStringLiteral("On app launch"));
     });
 }
 
 // ---- design style ------------------------------------------------------------------------------
 
-void AppDelegate::configuratgeToolBarItems()
+void AppDelegate::configureToolBarItems()
 {
     registerDesignItem();
 }

@@ -8,7 +8,7 @@
 
 #include "LNQuitCoordinator.h"
 #include "LNWindow.h"
-#include "RemoveProtocol.h"
+#include "RemoteURLHolder.h"
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
 
@@ -31,7 +31,7 @@ struct KSUserNotification;
 
 class AppDelegate : public QObject,
                     public KSDesignStyleSupportedProtocol,
-                    public RemoveProtocol,
+                    public RemoteURLHolder,
                     public LNWindowDelegate
 {
     Q_OBJECT
@@ -104,7 +104,7 @@ public:
     // ---- remote and user notifications ---------------------------------------------------------
     // There is no remote-notification service on this desktop: registering asks for none, and
     // only a launch from a notification fetches the push address (when its base is set).
-    void registerPushServesWithNotification(const LaunchOptions &options);
+    void registerPushServices(const LaunchOptions &options);
     void pushNotificationsRegistered(const QByteArray &token);
     void applicationDidReceiveRemoteNotification(const QVariantMap &userInfo);
     bool shouldPresentNotification() const { return true; }
@@ -120,7 +120,7 @@ public:
 
     // ---- design style --------------------------------------------------------------------------
     void applyDesignStyle(KSDesignStyle style) override;
-    void configuratgeToolBarItems();
+    void configureToolBarItems();
     void updateSplitViewFrame();
 
     // ---- start-up steps ------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 #include "platform/KSDBusThread.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "services/KSServiceSettings.h"
 #include "views/table/LNFontCellProvider.h"

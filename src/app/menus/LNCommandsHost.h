@@ -72,5 +72,5 @@ public:
     // type: 0 set, 1 change, 2 reset.
     virtual void showManagerPasswordControl(int type, const QString &documentID) = 0;
     virtual bool managerIsSearchEmpty() const = 0;
-    virtual void managerSendDocumentByIDToMail(const QString &documentID) = 0;
+    virtual void mailDocument(const QString &documentID) = 0;
 };

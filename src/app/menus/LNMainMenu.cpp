@@ -110,8 +110,8 @@ ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry, LNMenuCommands *co
     // the preferences' list at launch.
     const QString identifier = item->itemIdentifier();
     const QList<QKeySequence> defaultKeys =
-        LNShortcutsManager::keySequencesForIdentifier(LNShortcutsManager::defaultKeyComboForIdentifier(identifier),
-                                                      identifier);
+        LNShortcutsManager::keySequences(LNShortcutsManager::defaultKeyCombo(identifier),
+                                         identifier);
     if (!defaultKeys.isEmpty())
         item->setShortcuts(defaultKeys);
     else if (entry.key != QKeyCombination())

@@ -337,7 +337,7 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
         document->setResizableLineForTextSize(!document->resizableLineForTextSize());
         return;
     case LNShortcutTypeShowNotesOnlyForSelectedRow:
-        document->setShowNotesOnlyForSelectedRow(!document->showNotesOnlyForSelectedRow());
+        document->setNotesOfSelectedRowOnly(!document->showNotesOnlyForSelectedRow());
         return;
     case LNShortcutTypeShowAllRows:
     case LNShortcutTypeShowOnlyCheckedRows:
@@ -623,7 +623,7 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
     }
 }
 
-ShortcutMenuItem *LNMenuCommands::validMenuItemWithShortCutType(LNShortcutType type)
+ShortcutMenuItem *LNMenuCommands::menuItemForShortcutType(LNShortcutType type)
 {
     ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type));
     // An item that nothing carries out now is disabled, as a menu disables an item without a
@@ -647,7 +647,7 @@ void LNMenuCommands::configureMultipleMenus()
         removeAllItems(numberingMenu);
         for (int style = 0; style < KSNumeration::numberOfNumerationStyles(); ++style) {
             numberingMenu->addAction(makeValueItem(LNShortcutTypeNumberingStyle,
-                                                   KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(style)),
+                                                   KSNumeration::numerationDescription(KSNumerationStyle(style)),
                                                    style, numberingMenu));
         }
     }

@@ -51,7 +51,7 @@ public:
     bool validateMenuItem(QAction *item);
     // The main menu's item of the command, validated by what would carry it out now; disabled
     // when nothing does, null when the menu has no such item.
-    ShortcutMenuItem *validMenuItemWithShortCutType(LNShortcutType type);
+    ShortcutMenuItem *menuItemForShortcutType(LNShortcutType type);
 
     // Removes the style bits from the selected rows when they already share any of them, else
     // sets them.

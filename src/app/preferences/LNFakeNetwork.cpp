@@ -13,12 +13,12 @@ void fail(const KSNetworkUserSessionProtocol::AccountCompletion &completion)
 }
 }  // namespace
 
-void LNFakeNetwork::resetPasswordWithEmailCompletion(const QString &, AccountCompletion completion)
+void LNFakeNetwork::resetPassword(const QString &, AccountCompletion completion)
 {
     fail(completion);
 }
 
-void LNFakeNetwork::loginWithEmailAndPasswordCompletion(const QString &, const QString &, AccountCompletion completion)
+void LNFakeNetwork::logIn(const QString &, const QString &, AccountCompletion completion)
 {
     fail(completion);
 }
@@ -30,8 +30,8 @@ void LNFakeNetwork::signUp(const QString &, const QString &,
     fail(completion);
 }
 
-void LNFakeNetwork::changePasswordFromToPasswordCompletion(const QString &, const QString &,
-                                                           AccountCompletion completion)
+void LNFakeNetwork::changePassword(const QString &, const QString &,
+                                   AccountCompletion completion)
 {
     fail(completion);
 }

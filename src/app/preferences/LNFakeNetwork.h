@@ -12,14 +12,14 @@ public:
     bool isLogin() const override { return false; }
     QString loginEmail() const override { return QString(""); }
     QString accountId() const override { return QString(""); }
-    void resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion) override;
+    void resetPassword(const QString &email, AccountCompletion completion) override;
     void logOut() override {}
     void logOutWithCompletion(LogOutCompletion) override {}
-    void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
-                                             AccountCompletion completion) override;
+    void logIn(const QString &email, const QString &password,
+               AccountCompletion completion) override;
     void signUp(const QString &email, const QString &userName,
                 const QString &password, bool subscription,
                 AccountCompletion completion) override;
-    void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
-                                                AccountCompletion completion) override;
+    void changePassword(const QString &password, const QString &newPassword,
+                        AccountCompletion completion) override;
 };

@@ -87,7 +87,7 @@ LNPreferencesWindowController::LNPreferencesWindowController(KSDocumentManager *
     m_syncTypeTimer.setSingleShot(true);
     m_syncTypeTimer.setInterval(kSyncTypeDelay);
     connect(&m_syncTypeTimer, &QTimer::timeout, this,
-            [this] { updateSettingsWithSyncType(m_syncTypePopupButton->currentIndex()); });
+            [this] { updateSyncSettings(m_syncTypePopupButton->currentIndex()); });
 
     // Esc closes the window, as it does a dialog; a shortcut recorder takes its own Esc first.
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
@@ -154,7 +154,7 @@ QWidget *LNPreferencesWindowController::makeGeneralTab()
     connect(m_showNotesForOnlySelectedButton, &QCheckBox::clicked, this,
             &LNPreferencesWindowController::toggleShowNotesOption);
     connect(m_showModificationDateButton, &QCheckBox::clicked, this,
-            &LNPreferencesWindowController::didChnageShowModificationState);
+            &LNPreferencesWindowController::showModificationStateChanged);
     connect(m_darkModeBtn, &QCheckBox::clicked, this, &LNPreferencesWindowController::darkModeTurnOnOff);
     connect(m_evernoteCheck, &QCheckBox::clicked, this, &LNPreferencesWindowController::toggleSyncWithEvernote);
     connect(m_numberingStylePopupButton, &QComboBox::activated, this,
@@ -348,10 +348,10 @@ void LNPreferencesWindowController::toggleHideChecked()
 void LNPreferencesWindowController::toggleShowNotesOption()
 {
     if (DMAppSettings *appSettings = settings())
-        appSettings->setShowNotesOnlyForSelectedRow(m_showNotesForOnlySelectedButton->isChecked());
+        appSettings->setNotesOfSelectedRowOnly(m_showNotesForOnlySelectedButton->isChecked());
 }
 
-void LNPreferencesWindowController::didChnageShowModificationState()
+void LNPreferencesWindowController::showModificationStateChanged()
 {
     if (DMAppSettings *appSettings = settings())
         appSettings->setShowModificationDate(m_showModificationDateButton->isChecked());
@@ -375,7 +375,7 @@ void LNPreferencesWindowController::darkModeTurnOnOff()
 {
     const bool on = m_darkModeBtn->isChecked();
     DMSettingsForDevice::setDesignStyle(on ? KSDesignStyleDark : KSDesignStyleLight);
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"Dark Mode"_s, enabledLabel(on));
+    KSAnalytics::instance().sendEvent(u"Preferences"_s, u"Dark Mode"_s, enabledLabel(on));
 }
 
 void LNPreferencesWindowController::restoreDefaults()
@@ -403,11 +403,11 @@ void LNPreferencesWindowController::syncTypeDidChange()
     m_syncTypeTimer.start();
 }
 
-void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
+void LNPreferencesWindowController::updateSyncSettings(int type)
 {
     switch (type) {
     case SyncTypeNone: {
-        updateIcloudSyncWithState(false);
+        updateCloudFolderSync(false);
         QPointer<LNPreferencesWindowController> self(this);
         m_awsAdapter->logOutWithCompletion([self] {
             if (self)
@@ -427,7 +427,7 @@ void LNPreferencesWindowController::updateSettingsWithSyncType(int type)
         break;
     case SyncTypeServer:
         if (serverSignedIn()) {
-            updateIcloudSyncWithState(false);
+            updateCloudFolderSync(false);
             updateControls();
             break;
         }
@@ -499,7 +499,7 @@ void LNPreferencesWindowController::clearCloudFolder()
         if (!self)
             return;
         // Both folders stay as they are; passes stop.
-        self->updateIcloudSyncWithState(false);
+        self->updateCloudFolderSync(false);
         self->m_cloudFolderChooser->setFolder(QString());
         self->updateControls();
     };
@@ -517,7 +517,7 @@ void LNPreferencesWindowController::switchToCloudFolder()
 {
     if (!cloudFolderAvailable()) {
         // Went away while the confirmation was open: the account stays signed in.
-        updateIcloudSyncWithState(true);
+        updateCloudFolderSync(true);
         updateControls();
         return;
     }
@@ -525,7 +525,7 @@ void LNPreferencesWindowController::switchToCloudFolder()
     m_awsAdapter->logOutWithCompletion([self] {
         if (!self)
             return;
-        self->updateIcloudSyncWithState(true);
+        self->updateCloudFolderSync(true);
         self->updateControls();
         // The service may have been on already (it is until switched off), waiting for a folder:
         // the first pass need not wait for its timer.
@@ -533,7 +533,7 @@ void LNPreferencesWindowController::switchToCloudFolder()
     });
 }
 
-bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
+bool LNPreferencesWindowController::updateCloudFolderSync(bool on)
 {
     if (!on || cloudFolderAvailable()) {
         if (DMAppSettings *appSettings = settings())
@@ -542,7 +542,7 @@ bool LNPreferencesWindowController::updateIcloudSyncWithState(bool on)
         // setting already read so.
         if (KSSyncService *cloudFolder = service(KSSyncServiceIDs::CloudFolder))
             cloudFolder->setEnabled(on);
-        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
+        KSAnalytics::instance().sendEvent(u"Preferences"_s, u"iCloud"_s, enabledLabel(on));
         return true;
     }
     const QString problem = cloudFolderProblem();
@@ -659,6 +659,6 @@ void LNPreferencesWindowController::loginWindowControllerWillDismiss(LNLoginWind
 {
     // Signed in: the account's service keeps the documents folder from now on, alone.
     if (serverSignedIn())
-        updateIcloudSyncWithState(false);
+        updateCloudFolderSync(false);
     updateControls();
 }

@@ -70,10 +70,10 @@ public:
     // Carries out a chosen sync type (signing out; for the cloud folder choosing a folder when none
     // is set, then confirming; opening the sign-in sheet, whose sign-in switches the cloud folder
     // off; while signed in already, switching it off at once).
-    void updateSettingsWithSyncType(int type);
+    void updateSyncSettings(int type);
     // Switches the use of the cloud folder; switching on while it cannot be used is refused with
     // an alert saying why. Answers whether the switch was made.
-    bool updateIcloudSyncWithState(bool on);
+    bool updateCloudFolderSync(bool on);
     // 450 high for the first tab, 752 for the others, keeping the top edge, and ending no lower
     // than the screen's free area; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
@@ -86,7 +86,7 @@ public:
     void toggleShowCheckboxes();
     void toggleHideChecked();
     void toggleShowNotesOption();
-    void didChnageShowModificationState();
+    void showModificationStateChanged();
     void numberingStyleDidChange();
     void textSizeDidChange();
     void darkModeTurnOnOff();

@@ -17,9 +17,9 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
 #include "views/kit/ShortcutMenuItem.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 #include "views/panes/LNBaseOutlineView.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -274,7 +274,7 @@ void LNToolBar::followStateChanges()
     connect(&KSCommandDispatcher::instance(), &KSCommandDispatcher::commandPerformed, this,
             &LNToolBar::validateVisibleItems);
     for (LNBaseOutlineView *pane : {host()->editorPane(), host()->managerPane()}) {
-        KSNSTableView *table = pane ? pane->outlineViewController()->view()->tableView() : nullptr;
+        KSTableView *table = pane ? pane->outlineViewController()->view()->tableView() : nullptr;
         if (!table)
             continue;
         if (QAbstractItemModel *rows = table->model()) {
@@ -387,7 +387,7 @@ QFrame *LNToolBar::popover() const
     return m_popover;
 }
 
-LNShortcutType LNToolBar::shortcutTypeForToolBarItemType(int type)
+LNShortcutType LNToolBar::toolBarItemShortcutType(int type)
 {
     return type > 0 && type < int(std::size(commandOfType)) ? commandOfType[type] : LNShortcutTypeNone;
 }
@@ -620,9 +620,9 @@ bool LNToolBar::toolbarItemEnabledButton(QAction *item, LNToolBarButton *button)
         return followMenuItem(type, button);
     QAction *action = actionForType(type);
     if (action)
-        action->setToolTip(toolTipForToolBarItemType(type));
+        action->setToolTip(toolBarItemToolTip(type));
     else
-        button->setToolTip(toolTipForToolBarItemType(type));
+        button->setToolTip(toolBarItemToolTip(type));
     const bool enabled = ownActionEnabled(type, item, button);
     if (action)
         action->setEnabled(enabled);
@@ -661,7 +661,7 @@ bool LNToolBar::ownActionEnabled(LNToolBarItemType type, QAction *item, LNToolBa
 
 bool LNToolBar::followMenuItem(LNToolBarItemType type, LNToolBarButton *button)
 {
-    ShortcutMenuItem *command = validMenuItemWithToolBarType(type);
+    ShortcutMenuItem *command = menuItemForToolBarType(type);
     button->setToolTip(command ? MenuItemShortcut::toolTipText(command) : QString());
     const bool enabled = command && command->isEnabled();
     if (type == LNToolBarItemTypeCheckUncheckAll) {
@@ -683,27 +683,27 @@ bool LNToolBar::followMenuItem(LNToolBarItemType type, LNToolBarButton *button)
     return enabled;
 }
 
-QString LNToolBar::toolTipForToolBarItemType(LNToolBarItemType type)
+QString LNToolBar::toolBarItemToolTip(LNToolBarItemType type)
 {
     if (type == LNToolBarItemTypeFontStyle)
         return tr("Font Style");
-    if (shortcutTypeForToolBarItemType(type) == LNShortcutTypeNone)
+    if (toolBarItemShortcutType(type) == LNShortcutTypeNone)
         return {};
-    const ShortcutMenuItem *item = validMenuItemWithToolBarType(type);
+    const ShortcutMenuItem *item = menuItemForToolBarType(type);
     return item ? MenuItemShortcut::toolTipText(item) : QString();
 }
 
-ShortcutMenuItem *LNToolBar::validMenuItemWithToolBarType(LNToolBarItemType type)
+ShortcutMenuItem *LNToolBar::menuItemForToolBarType(LNToolBarItemType type)
 {
     if (type == LNToolBarItemTypeExpandCollapseAll) {
-        ShortcutMenuItem *expand = m_commands->validMenuItemWithShortCutType(LNShortcutTypeExpandAll);
+        ShortcutMenuItem *expand = m_commands->menuItemForShortcutType(LNShortcutTypeExpandAll);
         if (expand && expand->isEnabled())
             return expand;
-        return m_commands->validMenuItemWithShortCutType(LNShortcutTypeCollapseAll);
+        return m_commands->menuItemForShortcutType(LNShortcutTypeCollapseAll);
     }
-    const LNShortcutType command = shortcutTypeForToolBarItemType(type);
+    const LNShortcutType command = toolBarItemShortcutType(type);
     if (!actsOnFocusedPane(type))
-        return m_commands->validMenuItemWithShortCutType(command);
+        return m_commands->menuItemForShortcutType(command);
     ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(command));
     if (item)
         item->setEnabled(focusedPane(host())->validateMenuItem(item));
@@ -722,7 +722,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     LNCommandsHost *window = host();
     const LNToolBarItemType type = LNToolbarItemsManager::itemTypeForIdentifier(button->buttonIdentifier());
     if (standsForMenuItem(type)) {
-        const QString identifier = LNShortcutsManager::identifierForType(shortcutTypeForToolBarItemType(type));
+        const QString identifier = LNShortcutsManager::identifierForType(toolBarItemShortcutType(type));
         if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier)) {
             if (!actsOnFocusedPane(type)) {
                 KSCommandDispatcher::instance().performMenuItem(command);
@@ -760,7 +760,7 @@ void LNToolBar::runOwnAction(LNToolBarItemType type, LNToolBarButton *button)
         return;
     case LNToolBarItemTypeEmail:
         if (document)
-            window->managerSendDocumentByIDToMail(document->ID());
+            window->mailDocument(document->ID());
         return;
     case LNToolBarItemTypeCut:
         outline->cutSelectedItems();

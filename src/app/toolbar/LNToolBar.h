@@ -10,7 +10,7 @@
 // in order and restored at the next start; an identifier this version does not know is skipped. The
 // settings also keep whether the toolbar is shown. Its context menu and the View menu hold
 // "Customize Toolbar..." and "Hide Toolbar" / "Show Toolbar". While the sheet is open every button
-// is enabled. A button maps to a menu command (shortcutTypeForToolBarItemType) for its tool tip,
+// is enabled. A button maps to a menu command (toolBarItemShortcutType) for its tool tip,
 // "Undo (Cmd+Z)". Most buttons stand for their command's menu item outright: a click carries the
 // item out through the command dispatcher, and the button is enabled as the item validates, whoever
 // validates it. The moves and delete act on the focused pane (the editor's while neither has the
@@ -124,12 +124,12 @@ public:
     bool toolbarItemEnabledButton(QAction *item, LNToolBarButton *button);
     // "Font Style" for the font-style button; else the tool tip of the button's command's menu
     // item, validated; else "".
-    QString toolTipForToolBarItemType(LNToolBarItemType type);
+    QString toolBarItemToolTip(LNToolBarItemType type);
     // The validated menu item of the button's command; for expand/collapse all, "Expand all"
     // while it is enabled, else "Collapse all".
-    ShortcutMenuItem *validMenuItemWithToolBarType(LNToolBarItemType type);
+    ShortcutMenuItem *menuItemForToolBarType(LNToolBarItemType type);
     // The command of a button type; none for the font-style button and for numbers of no type.
-    static LNShortcutType shortcutTypeForToolBarItemType(int type);
+    static LNShortcutType toolBarItemShortcutType(int type);
 
     // ---- clicks ---------------------------------------------------------------------------------
     // Closes the font-style popover, then acts on the button's type.

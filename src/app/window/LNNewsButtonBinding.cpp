@@ -25,7 +25,7 @@ LNNewsButtonBinding::LNNewsButtonBinding(LNEditorViewController *editor)
             [] { KSNewsCenter::instance().openNewsWindowFrom(QStringLiteral("Badge")); });
 }
 
-void LNNewsButtonBinding::newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *, bool needShowBadge)
+void LNNewsButtonBinding::newsBadgeStateChanged(KSNewsCenter *, bool needShowBadge)
 {
     m_editor->setNewsButtonVisible(newsButtonShows(needShowBadge));
 }

@@ -15,7 +15,7 @@ public:
     // Lives as a child of the pane.
     explicit LNNewsButtonBinding(LNEditorViewController *editor);
 
-    void newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *center, bool needShowBadge) override;
+    void newsBadgeStateChanged(KSNewsCenter *center, bool needShowBadge) override;
 
 private:
     LNEditorViewController *m_editor;

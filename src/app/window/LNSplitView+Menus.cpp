@@ -40,7 +40,7 @@ void LNSplitView::configureMultipleMenus()
     m_menuCommands->configureMultipleMenus();
 }
 
-void LNSplitView::updateToolBarControlsForDocument(const std::shared_ptr<DMDocument> &document)
+void LNSplitView::updateToolBarControls(const std::shared_ptr<DMDocument> &document)
 {
     LNToolBar *toolBar = m_menuCommands->toolBar();
     if (!toolBar || !document)

@@ -667,9 +667,9 @@ std::shared_ptr<DMDocument> LNSplitView::managerCurrentOpenDocument(LNBaseManage
     return selectedDocument();
 }
 
-void LNSplitView::managerOptionForKeyDidChange(LNBaseManagerViewController *, const QString &key)
+void LNSplitView::managerOptionChanged(LNBaseManagerViewController *, const QString &key)
 {
-    m_editorViewController->updateDocumentValueForKey(key);
+    m_editorViewController->updateDocumentValue(key);
 }
 
 void LNSplitView::manager_closeCurrent(LNBaseManagerViewController *)
@@ -729,16 +729,16 @@ void LNSplitView::manager_didFinishTitleEditing(LNBaseManagerViewController *)
     });
 }
 
-void LNSplitView::managerProposeToOpenDocument(LNBaseManagerViewController *,
-                                               const std::shared_ptr<DMDocument> &document)
+void LNSplitView::proposeToOpenDocument(LNBaseManagerViewController *,
+                                        const std::shared_ptr<DMDocument> &document)
 {
     m_scheduler.cancel(kAddFirstRowKey);
     m_editorViewController->setDocument(document);
     updateAddButtonsForOpenDocument();
 }
 
-void LNSplitView::managerProposeToLockDocument(LNBaseManagerViewController *,
-                                               const std::shared_ptr<DMDocument> &document)
+void LNSplitView::proposeToLockDocument(LNBaseManagerViewController *,
+                                        const std::shared_ptr<DMDocument> &document)
 {
     const std::shared_ptr<DMDocument> open = selectedDocument();
     if (document && open && document->ID() == open->ID())
@@ -762,7 +762,7 @@ void LNSplitView::managerPaneDidFinishSync(LNManagerViewController *,
 
 // ---- the editor pane -----------------------------------------------------------------------------
 
-void LNSplitView::editorPaneProposesToOpenDocument(LNBaseEditorViewController *, const QString &id)
+void LNSplitView::editorPaneProposesDocument(LNBaseEditorViewController *, const QString &id)
 {
     LNFileManagerViewController *tree = m_managerViewController->fileManagerController();
     const KSTreeItemPtr root = tree->model()->taskTree();
@@ -783,8 +783,8 @@ void LNSplitView::editorPaneProposesToOpenDocument(LNBaseEditorViewController *,
     tree->selectOutlineItemWithID(id);
 }
 
-void LNSplitView::editorPaneCreateOutlineFromItems(LNBaseEditorViewController *,
-                                                   const KSTreeItemList &items)
+void LNSplitView::editorPaneCreateOutline(LNBaseEditorViewController *,
+                                          const KSTreeItemList &items)
 {
     m_managerViewController->addItem();
     if (!m_managerViewController->wasAddedNewItem()) {
@@ -806,7 +806,7 @@ void LNSplitView::editorPaneCreateOutlineFromItems(LNBaseEditorViewController *,
     });
 }
 
-bool LNSplitView::editorViewControllerHasDocumentWithID(LNEditorViewController *, const QString &id)
+bool LNSplitView::editorHasDocument(LNEditorViewController *, const QString &id)
 {
     return bool(std::dynamic_pointer_cast<DMDocument>(m_managerViewController->itemById(id)));
 }
@@ -814,7 +814,7 @@ bool LNSplitView::editorViewControllerHasDocumentWithID(LNEditorViewController *
 void LNSplitView::editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document)
 {
     if (isUnlockedDocumentOpen())
-        updateToolBarControlsForDocument(document);
+        updateToolBarControls(document);
 }
 
 void LNSplitView::editorViewController_showHideManager(LNBaseEditorViewController *)

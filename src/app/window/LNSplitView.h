@@ -176,7 +176,7 @@ public:
 
     // ---- the manager pane -----------------------------------------------------------------------
     std::shared_ptr<DMDocument> managerCurrentOpenDocument(LNBaseManagerViewController *manager) override;
-    void managerOptionForKeyDidChange(LNBaseManagerViewController *manager, const QString &key) override;
+    void managerOptionChanged(LNBaseManagerViewController *manager, const QString &key) override;
     void manager_closeCurrent(LNBaseManagerViewController *manager) override;
     // The open document is closed when the documents list no longer holds it.
     void managerCutItemsArray(LNBaseManagerViewController *manager, const KSTreeItemList &items) override;
@@ -187,11 +187,11 @@ public:
     // A document just added gets its first row 0.3 s after its title was typed, if it is still
     // the open document then.
     void manager_didFinishTitleEditing(LNBaseManagerViewController *manager) override;
-    void managerProposeToOpenDocument(LNBaseManagerViewController *manager,
-                                      const std::shared_ptr<DMDocument> &document) override;
+    void proposeToOpenDocument(LNBaseManagerViewController *manager,
+                               const std::shared_ptr<DMDocument> &document) override;
     // The open document is opened again, so that its lock shows.
-    void managerProposeToLockDocument(LNBaseManagerViewController *manager,
-                                      const std::shared_ptr<DMDocument> &document) override;
+    void proposeToLockDocument(LNBaseManagerViewController *manager,
+                               const std::shared_ptr<DMDocument> &document) override;
     void managerViewController_DidStartSync(LNManagerViewController *manager) override;
     void managerPaneDidFinishSync(LNManagerViewController *manager,
                                   const std::optional<KSError> &error) override;
@@ -199,12 +199,12 @@ public:
     // ---- the editor pane ------------------------------------------------------------------------
     // Opens the document of the ID from anywhere in the tree, expanding the folders above it; a
     // folder or a missing item alerts "Can't open document".
-    void editorPaneProposesToOpenDocument(LNBaseEditorViewController *pane, const QString &id) override;
+    void editorPaneProposesDocument(LNBaseEditorViewController *pane, const QString &id) override;
     // The rows become a new document of their own: the manager adds one, and on the next turn the
     // rows are pasted into it, if it is the open document then.
-    void editorPaneCreateOutlineFromItems(LNBaseEditorViewController *pane,
-                                          const KSTreeItemList &items) override;
-    bool editorViewControllerHasDocumentWithID(LNEditorViewController *pane, const QString &id) override;
+    void editorPaneCreateOutline(LNBaseEditorViewController *pane,
+                                 const KSTreeItemList &items) override;
+    bool editorHasDocument(LNEditorViewController *pane, const QString &id) override;
     void editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document) override;
     void editorNeedsToolBarUpdate() override;
     void editorViewController_showHideManager(LNBaseEditorViewController *pane) override;
@@ -234,7 +234,7 @@ private:
     void configureMultipleMenus();
 
     // Filled by the toolbar: its controls show the settings of the unlocked document just opened.
-    void updateToolBarControlsForDocument(const std::shared_ptr<DMDocument> &document);
+    void updateToolBarControls(const std::shared_ptr<DMDocument> &document);
     // Filled by the toolbar: the add-row buttons follow the document just opened.
     void updateAddButtonsForOpenDocument();
 

@@ -204,7 +204,7 @@ bool LNSplitViewCommandsHost::managerIsSearchEmpty() const
     return m_splitView->managerViewController()->isSearchEmpty();
 }
 
-void LNSplitViewCommandsHost::managerSendDocumentByIDToMail(const QString &documentID)
+void LNSplitViewCommandsHost::mailDocument(const QString &documentID)
 {
     m_splitView->managerViewController()->sendDocumentByIDToMail(documentID);
 }

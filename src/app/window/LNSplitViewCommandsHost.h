@@ -53,7 +53,7 @@ public:
     bool managerCanDuplicate() const override;
     void showManagerPasswordControl(int type, const QString &documentID) override;
     bool managerIsSearchEmpty() const override;
-    void managerSendDocumentByIDToMail(const QString &documentID) override;
+    void mailDocument(const QString &documentID) override;
 
 private:
     LNSplitView *m_splitView;  // Not owned: the parent.

@@ -217,7 +217,7 @@ QString LNFileEditorOutlineViewModel::numerationStringForItem(const KSTreeItemPt
         }
         text = KSNumeration::numberForPath(KSIndexPath(indexes), style);
     } else {
-        text = KSNumeration::numberingStringWithNumerationStyle(*item, style);
+        text = KSNumeration::numberingString(*item, style);
     }
     m_cachingNumberingStringByIdDictionary.insert(item->ID(), text);
     return text;

@@ -101,7 +101,7 @@ public:
     void clearFontStyle();
     bool canClearStyle() const;
     qint64 colorForSelectedItems() const;
-    void setFontColorForSelectedItems(qint64 color);
+    void setSelectionFontColor(qint64 color);
 
     bool canExtractToNewOutlineSelected() const;
     // Deletes the selected rows and hands copies of their whole subtrees, with new IDs, to the
@@ -118,8 +118,8 @@ public:
     void removeSelected() override;
 
     // The previous major version's rows first, then the base's paste.
-    void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
-                                                 bool needDeleteCurrentIfItIsEmpty) override;
+    void pasteToItem(const KSTreeItemPtr &target,
+                     bool needDeleteCurrentIfItIsEmpty) override;
     // Rows under LN1OutlineItemsPboardType with new IDs; none when there are none, or when the
     // text is damaged, beyond the parser's limits or not of that form (no partial tree).
     KSTreeItemList itemsForPasteFromLN1() const;

@@ -10,7 +10,7 @@
 
 #include "editing/outline/KSOutlineViewModelDelegate.h"
 
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
 #include "model/xml/EZDocument.h"
@@ -348,7 +348,7 @@ void LNFileEditorOutlineViewModel::disableFontStyleForSelectedItems(quint64 bits
         [bits](DMDocument &document) { document.setDefaultFontStyle(document.defaultFontStyle() & ~bits); });
 }
 
-void LNFileEditorOutlineViewModel::setFontColorForSelectedItems(qint64 color)
+void LNFileEditorOutlineViewModel::setSelectionFontColor(qint64 color)
 {
     changeStyleOfRows(
         false, [color](DMDocumentInnerObject &row) { row.setFontColorDeep(color, false); },
@@ -359,7 +359,7 @@ void LNFileEditorOutlineViewModel::clearFontStyle()
 {
     // Two nested commands in one batch and one undo step; the delegate hears each and the whole.
     const auto clear = [this] {
-        setFontColorForSelectedItems(0);
+        setSelectionFontColor(0);
         enableFontStyleForSelectedItems(LNFontStyleClear);
     };
     changeStyle(true, clear, [&](DMDocument &) { clear(); });
@@ -420,7 +420,7 @@ void LNFileEditorOutlineViewModel::extractToNewOutlineSelected()
     const KSTreeItemList copies = itemsArrayForCut();
     removeSelected();
     if (LNFileEditorOutlineViewModelDelegate *editorDelegate = delegate())
-        editorDelegate->modelCreateOutlineFromItems(this, copies);
+        editorDelegate->modelCreateOutline(this, copies);
 }
 
 // ---- new and removed rows ----------------------------------------------------------------------
@@ -469,20 +469,20 @@ void LNFileEditorOutlineViewModel::removeSelected()
 
 // ---- paste -------------------------------------------------------------------------------------
 
-void LNFileEditorOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
-                                                                           bool needDeleteCurrentIfItIsEmpty)
+void LNFileEditorOutlineViewModel::pasteToItem(const KSTreeItemPtr &target,
+                                               bool needDeleteCurrentIfItIsEmpty)
 {
     const KSTreeItemList previousVersionRows = itemsForPasteFromLN1();
     if (previousVersionRows.isEmpty())
-        KSOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(target, needDeleteCurrentIfItIsEmpty);
+        KSOutlineViewModel::pasteToItem(target, needDeleteCurrentIfItIsEmpty);
     else
         pasteItemsAfter(previousVersionRows, target, needDeleteCurrentIfItIsEmpty);
 }
 
 KSTreeItemList LNFileEditorOutlineViewModel::itemsForPasteFromLN1() const
 {
-    const QMimeData *pasteboard = PasteboardCrossPlatform::generalPasteboard();
-    const QString type = PasteboardCrossPlatform::ln1OutlineItemsPboardType();
+    const QMimeData *pasteboard = Pasteboard::generalPasteboard();
+    const QString type = Pasteboard::ln1OutlineItemsPboardType();
     if (!pasteboard || !pasteboard->hasFormat(type))
         return {};
     EZDocument parsed = EZDocument::documentWithXMLString(QString::fromUtf8(pasteboard->data(type)));
@@ -504,7 +504,7 @@ KSTreeItemList LNFileEditorOutlineViewModel::itemsForPasteFromLN1() const
     const KSTreeItemList rows = temporary->childItems();
     for (const KSTreeItemPtr &row : rows)
         row->fixIDsDeep(true);
-    temporary->deleteAllChilds();
+    temporary->deleteAllChildren();
     return rows;
 }
 

@@ -35,8 +35,8 @@ public:
     // A style or colour command has finished.
     virtual void modelFontStyleDidChange(LNFileEditorOutlineViewModel *model) = 0;
     // The user extracted rows (copies with new IDs) to a new outline, which is to be opened.
-    virtual void modelCreateOutlineFromItems(LNFileEditorOutlineViewModel *model,
-                                             const KSTreeItemList &items) = 0;
+    virtual void modelCreateOutline(LNFileEditorOutlineViewModel *model,
+                                    const KSTreeItemList &items) = 0;
 
     // Optional. Whether checked, or unchecked, rows are hidden; no answer means they are not.
     virtual std::optional<bool> outlineViewModelShouldHideChecked(const LNFileEditorOutlineViewModel *model)

@@ -61,7 +61,7 @@ QString ViewableContentFormatter::numberedContentForItem(
     return out;
 }
 
-QString ViewableContentFormatter::buildContentForItemFromLevel(const KSTreeItemPtr &item, qsizetype fromLevel) const
+QString ViewableContentFormatter::buildItemContent(const KSTreeItemPtr &item, qsizetype fromLevel) const
 {
     return numberedContentForItem(item, fromLevel, noNumeration);
 }

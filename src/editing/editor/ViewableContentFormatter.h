@@ -41,7 +41,7 @@ public:
     // row is left out (missing, not a row, hidden by a filter, below fromLevel, or fromLevel < 0).
     QString numberedContentForItem(const KSTreeItemPtr &item, qsizetype fromLevel,
                                    const NumerationStringForItem &numeration) const;
-    QString buildContentForItemFromLevel(const KSTreeItemPtr &item, qsizetype fromLevel) const;
+    QString buildItemContent(const KSTreeItemPtr &item, qsizetype fromLevel) const;
 
     // For the markup form: & < > ' " escaped, and a space before every line break that does not
     // follow white space.

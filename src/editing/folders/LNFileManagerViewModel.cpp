@@ -337,8 +337,8 @@ bool LNFileManagerViewModel::canPasteDocuments() const
 
 bool LNFileManagerViewModel::canPasteUsingReorder(const KSOutlineViewReorderHelperObject &reorder) const
 {
-    return filteredString().isEmpty() && !rootItemsArrayForIDSArray(reorder.reorderingItemsIDSArray).isEmpty()
-        && canReorderUsingHelperObject(reorder);
+    return filteredString().isEmpty() && !rootItemsOf(reorder.reorderingItemsIDSArray).isEmpty()
+        && canReorder(reorder);
 }
 
 bool LNFileManagerViewModel::pasteDocuments()
@@ -396,7 +396,7 @@ void LNFileManagerViewModel::addDocumentAndConfigureWithOPML(const QUrl &url)
     // Taken at once: a load that ends while the rows are read must not start the import again.
     m_documentForLoadURL.clear();
     KSError refusal;
-    const bool taken = m_store.importOPMLAtURLToIndexPath(
+    const bool taken = m_store.importOpml(
         url, {0},
         [self = QPointer(this), path = url.toLocalFile()](const QString &id, const KSError &error) {
             if (self)
@@ -420,7 +420,7 @@ void LNFileManagerViewModel::finishOPMLImport(const QString &documentID, const Q
     // The user may have deleted the new document meanwhile.
     const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(documentID));
     if (target && document)
-        target->outlineViewModelProposeToOpenDocument(this, document);
+        target->modelProposesDocument(this, document);
     emit updateFinished();
     dataUpdated();
     if (target)
@@ -446,7 +446,7 @@ void LNFileManagerViewModel::documentDidExport(const KSNotification &notificatio
     const auto document = std::dynamic_pointer_cast<DMDocument>(itemById(id.toString()));
     LNFileManagerViewModelDelegate *target = fileManagerDelegate();
     if (document && target)
-        target->outlineViewModelProposeToOpenDocument(this, document);
+        target->modelProposesDocument(this, document);
 }
 
 // ---- the store's news --------------------------------------------------------------------------
@@ -524,7 +524,7 @@ void LNFileManagerViewModel::storeImportedDoc(const QString &docID)
     LNFileManagerViewModelDelegate *target = fileManagerDelegate();
     if (!document || !target)
         return;
-    target->outlineViewModelProposeToOpenDocument(this, document);
+    target->modelProposesDocument(this, document);
     target->modelShouldSelectRows({indexOfItem(document)});
 }
 
@@ -584,14 +584,14 @@ void LNFileManagerViewModel::treeEvent(const KSTreeEvent &event)
         KSOutlineViewModel::treeEvent(event);
 }
 
-void LNFileManagerViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                           const KSTreeItemList &items)
+void LNFileManagerViewModel::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event,
+                                               const KSTreeItemList &items)
 {
     if (event == KSTreeItemEventTypeAdd) {
         for (const KSTreeItemPtr &added : items)
             markReinsertedForSaving(added);
     }
-    KSOutlineViewModel::treeItemDidEventForItemsArray(item, event, items);
+    KSOutlineViewModel::treeItemsDidEvent(item, event, items);
 }
 
 void LNFileManagerViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)

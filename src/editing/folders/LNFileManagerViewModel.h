@@ -136,7 +136,7 @@ public:
     // ---- the store's tree reports: a folder's, a document's or the settings item's; a row's
     // inside a document are its editor's, which hears them from the document -------------------
     void treeEvent(const KSTreeEvent &event) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;

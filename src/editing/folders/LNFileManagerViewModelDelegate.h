@@ -20,8 +20,8 @@ public:
     // The store's first load has ended (once per process).
     virtual void outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *model) = 0;
     // The document should be opened in the editor (after an import).
-    virtual void outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *model,
-                                                       const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void modelProposesDocument(LNFileManagerViewModel *model,
+                                       const std::shared_ptr<DMDocument> &document) = 0;
 
     // Optional. The store's first load starts (once per process).
     virtual void outlineViewModelWillLoadDocuments(LNFileManagerViewModel *model) { Q_UNUSED(model) }

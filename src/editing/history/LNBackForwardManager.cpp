@@ -35,7 +35,7 @@ void LNBackForwardManager::moveBy(qsizetype step)
     const QScopedValueRollback going(m_isGoingBackOrForward, true);
     m_openedDocumentIndex += step;
     if (m_delegate)
-        m_delegate->backForwardManagerSwitchToElementWithID(this, m_documentIDSStack.at(m_openedDocumentIndex));
+        m_delegate->historySwitchedTo(this, m_documentIDSStack.at(m_openedDocumentIndex));
 }
 
 bool LNBackForwardManager::canBack() const

@@ -11,6 +11,6 @@ public:
     virtual ~LNBackForwardManagerDelegate() = default;
 
     // Open the document with the ID.
-    virtual void backForwardManagerSwitchToElementWithID(LNBackForwardManager *manager, const QString &id) = 0;
+    virtual void historySwitchedTo(LNBackForwardManager *manager, const QString &id) = 0;
     virtual bool historyElementExists(LNBackForwardManager *manager, const QString &id) = 0;
 };

@@ -275,7 +275,7 @@ bool KSOutlineViewModel::updateRowsInPlace()
             appendRowsBelow(*item, level + 1, rows);
         m_rows.replace(at, 0, std::move(rows));
     }
-    m_cachedVisibleChildsArrayByParentID.clear();
+    m_cachedVisibleChildrenByParentID.clear();
     noteTreeChanged();
     _rowsDidChangeInPlace();
     return true;
@@ -307,7 +307,7 @@ qsizetype KSOutlineViewModel::rowToInsertBefore(const KSTreeItem &item) const
         const qsizetype position = ChildPosition::positionOf(*parent, *current);
         if (!isFound(position))
             return KSNotFound;
-        for (qsizetype next = position + 1; next < parent->totalChildsCount(); ++next) {
+        for (qsizetype next = position + 1; next < parent->totalChildCount(); ++next) {
             const qsizetype row = m_rows.rowOf(parent->totalChildAtIndex(next).get());
             if (isFound(row))
                 return row;
@@ -336,7 +336,7 @@ KSTreeItem::ShouldDisplay KSOutlineViewModel::displayTest() const
 
 void KSOutlineViewModel::rebuildCaches()
 {
-    m_cachedVisibleChildsArrayByParentID.clear();
+    m_cachedVisibleChildrenByParentID.clear();
     noteTreeChanged();
 }
 
@@ -402,7 +402,7 @@ QList<qsizetype> KSOutlineViewModel::indexesArrayWithIDSArray(const QStringList 
     return rows;
 }
 
-KSTreeItemList KSOutlineViewModel::rootItemsArrayForIDSArray(const QStringList &ids) const
+KSTreeItemList KSOutlineViewModel::rootItemsOf(const QStringList &ids) const
 {
     KSTreeItemList items;
     for (const QString &id : ids) {
@@ -414,48 +414,48 @@ KSTreeItemList KSOutlineViewModel::rootItemsArrayForIDSArray(const QStringList &
 
 // ---- addressing by parent ----------------------------------------------------------------------
 
-KSTreeItemList KSOutlineViewModel::visibleChildItemsArrayForItemWithID(const QString &parentID) const
+KSTreeItemList KSOutlineViewModel::visibleChildren(const QString &parentID) const
 {
     const KSTreeItemPtr root = taskTree();
     const bool isRoot = parentID.isEmpty() || parentID == root->ID();
     const QString key = isRoot ? root->ID() : parentID;
-    const auto cached = m_cachedVisibleChildsArrayByParentID.constFind(key);
-    if (cached != m_cachedVisibleChildsArrayByParentID.constEnd())
+    const auto cached = m_cachedVisibleChildrenByParentID.constFind(key);
+    if (cached != m_cachedVisibleChildrenByParentID.constEnd())
         return *cached;
 
     // The parent is the root or a row; anything else (hidden, inside a collapsed parent, unknown)
     // shows no children. Its children that are rows are the rows one level below it, in order.
     const KSTreeItemPtr parent = isRoot ? root : itemById(parentID);
-    if (!parent || parent->totalChildsCount() == 0 || (!parent->isExpanded() && !isSearch()))
+    if (!parent || parent->totalChildCount() == 0 || (!parent->isExpanded() && !isSearch()))
         return {};
     KSTreeItemList children;
     for (const KSTreeItemPtr &child : parent->fastEnumerator()) {
         if (m_rows.contains(child.get()))
             children << child;
     }
-    m_cachedVisibleChildsArrayByParentID.insert(key, children);
+    m_cachedVisibleChildrenByParentID.insert(key, children);
     return children;
 }
 
-qsizetype KSOutlineViewModel::indexOfChildInParentItemByID(const QString &id) const
+qsizetype KSOutlineViewModel::indexInParent(const QString &id) const
 {
     const KSTreeItemPtr item = itemById(id);
     const KSTreeItemPtr parent = item ? item->parent() : nullptr;
     if (!parent)
         return KSNotFound;
-    const qsizetype position = visibleChildItemsArrayForItemWithID(parent->ID()).indexOf(item);
+    const qsizetype position = visibleChildren(parent->ID()).indexOf(item);
     return position < 0 ? KSNotFound : position;
 }
 
-qsizetype KSOutlineViewModel::numberOfChildsForItemWithID(const QString &parentID) const
+qsizetype KSOutlineViewModel::childCountOfItem(const QString &parentID) const
 {
-    return visibleChildItemsArrayForItemWithID(parentID).size();
+    return visibleChildren(parentID).size();
 }
 
 KSTreeItemPtr KSOutlineViewModel::visibleChildAt(qsizetype position,
                                                                              const QString &parentID) const
 {
-    return visibleChildItemsArrayForItemWithID(parentID).value(position);
+    return visibleChildren(parentID).value(position);
 }
 
 // ---- selection ---------------------------------------------------------------------------------
@@ -771,7 +771,7 @@ void KSOutlineViewModel::addItemsArrayWithHelperObjects(QList<KSUndoRedoHelperOb
             indexes << qsizetype(record.index);
         }
     }
-    records.first().parentObject->addChildsArrayAtIndexesArray(children, indexes);
+    records.first().parentObject->insertChildren(children, indexes);
 }
 
 void KSOutlineViewModel::removeItemsArrayWithHelperObjects(QList<KSUndoRedoHelperObject> records)
@@ -865,7 +865,7 @@ bool KSOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
 
 bool KSOutlineViewModel::_shouldReorderIntoItem(const KSTreeItem &item) const
 {
-    return item.totalChildsCount() > 0 && item.isExpanded();
+    return item.totalChildCount() > 0 && item.isExpanded();
 }
 
 // ---- the tree's reports ------------------------------------------------------------------------
@@ -913,16 +913,16 @@ void KSOutlineViewModel::treeEvent(const KSTreeEvent &event)
 
 void KSOutlineViewModel::treeItemWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    treeItemWithParentWillEvent(item, item ? item->parent() : nullptr, event);
+    childItemWillEvent(item, item ? item->parent() : nullptr, event);
 }
 
 void KSOutlineViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    treeItemWithParentDidEvent(item, item ? item->parent() : nullptr, event);
+    childItemDidEvent(item, item ? item->parent() : nullptr, event);
 }
 
-void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                     unsigned event)
+void KSOutlineViewModel::childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                            unsigned event)
 {
     if (!shouldConsiderEvent(item, parent, event))
         return;
@@ -945,8 +945,8 @@ void KSOutlineViewModel::treeItemWithParentWillEvent(const KSTreeItemPtr &item, 
         m_delegate->outlineViewModelWillUpdate(this);
 }
 
-void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                    unsigned event)
+void KSOutlineViewModel::childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                           unsigned event)
 {
     noteTreeChanged();
     // Whether rows can be opened or items closed may change with any event, shown or not.
@@ -999,8 +999,8 @@ void KSOutlineViewModel::treeItemWithParentDidEvent(const KSTreeItemPtr &item, c
     }
 }
 
-void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                        const KSTreeItemList &items)
+void KSOutlineViewModel::treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event,
+                                            const KSTreeItemList &items)
 {
     if (!shouldConsiderEvent(item, nullptr, event))
         return;
@@ -1014,13 +1014,13 @@ void KSOutlineViewModel::treeItemWillEventForItemsArray(const KSTreeItemPtr &ite
     if (!m_delegate)
         return;
     if (m_isMultipleUpdates == 0)
-        m_delegate->treeItemWillEventForItemsArray(item, event, items);
+        m_delegate->treeItemsWillEvent(item, event, items);
     else if (isExpansionEvent(event))
         m_delegate->modelWillUpdateSilently(this, item, event);
 }
 
-void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                       const KSTreeItemList &items)
+void KSOutlineViewModel::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event,
+                                           const KSTreeItemList &items)
 {
     noteTreeChanged();
     if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeDelete) {
@@ -1062,7 +1062,7 @@ void KSOutlineViewModel::treeItemDidEventForItemsArray(const KSTreeItemPtr &item
             m_delegate->modelDidUpdateSilently(this);
     }
     if (m_isMultipleUpdates == 0 && m_delegate)
-        m_delegate->treeItemDidEventForItemsArray(item, event, items);
+        m_delegate->treeItemsDidEvent(item, event, items);
     // After the rows are recomputed, so that outside a batch the new rows can be selected.
     if (event == KSTreeItemEventTypeAdd)
         selectItemsWithIDsArray(idsOf(items));
@@ -1102,8 +1102,8 @@ void KSOutlineViewModel::treeItemPropertyDidChange(const KSTreeItemPtr &item,
         m_delegate->treeItemPropertyDidChange(item, key, oldValue, newValue);
 }
 
-void KSOutlineViewModel::treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &,
-                                                                 const QList<KSTreeItemPropertyChangesObject> &changes)
+void KSOutlineViewModel::treeItemPropertiesDidChange(const KSTreeItemPtr &,
+                                                     const QList<KSTreeItemPropertyChangesObject> &changes)
 {
     for (const KSTreeItemPropertyChangesObject &change : changes)
         treeItemPropertyDidChange(change.item, change.key, change.propertyValueOld,

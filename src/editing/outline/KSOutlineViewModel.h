@@ -121,15 +121,15 @@ public:
     // The rows of the IDs that are rows, in the order of the IDs.
     QList<qsizetype> indexesArrayWithIDSArray(const QStringList &ids) const;
     // The row items of the IDs, reduced to the top-most ones, in the order of the IDs.
-    KSTreeItemList rootItemsArrayForIDSArray(const QStringList &ids) const;
+    KSTreeItemList rootItemsOf(const QStringList &ids) const;
 
     // ---- addressing by parent (a null ID stands for the root) -----------------------------------
     // The visible children of a parent that is the root or a row; cached until the rows change.
     // A parent that is no row, has no children, or is collapsed outside a search has none.
-    KSTreeItemList visibleChildItemsArrayForItemWithID(const QString &parentID) const;
+    KSTreeItemList visibleChildren(const QString &parentID) const;
     // The row's position among its parent's visible children; KSNotFound for no row.
-    qsizetype indexOfChildInParentItemByID(const QString &id) const;
-    qsizetype numberOfChildsForItemWithID(const QString &parentID) const;
+    qsizetype indexInParent(const QString &id) const;
+    qsizetype childCountOfItem(const QString &parentID) const;
     // None for a position that is not below the count.
     KSTreeItemPtr visibleChildAt(qsizetype position, const QString &parentID) const;
 
@@ -145,12 +145,12 @@ public:
     KSTreeItemPtr _itemForPaste() const;
     // The items of the rows (by default the selected ones), reduced to the top-most ones and
     // sorted by row, descending with invertSort.
-    KSTreeItemList parentSelectedItemsArray() const { return parentSelectedItemsArrayWithInvertSort(false); }
+    KSTreeItemList parentSelectedItemsArray() const { return selectedParentItems(false); }
     KSTreeItemList topMostItemsOfRows(const QList<qsizetype> &rows) const
     {
         return sortedTopMostItemsOfRows(false, rows);
     }
-    KSTreeItemList parentSelectedItemsArrayWithInvertSort(bool invertSort) const
+    KSTreeItemList selectedParentItems(bool invertSort) const
     {
         return sortedTopMostItemsOfRows(invertSort, selectedIndexesArray());
     }
@@ -209,7 +209,7 @@ public:
     KSTreeItemPtr addItemInsideSelected(bool insideSelected);
     KSTreeItemPtr addGroupInsideSelected(bool insideSelected);
     KSTreeItemPtr addTreeItem(const KSTreeItemPtr &item);
-    KSTreeItemPtr addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected);
+    KSTreeItemPtr addItemNearSelection(const KSTreeItemPtr &item, bool insideSelected);
     KSTreeItemPtr addChildItem() { return addItemWithOption(KSAddItemOptionChild); }
     KSTreeItemPtr addAuntItem() { return addItemWithOption(KSAddItemOptionAunt); }
     virtual KSTreeItemPtr addItemWithOption(KSAddItemOption option) { return addItemWithOption(defaultItem(), option); }
@@ -276,7 +276,7 @@ public:
     bool shouldBreakEditingAfterPaste() const { return !shouldPasteLikeString(); }
     bool bufferContainTreeItem() const;
 
-    virtual void pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target, bool needDeleteCurrentIfItIsEmpty);
+    virtual void pasteToItem(const KSTreeItemPtr &target, bool needDeleteCurrentIfItIsEmpty);
     // The items (new trees, which get fresh IDs) go right after target in its parent, in their
     // order, as one insertion and one undo step, and are selected; into an empty outline (target
     // the root) as its first rows. With needDeleteCurrentIfItIsEmpty, a target row without title
@@ -299,16 +299,16 @@ public:
     // ---- moving rows ----------------------------------------------------------------------------
     // A move that is not possible changes nothing; a done one selects the moved rows. Each is one
     // batch and one undo step.
-    bool canMoveSelectedItemsInDirection(KSOutlineMoveDirection direction) const;
-    void moveSelectedItemsInDirection(KSOutlineMoveDirection direction);
+    bool canMoveSelected(KSOutlineMoveDirection direction) const;
+    void moveSelectedItems(KSOutlineMoveDirection direction);
     // A drop of dragged rows: refused into a row that is no group, onto a dragged row or into one.
-    bool canReorderUsingHelperObject(const KSOutlineViewReorderHelperObject &reorder) const;
+    bool canReorder(const KSOutlineViewReorderHelperObject &reorder) const;
     // Moves reorder.targetIndex while it takes the dragged rows out.
     void reorderUsingHelperObject(KSOutlineViewReorderHelperObject &reorder);
 
     // Moves by row number and by index path (a drop of a flat list by row position). Paths count
     // raw positions from the root; an empty path stands for none.
-    void moveElementsWithIDSToDestIndex(const QStringList &ids, qsizetype row);
+    void moveElements(const QStringList &ids, qsizetype row);
     // Refused (false) for empty arguments, nothing to move, or a destination inside a moved row.
     bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
     KSTreeItemPtr itemAtPath(const KSIndexPath &path) const;
@@ -317,7 +317,7 @@ public:
     bool insertItemAtPathInItem(const KSTreeItemPtr &item, const KSIndexPath &path, const KSTreeItemPtr &container);
     KSIndexPath pathForItem(const KSTreeItemPtr &item) const;
     KSIndexPath pathForItemInItem(const KSTreeItemPtr &item, const KSTreeItemPtr &container) const;
-    KSIndexPath increaseLastPathComponentAtInPath(qsizetype increment, const KSIndexPath &path) const;
+    KSIndexPath increaseLastIndex(qsizetype increment, const KSIndexPath &path) const;
     // The row's path; for the row after the last, the place after the last row.
     KSIndexPath visibleIndexToPath(qsizetype row) const;
     QList<qsizetype> filterTopVisibleIndexes(const QList<qsizetype> &rows) const;
@@ -327,7 +327,7 @@ public:
                                    qsizetype depth) const;
     // Next to the row at to (the row above it when moving up): into it when it is an expanded
     // group, else after it; then a full reload. Nothing into the row's own subtree.
-    void moveElementAtIndexToIndex(qsizetype from, qsizetype to);
+    void moveElement(qsizetype from, qsizetype to);
     qsizetype levelAfterMove(qsizetype from, qsizetype to) const;
 
     // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
@@ -360,14 +360,14 @@ public:
     void updateSearchResultsArray();
 
     // ---- the tree's reports ---------------------------------------------------------------------
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     // The forms that name the reporting parent, which a deleted child no longer knows.
     bool implementsEventsWithParent() const override { return true; }
-    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     // The reports the model only notes before its delegate hears them pass here; the others reach
     // the typed reports below, which subclasses extend.
     void treeEvent(const KSTreeEvent &event) override;
@@ -375,8 +375,8 @@ public:
                                     const QVariant &oldValue) override;
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue, const QVariant &newValue) override;
-    void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr &item,
-                                                 const QList<KSTreeItemPropertyChangesObject> &changes) override;
+    void treeItemPropertiesDidChange(const KSTreeItemPtr &item,
+                                     const QList<KSTreeItemPropertyChangesObject> &changes) override;
 
 protected:
     // ---- hooks ----------------------------------------------------------------------------------
@@ -526,7 +526,7 @@ private:
     QList<ChangedItem> m_changedItems;
     // A change the tree did not report (its items were loading) makes the next update a full one.
     bool m_rowsNeedRecompute = false;
-    mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildsArrayByParentID;
+    mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildrenByParentID;
 
     QString m_filteredString;
     KSTreeItemList m_searchResultsArray;

@@ -41,20 +41,20 @@ KSTreeItemPtr KSOutlineViewModel::addGroup()
 
 KSTreeItemPtr KSOutlineViewModel::addItemInsideSelected(bool insideSelected)
 {
-    return taskTree() ? addTreeItemInsideSelected(defaultItem(), insideSelected) : nullptr;
+    return taskTree() ? addItemNearSelection(defaultItem(), insideSelected) : nullptr;
 }
 
 KSTreeItemPtr KSOutlineViewModel::addGroupInsideSelected(bool insideSelected)
 {
-    return taskTree() ? addTreeItemInsideSelected(defaultFolder(), insideSelected) : nullptr;
+    return taskTree() ? addItemNearSelection(defaultFolder(), insideSelected) : nullptr;
 }
 
 KSTreeItemPtr KSOutlineViewModel::addTreeItem(const KSTreeItemPtr &item)
 {
-    return addTreeItemInsideSelected(item, _shouldAddItemIntoTheGroup());
+    return addItemNearSelection(item, _shouldAddItemIntoTheGroup());
 }
 
-KSTreeItemPtr KSOutlineViewModel::addTreeItemInsideSelected(const KSTreeItemPtr &item, bool insideSelected)
+KSTreeItemPtr KSOutlineViewModel::addItemNearSelection(const KSTreeItemPtr &item, bool insideSelected)
 {
     const KSTreeItemPtr current = _currentSelectedItem();
     if (!item || !current)
@@ -150,7 +150,7 @@ KSTreeItemList KSOutlineViewModel::itemsToRemove(bool deleteAllIfNothingSelected
     if (current && current != taskTree())
         return {current};
     if (current && deleteAllIfNothingSelected)
-        return visibleChildItemsArrayForItemWithID(QString());
+        return visibleChildren(QString());
     return {};
 }
 
@@ -268,7 +268,7 @@ KSTreeItemPtr KSOutlineViewModel::collapsibleItemBelow(const KSTreeItem &item) c
 
 bool KSOutlineViewModel::canCollapseItem(const KSTreeItem &item) const
 {
-    return item.isExpanded() && (item.totalChildsCount() > 0 || (item.isGroup() && item.canExpandCollapseEmptyGroup()));
+    return item.isExpanded() && (item.totalChildCount() > 0 || (item.isGroup() && item.canExpandCollapseEmptyGroup()));
 }
 
 void KSOutlineViewModel::noteCollapsibleChange(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)

@@ -6,7 +6,7 @@
 #include "KSOutlineViewModelDelegate.h"
 
 #include "editing/pasteboard/OutlineItemsPasteboardForm.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "foundation/system/KSLog.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "model/tree/ChildPosition.h"
@@ -27,7 +27,7 @@ KSTreeItemWithTitle *titled(const KSTreeItemPtr &item)
 bool isEmptyRow(const KSTreeItemPtr &item)
 {
     const KSTreeItemWithTitle *row = titled(item);
-    return row && item->parent() && row->title().isEmpty() && item->totalChildsCount() == 0;
+    return row && item->parent() && row->title().isEmpty() && item->totalChildCount() == 0;
 }
 
 } // namespace
@@ -85,8 +85,8 @@ void writeToGeneralPasteboard(const QString &rowsType, const KSTreeItemList &ite
 {
     auto *data = new QMimeData;
     data->setData(rowsType, OutlineItemsPasteboardForm::dataWithItems(items));
-    PasteboardCrossPlatform::setString(*data, text);
-    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    Pasteboard::setString(*data, text);
+    Pasteboard::setGeneralPasteboard(data);
 }
 
 } // namespace
@@ -107,7 +107,7 @@ void KSOutlineViewModel::cutSelectedItems()
 
 QString KSOutlineViewModel::_pasteboardType() const
 {
-    return PasteboardCrossPlatform::outlineItemsPboardType();
+    return Pasteboard::outlineItemsPboardType();
 }
 
 // ---- reading the pasteboard --------------------------------------------------------------------
@@ -126,19 +126,19 @@ KSOutlineViewModel::pasteboardRows(const QMimeData *pasteboard) const
 
 bool KSOutlineViewModel::bufferContainTreeItem() const
 {
-    const QMimeData *pasteboard = PasteboardCrossPlatform::generalPasteboard();
-    return PasteboardCrossPlatform::hasItems(pasteboard) && pasteboard->hasFormat(_pasteboardType());
+    const QMimeData *pasteboard = Pasteboard::generalPasteboard();
+    return Pasteboard::hasItems(pasteboard) && pasteboard->hasFormat(_pasteboardType());
 }
 
 bool KSOutlineViewModel::canPaste() const
 {
-    return !PasteboardCrossPlatform::string(PasteboardCrossPlatform::generalPasteboard()).isEmpty()
+    return !Pasteboard::string(Pasteboard::generalPasteboard()).isEmpty()
         || bufferContainTreeItem();
 }
 
 bool KSOutlineViewModel::shouldPasteLikeString() const
 {
-    const QMimeData *pasteboard = PasteboardCrossPlatform::generalPasteboard();
+    const QMimeData *pasteboard = Pasteboard::generalPasteboard();
     return !pasteboardRows(pasteboard) && !hasPasteBoardMultilineText(pasteboard);
 }
 
@@ -160,12 +160,12 @@ QStringList KSOutlineViewModel::stringsArrayFromString(const QString &text)
 
 QStringList KSOutlineViewModel::stringsArrayFromPasteBoard(const QMimeData *pasteboard)
 {
-    return stringsArrayFromString(PasteboardCrossPlatform::string(pasteboard));
+    return stringsArrayFromString(Pasteboard::string(pasteboard));
 }
 
 QStringList KSOutlineViewModel::stringsArrayFromBuffer() const
 {
-    return stringsArrayFromPasteBoard(PasteboardCrossPlatform::generalPasteboard());
+    return stringsArrayFromPasteBoard(Pasteboard::generalPasteboard());
 }
 
 bool KSOutlineViewModel::hasPasteBoardMultilineText(const QMimeData *pasteboard)
@@ -177,27 +177,27 @@ bool KSOutlineViewModel::hasPasteBoardMultilineText(const QMimeData *pasteboard)
 
 void KSOutlineViewModel::paste()
 {
-    pasteToItemNeedDeleteCurrentIfItIsEmpty(_itemForPaste(), false);
+    pasteToItem(_itemForPaste(), false);
 }
 
 void KSOutlineViewModel::pasteIntoTitle()
 {
     if (!shouldPasteLikeString())
-        pasteToItemNeedDeleteCurrentIfItIsEmpty(_itemForPaste(), true);
+        pasteToItem(_itemForPaste(), true);
 }
 
-void KSOutlineViewModel::pasteToItemNeedDeleteCurrentIfItIsEmpty(const KSTreeItemPtr &target,
+void KSOutlineViewModel::pasteToItem(const KSTreeItemPtr &target,
                                                                   bool needDeleteCurrentIfItIsEmpty)
 {
-    const QMimeData *pasteboard = PasteboardCrossPlatform::generalPasteboard();
-    if (!PasteboardCrossPlatform::hasItems(pasteboard)) {
+    const QMimeData *pasteboard = Pasteboard::generalPasteboard();
+    if (!Pasteboard::hasItems(pasteboard)) {
         pasteStringNeedDeleteCurrentIfItIsEmpty(QString(), needDeleteCurrentIfItIsEmpty);
         return;
     }
     std::optional<OutlineItemsPasteboardForm::PastedItems> rows = pasteboardRows(pasteboard);
     if (!rows) {
         // Refused rows leave the text, which every copy of rows carries too.
-        pasteStringNeedDeleteCurrentIfItIsEmpty(PasteboardCrossPlatform::string(pasteboard),
+        pasteStringNeedDeleteCurrentIfItIsEmpty(Pasteboard::string(pasteboard),
                                                 needDeleteCurrentIfItIsEmpty);
     } else if (rows->isSingleDictionary) {
         // The older one-row form goes where a new row would.

@@ -41,7 +41,7 @@ bool moveItem(const KSTreeItemPtr &item, const KSTreeItemPtr &target, qsizetype 
 
 // ---- moving the selection ----------------------------------------------------------------------
 
-bool KSOutlineViewModel::canMoveSelectedItemsInDirection(KSOutlineMoveDirection direction) const
+bool KSOutlineViewModel::canMoveSelected(KSOutlineMoveDirection direction) const
 {
     const KSTreeItemList moved = parentSelectedItemsArray();
     if (moved.isEmpty())
@@ -77,9 +77,9 @@ bool KSOutlineViewModel::canMoveSelectedItemsInDirection(KSOutlineMoveDirection 
     return false;
 }
 
-void KSOutlineViewModel::moveSelectedItemsInDirection(KSOutlineMoveDirection direction)
+void KSOutlineViewModel::moveSelectedItems(KSOutlineMoveDirection direction)
 {
-    if (!canMoveSelectedItemsInDirection(direction))
+    if (!canMoveSelected(direction))
         return;
     const KSTreeItemList moved = parentSelectedItemsArray();
     multipleUpdatesWithBlock([&] {
@@ -92,7 +92,7 @@ void KSOutlineViewModel::moveSelectedItemsInDirection(KSOutlineMoveDirection dir
             break;
         case KSOutlineMoveDirectionDecreaseIndent:
             // From the bottom, so that they keep their order after their parent.
-            for (const KSTreeItemPtr &item : parentSelectedItemsArrayWithInvertSort(true))
+            for (const KSTreeItemPtr &item : selectedParentItems(true))
                 item->moveUp();
             break;
         case KSOutlineMoveDirectionIncreaseIndent:
@@ -142,13 +142,13 @@ void KSOutlineViewModel::moveDownPastNextRow(const KSTreeItemList &moved)
     // At one fixed position the rows keep their order: within the target each removal shifts the
     // position, and rows from elsewhere go in reversed.
     const bool fromTarget = moved.first()->parent() && target && moved.first()->parent()->ID() == target->ID();
-    for (const KSTreeItemPtr &item : fromTarget ? moved : parentSelectedItemsArrayWithInvertSort(true))
+    for (const KSTreeItemPtr &item : fromTarget ? moved : selectedParentItems(true))
         moveItem(item, target, position);
 }
 
 // ---- drops -------------------------------------------------------------------------------------
 
-bool KSOutlineViewModel::canReorderUsingHelperObject(const KSOutlineViewReorderHelperObject &reorder) const
+bool KSOutlineViewModel::canReorder(const KSOutlineViewReorderHelperObject &reorder) const
 {
     if (reorder.targetItemID.isEmpty())
         return true;
@@ -156,7 +156,7 @@ bool KSOutlineViewModel::canReorderUsingHelperObject(const KSOutlineViewReorderH
     // A target that takes no children (a document in the folder tree) would leave the rows nowhere.
     if (!target || !target->isGroup())
         return false;
-    const KSTreeItemList dragged = rootItemsArrayForIDSArray(reorder.reorderingItemsIDSArray);
+    const KSTreeItemList dragged = rootItemsOf(reorder.reorderingItemsIDSArray);
     return std::none_of(dragged.cbegin(), dragged.cend(), [&](const KSTreeItemPtr &item) {
         return item == target || item->isItemParentOfItem(target.get());
     });
@@ -164,12 +164,12 @@ bool KSOutlineViewModel::canReorderUsingHelperObject(const KSOutlineViewReorderH
 
 void KSOutlineViewModel::reorderUsingHelperObject(KSOutlineViewReorderHelperObject &reorder)
 {
-    if (!canReorderUsingHelperObject(reorder))
+    if (!canReorder(reorder))
         return;
     const KSTreeItemPtr target = reorder.targetItemID.isEmpty() ? taskTree() : itemById(reorder.targetItemID);
     multipleUpdatesWithBlock([&] {
         target->setIsExpanded(true);
-        KSTreeItemList dragged = rootItemsArrayForIDSArray(reorder.reorderingItemsIDSArray);
+        KSTreeItemList dragged = rootItemsOf(reorder.reorderingItemsIDSArray);
         std::sort(dragged.begin(), dragged.end(),
                   [this](const KSTreeItemPtr &a, const KSTreeItemPtr &b) { return indexOfItem(a) < indexOfItem(b); });
         struct Former
@@ -206,7 +206,7 @@ KSTreeItemPtr KSOutlineViewModel::moveTargetForRows(qsizetype from, qsizetype to
     return isRow(to - 1) ? m_rows.item(to - 1) : nullptr;
 }
 
-void KSOutlineViewModel::moveElementAtIndexToIndex(qsizetype from, qsizetype to)
+void KSOutlineViewModel::moveElement(qsizetype from, qsizetype to)
 {
     const KSTreeItemPtr target = moveTargetForRows(from, to);
     if (!target)
@@ -237,7 +237,7 @@ qsizetype KSOutlineViewModel::levelAfterMove(qsizetype from, qsizetype to) const
     return target ? target->level() + 1 : KSNotFound;
 }
 
-void KSOutlineViewModel::moveElementsWithIDSToDestIndex(const QStringList &ids, qsizetype destination)
+void KSOutlineViewModel::moveElements(const QStringList &ids, qsizetype destination)
 {
     const QList<qsizetype> rows = filterTopVisibleIndexes(indexesForItemsID(ids));
     if (rows.isEmpty())
@@ -305,7 +305,7 @@ bool KSOutlineViewModel::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths,
             placeholders << placeholder;
         }
         for (qsizetype i = 0; i < items.size(); ++i) {
-            if (insertItemAtPath(items.at(i), increaseLastPathComponentAtInPath(i, destination)))
+            if (insertItemAtPath(items.at(i), increaseLastIndex(i, destination)))
                 continue;
             // Back in the place it held.
             const KSTreeItemPtr placeholder = placeholders.at(i);
@@ -327,7 +327,7 @@ KSTreeItemPtr KSOutlineViewModel::itemAtPathInItem(const KSIndexPath &path, cons
     if (!item || path.isEmpty())
         return nullptr;
     const qsizetype position = path.firstIndex();
-    if (position < 0 || position >= item->totalChildsCount())
+    if (position < 0 || position >= item->totalChildCount())
         return nullptr;
     const KSTreeItemPtr child = item->totalChildAtIndex(position);
     if (path.length() == 1)
@@ -355,7 +355,7 @@ bool KSOutlineViewModel::insertItemAtPathInItem(const KSTreeItemPtr &item, const
     const qsizetype position = path.firstIndex();
     if (path.length() == 1)
         return container->addChildAtIndex(item, position);
-    if (position < 0 || position >= container->totalChildsCount())
+    if (position < 0 || position >= container->totalChildCount())
         return false;
     return insertItemAtPathInItem(item, path.indexPathByRemovingFirstIndex(), container->totalChildAtIndex(position));
 }
@@ -380,7 +380,7 @@ KSIndexPath KSOutlineViewModel::pathForItemInItem(const KSTreeItemPtr &item, con
     return {};
 }
 
-KSIndexPath KSOutlineViewModel::increaseLastPathComponentAtInPath(qsizetype increment, const KSIndexPath &path) const
+KSIndexPath KSOutlineViewModel::increaseLastIndex(qsizetype increment, const KSIndexPath &path) const
 {
     if (path.isEmpty())
         return {};
@@ -397,7 +397,7 @@ KSIndexPath KSOutlineViewModel::visibleIndexToPath(qsizetype row) const
         return pathForItem(m_rows.item(row));
     if (m_rows.isEmpty())
         return KSIndexPath{0};
-    return increaseLastPathComponentAtInPath(1, pathForItem(m_rows.item(m_rows.size() - 1)));
+    return increaseLastIndex(1, pathForItem(m_rows.item(m_rows.size() - 1)));
 }
 
 QList<qsizetype> KSOutlineViewModel::filterTopVisibleIndexes(const QList<qsizetype> &rows) const
@@ -437,9 +437,9 @@ KSIndexPath KSOutlineViewModel::pathForRowsMovedBy(const QList<qsizetype> &rows,
         // Deeper than the target row: after the last child of the row above, up to the depth.
         KSIndexPath above = visibleIndexToPath(targetRow - 1);
         if (above.length() > path.length()) {
-            above = increaseLastPathComponentAtInPath(1, above);
+            above = increaseLastIndex(1, above);
             while (above.length() > 1 && above.length() - 1 > depth)
-                above = increaseLastPathComponentAtInPath(1, above.indexPathByRemovingLastIndex());
+                above = increaseLastIndex(1, above.indexPathByRemovingLastIndex());
             path = above;
         }
         return path;
@@ -448,9 +448,9 @@ KSIndexPath KSOutlineViewModel::pathForRowsMovedBy(const QList<qsizetype> &rows,
     while (path.length() - 1 != depth) {
         const KSIndexPath parentPath = path.indexPathByRemovingLastIndex();
         const KSTreeItemPtr parent = itemAtPath(parentPath);
-        if (!parent || path.lastIndex() != parent->totalChildsCount())
+        if (!parent || path.lastIndex() != parent->totalChildCount())
             break;
-        path = increaseLastPathComponentAtInPath(1, parentPath);
+        path = increaseLastIndex(1, parentPath);
     }
     return path;
 }

@@ -1,12 +1,12 @@
 #include "KSPasteboardWriter.h"
 
-#include "PasteboardCrossPlatform.h"
+#include "Pasteboard.h"
 
 #include "model/xml/KSPropertyList.h"
 
 #include <QMimeData>
 
-KSPasteboardWriter KSPasteboardWriter::pasteboardWriterWithPropertyList(const QStringList &propertyList)
+KSPasteboardWriter KSPasteboardWriter::pasteboardWriter(const QStringList &propertyList)
 {
     KSPasteboardWriter writer;
     writer.m_propertyList = propertyList;
@@ -15,10 +15,10 @@ KSPasteboardWriter KSPasteboardWriter::pasteboardWriterWithPropertyList(const QS
 
 QStringList KSPasteboardWriter::writableTypesForPasteboard() const
 {
-    return {PasteboardCrossPlatform::localReorderPboardType()};
+    return {Pasteboard::localReorderPboardType()};
 }
 
-QStringList KSPasteboardWriter::pasteboardPropertyListForType(const QString &type) const
+QStringList KSPasteboardWriter::pasteboardPropertyList(const QString &type) const
 {
     Q_UNUSED(type)
     return m_propertyList;
@@ -30,13 +30,13 @@ QMimeData *KSPasteboardWriter::mimeDataWithWriters(const QList<KSPasteboardWrite
     for (const KSPasteboardWriter &writer : writers)
         ids << writer.m_propertyList;
     auto *data = new QMimeData;
-    data->setData(PasteboardCrossPlatform::localReorderPboardType(), KSPropertyList::dataWithPropertyList(ids));
+    data->setData(Pasteboard::localReorderPboardType(), KSPropertyList::dataWithPropertyList(ids));
     return data;
 }
 
 std::optional<QStringList> KSPasteboardWriter::propertyListFromMimeData(const QMimeData *data)
 {
-    const QString type = PasteboardCrossPlatform::localReorderPboardType();
+    const QString type = Pasteboard::localReorderPboardType();
     if (!data || !data->hasFormat(type))
         return std::nullopt;
     const std::optional<QVariant> value = KSPropertyList::propertyListWithData(data->data(type));

@@ -65,7 +65,7 @@ void LNFilesPasteboardStorage::setFilesIDS(const std::optional<QStringList> &ids
     for (const QString &id : std::as_const(*m_rootSelectedItems)) {
         // Documents and folders only; anything else, or an ID nobody knows, is skipped.
         if (const auto node = std::dynamic_pointer_cast<DMDocumentInfo>(
-                m_dataSource->filesPasteboardStorageElementByID(this, id)))
+                m_dataSource->storedElement(this, id)))
             node->saveToPath(folder);
     }
 }

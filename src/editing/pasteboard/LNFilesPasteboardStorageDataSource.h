@@ -18,5 +18,5 @@ public:
     virtual QStringList topLevelItemIds(LNFilesPasteboardStorage *storage,
                                         const std::optional<QStringList> &ids) = 0;
     // The item with the ID; none when there is no such item.
-    virtual KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *storage, const QString &id) = 0;
+    virtual KSTreeItemPtr storedElement(LNFilesPasteboardStorage *storage, const QString &id) = 0;
 };

@@ -40,9 +40,9 @@ QByteArray OutlineItemsPasteboardForm::dataWithItems(const KSTreeItemList &items
     QVariantList elements;
     elements.reserve(items.size());
     for (const KSTreeItemPtr &item : items) {
-        // A row that a property list cannot hold is left out (toNSData logs it); its text is
+        // A row that a property list cannot hold is left out (toData logs it); its text is
         // still copied.
-        const QByteArray data = KSTreeItemDictionaryForm::toNSData(*item);
+        const QByteArray data = KSTreeItemDictionaryForm::toData(*item);
         if (!data.isEmpty())
             elements << data;
     }

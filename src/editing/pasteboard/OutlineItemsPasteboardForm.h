@@ -1,7 +1,7 @@
 // The form of copied rows on the pasteboard.
 //
 // Copied rows: an XML property list (KSPropertyList) of an array whose elements are the rows'
-// data forms (KSTreeItemDictionaryForm::toNSData), each a row with all its descendants. Reading
+// data forms (KSTreeItemDictionaryForm::toData), each a row with all its descendants. Reading
 // also takes elements that are dictionary forms themselves, and a single dictionary form (one
 // row, as older versions wrote it). Anything on the pasteboard may come from another program, so
 // decoding goes only through the strict, bounded data form and its closed class registry, and a

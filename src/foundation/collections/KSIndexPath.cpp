@@ -61,7 +61,7 @@ bool KSIndexPath::isChildOfPath(const KSIndexPath &ancestor) const
     return std::equal(ancestor.m_indexes.begin(), ancestor.m_indexes.end(), m_indexes.begin());
 }
 
-QString KSIndexPath::stringByJoiningIndexPathWithSeparator(const QString &separator) const
+QString KSIndexPath::toString(const QString &separator) const
 {
     if (separator.isEmpty())
         return {};

@@ -46,8 +46,8 @@ public:
     bool isChildOfPath(const KSIndexPath &ancestor) const;
 
     // Null for an empty separator; "" for the empty path; else "0.3.1" with "." as separator.
-    QString stringByJoiningIndexPathWithSeparator(const QString &separator) const;
-    QString stringValue() const { return stringByJoiningIndexPathWithSeparator(QStringLiteral(".")); }
+    QString toString(const QString &separator) const;
+    QString stringValue() const { return toString(QStringLiteral(".")); }
 
     friend bool operator==(const KSIndexPath &, const KSIndexPath &) = default;
     friend std::strong_ordering operator<=>(const KSIndexPath &a, const KSIndexPath &b)

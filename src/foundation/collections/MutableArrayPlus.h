@@ -18,7 +18,7 @@ namespace MutableArrayPlus {
 // position of the list (unless from equals the clamped target, which is a move that changes
 // nothing). Used by the item collection and the tree's child moves.
 template<typename T>
-bool moveObjectFromIndexToIndex(QList<T> &list, qsizetype from, qsizetype to)
+bool moveObject(QList<T> &list, qsizetype from, qsizetype to)
 {
     const qsizetype count = list.size();
     if (to < 0 || to > count)

@@ -48,7 +48,7 @@ void KSColorSegmentControl::setSelectedIndex(qsizetype index)
 
 void KSColorSegmentControl::configureControl()
 {
-    const qsizetype count = m_dataSource ? m_dataSource->numberOfSegmentsForSegmentControl(this) : 0;
+    const qsizetype count = m_dataSource ? m_dataSource->segmentCount(this) : 0;
     const QList<QRectF> frames = circleFrames(size(), count);
     removeCircles();
     for (qsizetype i = 0; i < count; ++i) {

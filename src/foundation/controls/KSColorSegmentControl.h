@@ -14,7 +14,7 @@ class KSColorSegmentControlDataSource
 {
 public:
     virtual ~KSColorSegmentControlDataSource() = default;
-    virtual qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) = 0;
+    virtual qsizetype segmentCount(KSColorSegmentControl *control) = 0;
     virtual QColor segmentColor(KSColorSegmentControl *control, qsizetype index) = 0;
     virtual QColor segmentBorderColor(KSColorSegmentControl *control,
                                       qsizetype index) = 0;

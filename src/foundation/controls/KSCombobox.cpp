@@ -110,7 +110,7 @@ void KSCombobox::buildMenu()
         action->setChecked(value == selected);
         connect(action, &QAction::triggered, this, [this, index] {
             if (m_delegate)
-                m_delegate->kscomboboxDidSelectItemAtIndex(this, int(index));
+                m_delegate->comboBoxSelected(this, int(index));
         });
     }
 }

@@ -21,7 +21,7 @@ public:
     // The menu item with exactly this value is checked.
     virtual QString ksComboboxSelectedItemValue() = 0;
     // The combobox does not change its shown value; the delegate sets it if it wants.
-    virtual void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) = 0;
+    virtual void comboBoxSelected(KSCombobox *combobox, int index) = 0;
 };
 
 class KSCombobox : public QWidget

@@ -54,7 +54,7 @@ QString KSComboboxToolbarView::ksComboboxSelectedItemValue()
     return QStringLiteral("");
 }
 
-void KSComboboxToolbarView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int)
+void KSComboboxToolbarView::comboBoxSelected(KSCombobox *, int)
 {
 }
 

@@ -28,7 +28,7 @@ public:
     qint64 numberOfItems() override;
     QString ksComboboxValueAtIndex(qint64 index) override;
     QString ksComboboxSelectedItemValue() override;
-    void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) override;
+    void comboBoxSelected(KSCombobox *combobox, int index) override;
 
     QSize sizeHint() const override;
 

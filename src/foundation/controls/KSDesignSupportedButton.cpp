@@ -22,7 +22,7 @@ KSDesignSupportedButton::KSDesignSupportedButton(QWidget *parent)
     registerDesignItem();
 }
 
-QString KSDesignSupportedButton::imageNameWithHighlightedState(const QString &name, bool highlighted)
+QString KSDesignSupportedButton::stateImageName(const QString &name, bool highlighted)
 {
     if (name.isNull())
         return {};
@@ -59,7 +59,7 @@ void KSDesignSupportedButton::applyDesignStyle(KSDesignStyle)
     updateAlternateImage();
 }
 
-QString KSDesignSupportedButton::imageNameForSourseNameDesignStyle(const QString &name, KSDesignStyle style)
+QString KSDesignSupportedButton::styledImageName(const QString &name, KSDesignStyle style)
 {
     if (m_dataSource) {
         if (std::optional<QString> answer =
@@ -71,8 +71,8 @@ QString KSDesignSupportedButton::imageNameForSourseNameDesignStyle(const QString
 
 QPixmap KSDesignSupportedButton::loadImage(const QString &baseName)
 {
-    const QString name = imageNameForSourseNameDesignStyle(imageNameWithHighlightedState(baseName, m_highlighted),
-                                                           KSDesignStyleManager::instance().designStyle());
+    const QString name = styledImageName(stateImageName(baseName, m_highlighted),
+                                         KSDesignStyleManager::instance().designStyle());
     return KSImageStore::image(name);
 }
 

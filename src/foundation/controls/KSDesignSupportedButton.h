@@ -31,7 +31,7 @@ public:
 
     // Highlighted: the name with "_white" at its end (added unless there). Otherwise every
     // "_white" goes from a name that ends with it.
-    static QString imageNameWithHighlightedState(const QString &name, bool highlighted);
+    static QString stateImageName(const QString &name, bool highlighted);
 
     QString imageName() const { return m_imageName; }
     void setImageName(const QString &name);
@@ -55,7 +55,7 @@ protected:
 private:
     void updateImage();
     void updateAlternateImage();
-    QString imageNameForSourseNameDesignStyle(const QString &name, KSDesignStyle style);
+    QString styledImageName(const QString &name, KSDesignStyle style);
     QPixmap loadImage(const QString &baseName);
 
     QString m_imageName;

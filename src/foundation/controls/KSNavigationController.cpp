@@ -9,7 +9,7 @@ KSNavigationController::KSNavigationController(KSViewController *root, QObject *
 {
     m_view->setDelegate(this);
     root->setParent(this);
-    root->setNavigationControler(this);
+    root->setNavigationController(this);
     m_array << root;
     fit(root->view());
     root->view()->show();
@@ -31,10 +31,10 @@ void KSNavigationController::setDelegate(KSNavigationControllerDelegate *delegat
     tellDelegate();
 }
 
-void KSNavigationController::pushViewControllerAnimated(KSViewController *controller, bool animated)
+void KSNavigationController::pushController(KSViewController *controller, bool animated)
 {
     controller->setParent(this);
-    controller->setNavigationControler(this);
+    controller->setNavigationController(this);
     fit(controller->view());
     KSViewController *old = currentController();
     m_array << controller;

@@ -36,7 +36,7 @@ public:
     KSNavigationControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(KSNavigationControllerDelegate *delegate);
 
-    void pushViewControllerAnimated(KSViewController *controller, bool animated);
+    void pushController(KSViewController *controller, bool animated);
     void popViewController();
     void popToRootViewController();
     void popToViewController(KSViewController *controller);

@@ -1,6 +1,6 @@
 // What a KSTextField tells its delegate: that editing began (the first change after the last end),
 // that the text changed, and that editing ended (Return, or leaving the field after a change).
-// controlTextisFucusing is offered for a field taking the focus; no field of the program sends it.
+// controlTextIsFocusing is offered for a field taking the focus; no field of the program sends it.
 // Every report is optional: the defaults do nothing.
 #pragma once
 
@@ -13,5 +13,5 @@ public:
     virtual void controlTextDidBeginEditing(KSTextField *control) { static_cast<void>(control); }
     virtual void controlTextDidChange(KSTextField *control) { static_cast<void>(control); }
     virtual void controlTextDidEndEditing(KSTextField *control) { static_cast<void>(control); }
-    virtual void controlTextisFucusing(KSTextField *control) { static_cast<void>(control); }
+    virtual void controlTextIsFocusing(KSTextField *control) { static_cast<void>(control); }
 };

@@ -24,12 +24,12 @@ QWidget *KSViewController::loadView()
     return new QWidget;
 }
 
-KSNavigationController *KSViewController::navigationControler() const
+KSNavigationController *KSViewController::navigationController() const
 {
-    return m_navigationControler;
+    return m_navigationController;
 }
 
-void KSViewController::setNavigationControler(KSNavigationController *controller)
+void KSViewController::setNavigationController(KSNavigationController *controller)
 {
-    m_navigationControler = controller;
+    m_navigationController = controller;
 }

@@ -21,8 +21,8 @@ public:
     QWidget *view();
     bool isViewLoaded() const { return !m_view.isNull(); }
 
-    KSNavigationController *navigationControler() const;
-    void setNavigationControler(KSNavigationController *controller);
+    KSNavigationController *navigationController() const;
+    void setNavigationController(KSNavigationController *controller);
     KSNavigationItem &navigationItem() { return m_navigationItem; }
     void setNavigationItem(const KSNavigationItem &item) { m_navigationItem = item; }
 
@@ -38,6 +38,6 @@ protected:
 
 private:
     QPointer<QWidget> m_view;                              // Owned.
-    QPointer<KSNavigationController> m_navigationControler;  // Not owned.
+    QPointer<KSNavigationController> m_navigationController;  // Not owned.
     KSNavigationItem m_navigationItem;
 };

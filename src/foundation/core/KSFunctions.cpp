@@ -288,7 +288,7 @@ QString stringFromDateWithFormat(const QDateTime &date, const QString &format)
     return text;
 }
 
-QString stringFromDateDefaultFormat(const QDateTime &date)
+QString dateString(const QDateTime &date)
 {
     return stringFromDateWithFormat(date, kDefaultDateFormat);
 }
@@ -380,7 +380,7 @@ void openAppStorePageForID(const QString &applicationID)
         openURLInWorkspace(url);
 }
 
-void showAlertWithTitleAndMessage(const QString &title, const QString &message)
+void showPlainAlert(const QString &title, const QString &message)
 {
     if (title.isEmpty() && message.isEmpty())
         return;
@@ -396,7 +396,7 @@ void showAlertWithTitleAndMessage(const QString &title, const QString &message)
 
 void showAlertWithTitle(const QString &title)
 {
-    showAlertWithTitleAndMessage(title, QString());
+    showPlainAlert(title, QString());
 }
 
 float textHeightForWidth(const QString &text, const QFont &font, float width)

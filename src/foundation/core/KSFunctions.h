@@ -63,7 +63,7 @@ QDateTime dateFromPropertyString(const QString &text);
 // "+01:00"). Always Gregorian with ASCII digits and English names, whatever the user's locale.
 // A null format means "yyyy-MM-dd HH:mm:ss ZZZ"; an invalid date gives null.
 QString stringFromDateWithFormat(const QDateTime &date, const QString &format = {});
-QString stringFromDateDefaultFormat(const QDateTime &date);
+QString dateString(const QDateTime &date);
 
 // --- Environment and interface conveniences ---
 
@@ -96,7 +96,7 @@ void openAppStorePageForID(const QString &applicationID);
 
 // A window-modal message box on the active window with one "OK" button; title and message are
 // shown as plain text. Nothing happens when both are empty.
-void showAlertWithTitleAndMessage(const QString &title, const QString &message);
+void showPlainAlert(const QString &title, const QString &message);
 void showAlertWithTitle(const QString &title);
 
 // The height the text needs in the font at the given width, plus 4 (row heights of outlines).

@@ -14,10 +14,10 @@ KSUserDefaults &defaults()
 
 void ObjectCompleteOnce::completeBlockOnce(const Block &block, const QString &key)
 {
-    completeBlockOnceElseBlock(block, [] {}, key);
+    completeOnceElse(block, [] {}, key);
 }
 
-void ObjectCompleteOnce::completeBlockOnceElseBlock(const Block &block, const Block &elseBlock, const QString &key)
+void ObjectCompleteOnce::completeOnceElse(const Block &block, const Block &elseBlock, const QString &key)
 {
     if (!block || !elseBlock || key.isEmpty()) {
         KSLog::log(QStringLiteral("WARNING::completeBlockOnce needs two blocks and a key"));
@@ -32,8 +32,8 @@ void ObjectCompleteOnce::completeBlockOnceElseBlock(const Block &block, const Bl
     block();
 }
 
-void ObjectCompleteOnce::completeBlockElseBlockEveryN(const Block &block, const Block &elseBlock,
-                                                      qint64 n, const QString &key)
+void ObjectCompleteOnce::completeEveryNthElse(const Block &block, const Block &elseBlock,
+                                              qint64 n, const QString &key)
 {
     if (!block || !elseBlock || n < 1 || key.isEmpty()) {
         KSLog::log(QStringLiteral("WARNING::completeBlock needs two blocks, a key and N of at least 1"));
@@ -47,7 +47,7 @@ void ObjectCompleteOnce::completeBlockElseBlockEveryN(const Block &block, const 
     defaults().setInteger(calls + 1, key);
 }
 
-void ObjectCompleteOnce::completeBlockAfterEachNIteration(const Block &block, qint64 n, const QString &key)
+void ObjectCompleteOnce::completeEveryNth(const Block &block, qint64 n, const QString &key)
 {
-    completeBlockElseBlockEveryN(block, [] {}, n, key);
+    completeEveryNthElse(block, [] {}, n, key);
 }

@@ -13,11 +13,11 @@ using Block = std::function<void()>;
 // The first call ever runs block; later calls do nothing.
 void completeBlockOnce(const Block &block, const QString &key);
 // The first call ever runs block; later calls run elseBlock.
-void completeBlockOnceElseBlock(const Block &block, const Block &elseBlock, const QString &key);
+void completeOnceElse(const Block &block, const Block &elseBlock, const QString &key);
 // With c the calls made before this one: block when c is a non-zero multiple of n, otherwise
 // elseBlock (with n = 3: the 4th, 7th, 10th call run block). Needs n >= 1 and both blocks.
-void completeBlockElseBlockEveryN(const Block &block, const Block &elseBlock, qint64 n,
-                                  const QString &key);
-void completeBlockAfterEachNIteration(const Block &block, qint64 n, const QString &key);
+void completeEveryNthElse(const Block &block, const Block &elseBlock, qint64 n,
+                          const QString &key);
+void completeEveryNth(const Block &block, qint64 n, const QString &key);
 
 }  // namespace ObjectCompleteOnce

@@ -66,13 +66,13 @@ void ObjectPlus::performBlockOnMainThread(Block block)
         performOnMainThread({std::move(block), {}, QThread::currentThread()});
 }
 
-void ObjectPlus::performBlockOnMainThreadThen(Block block, Block completion)
+void ObjectPlus::performOnMainThreadThen(Block block, Block completion)
 {
     if (block && completion)
         performOnMainThread({std::move(block), std::move(completion), QThread::currentThread()});
 }
 
-void ObjectPlus::performBlockOnThreadWithCompletionBlock(Block block, QThread *thread, Block completion)
+void ObjectPlus::performOnThreadThen(Block block, QThread *thread, Block completion)
 {
     if (!block || !thread)
         return;

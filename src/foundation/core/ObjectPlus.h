@@ -36,8 +36,8 @@ void performBlockOnMainThread(Block block);
 // The block runs on the main thread (at once when called there); the completion then comes back
 // to the calling thread on a later turn of its loop, also when that is the main thread. Nothing
 // happens unless both are given.
-void performBlockOnMainThreadThen(Block block, Block completion);
-void performBlockOnThreadWithCompletionBlock(Block block, QThread *thread, Block completion);
+void performOnMainThreadThen(Block block, Block completion);
+void performOnThreadThen(Block block, QThread *thread, Block completion);
 
 // Run-once helpers. Empty keys and empty blocks do nothing.
 void performOnce(const Block &block, const QString &key);

@@ -31,8 +31,8 @@ constexpr quint32 defaultTextColor = 0x5D5D5D;
 
 QColor tableColor(quint32 rgb)
 {
-    return ksColorWithRedGreenBlueAlpha(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f,
-                                        (rgb & 0xFF) / 255.0f, 1.0);
+    return colorFromRgbaBytes(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f,
+                              (rgb & 0xFF) / 255.0f, 1.0);
 }
 
 QColor clearColor()
@@ -68,11 +68,11 @@ std::optional<QColor> colorWithHEXString(const QString &text)
     const QString digits = QString(text).remove(u'#').toUpper();
     if (digits.size() < 6 || !std::all_of(digits.cbegin(), digits.cbegin() + 6, isHexDigit))
         return std::nullopt;
-    return QColor::fromRgbF(colorComponentFromStartLength(digits, 0, 2), colorComponentFromStartLength(digits, 2, 2),
-                            colorComponentFromStartLength(digits, 4, 2), 1.0f);
+    return QColor::fromRgbF(colorComponent(digits, 0, 2), colorComponent(digits, 2, 2),
+                            colorComponent(digits, 4, 2), 1.0f);
 }
 
-double colorComponentFromStartLength(const QString &text, qsizetype start, qsizetype length)
+double colorComponent(const QString &text, qsizetype start, qsizetype length)
 {
     QString part = text.mid(start, length);
     if (length != 2)
@@ -82,7 +82,7 @@ double colorComponentFromStartLength(const QString &text, qsizetype start, qsize
     return ok ? value / 255.0 : 0.0;
 }
 
-QColor colorWithIntRedGreenBlueAlpha(int red, int green, int blue, double alpha)
+QColor colorFromRgba(int red, int green, int blue, double alpha)
 {
     const auto unit = [](int c) { return std::clamp(c, 0, 255) / 255.0f; };
     return QColor::fromRgbF(unit(red), unit(green), unit(blue), float(std::clamp(alpha, 0.0, 1.0)));
@@ -90,10 +90,10 @@ QColor colorWithIntRedGreenBlueAlpha(int red, int green, int blue, double alpha)
 
 QColor colorWithIntRedGreenBlue(int red, int green, int blue)
 {
-    return colorWithIntRedGreenBlueAlpha(red, green, blue, 1.0);
+    return colorFromRgba(red, green, blue, 1.0);
 }
 
-QColor ksColorWithRedGreenBlueAlpha(double red, double green, double blue, double alpha)
+QColor colorFromRgbaBytes(double red, double green, double blue, double alpha)
 {
     return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
 }
@@ -101,7 +101,7 @@ QColor ksColorWithRedGreenBlueAlpha(double red, double green, double blue, doubl
 QColor ksColorForIntegerColor(qint64 index)
 {
     if (index == 3)
-        return ksColorWithRedGreenBlueAlpha(255 / 256.0, 226 / 256.0, 63 / 256.0, 1.0);
+        return colorFromRgbaBytes(255 / 256.0, 226 / 256.0, 63 / 256.0, 1.0);
     if (index < 1 || index > 7)
         return clearColor();
     return tableColor(markColors[index - 1].fill);
@@ -149,7 +149,7 @@ quint32 hex(const QColor &color)
     return quint32(truncatedByte(rgba.red()) << 16 | truncatedByte(rgba.green()) << 8 | truncatedByte(rgba.blue()));
 }
 
-qint64 ksIntegerFontColorForColor(const QColor &color)
+qint64 fontColorInteger(const QColor &color)
 {
     const quint32 rgb = hex(color);
     qint64 best = 0;

@@ -18,12 +18,12 @@ std::optional<QColor> colorWithHEXString(const QString &text);
 
 // The hexadecimal number of `length` characters at `start`, divided by 255; a substring of any
 // length but 2 is read doubled ("F" as "FF"). Text that is not hexadecimal reads as 0.
-double colorComponentFromStartLength(const QString &text, qsizetype start, qsizetype length);
+double colorComponent(const QString &text, qsizetype start, qsizetype length);
 
 // Components 0 to 255 (clamped), alpha clamped to 0 to 1.
-QColor colorWithIntRedGreenBlueAlpha(int red, int green, int blue, double alpha);
+QColor colorFromRgba(int red, int green, int blue, double alpha);
 QColor colorWithIntRedGreenBlue(int red, int green, int blue);
-QColor ksColorWithRedGreenBlueAlpha(double red, double green, double blue, double alpha);
+QColor colorFromRgbaBytes(double red, double green, double blue, double alpha);
 
 // Item colour tables. An index is 0 for none, 1 to 7 a document mark, 1 to 6 a row text colour;
 // any other index gives the clear colour (marks) or the default text colour 0x5D5D5D.
@@ -38,7 +38,7 @@ QString hexString(const QColor &color);
 // 0xRRGGBB, each component times 255 truncated toward zero.
 quint32 hex(const QColor &color);
 // The row text colour (1 to 6) whose darker variant is nearest to the colour.
-qint64 ksIntegerFontColorForColor(const QColor &color);
+qint64 fontColorInteger(const QColor &color);
 
 QColor applicationRed();
 QColor applicationGreen();

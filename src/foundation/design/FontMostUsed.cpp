@@ -25,11 +25,11 @@ QFont fontWithStyleSize(int styleBits, double size)
     const bool italic = styleBits & italicBit;
     const bool bold = styleBits & boldBit;
     if (italic && bold)
-        return helveticaNeueItalicBoldOfSize(size);
+        return helveticaNeueBoldItalic(size);
     if (bold)
         return helveticaNeueBoldOfSize(size);
     if (italic)
-        return helveticaNeueItalicOfSize(size);
+        return helveticaNeueItalic(size);
     return helveticaNeueOfSize(size);
 }
 
@@ -38,7 +38,7 @@ QFont helveticaNeueOfSize(double size)
     return font(helveticaNeue, QFont::Normal, false, size);
 }
 
-QFont helveticaNeueRegularOfSize(double size)
+QFont helveticaNeueRegular(double size)
 {
     return helveticaNeueOfSize(size);
 }
@@ -53,34 +53,34 @@ QFont helveticaNeueLightOfSize(double size)
     return font(helveticaNeue, QFont::Light, false, size);
 }
 
-QFont helveticaNeueMediumOfSize(double size)
+QFont helveticaNeueMedium(double size)
 {
     return font(helveticaNeue, QFont::Medium, false, size);
 }
 
-QFont helveticaNeueItalicOfSize(double size)
+QFont helveticaNeueItalic(double size)
 {
     return font(helveticaNeue, QFont::Normal, true, size);
 }
 
-QFont helveticaNeueItalicBoldOfSize(double size)
+QFont helveticaNeueBoldItalic(double size)
 {
     return font(helveticaNeue, QFont::Bold, true, size);
 }
 
-QFont fontWithFamilyNameFontStyleSize(const QString &family, int styleBits, double size)
+QFont styledFont(const QString &family, int styleBits, double size)
 {
     return font(family, styleBits & boldBit ? QFont::Bold : QFont::Normal, styleBits & italicBit, size);
 }
 
-QFont helveticaWithFontStyleSize(int styleBits, double size)
+QFont styledHelvetica(int styleBits, double size)
 {
-    return fontWithFamilyNameFontStyleSize(QStringLiteral("Helvetica"), styleBits, size);
+    return styledFont(QStringLiteral("Helvetica"), styleBits, size);
 }
 
 QFont helveticaWithSize(double size)
 {
-    return helveticaWithFontStyleSize(0, size);
+    return styledHelvetica(0, size);
 }
 
 }  // namespace FontMostUsed

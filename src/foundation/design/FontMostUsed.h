@@ -13,15 +13,15 @@ namespace FontMostUsed {
 QFont fontWithStyleSize(int styleBits, double size);
 
 QFont helveticaNeueOfSize(double size);
-QFont helveticaNeueRegularOfSize(double size);
+QFont helveticaNeueRegular(double size);
 QFont helveticaNeueBoldOfSize(double size);
 QFont helveticaNeueLightOfSize(double size);
-QFont helveticaNeueMediumOfSize(double size);
-QFont helveticaNeueItalicOfSize(double size);
-QFont helveticaNeueItalicBoldOfSize(double size);
+QFont helveticaNeueMedium(double size);
+QFont helveticaNeueItalic(double size);
+QFont helveticaNeueBoldItalic(double size);
 
-QFont fontWithFamilyNameFontStyleSize(const QString &family, int styleBits, double size);
-QFont helveticaWithFontStyleSize(int styleBits, double size);
+QFont styledFont(const QString &family, int styleBits, double size);
+QFont styledHelvetica(int styleBits, double size);
 QFont helveticaWithSize(double size);
 
 }  // namespace FontMostUsed

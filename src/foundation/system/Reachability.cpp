@@ -188,7 +188,7 @@ bool Reachability::internetAvailable()
     return reachability && reachability->currentReachabilityStatus() != NotReachable;
 }
 
-bool Reachability::checkReachabilityWithMessage(bool showMessage)
+bool Reachability::checkReachability(bool showMessage)
 {
     if (internetAvailable())
         return true;

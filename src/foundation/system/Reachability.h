@@ -54,7 +54,7 @@ public:
     static void overrideInternetAvailable(std::optional<bool> available);
     // True when the internet can be reached (or that cannot be known); otherwise false, after
     // telling the user in a window-modal message on the active window when showMessage is set.
-    static bool checkReachabilityWithMessage(bool showMessage);
+    static bool checkReachability(bool showMessage);
     // True when an interface other than the loopback is up with an IPv4 address.
     static bool localWiFiAvailable();
 

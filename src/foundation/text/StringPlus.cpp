@@ -205,7 +205,7 @@ bool StringPlus::stringContainSubstring(const QString &text, const QString &patt
     return expression.isValid() && expression.match(text).hasMatch();
 }
 
-QString StringPlus::stringByDeletingFirstPathComponent(const QString &path)
+QString StringPlus::withoutFirstPathComponent(const QString &path)
 {
     const QStringList names = pathWithLeadingSlash(stringOrEmpty(path)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return names.size() < 2 ? QStringLiteral("") : names.mid(1).join(QLatin1Char('/'));

@@ -51,7 +51,7 @@ QString truncateToWidth(const QString &text, double width, const QFont &font,
 // Whether the pattern, as a case-insensitive regular expression, matches somewhere in the text.
 bool stringContainSubstring(const QString &text, const QString &pattern);
 // "a/b/c" gives "b/c", "/a/b" gives "b", "a" gives "".
-QString stringByDeletingFirstPathComponent(const QString &path);
+QString withoutFirstPathComponent(const QString &path);
 // "a" for "a/b" and "/a/b"; null for "" and "/".
 QString firstPathComponent(const QString &path);
 

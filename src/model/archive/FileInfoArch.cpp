@@ -56,7 +56,7 @@ bool FileInfoArch::loadObjectFromFile(KSSerializationProtocol *object, const QSt
 bool FileInfoArch::loadBaseObjectFromFile(KSSerializationProtocol *object, const QString &path)
 {
     KSDocumentInfo *node = fileNode(object, path);
-    return node && withTryLockedFile(path, [&] { return loadBaseObjectFromXMLFile(object, path); });
+    return node && withTryLockedFile(path, [&] { return loadFromXmlFile(object, path); });
 }
 
 bool FileInfoArch::saveObjectWithBaseToFile(KSSerializationProtocol *object, KSSerializationProtocol *base,

@@ -102,12 +102,12 @@ void FileInfoV1Arch::loadItemFromElement(DMDocumentInnerObject &row, const EZEle
         } else if (name == u"Expanded"_s) {
             row.setIsExpanded(boolValue(value));
         } else if (name == u"ChildItems"_s) {
-            loadChildItemsFromElement(row, *child);
+            loadChildren(row, *child);
         }
     }
 }
 
-void FileInfoV1Arch::loadChildItemsFromElement(DMDocumentInnerObject &row, const EZElement &element) const
+void FileInfoV1Arch::loadChildren(DMDocumentInnerObject &row, const EZElement &element) const
 {
     for (const EZElement *child : element.childElements(u"ChildItem"_s)) {
         auto newRow = KSTreeItem::create<DMDocumentInnerObject>();

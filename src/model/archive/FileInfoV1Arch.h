@@ -23,7 +23,7 @@ public:
     // (false, nothing changed) a root nested too deeply.
     bool loadDocFromElement(DMDocument &document, const EZElement &element) const;
     void loadItemFromElement(DMDocumentInnerObject &row, const EZElement &element) const;
-    void loadChildItemsFromElement(DMDocumentInnerObject &row, const EZElement &element) const;
+    void loadChildren(DMDocumentInnerObject &row, const EZElement &element) const;
 
     // The texts of the old formats: a flag is true when, after blanks, a sign and zeros, it starts
     // with Y, y, T, t or a digit 1 to 9.

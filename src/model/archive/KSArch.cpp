@@ -412,7 +412,7 @@ bool KSArch::hasPendingBaseChecks()
     return BaseChecks::instance().hasPending();
 }
 
-void KSArch::setBaseCheckObserverForTesting(BaseCheckObserver observer)
+void KSArch::setBaseCheckObserver(BaseCheckObserver observer)
 {
     BaseChecks::instance().setObserver(std::move(observer));
 }
@@ -630,7 +630,7 @@ bool KSArch::loadObjectFromXMLString(KSSerializationProtocol *object, const QStr
     return object && root && object->loadSelf(root.get());
 }
 
-bool KSArch::loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path)
+bool KSArch::loadFromXmlFile(KSSerializationProtocol *object, const QString &path)
 {
     bool baseKept = false;
     const EZDocument document = docFromXMLFile(path, [&](const QString &name) {
@@ -780,7 +780,7 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
         }
     }
     std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadBaseObjectFromXMLFile(base.get(), path)) {
+    if (fileRoot ? loadBaseObjectFromRoot(base.get(), fileRoot->get()) : loadFromXmlFile(base.get(), path)) {
         LoadedBase loaded;
         loaded.object = std::move(base);
         return loaded;
@@ -862,7 +862,7 @@ bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, c
     return true;
 }
 
-QString KSArch::saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName)
+QString KSArch::saveToXml(KSSerializationProtocol *object, const QString &rootElementName)
 {
     EZDocument document = docWithRootElement(rootElementName);
     if (!object || !document.rootElement())
@@ -991,7 +991,7 @@ EZDocument KSArch::docWithRootElement(const QString &rootElementName)
     if (rootElementName.isEmpty())
         return {};
     std::unique_ptr<EZElement> root = EZElement::elementWithName(rootElementName);
-    root->addAttributeNamedWithValue(kVersionAttribute, QStringLiteral("2.0"));
+    root->addAttribute(kVersionAttribute, QStringLiteral("2.0"));
     return EZDocument(std::move(root));
 }
 
@@ -1062,7 +1062,7 @@ QString KSArch::fileID(const QString &path)
     return lock.locked() ? readID(path) : QString();
 }
 
-bool KSArch::incrementVersionNumberToVersion(const QString &path, qint64 *version)
+bool KSArch::incrementVersionNumber(const QString &path, qint64 *version)
 {
     if (path.isEmpty())
         return false;

@@ -46,7 +46,7 @@ public:
     bool loadObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
     // Virtual so that an archive of another format can read texts in its own way.
     virtual bool loadObjectFromXMLString(KSSerializationProtocol *object, const QString &xmlText);
-    bool loadBaseObjectFromXMLFile(KSSerializationProtocol *object, const QString &path);
+    bool loadFromXmlFile(KSSerializationProtocol *object, const QString &path);
 
     // Writes the object into the file at path under a root element of that name, atomically; a
     // document node learns the stamp of the file written.
@@ -57,7 +57,7 @@ public:
     bool saveToXMLFile(KSSerializationProtocol *object, KSSerializationProtocol *base,
                        const QString &path, const QString &rootElementName);
     // The envelope around the object's elements, without "BaseVersion"; null when empty.
-    QString saveObjectToXMLWithRootElement(KSSerializationProtocol *object, const QString &rootElementName);
+    QString saveToXml(KSSerializationProtocol *object, const QString &rootElementName);
 
     // Null for an empty path or text, a missing or unreadable file (also one that is not UTF-8),
     // or a text without root.
@@ -116,7 +116,7 @@ public:
     using BaseCheckObserver = std::function<void(BaseCheckEvent)>;
     // Whether a check waits or runs (also one that is held).
     static bool hasPendingBaseChecks();
-    static void setBaseCheckObserverForTesting(BaseCheckObserver observer);
+    static void setBaseCheckObserver(BaseCheckObserver observer);
 
     // Whether the next save over the file copies the file's base version as it stands, without
     // reading the file: the file is as this process last wrote or read it, or as an earlier run
@@ -145,7 +145,7 @@ public:
     // are replaced by the new version and "Modified" 0, appended behind "BaseVersion". The new
     // version is *version when given and not negative, else the file's plus one (written back to
     // a negative *version). A path held by another thread fails at once, with nothing queued.
-    bool incrementVersionNumberToVersion(const QString &path, qint64 *version = nullptr);
+    bool incrementVersionNumber(const QString &path, qint64 *version = nullptr);
 
     KSArchDelegate *delegate() const { return m_delegate.load(); }
     void setDelegate(KSArchDelegate *delegate) { m_delegate.store(delegate); }

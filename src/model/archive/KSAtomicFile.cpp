@@ -51,7 +51,7 @@ KSAtomicFile::KSAtomicFile(QString path)
 
 KSAtomicFile::~KSAtomicFile() = default;
 
-QString KSAtomicFile::targetOfTemporaryFileName(const QString &fileName)
+QString KSAtomicFile::temporaryFileTarget(const QString &fileName)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
     const QRegularExpressionMatch match = pattern.match(fileName);

@@ -63,7 +63,7 @@ public:
     // The temporary file of a write is named ".<target's name>.XXXXXX" (six letters or digits)
     // beside its target; a write killed before its rename leaves it there. The target's name
     // when the file name has that form, else a null string.
-    static QString targetOfTemporaryFileName(const QString &fileName);
+    static QString temporaryFileTarget(const QString &fileName);
 
     // Makes every later write in the process fail at that step with that error number (nullopt:
     // no failure).

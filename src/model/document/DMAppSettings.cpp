@@ -16,7 +16,7 @@ DM_SETTINGS_KEY(hideUncheckedElementsKey, bool, hideUncheckedElements, setHideUn
                 "hideUncheckedEnements")
 DM_SETTINGS_KEY(resizableLineForTextSizeKey, bool, resizableLineForTextSize, setResizableLineForTextSize,
                 "resizebleLineForTextSize")
-DM_SETTINGS_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
+DM_SETTINGS_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setNotesOfSelectedRowOnly,
                 "showNotesOnlyForSelectedRow")
 DM_SETTINGS_KEY(showModificationDateKey, bool, showModificationDate, setShowModificationDate, "showModificationDate")
 DM_SETTINGS_KEY(numerationStyleKey, qint64, numerationStyle, setNumerationStyle, "numerationStyle")
@@ -52,7 +52,7 @@ void DMAppSettings::setDefaultValues()
     setHideCheckedElements(false);
     setHideUncheckedElements(false);
     setResizableLineForTextSize(false);
-    setShowNotesOnlyForSelectedRow(false);
+    setNotesOfSelectedRowOnly(false);
     setNumerationStyle(0);
     setShowModificationDate(true);
 }

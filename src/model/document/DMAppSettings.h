@@ -35,7 +35,7 @@ public:
         changeValue(resizableLineForTextSizeKey(), m_resizableLineForTextSize, resize);
     }
     bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
-    void setShowNotesOnlyForSelectedRow(bool show)
+    void setNotesOfSelectedRowOnly(bool show)
     {
         changeValue(showNotesOnlyForSelectedRowKey(), m_showNotesOnlyForSelectedRow, show);
     }

@@ -34,7 +34,7 @@ DM_DOCUMENT_KEY(hideUncheckedElementsKey, bool, hideUncheckedElements, setHideUn
                 "hideUncheckedEnements")
 DM_DOCUMENT_KEY(resizableLineForTextSizeKey, bool, resizableLineForTextSize, setResizableLineForTextSize,
                 "resizebleLineForTextSize")
-DM_DOCUMENT_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setShowNotesOnlyForSelectedRow,
+DM_DOCUMENT_KEY(showNotesOnlyForSelectedRowKey, bool, showNotesOnlyForSelectedRow, setNotesOfSelectedRowOnly,
                 "showNotesOnlyForSelectedRow")
 DM_DOCUMENT_KEY(readOnlyKey, bool, readOnly, setReadOnly, "readOnly")
 
@@ -67,7 +67,7 @@ const QStringList &DMDocument::boolValuesKeysForDisplayArray()
     return keys;
 }
 
-QString DMDocument::propertyDescriptionForKey(const QString &key)
+QString DMDocument::propertyDescription(const QString &key)
 {
     static const QHash<QString, const char *> labels{
         {u"showCheckBox"_s, QT_TRANSLATE_NOOP("DMDocument", "Show checkboxes")},
@@ -285,7 +285,7 @@ void DMDocument::fixIDsDeepWithProps(bool deep, bool withProps)
     DMDocumentInfo::fixIDsDeepWithProps(deep, withProps);
     setEvernoteGUID({});
     setUpdatedInEvernote(0);
-    setNeedToSyncWithEvernote(true);
+    setNeedsEvernoteSync(true);
 }
 
 QString DMDocument::password() const
@@ -310,6 +310,6 @@ void DMDocument::configureWithDefaultParams(const DMAppSettings &settings)
     setHideCheckedElements(settings.hideCheckedElements());
     setHideUncheckedElements(settings.hideUncheckedElements());
     setResizableLineForTextSize(settings.resizableLineForTextSize());
-    setShowNotesOnlyForSelectedRow(settings.showNotesOnlyForSelectedRow());
+    setNotesOfSelectedRowOnly(settings.showNotesOnlyForSelectedRow());
     endLoading();
 }

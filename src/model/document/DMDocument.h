@@ -39,7 +39,7 @@ public:
     // The four display flags the user is offered, the six flag keys, and a flag's label.
     static const QStringList &boolValuesKeysArray();
     static const QStringList &boolValuesKeysForDisplayArray();
-    static QString propertyDescriptionForKey(const QString &key);
+    static QString propertyDescription(const QString &key);
 
     QString defaultTitle() const override;
 
@@ -97,7 +97,7 @@ public:
         changeValue(resizableLineForTextSizeKey(), m_resizableLineForTextSize, resize);
     }
     bool showNotesOnlyForSelectedRow() const { return m_showNotesOnlyForSelectedRow; }
-    void setShowNotesOnlyForSelectedRow(bool show)
+    void setNotesOfSelectedRowOnly(bool show)
     {
         changeValue(showNotesOnlyForSelectedRowKey(), m_showNotesOnlyForSelectedRow, show);
     }

@@ -71,7 +71,7 @@ void DMDocumentInfo::setSkipContentCopying(bool skip)
     setCopyFlagDeep(&DMDocumentInfo::m_skipContentCopying, skip);
 }
 
-void DMDocumentInfo::setCopyContentOnlyForModified(bool onlyModified)
+void DMDocumentInfo::setCopyOnlyModified(bool onlyModified)
 {
     setCopyFlagDeep(&DMDocumentInfo::m_copyContentOnlyForModified, onlyModified);
 }
@@ -142,7 +142,7 @@ bool liesDirectlyIn(const QString &path, const QString &folder)
 
 } // namespace
 
-QString DMDocumentInfo::lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index)
+QString DMDocumentInfo::numberedFilePath(const QString &folder, const QString &name, qsizetype index)
 {
     return folder + u'/' + lndFileNameWithNameIndex(name, index);
 }
@@ -153,7 +153,7 @@ QString DMDocumentInfo::lndFileNameWithNameIndex(const QString &name, qsizetype 
     return fittedFileName(name, suffix, maximumBytes);
 }
 
-QString DMDocumentInfo::folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index)
+QString DMDocumentInfo::numberedFolderPath(const QString &folder, const QString &name, qsizetype index)
 {
     const QString suffix = index == 0 ? QString() : u" %1"_s.arg(index);
     return folder + u'/' + fittedFileName(name, suffix);
@@ -182,12 +182,12 @@ void DMDocumentInfo::saveToPath(const QString &folderPath)
     const QString name = exportName();
     if (dynamic_cast<DMDocument *>(this)) {
         const QString target =
-            firstFreePath([&](qsizetype n) { return lndFilePathWithPathFileNameIndex(folderPath, name, n); });
+            firstFreePath([&](qsizetype n) { return numberedFilePath(folderPath, name, n); });
         if (liesDirectlyIn(target, folderPath))
             QFile::copy(path(), target); // a document that cannot be copied is left out
     } else if (dynamic_cast<DMFolder *>(this)) {
         const QString target =
-            firstFreePath([&](qsizetype n) { return folderPathWithPathFolderNameIndex(folderPath, name, n); });
+            firstFreePath([&](qsizetype n) { return numberedFolderPath(folderPath, name, n); });
         if (!liesDirectlyIn(target, folderPath) || !KSFileManager::createFolderAtPath(target)) {
             KSLog::log(u"ERROR::Create folder failed"_s);
             return;

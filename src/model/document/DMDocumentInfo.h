@@ -31,7 +31,7 @@ public:
     bool skipContentCopying() const { return m_skipContentCopying; }
     void setSkipContentCopying(bool skip);
     bool copyContentOnlyForModified() const { return m_copyContentOnlyForModified; }
-    void setCopyContentOnlyForModified(bool onlyModified);
+    void setCopyOnlyModified(bool onlyModified);
     // Deep copies for the saving thread: documents without content, or with content only when
     // they are modified.
     KSTreeItemPtr copyDeepWithoutContent() override;
@@ -42,12 +42,12 @@ public:
     // Names lose control characters and are cut to fit 255 bytes; nothing is written outside
     // the folder.
     void saveToPath(const QString &folderPath);
-    static QString lndFilePathWithPathFileNameIndex(const QString &folder, const QString &name, qsizetype index);
+    static QString numberedFilePath(const QString &folder, const QString &name, qsizetype index);
     // "<name>.lnd" for index 0, "<name> <index>.lnd" after it, cut to fit the bytes.
     static QString lndFileNameWithNameIndex(const QString &name, qsizetype index, qsizetype maximumBytes = 255);
     // The title as a file name: never empty, "." or "..", without control characters.
     QString exportName() const;
-    static QString folderPathWithPathFolderNameIndex(const QString &folder, const QString &name, qsizetype index);
+    static QString numberedFolderPath(const QString &folder, const QString &name, qsizetype index);
 
     static const KSTreeItemPropertyKey &passwordKey();
     static const KSTreeItemPropertyKey &markColorKey();

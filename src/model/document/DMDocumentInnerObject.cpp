@@ -92,7 +92,7 @@ quint8 DMDocumentInnerObject::checkStates() const
     if (m_checkStates & CheckStatesKnown)
         return m_checkStates;
     quint8 states = CheckStatesKnown;
-    if (totalChildsCount() == 0) {
+    if (totalChildCount() == 0) {
         if (m_completionState == DMCompletionStateChecked)
             states |= AllChecked | CheckedBelow;
     } else {
@@ -125,15 +125,15 @@ void DMDocumentInnerObject::forgetCheckStates()
     }
 }
 
-void DMDocumentInnerObject::itemChildsArrayWasModifiedWithType(int type)
+void DMDocumentInnerObject::childrenModified(int type)
 {
-    KSTreeItemWithTitle_EventsNotifier::itemChildsArrayWasModifiedWithType(type);
+    KSTreeItemWithTitle_EventsNotifier::childrenModified(type);
     forgetCheckStates();
 }
 
 DMCompletionState DMDocumentInnerObject::completionState() const
 {
-    if (totalChildsCount() == 0)
+    if (totalChildCount() == 0)
         return m_completionState;
     return (checkStates() & AllChecked) ? DMCompletionStateChecked : DMCompletionStateUnchecked;
 }
@@ -148,18 +148,18 @@ void DMDocumentInnerObject::setCompletionState(DMCompletionState state)
         return;
     // Inside the bracket the descendants only store the value.
     beginLoading();
-    setValueForKeyDeepWithCurrent(QVariant(state), completionStateKey().name, true, false);
+    setValueDeep(QVariant(state), completionStateKey().name, true, false);
     endLoading();
 }
 
-void DMDocumentInnerObject::setValueForKeyDeepWithCurrent(const QVariant &value, const QString &key, bool deep,
-                                                          bool current)
+void DMDocumentInnerObject::setValueDeep(const QVariant &value, const QString &key, bool deep,
+                                         bool current)
 {
     if (current)
         setValueForKey(value, key);
     if (!deep)
         return;
-    forEachRow(*this, [&](DMDocumentInnerObject &row) { row.setValueForKeyDeepWithCurrent(value, key, true, true); });
+    forEachRow(*this, [&](DMDocumentInnerObject &row) { row.setValueDeep(value, key, true, true); });
 }
 
 void DMDocumentInnerObject::checkAll()
@@ -193,7 +193,7 @@ LNFontStyleMask DMDocumentInnerObject::fontStyleDeepExceptRoot(bool deep, bool e
     LNFontStyleMask style = m_fontStyle;
     if (!deep)
         return style;
-    if (exceptRoot && totalChildsCount() > 0)
+    if (exceptRoot && totalChildCount() > 0)
         style = 1023; // only the children count
     forEachRow(*this, [&](const DMDocumentInnerObject &row) { style = (style & row.fontStyleDeep(true)) & 31; });
     return style;
@@ -220,7 +220,7 @@ void DMDocumentInnerObject::disableFontStyleDeep(LNFontStyleMask bits, bool deep
 
 qint64 DMDocumentInnerObject::colorDeepExceptRoot(bool deep, bool exceptRoot) const
 {
-    if (!deep || totalChildsCount() == 0)
+    if (!deep || totalChildCount() == 0)
         return m_color;
     qint64 color = m_color;
     if (exceptRoot) {
@@ -312,7 +312,7 @@ void DMDocumentInnerObject::loadFromLN1(const EZElement &element)
         } else if (name.compare(u"Expanded"_s, Qt::CaseInsensitive) == 0) {
             setIsExpanded(FileInfoV1Arch::boolValue(value));
         } else if (name.compare(u"ChildItems"_s, Qt::CaseInsensitive) == 0) {
-            deleteAllChilds();
+            deleteAllChildren();
             for (const EZElement *item : child->childElements()) {
                 if (item->name().compare(u"ChildItem"_s, Qt::CaseInsensitive) != 0)
                     continue;
@@ -369,16 +369,16 @@ void DMDocumentInnerObject::treeEvent(const KSTreeEvent &event)
     }
 }
 
-void DMDocumentInnerObject::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                        unsigned event)
+void DMDocumentInnerObject::childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                               unsigned event)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemWithParentWillEvent(item, parent, event);
+    KSTreeItemWithTitle_EventsNotifier::childItemWillEvent(item, parent, event);
     noteChangeBelow(false);
 }
 
-void DMDocumentInnerObject::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
-                                                       unsigned event)
+void DMDocumentInnerObject::childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
+                                              unsigned event)
 {
-    KSTreeItemWithTitle_EventsNotifier::treeItemWithParentDidEvent(item, parent, event);
+    KSTreeItemWithTitle_EventsNotifier::childItemDidEvent(item, parent, event);
     noteChangeBelow(true);
 }

@@ -40,7 +40,7 @@ public:
     // Stores the state; outside loading the whole subtree takes it too.
     void setCompletionState(DMCompletionState state);
     // Sets the value on this row (with current) and, with deep, on the whole subtree below.
-    void setValueForKeyDeepWithCurrent(const QVariant &value, const QString &key, bool deep, bool current);
+    void setValueDeep(const QVariant &value, const QString &key, bool deep, bool current);
 
     void checkAll();
     void uncheckAll();
@@ -92,8 +92,8 @@ public:
     bool loadSelfFromLN1(const EZElement *element);
 
     void treeEvent(const KSTreeEvent &event) override;
-    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
 
     static const KSTreeItemPropertyKey &completionStateKey();
     static const KSTreeItemPropertyKey &colorKey();
@@ -102,7 +102,7 @@ public:
 
 protected:
     void setDefaultValues() override;
-    void itemChildsArrayWasModifiedWithType(int type) override;
+    void childrenModified(int type) override;
 
 private:
     // What every change reported from below does here: before a change only the marking, after

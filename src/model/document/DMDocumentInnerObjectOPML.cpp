@@ -70,11 +70,11 @@ DMDocumentInnerObjectPtr rowWithAttributes(const EZElement &element)
 std::unique_ptr<EZElement> elementOf(const DMDocumentInnerObject &row, const Statuses &statuses)
 {
     std::unique_ptr<EZElement> element = EZElement::elementWithName(kOutline);
-    element->addAttributeNamedWithValue(kText, validText(row.title()));
+    element->addAttribute(kText, validText(row.title()));
     if (const QString note = validText(row.notes()); !note.isEmpty())
-        element->addAttributeNamedWithValue(kNote, note);
+        element->addAttribute(kNote, note);
     if (const QString status = statuses.value(&row); !status.isNull())
-        element->addAttributeNamedWithValue(kStatus, status);
+        element->addAttribute(kStatus, status);
     for (const KSTreeItemPtr &child : row.childItems()) {
         if (const auto childRow = std::dynamic_pointer_cast<DMDocumentInnerObject>(child))
             element->addChild(elementOf(*childRow, statuses));
@@ -113,7 +113,7 @@ std::unique_ptr<EZElement> DMDocumentInnerObjectOPML::toElement(const DMDocument
     return elementOf(row, statuses);
 }
 
-DMDocumentInnerObjectPtr DMDocumentInnerObjectOPML::documentInnerObjectWithEzElement(const EZElement &element)
+DMDocumentInnerObjectPtr DMDocumentInnerObjectOPML::innerObjectFromElement(const EZElement &element)
 {
     const DMDocumentInnerObjectPtr top = rowWithAttributes(element);
     // Inside a loading bracket nothing is reported or validated while the rows come together.

@@ -22,7 +22,7 @@ inline constexpr int kMaxNestingDepth = 1024;
 // their names, down to kMaxNestingDepth levels (deeper rows are left out with a warning). A missing, "(null)" or "<null>" text or note reads as empty; only a "_status" of
 // exactly "checked" checks a row (its children then decide its derived state). The rows have
 // IDs and are fully loaded, ready to be attached on any thread that owns the target.
-DMDocumentInnerObjectPtr documentInnerObjectWithEzElement(const EZElement &element);
+DMDocumentInnerObjectPtr innerObjectFromElement(const EZElement &element);
 
 // "<outline _status=... _note=... text=...>" lines indented by base level plus the row's level,
 // values percent-encoded rather than entity-encoded.

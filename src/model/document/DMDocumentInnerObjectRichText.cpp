@@ -62,7 +62,7 @@ KSTextAttributes mainTextAttributes(const DMDocumentInnerObject &row)
 
 KSTextAttributes noteAttributes()
 {
-    return {FontMostUsed::helveticaNeueRegularOfSize(noteSize), QColor(0x9D9D9D), false, false};
+    return {FontMostUsed::helveticaNeueRegular(noteSize), QColor(0x9D9D9D), false, false};
 }
 
 bool shouldDisplayItem(const DMDocumentInnerObject &row, const KSTreeItem &item)

@@ -39,7 +39,7 @@ DMDocumentInnerObjectPtr DMDocumentOPML::contextWithEzElement(const EZElement &b
     root->setIsGroup(true);
     root->beginLoading();
     for (qsizetype i = 0; i < body.childCount(); ++i)
-        root->addChild(DMDocumentInnerObjectOPML::documentInnerObjectWithEzElement(*body.childAt(i)));
+        root->addChild(DMDocumentInnerObjectOPML::innerObjectFromElement(*body.childAt(i)));
 
     const KSTreeItemList rows = root->allElementsArrayWithRoot(false);
     for (const KSTreeItemPtr &row : rows)

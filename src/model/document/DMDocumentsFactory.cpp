@@ -8,7 +8,7 @@ KSDocumentInfoPtr DMDocumentsFactory::createDocument()
 {
     auto document = KSTreeItem::create<DMDocument>();
     document->setContext(DMDocumentInnerObject::rootInnerObject());
-    document->setNeedToSyncWithEvernote(true);
+    document->setNeedsEvernoteSync(true);
     return document;
 }
 

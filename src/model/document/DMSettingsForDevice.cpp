@@ -65,7 +65,7 @@ void DMSettingsForDevice::setAutocompletion(bool enabled)
 
 bool DMSettingsForDevice::autocompletion()
 {
-    return customValueForKeyWithDefaultValue(autocompletionKey, false).toBool();
+    return customValue(autocompletionKey, false).toBool();
 }
 
 void DMSettingsForDevice::setPushesEnabled(bool enabled)
@@ -76,7 +76,7 @@ void DMSettingsForDevice::setPushesEnabled(bool enabled)
 
 bool DMSettingsForDevice::pushesEnabled()
 {
-    return customValueForKeyWithDefaultValue(pushesEnabledKey, true).toBool();
+    return customValue(pushesEnabledKey, true).toBool();
 }
 
 void DMSettingsForDevice::setCustomValueForKey(const QVariant &value, const QString &key)
@@ -84,7 +84,7 @@ void DMSettingsForDevice::setCustomValueForKey(const QVariant &value, const QStr
     store(value, key);
 }
 
-QVariant DMSettingsForDevice::customValueForKeyWithDefaultValue(const QString &key, const QVariant &defaultValue)
+QVariant DMSettingsForDevice::customValue(const QString &key, const QVariant &defaultValue)
 {
     const QVariant stored = defaults().objectForKey(key);
     if (stored.isValid())

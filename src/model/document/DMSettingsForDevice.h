@@ -25,7 +25,7 @@ public:
 
     static void setCustomValueForKey(const QVariant &value, const QString &key);
     // The stored value; when there is none the default is stored first and answered.
-    static QVariant customValueForKeyWithDefaultValue(const QString &key, const QVariant &defaultValue);
+    static QVariant customValue(const QString &key, const QVariant &defaultValue);
 
     DMSettingsForDevice() = delete;
 };

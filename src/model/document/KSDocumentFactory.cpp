@@ -14,6 +14,6 @@ KSDocumentInfoPtr KSDocumentFactory::createDocWithFileInfo(const KSFileInfoPtr &
     else
         node = createDocument();
     if (node)
-        node->configureWithFileInfoFactory(*fileInfo, this);
+        node->configureWithFileInfo(*fileInfo, this);
     return node;
 }

@@ -179,7 +179,7 @@ bool KSDocumentInfo::needToSyncWithEvernote() const
     return registry && registry->hasItemForService(ID(), evernoteSyncTag());
 }
 
-void KSDocumentInfo::setNeedToSyncWithEvernote(bool need)
+void KSDocumentInfo::setNeedsEvernoteSync(bool need)
 {
     KSSyncedItemsRegistry *registry = KSSyncedItemsRegistry::shared();
     if (!registry || ID().isEmpty())
@@ -242,7 +242,7 @@ void KSDocumentInfo::setModified(bool modified)
 {
     KSTreeItemWithTitle_EventsNotifier::setModified(modified);
     if (modified && !isLoading() && !needToSyncWithEvernote())
-        setNeedToSyncWithEvernote(true);
+        setNeedsEvernoteSync(true);
 }
 
 void KSDocumentInfo::copyFrom(const KSTreeItem &source, bool deep)
@@ -327,7 +327,7 @@ void KSDocumentInfo::addDictionaryEntries(QVariantMap &dictionary) const
     dictionary.insert(versionNumberKey, m_versionNumber);
 }
 
-void KSDocumentInfo::configureWithDictionaryEntries(const QVariantMap &dictionary)
+void KSDocumentInfo::configureFromEntries(const QVariantMap &dictionary)
 {
     const QVariant storedPath = dictionary.value(pathKey);
     if (storedPath.typeId() == QMetaType::QString) {
@@ -418,7 +418,7 @@ void KSDocumentInfo::takeContentFrom(KSDocumentInfo &copy)
     setFileStamp(read);
     adoptContentFrom(copy);
     setModified(wasModified);
-    setNeedToSyncWithEvernote(wasMarked);
+    setNeedsEvernoteSync(wasMarked);
     KSLog::log(u"LOAD::Loaded doc content: %1"_s.arg(ID()));
 }
 
@@ -439,7 +439,7 @@ bool KSDocumentInfo::readFromFile(KSDocumentInfo &node, const QString &filePath,
     return KSTreeItemXML::loadSelf(node, document.rootElement());
 }
 
-bool KSDocumentInfo::configureWithFileInfoFactory(const KSFileInfo &fileInfo, KSDocumentFactory *factory)
+bool KSDocumentInfo::configureWithFileInfo(const KSFileInfo &fileInfo, KSDocumentFactory *factory)
 {
     beginLoading();
     setIsGroup(fileInfo.isFolder());
@@ -459,7 +459,7 @@ bool KSDocumentInfo::configureWithFileInfoFactory(const KSFileInfo &fileInfo, KS
                 child = factory->createDocWithFileInfo(entry);
             } else if (entry) {
                 child = create<KSDocumentInfo>();
-                child->configureWithFileInfoFactory(*entry, nullptr);
+                child->configureWithFileInfo(*entry, nullptr);
             }
             if (child)
                 children << child;

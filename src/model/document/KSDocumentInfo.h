@@ -64,7 +64,7 @@ public:
     void setFileStamp(const std::optional<KSFileStamp> &stamp) { m_fileStamp = stamp; }
 
     bool needToSyncWithEvernote() const;
-    void setNeedToSyncWithEvernote(bool need);
+    void setNeedsEvernoteSync(bool need);
 
     // The path this node's file has in the documents folder; empty when there is no folder. A
     // document whose ID cannot be a file name gets a fresh ID first.
@@ -88,7 +88,7 @@ public:
     // "path" is taken back only when it is the one the node's ID gives in the documents folder,
     // so that a dictionary from elsewhere cannot point the node at another file.
     void addDictionaryEntries(QVariantMap &dictionary) const override;
-    void configureWithDictionaryEntries(const QVariantMap &dictionary) override;
+    void configureFromEntries(const QVariantMap &dictionary) override;
 
     // ---- content --------------------------------------------------------------------------------
     virtual bool isContentLoaded() const { return false; }
@@ -125,7 +125,7 @@ public:
 
     // Builds the node and its subtree from scanned file information: a file's name is its
     // document's ID. Children come from the factory when one is given.
-    bool configureWithFileInfoFactory(const KSFileInfo &fileInfo, KSDocumentFactory *factory);
+    bool configureWithFileInfo(const KSFileInfo &fileInfo, KSDocumentFactory *factory);
 
     // ---- lookups --------------------------------------------------------------------------------
     // The documents of the subtree, depth first (the node first when it is one).

@@ -27,32 +27,32 @@ QString KSNumeration::numberForPath(const KSIndexPath &path, KSNumerationStyle s
         return numbers.join(QLatin1Char('.'));
     }
     default:
-        return alphabeticNumericStringForLevelIndex(quint64(path.length() - 1), last);
+        return alphabeticNumber(quint64(path.length() - 1), last);
     }
 }
 
-QString KSNumeration::alphabeticNumericStringForLevelIndex(quint64 level, quint64 number)
+QString KSNumeration::alphabeticNumber(quint64 level, quint64 number)
 {
     const qint64 romanValue = number > quint64(RomanNumber::kLargestWrittenValue) ? 0 : qint64(number);
     switch (level) {
     case 0:
         return RomanNumber::arabicToRoman(romanValue) + QLatin1Char('.');
     case 1:
-        return charactersStringFromIntegerUpperCase(number, true) + QLatin1Char('.');
+        return lettersForNumber(number, true) + QLatin1Char('.');
     case 2:
         return QString::number(number) + QLatin1Char('.');
     case 3:
-        return charactersStringFromIntegerUpperCase(number, false) + QLatin1Char(')');
+        return lettersForNumber(number, false) + QLatin1Char(')');
     case 4:
         return QLatin1Char('(') + QString::number(number) + QLatin1Char(')');
     default:
         if (level % 2)
-            return QLatin1Char('(') + charactersStringFromIntegerUpperCase(number, false) + QLatin1Char(')');
+            return QLatin1Char('(') + lettersForNumber(number, false) + QLatin1Char(')');
         return QLatin1Char('(') + RomanNumber::arabicToRoman(romanValue).toLower() + QLatin1Char(')');
     }
 }
 
-QString KSNumeration::charactersStringFromIntegerUpperCase(quint64 number, bool upperCase)
+QString KSNumeration::lettersForNumber(quint64 number, bool upperCase)
 {
     QString letters;
     const char first = upperCase ? 'A' : 'a';
@@ -64,7 +64,7 @@ QString KSNumeration::charactersStringFromIntegerUpperCase(quint64 number, bool 
     return letters;
 }
 
-QString KSNumeration::numerationDescriptionByStyle(KSNumerationStyle style)
+QString KSNumeration::numerationDescription(KSNumerationStyle style)
 {
     static const char *const keys[] = {"None", "1.", "1. 1. 1.", "I. A. 1."};
     if (style < 0 || style >= numberOfNumerationStyles())
@@ -77,13 +77,13 @@ const QStringList &KSNumeration::descriptionsArray()
     static const QStringList names = [] {
         QStringList list;
         for (int style = 0; style < numberOfNumerationStyles(); ++style)
-            list << numerationDescriptionByStyle(style);
+            list << numerationDescription(style);
         return list;
     }();
     return names;
 }
 
-QString KSNumeration::numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style)
+QString KSNumeration::numberingString(const KSTreeItem &item, KSNumerationStyle style)
 {
     return numberForPath(item.indexPath(), style);
 }
@@ -91,10 +91,10 @@ QString KSNumeration::numberingStringWithNumerationStyle(const KSTreeItem &item,
 QString KSNumeration::numberForItem(const KSTreeItem &item, KSNumerationStyle style,
                                                                       const IndexOfItem &indexOfItem)
 {
-    return numberForPath(indexPathWithIndexOfItemBlock(item, indexOfItem), style);
+    return numberForPath(indexPathOfItem(item, indexOfItem), style);
 }
 
-KSIndexPath KSNumeration::indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem)
+KSIndexPath KSNumeration::indexPathOfItem(const KSTreeItem &item, const IndexOfItem &indexOfItem)
 {
     const KSTreeItemPtr parent = item.parent();
     if (!parent)

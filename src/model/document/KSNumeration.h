@@ -28,14 +28,14 @@ public:
     // or an index that is no position (KSNotFound).
     static QString numberForPath(const KSIndexPath &path, KSNumerationStyle style);
     // The marker of the n-th row (from 1) at a level: I. A. 1. a) (1) (a) (i) (a) (i) ...
-    static QString alphabeticNumericStringForLevelIndex(quint64 level, quint64 number);
+    static QString alphabeticNumber(quint64 level, quint64 number);
     // Bijective base 26: 1 a, 26 z, 27 aa, 703 aaa; the empty text for 0.
-    static QString charactersStringFromIntegerUpperCase(quint64 number, bool upperCase);
+    static QString lettersForNumber(quint64 number, bool upperCase);
 
     static int numberOfNumerationStyles() { return 4; }
     // The translated name of the style, or its key when there is no translation; the empty text
     // for an unknown style.
-    static QString numerationDescriptionByStyle(KSNumerationStyle style);
+    static QString numerationDescription(KSNumerationStyle style);
     // The four names in style order: the same list object on every call.
     static const QStringList &descriptionsArray();
 
@@ -44,11 +44,11 @@ public:
     using IndexOfItem = std::function<qsizetype(const KSTreeItem &item)>;
     using ShouldShowItem = std::function<bool(const KSTreeItem &item)>;
 
-    static QString numberingStringWithNumerationStyle(const KSTreeItem &item, KSNumerationStyle style);
+    static QString numberingString(const KSTreeItem &item, KSNumerationStyle style);
     static QString numberForItem(const KSTreeItem &item, KSNumerationStyle style,
                                                                      const IndexOfItem &indexOfItem);
     // The parent's index path with indexOfItem(item) appended; empty for an item without parent.
-    static KSIndexPath indexPathWithIndexOfItemBlock(const KSTreeItem &item, const IndexOfItem &indexOfItem);
+    static KSIndexPath indexPathOfItem(const KSTreeItem &item, const IndexOfItem &indexOfItem);
     // The index path of every shown item below root, by ID, in one pass: shown children are
     // counted in order; a child that is not shown gets no path, and nothing below it does.
     static QHash<QString, KSIndexPath> indexPathsOfShownItems(const KSTreeItem &root,

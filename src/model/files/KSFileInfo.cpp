@@ -15,7 +15,7 @@ void KSFileInfo::addChild(const KSFileInfoPtr &child)
         m_childItems.append(child);
 }
 
-void KSFileInfo::removeChilds(const QList<KSFileInfoPtr> &children)
+void KSFileInfo::removeChildren(const QList<KSFileInfoPtr> &children)
 {
     for (const KSFileInfoPtr &child : children)
         m_childItems.removeAll(child);

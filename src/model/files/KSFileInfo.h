@@ -32,7 +32,7 @@ public:
     void setChildItems(const QList<KSFileInfoPtr> &childItems);
     // Appends the node unless it is null or already a child.
     void addChild(const KSFileInfoPtr &child);
-    void removeChilds(const QList<KSFileInfoPtr> &children);
+    void removeChildren(const QList<KSFileInfoPtr> &children);
     // Removes the node from the children or from the first subtree that holds it (depth first).
     bool removeFileInfo(const KSFileInfoPtr &node);
 

@@ -44,7 +44,7 @@ bool KSFileLocker::tryLockFile(const QString &path)
     std::lock_guard locker(m_locker);
     if (isFileLockedOnThread(normalised, thread))
         return false;
-    lockFileCompletionOnThread(normalised, {}, thread);
+    lockFile(normalised, {}, thread);
     return true;
 }
 
@@ -58,10 +58,10 @@ void KSFileLocker::lockFile(const QString &path)
 
 void KSFileLocker::lockFileCompletion(const QString &path, Completion completion)
 {
-    lockFileCompletionOnThread(path, std::move(completion), QThread::currentThread());
+    lockFile(path, std::move(completion), QThread::currentThread());
 }
 
-void KSFileLocker::lockFileCompletionOnThread(const QString &path, Completion completion, QThread *thread)
+void KSFileLocker::lockFile(const QString &path, Completion completion, QThread *thread)
 {
     if (!thread || path.isEmpty())
         return;
@@ -124,7 +124,7 @@ void KSFileLocker::unlockFile(const QString &path)
     KSLog::log(QStringLiteral("FILES_EXT::Unlocked file \"%1\" in thread %2").arg(fileName(normalised),
                                                                                   threadAddress(thread)));
     if (std::optional<Request> next = popLockRequestForFile(normalised))
-        lockFileCompletionOnThread(next->path, std::move(next->block), next->thread);
+        lockFile(next->path, std::move(next->block), next->thread);
 }
 
 bool KSFileLocker::isFileLocked(const QString &path)

@@ -55,7 +55,7 @@ private:
         QThread *thread = nullptr;
     };
 
-    void lockFileCompletionOnThread(const QString &path, Completion completion, QThread *thread);
+    void lockFile(const QString &path, Completion completion, QThread *thread);
     bool isFileLockedOnThread(const QString &path, QThread *thread) const;
     bool waitToLockInThread(const QString &path, QThread *thread) const;
     std::optional<Request> popLockRequestForFile(const QString &path);

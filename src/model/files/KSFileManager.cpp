@@ -117,17 +117,17 @@ void KSFileManager::removeItemsInTemp(const QStringList &paths)
     }
 }
 
-QString KSFileManager::relativeSandboxPathFromFull(const QString &path)
+QString KSFileManager::relativeSandboxPath(const QString &path)
 {
     return pathBelowFolder(path, homeFolder());
 }
 
-QString KSFileManager::relativeDocumentsPathFromFull(const QString &path)
+QString KSFileManager::relativeDocumentsPath(const QString &path)
 {
     return pathBelowFolder(path, documentsFolder());
 }
 
-QString KSFileManager::fullDocumentsPathFromRelative(const QString &relativePath)
+QString KSFileManager::fullDocumentsPath(const QString &relativePath)
 {
     if (relativePath.isNull())
         return {};
@@ -204,8 +204,8 @@ KSFileInfoPtr KSFileManager::fileInfoForPathValidated(const QString &path,
     return node;
 }
 
-KSFileInfoPtr KSFileManager::fileInfoForPathWithExtRecursive(const QString &path, const QStringList &suffixes,
-                                                             int depth) const
+KSFileInfoPtr KSFileManager::fileInfoForPath(const QString &path, const QStringList &suffixes,
+                                             int depth) const
 {
     QStringList wanted;
     for (const QString &suffix : suffixes) {
@@ -223,7 +223,7 @@ KSFileInfoPtr KSFileManager::fileInfoForPathWithExtRecursive(const QString &path
     return fileInfoForPathValidated(path, validation, depth);
 }
 
-bool KSFileManager::setModificationDateToItem(const QDateTime &date, const QString &path) const
+bool KSFileManager::setModificationDate(const QDateTime &date, const QString &path) const
 {
     if (!date.isValid() || path.isEmpty() || !existsAt(path))
         return false;

@@ -41,10 +41,10 @@ public:
     static void removeItemsInTemp(const QStringList &paths);
     // The part of the path below the home or the documents folder, beginning with "/" (empty for
     // the folder itself); null when the path does not lie there.
-    static QString relativeSandboxPathFromFull(const QString &path);
-    static QString relativeDocumentsPathFromFull(const QString &path);
+    static QString relativeSandboxPath(const QString &path);
+    static QString relativeDocumentsPath(const QString &path);
     // The documents folder joined with the relative path; null for a null one.
-    static QString fullDocumentsPathFromRelative(const QString &relativePath);
+    static QString fullDocumentsPath(const QString &relativePath);
 
     static bool isFolder(const QString &path);
     static bool hasRWAccess(const QString &path);
@@ -64,10 +64,10 @@ public:
                                            int depth) const;
     // The scan keeping only files whose lower-cased path ends with one of the non-empty suffixes
     // (written in lower case without the dot, "lnd"); an empty list keeps every file.
-    KSFileInfoPtr fileInfoForPathWithExtRecursive(const QString &path, const QStringList &suffixes, int depth) const;
+    KSFileInfoPtr fileInfoForPath(const QString &path, const QStringList &suffixes, int depth) const;
 
     // Sets the modification date of the file or folder at the path.
-    bool setModificationDateToItem(const QDateTime &date, const QString &path) const;
+    bool setModificationDate(const QDateTime &date, const QString &path) const;
 
 private:
     KSFileManager() = default;

@@ -135,7 +135,7 @@ Side<Item> collect(Item *root, int rootNumber, IDNumbers &numbers, const Side<KS
 QStringList childIDs(const KSTreeItem &item)
 {
     QStringList ids;
-    ids.reserve(item.totalChildsCount());
+    ids.reserve(item.totalChildCount());
     for (const KSTreeItemPtr &child : item.fastEnumerator())
         ids.append(child->ID());
     return ids;
@@ -227,8 +227,8 @@ bool mergeValue(const KSTreeItemPropertyKey &localKey, const QVariant &s, const 
     } else if (valuesAreEqual(t, s)) {
         source = Version;
     } else if (kind == Kind::TreeItem) {
-        KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*t.value<KSTreeItemPtr>(), *v.value<KSTreeItemPtr>(),
-                                                               s.value<KSTreeItemPtr>().get(), option);
+        KSTreeItemMerge::mergeItemVersion(*t.value<KSTreeItemPtr>(), *v.value<KSTreeItemPtr>(),
+                                          s.value<KSTreeItemPtr>().get(), option);
     } else {
         source = byRule(Local, Version, Base);
     }
@@ -385,8 +385,8 @@ void rebuild(KSTreeItem &root, int rootNumber, const QList<int> &order, const Me
 
 }  // namespace
 
-bool KSTreeItemMerge::configureTreeItemWithVersionUsingBase(KSTreeItem &local, const KSTreeItem &version,
-                                                            const KSTreeItem *base, int option)
+bool KSTreeItemMerge::mergeItemVersion(KSTreeItem &local, const KSTreeItem &version,
+                                       const KSTreeItem *base, int option)
 {
     local.beginLoading();
     // Both sides seldom add more than a small share of rows.
@@ -512,7 +512,7 @@ bool KSTreeItemMerge::removeItemsRemovedInFrom(const KSTreeItem &base, const KST
     return true;
 }
 
-bool KSTreeItemMerge::mergeChildsWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
+bool KSTreeItemMerge::mergeChildren(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
 {
     if (!version || !target)
         return false;
@@ -525,16 +525,16 @@ bool KSTreeItemMerge::mergeChildsWithTo(const KSTreeItem &base, const KSTreeItem
     return true;
 }
 
-bool KSTreeItemMerge::mergeChildsOrderWithTo(const KSTreeItem &, const KSTreeItem *version, KSTreeItem *target)
+bool KSTreeItemMerge::mergeChildrenOrder(const KSTreeItem &, const KSTreeItem *version, KSTreeItem *target)
 {
     if (!version || !target)
         return false;
-    for (qsizetype index = 0; index < version->totalChildsCount(); ++index)
+    for (qsizetype index = 0; index < version->totalChildCount(); ++index)
         target->moveChildToIndex(version->totalChildAtIndex(index)->ID(), index);
     return true;
 }
 
-bool KSTreeItemMerge::copyNewChildsFromTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
+bool KSTreeItemMerge::copyNewChildren(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target)
 {
     if (!version || !target)
         return false;

@@ -36,8 +36,8 @@ namespace KSTreeItemMerge {
 inline constexpr int mergeOption = KSMergeOptionKeepLocal;
 
 // Merges version into local against base; the roots are matched whatever their IDs. Always true.
-bool configureTreeItemWithVersionUsingBase(KSTreeItem &local, const KSTreeItem &version, const KSTreeItem *base,
-                                           int option = mergeOption);
+bool mergeItemVersion(KSTreeItem &local, const KSTreeItem &version, const KSTreeItem *base,
+                      int option = mergeOption);
 
 // The merge of one item's values and children (base is the common ancestor item): false, with no
 // change, without a version or a local item. The merged child IDs go to local's childIdsArray.
@@ -64,12 +64,12 @@ void mergeCharField(char base, char other, char *local);
 bool removeItemsRemovedInFrom(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
 // Merges each of base's children that both the version and target hold as children (the item
 // merge, a class's own where it has one); false at the first that fails.
-bool mergeChildsWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+bool mergeChildren(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
 // Moves target's children to the raw positions their IDs have among the version's children.
-bool mergeChildsOrderWithTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+bool mergeChildrenOrder(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
 // Appends to target a deep copy of each of the version's children whose ID neither base nor
 // target holds anywhere, keeping its modified mark; each is logged as "MERGING::New item ...".
-bool copyNewChildsFromTo(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
+bool copyNewChildren(const KSTreeItem &base, const KSTreeItem *version, KSTreeItem *target);
 // The items' IDs in order; items without an ID are left out.
 QStringList itemsArrayToIDsArray(const KSTreeItemList &items);
 

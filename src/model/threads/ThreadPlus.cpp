@@ -22,10 +22,10 @@ void ThreadPlus::performBlock(QThread *thread, Block block)
         block();
         return;
     }
-    performBlockWaitUntilDone(thread, std::move(block), false);
+    performOnThread(thread, std::move(block), false);
 }
 
-void ThreadPlus::performBlockWaitUntilDone(QThread *thread, Block block, bool waitUntilDone)
+void ThreadPlus::performOnThread(QThread *thread, Block block, bool waitUntilDone)
 {
     KSRunLoop::perform(thread, std::move(block), waitUntilDone);
 }

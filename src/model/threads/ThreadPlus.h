@@ -15,7 +15,7 @@ void performBlockOnMainThread(Block block);
 void performBlockInBackground(Block block);
 // At once when called on thread; otherwise queued there without waiting.
 void performBlock(QThread *thread, Block block);
-void performBlockWaitUntilDone(QThread *thread, Block block, bool waitUntilDone);
+void performOnThread(QThread *thread, Block block, bool waitUntilDone);
 // After the delay, measured by the calling thread's event loop, performBlock on thread.
 void performBlockAfterDelay(QThread *thread, Block block, double seconds);
 

@@ -8,7 +8,7 @@ qsizetype ChildPosition::positionOf(const KSTreeItem &parent, const KSTreeItem &
     // Each thread keeps its own place; the parent is only compared, never followed.
     thread_local const KSTreeItem *s_lastParent = nullptr;
     thread_local qsizetype s_lastPosition = 0;
-    const qsizetype count = parent.totalChildsCount();
+    const qsizetype count = parent.totalChildCount();
     if (count == 0)
         return KSNotFound;
     // Without a place of its own: from the end, where rows are mostly added.

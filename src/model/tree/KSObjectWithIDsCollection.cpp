@@ -180,13 +180,13 @@ void KSObjectWithIDsCollection::sortUsingComparator(const std::function<bool(con
     std::stable_sort(m_array.begin(), m_array.end(), lessThan);
 }
 
-bool KSObjectWithIDsCollection::moveObjectFromIndexToIndex(qsizetype from, qsizetype to)
+bool KSObjectWithIDsCollection::moveObject(qsizetype from, qsizetype to)
 {
-    return MutableArrayPlus::moveObjectFromIndexToIndex(m_array, from, to);
+    return MutableArrayPlus::moveObject(m_array, from, to);
 }
 
-void KSObjectWithIDsCollection::changeIDForItemWithIDToID(const QString &oldID, const QString &newID,
-                                                          const KSTreeItem *member)
+void KSObjectWithIDsCollection::changeItemID(const QString &oldID, const QString &newID,
+                                             const KSTreeItem *member)
 {
     if (!m_indexed) {
         // A member about to carry the new ID itself is found under it without an index, unless

@@ -84,10 +84,10 @@ public:
     void sortUsingComparator(const std::function<bool(const Item &, const Item &)> &lessThan);
     // False when from is out of range; the target is clamped to the end and names the position
     // before which the element lands in the list as it was.
-    bool moveObjectFromIndexToIndex(qsizetype from, qsizetype to);
+    bool moveObject(qsizetype from, qsizetype to);
     // Re-keys the member indexed under oldID. Pass the member when known: while two members share
     // oldID, it picks the right one.
-    void changeIDForItemWithIDToID(const QString &oldID, const QString &newID, const KSTreeItem *member = nullptr);
+    void changeItemID(const QString &oldID, const QString &newID, const KSTreeItem *member = nullptr);
 
 private:
     void willChange(int type);

@@ -59,7 +59,7 @@ KSTreeItem::KSTreeItem(CreationKey)
     , m_ID(newUUIDString())
 {
     ++t_itemsMade;
-    m_childsCollection.setDelegate(this);
+    m_childCollection.setDelegate(this);
 }
 
 quint64 KSTreeItem::itemsMadeOnThisThread()
@@ -76,7 +76,7 @@ KSTreeItem::~KSTreeItem()
             m_treeIndex->remove(*this);
     }
     // The children outlive us only where someone else holds them; their parent link has expired.
-    m_childsCollection.setDelegate(nullptr);
+    m_childCollection.setDelegate(nullptr);
 }
 
 void KSTreeItem::init()
@@ -111,7 +111,7 @@ void KSTreeItem::setID(const QString &newID)
     if (notifier)
         notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldID, newID));
     if (const KSTreeItemPtr parentItem = parent())
-        parentItem->m_childsCollection.changeIDForItemWithIDToID(oldID, newID, this);
+        parentItem->m_childCollection.changeItemID(oldID, newID, this);
     noteChangeForSnapshot();
     m_ID = newID;
     if (m_treeIndex)
@@ -130,7 +130,7 @@ void KSTreeItem::fixIDsDeepWithProps(bool deep, bool withProps)
         }
     }
     if (deep) {
-        for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+        for (const KSTreeItemPtr &child : m_childCollection.toArray())
             child->fixIDsDeepWithProps(true, withProps);
     }
 }
@@ -139,7 +139,7 @@ void KSTreeItem::setupIDs()
 {
     if (m_ID.isEmpty())
         fixIDsDeepWithProps(false, false);
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    for (const KSTreeItemPtr &child : m_childCollection.toArray())
         child->setupIDs();
 }
 
@@ -151,7 +151,7 @@ void KSTreeItem::fixDuplicatedIDs(KSIDSet &seen)
             fixIDsDeepWithProps(false, false);
         } while (!seen.insert(m_ID).second);
     }
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    for (const KSTreeItemPtr &child : m_childCollection.toArray())
         child->fixDuplicatedIDs(seen);
 }
 
@@ -187,14 +187,14 @@ bool KSTreeItem::collectUniqueIDs(KSIDSet &seen) const
 {
     if (m_ID.isEmpty() || !seen.insert(m_ID).second)
         return false;
-    return std::all_of(m_childsCollection.begin(), m_childsCollection.end(),
+    return std::all_of(m_childCollection.begin(), m_childCollection.end(),
                        [&seen](const KSTreeItemPtr &child) { return child->collectUniqueIDs(seen); });
 }
 
 qsizetype KSTreeItem::subtreeSize() const
 {
-    qsizetype size = totalChildsCount();
-    for (const KSTreeItemPtr &child : m_childsCollection)
+    qsizetype size = totalChildCount();
+    for (const KSTreeItemPtr &child : m_childCollection)
         size += child->subtreeSize();
     return size;
 }
@@ -215,7 +215,7 @@ void KSTreeItem::validate(bool deep)
     }
     validateIDs();
     if (deep) {
-        for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+        for (const KSTreeItemPtr &child : m_childCollection.toArray())
             child->validate(true);
     }
 }
@@ -268,9 +268,9 @@ bool KSTreeItem::shouldCopyProperty(const QString &) const
     return true;
 }
 
-void KSTreeItem::forInAllChildsListWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const
+void KSTreeItem::forEachChildWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const
 {
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    for (const KSTreeItemPtr &child : m_childCollection.toArray())
         callback(child);
     for (const KSTreeItemPropertyKey *key : classInfo().treeItemKeys()) {
         if (const KSTreeItemPtr value = builtHeldTree(*key))
@@ -423,5 +423,5 @@ void KSTreeItem::noteDetachedForSnapshot()
 void KSTreeItem::collectionDidChange(KSObjectWithIDsCollection *, int type)
 {
     ++t_changes;
-    itemChildsArrayWasModifiedWithType(type);
+    childrenModified(type);
 }

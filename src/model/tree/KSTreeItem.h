@@ -120,7 +120,7 @@ public:
     virtual bool shouldCopyProperty(const QString &key) const;
     // Each child in order, then each present tree-typed value that is built: what the counters
     // travel through.
-    void forInAllChildsListWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const;
+    void forEachChildWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const;
     // A class may keep a held tree frozen (a KSTreeSnapshot) until its getter is first asked for
     // it. builtHeldTree answers the tree only when it is built (the counters pass a frozen one by:
     // it takes its holder's counters when it is built); frozenHeldTree answers the frozen copy
@@ -128,7 +128,7 @@ public:
     virtual KSTreeItemPtr builtHeldTree(const KSTreeItemPropertyKey &key) const;
     virtual std::shared_ptr<const KSTreeSnapshot> frozenHeldTree(const KSTreeItemPropertyKey &key) const;
 
-    bool isGroup() const { return m_isGroup || !m_childsCollection.isEmpty(); }
+    bool isGroup() const { return m_isGroup || !m_childCollection.isEmpty(); }
     void setIsGroup(bool isGroup);
     bool isExpanded() const { return m_isExpanded; }
     // Reports events 2 or 3 around the change; an unchanged value reports nothing.
@@ -223,23 +223,23 @@ public:
     static KSTreeItemPtr itemFromArrayWithId(const KSTreeItemList &items, const QString &id);
     qsizetype indexOfChildWithID(const QString &id) const;
 
-    qsizetype childsCount() const;
+    qsizetype childCount() const;
     KSTreeItemPtr childAtIndex(qsizetype index) const;
     qsizetype indexOfChild(const KSTreeItem *child) const;
     KSIndexPath indexPath() const;
     KSIndexPath indexPathWithoutHiddenItems() const { return indexPath(); }
     KSTreeItemPtr itemByIndexPath(const KSIndexPath &path) const;
-    int visibleChildsCount(bool deep) const;
+    int visibleChildCount(bool deep) const;
     KSTreeItemList visibleChildItems() const;
 
-    KSTreeItemList childItems() const { return m_childsCollection.toArray(); }
-    const KSObjectWithIDsCollection &fastEnumerator() const { return m_childsCollection; }
-    KSTreeItemList saveEnumerator() const { return m_childsCollection.toArray(); }
-    qsizetype totalChildsCount() const { return m_childsCollection.count(); }
-    KSTreeItemPtr totalChildAtIndex(qsizetype index) const { return m_childsCollection.objectAtIndex(index); }
-    qsizetype totalIndexOfChild(const KSTreeItem &child) const { return m_childsCollection.indexOfObject(child); }
-    KSTreeItemPtr totalLastObject() const { return m_childsCollection.lastObject(); }
-    qsizetype maxChildsLevel() const;
+    KSTreeItemList childItems() const { return m_childCollection.toArray(); }
+    const KSObjectWithIDsCollection &fastEnumerator() const { return m_childCollection; }
+    KSTreeItemList saveEnumerator() const { return m_childCollection.toArray(); }
+    qsizetype totalChildCount() const { return m_childCollection.count(); }
+    KSTreeItemPtr totalChildAtIndex(qsizetype index) const { return m_childCollection.objectAtIndex(index); }
+    qsizetype totalIndexOfChild(const KSTreeItem &child) const { return m_childCollection.indexOfObject(child); }
+    KSTreeItemPtr totalLastObject() const { return m_childCollection.lastObject(); }
+    qsizetype maxChildLevel() const;
     void calculateChildIdsArray();
     void addChildID(const QString &id);
 
@@ -280,11 +280,11 @@ public:
     virtual QString shortDescription() const;
 
     // ---- structure (children are addressed by raw position unless stated) -----------------------
-    bool addChild(const KSTreeItemPtr &child) { return addChildAtIndex(child, totalChildsCount()); }
+    bool addChild(const KSTreeItemPtr &child) { return addChildAtIndex(child, totalChildCount()); }
     // Past the end appends. Refusals log a warning and answer false.
     virtual bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index);
     // Silent single additions inside one batch report; items[i] goes to raw position indexes[i].
-    void addChildsArrayAtIndexesArray(const KSTreeItemList &items, const QList<qsizetype> &indexes);
+    void insertChildren(const KSTreeItemList &items, const QList<qsizetype> &indexes);
     // Into the item at the path without its last index, at the last index.
     bool addItemAtIndexPath(const KSTreeItemPtr &item, const KSIndexPath &path);
     bool addItem(const KSTreeItemPtr &item) { return addItemCanAddToCollapsed(item, true); }
@@ -300,16 +300,16 @@ public:
     bool deleteFromParent();
     bool deleteItem(const KSTreeItemPtr &item);
     bool deleteItemWithID(const QString &id);
-    void deleteAllChilds();
+    void deleteAllChildren();
     // One batch report; removes the children found under the items' IDs, ignores the rest.
-    void deleteChildsArray(const KSTreeItemList &items);
-    void deleteChildsByIDSArray(const QStringList &ids);
-    void deleteChildsArrayWithDifferentParents(const KSTreeItemList &items, bool withDifferentParents);
+    void deleteChildren(const KSTreeItemList &items);
+    void deleteChildrenByIDs(const QStringList &ids);
+    void deleteChildrenOfParents(const KSTreeItemList &items, bool withDifferentParents);
     // Deletes the visible children the predicate rejects, and descends into those it keeps.
     void deleteAllNotSatisfyingItems(const std::function<bool(const KSTreeItemPtr &)> &predicate);
 
     bool moveChildToIndex(const QString &childID, qsizetype index);
-    void sortChildsUsingComparator(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan);
+    void sortChildren(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan);
     // Moves the rows at the paths (from this root) in front of the row at destination.
     bool moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const KSIndexPath &destination);
     // Without paths lying under another path of the list, without repeats, sorted.
@@ -373,15 +373,15 @@ public:
     void didEvent(unsigned event) { childDidEvent(shared_from_this(), event); }
     void childWillEvent(const KSTreeItemPtr &item, unsigned event);
     void childDidEvent(const KSTreeItemPtr &item, unsigned event);
-    bool shouldSendCallBackForItem(const KSTreeItemPtr &item) const;
+    bool shouldReport(const KSTreeItemPtr &item) const;
 
     // Relaying the reports of children and held values (every item is its children's notifier).
     // An item relays every report whole, so its typed reports are never called: a subclass that
     // acts on a report overrides this and calls it.
     void treeEvent(const KSTreeEvent &event) override;
     bool implementsEventsWithParent() const override { return true; }
-    void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
+    void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override { return weak_from_this(); }
 
 protected:
@@ -405,11 +405,11 @@ protected:
     void configureItemBeforeAdding(const KSTreeItemPtr &child);
     void configureItemBeforeRemoving(const KSTreeItemPtr &child);
     virtual void setParent(const KSTreeItemPtr &parent);
-    KSObjectWithIDsCollection &childsCollection() { return m_childsCollection; }
+    KSObjectWithIDsCollection &childCollection() { return m_childCollection; }
 
     // Hooks around every change of the child collection, for subclasses.
     virtual void childrenWillChange(int) {}
-    virtual void itemChildsArrayWasModifiedWithType(int) {}
+    virtual void childrenModified(int) {}
 
     // Called once the item has passed on a report of its tree (of its children or held values)
     // or sent a report of its own property changes: an item with listeners of its own (a
@@ -498,7 +498,7 @@ private:
     QString m_ID;
     std::weak_ptr<KSTreeItem> m_parent;                         // Not owned.
     QStringList m_childIdsArray;
-    KSObjectWithIDsCollection m_childsCollection;               // Owns the children.
+    KSObjectWithIDsCollection m_childCollection;                // Owns the children.
     QList<KSTreeItemPropertyChangesObject> m_itemsPropertyChanges;
 };
 

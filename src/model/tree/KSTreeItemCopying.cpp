@@ -18,7 +18,7 @@ KSTreeItemPtr KSTreeItem::copy() const
     }
     item->setID(m_ID);
     item->setNeedsReloading(false);
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         // A class may make default children in setDefaultValues; those take the source's content.
         if (const KSTreeItemPtr existing = item->childWithId(child->ID()))
             KSTreeItemDictionaryForm::configureWithItem(*existing, child.get());
@@ -56,8 +56,8 @@ void KSTreeItem::copyFrom(const KSTreeItem &source, bool deep)
     m_isHidden = source.m_isHidden;
     if (deep) {
         KSTreeItemList children;
-        children.reserve(source.totalChildsCount());
-        for (const KSTreeItemPtr &child : source.m_childsCollection)
+        children.reserve(source.totalChildCount());
+        for (const KSTreeItemPtr &child : source.m_childCollection)
             children << child->copyDeep(true);
         setChildItems(children);
     }
@@ -77,9 +77,9 @@ bool KSTreeItem::isEqual(const KSTreeItem &other, bool withTreeItemProperties, b
         if (!isPropertyEqual(*key, withTreeItemProperties, other))
             return false;
     }
-    if (childsCount() != other.childsCount() || totalChildsCount() != other.totalChildsCount())
+    if (childCount() != other.childCount() || totalChildCount() != other.totalChildCount())
         return false;
-    for (qsizetype i = 0; i < totalChildsCount(); ++i) {
+    for (qsizetype i = 0; i < totalChildCount(); ++i) {
         if (!totalChildAtIndex(i)->isEqual(*other.totalChildAtIndex(i), withTreeItemProperties, idsComparison))
             return false;
     }

@@ -7,10 +7,10 @@ void KSTreeItemEventsNotifier::treeEvent(const KSTreeEvent &event)
     const KSTreeItemPtr &item = event.item();
     switch (event.kind()) {
     case KSTreeEvent::WillEventForItems:
-        treeItemWillEventForItemsArray(item, event.type(), event.items());
+        treeItemsWillEvent(item, event.type(), event.items());
         break;
     case KSTreeEvent::DidEventForItems:
-        treeItemDidEventForItemsArray(item, event.type(), event.items());
+        treeItemsDidEvent(item, event.type(), event.items());
         break;
     case KSTreeEvent::WillEvent:
         treeItemWillEvent(item, event.type());
@@ -19,13 +19,13 @@ void KSTreeItemEventsNotifier::treeEvent(const KSTreeEvent &event)
         treeItemDidEvent(item, event.type());
         break;
     case KSTreeEvent::ActionFailed:
-        treeItemActionFailedWithError(item, event.error());
+        treeItemActionFailed(item, event.error());
         break;
     case KSTreeEvent::IdWillUpdate:
-        treeItemIdWillUpdateFromNewID(item, event.oldID(), event.newID());
+        treeItemIdWillUpdate(item, event.oldID(), event.newID());
         break;
     case KSTreeEvent::IdDidUpdate:
-        treeItemIdDidUpdateFromNewID(item, event.oldID(), event.newID());
+        treeItemIdDidUpdate(item, event.oldID(), event.newID());
         break;
     case KSTreeEvent::PropertyWillChange:
         treeItemPropertyWillChange(item, event.key(), event.oldValue());
@@ -34,7 +34,7 @@ void KSTreeItemEventsNotifier::treeEvent(const KSTreeEvent &event)
         treeItemPropertyDidChange(item, event.key(), event.oldValue(), event.newValue());
         break;
     case KSTreeEvent::PropertyValuesDidChange:
-        treeItemPropertyValueDidChangeWithArray(item, event.changes());
+        treeItemPropertiesDidChange(item, event.changes());
         break;
     case KSTreeEvent::HeldTreeWillChange:
         treeItemHeldTreeWillChange(item, event.key(), event.oldValue());
@@ -45,11 +45,11 @@ void KSTreeItemEventsNotifier::treeEvent(const KSTreeEvent &event)
     }
 }
 
-void KSTreeItemEventsNotifier::treeItemWithParentWillEvent(const KSTreeItemPtr &, const KSTreeItemPtr &, unsigned)
+void KSTreeItemEventsNotifier::childItemWillEvent(const KSTreeItemPtr &, const KSTreeItemPtr &, unsigned)
 {
 }
 
-void KSTreeItemEventsNotifier::treeItemWithParentDidEvent(const KSTreeItemPtr &, const KSTreeItemPtr &, unsigned)
+void KSTreeItemEventsNotifier::childItemDidEvent(const KSTreeItemPtr &, const KSTreeItemPtr &, unsigned)
 {
 }
 

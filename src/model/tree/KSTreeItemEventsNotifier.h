@@ -168,23 +168,23 @@ public:
     // this, never the typed reports, so that relays see everything.
     virtual void treeEvent(const KSTreeEvent &event);
 
-    virtual void treeItemWillEventForItemsArray(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
-                                                const KSTreeItemList & /*items*/) {}
-    virtual void treeItemDidEventForItemsArray(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
-                                               const KSTreeItemList & /*items*/) {}
+    virtual void treeItemsWillEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
+                                    const KSTreeItemList & /*items*/) {}
+    virtual void treeItemsDidEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/,
+                                   const KSTreeItemList & /*items*/) {}
     virtual void treeItemWillEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/) {}
     virtual void treeItemDidEvent(const KSTreeItemPtr & /*item*/, unsigned /*event*/) {}
-    virtual void treeItemActionFailedWithError(const KSTreeItemPtr & /*item*/, const KSError & /*error*/) {}
-    virtual void treeItemIdWillUpdateFromNewID(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
-                                               const QString & /*newID*/) {}
-    virtual void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
-                                              const QString & /*newID*/) {}
+    virtual void treeItemActionFailed(const KSTreeItemPtr & /*item*/, const KSError & /*error*/) {}
+    virtual void treeItemIdWillUpdate(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
+                                      const QString & /*newID*/) {}
+    virtual void treeItemIdDidUpdate(const KSTreeItemPtr & /*item*/, const QString & /*oldID*/,
+                                     const QString & /*newID*/) {}
     virtual void treeItemPropertyWillChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
                                             const QVariant & /*oldValue*/) {}
     virtual void treeItemPropertyDidChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
                                            const QVariant & /*oldValue*/, const QVariant & /*newValue*/) {}
-    virtual void treeItemPropertyValueDidChangeWithArray(const KSTreeItemPtr & /*item*/,
-                                                         const QList<KSTreeItemPropertyChangesObject> & /*changes*/) {}
+    virtual void treeItemPropertiesDidChange(const KSTreeItemPtr & /*item*/,
+                                             const QList<KSTreeItemPropertyChangesObject> & /*changes*/) {}
     virtual void treeItemHeldTreeWillChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
                                             const QVariant & /*oldValue*/) {}
     virtual void treeItemHeldTreeDidChange(const KSTreeItemPtr & /*item*/, const QString & /*key*/,
@@ -193,8 +193,8 @@ public:
     // The optional forms that also name the parent that reported the event. A receiver that
     // offers them answers true here; otherwise the plain forms are used.
     virtual bool implementsEventsWithParent() const { return false; }
-    virtual void treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
-    virtual void treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
+    virtual void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
+    virtual void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
 
     // A non-owning link to this receiver that expires when the receiver is destroyed, so an
     // item never calls a receiver that is gone. Tree items answer a weak pointer to themselves.

@@ -20,7 +20,7 @@ void KSTreeItem::collapseAll()
     if (parent()) {
         collectPreOrder(items, open);
     } else {
-        for (const KSTreeItemPtr &child : m_childsCollection)
+        for (const KSTreeItemPtr &child : m_childCollection)
             child->collectPreOrder(items, open);
     }
     setIsExpandedOfItems(items, false);
@@ -49,7 +49,7 @@ void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded
     for (const KSTreeItemPtr &item : std::as_const(changing)) {
         item->noteChangeForSnapshot();
         item->m_isExpanded = expanded;
-        if (item->shouldSendCallBackForItem(item))
+        if (item->shouldReport(item))
             item->setModified(true);
     }
     treeEvent(KSTreeEvent::didEventForItems(self, event, changing));
@@ -57,29 +57,29 @@ void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded
 
 bool KSTreeItem::canExpand() const
 {
-    return !m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup()));
+    return !m_isExpanded && (totalChildCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup()));
 }
 
 bool KSTreeItem::canExpandAll() const
 {
     if (canExpand())
         return true;
-    return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+    return std::any_of(m_childCollection.begin(), m_childCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->canExpandAll(); });
 }
 
 bool KSTreeItem::canCollapseAllExceptRoot(bool exceptRoot) const
 {
-    if (!exceptRoot && m_isExpanded && (totalChildsCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
+    if (!exceptRoot && m_isExpanded && (totalChildCount() > 0 || (isGroup() && canExpandCollapseEmptyGroup())))
         return true;
-    return std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+    return std::any_of(m_childCollection.begin(), m_childCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->canCollapseAllExceptRoot(false); });
 }
 
 void KSTreeItem::setFilteredString(const QString &text)
 {
     setIsHiddenDeep(!containElementsWithString(text), false);
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (child->isTitledItem())
             child->setFilteredString(text);
     }
@@ -88,7 +88,7 @@ void KSTreeItem::setFilteredString(const QString &text)
 bool KSTreeItem::containElementsWithString(const QString &text) const
 {
     return containString(text)
-        || std::any_of(m_childsCollection.begin(), m_childsCollection.end(), [&text](const KSTreeItemPtr &child) {
+        || std::any_of(m_childCollection.begin(), m_childCollection.end(), [&text](const KSTreeItemPtr &child) {
                return child->isTitledItem() && child->containElementsWithString(text);
            });
 }
@@ -113,7 +113,7 @@ void KSTreeItem::appendRows(KSTreeItemList &rows, bool includeSelf, bool search,
         rows << std::const_pointer_cast<KSTreeItem>(shared_from_this());
     if (!search && !m_isExpanded)
         return;
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (deep)
             child->appendRows(rows, true, search, shouldDisplay, true);
         else if (!child->isHidden() && (!shouldDisplay || shouldDisplay(*child)))
@@ -128,7 +128,7 @@ KSTreeItemList KSTreeItem::allElementsArrayWithRoot(bool includeSelf) const
     if (includeSelf) {
         collectPreOrder(items, everything);
     } else {
-        for (const KSTreeItemPtr &child : m_childsCollection)
+        for (const KSTreeItemPtr &child : m_childCollection)
             child->collectPreOrder(items, everything);
     }
     return items;
@@ -137,7 +137,7 @@ KSTreeItemList KSTreeItem::allElementsArrayWithRoot(bool includeSelf) const
 qsizetype KSTreeItem::totalSubElementsCount() const
 {
     qsizetype count = 0;
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (!child->isHidden())
             count += 1 + child->totalSubElementsCount();
     }

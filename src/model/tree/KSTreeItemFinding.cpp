@@ -30,7 +30,7 @@ KSTreeItemPtr KSTreeItem::itemByID(const QString &id) const
     }
     if (m_ID == id)
         return std::const_pointer_cast<KSTreeItem>(shared_from_this());
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (KSTreeItemPtr found = child->itemByID(id))
             return found;
     }
@@ -47,8 +47,8 @@ bool KSTreeItem::isParentForItem(const KSTreeItem *item) const
 KSTreeItemPtr KSTreeItem::childWithId(const QString &id, bool deep) const
 {
     if (!deep)
-        return m_childsCollection.objectByID(id);
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+        return m_childCollection.objectByID(id);
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (child->ID() == id)
             return child;
         if (KSTreeItemPtr found = child->childWithId(id, true))
@@ -68,16 +68,16 @@ qsizetype KSTreeItem::indexOfChildWithID(const QString &id) const
 {
     if (id.isEmpty())
         return KSNotFound;
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (stringsAreEqual(child->ID(), id, true))
             return indexOfChild(child.get());
     }
     return KSNotFound;
 }
 
-qsizetype KSTreeItem::childsCount() const
+qsizetype KSTreeItem::childCount() const
 {
-    return std::count_if(m_childsCollection.begin(), m_childsCollection.end(),
+    return std::count_if(m_childCollection.begin(), m_childCollection.end(),
                          [](const KSTreeItemPtr &child) { return !child->isHidden(); });
 }
 
@@ -85,7 +85,7 @@ KSTreeItemPtr KSTreeItem::childAtIndex(qsizetype index) const
 {
     if (index < 0)
         return {};
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (child->isHidden())
             continue;
         if (index-- == 0)
@@ -99,7 +99,7 @@ qsizetype KSTreeItem::indexOfChild(const KSTreeItem *child) const
     if (!child || child->isHidden())
         return KSNotFound;
     qsizetype position = 0;
-    for (const KSTreeItemPtr &candidate : m_childsCollection) {
+    for (const KSTreeItemPtr &candidate : m_childCollection) {
         if (candidate.get() == child)
             return position;
         if (!candidate->isHidden())
@@ -130,15 +130,15 @@ KSTreeItemPtr KSTreeItem::itemByIndexPath(const KSIndexPath &path) const
     return item;
 }
 
-int KSTreeItem::visibleChildsCount(bool deep) const
+int KSTreeItem::visibleChildCount(bool deep) const
 {
     int count = 0;
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (child->isHidden())
             continue;
         ++count;
         if (deep && child->isGroup() && child->isExpanded())
-            count += child->visibleChildsCount(true);
+            count += child->visibleChildCount(true);
     }
     return count;
 }
@@ -146,26 +146,26 @@ int KSTreeItem::visibleChildsCount(bool deep) const
 KSTreeItemList KSTreeItem::visibleChildItems() const
 {
     KSTreeItemList items;
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         if (!child->isHidden())
             items << child;
     }
     return items;
 }
 
-qsizetype KSTreeItem::maxChildsLevel() const
+qsizetype KSTreeItem::maxChildLevel() const
 {
     qsizetype deepest = 0;
-    for (const KSTreeItemPtr &child : m_childsCollection)
-        deepest = std::max(deepest, child->isGroup() ? 1 + child->maxChildsLevel() : 1);
+    for (const KSTreeItemPtr &child : m_childCollection)
+        deepest = std::max(deepest, child->isGroup() ? 1 + child->maxChildLevel() : 1);
     return deepest;
 }
 
 void KSTreeItem::calculateChildIdsArray()
 {
     m_childIdsArray.clear();
-    m_childIdsArray.reserve(totalChildsCount());
-    for (const KSTreeItemPtr &child : m_childsCollection)
+    m_childIdsArray.reserve(totalChildCount());
+    for (const KSTreeItemPtr &child : m_childCollection)
         m_childIdsArray << child->ID();
 }
 
@@ -224,7 +224,7 @@ bool KSTreeItem::isAllItemsLoaded() const
 {
     if (m_needsReloading)
         return false;
-    return std::all_of(m_childsCollection.begin(), m_childsCollection.end(),
+    return std::all_of(m_childCollection.begin(), m_childCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->isAllItemsLoaded(); });
 }
 
@@ -232,7 +232,7 @@ void KSTreeItem::collectPreOrder(KSTreeItemList &into, bool (*matches)(const KST
 {
     if (matches(*this))
         into << std::const_pointer_cast<KSTreeItem>(shared_from_this());
-    for (const KSTreeItemPtr &child : m_childsCollection)
+    for (const KSTreeItemPtr &child : m_childCollection)
         child->collectPreOrder(into, matches);
 }
 
@@ -253,7 +253,7 @@ KSTreeItemList KSTreeItem::modifiedItems() const
 bool KSTreeItem::hasModifiedItems() const
 {
     return m_modified
-        || std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+        || std::any_of(m_childCollection.begin(), m_childCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->hasModifiedItems(); });
 }
 
@@ -281,7 +281,7 @@ KSTreeItemPtr KSTreeItem::previousItemForDisplay(const ShouldDisplay &shouldDisp
     const KSTreeItemPtr parentItem = parent();
     if (!parentItem)
         return {};
-    const KSTreeItemList &siblings = parentItem->m_childsCollection.toArrayUnsafe();
+    const KSTreeItemList &siblings = parentItem->m_childCollection.toArrayUnsafe();
     const auto self = std::find_if(siblings.cbegin(), siblings.cend(),
                                    [this](const KSTreeItemPtr &sibling) { return sibling.get() == this; });
     for (auto it = std::make_reverse_iterator(self); it != siblings.crend(); ++it) {
@@ -293,7 +293,7 @@ KSTreeItemPtr KSTreeItem::previousItemForDisplay(const ShouldDisplay &shouldDisp
 
 KSTreeItemPtr KSTreeItem::lastItemForDisplay(const ShouldDisplay &shouldDisplay) const
 {
-    const KSTreeItemList &children = m_childsCollection.toArrayUnsafe();
+    const KSTreeItemList &children = m_childCollection.toArrayUnsafe();
     const auto it = std::find_if(children.crbegin(), children.crend(),
                                  [&](const KSTreeItemPtr &child) { return displays(*child, shouldDisplay); });
     return it == children.crend() ? KSTreeItemPtr() : *it;

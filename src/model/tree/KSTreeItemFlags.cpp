@@ -10,7 +10,7 @@ void KSTreeItem::setModifiedDeep(bool modified, bool deep)
 {
     setModified(modified);
     if (deep) {
-        for (const KSTreeItemPtr &child : m_childsCollection)
+        for (const KSTreeItemPtr &child : m_childCollection)
             child->setModifiedDeep(modified, true);
     }
 }
@@ -19,7 +19,7 @@ void KSTreeItem::setNeedsReloadingDeep(bool needsReloading, bool deep)
 {
     setNeedsReloading(needsReloading);
     if (deep) {
-        for (const KSTreeItemPtr &child : m_childsCollection)
+        for (const KSTreeItemPtr &child : m_childCollection)
             child->setNeedsReloadingDeep(needsReloading, true);
     }
 }
@@ -31,41 +31,41 @@ void KSTreeItem::setIsHiddenDeep(bool hidden, bool deep)
     if (hidden != m_isHidden)
         noteChangeForSnapshot();
     m_isHidden = hidden;
-    for (const KSTreeItemPtr &child : m_childsCollection)
+    for (const KSTreeItemPtr &child : m_childCollection)
         child->setIsHidden(hidden);
 }
 
 bool KSTreeItem::hasHiddenItems() const
 {
     return m_isHidden
-        || std::any_of(m_childsCollection.begin(), m_childsCollection.end(),
+        || std::any_of(m_childCollection.begin(), m_childCollection.end(),
                        [](const KSTreeItemPtr &child) { return child->hasHiddenItems(); });
 }
 
 void KSTreeItem::setSendChangesNotifications(bool send)
 {
     m_sendChangesNotifications = send;
-    for (const KSTreeItemPtr &child : m_childsCollection)
+    for (const KSTreeItemPtr &child : m_childCollection)
         child->setSendChangesNotifications(send);
 }
 
 void KSTreeItem::beginLoading()
 {
     ++m_loading;
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->beginLoading(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->beginLoading(); });
 }
 
 void KSTreeItem::endLoading()
 {
     if (m_loading > 0)
         --m_loading;
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->endLoading(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->endLoading(); });
 }
 
 void KSTreeItem::setIsLoading(int loading)
 {
     m_loading = loading;
-    forInAllChildsListWithProperties([loading](const KSTreeItemPtr &item) { item->setIsLoading(loading); });
+    forEachChildWithProperties([loading](const KSTreeItemPtr &item) { item->setIsLoading(loading); });
 }
 
 void KSTreeItem::beginObservation()
@@ -73,7 +73,7 @@ void KSTreeItem::beginObservation()
     if (m_isObservable == 0)
         addKVOObservers();
     ++m_isObservable;
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->beginObservation(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->beginObservation(); });
 }
 
 void KSTreeItem::endObservation()
@@ -83,7 +83,7 @@ void KSTreeItem::endObservation()
         --m_isObservable;
     if (before <= 1)
         removeKVOObservers();
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->endObservation(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->endObservation(); });
 }
 
 void KSTreeItem::setIsObservable(int observable)
@@ -93,13 +93,13 @@ void KSTreeItem::setIsObservable(int observable)
     else if (observable == 0 && m_isObservable != 0)
         removeKVOObservers();
     m_isObservable = observable;
-    forInAllChildsListWithProperties([observable](const KSTreeItemPtr &item) { item->setIsObservable(observable); });
+    forEachChildWithProperties([observable](const KSTreeItemPtr &item) { item->setIsObservable(observable); });
 }
 
 void KSTreeItem::beginMultipleChanges()
 {
     ++m_multipleChanges;
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->beginMultipleChanges(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->beginMultipleChanges(); });
 }
 
 void KSTreeItem::endMultipleChanges()
@@ -112,7 +112,7 @@ void KSTreeItem::endMultipleChanges()
 
 void KSTreeItem::leaveBatchLevel()
 {
-    forInAllChildsListWithProperties([](const KSTreeItemPtr &item) { item->leaveBatchLevel(); });
+    forEachChildWithProperties([](const KSTreeItemPtr &item) { item->leaveBatchLevel(); });
     if (m_multipleChanges > 0)
         --m_multipleChanges;
     if (m_multipleChanges != 0 || m_itemsPropertyChanges.isEmpty())
@@ -128,6 +128,6 @@ void KSTreeItem::leaveBatchLevel()
 void KSTreeItem::setIsMultipleChangesEnabled(qint64 multipleChanges)
 {
     m_multipleChanges = multipleChanges;
-    forInAllChildsListWithProperties(
+    forEachChildWithProperties(
         [multipleChanges](const KSTreeItemPtr &item) { item->setIsMultipleChangesEnabled(multipleChanges); });
 }

@@ -40,7 +40,7 @@ void KSTreeItem::moveSubtreeToIndex(IDIndex *index)
         index->add(*this);
     // A merge rebuilds several child lists from the same items, one list at a time: a child still
     // listed here may already belong to another parent, whose index it keeps.
-    for (const KSTreeItemPtr &child : m_childsCollection) {
+    for (const KSTreeItemPtr &child : m_childCollection) {
         const KSTreeItemPtr childParent = child->m_parent.lock();
         if (!childParent || childParent.get() == this)
             child->moveSubtreeToIndex(index);
@@ -52,7 +52,7 @@ void KSTreeItem::dropOwnIndex()
     IDIndex *index = m_treeIndex;
     const std::function<void(KSTreeItem &)> leave = [&](KSTreeItem &item) {
         item.m_treeIndex = nullptr;
-        for (const KSTreeItemPtr &child : item.m_childsCollection) {
+        for (const KSTreeItemPtr &child : item.m_childCollection) {
             if (child->m_treeIndex == index)
                 leave(*child);
         }

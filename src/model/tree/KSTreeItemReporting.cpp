@@ -2,20 +2,20 @@
 
 // ---- reporting ---------------------------------------------------------------------------------
 
-bool KSTreeItem::shouldSendCallBackForItem(const KSTreeItemPtr &item) const
+bool KSTreeItem::shouldReport(const KSTreeItemPtr &item) const
 {
     return item && !isLoading() && m_sendChangesNotifications;
 }
 
 void KSTreeItem::childWillEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (shouldSendCallBackForItem(item))
+    if (shouldReport(item))
         forwardEvent(item, shared_from_this(), event, false);
 }
 
 void KSTreeItem::childDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!shouldReport(item))
         return;
     setModified(true);
     forwardEvent(item, shared_from_this(), event, true);
@@ -35,9 +35,9 @@ void KSTreeItem::forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &pa
         return;
     if (notifier->implementsEventsWithParent()) {
         if (did)
-            notifier->treeItemWithParentDidEvent(item, parent, event);
+            notifier->childItemDidEvent(item, parent, event);
         else
-            notifier->treeItemWithParentWillEvent(item, parent, event);
+            notifier->childItemWillEvent(item, parent, event);
     } else {
         if (did)
             notifier->treeEvent(KSTreeEvent::didEvent(item, event));
@@ -48,7 +48,7 @@ void KSTreeItem::forwardEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &pa
 
 bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
 {
-    if (!shouldSendCallBackForItem(item))
+    if (!shouldReport(item))
         return false;
     // The owner of the reporting item's tree (the holder of a held tree) marks itself.
     if (m_holdsTree && item->rootItem()->m_ownerObject.lock().get() == this)
@@ -82,7 +82,7 @@ void KSTreeItem::treeEvent(const KSTreeEvent &event)
         break;
     default:
         // The holder has already linked a new held tree to itself (see linkHeldValue).
-        if (!shouldSendCallBackForItem(item))
+        if (!shouldReport(item))
             return;
         break;
     }
@@ -91,7 +91,7 @@ void KSTreeItem::treeEvent(const KSTreeEvent &event)
     reported(event);
 }
 
-void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
+void KSTreeItem::childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
     if (!admitEvent(item))
         return;
@@ -99,7 +99,7 @@ void KSTreeItem::treeItemWithParentWillEvent(const KSTreeItemPtr &item, const KS
     reported(KSTreeEvent::willEvent(item, event));
 }
 
-void KSTreeItem::treeItemWithParentDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
+void KSTreeItem::childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event)
 {
     if (!admitEvent(item))
         return;

@@ -40,7 +40,7 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
     }
     if (!child)
         return false;
-    if (m_childsCollection.containsObject(*child)) {
+    if (m_childCollection.containsObject(*child)) {
         KSLog::log(u"WARNING::NewChild is already child of this item"_s);
         return false;
     }
@@ -49,7 +49,7 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
         return false;
     }
     childWillEvent(child, KSTreeItemEventTypeAdd);
-    m_childsCollection.insertObjectAtIndex(child, std::clamp<qsizetype>(index, 0, totalChildsCount()));
+    m_childCollection.insertObjectAtIndex(child, std::clamp<qsizetype>(index, 0, totalChildCount()));
     configureItemBeforeAdding(child);
     validate(true);
     childDidEvent(child, KSTreeItemEventTypeAdd);
@@ -60,29 +60,29 @@ bool KSTreeItem::deleteChild(const KSTreeItemPtr &child)
 {
     // Act on the member itself: a copy that carries its ID must not be detached in its place, and
     // another item that merely shares the ID deletes nothing.
-    const KSTreeItemPtr member = child ? m_childsCollection.objectByID(child->ID()) : nullptr;
+    const KSTreeItemPtr member = child ? m_childCollection.objectByID(child->ID()) : nullptr;
     if (!member || (member != child && !member->isEqual(*child)))
         return false;
     childWillEvent(member, KSTreeItemEventTypeDelete);
     KSLog::log(u"TREEITEM::Deleted from model %1 \"%2\""_s.arg(member->isGroup() ? u"Group"_s : u"Item"_s,
                                                                 member->ID()));
     configureItemBeforeRemoving(member);
-    m_childsCollection.removeObject(*member);
+    m_childCollection.removeObject(*member);
     childDidEvent(member, KSTreeItemEventTypeDelete);
     return true;
 }
 
 void KSTreeItem::setChildItems(const KSTreeItemList &items)
 {
-    if (items == m_childsCollection.toArrayUnsafe())
+    if (items == m_childCollection.toArrayUnsafe())
         return;
     willEvent(KSTreeItemEventTypeReplace);
-    const KSTreeItemList previous = m_childsCollection.toArray();
-    m_childsCollection.removeAllObjects();
+    const KSTreeItemList previous = m_childCollection.toArray();
+    m_childCollection.removeAllObjects();
     if (!items.isEmpty())
-        m_childsCollection.addObjectsFromArray(items);
+        m_childCollection.addObjectsFromArray(items);
     std::unordered_set<const KSTreeItem *> kept;
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray()) {
+    for (const KSTreeItemPtr &child : m_childCollection.toArray()) {
         configureItemBeforeAdding(child);
         kept.insert(child.get());
     }
@@ -96,7 +96,7 @@ void KSTreeItem::setChildItems(const KSTreeItemList &items)
     didEvent(KSTreeItemEventTypeReplace);
 }
 
-void KSTreeItem::addChildsArrayAtIndexesArray(const KSTreeItemList &items, const QList<qsizetype> &indexes)
+void KSTreeItem::insertChildren(const KSTreeItemList &items, const QList<qsizetype> &indexes)
 {
     const KSTreeItemPtr self = shared_from_this();
     if (const auto notifier = eventsNotifier())
@@ -143,7 +143,7 @@ bool KSTreeItem::addItemCanAddToCollapsed(const KSTreeItemPtr &item, bool canAdd
 
 bool KSTreeItem::canAddChild(const KSTreeItemPtr &child) const
 {
-    return child && isGroup() && !m_childsCollection.containsObject(*child) && child.get() != this
+    return child && isGroup() && !m_childCollection.containsObject(*child) && child.get() != this
         && !child->isItemParentOfItem(this);
 }
 
@@ -170,20 +170,20 @@ bool KSTreeItem::deleteItemWithID(const QString &id)
     return item && item->parent() && item->deleteFromParent();
 }
 
-void KSTreeItem::deleteAllChilds()
+void KSTreeItem::deleteAllChildren()
 {
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray())
+    for (const KSTreeItemPtr &child : m_childCollection.toArray())
         deleteChild(child);
 }
 
-void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
+void KSTreeItem::deleteChildren(const KSTreeItemList &items)
 {
     // Detach the members themselves: an item passed in may be a copy carrying a child's ID, and
     // IDs that are not children here are none of this item's business.
     KSTreeItemList members;
     std::unordered_set<const KSTreeItem *> found;
     for (const KSTreeItemPtr &item : items) {
-        const KSTreeItemPtr member = item ? m_childsCollection.objectByID(item->ID()) : nullptr;
+        const KSTreeItemPtr member = item ? m_childCollection.objectByID(item->ID()) : nullptr;
         if (member && found.insert(member.get()).second)
             members << member;
     }
@@ -195,7 +195,7 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
     beginLoading();
     for (const KSTreeItemPtr &member : std::as_const(members))
         configureItemBeforeRemoving(member);
-    m_childsCollection.removeObjectsArray(members);
+    m_childCollection.removeObjectsArray(members);
     endLoading();
     validate(true);
     setModified(true);
@@ -203,20 +203,20 @@ void KSTreeItem::deleteChildsArray(const KSTreeItemList &items)
         notifier->treeEvent(KSTreeEvent::didEventForItems(self, KSTreeItemEventTypeDelete, members));
 }
 
-void KSTreeItem::deleteChildsByIDSArray(const QStringList &ids)
+void KSTreeItem::deleteChildrenByIDs(const QStringList &ids)
 {
     KSTreeItemList children;
     for (const QString &id : ids) {
-        if (const KSTreeItemPtr child = m_childsCollection.objectByID(id))
+        if (const KSTreeItemPtr child = m_childCollection.objectByID(id))
             children << child;
     }
-    deleteChildsArray(children);
+    deleteChildren(children);
 }
 
-void KSTreeItem::deleteChildsArrayWithDifferentParents(const KSTreeItemList &items, bool withDifferentParents)
+void KSTreeItem::deleteChildrenOfParents(const KSTreeItemList &items, bool withDifferentParents)
 {
     if (!withDifferentParents) {
-        deleteChildsArray(items);
+        deleteChildren(items);
         return;
     }
     QList<std::pair<KSTreeItemPtr, KSTreeItemList>> groups;
@@ -234,12 +234,12 @@ void KSTreeItem::deleteChildsArrayWithDifferentParents(const KSTreeItemList &ite
         }
     }
     for (const auto &[parentItem, children] : std::as_const(groups))
-        parentItem->deleteChildsArray(children);
+        parentItem->deleteChildren(children);
 }
 
 void KSTreeItem::deleteAllNotSatisfyingItems(const std::function<bool(const KSTreeItemPtr &)> &predicate)
 {
-    for (const KSTreeItemPtr &child : m_childsCollection.toArray()) {
+    for (const KSTreeItemPtr &child : m_childCollection.toArray()) {
         if (child->isHidden())
             continue;
         if (predicate(child))
@@ -252,25 +252,25 @@ void KSTreeItem::deleteAllNotSatisfyingItems(const std::function<bool(const KSTr
 bool KSTreeItem::moveChildToIndex(const QString &childID, qsizetype index)
 {
     const KSTreeItemPtr item = itemByID(childID);
-    if (!item || item->parent().get() != this || !m_childsCollection.containsObject(*item))
+    if (!item || item->parent().get() != this || !m_childCollection.containsObject(*item))
         return false;
     const qsizetype position = rawIndexOfChild(item.get());
     if (position == index)
         return true;
     willEvent(KSTreeItemEventTypeReorder);
     noteChangeForSnapshot();
-    const bool moved = m_childsCollection.moveObjectFromIndexToIndex(position, index);
+    const bool moved = m_childCollection.moveObject(position, index);
     didEvent(KSTreeItemEventTypeReorder);
     return moved;
 }
 
-void KSTreeItem::sortChildsUsingComparator(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan)
+void KSTreeItem::sortChildren(const std::function<bool(const KSTreeItemPtr &, const KSTreeItemPtr &)> &lessThan)
 {
     if (!lessThan)
         return;
     willEvent(KSTreeItemEventTypeReorder);
     noteChangeForSnapshot();
-    m_childsCollection.sortUsingComparator(lessThan);
+    m_childCollection.sortUsingComparator(lessThan);
     didEvent(KSTreeItemEventTypeReorder);
 }
 
@@ -328,7 +328,7 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
             continue;
         // The destination counts displayed rows; insert by raw position so hidden rows do not
         // shift the landing place.
-        const qsizetype position = anchor ? target->rawIndexOfChild(anchor.get()) : target->totalChildsCount();
+        const qsizetype position = anchor ? target->rawIndexOfChild(anchor.get()) : target->totalChildCount();
         if (!target->addChildAtIndex(item, position)) {
             addItemAtIndexPath(item, formerPath);
             return false;
@@ -387,7 +387,7 @@ void KSTreeItem::moveDownInto(const KSTreeItemPtr &newParent)
         newParent->setIsExpanded(true);
     parentItem->deleteChild(self);
     // The raw end: with hidden children the displayed count would land in front of them.
-    newParent->addChildAtIndex(self, newParent->totalChildsCount());
+    newParent->addChildAtIndex(self, newParent->totalChildCount());
 }
 
 qsizetype KSTreeItem::maxLevelUseShouldDisplayItemMethod(bool useShouldDisplayItem) const
@@ -479,7 +479,7 @@ bool KSTreeItem::isItemParentOfItem(const KSTreeItem *item) const
 
 qsizetype KSTreeItem::rawIndexOfChild(const KSTreeItem *child) const
 {
-    const KSTreeItemList &children = m_childsCollection.toArrayUnsafe();
+    const KSTreeItemList &children = m_childCollection.toArrayUnsafe();
     const auto it = std::find_if(children.cbegin(), children.cend(),
                                  [child](const KSTreeItemPtr &candidate) { return candidate.get() == child; });
     return it == children.cend() ? KSNotFound : it - children.cbegin();

@@ -101,7 +101,7 @@ int KSTreeItemWithTitle::meetsSearch(const QString &text) const
     return ownTitle.at(position - 1) == u' ' ? 2 : 3;
 }
 
-QList<KSTreeItemWithTitle::SearchResult> KSTreeItemWithTitle::searchChilds(const QString &text) const
+QList<KSTreeItemWithTitle::SearchResult> KSTreeItemWithTitle::searchChildren(const QString &text) const
 {
     QList<SearchResult> results;
     if (text.isEmpty())
@@ -111,7 +111,7 @@ QList<KSTreeItemWithTitle::SearchResult> KSTreeItemWithTitle::searchChilds(const
         results.append({std::const_pointer_cast<KSTreeItem>(shared_from_this()), weight});
     for (const KSTreeItemPtr &child : fastEnumerator()) {
         if (const auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle>(child))
-            results += titled->searchChilds(text);
+            results += titled->searchChildren(text);
     }
     std::stable_sort(results.begin(), results.end(),
                      [](const SearchResult &a, const SearchResult &b) { return a.weight < b.weight; });

@@ -38,7 +38,7 @@ public:
     // -1 no match; 0 the whole title; 1 at its start; 2 at the start of a later word; 3 inside.
     int meetsSearch(const QString &text) const;
     // The matching items of the subtree (never a root), best first.
-    QList<SearchResult> searchChilds(const QString &text) const;
+    QList<SearchResult> searchChildren(const QString &text) const;
     bool hasChildWithTitle(const QString &title) const;
     KSTreeItemPtr childWithTitle(const QString &title) const;
     KSTreeItemPtr childGroupWithTitle(const QString &title) const;

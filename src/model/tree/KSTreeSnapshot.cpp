@@ -308,7 +308,7 @@ bool KSTreeSnapshot::Maker::advance(const QDeadlineTimer &deadline)
             }
         }
         Frame &frame = m_stack.back();
-        if (frame.child == frame.item->totalChildsCount()) {
+        if (frame.child == frame.item->totalChildCount()) {
             if (frame.whole)
                 snapshot.m_records[frame.record].subtreeSize = quint32(snapshot.m_records.size() - frame.record);
             m_stack.pop_back();
@@ -377,7 +377,7 @@ void KSTreeSnapshot::addRecord(const KSTreeItem &item, quint64 tree)
     }
     const quint8 flags = (item.needsReloading() ? NeedsReloading : 0) | (item.isHidden() ? Hidden : 0)
         | (item.modified() ? Modified : 0);
-    m_records.push_back({itemClass, item.ID(), item.serial(), 1, quint32(item.totalChildsCount()),
+    m_records.push_back({itemClass, item.ID(), item.serial(), 1, quint32(item.totalChildCount()),
                          quint32(m_bytes.size()), flags});
     ++m_itemsRead;
     // As copyFrom() reads the source: the keys it is asked to copy, through their getters.

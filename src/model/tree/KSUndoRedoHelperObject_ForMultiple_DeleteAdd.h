@@ -6,7 +6,7 @@
 
 struct KSUndoRedoHelperObject_ForMultiple_DeleteAdd
 {
-    KSTreeItemList childsArray;
+    KSTreeItemList childArray;
     QList<quint64> indexesArray;
     KSTreeItemPtr parentObject;
 };

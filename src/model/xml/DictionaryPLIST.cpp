@@ -32,7 +32,7 @@ QString DictionaryPLIST::fileWithExtensionForName(const QString &name)
     return name + QStringLiteral(".plist");
 }
 
-QString DictionaryPLIST::plistFullPathWithPathFileName(const QString &folder, const QString &name)
+QString DictionaryPLIST::plistPath(const QString &folder, const QString &name)
 {
     return QDir(folder).filePath(fileWithExtensionForName(name));
 }
@@ -45,7 +45,7 @@ bool DictionaryPLIST::saveToPLISTFileSavePath(const QVariantMap &dictionary, con
         KSLog::log(QStringLiteral("ERROR::Cannot write the property list %1: %2").arg(name, error));
         return false;
     }
-    QSaveFile file(plistFullPathWithPathFileName(folder, name));
+    QSaveFile file(plistPath(folder, name));
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         KSLog::log(QStringLiteral("ERROR::Cannot write the property list %1: %2").arg(name, file.errorString()));
         return false;
@@ -55,13 +55,13 @@ bool DictionaryPLIST::saveToPLISTFileSavePath(const QVariantMap &dictionary, con
 
 std::optional<QVariantMap> DictionaryPLIST::dictionaryWithPLISTFileSavePath(const QString &name, const QString &folder)
 {
-    const QString path = plistFullPathWithPathFileName(folder, name);
+    const QString path = plistPath(folder, name);
     if (!QFile::exists(path))
         return std::nullopt;
     return dictionaryAtPath(path);
 }
 
-std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFileName(const QString &name)
+std::optional<QVariantMap> DictionaryPLIST::bundlePlistDictionary(const QString &name)
 {
     const QString path = StringFilePaths::documentPathToFileAtBundle(fileWithExtensionForName(name));
     if (path.isNull())
@@ -69,11 +69,11 @@ std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleWithPlistFileNam
     return dictionaryAtPath(path);
 }
 
-std::optional<QVariantMap> DictionaryPLIST::dictionaryFromBundleFileName(const QString &bundle, const QString &name)
+std::optional<QVariantMap> DictionaryPLIST::bundleDictionary(const QString &bundle, const QString &name)
 {
     if (bundle.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return std::nullopt;
-    const QString path = plistFullPathWithPathFileName(bundle, name);
+    const QString path = plistPath(bundle, name);
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     return dictionaryAtPath(path);

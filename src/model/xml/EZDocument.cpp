@@ -16,7 +16,7 @@ EZDocument EZDocument::documentWithUTF8Data(QByteArrayView data, const EZXMLBuil
     return parse(data, "UTF-8", keepRootChild);
 }
 
-EZDocument EZDocument::documentWithXMLStringOptions(const QString &text, const EZXMLBuilder::Options &options)
+EZDocument EZDocument::documentFromXml(const QString &text, const EZXMLBuilder::Options &options)
 {
     EZXMLBuilder builder;
     const bool ok = builder.parse(text.toUtf8(), "UTF-8", options);

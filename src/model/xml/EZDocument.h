@@ -26,7 +26,7 @@ public:
     static EZDocument documentWithUTF8Data(QByteArrayView data,
                                            const EZXMLBuilder::RootChildFilter &keepRootChild = {});
     // A text read with the reader's options (markup from elsewhere: mixed content, entities).
-    static EZDocument documentWithXMLStringOptions(const QString &text, const EZXMLBuilder::Options &options);
+    static EZDocument documentFromXml(const QString &text, const EZXMLBuilder::Options &options);
 
     // What a builder read: its root, and its error when the parse failed.
     static EZDocument documentFromBuilder(EZXMLBuilder &builder, bool parsed);

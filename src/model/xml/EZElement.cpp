@@ -37,15 +37,15 @@ std::unique_ptr<EZElement> EZElement::elementWithNameAndValue(const QString &nam
     return element;
 }
 
-std::unique_ptr<EZElement> EZElement::elementWithNameAttributes(const QString &name,
-                                                                const QList<EZAttribute> &attributes)
+std::unique_ptr<EZElement> EZElement::elementWithAttributes(const QString &name,
+                                                            const QList<EZAttribute> &attributes)
 {
     auto element = std::make_unique<EZElement>(name);
     element->addAttributes(attributes);
     return element;
 }
 
-void EZElement::addAttributeNamedWithValue(const QString &name, const QString &value)
+void EZElement::addAttribute(const QString &name, const QString &value)
 {
     for (EZAttribute &attribute : m_attributes) {
         if (attribute.name == name) {
@@ -59,12 +59,12 @@ void EZElement::addAttributeNamedWithValue(const QString &name, const QString &v
 void EZElement::addAttributes(const QList<EZAttribute> &attributes)
 {
     for (const EZAttribute &attribute : attributes)
-        addAttributeNamedWithValue(attribute.name, attribute.value);
+        addAttribute(attribute.name, attribute.value);
 }
 
 void EZElement::addAttribute(const EZAttribute &attribute)
 {
-    addAttributeNamedWithValue(attribute.name, attribute.value);
+    addAttribute(attribute.name, attribute.value);
 }
 
 QString EZElement::valueForAttributeNamed(const QString &name) const
@@ -76,7 +76,7 @@ QString EZElement::valueForAttributeNamed(const QString &name) const
     return {};
 }
 
-void EZElement::updateAttributeValueWithName(const QString &value, const QString &name)
+void EZElement::updateAttribute(const QString &value, const QString &name)
 {
     for (EZAttribute &attribute : m_attributes) {
         if (attribute.name == name)

@@ -34,19 +34,19 @@ public:
     static std::unique_ptr<EZElement> elementWithName(const QString &name);
     // An element whose text is `value`; a null `value` still gives a present, empty text.
     static std::unique_ptr<EZElement> elementWithNameAndValue(const QString &name, const QString &value);
-    static std::unique_ptr<EZElement> elementWithNameAttributes(const QString &name,
-                                                                const QList<EZAttribute> &attributes);
+    static std::unique_ptr<EZElement> elementWithAttributes(const QString &name,
+                                                            const QList<EZAttribute> &attributes);
 
     const QString &name() const { return m_name; }
     EZElement *parent() const { return m_parent; }
     void setParent(EZElement *parent) { m_parent = parent; }
 
     // Attributes: one value per name, kept (and written) in the order they were first set.
-    void addAttributeNamedWithValue(const QString &name, const QString &value);  // null value stored as ""
+    void addAttribute(const QString &name, const QString &value);                // null value stored as ""
     void addAttributes(const QList<EZAttribute> &attributes);
     void addAttribute(const EZAttribute &attribute);
     QString valueForAttributeNamed(const QString &name) const;  // null when there is none
-    void updateAttributeValueWithName(const QString &value, const QString &name);  // only when it exists
+    void updateAttribute(const QString &value, const QString &name);               // only when it exists
     void removeAttribute(const QString &name);
     const QList<EZAttribute> &attributes() const { return m_attributes; }
     qsizetype attributeCount() const { return m_attributes.size(); }

@@ -57,7 +57,7 @@ void EZElementSink::startElement(const QString &name)
 
 void EZElementSink::setAttribute(const QString &name, const QString &value)
 {
-    m_open.back()->addAttributeNamedWithValue(name, value);
+    m_open.back()->addAttribute(name, value);
 }
 
 void EZElementSink::setText(const QString &text)

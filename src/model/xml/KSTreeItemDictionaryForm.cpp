@@ -17,7 +17,7 @@
 
 namespace {
 
-using Options = KSTreeItemConversionToNSDictionaryOption;
+using Options = KSTreeItemDictionaryOption;
 
 const QString kChildren = QStringLiteral("children");
 const QString kIDKey = QStringLiteral("id");
@@ -227,7 +227,7 @@ void KSTreeItemDictionaryForm::configureWithDictionary(KSTreeItem &item, const s
     configureChildItems(item, dictionary ? entriesOf(dictionary->value(kChildren)) : QList<ConfigurationEntry>(),
                         options);
     if (hooks && dictionary)
-        hooks->configureWithDictionaryEntries(*dictionary);
+        hooks->configureFromEntries(*dictionary);
     item.endLoading();
     if (hooks)
         hooks->treeItemDidConfigure();
@@ -282,7 +282,7 @@ void KSTreeItemDictionaryForm::configureWithItem(KSTreeItem &item, const KSTreeI
         hooks->treeItemDidConfigure();
 }
 
-QByteArray KSTreeItemDictionaryForm::toNSData(const KSTreeItem &item)
+QByteArray KSTreeItemDictionaryForm::toData(const KSTreeItem &item)
 {
     QString error;
     const QByteArray data = KSPropertyList::dataWithPropertyList(toDictionary(item), &error);
@@ -297,12 +297,12 @@ KSTreeItemPtr KSTreeItemDictionaryForm::itemWithData(const QByteArray &data, con
     return dictionary ? itemWithDictionary(dictionary, fallback) : nullptr;
 }
 
-bool KSTreeItemDictionaryForm::configureWithNSData(KSTreeItem &item, const QByteArray &data)
+bool KSTreeItemDictionaryForm::configureWithData(KSTreeItem &item, const QByteArray &data)
 {
     const std::optional<QVariantMap> dictionary = decode(data);
     if (!dictionary)
         return false;
-    item.deleteAllChilds();
+    item.deleteAllChildren();
     configureWithDictionary(item, dictionary);
     return true;
 }
@@ -383,9 +383,9 @@ KSTreeItemPtr KSTreeItemDictionaryForm::itemWithFileNamePath(const QString &name
     return itemWithDictionary(DictionaryPLIST::dictionaryWithPLISTFileSavePath(name, folder), fallback);
 }
 
-bool KSTreeItemDictionaryForm::doesPlistWithFileNameExistPath(const QString &name, const QString &folder)
+bool KSTreeItemDictionaryForm::plistExistsInFolder(const QString &name, const QString &folder)
 {
-    return QFile::exists(DictionaryPLIST::plistFullPathWithPathFileName(folder, name));
+    return QFile::exists(DictionaryPLIST::plistPath(folder, name));
 }
 
 bool KSTreeItemDictionaryForm::saveToFile(const KSTreeItem &item, const QString &name)
@@ -403,24 +403,24 @@ KSTreeItemPtr KSTreeItemDictionaryForm::itemWithFileName(const QString &name, co
     return itemWithFileNamePath(name, savePathForClass(fallback), fallback);
 }
 
-bool KSTreeItemDictionaryForm::doesPlistWithFileNameExist(const QString &name, const KSTreeItemClassInfo &info)
+bool KSTreeItemDictionaryForm::plistExists(const QString &name, const KSTreeItemClassInfo &info)
 {
-    return doesPlistWithFileNameExistPath(name, savePathForClass(info));
+    return plistExistsInFolder(name, savePathForClass(info));
 }
 
-KSTreeItemPtr KSTreeItemDictionaryForm::itemWithMainBundleFileName(const QString &name,
-                                                                   const KSTreeItemClassInfo &fallback)
+KSTreeItemPtr KSTreeItemDictionaryForm::bundledItem(const QString &name,
+                                                    const KSTreeItemClassInfo &fallback)
 {
-    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleWithPlistFileName(name), fallback);
+    return itemWithDictionary(DictionaryPLIST::bundlePlistDictionary(name), fallback);
 }
 
 KSTreeItemPtr KSTreeItemDictionaryForm::itemWithBundleFileName(const QString &bundle, const QString &name,
                                                                const KSTreeItemClassInfo &fallback)
 {
-    return itemWithDictionary(DictionaryPLIST::dictionaryFromBundleFileName(bundle, name), fallback);
+    return itemWithDictionary(DictionaryPLIST::bundleDictionary(bundle, name), fallback);
 }
 
-QString KSTreeItemDictionaryForm::fileNameWithTypeSuffixVersion(int type, const QString &suffix, qint64 version)
+QString KSTreeItemDictionaryForm::formFileName(int type, const QString &suffix, qint64 version)
 {
     const QString name = baseNameForType(type);
     if (version <= firstVersionIndex)
@@ -428,13 +428,13 @@ QString KSTreeItemDictionaryForm::fileNameWithTypeSuffixVersion(int type, const 
     return name + QStringLiteral("_v_") + QString::number(version) + suffix;
 }
 
-QString KSTreeItemDictionaryForm::filePathWithTypeSuffixVersion(int type, const QString &suffix, qint64 version)
+QString KSTreeItemDictionaryForm::formFilePath(int type, const QString &suffix, qint64 version)
 {
-    return DictionaryPLIST::plistFullPathWithPathFileName(KSFileManager::documentsFolder(),
-                                                          fileNameWithTypeSuffixVersion(type, suffix, version));
+    return DictionaryPLIST::plistPath(KSFileManager::documentsFolder(),
+                                      formFileName(type, suffix, version));
 }
 
-bool KSTreeItemDictionaryForm::doesFileExistWithTypeSuffixVersion(int type, const QString &suffix, qint64 version)
+bool KSTreeItemDictionaryForm::fileExists(int type, const QString &suffix, qint64 version)
 {
-    return QFile::exists(filePathWithTypeSuffixVersion(type, suffix, version));
+    return QFile::exists(formFilePath(type, suffix, version));
 }

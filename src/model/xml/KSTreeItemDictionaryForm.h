@@ -18,17 +18,17 @@
 
 #include <optional>
 
-struct KSTreeItemConversionToNSDictionaryOption
+struct KSTreeItemDictionaryOption
 {
     QString optionName = standardName();
     bool shouldUseStandardPropertiesConfiguration = true;  // take the persistent values from the map
-    bool shouldUseStandardChildsConfiguration = true;      // carried; nothing reads it
-    bool shouldRemoveAllChildsBeforeConfigureNew = true;   // carried; nothing reads it
+    bool shouldUseStandardChildrenConfiguration = true;    // carried; nothing reads it
+    bool shouldRemoveChildrenBeforeConfiguring = true;     // carried; nothing reads it
     bool shouldUseDefaultValues = true;                    // no map: back to the class defaults
     bool shouldUpdateID = true;                            // take the "id" entry
 
     static QString standardName() { return QStringLiteral("standard"); }
-    static KSTreeItemConversionToNSDictionaryOption standard() { return {}; }
+    static KSTreeItemDictionaryOption standard() { return {}; }
 };
 
 // Implemented by tree-item classes that prepare for, or finish after, a configuration from a map,
@@ -42,12 +42,12 @@ public:
     virtual void treeItemDidConfigure() {}
     virtual void addDictionaryEntries(QVariantMap &dictionary) const { Q_UNUSED(dictionary) }
     // Called while the item is loading, after its values and children were configured.
-    virtual void configureWithDictionaryEntries(const QVariantMap &dictionary) { Q_UNUSED(dictionary) }
+    virtual void configureFromEntries(const QVariantMap &dictionary) { Q_UNUSED(dictionary) }
 };
 
 namespace KSTreeItemDictionaryForm {
 
-using Options = KSTreeItemConversionToNSDictionaryOption;
+using Options = KSTreeItemDictionaryOption;
 
 QVariantMap toDictionary(const KSTreeItem &item);
 // Configures the item in place, silently (the item is loading meanwhile). Without a map, the item
@@ -64,12 +64,12 @@ KSTreeItemPtr itemWithDictionary(const std::optional<QVariantMap> &dictionary,
 void configureWithItem(KSTreeItem &item, const KSTreeItem *source);
 
 // Empty, with a log line, when the tree holds something a property list cannot.
-QByteArray toNSData(const KSTreeItem &item);
+QByteArray toData(const KSTreeItem &item);
 // Null for empty data and for anything that is not the data form of a tree.
 KSTreeItemPtr itemWithData(const QByteArray &data, const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
 // Decodes first; only then are the item's children deleted (with their events) and the item
 // configured. Data that does not decode leaves the item untouched and answers false.
-bool configureWithNSData(KSTreeItem &item, const QByteArray &data);
+bool configureWithData(KSTreeItem &item, const QByteArray &data);
 // The "versionNumber" entry, or KSNotFound for empty data, foreign data or no such entry.
 qint64 dataVersionNumber(const QByteArray &data);
 
@@ -91,16 +91,16 @@ bool saveToFilePath(const KSTreeItem &item, const QString &name, const QString &
 void configureWithFilePath(KSTreeItem &item, const QString &name, const QString &folder);
 KSTreeItemPtr itemWithFileNamePath(const QString &name, const QString &folder,
                                    const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
-bool doesPlistWithFileNameExistPath(const QString &name, const QString &folder);
+bool plistExistsInFolder(const QString &name, const QString &folder);
 // The same in the folder of the item's, or the given, class.
 bool saveToFile(const KSTreeItem &item, const QString &name);
 void configureWithFile(KSTreeItem &item, const QString &name);
 KSTreeItemPtr itemWithFileName(const QString &name, const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
-bool doesPlistWithFileNameExist(const QString &name, const KSTreeItemClassInfo &info = KSTreeItem::staticClassInfo());
+bool plistExists(const QString &name, const KSTreeItemClassInfo &info = KSTreeItem::staticClassInfo());
 // A tree from "<name>.plist" of the program's own resources, or of a bundle (a folder that holds
 // its resources directly); null when there is no such file or it is no dictionary form.
-KSTreeItemPtr itemWithMainBundleFileName(const QString &name,
-                                         const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
+KSTreeItemPtr bundledItem(const QString &name,
+                          const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
 KSTreeItemPtr itemWithBundleFileName(const QString &bundle, const QString &name,
                                      const KSTreeItemClassInfo &fallback = KSTreeItem::staticClassInfo());
 
@@ -109,8 +109,8 @@ KSTreeItemPtr itemWithBundleFileName(const QString &bundle, const QString &name,
 // folder.
 inline constexpr qint64 firstVersionIndex = 1;
 inline constexpr qint64 currentVersion = 4;
-QString fileNameWithTypeSuffixVersion(int type, const QString &suffix, qint64 version);
-QString filePathWithTypeSuffixVersion(int type, const QString &suffix, qint64 version);
-bool doesFileExistWithTypeSuffixVersion(int type, const QString &suffix, qint64 version);
+QString formFileName(int type, const QString &suffix, qint64 version);
+QString formFilePath(int type, const QString &suffix, qint64 version);
+bool fileExists(int type, const QString &suffix, qint64 version);
 
 }  // namespace KSTreeItemDictionaryForm

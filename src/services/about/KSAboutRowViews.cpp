@@ -225,7 +225,7 @@ namespace {
 
 void sendFollowEvent(const QString &label)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
+    KSAnalytics::instance().sendEvent(u"About"_s, u"Clicked"_s, label);
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ void KSAboutWindowController::runRow(int row)
 
 void KSAboutWindowController::sendEvent(const QString &label)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"About"_s, u"Clicked"_s, label);
+    KSAnalytics::instance().sendEvent(u"About"_s, u"Clicked"_s, label);
 }
 
 // --- Data source of the rows ---

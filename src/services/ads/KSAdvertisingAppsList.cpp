@@ -384,7 +384,7 @@ void KSAdvertisingAppsList::packageDidArrive(QNetworkReply *reply)
             list.configureFromListFile();
             KSNotificationCenter::defaultCenter().postNotification(
                 QString::fromLatin1(kAdvertisingAppsListDidUpdateNotification));
-            KSAnalytics::instance().sendEventWithCategoryActionLabelValue(
+            KSAnalytics::instance().sendEvent(
                 u"banners"_s, u"updated"_s, u"to version: %1"_s.arg(list.version()));
         });
 }

@@ -35,8 +35,8 @@ void KSAnalytics::setTrackingID(const QString &applicationIdentifier)
         applicationIdentifier, KSServiceSettings::value(KSServiceSettings::kAnalyticsIdentityPoolIdentifierKey));
 }
 
-void KSAnalytics::sendEventWithCategoryActionLabelValue(const QString &category, const QString &action,
-                                                        const QString &label, std::optional<double> value)
+void KSAnalytics::sendEvent(const QString &category, const QString &action,
+                            const QString &label, std::optional<double> value)
 {
     if (category.isEmpty() || m_debugMode)
         return;
@@ -59,7 +59,7 @@ void KSAnalytics::sendEventWithCategoryActionLabelValue(const QString &category,
 void KSAnalytics::sendScreenEventWithValue(const QString &value)
 {
     if (!m_debugMode)
-        sendEventWithCategoryActionLabelValue(QStringLiteral("Window"), QStringLiteral("Shown"), value);
+        sendEvent(QStringLiteral("Window"), QStringLiteral("Shown"), value);
 }
 
 void KSAnalytics::sendEventOnce(const QString &key, const QString &category,
@@ -68,7 +68,7 @@ void KSAnalytics::sendEventOnce(const QString &key, const QString &category,
 {
     if (m_debugMode)
         return;
-    ObjectPlus::performOnce([=, this] { sendEventWithCategoryActionLabelValue(category, action, label, value); }, key);
+    ObjectPlus::performOnce([=, this] { sendEvent(category, action, label, value); }, key);
 }
 
 void KSAnalytics::sendEventOncePerSession(const QString &key, const QString &category,
@@ -78,5 +78,5 @@ void KSAnalytics::sendEventOncePerSession(const QString &key, const QString &cat
     if (m_debugMode)
         return;
     ObjectPlus::performOncePerSession(
-        [=, this] { sendEventWithCategoryActionLabelValue(category, action, label, value); }, key);
+        [=, this] { sendEvent(category, action, label, value); }, key);
 }

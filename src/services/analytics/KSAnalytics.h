@@ -27,8 +27,8 @@ public:
     // The event's type is the category. Its one attribute is action = label, or "Action" = action
     // when the label is empty, and none without an action; its one metric, label = value, needs
     // both a value and a label.
-    virtual void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action,
-                                                       const QString &label, std::optional<double> value = std::nullopt);
+    virtual void sendEvent(const QString &category, const QString &action,
+                           const QString &label, std::optional<double> value = std::nullopt);
     // "Window" / "Shown" / value.
     void sendScreenEventWithValue(const QString &value);
     // The event goes out only the first time ever that the key is used.

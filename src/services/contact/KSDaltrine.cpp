@@ -93,7 +93,7 @@ void KSDaltrine::support()
 
 void KSDaltrine::supportWithCustomAppName(const QString &name)
 {
-    sendEmailWithMailAddressSubjectBody({}, supportEmail(), supportSubjectWithAppName(name), QString());
+    sendEmail({}, supportEmail(), supportSubject(name), QString());
 }
 
 void KSDaltrine::support_WhyIDontLikeThisApp()
@@ -109,13 +109,13 @@ void KSDaltrine::feedbackMailWithAppName(const QString &nameInBody)
     const QString body = tr("We'd love to know how we can make \"%1\" better. Please take a moment to contact our "
                             "support team and make your experience with \"%1\" a happy one!")
                              .arg(nameInBody);
-    sendEmailWithMailAddressSubjectBody({}, supportEmail(), subject, body);
+    sendEmail({}, supportEmail(), subject, body);
 }
 
-void KSDaltrine::sendEmailWithMailAddressSubjectBody(const QString &, const QString &address,
-                                                     const QString &subject, const QString &body)
+void KSDaltrine::sendEmail(const QString &, const QString &address,
+                           const QString &subject, const QString &body)
 {
-    const QUrl url = mailURLWithAddressSubjectBody(address, subject, body);
+    const QUrl url = mailURL(address, subject, body);
     if (!url.isValid()) {
         KSLog::log(QStringLiteral("WARNING::No mail address is set; no message is opened"));
         return;
@@ -128,7 +128,7 @@ void KSDaltrine::optionalRateFromWindow(QWidget *)
     KSRate::rateAppButtonHandler();
 }
 
-QUrl KSDaltrine::mailURLWithAddressSubjectBody(const QString &address, const QString &subject, const QString &body)
+QUrl KSDaltrine::mailURL(const QString &address, const QString &subject, const QString &body)
 {
     if (address.isEmpty())
         return {};
@@ -137,7 +137,7 @@ QUrl KSDaltrine::mailURLWithAddressSubjectBody(const QString &address, const QSt
     return QUrl::fromEncoded(text.toLatin1(), QUrl::StrictMode);
 }
 
-QString KSDaltrine::supportSubjectWithAppName(const QString &name)
+QString KSDaltrine::supportSubject(const QString &name)
 {
     return tr("Question about %1 %2 (%3; %4 %5; %6)")
         .arg(name, BundleAppParameters::versionString(), deviceMachineName(), operatingSystemName(),

@@ -40,8 +40,8 @@ public:
     static void feedbackMailWithAppName(const QString &nameInBody);
     // Opens a new message with the address, subject and body in the user's mail program (through
     // the program's URL opener). The first text is not used. Nothing happens without an address.
-    static void sendEmailWithMailAddressSubjectBody(const QString &unused, const QString &address,
-                                                    const QString &subject, const QString &body);
+    static void sendEmail(const QString &unused, const QString &address,
+                          const QString &subject, const QString &body);
     // The rating question of the rating prompt (the window is not used).
     static void optionalRateFromWindow(QWidget *window);
 
@@ -49,8 +49,8 @@ public:
     // that none of them can end its own part or add another ("&", "=", "?", "#" and "+" are
     // encoded along with blanks, quotes, line breaks and letters outside ASCII). Invalid without
     // an address.
-    static QUrl mailURLWithAddressSubjectBody(const QString &address, const QString &subject, const QString &body);
+    static QUrl mailURL(const QString &address, const QString &subject, const QString &body);
     // "Question about <name> <version> (<machine>; <system> <system version>; <locale>)", the
     // subject of support mails.
-    static QString supportSubjectWithAppName(const QString &name);
+    static QString supportSubject(const QString &name);
 };

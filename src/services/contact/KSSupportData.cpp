@@ -36,7 +36,7 @@ KSSupportData::KSSupportData(const QString &appName)
 
 void KSSupportData::createDataWithAppName(const QString &appName)
 {
-    m_subject = KSDaltrine::supportSubjectWithAppName(appName.isNull() ? BundleAppParameters::appName() : appName);
+    m_subject = KSDaltrine::supportSubject(appName.isNull() ? BundleAppParameters::appName() : appName);
     m_recipients = {KSDaltrine::supportEmail()};
     m_messageBody = QCoreApplication::translate("KSSupportData", "Please write only in English, thanks!");
 }

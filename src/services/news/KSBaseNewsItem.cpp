@@ -159,7 +159,7 @@ bool KSBaseNewsItem::doAction(qsizetype index) const
     if (!url.isValid())
         return false;
     openURLInWorkspace(url);
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(
+    KSAnalytics::instance().sendEvent(
         QStringLiteral("NewsCenter"), QStringLiteral("ButtonClicked"),
         QStringLiteral("%1 -> %2").arg(m_title, action.title));
     return true;

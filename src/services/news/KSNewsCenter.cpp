@@ -33,7 +33,7 @@ KSUserDefaults &standardDefaults()
 
 void sendEvent(const QString &action, const QString &label)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
+    KSAnalytics::instance().sendEvent(QStringLiteral("NewsCenter"), action, label);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void KSNewsCenter::checkNewsUpdatesForce(bool force)
     if (loadingForWindow)
         relay([this](KSNewsCenterDelegate *delegate) { delegate->newsCenterDidBeginLoading(this); });
     refreshIgnoreBadgeDate();
-    m_networkManager->checkUpdatesWithLastDateCompletion(
+    m_networkManager->checkUpdates(
         m_data->lastDate(), [this, loadingForWindow](const std::optional<QVariantMap> &reply, const KSError &) {
             finishCheck(reply, loadingForWindow);
         });
@@ -258,7 +258,7 @@ KSNewsWindowController *KSNewsCenter::openNewsWindowFrom(const QString &source)
     return window;
 }
 
-bool KSNewsCenter::tryOpenNewsCenterWithNotification(const KSUserNotification &notification)
+bool KSNewsCenter::tryOpenNewsCenter(const KSUserNotification &notification)
 {
     if (!notification.identifier.startsWith(QLatin1String("NEWS")))
         return false;
@@ -266,7 +266,7 @@ bool KSNewsCenter::tryOpenNewsCenterWithNotification(const KSUserNotification &n
     return true;
 }
 
-QString KSNewsCenter::notificationIdentifierForNewsItem(const KSBaseNewsItem &item)
+QString KSNewsCenter::notificationIdentifier(const KSBaseNewsItem &item)
 {
     return QStringLiteral("NEWS::%1").arg(item.newsID());
 }
@@ -305,7 +305,7 @@ void KSNewsCenter::setNeedShowBadge(bool show)
 {
     m_needShowBadge = show;
     relay([this](KSNewsCenterDelegate *delegate) {
-        delegate->newsCenterDidChangeNeedShowBadgeState(this, m_needShowBadge);
+        delegate->newsBadgeStateChanged(this, m_needShowBadge);
     });
     for (const QPointer<QLabel> &badge : std::as_const(m_badges)) {
         if (badge)
@@ -376,7 +376,7 @@ void KSNewsCenter::showPushNotification(KSNewsCenterData *, const KSBaseNewsItem
 {
     if (m_isNewsCenterVisible)
         return;
-    notificationCenter().deliverNotification({notificationIdentifierForNewsItem(news), news.title(), news.message()});
+    notificationCenter().deliverNotification({notificationIdentifier(news), news.title(), news.message()});
     sendEvent(QStringLiteral("Push"), QStringLiteral("Showed"));
 }
 

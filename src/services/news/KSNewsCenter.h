@@ -80,8 +80,8 @@ public:
     // Opens the window, centred on the screen; null, and nothing happens, while it is open.
     virtual KSNewsWindowController *openNewsWindowFrom(const QString &source);
     // True for a news notification ("NEWS..."): the window then opens for it.
-    virtual bool tryOpenNewsCenterWithNotification(const KSUserNotification &notification);
-    static QString notificationIdentifierForNewsItem(const KSBaseNewsItem &item);
+    virtual bool tryOpenNewsCenter(const KSUserNotification &notification);
+    static QString notificationIdentifier(const KSBaseNewsItem &item);
 
     bool needShowBadge() const { return m_needShowBadge; }
     void setNeedShowBadge(bool show);

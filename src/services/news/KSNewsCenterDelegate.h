@@ -24,7 +24,7 @@ public:
     // A reply was merged (successful or empty).
     virtual void newsCenterDidLoadData(KSNewsCenter *) {}
     // Every time the badge state is set, also to the same value.
-    virtual void newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *, bool) {}
+    virtual void newsBadgeStateChanged(KSNewsCenter *, bool) {}
     virtual void willOpenNewsWindowFrom(const QString &) {}
 
 protected:

@@ -92,7 +92,7 @@ std::optional<QVariantMap> KSNewsCenterNetworkManager::replyFromData(const QByte
     return document.object().toVariantMap();
 }
 
-void KSNewsCenterNetworkManager::checkUpdatesWithLastDateCompletion(const QString &lastDate, Completion completion)
+void KSNewsCenterNetworkManager::checkUpdates(const QString &lastDate, Completion completion)
 {
     const QUrl url = requestURLWithLastDate(lastDate);
     if (!url.isValid()) {

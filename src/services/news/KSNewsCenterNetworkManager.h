@@ -36,7 +36,7 @@ public:
     void stop();
 
     // Asks for the items added since the server time (all current items without one).
-    void checkUpdatesWithLastDateCompletion(const QString &lastDate, Completion completion);
+    void checkUpdates(const QString &lastDate, Completion completion);
 
     // The feed's address with "st" and, with a server time, "ts"; each value percent-encoded so
     // that it cannot add a parameter. Invalid without the settings, or when the address is

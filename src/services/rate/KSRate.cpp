@@ -298,7 +298,7 @@ QString KSRate::pointLabel()
 
 void KSRate::sendEvent(const QString &action, const QString &label)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"rate_us"_s, action, label);
+    KSAnalytics::instance().sendEvent(u"rate_us"_s, action, label);
 }
 
 void KSRate::rateAppButtonHandler()

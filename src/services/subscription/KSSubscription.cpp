@@ -62,7 +62,7 @@ bool KSSubscription::askWithCheckShowAsSheet(bool check, bool sheet)
     // Without the tracker's address a subscription could reach nobody: no offer is made.
     if (!canSubscribe())
         return false;
-    if (!Reachability::checkReachabilityWithMessage(!check))
+    if (!Reachability::checkReachability(!check))
         return false;
     if (m_windowController)
         m_windowController->deleteLater();
@@ -92,7 +92,7 @@ bool KSSubscription::validateEmail(const QString &email)
 void KSSubscription::subscribeNameEmail(const QString &name, const QString &email)
 {
     // A field's empty text may be a null string here: an empty name still goes with the address.
-    const bool accepted = KSUserTracker::instance().subscribeUserWithNameAndEmail(name, email);
+    const bool accepted = KSUserTracker::instance().subscribeUser(name, email);
     cancelSubscription();
     if (!accepted)
         return;

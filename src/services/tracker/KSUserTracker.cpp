@@ -161,7 +161,7 @@ QString KSUserTracker::deviceTokenRequestURL(const QByteArray &token) const
     return addParamToNameValue(installationRequest(kTrackEndpoint), QStringLiteral("tkn"), text);
 }
 
-QString KSUserTracker::subscribeRequestURLForNameAndEmail(const QString &name, const QString &email) const
+QString KSUserTracker::subscribeRequestURL(const QString &name, const QString &email) const
 {
     if (email.isEmpty())
         return {};
@@ -273,9 +273,9 @@ void KSUserTracker::trackLogoutFromAccount(const QString &accountID)
     performRequest(request);
 }
 
-bool KSUserTracker::subscribeUserWithNameAndEmail(const QString &name, const QString &email)
+bool KSUserTracker::subscribeUser(const QString &name, const QString &email)
 {
-    const QString request = subscribeRequestURLForNameAndEmail(name, email);
+    const QString request = subscribeRequestURL(name, email);
     if (request.isEmpty() || !isConfigured())
         return false;
     logRequest(QStringLiteral("Subscribe user, with request: "), request);

@@ -53,7 +53,7 @@ public:
     QString publicInfoRequestURL() const;
     QString lastUsedRequestURL() const;
     QString deviceTokenRequestURL(const QByteArray &token) const;
-    QString subscribeRequestURLForNameAndEmail(const QString &name, const QString &email) const;
+    QString subscribeRequestURL(const QString &name, const QString &email) const;
     QString unsubscribeRequestURL() const;
     QString logoutRequestURL(const QString &accountID) const;
 
@@ -76,7 +76,7 @@ public:
     virtual void trackDeviceToken(const QByteArray &token);
     void trackLogoutFromAccount(const QString &accountID);
     // Queues the subscription; false when it cannot be sent (no address, token or e-mail address).
-    bool subscribeUserWithNameAndEmail(const QString &name, const QString &email);
+    bool subscribeUser(const QString &name, const QString &email);
     void unsubscribe();
 
     // Queues the request and flushes the queue.

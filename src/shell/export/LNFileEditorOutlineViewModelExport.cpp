@@ -92,7 +92,7 @@ QByteArray opmlData(const DMDocument &document)
     if (root) {
         const KSTreeItemList rows = root->allElementsArrayWithRoot(false);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i)->isExpanded() && rows.at(i)->childsCount() > 0)
+            if (rows.at(i)->isExpanded() && rows.at(i)->childCount() > 0)
                 expanded << QString::number(i);
         }
     }
@@ -107,7 +107,7 @@ QByteArray opmlData(const DMDocument &document)
         }
     }
     EZElement opml(QStringLiteral("opml"));
-    opml.addAttributeNamedWithValue(QStringLiteral("version"), QStringLiteral("1.0"));
+    opml.addAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     opml.addChild(std::move(head));
     opml.addChild(std::move(body));
     // Other programs read this file: an empty title or text stays empty rather than the
@@ -192,11 +192,11 @@ std::unique_ptr<LNPrintObject> printObject(const LNFileEditorOutlineViewModel &m
 
 int saveToPdfFileWithPath(const LNFileEditorOutlineViewModel &model, const QString &path)
 {
-    return saveToPdfFileWithPathMeasurer(model, path, KSTextMeasurer::fontMeasurer());
+    return saveToPdf(model, path, KSTextMeasurer::fontMeasurer());
 }
 
-int saveToPdfFileWithPathMeasurer(const LNFileEditorOutlineViewModel &model, const QString &path,
-                                  const KSTextMeasurer &measurer)
+int saveToPdf(const LNFileEditorOutlineViewModel &model, const QString &path,
+              const KSTextMeasurer &measurer)
 {
     const std::shared_ptr<DMDocument> doc = document(model);
     if (!doc)

@@ -58,8 +58,8 @@ std::unique_ptr<LNPrintObject> printObject(const LNFileEditorOutlineViewModel &m
                                            const KSTextMeasurer &measurer);
 // Pages of 612 x 792 points; answers the number of pages written, 0 when the file could not be.
 int saveToPdfFileWithPath(const LNFileEditorOutlineViewModel &model, const QString &path);
-int saveToPdfFileWithPathMeasurer(const LNFileEditorOutlineViewModel &model, const QString &path,
-                                  const KSTextMeasurer &measurer);
+int saveToPdf(const LNFileEditorOutlineViewModel &model, const QString &path,
+              const KSTextMeasurer &measurer);
 // As for OPML, with ".pdf".
 QString pdfDocumentPathWithName(const QString &name);
 QString saveToPdfFileWithName(const LNFileEditorOutlineViewModel &model, const QString &name);

@@ -99,14 +99,14 @@ const DMDocumentInnerObject &LNPrintObject::rowAt(qsizetype index) const
 
 // ---- measures ------------------------------------------------------------------------------------
 
-qreal LNPrintObject::heightForStringWithAttributesWidth(const QString &text, const KSTextAttributes &attributes,
-                                                        qreal width) const
+qreal LNPrintObject::stringHeight(const QString &text, const KSTextAttributes &attributes,
+                                  qreal width) const
 {
     // The measurer adds the 4 points of a row's padding; the page wants the text's own height.
     return m_measurer.textHeightForWidth(text, pageFont(attributes), width) - 4;
 }
 
-qreal LNPrintObject::widthForStringWithAttributes(const QString &text, const KSTextAttributes &attributes) const
+qreal LNPrintObject::stringWidth(const QString &text, const KSTextAttributes &attributes) const
 {
     return m_measurer.textWidth(text, pageFont(attributes));
 }
@@ -146,15 +146,15 @@ LNPrintObject::RowMeasures LNPrintObject::measuresForRow(qsizetype index) const
         // A numbered row's title and note are measured at the width they are drawn at, beside
         // the numbering; measured wider, a wrapped title or note would be cut off.
         m.numbering = m_numerationStringForItem ? m_numerationStringForItem(m_items.at(index)) : QString();
-        m.numberingWidth = widthForStringWithAttributes(m.numbering, numberingTextAttributesForItem(row)) + kGap;
+        m.numberingWidth = stringWidth(m.numbering, numberingTextAttributesForItem(row)) + kGap;
         m.textX += m.numberingWidth;
         m.textWidth -= m.numberingWidth;
         if (!notes.isEmpty())
-            m.noteHeight = heightForStringWithAttributesWidth(notes, noteAttributes(), m.textWidth);
+            m.noteHeight = stringHeight(notes, noteAttributes(), m.textWidth);
     } else if (!notes.isEmpty()) {
-        m.noteHeight = heightForStringWithAttributesWidth(notes, noteAttributes(), m.availableWidth);
+        m.noteHeight = stringHeight(notes, noteAttributes(), m.availableWidth);
     }
-    m.titleHeight = heightForStringWithAttributesWidth(row.title(), mainTextAttributesForItem(row), m.textWidth);
+    m.titleHeight = stringHeight(row.title(), mainTextAttributesForItem(row), m.textWidth);
     return m;
 }
 
@@ -175,12 +175,12 @@ qreal LNPrintObject::nextTop(const RowMeasures &measures, qreal y)
 
 // ---- drawing -------------------------------------------------------------------------------------
 
-qreal LNPrintObject::drawObjectIconForObjectWithStartPoint(QPainter &painter, const DMDocumentInnerObject &row,
-                                                           QPointF start) const
+qreal LNPrintObject::drawRowIcon(QPainter &painter, const DMDocumentInnerObject &row,
+                                 QPointF start) const
 {
     qreal checkboxX = start.x();
     if (m_numerationStyle == 0) {
-        const bool group = row.totalChildsCount() > 0;
+        const bool group = row.totalChildCount() > 0;
         drawImage(painter, group ? QStringLiteral("pdf_trigon") : QStringLiteral("pdf_circle"),
                   QRectF(start.x() + 4, start.y() + 4, 8, 8));
         checkboxX += kIconSize;
@@ -219,7 +219,7 @@ void LNPrintObject::drawRow(QPainter &painter, qsizetype index, qreal y) const
     const DMDocumentInnerObject &row = rowAt(index);
     const RowMeasures &m = cachedMeasures(index);
     painter.save();
-    drawObjectIconForObjectWithStartPoint(painter, row, QPointF(m.x0, y));
+    drawRowIcon(painter, row, QPointF(m.x0, y));
     const int wrapped = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     if (m_numerationStyle != 0) {
         drawText(painter, QRectF(m.x0 + m.iconWidth + kGap, y + kTextRaise, m.availableWidth - m.iconWidth, 20),
@@ -322,7 +322,7 @@ qreal LNPrintObject::maxDocumentHeight() const
     return printPageCount() * kPrintPageHeight;
 }
 
-void LNPrintObject::findFirstItemForPageYOriginCompletion(
+void LNPrintObject::findFirstItemOnPage(
     qreal y0, const std::function<void(qsizetype index, int page)> &completion) const
 {
     const QList<Placement> &placements = printPlacements();
@@ -332,7 +332,7 @@ void LNPrintObject::findFirstItemForPageYOriginCompletion(
         completion(it->index, it->page);
 }
 
-void LNPrintObject::drawDocumentInContextRect(QPainter &painter, const QRectF &rect) const
+void LNPrintObject::drawDocument(QPainter &painter, const QRectF &rect) const
 {
     const qreal y0 = rect.top();
     if (m_items.isEmpty()) {
@@ -341,7 +341,7 @@ void LNPrintObject::drawDocumentInContextRect(QPainter &painter, const QRectF &r
             drawHeader(painter, 0, 1);
         return;
     }
-    findFirstItemForPageYOriginCompletion(y0, [&](qsizetype index, int page) {
+    findFirstItemOnPage(y0, [&](qsizetype index, int page) {
         createPageAtIndexContext(painter, page, index, y0);
     });
 }

@@ -70,12 +70,12 @@ public:
     RowMeasures measuresForRow(qsizetype index) const;
 
     // The layout operations, the same for the PDF and for print.
-    qreal heightForStringWithAttributesWidth(const QString &text, const KSTextAttributes &attributes,
-                                             qreal width) const;
-    qreal widthForStringWithAttributes(const QString &text, const KSTextAttributes &attributes) const;
+    qreal stringHeight(const QString &text, const KSTextAttributes &attributes,
+                       qreal width) const;
+    qreal stringWidth(const QString &text, const KSTextAttributes &attributes) const;
     // Bullet and checkbox of the row at start (x0, row top); answers their width.
-    qreal drawObjectIconForObjectWithStartPoint(QPainter &painter, const DMDocumentInnerObject &row,
-                                                QPointF start) const;
+    qreal drawRowIcon(QPainter &painter, const DMDocumentInnerObject &row,
+                      QPointF start) const;
     qreal widthOfObjectIconForObject() const;
     static KSTextAttributes mainTextAttributesForItem(const DMDocumentInnerObject &row);
     static KSTextAttributes numberingTextAttributesForItem(const DMDocumentInnerObject &row);
@@ -104,11 +104,11 @@ public:
     qreal maxDocumentHeight() const;
     int printPageCount() const;
     // The first row whose top lies at y0 or below, with its page; no call when no row does.
-    void findFirstItemForPageYOriginCompletion(qreal y0,
+    void findFirstItemOnPage(qreal y0,
                                                 const std::function<void(qsizetype index, int page)> &completion) const;
     // Draws the printed page whose top is rect's top (view coordinates): nothing when no row
     // reaches it.
-    void drawDocumentInContextRect(QPainter &painter, const QRectF &rect) const;
+    void drawDocument(QPainter &painter, const QRectF &rect) const;
     // The header at y0 and the rows from `first` that the placement keeps on page `page`.
     void createPageAtIndexContext(QPainter &painter, int page, qsizetype first, qreal y0) const;
 

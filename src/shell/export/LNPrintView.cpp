@@ -57,7 +57,7 @@ int LNPrintView::printToPrinter(QPrinter &printer) const
         painter.scale(scale, scale);
         painter.translate(0, -pageRect.top());
         painter.setClipRect(pageRect);
-        m_printObject->drawDocumentInContextRect(painter, pageRect);
+        m_printObject->drawDocument(painter, pageRect);
         painter.restore();
     }
     painter.end();
@@ -77,7 +77,7 @@ void LNPrintView::paintEvent(QPaintEvent *event)
         const QRectF pageRect(0, page * pageHeight, LNPrintObject::kPrintViewWidth, pageHeight);
         painter.save();
         painter.setClipRect(pageRect);
-        m_printObject->drawDocumentInContextRect(painter, pageRect);
+        m_printObject->drawDocument(painter, pageRect);
         painter.restore();
     }
 }

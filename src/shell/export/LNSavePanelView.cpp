@@ -48,7 +48,7 @@ void LNSavePanelView::setSaveType(LNSaveType type)
 {
     m_saveType = type;
     if (m_delegate)
-        m_delegate->savePanelViewSaveTypeDidChangeTo(this, m_saveType);
+        m_delegate->saveTypeChanged(this, m_saveType);
 }
 
 void LNSavePanelView::saveTypeDidChange(int index)

@@ -17,7 +17,7 @@ class LNSavePanelView;
 class LNSavePanelViewDelegate
 {
 public:
-    virtual void savePanelViewSaveTypeDidChangeTo(LNSavePanelView *view, LNSaveType type) = 0;
+    virtual void saveTypeChanged(LNSavePanelView *view, LNSaveType type) = 0;
 
 protected:
     ~LNSavePanelViewDelegate() = default;

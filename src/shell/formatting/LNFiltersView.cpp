@@ -14,7 +14,7 @@ LNFiltersView::LNFiltersView(QWidget *parent)
 void LNFiltersView::setHideCheckHideUnchecked(bool hideChecked, bool hideUnchecked)
 {
     m_filterState = hideChecked ? LNFilterStateUnchecked : hideUnchecked ? LNFilterStateChecked : LNFilterStateAll;
-    combobox()->setStringValue(LNToolbarItemsManager::filterDescriptionWithState(m_filterState));
+    combobox()->setStringValue(LNToolbarItemsManager::filterDescription(m_filterState));
 }
 
 qint64 LNFiltersView::numberOfItems()
@@ -29,11 +29,11 @@ QString LNFiltersView::ksComboboxValueAtIndex(qint64 index)
 
 QString LNFiltersView::ksComboboxSelectedItemValue()
 {
-    return LNToolbarItemsManager::filterDescriptionWithState(m_filterState);
+    return LNToolbarItemsManager::filterDescription(m_filterState);
 }
 
 // Item 1 shows only checked rows (the unchecked are hidden), item 2 only unchecked ones.
-void LNFiltersView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
+void LNFiltersView::comboBoxSelected(KSCombobox *, int index)
 {
     const bool hideChecked = index == LNFilterStateUnchecked;
     const bool hideUnchecked = index == LNFilterStateChecked;

@@ -31,7 +31,7 @@ public:
     qint64 numberOfItems() override;
     QString ksComboboxValueAtIndex(qint64 index) override;
     QString ksComboboxSelectedItemValue() override;
-    void kscomboboxDidSelectItemAtIndex(KSCombobox *combobox, int index) override;
+    void comboBoxSelected(KSCombobox *combobox, int index) override;
 
     // As wide as the widest choice.
     QSize sizeHint() const override;

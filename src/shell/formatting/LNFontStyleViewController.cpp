@@ -143,7 +143,7 @@ void LNFontStyleViewController::fontStyleBtnPressed(KSDesignSupportedButton *but
     }
 }
 
-qsizetype LNFontStyleViewController::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
+qsizetype LNFontStyleViewController::segmentCount(KSColorSegmentControl *)
 {
     return colorCount;
 }

@@ -70,7 +70,7 @@ public:
     // delegate to clear; a toggle reports its bit as set or undone by its new state.
     void fontStyleBtnPressed(KSDesignSupportedButton *button);
 
-    qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
+    qsizetype segmentCount(KSColorSegmentControl *control) override;
     QColor segmentColor(KSColorSegmentControl *control, qsizetype index) override;
     QColor segmentBorderColor(KSColorSegmentControl *control, qsizetype index) override;
     void segmentSelected(KSColorSegmentControl *control, qsizetype index) override;

@@ -36,7 +36,7 @@ QString LNFontView::ksComboboxSelectedItemValue()
     return valueForFontSize(m_fontSize);
 }
 
-void LNFontView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
+void LNFontView::comboBoxSelected(KSCombobox *, int index)
 {
     const qint64 size = smallestFontSize + index;
     if (m_delegate)

@@ -13,7 +13,7 @@ LNNumerationStyleView::LNNumerationStyleView(QWidget *parent)
 void LNNumerationStyleView::setCurrentNumerationStyle(KSNumerationStyle style)
 {
     m_currentNumerationStyle = style;
-    combobox()->setStringValue(KSNumeration::numerationDescriptionByStyle(style));
+    combobox()->setStringValue(KSNumeration::numerationDescription(style));
 }
 
 qint64 LNNumerationStyleView::numberOfItems()
@@ -28,10 +28,10 @@ QString LNNumerationStyleView::ksComboboxValueAtIndex(qint64 index)
 
 QString LNNumerationStyleView::ksComboboxSelectedItemValue()
 {
-    return KSNumeration::numerationDescriptionByStyle(m_currentNumerationStyle);
+    return KSNumeration::numerationDescription(m_currentNumerationStyle);
 }
 
-void LNNumerationStyleView::kscomboboxDidSelectItemAtIndex(KSCombobox *, int index)
+void LNNumerationStyleView::comboBoxSelected(KSCombobox *, int index)
 {
     setCurrentNumerationStyle(index);
     if (m_delegate)

@@ -41,7 +41,7 @@ QStringList LNToolbarItemsManager::filtersItem()
     return titles;
 }
 
-QString LNToolbarItemsManager::filterDescriptionWithState(LNFilterState state)
+QString LNToolbarItemsManager::filterDescription(LNFilterState state)
 {
     if (state < 0 || state >= LNFilterState(std::size(filterTitles)))
         return {};

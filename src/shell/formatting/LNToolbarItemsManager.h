@@ -22,5 +22,5 @@ public:
     // The row filter's titles, translated, in LNFilterState order.
     static QStringList filtersItem();
     // The title of the state; empty for a value that is no state.
-    static QString filterDescriptionWithState(LNFilterState state);
+    static QString filterDescription(LNFilterState state);
 };

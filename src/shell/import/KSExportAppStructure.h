@@ -9,7 +9,7 @@ struct KSExportAppStructure
     QString bundleIdentifier;
     QString urlScheme;
 
-    static KSExportAppStructure exportAppStructureWithBundleIdentifier(const QString &bundleIdentifier,
+    static KSExportAppStructure appStructure(const QString &bundleIdentifier,
                                                                       const QString &urlScheme)
     {
         return {bundleIdentifier, urlScheme};

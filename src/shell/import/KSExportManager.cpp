@@ -74,7 +74,7 @@ KSDocumentManager &KSExportManager::store() const
 
 // ---- forms ---------------------------------------------------------------------------------------
 
-QString KSExportManager::getEventUrlForAppWithUrlScheme(const QString &scheme)
+QString KSExportManager::eventUrlForScheme(const QString &scheme)
 {
     return u"%1:///post?GetEvents_BackUrl=%2"_s.arg(scheme, BundleAppParameters::appUrlScheme());
 }
@@ -178,7 +178,7 @@ std::optional<KSExportAppStructure> KSExportManager::exportAppStructure() const
     return std::nullopt;
 }
 
-void KSExportManager::importDocsFromOtherVersionsWithWindow(QWidget *window)
+void KSExportManager::importFromOtherVersions(QWidget *window)
 {
     ObjectCompleteOnce::completeBlockOnce(
         [this, window = QPointer(window)] {
@@ -213,7 +213,7 @@ void KSExportManager::requestToApp(const KSExportAppStructure &app)
     const QString word = previousVersionSchemeWord();
     m_answerMode = !word.isEmpty() && app.urlScheme.contains(word) ? AnswerMode::Documents : AnswerMode::Files;
     m_requestOutstanding = true;
-    openURLInWorkspace(QUrl(getEventUrlForAppWithUrlScheme(app.urlScheme)));
+    openURLInWorkspace(QUrl(eventUrlForScheme(app.urlScheme)));
 }
 
 // ---- answers -------------------------------------------------------------------------------------
@@ -225,8 +225,8 @@ bool KSExportManager::handleOpenURL(const QUrl &)
 
 void KSExportManager::reportImportedCount(qsizetype count)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Upgrade"_s, u"Imported docs"_s, u"Docs count"_s,
-                                                                  double(count));
+    KSAnalytics::instance().sendEvent(u"Upgrade"_s, u"Imported docs"_s, u"Docs count"_s,
+                                      double(count));
 }
 
 bool KSExportManager::importDocsFromOtherVersion(const QUrl &url)

@@ -45,7 +45,7 @@ public:
 
     // ---- the forms of the transfer (pure; any input) ----------------------------------------
     // The request to the edition with that scheme, naming this program's own scheme to answer on.
-    static QString getEventUrlForAppWithUrlScheme(const QString &scheme);
+    static QString eventUrlForScheme(const QString &scheme);
     // "/post" with the one query part "NoEvents".
     static bool isEmptyAnswer(const QUrl &url);
     // "/post" whose query parts (split at "&&") are each empty or exactly "title=<t>&message=<m>"
@@ -61,7 +61,7 @@ public:
     // Runs once per installation (the flag is set first, whatever comes of it): picks the edition
     // to ask, lets the sync side say whether the user's cloud already holds documents, and asks
     // the user, over window, whether to import.
-    void importDocsFromOtherVersionsWithWindow(QWidget *window);
+    void importFromOtherVersions(QWidget *window);
     // The first installed edition listed after this program's own; none when there is none.
     std::optional<KSExportAppStructure> exportAppStructure() const;
     // Chooses the answer mode, marks the request outstanding and opens the request URL.

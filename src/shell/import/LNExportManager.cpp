@@ -59,14 +59,14 @@ LNExportManager::~LNExportManager()
 
 bool LNExportManager::importFileAtPath(const QString &path, bool deleteSource)
 {
-    return importFileAtPathToPathDeleteSource(path, KSIndexPath{0}, deleteSource);
+    return importFile(path, KSIndexPath{0}, deleteSource);
 }
 
-bool LNExportManager::importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath,
+bool LNExportManager::importFile(const QString &path, const KSIndexPath &indexPath,
                                                             bool deleteSource)
 {
     const LNExportStructure structure{path, indexPath, deleteSource};
-    if (!canExportUsingExportStructure(structure))
+    if (!canExport(structure))
         return false;
     // Before anything waits on it or reads it: a pipe, a device, a folder or a file over the cap
     // is refused here, also before the first load.
@@ -74,11 +74,11 @@ bool LNExportManager::importFileAtPathToPathDeleteSource(const QString &path, co
         m_environment.reportImportError(refusal);
         return false;
     }
-    exportUsingExportStructure(structure);
+    exportStructure(structure);
     return true;
 }
 
-bool LNExportManager::canExportUsingExportStructure(const LNExportStructure &structure)
+bool LNExportManager::canExport(const LNExportStructure &structure)
 {
     const QString name = structure.filePath.mid(structure.filePath.lastIndexOf(u'/') + 1);
     const QStringList parts = name.split(u'.');
@@ -90,7 +90,7 @@ bool LNExportManager::hasBeenDocumentManagerLoaded() const
     return store().data() != nullptr;
 }
 
-void LNExportManager::exportUsingExportStructure(const LNExportStructure &structure)
+void LNExportManager::exportStructure(const LNExportStructure &structure)
 {
     if (!hasBeenDocumentManagerLoaded()) {
         m_filesArrayForImport << structure;
@@ -103,7 +103,7 @@ void LNExportManager::exportUsingExportStructure(const LNExportStructure &struct
             KSLog::log(u"WARNING::Failed to import opml file"_s);
     } else if (extension == u"lnd"_s) {
         KSError refusal;
-        const bool taken = store().importDocAtURLToIndexPathDeleteSource(
+        const bool taken = store().importDocument(
             QUrl::fromLocalFile(structure.filePath), structure.path, false,
             [this, alive = QPointer(&m_context)](const QString &, const KSError &error) {
                 if (alive && error)
@@ -123,7 +123,7 @@ void LNExportManager::tryToExportAllFiles()
     // straight in rather than into a queue that is being worked off.
     const QList<LNExportStructure> queued = std::exchange(m_filesArrayForImport, {});
     for (const LNExportStructure &structure : queued)
-        exportUsingExportStructure(structure);
+        exportStructure(structure);
 }
 
 std::optional<QString> LNExportManager::encodeStringAtPath(const QString &path)
@@ -140,7 +140,7 @@ bool LNExportManager::addOPMLDocument(const KSIndexPath &indexPath,
                                                                    const QString &filePath, bool deleteSource)
 {
     KSError refusal;
-    const bool taken = store().importOPMLAtURLToIndexPath(
+    const bool taken = store().importOpml(
         QUrl::fromLocalFile(filePath), indexPath,
         [this, alive = QPointer(&m_context), filePath, deleteSource](const QString &id, const KSError &error) {
             if (!alive)
@@ -204,7 +204,7 @@ void LNExportManager::showImportErrors()
 
 void LNExportManager::importDocsFromOtherVersions()
 {
-    importDocsFromOtherVersionsWithWindow(QApplication::activeWindow());
+    importFromOtherVersions(QApplication::activeWindow());
 }
 
 void LNExportManager::checkHasAppAnyContent(std::function<void(bool)> completion)

@@ -55,9 +55,9 @@ public:
     // True when the file was taken (imported now or queued); a name other than "<name>.opml" or
     // "<name>.lnd" is refused without a word, a file that may not be read with its message.
     bool importFileAtPath(const QString &path, bool deleteSource = false);
-    bool importFileAtPathToPathDeleteSource(const QString &path, const KSIndexPath &indexPath, bool deleteSource);
-    static bool canExportUsingExportStructure(const LNExportStructure &structure);
-    void exportUsingExportStructure(const LNExportStructure &structure);
+    bool importFile(const QString &path, const KSIndexPath &indexPath, bool deleteSource);
+    static bool canExport(const LNExportStructure &structure);
+    void exportStructure(const LNExportStructure &structure);
     bool hasBeenDocumentManagerLoaded() const;
     // A new document at the index path with the defaults for new documents, filled from the
     // file's text in the background. False only when no document could be made.

@@ -9,10 +9,10 @@ LNExportManager::Environment LNExportManager::Environment::ofBuild()
     using namespace KSServiceSettings;
     Environment environment;
     environment.editions = {
-        KSExportAppStructure::exportAppStructureWithBundleIdentifier(value(kEditionBundleIdentifierKey),
-                                                                     value(kEditionURLSchemeKey)),
-        KSExportAppStructure::exportAppStructureWithBundleIdentifier(value(kOtherEditionBundleIdentifierKey),
-                                                                     value(kOtherEditionURLSchemeKey)),
+        KSExportAppStructure::appStructure(value(kEditionBundleIdentifierKey),
+                                           value(kEditionURLSchemeKey)),
+        KSExportAppStructure::appStructure(value(kOtherEditionBundleIdentifierKey),
+                                           value(kOtherEditionURLSchemeKey)),
     };
     environment.previousVersionSchemeWord = value(kPreviousVersionSchemeWordKey);
     environment.productName = value(kProductNameKey);

@@ -18,13 +18,13 @@ void LNWatchAppProxyController::managerDidUpdate()
         m_delegate->watchAppProxyManagerDidUpdate();
 }
 
-void LNWatchAppProxyController::documentIDDidChangeFormTo(const QString &oldID, const QString &newID)
+void LNWatchAppProxyController::documentIDChanged(const QString &oldID, const QString &newID)
 {
     if (m_delegate)
         m_delegate->watchAppProxyDocumentIDDidChange(oldID, newID);
 }
 
-void LNWatchAppProxyController::documentWithIDDidChangeValueForKey(const QString &documentID, const QString &key)
+void LNWatchAppProxyController::documentValueChanged(const QString &documentID, const QString &key)
 {
     if (m_delegate)
         m_delegate->documentValueDidChange(documentID, key);

@@ -27,8 +27,8 @@ public:
 
     void managerDidFinishLoading();
     void managerDidUpdate();
-    void documentIDDidChangeFormTo(const QString &oldID, const QString &newID);
-    void documentWithIDDidChangeValueForKey(const QString &documentID, const QString &key);
+    void documentIDChanged(const QString &oldID, const QString &newID);
+    void documentValueChanged(const QString &documentID, const QString &key);
 
 private:
     LNWatchAppProxyControllerDelegate *m_delegate = nullptr;

@@ -77,8 +77,8 @@ LNEnterPasswordView::LNEnterPasswordView(QWidget *parent)
 
 LNEnterPasswordView::~LNEnterPasswordView() = default;
 
-void LNEnterPasswordView::setDocumentCompletionBlock(const std::shared_ptr<DMDocumentInfo> &document,
-                                                     CompletionBlock block)
+void LNEnterPasswordView::setDocumentAndCompletion(const std::shared_ptr<DMDocumentInfo> &document,
+                                                   CompletionBlock block)
 {
     m_errorLabel->hide();
     m_passwordField->clear();
@@ -108,7 +108,7 @@ bool LNEnterPasswordView::insertEvent(QKeyEvent *event)
     if (digit.isEmpty())
         return false;
     if (entered < 4) {
-        enterCharacterInFieldAtIndex(digit, entered);
+        enterCharacter(digit, entered);
         digitEntered(entered);
     }
     return true;
@@ -122,7 +122,7 @@ QString LNEnterPasswordView::enteredPassword() const
     return entry;
 }
 
-void LNEnterPasswordView::enterCharacterInFieldAtIndex(const QString &text, int index)
+void LNEnterPasswordView::enterCharacter(const QString &text, int index)
 {
     if (index >= 0 && index < 4)
         m_digits[index]->setText(text);

@@ -31,7 +31,7 @@ public:
 
     // Starts a new entry for the document: every digit field empty, only the first enabled, the
     // error hidden, `passwordField` focused. The view keeps the document weakly.
-    void setDocumentCompletionBlock(const std::shared_ptr<DMDocumentInfo> &document, CompletionBlock block);
+    void setDocumentAndCompletion(const std::shared_ptr<DMDocumentInfo> &document, CompletionBlock block);
     std::shared_ptr<DMDocumentInfo> document() const { return m_document.lock(); }
 
     // Whether the view took the key: Backspace with a digit to remove, or a key whose text holds
@@ -41,7 +41,7 @@ public:
     // The digits entered so far.
     QString enteredPassword() const;
     // index 0 to 3; nothing for other indexes.
-    void enterCharacterInFieldAtIndex(const QString &text, int index);
+    void enterCharacter(const QString &text, int index);
     // index 1 to 4, counting from 1; nothing for other indexes.
     void clearFieldAtIndex(int index);
     void startEntering(LNSecureTextField *field);

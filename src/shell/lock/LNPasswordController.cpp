@@ -211,7 +211,7 @@ bool LNPasswordController::checkAndSavePassword()
         return false;
     }
     if (m_delegate)
-        m_delegate->passwordControllerEnteredPassword(this, pin);
+        m_delegate->passwordEntered(this, pin);
     return true;
 }
 

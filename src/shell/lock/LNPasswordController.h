@@ -35,7 +35,7 @@ class LNPasswordControllerDelegate
 public:
     virtual ~LNPasswordControllerDelegate() = default;
     // The new PIN; "" removes it.
-    virtual void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) = 0;
+    virtual void passwordEntered(LNPasswordController *controller, const QString &password) = 0;
 };
 
 class LNPasswordController : public QDialog, public KSDesignStyleSupportedProtocol

@@ -177,7 +177,7 @@ private:
         for (const QString &name : keys) {
             // A row with children shows the check state its children give it; writing it would
             // set the whole subtree.
-            if (name == kCompletionStateKey && item.totalChildsCount() > 0)
+            if (name == kCompletionStateKey && item.totalChildCount() > 0)
                 continue;
             if (op.values.contains(name))
                 write(item, name, op.values.value(name));
@@ -209,7 +209,7 @@ private:
         }
         if (item->parent())
             item->deleteFromParent();
-        qsizetype at = parent->totalChildsCount();
+        qsizetype at = parent->totalChildCount();
         if (!append && previousID.isEmpty()) {
             at = 0;
         } else if (const KSTreeItem *previous = append ? nullptr : row(previousID);

@@ -68,12 +68,12 @@ QString AWSAdapter::accountId() const
     return credentials().value(u"accountId"_s).toString();
 }
 
-void AWSAdapter::resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion)
+void AWSAdapter::resetPassword(const QString &email, AccountCompletion completion)
 {
     KSSyncService *aws = service();
     if (!aws)
         return failWithoutService(completion);
-    aws->restoreCredentialsCompletion({{u"email"_s, email}}, accountCompletion(std::move(completion)));
+    aws->restoreCredentials({{u"email"_s, email}}, accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::logOut()
@@ -97,13 +97,13 @@ void AWSAdapter::logOutWithCompletion(LogOutCompletion completion)
     aws->unlink();
 }
 
-void AWSAdapter::loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
-                                                     AccountCompletion completion)
+void AWSAdapter::logIn(const QString &email, const QString &password,
+                       AccountCompletion completion)
 {
     KSSyncService *aws = service();
     if (!aws)
         return failWithoutService(completion);
-    aws->linkWithCredentialsCompletion({{u"email"_s, email}, {u"password"_s, password}},
+    aws->linkAccount({{u"email"_s, email}, {u"password"_s, password}},
                                       accountCompletion(std::move(completion)));
 }
 
@@ -115,15 +115,15 @@ void AWSAdapter::signUp(const QString &email, const QString &userName,
     if (!aws)
         return failWithoutService(completion);
     // "subscirbe" is the key the service reads.
-    aws->signUpWithCredentialsCompletion({{u"email"_s, email},
-                                         {u"password"_s, password},
-                                         {u"name"_s, userName},
-                                         {u"subscirbe"_s, subscription}},
+    aws->signUp({{u"email"_s, email},
+                {u"password"_s, password},
+                {u"name"_s, userName},
+                {u"subscirbe"_s, subscription}},
                                         accountCompletion(std::move(completion)));
 }
 
-void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
-                                                        AccountCompletion completion)
+void AWSAdapter::changePassword(const QString &password, const QString &newPassword,
+                                AccountCompletion completion)
 {
     KSSyncService *aws = service();
     if (!aws)
@@ -132,7 +132,7 @@ void AWSAdapter::changePasswordFromToPasswordCompletion(const QString &password,
     const QString email = loginEmail();
     if (!email.isNull())
         change.insert(u"email"_s, email);
-    aws->changeCredentialsCompletion(change, accountCompletion(std::move(completion)));
+    aws->changeCredentials(change, accountCompletion(std::move(completion)));
 }
 
 void AWSAdapter::syncServiceUnlinked(const QString &serviceID)

@@ -29,20 +29,20 @@ public:
     bool isLogin() const override;
     QString loginEmail() const override;
     QString accountId() const override;
-    void resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion) override;
+    void resetPassword(const QString &email, AccountCompletion completion) override;
     void logOut() override;
     // Signed out: the completion runs at once. Signed in: the service signs out (at once, or when
     // its running pass ends) and the completion runs when it reports the sign-out; a second call
     // meanwhile replaces the waiting completion.
     void logOutWithCompletion(LogOutCompletion completion) override;
-    void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
-                                             AccountCompletion completion) override;
+    void logIn(const QString &email, const QString &password,
+               AccountCompletion completion) override;
     void signUp(const QString &email, const QString &userName,
                 const QString &password, bool subscription,
                 AccountCompletion completion) override;
     // Without a signed-in account "email" is left out and the service refuses the change.
-    void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
-                                                AccountCompletion completion) override;
+    void changePassword(const QString &password, const QString &newPassword,
+                        AccountCompletion completion) override;
 
     void syncServiceUnlinked(const QString &serviceID) override;
 

@@ -12,7 +12,7 @@ public:
     // Empty texts when there is no identity (signed out, or the renewal failed).
     using IdentityBlock = std::function<void(const QString &identityId, const QString &token)>;
 
-    virtual void refreshIdentityIdAndToken(IdentityBlock block) = 0;
+    virtual void refreshIdentity(IdentityBlock block) = 0;
 
 protected:
     ~DAIdentityProviderDelegate() = default;

@@ -101,7 +101,7 @@ void DeveloperAuthenticatedIdentityProvider::refresh(IdentityCompletion completi
             completion(refreshError(), {});
         return;
     }
-    delegate->refreshIdentityIdAndToken([this, completion](const QString &identityId, const QString &token) {
+    delegate->refreshIdentity([this, completion](const QString &identityId, const QString &token) {
         if (identityId.isEmpty() || token.isEmpty()) {
             if (completion)
                 completion(refreshError(), {});

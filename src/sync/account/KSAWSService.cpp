@@ -219,7 +219,7 @@ void KSAWSService::getServerFilesLists(Completion completion)
 
 void KSAWSService::listServerFiles(std::function<void(const KSError &, const ServerFiles &)> completion)
 {
-    storage()->filesInFolderWithCompletion(
+    storage()->filesInFolder(
         u"/"_s, guarded<const KSError &, const std::optional<ServerFiles> &>(
                     [this, completion](const KSError &error, const std::optional<ServerFiles> &listing) {
                         if (error || !listing) {
@@ -291,7 +291,7 @@ void KSAWSService::getSandboxFilesLists()
 
 bool KSAWSService::listingLooksBroken() const
 {
-    const auto registered = registry().synchronizedItemsForService(m_listName);
+    const auto registered = registry().synchronizedItems(m_listName);
     if (!registered || registered->isEmpty())
         return false;
     qsizetype listed = 0;
@@ -303,7 +303,7 @@ bool KSAWSService::listingLooksBroken() const
 QSet<QString> KSAWSService::syncedFilesMissingOnServer() const
 {
     QSet<QString> missing;
-    const auto registered = registry().synchronizedItemsForService(m_listName);
+    const auto registered = registry().synchronizedItems(m_listName);
     if (!registered)
         return missing;
     for (auto it = registered->cbegin(); it != registered->cend(); ++it) {
@@ -349,7 +349,7 @@ void KSAWSService::structureNamesNoneOf(const QSet<QString> &names,
                                                 const std::optional<KSAWSStorage::DownloadInfo> &) {
                 KSSyncServiceDataSource *source = dataSource();
                 const KSDocumentInfoPtr tree = !error && source
-                    ? source->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(tempPath), kStructName, false)
+                    ? source->loadDocumentFile(QUrl::fromLocalFile(tempPath), kStructName, false)
                     : KSDocumentInfoPtr();
                 QFile::remove(tempPath);
                 if (error && !leavesOutUnfetchable(error, kStructName)) {
@@ -428,7 +428,7 @@ KSAWSService::Change KSAWSService::changeSinceLastPass(const QString &name) cons
     const std::optional<bool> eTagChanged = serverETagChanged(name);
     if (datesAreEqual(local, server) && !eTagChanged.value_or(false))
         return Change::None;
-    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
+    const QDateTime recorded = registry().modificationDate(name, m_listName);
     // Nothing tells which side changed: a pass cut short after a transfer and before the registry
     // was saved leaves exactly this, and both sides may have been edited since. The later date
     // would overwrite the other side's rows, so the two are merged.
@@ -443,7 +443,7 @@ KSAWSService::Change KSAWSService::changeSinceLastPass(const QString &name) cons
 
 bool KSAWSService::changedOnServerSinceLastPass(const QString &name) const
 {
-    const QDateTime recorded = registry().modificationDateOfItemForService(name, m_listName);
+    const QDateTime recorded = registry().modificationDate(name, m_listName);
     return serverETagChanged(name).value_or(!recorded.isValid()
                                             || !datesAreEqual(recorded, m_awsFiles.value(name).modificationDate));
 }
@@ -531,7 +531,7 @@ void KSAWSService::removeDeletedItemsFromSandbox()
     for (const QString &name : m_sandboxFiles.keys()) {
         if (m_awsFiles.contains(name) || !items.hasItemForService(name, m_listName))
             continue;
-        const QDateTime recorded = items.modificationDateOfItemForService(name, m_listName);
+        const QDateTime recorded = items.modificationDate(name, m_listName);
         if (!recorded.isValid() || !datesAreEqual(recorded, m_sandboxFiles.value(name))) {
             // Changed here since the last pass: the change outlives the deletion on the server.
             // Forgotten by the registry, the file goes up as a new one with the next pass.
@@ -572,7 +572,7 @@ void KSAWSService::removeDeletedItemsFromCloud(Completion completion)
             m_awsFilesToRemove << name;
         }
     }
-    removeAwsFilesToRemoveFromAWS(std::move(completion));
+    removeDeletionsFromServer(std::move(completion));
 }
 
 void KSAWSService::mergeFiles(Completion completion)
@@ -636,7 +636,7 @@ void KSAWSService::updateSynchronizedItems()
     ServerFiles kept;
     for (const QString &name : m_keepRecorded + QSet<QString>(m_versionConflict.cbegin(), m_versionConflict.cend())) {
         if (items.hasItemForService(name, m_listName)) {
-            kept.insert(name, {items.modificationDateOfItemForService(name, m_listName),
+            kept.insert(name, {items.modificationDate(name, m_listName),
                                items.eTagOfItemForService(name, m_listName)});
         }
     }
@@ -644,12 +644,12 @@ void KSAWSService::updateSynchronizedItems()
     for (auto it = m_sandboxFiles.cbegin(); it != m_sandboxFiles.cend(); ++it) {
         const auto server = m_awsFiles.constFind(it.key());
         if (server != m_awsFiles.cend() && !kept.contains(it.key()))
-            items.addItemModificationDateForService(it.key(), *it, m_listName, server->etag);
+            items.addModificationDate(it.key(), *it, m_listName, server->etag);
     }
     for (const ServerFiles *files : {&kept, &m_syncedFiles}) {
         for (auto it = files->cbegin(); it != files->cend(); ++it) {
             if (it->modificationDate.isValid() && !items.hasItemForService(it.key(), m_listName))
-                items.addItemModificationDateForService(it.key(), it->modificationDate, m_listName, it->etag);
+                items.addModificationDate(it.key(), it->modificationDate, m_listName, it->etag);
         }
     }
     items.save();

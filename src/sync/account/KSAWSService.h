@@ -148,10 +148,10 @@ public:
     // Whether the server folder holds any object; false after an error.
     void hasDocsWithCompletion(HasDocsCompletion completion) override;
     // Main thread. The credentials become a KSAWSUserInfo at once, which keeps the digest only.
-    void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
-    void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void linkAccount(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void signUp(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void restoreCredentials(const QVariantMap &credentials, CredentialsCompletion completion) override;
+    void changeCredentials(const QVariantMap &credentials, CredentialsCompletion completion) override;
     // "accountId" and "email" of the signed-in account; empty while signed out.
     QVariantMap credentials() const override;
     // Main thread: the documents are backed up once per installation, at the first sign-in.
@@ -231,11 +231,11 @@ protected:
     // Merges the server's version into the local file; true when the merge was written there.
     bool resolveConflictKeepingLocal(const QString &localPath, const QString &serverPath);
     // The versions at the URLs merged over base; none for fewer than two URLs or none loadable.
-    KSDocumentInfoPtr mergeVersionsUsingBaseVersion(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
-                                                    const QString &fileName);
+    KSDocumentInfoPtr mergeWithBase(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
+                                    const QString &fileName);
     // Writes the version with its base to the file and raises the file's version number.
-    bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                   const QString &path);
+    bool saveVersion(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                     const QString &path);
     void updateSynchronizedItems();
     void syncFinishedWithError(const KSError &error);
     // Records the account of a successful pass (removes the record while signed out).
@@ -272,7 +272,7 @@ protected:
     // The sequences over the work lists: one file at a time, the first error ends the sequence.
     void copyAwsNewFilesToSandbox(Completion completion);
     void copySandboxNewFilesToAWS(Completion completion);
-    void removeAwsFilesToRemoveFromAWS(Completion completion);
+    void removeDeletionsFromServer(Completion completion);
 
     // rename(2); the errno of a failure, else 0. Tests make it fail.
     virtual int renameFile(const QString &from, const QString &to);

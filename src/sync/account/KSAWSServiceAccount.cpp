@@ -155,7 +155,7 @@ void KSAWSService::useServerData(Completion completion)
 void KSAWSService::useLocalData(Completion completion)
 {
     m_awsFilesToRemove = m_awsFiles.keys();
-    removeAwsFilesToRemoveFromAWS([this, completion](const KSError &error) {
+    removeDeletionsFromServer([this, completion](const KSError &error) {
         if (error) {
             completion(error);
             return;
@@ -232,7 +232,7 @@ void KSAWSService::backupDataOnFirstLogin()
     defaults.synchronize();
 }
 
-void KSAWSService::linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::linkAccount(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     const QString password = credentials.value(u"password"_s).toString();
@@ -245,7 +245,7 @@ void KSAWSService::linkWithCredentialsCompletion(const QVariantMap &credentials,
     backupDataOnFirstLogin();
     clearSyncedItemsAccountID();
     QPointer<QObject> context(&m_mainContext);
-    storage()->loginWithUserInfoWithCompletion(userInfo, [this, context, completion](const KSError &error) {
+    storage()->logInWithUserInfo(userInfo, [this, context, completion](const KSError &error) {
         if (context) {
             if (error) {
                 postToDelegate(&KSSyncServiceDelegate::serviceLinkFailed);
@@ -259,7 +259,7 @@ void KSAWSService::linkWithCredentialsCompletion(const QVariantMap &credentials,
     });
 }
 
-void KSAWSService::signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::signUp(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     const QString password = credentials.value(u"password"_s).toString();
@@ -288,17 +288,17 @@ void KSAWSService::requestSyncAfterLink()
     });
 }
 
-void KSAWSService::restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::restoreCredentials(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     const QString email = credentials.value(u"email"_s).toString();
     if (email.isEmpty()) {
         completion(awsError(kNoEmail));
         return;
     }
-    storage()->restorePasswordToEmailWithCompletion(email, std::move(completion));
+    storage()->restorePassword(email, std::move(completion));
 }
 
-void KSAWSService::changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion)
+void KSAWSService::changeCredentials(const QVariantMap &credentials, CredentialsCompletion completion)
 {
     if (!isLinked()) {
         completion(awsError(kChangePasswordWhenLoggedOut));
@@ -363,7 +363,7 @@ void KSAWSService::hasDocsWithCompletion(HasDocsCompletion completion)
         completion(false);
         return;
     }
-    storage()->filesInFolderWithCompletion(
+    storage()->filesInFolder(
         u"/"_s, [completion](const KSError &, const std::optional<KSAWSStorage::FileListing> &listing) {
             completion(listing && !listing->isEmpty());
         });

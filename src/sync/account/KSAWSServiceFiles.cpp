@@ -74,7 +74,7 @@ bool KSAWSService::isAcceptableServerName(const QString &name) const
     // The name becomes a path in the documents folder: it must stay one entry there, and never be
     // taken for a write in progress (".<name>.XXXXXX").
     if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/') || name.contains(QChar(0))
-        || !KSAtomicFile::targetOfTemporaryFileName(name).isEmpty())
+        || !KSAtomicFile::temporaryFileTarget(name).isEmpty())
         return false;
     const QString path = fullSandboxPathFromRelative(name);
     return !path.isEmpty() && fileFilter()(path);
@@ -128,7 +128,7 @@ void KSAWSService::copySandboxNewFilesToAWS(Completion completion)
                 std::move(completion));
 }
 
-void KSAWSService::removeAwsFilesToRemoveFromAWS(Completion completion)
+void KSAWSService::removeDeletionsFromServer(Completion completion)
 {
     runSequence(m_awsFilesToRemove, &KSAWSService::deleteAWSFile, AfterEach::LeaveServerList, std::move(completion));
 }
@@ -187,7 +187,7 @@ bool KSAWSService::moveFileFromTempToSandbox(const QString &tempPath, const QStr
         return false;
     // Dated before the move, so that the file never shows in the documents folder with another
     // date than the server's.
-    if (date.isValid() && !KSFileManager::instance().setModificationDateToItem(date, tempPath))
+    if (date.isValid() && !KSFileManager::instance().setModificationDate(date, tempPath))
         KSLog::log(u"AWS::Unable to update modification date of file in sandbox: %1"_s.arg(tempPath));
     // Replaced in one step: the local file is never removed first, so a failed move leaves it.
     const int failure = renameFile(tempPath, path);
@@ -209,7 +209,7 @@ bool KSAWSService::moveFileFromTempToSandbox(const QString &tempPath, const QStr
     }
     downloaded.remove();
     if (date.isValid())
-        KSFileManager::instance().setModificationDateToItem(date, path);
+        KSFileManager::instance().setModificationDate(date, path);
     return true;
 }
 
@@ -242,7 +242,7 @@ void KSAWSService::copyToAWSFile(const QString &name, bool incrementVersion, Rec
     const Precondition precondition = listed == m_awsFiles.cend() ? Precondition::absent()
         : listed->etag.isEmpty()                                  ? Precondition()
                                                                   : Precondition::matching(listed->etag);
-    storage()->uploadFileToWithCompletion(
+    storage()->uploadFile(
         path, name, precondition,
         KSAWSStorage::UploadCompletion(guarded<const KSError &, const QByteArray &>(
             [this, name, completion](const KSError &error, const QByteArray &etag) {
@@ -301,7 +301,7 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
         completion(false, {}, {});
         return;
     }
-    storage()->fileModificationDateWithCompletion(
+    storage()->fileModificationDate(
         name, guarded<const KSError &, const QDateTime &, const QByteArray &>(
                   [this, name, path, updateLoadedDocs, uploadedETag, completion](
                       const KSError &error, const QDateTime &date, const QByteArray &etag) {
@@ -320,7 +320,7 @@ void KSAWSService::syncFileModificationDate(const QString &name, bool updateLoad
                           completion(false, {}, {});
                           return;
                       }
-                      if (!KSFileManager::instance().setModificationDateToItem(date, path)) {
+                      if (!KSFileManager::instance().setModificationDate(date, path)) {
                           KSLog::log(u"AWS::Unable to update modification date of file in sandbox: %1"_s.arg(path));
                           completion(false, date, etag);
                           return;

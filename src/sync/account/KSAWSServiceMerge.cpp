@@ -110,8 +110,8 @@ bool KSAWSService::resolveConflictKeepingLocal(const QString &localPath,
         || !QFileInfo(serverPath).isFile())
         return false;
     const QUrl localURL = QUrl::fromLocalFile(localPath), serverURL = QUrl::fromLocalFile(serverPath);
-    const KSDocumentInfoPtr localBase = source->loadDocumentOriginalNameBaseVersion(localURL, {}, true);
-    const KSDocumentInfoPtr serverBase = source->loadDocumentOriginalNameBaseVersion(serverURL, {}, true);
+    const KSDocumentInfoPtr localBase = source->loadDocumentFile(localURL, {}, true);
+    const KSDocumentInfoPtr serverBase = source->loadDocumentFile(serverURL, {}, true);
     if (!localBase || !serverBase)
         return false;
     const QString name = QFileInfo(serverPath).fileName();
@@ -119,15 +119,15 @@ bool KSAWSService::resolveConflictKeepingLocal(const QString &localPath,
     const KSDocumentInfoPtr base = commonBaseVersion({serverBase, localBase}, name);
     if (base)
         KSLog::log(u"SYNC_EXT::Loaded base version for sb/cl conflict (%1): %2"_s.arg(base->versionNumber()).arg(name));
-    const KSDocumentInfoPtr merged = mergeVersionsUsingBaseVersion({serverURL, localURL}, base, name);
-    if (!merged || !saveVersionWithBaseToFile(merged, merged, localPath))
+    const KSDocumentInfoPtr merged = mergeWithBase({serverURL, localURL}, base, name);
+    if (!merged || !saveVersion(merged, merged, localPath))
         return false;
     m_sandboxContentChanged = true;
     return true;
 }
 
-KSDocumentInfoPtr KSAWSService::mergeVersionsUsingBaseVersion(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
-                                                              const QString &fileName)
+KSDocumentInfoPtr KSAWSService::mergeWithBase(const QList<QUrl> &urls, const KSDocumentInfoPtr &base,
+                                              const QString &fileName)
 {
     KSSyncServiceDataSource *source = dataSource();
     if (!source || urls.size() < 2)
@@ -135,8 +135,8 @@ KSDocumentInfoPtr KSAWSService::mergeVersionsUsingBaseVersion(const QList<QUrl> 
     return mergeVersions(*source, urls, base, fileName);
 }
 
-bool KSAWSService::saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                             const QString &path)
+bool KSAWSService::saveVersion(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                               const QString &path)
 {
     // The loaded document stays as it is: the store rescans the folder at the end of the pass.
     KSSyncServiceDataSource *source = dataSource();

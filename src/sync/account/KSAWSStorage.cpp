@@ -90,7 +90,7 @@ void logUnavailable()
 // True when the internet cannot be reached; the completion then hears error 1.
 bool reportOffline(const KSAWSStorage::Completion &completion)
 {
-    if (Reachability::checkReachabilityWithMessage(false))
+    if (Reachability::checkReachability(false))
         return false;
     deliver(completion, KSAWSErrorWithCode(KSAWSErrorNoInternet));
     return true;
@@ -203,7 +203,7 @@ bool KSAWSStorage::hasAccountServer()
     return !requestBase(kLoginPath, KSServiceSettings::kAccountAccessTokenKey).isEmpty();
 }
 
-void KSAWSStorage::loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo, Completion completion)
+void KSAWSStorage::logInWithUserInfo(const KSAWSUserInfo &userInfo, Completion completion)
 {
     if (isLoggedIn()) {
         deliver(completion, KSAWSErrorWithCode(KSAWSErrorAlreadyLoggedIn));
@@ -247,14 +247,14 @@ void KSAWSStorage::registerUser(const KSAWSUserInfo &userInfo, bool andLogin,
         // signs in when the password is that account's.
         if (response && andLogin) {
             self->logout();
-            self->loginWithUserInfoWithCompletion(userInfo, completion);
+            self->logInWithUserInfo(userInfo, completion);
             return;
         }
         deliver(completion, validateRegisterResponse(response));
     });
 }
 
-void KSAWSStorage::restorePasswordToEmailWithCompletion(const QString &email, Completion completion)
+void KSAWSStorage::restorePassword(const QString &email, Completion completion)
 {
     const QString url = restoreUrlWithEmail(email);
     if (reportOffline(completion) || reportUnavailable(url, completion))
@@ -273,7 +273,7 @@ void KSAWSStorage::changePassword(const KSAWSUserInfo &userInfo,
             completion(KSAWSErrorWithCode(KSAWSErrorMissingParameters));
         return;
     }
-    const QString url = urlToChangePasswordForUserToPassword(userInfo, password);
+    const QString url = changePasswordURL(userInfo, password);
     if (reportUnavailable(url, completion))
         return;
     logAWS(QStringLiteral("Change password URL: ") + addressForLog(url));
@@ -288,7 +288,7 @@ void KSAWSStorage::changePassword(const KSAWSUserInfo &userInfo,
             self->logout();
             KSAWSUserInfo renewed = userInfo;
             renewed.setPassword(password);
-            self->loginWithUserInfoWithCompletion(renewed, completion);
+            self->logInWithUserInfo(renewed, completion);
         });
     });
 }
@@ -341,7 +341,7 @@ QString KSAWSStorage::accountId()
     return credentials ? credentials->accountId : QString();
 }
 
-void KSAWSStorage::refreshIdentityIdAndToken(IdentityBlock block)
+void KSAWSStorage::refreshIdentity(IdentityBlock block)
 {
     quint64 attempt = 0;
     std::optional<KSAWSCredentials> credentials;
@@ -361,10 +361,10 @@ void KSAWSStorage::refreshIdentityIdAndToken(IdentityBlock block)
         finish({});
         return;
     }
-    updateTokenWithCompletion(finish);
+    updateToken(finish);
 }
 
-void KSAWSStorage::updateTokenWithCompletion(Completion completion)
+void KSAWSStorage::updateToken(Completion completion)
 {
     const auto finish = [completion](const KSError &error) {
         if (error)
@@ -489,8 +489,8 @@ QString KSAWSStorage::restoreUrlWithEmail(const QString &email) const
     return addParamToNameValue(url, QStringLiteral("dstr"), m_wayToDistribute);
 }
 
-QString KSAWSStorage::urlToChangePasswordForUserToPassword(const KSAWSUserInfo &userInfo,
-                                                           const QString &password) const
+QString KSAWSStorage::changePasswordURL(const KSAWSUserInfo &userInfo,
+                                        const QString &password) const
 {
     if (!hasChangePasswordArguments(userInfo, password))
         return {};

@@ -135,13 +135,13 @@ public:
     // Signs in with the user info's e-mail and digest. Ends on the main thread: error 4 when
     // signed in already, 1 offline, 0 without an answer, 6, 7 or 15 for the server's refusals,
     // and 9 for any other failure, after which the stored credentials are gone.
-    void loginWithUserInfoWithCompletion(const KSAWSUserInfo &userInfo, Completion completion);
+    void logInWithUserInfo(const KSAWSUserInfo &userInfo, Completion completion);
     // Registers the account; with andLogin, an answer of any kind is followed by a sign-in with
     // the same user info, whose outcome the completion gets.
     void registerUser(const KSAWSUserInfo &userInfo, bool andLogin,
                       Completion completion);
     // Asks the server to mail a new password to the address.
-    void restorePasswordToEmailWithCompletion(const QString &email, Completion completion);
+    void restorePassword(const QString &email, Completion completion);
     // Changes the account's password (the user info holds the old one's digest) and signs in
     // again with the new one. Missing arguments end at once, on the calling thread, with 12.
     void changePassword(const KSAWSUserInfo &userInfo, const QString &password,
@@ -159,7 +159,7 @@ public:
     // Gives the block the stored identity and token, renewing the token first when it has run
     // out. The block runs on the calling thread when the token is current, else on the network
     // thread. Its outcome also ends a sign-in in progress.
-    void refreshIdentityIdAndToken(IdentityBlock block) override;
+    void refreshIdentity(IdentityBlock block) override;
 
     // --- The per-user object store; any thread, results on the callbacks thread ---
 
@@ -169,10 +169,10 @@ public:
     // precondition asks is left as it is and the upload ends with KSAWSClientErrorVersionConflict:
     // the object is looked at (HEAD) right before the PUT, which also carries the condition
     // ("If-Match", "If-None-Match: *"), since some stores ignore those headers on PUT.
-    void uploadFileToWithCompletion(const QString &path, const QString &fileName,
-                                    const Precondition &precondition, UploadCompletion completion);
-    void uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion);
-    void fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion);
+    void uploadFile(const QString &path, const QString &fileName,
+                    const Precondition &precondition, UploadCompletion completion);
+    void uploadFile(const QString &path, const QString &fileName, Completion completion);
+    void fileModificationDate(const QString &fileName, DateCompletion completion);
     // Downloads the object into the local path (replaced only when the object came: never on a
     // failure or when nothing changed). With a date, an object not changed since then calls only
     // the no-changes block. A missing object is error 13; one larger than a document may be
@@ -181,7 +181,7 @@ public:
                                                                      const std::optional<QDateTime> &date,
                                                                      DownloadCompletion completion,
                                                                      NoChangesBlock noChangesBlock);
-    void downloadFileToWithCompletion(const QString &fileName, const QString &path, DownloadCompletion completion);
+    void downloadFile(const QString &fileName, const QString &path, DownloadCompletion completion);
     void deleteFileWithCompletion(const QString &fileName, Completion completion);
     // Deletes the object only while it is the version that the precondition names (any version by
     // default); another version is left as it is and the deletion ends with
@@ -191,14 +191,14 @@ public:
     // The files directly in the user's folder ("/" or "") or in a folder under it; sub-folders and
     // keys ending in "/" are not listed. Every page is read; a listing that cannot be completed is
     // an error.
-    void filesInFolderWithCompletion(const QString &folder, ListingCompletion completion);
+    void filesInFolder(const QString &folder, ListingCompletion completion);
     // The same through a temporary file of the program's private temporary folder.
-    void uploadDataAtKeyWithCompletion(const QByteArray &data, const QString &fileName, Completion completion);
+    void uploadData(const QByteArray &data, const QString &fileName, Completion completion);
     void downloadDataIfChanged(const QString &fileName,
                                                                        const std::optional<QDateTime> &date,
                                                                        DownloadCompletion completion,
                                                                        NoChangesBlock noChangesBlock);
-    void downloadDataAtKeyWithCompletion(const QString &fileName, DownloadCompletion completion);
+    void downloadData(const QString &fileName, DownloadCompletion completion);
 
     // The identity behind the object store's credentials.
     KSCognitoCredentialsProvider &credentialsProvider() const { return *m_credentialsProvider; }
@@ -237,7 +237,7 @@ public:
     QString loginUrl();
     QString registerUrlWithUI(const KSAWSUserInfo &userInfo) const;
     QString restoreUrlWithEmail(const QString &email) const;
-    QString urlToChangePasswordForUserToPassword(const KSAWSUserInfo &userInfo, const QString &password) const;
+    QString changePasswordURL(const KSAWSUserInfo &userInfo, const QString &password) const;
 
     // The answer readers: the body, or nothing when no answer came, to an error or success. A
     // sign-in answer that is a token record is stored, but only while the stored credentials are
@@ -249,7 +249,7 @@ public:
 
     // Sends the sign-in request for the stored credentials; the completion gets the sign-in
     // reader's outcome on the network thread, or error 5 at once without valid credentials.
-    void updateTokenWithCompletion(Completion completion);
+    void updateToken(Completion completion);
 
 private:
     struct PendingLogin
@@ -280,7 +280,7 @@ private:
     std::optional<KSAWSCredentials> readCredentialsLocked();
     bool writeCredentialsLocked(const std::optional<KSAWSCredentials> &credentials);
     std::optional<QByteArray> credentialsDataFromKeychain() const;
-    bool saveCredentialsDataToKeychain(const QByteArray &data) const;
+    bool saveCredentials(const QByteArray &data) const;
     bool deleteCredentialsDataFromKeychain() const;
 
     const QString m_productID;

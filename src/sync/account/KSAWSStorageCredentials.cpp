@@ -128,7 +128,7 @@ bool KSAWSStorage::writeCredentialsLocked(const std::optional<KSAWSCredentials> 
     setOrRemove(item, kAccountIdKey, credentials->accountId);
     item.remove(kPasswordKey);
 
-    if (saveCredentialsDataToKeychain(QJsonDocument(item).toJson(QJsonDocument::Compact)))
+    if (saveCredentials(QJsonDocument(item).toJson(QJsonDocument::Compact)))
         return true;
     // No half-kept sign-in: without its item the user counts as signed out.
     deleteCredentialsDataFromKeychain();
@@ -143,7 +143,7 @@ std::optional<QByteArray> KSAWSStorage::credentialsDataFromKeychain() const
     return std::move(item.data);
 }
 
-bool KSAWSStorage::saveCredentialsDataToKeychain(const QByteArray &data) const
+bool KSAWSStorage::saveCredentials(const QByteArray &data) const
 {
     return !data.isEmpty() && KSSecretStore::shared().writeSecret(keychainServiceName(), kAccountKey, data).ok();
 }

@@ -157,17 +157,17 @@ KSS3Client KSAWSStorage::objectStoreClient() const
 
 // --- File operations ---
 
-void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName, Completion completion)
+void KSAWSStorage::uploadFile(const QString &path, const QString &fileName, Completion completion)
 {
-    uploadFileToWithCompletion(path, fileName, {},
-                               UploadCompletion([completion](const KSError &error, const QByteArray &) {
+    uploadFile(path, fileName, {},
+               UploadCompletion([completion](const KSError &error, const QByteArray &) {
                                    if (completion)
                                        completion(error);
                                }));
 }
 
-void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString &fileName,
-                                              const Precondition &precondition, UploadCompletion completion)
+void KSAWSStorage::uploadFile(const QString &path, const QString &fileName,
+                              const Precondition &precondition, UploadCompletion completion)
 {
     const KSThreadExecutor callbacks = executor();
     const auto fail = [&](const QString &message, const KSError &error) {
@@ -228,7 +228,7 @@ void KSAWSStorage::uploadFileToWithCompletion(const QString &path, const QString
     });
 }
 
-void KSAWSStorage::fileModificationDateWithCompletion(const QString &fileName, DateCompletion completion)
+void KSAWSStorage::fileModificationDate(const QString &fileName, DateCompletion completion)
 {
     const KSThreadExecutor callbacks = executor();
     if (!completion || fileName.isEmpty()) {
@@ -305,8 +305,8 @@ void KSAWSStorage::downloadFileIfChanged(
     });
 }
 
-void KSAWSStorage::downloadFileToWithCompletion(const QString &fileName, const QString &path,
-                                                DownloadCompletion completion)
+void KSAWSStorage::downloadFile(const QString &fileName, const QString &path,
+                                DownloadCompletion completion)
 {
     downloadFileIfChanged(fileName, path, std::nullopt, std::move(completion),
                           {});
@@ -367,7 +367,7 @@ void KSAWSStorage::deleteFileWithCompletion(const QString &fileName, const Preco
     });
 }
 
-void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCompletion completion)
+void KSAWSStorage::filesInFolder(const QString &folder, ListingCompletion completion)
 {
     const KSThreadExecutor callbacks = executor();
     // A null folder is none given; "" and "/" are the user's folder itself.
@@ -412,8 +412,8 @@ void KSAWSStorage::filesInFolderWithCompletion(const QString &folder, ListingCom
 
 // --- Byte variants ---
 
-void KSAWSStorage::uploadDataAtKeyWithCompletion(const QByteArray &data, const QString &fileName,
-                                                 Completion completion)
+void KSAWSStorage::uploadData(const QByteArray &data, const QString &fileName,
+                              Completion completion)
 {
     auto file = std::make_shared<QTemporaryFile>(KSPaths::temporaryPath() + QStringLiteral("/upload-XXXXXX"));
     if (!file->open() || file->write(data) != data.size() || !file->flush()) {
@@ -423,7 +423,7 @@ void KSAWSStorage::uploadDataAtKeyWithCompletion(const QByteArray &data, const Q
         return;
     }
     // The temporary file goes when the last copy of the completion does.
-    uploadFileToWithCompletion(file->fileName(), fileName, [file, completion](const KSError &error) {
+    uploadFile(file->fileName(), fileName, [file, completion](const KSError &error) {
         if (completion)
             completion(error);
     });
@@ -462,7 +462,7 @@ void KSAWSStorage::downloadDataIfChanged(
         });
 }
 
-void KSAWSStorage::downloadDataAtKeyWithCompletion(const QString &fileName, DownloadCompletion completion)
+void KSAWSStorage::downloadData(const QString &fileName, DownloadCompletion completion)
 {
     downloadDataIfChanged(fileName, std::nullopt, std::move(completion), {});
 }

@@ -25,15 +25,15 @@ public:
     // Null when nobody is signed in.
     virtual QString loginEmail() const = 0;
     virtual QString accountId() const = 0;
-    virtual void resetPasswordWithEmailCompletion(const QString &email, AccountCompletion completion) = 0;
+    virtual void resetPassword(const QString &email, AccountCompletion completion) = 0;
     virtual void logOut() = 0;
     // The completion runs once the account is signed out (at once when nobody is signed in).
     virtual void logOutWithCompletion(LogOutCompletion completion) = 0;
-    virtual void loginWithEmailAndPasswordCompletion(const QString &email, const QString &password,
-                                                     AccountCompletion completion) = 0;
+    virtual void logIn(const QString &email, const QString &password,
+                       AccountCompletion completion) = 0;
     virtual void signUp(const QString &email, const QString &userName,
                         const QString &password, bool subscription,
                         AccountCompletion completion) = 0;
-    virtual void changePasswordFromToPasswordCompletion(const QString &password, const QString &newPassword,
-                                                        AccountCompletion completion) = 0;
+    virtual void changePassword(const QString &password, const QString &newPassword,
+                                AccountCompletion completion) = 0;
 };

@@ -96,7 +96,7 @@ void FilePresenter::accommodatePresentedItemDeletion()
         m_delegate->fpItemWillDeleted(m_url);
 }
 
-void FilePresenter::presentedItemDidMoveToURL(const QUrl &url)
+void FilePresenter::presentedItemDidMove(const QUrl &url)
 {
     const QUrl resolved = resolveAlias(url);
     QMutexLocker locker(&m_mutex);

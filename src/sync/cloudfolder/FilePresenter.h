@@ -38,7 +38,7 @@ public:
     void savePresentedItemChanges();
     void accommodatePresentedItemDeletion();
     // The file moved: it is presented at its new place from now on.
-    void presentedItemDidMoveToURL(const QUrl &url);
+    void presentedItemDidMove(const QUrl &url);
 
     // The URL under the "/private" root when the same file exists there, else the URL itself.
     static QUrl resolveAlias(const QUrl &url);

@@ -212,7 +212,7 @@ QString KSCloudContainer::cloudFolder() const
     return QDir::cleanPath(folder);
 }
 
-QUrl KSCloudContainer::urlForUbiquityContainerIdentifier(const QString &identifier) const
+QUrl KSCloudContainer::containerURL(const QString &identifier) const
 {
     const QString folder = cloudFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !KSDocumentInfo::isUsableAsFileName(identifier))
@@ -278,11 +278,11 @@ QList<KSCloudContainer::Version> KSCloudContainer::unresolvedConflictVersionsOfI
     const QFileInfo item(url.toLocalFile());
     if (item.fileName().isEmpty())
         return {};
-    return unresolvedConflictVersionsInFolder(item.path()).value(item.fileName());
+    return conflictsInFolder(item.path()).value(item.fileName());
 }
 
 QHash<QString, QList<KSCloudContainer::Version>>
-KSCloudContainer::unresolvedConflictVersionsInFolder(const QString &folder) const
+KSCloudContainer::conflictsInFolder(const QString &folder) const
 {
     QHash<QString, QList<Version>> versions;
     for (const QString &name : readFolder(folder).value_or(QStringList())) {
@@ -315,7 +315,7 @@ QByteArray KSCloudContainer::ubiquityIdentityToken() const
     QByteArray smallest = readIdentity(path);
     const QByteArray current = smallest;
     QStringList readCopies;
-    for (const Version &copy : unresolvedConflictVersionsInFolder(folder).value(identityFileName)) {
+    for (const Version &copy : conflictsInFolder(folder).value(identityFileName)) {
         const QByteArray id = readIdentity(copy.url.toLocalFile());
         if (id.isEmpty())
             continue;

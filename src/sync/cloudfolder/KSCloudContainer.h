@@ -71,7 +71,7 @@ public:
     QString cloudFolder() const;
     // "<cloud folder>/<identifier>"; empty when no folder is chosen, the folder is missing, or the
     // identifier is not one plain file name. The container itself need not exist yet.
-    QUrl urlForUbiquityContainerIdentifier(const QString &identifier) const;
+    QUrl containerURL(const QString &identifier) const;
 
     // The metadata query: every entry of the folder (files, folders and links alike, as the
     // platform's query lists them); nothing when the folder cannot be read to the end, so that an
@@ -91,7 +91,7 @@ public:
     // The conflict copies beside the item, oldest first.
     QList<Version> unresolvedConflictVersionsOfItem(const QUrl &url) const;
     // The same for every item of the folder that has any, keyed by item name, from one reading.
-    QHash<QString, QList<Version>> unresolvedConflictVersionsInFolder(const QString &folder) const;
+    QHash<QString, QList<Version>> conflictsInFolder(const QString &folder) const;
 
     // The identity of the cloud account: the ID in the chosen folder's identity file. A folder
     // without one gets a new one (never written over one that is there); when two computers made

@@ -167,7 +167,7 @@ QUrl KSCloudFolderService::lookUpDocumentsURL() const
     const QString identifier = containerIdentifier();
     QString documents;
     if (problem == Problem::None && !identifier.isEmpty()) {
-        const QString container = m_container.urlForUbiquityContainerIdentifier(identifier).toLocalFile();
+        const QString container = m_container.containerURL(identifier).toLocalFile();
         // The container of an account this computer synced with is gone: the folder is not the one
         // it was (a drive not mounted, say). A new container would take the empty folder for a new
         // account and fill it; the user decides, by choosing the folder again.
@@ -328,7 +328,7 @@ void KSCloudFolderService::notifyAboutFolderProblem()
                 notice(message);
                 return;
             }
-            showAlertWithTitleAndMessage(
+            showPlainAlert(
                 QCoreApplication::translate("KSiCloudService", "Syncing with the cloud folder is paused"),
                 message + u' '
                     + QCoreApplication::translate("KSiCloudService",
@@ -347,14 +347,14 @@ void KSCloudFolderService::setPauseNotice(PauseNotice notice)
 
 void KSCloudFolderService::queryDidFinishGathering(const Query &query, EndOfPass block)
 {
-    processQueryWithCompletionBlock(query, std::move(block));
+    processQuery(query, std::move(block));
 }
 
-void KSCloudFolderService::processQueryWithCompletionBlock(const Query &query, EndOfPass block)
+void KSCloudFolderService::processQuery(const Query &query, EndOfPass block)
 {
     if (query && loadCloudItems(query) && startLoadingFiles()) {
         buildIDsLists();
-        syncUsingDataWithCompletionBlock(needToChooseData(), std::move(block));
+        syncUsingData(needToChooseData(), std::move(block));
         return;
     }
     block();
@@ -517,7 +517,7 @@ void KSCloudFolderService::buildIDsLists()
     m_sandboxIDs.clear();
 
     const QHash<QString, QList<KSCloudContainer::Version>> conflicts =
-        m_container.unresolvedConflictVersionsInFolder(cloudFolderDocumentsURL(true).toLocalFile());
+        m_container.conflictsInFolder(cloudFolderDocumentsURL(true).toLocalFile());
     {
         QMutexLocker locker(&m_lockCloudItemsURLs);
         for (const QUrl &url : std::as_const(m_cloudItemsURLs)) {
@@ -566,25 +566,25 @@ void KSCloudFolderService::removeOversizedFilesFromContents()
     setFilesTooLarge(oversized);
 }
 
-void KSCloudFolderService::syncUsingDataWithCompletionBlock(int choice, EndOfPass block)
+void KSCloudFolderService::syncUsingData(int choice, EndOfPass block)
 {
     switch (choice) {
     case UseLocalData:
-        useLocalDataWithCompletionBlock(std::move(block));
+        useLocalData(std::move(block));
         return;
     case UseServerData:
-        useServerDataWithCompletionBlock(std::move(block));
+        useServerData(std::move(block));
         return;
     case AskWhatDataToUse:
-        askWhatDataToUseWithCompletionBlock(std::move(block));
+        askWhichDataToUse(std::move(block));
         return;
     default:
-        syncPrepearedContent();
+        syncPreparedContent();
         block();
     }
 }
 
-void KSCloudFolderService::syncPrepearedContent()
+void KSCloudFolderService::syncPreparedContent()
 {
     storeSyncedItems();
     removeDownloadingFilesFromContents();
@@ -627,7 +627,7 @@ bool KSCloudFolderService::inStep(const QString &name, const Entry &cloud, const
     // pair in step. Without that date (a pair never synced here) only the bytes tell.
     if (cloud.md != local.md)
         return false;
-    const QDateTime known = registry().modificationDateOfItemForService(name, serviceID());
+    const QDateTime known = registry().modificationDate(name, serviceID());
     if (known.isValid())
         return known == cloud.md;
     return (cloud.size < 0 || local.size < 0 || cloud.size == local.size) && holdSameBytes(cloud.path, local.path);
@@ -654,7 +654,7 @@ bool KSCloudFolderService::needToBeSynced() const
 QSet<QString> KSCloudFolderService::registeredNames() const
 {
     QSet<QString> names;
-    if (const auto list = registry().synchronizedItemsForService(serviceID())) {
+    if (const auto list = registry().synchronizedItems(serviceID())) {
         for (auto it = list->cbegin(); it != list->cend(); ++it)
             names.insert(it.key());
     }
@@ -689,7 +689,7 @@ void KSCloudFolderService::copyNewItemsToSandbox()
         // cannot be merged yet waits.
         if (it->conflict && !resolveNewCloudFileConflict(*it))
             continue;
-        if (copyToSandboxItemWithIDAtPath(name, it->path))
+        if (copyItemToSandbox(name, it->path))
             m_sandboxIDs.insert(name, *it);
     }
 }
@@ -714,7 +714,7 @@ void KSCloudFolderService::copyNewItemsToCloud()
         const QString &name = it.key();
         if (m_cloudIDs.contains(name) || registered.contains(name) || it->path.isEmpty())
             continue;
-        if (copyItemToCloudWithIDAtPath(name, it->path))
+        if (copyItemToCloud(name, it->path))
             m_cloudIDs.insert(name, *it);
     }
 }
@@ -745,7 +745,7 @@ bool KSCloudFolderService::changedSinceLastPass(const QString &name, const Entry
 {
     if (cloud.conflict)
         return true;
-    const QDateTime known = registry().modificationDateOfItemForService(name, serviceID());
+    const QDateTime known = registry().modificationDate(name, serviceID());
     return known.isValid() && known != cloud.md;
 }
 
@@ -755,7 +755,7 @@ void KSCloudFolderService::recordCloudDates()
     const QSet<QString> names = registeredNames();
     for (const QString &name : names) {
         const auto version = m_container.currentVersionOfItem(QUrl::fromLocalFile(fullCloudPathFromRelative(name)));
-        items.addItemModificationDateForService(name, version ? version->modificationDate : QDateTime(), serviceID());
+        items.addModificationDate(name, version ? version->modificationDate : QDateTime(), serviceID());
     }
     items.save();
 }

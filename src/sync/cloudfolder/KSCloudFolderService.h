@@ -147,7 +147,7 @@ protected:
     // The listed items, or nothing when the query could not run.
     using Query = std::optional<QList<QUrl>>;
     void queryDidFinishGathering(const Query &query, EndOfPass block);
-    void processQueryWithCompletionBlock(const Query &query, EndOfPass block);
+    void processQuery(const Query &query, EndOfPass block);
     bool loadCloudItems(const Query &query);
 
     // ---- downloads and upload confirmations ----------------------------------------------------------
@@ -167,9 +167,9 @@ protected:
     // ---- the lists and the syncing steps -------------------------------------------------------------
     void buildIDsLists();
     void removeOversizedFilesFromContents();
-    // Runs syncPrepearedContent() for NoChoiceNeeded, else the choice; then (or from the choice) block.
-    void syncUsingDataWithCompletionBlock(int choice, EndOfPass block);
-    void syncPrepearedContent();
+    // Runs syncPreparedContent() for NoChoiceNeeded, else the choice; then (or from the choice) block.
+    void syncUsingData(int choice, EndOfPass block);
+    void syncPreparedContent();
     void storeSyncedItems();
     void removeDownloadingFilesFromContents();
     void removeSyncedFilesFromContents();
@@ -206,14 +206,14 @@ protected:
     virtual void forceSync();
     // A new local file to the cloud folder (with a base copy and its version raised), and a new
     // cloud file to the documents folder; true when the copy was made. Neither replaces a file.
-    virtual bool copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath);
-    virtual bool copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath);
+    virtual bool copyItemToCloud(const QString &name, const QString &localPath);
+    virtual bool copyItemToSandbox(const QString &name, const QString &cloudPath);
     // A changed local file over its cloud file; version: the number to give it, none for one up.
     bool copyToCloud(const QUrl &localURL, const QUrl &cloudURL,
                      const qint64 *version = nullptr);
     // The cloud file over the local file, which takes it as its base version; the caller
     // coordinates.
-    bool copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL);
+    bool copyCloudFileToSandbox(const QUrl &cloudURL, const QUrl &localURL);
     // A local file that a download just wrote is the base of the next merge.
     void takeDownloadAsBase(const QString &localPath);
     // Puts a finished file staged beside the cloud file at the cloud path with one rename:
@@ -261,8 +261,8 @@ protected:
     bool resolveSandboxCloudConflictToCloud(const ConflictEntry &entry);
     // Publishes the document with that base at the cloud path, its version number raised by one;
     // with localCopy the local file gets the same bytes once the publication is confirmed.
-    bool saveVersionWithBaseToFile(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
-                                   const QString &path, const QString &localCopy = {});
+    bool saveVersion(const KSDocumentInfoPtr &version, const KSDocumentInfoPtr &base,
+                     const QString &path, const QString &localCopy = {});
     // Deletes those of the conflict copies that the merge loaded and that are unchanged since.
     void markConflictAsResolved(const QList<KSCloudContainer::Version> &mergedCopies);
 
@@ -273,9 +273,9 @@ protected:
     // After the lists are built: whether the cloud account changed, and which data then survives.
     virtual int needToChooseData();
     bool isCloudFolderAndSandboxDataAreEqual() const;
-    virtual void useLocalDataWithCompletionBlock(EndOfPass block);
-    virtual void useServerDataWithCompletionBlock(EndOfPass block);
-    virtual void askWhatDataToUseWithCompletionBlock(EndOfPass block);
+    virtual void useLocalData(EndOfPass block);
+    virtual void useServerData(EndOfPass block);
+    virtual void askWhichDataToUse(EndOfPass block);
     // Raises the local file's version number 10 above its own and the cloud copy's.
     void transferVersionNumberFromCloudToSandbox(const QString &name);
 

@@ -353,7 +353,7 @@ void KSCloudFolderService::removeLeftoverWrites(const QString &cloudFolder)
     const QDateTime stale = m_container.now().addSecs(-kStillWrittenSeconds);
     const QStringList names = QDir(cloudFolder).entryList({u".*"_s}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        const QString target = KSAtomicFile::targetOfTemporaryFileName(name);
+        const QString target = KSAtomicFile::temporaryFileTarget(name);
         const QString path = cloudFolder + u'/' + name;
         const bool marker = target == u".force"_s;
         if (!marker && (target.isEmpty() || !filter(cloudFolder + u'/' + target)))
@@ -368,7 +368,7 @@ void KSCloudFolderService::removeLeftoverWrites(const QString &cloudFolder)
     }
 }
 
-bool KSCloudFolderService::copyItemToCloudWithIDAtPath(const QString &name, const QString &localPath)
+bool KSCloudFolderService::copyItemToCloud(const QString &name, const QString &localPath)
 {
     const QString cloudPath = fullCloudPathFromRelative(name);
     if (!dataSource() || name.isEmpty() || localPath.isEmpty() || cloudPath.isEmpty())
@@ -385,7 +385,7 @@ bool KSCloudFolderService::copyItemToCloudWithIDAtPath(const QString &name, cons
     return true;
 }
 
-bool KSCloudFolderService::copyToSandboxItemWithIDAtPath(const QString &name, const QString &cloudPath)
+bool KSCloudFolderService::copyItemToSandbox(const QString &name, const QString &cloudPath)
 {
     const QString localPath = fullSandboxPathFromRelative(name);
     if (name.isEmpty() || cloudPath.isEmpty() || localPath.isEmpty())
@@ -441,7 +441,7 @@ bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &
     return true;
 }
 
-bool KSCloudFolderService::copyFileAtCloudURLToSandboxURL(const QUrl &cloudURL, const QUrl &localURL)
+bool KSCloudFolderService::copyCloudFileToSandbox(const QUrl &cloudURL, const QUrl &localURL)
 {
     const QString cloudPath = cloudURL.toLocalFile();
     const QString localPath = localURL.toLocalFile();
@@ -547,7 +547,7 @@ void KSCloudFolderService::deleteAllSandboxItems()
 
 void KSCloudFolderService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
-    if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDateToItem(date, target))
+    if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDate(date, target))
         return;
     KSLog::log(u"SYNC_EXT::Updated modification date of sandbox file: %1"_s.arg(nameOf(target)));
     if (!updateLoadedDocs)

@@ -25,7 +25,7 @@ QString KSENContentFormatter::listMarkup(const DMDocumentInnerObjectPtr &root,
                                          const ShouldAddBlock &shouldAdd,
                                          bool forEvernote) const
 {
-    if (!root || root->totalChildsCount() == 0)
+    if (!root || root->totalChildCount() == 0)
         return {};
     QList<qsizetype> path = root->indexPath().indexes();
     QString out = QStringLiteral("<ul>\n");
@@ -148,7 +148,7 @@ void KSENContentFormatter::appendItem(QString &out, const DMDocumentInnerObject 
         }
     }
 
-    if (row.totalChildsCount() == 0)
+    if (row.totalChildCount() == 0)
         return;
     out += u"<li style=\"list-style: none; display: inline\">\n<ul>\n";
     appendChildItems(out, row, path, style, forEvernote, {});

@@ -59,7 +59,7 @@ EZDocument parseNote(const QString &content)
     EZXMLBuilder::Options options;
     options.keepMixedContent = true;
     options.undeclaredEntity = &KSXHTMLEntities::textOfEntity;
-    return EZDocument::documentWithXMLStringOptions(content, options);
+    return EZDocument::documentFromXml(content, options);
 }
 
 // Whether every character of the word is one of the set's.
@@ -72,17 +72,17 @@ bool consistsOf(const QString &word, QStringView set)
 
 // ---- writing ---------------------------------------------------------------------------------------
 
-QString KSEvernoteService::buildNoteContentFromDocAndNoteContent(const std::shared_ptr<DMDocument> &doc,
-                                                                 const QString &oldContent)
+QString KSEvernoteService::buildNoteContent(const std::shared_ptr<DMDocument> &doc,
+                                            const QString &oldContent)
 {
     if (!doc)
         return !oldContent.isEmpty() ? oldContent : kXMLDeclaration + kDocumentType + u"<en-note></en-note>"_s;
     m_formatter.setShowCheckboxes(doc->showCheckBox());
     const QString list = m_formatter.formatNumeration(doc->context(), doc->numerationStyle());
     if (!oldContent.isEmpty()) {
-        std::optional<Range> range = getRangeOfBlockWithTypeInContent(u"ul"_s, oldContent);
+        std::optional<Range> range = blockRange(u"ul"_s, oldContent);
         if (!range)
-            range = getRangeOfBlockWithTypeInContent(u"ol"_s, oldContent);
+            range = blockRange(u"ol"_s, oldContent);
         if (range)
             return QString(oldContent).replace(range->start, range->length, list);
     }
@@ -90,8 +90,8 @@ QString KSEvernoteService::buildNoteContentFromDocAndNoteContent(const std::shar
         + u"\">"_s + list + u"</en-note>"_s;
 }
 
-std::optional<KSEvernoteService::Range> KSEvernoteService::getRangeOfBlockWithTypeInContent(const QString &type,
-                                                                                            const QString &content)
+std::optional<KSEvernoteService::Range> KSEvernoteService::blockRange(const QString &type,
+                                                                      const QString &content)
 {
     if (content.isEmpty() || type.size() != 2)
         return std::nullopt;
@@ -150,9 +150,9 @@ bool KSEvernoteService::updateDocWithNote(const QString &docID, const KSEvernote
     }
 
     const DMDocumentInnerObjectPtr context = doc->context();
-    const EZElement *list = findElementOfTypeInElement(u"ul"_s, root);
+    const EZElement *list = findElementOfType(u"ul"_s, root);
     if (!list)
-        list = findElementOfTypeInElement(u"ol"_s, root);
+        list = findElementOfType(u"ol"_s, root);
     const auto newRoot = std::static_pointer_cast<DMDocumentInnerObject>(context->copyDeep(false));
     m_showCheckboxes = false;
     m_readIDs = {context->ID()};
@@ -170,7 +170,7 @@ bool KSEvernoteService::updateDocWithNote(const QString &docID, const KSEvernote
     // The root is the base as well, so every difference of the note's rows is taken over; the
     // merge reads the base while it rebuilds the root, hence a snapshot.
     const KSTreeItemPtr base = context->copyDeep(true);
-    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*context, *newRoot, base.get());
+    KSTreeItemMerge::mergeItemVersion(*context, *newRoot, base.get());
     doc->endLoading();
     doc->setModified(true);
     context->didEvent(KSTreeItemEventTypeReplace);
@@ -180,7 +180,7 @@ bool KSEvernoteService::updateDocWithNote(const QString &docID, const KSEvernote
     return true;
 }
 
-EZElement *KSEvernoteService::findElementOfTypeInElement(const QString &type, const EZElement *element)
+EZElement *KSEvernoteService::findElementOfType(const QString &type, const EZElement *element)
 {
     if (!element)
         return nullptr;
@@ -189,7 +189,7 @@ EZElement *KSEvernoteService::findElementOfTypeInElement(const QString &type, co
         if (named(child, type))
             return child;
         if (child->childCount() > 0) {
-            if (EZElement *found = findElementOfTypeInElement(type, child))
+            if (EZElement *found = findElementOfType(type, child))
                 return found;
         }
     }
@@ -382,7 +382,7 @@ void KSEvernoteService::loadTextStyleToFrom(DMDocumentInnerObject &row, const EZ
         else if (named(child, u"font")) {
             if (const QString color = child->valueForAttributeNamed(u"color"_s); !color.isEmpty()) {
                 if (const std::optional<QColor> parsed = ColorPlus::colorWithHEXString(color))
-                    row.setColor(ColorPlus::ksIntegerFontColorForColor(*parsed));
+                    row.setColor(ColorPlus::fontColorInteger(*parsed));
             }
         } else if (named(child, u"span")) {
             const QString style = child->valueForAttributeNamed(u"style"_s);
@@ -412,7 +412,7 @@ void KSEvernoteService::loadColorFromStyleTo(const QString &style, DMDocumentInn
     const QColor color = ColorPlus::colorWithIntRedGreenBlue(int(StringPlus::integerValue(parts[0])),
                                                             int(StringPlus::integerValue(parts[1])),
                                                             int(StringPlus::integerValue(parts[2])));
-    row.setColor(ColorPlus::ksIntegerFontColorForColor(color));
+    row.setColor(ColorPlus::fontColorInteger(color));
 }
 
 void KSEvernoteService::loadTextStyleFromStyleTo(const QString &style, DMDocumentInnerObject &row)

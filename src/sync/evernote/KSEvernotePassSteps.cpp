@@ -132,13 +132,13 @@ bool KSEvernoteService::getNotes()
     if (!m_notes)
         m_notes.emplace();
     if (!m_defaultNBNotesLoaded) {
-        getAllNotesFromIndx(0);
+        allNotesFromIndex(0);
         return false;
     }
     return getNotesFromOtherNotebooks();
 }
 
-void KSEvernoteService::getAllNotesFromIndx(qint32 offset)
+void KSEvernoteService::allNotesFromIndex(qint32 offset)
 {
     const std::shared_ptr<KSEvernoteNoteStore> store = noteStoreForRequest();
     if (!store)
@@ -157,7 +157,7 @@ void KSEvernoteService::getAllNotesFromIndx(qint32 offset)
                 const qint32 next = page.startIndex + qint32(page.notes.size());
                 // A page that brings nothing ends the listing whatever the total says.
                 if (!page.notes.isEmpty() && next < page.totalNotes) {
-                    getAllNotesFromIndx(next);
+                    allNotesFromIndex(next);
                     return;
                 }
                 m_defaultNBNotesLoaded = true;
@@ -235,7 +235,7 @@ void KSEvernoteService::stopSyncingDocWithENID(const QString &guid)
 
 std::optional<QString> KSEvernoteService::nextNoteToRemove() const
 {
-    const std::optional<KSSynchronizedItems::ItemList> synced = registry().synchronizedItemsForService(serviceID());
+    const std::optional<KSSynchronizedItems::ItemList> synced = registry().synchronizedItems(serviceID());
     if (!synced)
         return std::nullopt;
     QSet<QString> candidates;
@@ -320,7 +320,7 @@ void KSEvernoteService::configureNoteWithDoc(const QString &docID, KSEvernoteNot
         return;
     }
     note.title = StringPlus::validateStringForSpaces(doc->title());
-    note.content = buildNoteContentFromDocAndNoteContent(doc, {});
+    note.content = buildNoteContent(doc, {});
     hopToSyncThread([this, docID, note] { addNoteToEvernote(docID, note); });
 }
 
@@ -369,7 +369,7 @@ void KSEvernoteService::updateDocENParams(const QString &docID, const KSEvernote
             doc->setEvernoteGUID(guid);
             doc->setUpdatedInEvernote(updated);
             // Last: the store marks a changed document for Evernote again.
-            doc->setNeedToSyncWithEvernote(false);
+            doc->setNeedsEvernoteSync(false);
         }
     };
     if (KSRunLoop::isMainThread())
@@ -482,7 +482,7 @@ void KSEvernoteService::linkNoteToDocument(const KSEvernoteNote &note)
             docID = note.guid;
         // At the top of the tree; an empty ID gets a fresh one.
         const KSDocumentInfoPtr made =
-            source ? source->createNewDocWithTitleWithIDAtPath(false, note.title, docID, KSIndexPath{0}) : nullptr;
+            source ? source->createDocWithIDAtPath(false, note.title, docID, KSIndexPath{0}) : nullptr;
         doc = std::dynamic_pointer_cast<DMDocument>(made);
         if (!doc) {
             KSLog::log(u"WARNING::!!!Unable to create doc for note: %1"_s.arg(note.guid));
@@ -493,7 +493,7 @@ void KSEvernoteService::linkNoteToDocument(const KSEvernoteNote &note)
             doc->configureWithDefaultParams(*settings);
         KSLog::log(u"SYNC::Created doc for note: %1 (%2)"_s.arg(note.guid, doc->ID()));
     }
-    doc->setNeedToSyncWithEvernote(true);
+    doc->setNeedsEvernoteSync(true);
     doc->setEvernoteGUID(note.guid);
     DocEntry entry;
     entry.ID = doc->ID();
@@ -507,7 +507,7 @@ void KSEvernoteService::linkNoteToDocument(const KSEvernoteNote &note)
 bool KSEvernoteService::updateListOfSyncedItems()
 {
     KSSynchronizedItems &items = registry();
-    const std::optional<KSSynchronizedItems::ItemList> before = items.synchronizedItemsForService(serviceID());
+    const std::optional<KSSynchronizedItems::ItemList> before = items.synchronizedItems(serviceID());
     items.deleteAllItemsForService(serviceID());
     for (const DocEntry &entry : std::as_const(*m_docsInfo)) {
         if (!entry.ENID.isEmpty())
@@ -579,7 +579,7 @@ void KSEvernoteService::updateNoteWithDoc(KSEvernoteNote note, const QString &do
         passGoesOn();
         return;
     }
-    const QString content = buildNoteContentFromDocAndNoteContent(doc, note.content);
+    const QString content = buildNoteContent(doc, note.content);
     if (note.title == doc->title() && note.content == content) {
         updateDocENParams(docID, note);
         KSLog::log(u"SYNC::Skip note updating, content and title wasn't changed: %1"_s.arg(docID));

@@ -117,7 +117,7 @@ void KSEvernoteService::link(QWidget *window)
 {
     if (isLinked() || isLinking())
         return;
-    if (!Reachability::checkReachabilityWithMessage(true))
+    if (!Reachability::checkReachability(true))
         return;
     setIsLinking(true);
     postToDelegate(&KSSyncServiceDelegate::serviceStartLinking);
@@ -139,7 +139,7 @@ void KSEvernoteService::linkFinished(const KSError &error)
     if (!error && isLinked()) {
         sync(nullptr);
         postToDelegate(&KSSyncServiceDelegate::serviceLinked);
-        KSAnalytics::instance().sendEventWithCategoryActionLabelValue(u"Sync"_s, u"Evernote linked"_s, {});
+        KSAnalytics::instance().sendEvent(u"Sync"_s, u"Evernote linked"_s, {});
         return;
     }
     KSLog::log(u"ERROR::Unable to link to Evernote: "_s + error.localizedDescription);
@@ -180,7 +180,7 @@ bool KSEvernoteService::hasLocalChanges()
     if (!tree)
         return false;
     QSet<QString> remaining;
-    if (const auto synced = registry().synchronizedItemsForService(serviceID())) {
+    if (const auto synced = registry().synchronizedItems(serviceID())) {
         for (const QString &guid : synced->keys())
             remaining.insert(guid);
     }

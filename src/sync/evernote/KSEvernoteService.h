@@ -114,7 +114,7 @@ public:
     // The content to send for the document: the old content with its first "ul" (else "ol")
     // block replaced by the document's list, or a fresh content when it has neither. Without a
     // document: the old content, else an empty note.
-    QString buildNoteContentFromDocAndNoteContent(const std::shared_ptr<DMDocument> &doc, const QString &oldContent);
+    QString buildNoteContent(const std::shared_ptr<DMDocument> &doc, const QString &oldContent);
     // The first outermost block of that two-letter element in the content, with every block of
     // the same name nested in it (case ignored): its start and length.
     struct Range
@@ -122,7 +122,7 @@ public:
         qsizetype start = 0;
         qsizetype length = 0;
     };
-    static std::optional<Range> getRangeOfBlockWithTypeInContent(const QString &type, const QString &content);
+    static std::optional<Range> blockRange(const QString &type, const QString &content);
     // The "lang" of an "en-note" root when it has 11 characters or more; null otherwise.
     static QString docIDFromNoteContent(const QString &content);
     // Reads the note (with its content) into the document and records the link. False off the
@@ -131,7 +131,7 @@ public:
     bool updateDocWithNote(const QString &docID, const KSEvernoteNote &note);
 
     // The readers of note markup, over an element tree read with mixed content kept.
-    static EZElement *findElementOfTypeInElement(const QString &type, const EZElement *element);
+    static EZElement *findElementOfType(const QString &type, const EZElement *element);
     void loadChildItemsToFromULBlockMergeWith(const std::shared_ptr<DMDocumentInnerObject> &parent,
                                               const EZElement *element, const std::shared_ptr<DMDocument> &doc);
     void loadChildItemsToFromTextBlockMergeWith(const std::shared_ptr<DMDocumentInnerObject> &parent,
@@ -214,7 +214,7 @@ private:
     // What the steps use.
     void getDocsInfoMainThread();
     void createNotebook();
-    void getAllNotesFromIndx(qint32 offset);
+    void allNotesFromIndex(qint32 offset);
     bool getNotesFromOtherNotebooks();
     void stopSyncingDocWithENID(const QString &guid);
     std::optional<QString> nextNoteToRemove() const;

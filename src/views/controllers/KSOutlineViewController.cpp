@@ -5,8 +5,8 @@
 #include "views/controllers/KSOutlineViewAnimationQueue.h"
 #include "views/controllers/KSOutlineViewControllerDataSource.h"
 #include "views/controllers/KSOutlineViewControllerDelegate.h"
-#include "views/outline/KSNSOutlineView.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/outline/KSOutlineView.h"
+#include "views/table/KSCellView.h"
 #include "views/text/LNTextView.h"
 
 #include <utility>
@@ -63,9 +63,9 @@ KSOutlineViewModel *KSOutlineViewController::modelClass()
     return new KSOutlineViewModel(static_cast<KSOutlineViewModelDelegate *>(this), nullptr);
 }
 
-KSNSOutlineView *KSOutlineViewController::viewClass()
+KSOutlineView *KSOutlineViewController::viewClass()
 {
-    return new KSNSOutlineView;
+    return new KSOutlineView;
 }
 
 KSOutlineViewModel *KSOutlineViewController::model() const
@@ -75,7 +75,7 @@ KSOutlineViewModel *KSOutlineViewController::model() const
     return m_model;
 }
 
-KSNSOutlineView *KSOutlineViewController::view() const
+KSOutlineView *KSOutlineViewController::view() const
 {
     if (!m_model)
         createModelAndView();
@@ -201,8 +201,8 @@ bool KSOutlineViewController::canAddItemWithOption(KSAddItemOption option) const
 
 bool KSOutlineViewController::splitRow()
 {
-    KSNSOutlineView *view = this->view();
-    KSNSTableCellView *cell = view->editingCell();
+    KSOutlineView *view = this->view();
+    KSCellView *cell = view->editingCell();
     // Nothing is cut unless the add can happen: a refused split keeps the title whole.
     if (!cell || isAddRefused())
         return addItem();
@@ -223,7 +223,7 @@ void KSOutlineViewController::returnSplitText()
     if (!split || split->tail.isEmpty())
         return;
     // Still being edited: the text goes back into the title being typed.
-    KSNSTableCellView *cell = view()->editingCell();
+    KSCellView *cell = view()->editingCell();
     if (cell && cell->ID() == split->itemID) {
         LNTextView *title = cell->titleView();
         title->setText(title->text() + split->tail);
@@ -267,7 +267,7 @@ bool KSOutlineViewController::addChildWithAddingBlock(std::function<KSTreeItemPt
 void KSOutlineViewController::runAddStep(const std::function<KSTreeItemPtr()> &block)
 {
     const KSTreeItemPtr item = block ? block() : nullptr;
-    KSNSOutlineView *view = this->view();
+    KSOutlineView *view = this->view();
     if (!item) {
         // Nothing was added (the documents list without a document): no editing, no report, and
         // the text of a split goes back where it came from.
@@ -286,9 +286,9 @@ void KSOutlineViewController::runAddStep(const std::function<KSTreeItemPtr()> &b
     setKeyboardState(0);
     if (!isFound(row))
         return;
-    view->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
+    view->startCellEditing(KSIndexPath{row}, true);
     if (m_delegate)
-        m_delegate->outlineViewControlerItemDidAdd(this, item);
+        m_delegate->outlineItemAdded(this, item);
 }
 
 KSTreeItemPtr KSOutlineViewController::currentRowItem() const
@@ -305,7 +305,7 @@ void KSOutlineViewController::deleteSelected()
     model()->removeSelected();
 }
 
-bool KSOutlineViewController::canDeleteSelectedForKeyboard(bool fromKeyboard) const
+bool KSOutlineViewController::canDeleteSelection(bool fromKeyboard) const
 {
     if (fromKeyboard && view()->editingCell())
         return false;
@@ -319,10 +319,10 @@ bool KSOutlineViewController::hasSelectedItem() const
 
 // ---- moving and the current row ------------------------------------------------------------------
 
-void KSOutlineViewController::moveSelectItemInDirection(KSOutlineMoveDirection direction)
+void KSOutlineViewController::moveSelection(KSOutlineMoveDirection direction)
 {
     if (!model()->topMostItemsOfRows(view()->currentSelectedRowsArray()).isEmpty())
-        model()->moveSelectedItemsInDirection(direction);
+        model()->moveSelectedItems(direction);
     if (direction == KSOutlineMoveDirectionUp)
         view()->scrollOutlineToFirstSelectedItem();
     else if (direction == KSOutlineMoveDirectionDown)
@@ -331,7 +331,7 @@ void KSOutlineViewController::moveSelectItemInDirection(KSOutlineMoveDirection d
 
 bool KSOutlineViewController::canMoveItemInDirection(KSOutlineMoveDirection direction) const
 {
-    return model()->canMoveSelectedItemsInDirection(direction);
+    return model()->canMoveSelected(direction);
 }
 
 bool KSOutlineViewController::canMoveSelectionUp() const
@@ -350,7 +350,7 @@ void KSOutlineViewController::moveSelectionUp()
 
 void KSOutlineViewController::selectOutlineItemWithID(const QString &id)
 {
-    const qsizetype row = outlineViewIndexOfItemByID(id);
+    const qsizetype row = outlineViewRowOfItem(id);
     if (isFound(row))
         view()->selectRowAtIndexPath(KSIndexPath{row});
 }
@@ -464,7 +464,7 @@ KSTreeItemPtr KSOutlineViewController::currentGroupForExpansion() const
     const KSTreeItemPtr item = currentRowItem();
     if (!item || item == model()->taskTree() || !item->isGroup())
         return nullptr;
-    if (item->childsCount() == 0 && !canExpandCollapseEmptyGroup())
+    if (item->childCount() == 0 && !canExpandCollapseEmptyGroup())
         return nullptr;
     return item;
 }
@@ -501,7 +501,7 @@ void KSOutlineViewController::pasteIntoTitle()
 void KSOutlineViewController::paste()
 {
     model()->paste();
-    QPointer<KSNSOutlineView> view = this->view();
+    QPointer<KSOutlineView> view = this->view();
     m_scheduler.after(PasteScrollKey, PasteScrollDelay, [view] {
         if (view)
             view->scrollSelectedRowToVisibleRect();
@@ -549,7 +549,7 @@ bool KSOutlineViewController::canRedo() const
 
 void KSOutlineViewController::beginEndEditing()
 {
-    KSNSOutlineView *view = this->view();
+    KSOutlineView *view = this->view();
     if (view->isSearching() && view->isSearchFieldEditing()) {
         view->stopSearch();
         return;
@@ -565,7 +565,7 @@ void KSOutlineViewController::beginEndEditing()
         KSLog::log(QStringLiteral("WARNING::Nothing to edit"));
         return;
     }
-    view->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, false);
+    view->startCellEditing(KSIndexPath{row}, false);
 }
 
 void KSOutlineViewController::breakEditingCell()
@@ -589,7 +589,7 @@ void KSOutlineViewController::startSearch()
 
 bool KSOutlineViewController::isLocked() const
 {
-    return m_dataSource && m_dataSource->outlineViewControlerIsLocked(const_cast<KSOutlineViewController *>(this));
+    return m_dataSource && m_dataSource->isOutlineControllerLocked(const_cast<KSOutlineViewController *>(this));
 }
 
 QString KSOutlineViewController::allElementsDescription() const
@@ -602,7 +602,7 @@ QString KSOutlineViewController::selectedElementsDescription() const
     return model()->selectedElementsDescription();
 }
 
-QRectF KSOutlineViewController::rectForOutlineAtIndexPath(const KSIndexPath &indexPath) const
+QRectF KSOutlineViewController::outlineRect(const KSIndexPath &indexPath) const
 {
     return view()->rectForRowAtIndexPath(indexPath);
 }

@@ -22,7 +22,7 @@
 #include "editing/outline/KSUndoRedoProtocol.h"
 #include "platform/KSScheduler.h"
 #include "views/controllers/KSExpandCollapseWithSelectionProtocol.h"
-#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineViewDelegate.h"
 
 #include <QObject>
@@ -33,7 +33,7 @@
 #include <memory>
 #include <optional>
 
-class KSNSOutlineView;
+class KSOutlineView;
 class KSOutlineViewAnimationQueue;
 class KSOutlineViewControllerDataSource;
 class KSOutlineViewControllerDelegate;
@@ -42,7 +42,7 @@ class QWidget;
 class KSOutlineViewController : public QObject,
                                 public KSOutlineViewModelDelegate,
                                 public KSOutlineViewModelDataSource,
-                                public KSNSOutlineViewDataSource,
+                                public KSOutlineViewItemSource,
                                 public KSOutlineViewDelegate,
                                 public KSOutlineViewCopyPasteProtocol,
                                 public KSUndoRedoProtocol,
@@ -60,7 +60,7 @@ public:
     // Owned; made on first use (see above). The view has no parent until a pane takes it into a
     // layout; it stays the controller's all the same.
     KSOutlineViewModel *model() const;
-    KSNSOutlineView *view() const;
+    KSOutlineView *view() const;
     QWidget *mainView() const;
 
     // Not owned: the owning pane, which clears them before going away.
@@ -122,14 +122,14 @@ public:
     // ---- deleting -------------------------------------------------------------------------------
     // Hook: the folder tree's controller asks for confirmation first.
     virtual void deleteSelected();
-    bool canDeleteSelected() const { return canDeleteSelectedForKeyboard(false); }
+    bool canDeleteSelected() const { return canDeleteSelection(false); }
     // From the keyboard nothing is deleted while a title is edited: the key edits the text.
-    bool canDeleteSelectedForKeyboard(bool fromKeyboard) const;
+    bool canDeleteSelection(bool fromKeyboard) const;
     bool hasSelectedItem() const;
 
     // ---- moving and the current row -------------------------------------------------------------
     // Moves the top-most selected rows; up scrolls to the first of them, down to the last.
-    void moveSelectItemInDirection(KSOutlineMoveDirection direction);
+    void moveSelection(KSOutlineMoveDirection direction);
     // Hook: the folder tree refuses moves while it is filtered.
     virtual bool canMoveItemInDirection(KSOutlineMoveDirection direction) const;
     // The current row is below the top level: select its parent.
@@ -186,7 +186,7 @@ public:
     virtual bool isControlUnlocked() const { return true; }
     QString allElementsDescription() const;
     QString selectedElementsDescription() const;
-    QRectF rectForOutlineAtIndexPath(const KSIndexPath &indexPath) const;
+    QRectF outlineRect(const KSIndexPath &indexPath) const;
     void viewWillAppear(bool animated);
     void viewDidAppear(bool animated);
     // Hooks that do nothing here; the editor's controller passes goToNewLine to its view.
@@ -222,11 +222,11 @@ public:
     // An added row or a level change ends the search first, so that it shows among all rows.
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                        const KSTreeItemList &items) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                       const KSTreeItemList &items) override;
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
+    void treeItemsWillEvent(const KSTreeItemPtr &parent, unsigned event,
+                            const KSTreeItemList &items) override;
+    void treeItemsDidEvent(const KSTreeItemPtr &parent, unsigned event,
+                           const KSTreeItemList &items) override;
+    void treeItemIdDidUpdate(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override;
     // A "title" change refreshes the row in place.
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &oldValue,
@@ -239,42 +239,42 @@ public:
     // ---- the view's data source (answered by the model) -----------------------------------------
     KSTreeItemPtr outlineViewItemById(const QString &id) override;
     KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) override;
-    qsizetype outlineViewIndexOfItemByID(const QString &id) override;
+    qsizetype outlineViewRowOfItem(const QString &id) override;
     const KSOutlineRows *outlineViewRows() override;
-    qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) override;
-    QList<qsizetype> outlineViewIndexesArrayWithIDSArray(const QStringList &ids);
-    qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) override;
-    qsizetype indexAmongSiblings(KSNSOutlineView *view, const QString &id) override;
-    KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *view) override;
-    KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *view, qsizetype position,
-                                                     const QString &id) override;
-    bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *view,
-                                                const KSOutlineViewReorderHelperObject &reorder) override;
-    void outlineViewReorderUsingHelperObject(KSNSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
-    qsizetype levelAfterReorder(KSNSOutlineView *view, qsizetype from, qsizetype to);
+    qsizetype outlineViewTotalItemsCount(KSOutlineView *view) override;
+    QList<qsizetype> rowsOfItems(const QStringList &ids);
+    qsizetype outlineViewChildCount(KSOutlineView *view, const QString &id) override;
+    qsizetype indexAmongSiblings(KSOutlineView *view, const QString &id) override;
+    KSTreeItemList outlineView_allVisibleItemsArray(KSOutlineView *view) override;
+    KSTreeItemPtr outlineViewChild(KSOutlineView *view, qsizetype position,
+                                   const QString &id) override;
+    bool outlineViewCanReorder(KSOutlineView *view,
+                               const KSOutlineViewReorderHelperObject &reorder) override;
+    void outlineViewReorder(KSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
+    qsizetype levelAfterReorder(KSOutlineView *view, qsizetype from, qsizetype to);
     // Hooks: "" here (the editor gives the numbering); isControlUnlocked.
-    QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) override;
-    bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view) override;
+    QString outlineViewNumbering(const KSTreeItemPtr &item) override;
+    bool outlineViewIsUnlocked(KSOutlineView *view) override;
     // The pane's answer, else 0.
-    qreal outlineViewDefaultBottomOffset(KSNSOutlineView *view);
+    qreal outlineViewDefaultBottomOffset(KSOutlineView *view);
 
     // ---- the view's delegate --------------------------------------------------------------------
     // Hook: nothing here; the folder tree opens what is selected.
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
-    void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
+    void outlineViewPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) override;
+    void outlineViewDeleteRow(KSOutlineView *view, qsizetype row) override;
     // Reports the view's delegate interface leaves out (no view here sends them), answered for
     // the views that will.
-    void moveItems(KSNSOutlineView *view, const QStringList &ids, qsizetype row);
-    void outlineViewWantAddItem(KSNSOutlineView *view) { Q_UNUSED(view) addItem(); }
-    void outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *view, qsizetype from, qsizetype to);
-    void outlineviewBeginEndSearch(KSNSOutlineView *view, bool begin);
-    void outlineViewItemTitleDidUpdate(KSNSOutlineView *view, const KSTreeItemPtr &item);
-    void outlineViewSelectionDidChange(KSNSOutlineView *view);
+    void moveItems(KSOutlineView *view, const QStringList &ids, qsizetype row);
+    void outlineViewWantAddItem(KSOutlineView *view) { Q_UNUSED(view) addItem(); }
+    void outlineViewMoveRow(KSOutlineView *view, qsizetype from, qsizetype to);
+    void outlineviewBeginEndSearch(KSOutlineView *view, bool begin);
+    void outlineViewTitleUpdated(KSOutlineView *view, const KSTreeItemPtr &item);
+    void outlineViewSelectionDidChange(KSOutlineView *view);
     void searchStringDidUpdate(const QString &text);
-    void outlineViewDidReloadData(KSNSOutlineView *) {}
+    void outlineViewDidReloadData(KSOutlineView *) {}
     void didDeselectRowAtIndexPath(const KSIndexPath &) {}
 
 protected:
@@ -283,7 +283,7 @@ protected:
     // without parent. The controller then sets itself as the model's data source and as the
     // view's delegate and data source.
     virtual KSOutlineViewModel *modelClass();
-    virtual KSNSOutlineView *viewClass();
+    virtual KSOutlineView *viewClass();
     // Whether multi-line text pasted into a title becomes rows (the model's pasteIntoTitle).
     virtual bool _needEnterItemsListFromMultilineText() const { return false; }
 
@@ -320,7 +320,7 @@ private:
 
     // Made together on first use; mutable because the const answers may be the first use.
     mutable KSOutlineViewModel *m_model = nullptr;      // Owned (a child object).
-    mutable QPointer<KSNSOutlineView> m_view;           // Owned; deleted with the controller.
+    mutable QPointer<KSOutlineView> m_view;             // Owned; deleted with the controller.
     KSOutlineViewControllerDelegate *m_delegate = nullptr;      // Not owned.
     KSOutlineViewControllerDataSource *m_dataSource = nullptr;  // Not owned.
     std::unique_ptr<KSOutlineViewAnimationQueue> m_animationQueue;

@@ -4,7 +4,7 @@
 
 #include "views/controllers/KSOutlineViewControllerDataSource.h"
 #include "views/controllers/KSOutlineViewControllerDelegate.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 
 void KSOutlineViewController::reloadData()
 {
@@ -32,7 +32,7 @@ void KSOutlineViewController::outlineViewModelDidUpdate(KSOutlineViewModel *)
     setKeyboardState(0);
     m_state = state;
     if (m_delegate)
-        m_delegate->outlineViewControlerDidLoadSomeData(this);
+        m_delegate->outlineControllerDidLoadData(this);
 }
 
 void KSOutlineViewController::modelWillUpdateSilently(KSOutlineViewModel *,
@@ -91,19 +91,19 @@ void KSOutlineViewController::treeItemDidEvent(const KSTreeItemPtr &item, unsign
     view()->treeItemDidEvent(item, event);
 }
 
-void KSOutlineViewController::treeItemWillEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                                             const KSTreeItemList &items)
+void KSOutlineViewController::treeItemsWillEvent(const KSTreeItemPtr &parent, unsigned event,
+                                                 const KSTreeItemList &items)
 {
     if (event == KSTreeItemEventTypeAdd || event == KSTreeItemEventTypeLevel)
         clearSearch();
-    view()->treeItemWillEventForItemsArray(parent, event, items);
+    view()->treeItemsWillEvent(parent, event, items);
 }
 
-void KSOutlineViewController::treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                                            const KSTreeItemList &items)
+void KSOutlineViewController::treeItemsDidEvent(const KSTreeItemPtr &parent, unsigned event,
+                                                const KSTreeItemList &items)
 {
     checkEditingAvailabilityAfterEvent(event);
-    view()->treeItemDidEventForItemsArray(parent, event, items);
+    view()->treeItemsDidEvent(parent, event, items);
 }
 
 void KSOutlineViewController::checkEditingAvailabilityAfterEvent(unsigned event)
@@ -120,10 +120,10 @@ void KSOutlineViewController::checkEditingAvailabilityAfterEvent(unsigned event)
     }
 }
 
-void KSOutlineViewController::treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID,
-                                                           const QString &newID)
+void KSOutlineViewController::treeItemIdDidUpdate(const KSTreeItemPtr &item, const QString &oldID,
+                                                  const QString &newID)
 {
-    view()->treeItemIdDidUpdateFromNewID(item, oldID, newID);
+    view()->treeItemIdDidUpdate(item, oldID, newID);
 }
 
 void KSOutlineViewController::treeItemPropertyDidChange(const KSTreeItemPtr &item,
@@ -159,7 +159,7 @@ KSTreeItemPtr KSOutlineViewController::outlineViewItemAtIndex(qsizetype row)
     return row == KSNotFound ? model()->taskTree() : model()->itemAtIndex(row);
 }
 
-qsizetype KSOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
+qsizetype KSOutlineViewController::outlineViewRowOfItem(const QString &id)
 {
     const KSTreeItemPtr item = model()->itemById(id);
     return item ? model()->indexOfItem(item) : KSNotFound;
@@ -170,68 +170,68 @@ const KSOutlineRows *KSOutlineViewController::outlineViewRows()
     return model() ? &model()->rows() : nullptr;
 }
 
-qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *)
+qsizetype KSOutlineViewController::outlineViewTotalItemsCount(KSOutlineView *)
 {
     return model()->totalItemsCount();
 }
 
-QList<qsizetype> KSOutlineViewController::outlineViewIndexesArrayWithIDSArray(const QStringList &ids)
+QList<qsizetype> KSOutlineViewController::rowsOfItems(const QStringList &ids)
 {
     return model()->indexesArrayWithIDSArray(ids);
 }
 
-qsizetype KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *, const QString &id)
+qsizetype KSOutlineViewController::outlineViewChildCount(KSOutlineView *, const QString &id)
 {
-    return model()->numberOfChildsForItemWithID(id);
+    return model()->childCountOfItem(id);
 }
 
-qsizetype KSOutlineViewController::indexAmongSiblings(KSNSOutlineView *, const QString &id)
+qsizetype KSOutlineViewController::indexAmongSiblings(KSOutlineView *, const QString &id)
 {
-    return model()->indexOfChildInParentItemByID(id);
+    return model()->indexInParent(id);
 }
 
-KSTreeItemList KSOutlineViewController::outlineView_allVisibleItemsArray(KSNSOutlineView *)
+KSTreeItemList KSOutlineViewController::outlineView_allVisibleItemsArray(KSOutlineView *)
 {
     return model()->allVisibleElementsArray();
 }
 
-KSTreeItemPtr KSOutlineViewController::outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position,
-                                                                          const QString &id)
+KSTreeItemPtr KSOutlineViewController::outlineViewChild(KSOutlineView *, qsizetype position,
+                                                        const QString &id)
 {
     return model()->visibleChildAt(position, id);
 }
 
-bool KSOutlineViewController::outlineViewCanReorderUsingHelperObject(KSNSOutlineView *,
-                                                                     const KSOutlineViewReorderHelperObject &reorder)
+bool KSOutlineViewController::outlineViewCanReorder(KSOutlineView *,
+                                                    const KSOutlineViewReorderHelperObject &reorder)
 {
-    return model()->canReorderUsingHelperObject(reorder);
+    return model()->canReorder(reorder);
 }
 
-void KSOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineView *,
-                                                                  KSOutlineViewReorderHelperObject &reorder)
+void KSOutlineViewController::outlineViewReorder(KSOutlineView *,
+                                                 KSOutlineViewReorderHelperObject &reorder)
 {
     model()->reorderUsingHelperObject(reorder);
 }
 
-qsizetype KSOutlineViewController::levelAfterReorder(KSNSOutlineView *,
+qsizetype KSOutlineViewController::levelAfterReorder(KSOutlineView *,
                                                                                      qsizetype from, qsizetype to)
 {
     return model()->levelAfterMove(from, to);
 }
 
-QString KSOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &)
+QString KSOutlineViewController::outlineViewNumbering(const KSTreeItemPtr &)
 {
     return QString();
 }
 
-bool KSOutlineViewController::outlineView_IsUnlockedForDisplaying(KSNSOutlineView *)
+bool KSOutlineViewController::outlineViewIsUnlocked(KSOutlineView *)
 {
     return isControlUnlocked();
 }
 
-qreal KSOutlineViewController::outlineViewDefaultBottomOffset(KSNSOutlineView *)
+qreal KSOutlineViewController::outlineViewDefaultBottomOffset(KSOutlineView *)
 {
-    return m_dataSource ? m_dataSource->outlineViewControlerDefaultBottomOffset(this) : 0;
+    return m_dataSource ? m_dataSource->outlineControllerBottomOffset(this) : 0;
 }
 
 // ---- the view's delegate -------------------------------------------------------------------------
@@ -240,50 +240,50 @@ void KSOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &)
 {
 }
 
-void KSOutlineViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype)
+void KSOutlineViewController::outlineViewPasteText(KSOutlineView *, qsizetype)
 {
     if (_needEnterItemsListFromMultilineText())
         model()->pasteIntoTitle();
 }
 
-bool KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype)
+bool KSOutlineViewController::outlineViewShouldPasteText(KSOutlineView *, qsizetype)
 {
     return model()->shouldPasteLikeString();
 }
 
-bool KSOutlineViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype)
+bool KSOutlineViewController::outlineShouldBreakEditingAfterPaste(KSOutlineView *, qsizetype)
 {
     return model()->shouldBreakEditingAfterPaste();
 }
 
-void KSOutlineViewController::moveItems(KSNSOutlineView *, const QStringList &ids,
+void KSOutlineViewController::moveItems(KSOutlineView *, const QStringList &ids,
                                         qsizetype row)
 {
-    model()->moveElementsWithIDSToDestIndex(ids, row);
+    model()->moveElements(ids, row);
 }
 
-void KSOutlineViewController::outlineViewDeleteItemAtIndex(KSNSOutlineView *, qsizetype row)
+void KSOutlineViewController::outlineViewDeleteRow(KSOutlineView *, qsizetype row)
 {
     model()->removeItemAtIndex(row);
 }
 
-void KSOutlineViewController::outlineViewMoveElementFromIndexToIndex(KSNSOutlineView *, qsizetype from, qsizetype to)
+void KSOutlineViewController::outlineViewMoveRow(KSOutlineView *, qsizetype from, qsizetype to)
 {
-    model()->moveElementAtIndexToIndex(from, to);
+    model()->moveElement(from, to);
 }
 
-void KSOutlineViewController::outlineviewBeginEndSearch(KSNSOutlineView *, bool begin)
+void KSOutlineViewController::outlineviewBeginEndSearch(KSOutlineView *, bool begin)
 {
     m_state = begin ? StateSearching : StateNormal;
 }
 
-void KSOutlineViewController::outlineViewItemTitleDidUpdate(KSNSOutlineView *, const KSTreeItemPtr &)
+void KSOutlineViewController::outlineViewTitleUpdated(KSOutlineView *, const KSTreeItemPtr &)
 {
     if (m_delegate)
         m_delegate->controllerDidFinishTitleEditing(this);
 }
 
-void KSOutlineViewController::outlineViewSelectionDidChange(KSNSOutlineView *)
+void KSOutlineViewController::outlineViewSelectionDidChange(KSOutlineView *)
 {
     if (m_delegate)
         m_delegate->controllerNeedsControlButtonsUpdate(this);

@@ -12,14 +12,14 @@ public:
     virtual ~KSOutlineViewControllerDataSource() = default;
 
     // The space left free below the last row.
-    virtual qreal outlineViewControlerDefaultBottomOffset(KSOutlineViewController *controller)
+    virtual qreal outlineControllerBottomOffset(KSOutlineViewController *controller)
     {
         Q_UNUSED(controller)
         return 0;
     }
     // Whether the shown content is locked: a locked outline refuses adds, deletes, cuts, pastes
     // and row editing.
-    virtual bool outlineViewControlerIsLocked(KSOutlineViewController *controller)
+    virtual bool isOutlineControllerLocked(KSOutlineViewController *controller)
     {
         Q_UNUSED(controller)
         return false;

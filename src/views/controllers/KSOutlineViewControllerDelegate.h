@@ -17,7 +17,7 @@ public:
         Q_UNUSED(controller)
     }
     // A row was added by an add command, shown and put into title editing.
-    virtual void outlineViewControlerItemDidAdd(KSOutlineViewController *controller, const KSTreeItemPtr &item)
+    virtual void outlineItemAdded(KSOutlineViewController *controller, const KSTreeItemPtr &item)
     {
         Q_UNUSED(controller)
         Q_UNUSED(item)
@@ -32,5 +32,5 @@ public:
         Q_UNUSED(controller)
     }
     // The view was reloaded after a change of the model's rows.
-    virtual void outlineViewControlerDidLoadSomeData(KSOutlineViewController *controller) { Q_UNUSED(controller) }
+    virtual void outlineControllerDidLoadData(KSOutlineViewController *controller) { Q_UNUSED(controller) }
 };

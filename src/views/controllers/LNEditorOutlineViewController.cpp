@@ -11,7 +11,7 @@
 #include "views/editor/LNEditorOutlineView.h"
 #include "shell/formatting/LNAddNoteMenuItem.h"
 #include "shell/formatting/LNFontStyleViewControllerForMenu.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -36,7 +36,7 @@ qint64 storedColor(qint64 color)
 }  // namespace
 
 LNEditorOutlineViewController::LNEditorOutlineViewController(QObject *parent)
-    : LNEditorOutlineViewControllerCrossplatform(parent)
+    : LNEditorOutlineViewControllerBase(parent)
     , m_sharingServicesSource(&KSSharingService::sharingServices)
 {
 }
@@ -63,7 +63,7 @@ LNEditorOutlineViewControllerDataSource *LNEditorOutlineViewController::editorDa
     return dynamic_cast<LNEditorOutlineViewControllerDataSource *>(dataSource());
 }
 
-KSNSOutlineView *LNEditorOutlineViewController::viewClass()
+KSOutlineView *LNEditorOutlineViewController::viewClass()
 {
     return new LNEditorOutlineView;
 }
@@ -147,7 +147,7 @@ void LNEditorOutlineViewController::modelWillTakeChangesFromDisk(LNFileEditorOut
 
 void LNEditorOutlineViewController::setFontColor(qint64 color)
 {
-    editorModel()->setFontColorForSelectedItems(storedColor(color));
+    editorModel()->setSelectionFontColor(storedColor(color));
 }
 
 void LNEditorOutlineViewController::setFontStyle(quint64 bits)
@@ -320,7 +320,7 @@ QList<qsizetype> LNEditorOutlineViewController::updateSelection()
 void LNEditorOutlineViewController::updateRowsHeight()
 {
     LNEditorOutlineView *view = editorView();
-    view->noteHeightOfRowsWithIndexesChanged(std::exchange(m_indexesToUpdate, {}));
+    view->noteRowHeightsChanged(std::exchange(m_indexesToUpdate, {}));
     view->scrollOutlineToFirstSelectedItem();
 }
 
@@ -353,7 +353,7 @@ void LNEditorOutlineViewController::treeItemPropertyDidChange(const KSTreeItemPt
     const LNFileEditorOutlineViewModel *model = editorModel();
     if (key == DMDocumentInnerObject::completionStateKey().name && !model->hideChecked() && !model->hideUnchecked())
         editorView()->updateCheckBoxes();
-    LNEditorOutlineViewControllerCrossplatform::treeItemPropertyDidChange(item, key, oldValue,
+    LNEditorOutlineViewControllerBase::treeItemPropertyDidChange(item, key, oldValue,
                                                                                                     newValue);
 }
 
@@ -366,7 +366,7 @@ void LNEditorOutlineViewController::addMenuAction(QMenu *menu, const QString &ti
     connect(item, &QAction::triggered, this, action);
 }
 
-void LNEditorOutlineViewController::outlineviewShowMenuForViewEventItemID(KSNSOutlineView *, QWidget *cell,
+void LNEditorOutlineViewController::showRowMenu(KSOutlineView *, QWidget *cell,
                                                                          const QMouseEvent *event, const QString &id)
 {
     if (!isControlUnlocked() || !event)
@@ -514,7 +514,7 @@ bool LNEditorOutlineViewController::showsNotesOfSelectedRowOnly()
     return source && source->editorShowsNotesOfSelectedRowOnly();
 }
 
-qsizetype LNEditorOutlineViewController::outlineViewSearchResultPositionAtIndex(qsizetype position)
+qsizetype LNEditorOutlineViewController::searchResultPosition(qsizetype position)
 {
     return model()->searchResultRow(position);
 }
@@ -529,19 +529,19 @@ qsizetype LNEditorOutlineViewController::searchResultTotalCount()
     return model()->searchResultsCount();
 }
 
-std::optional<bool> LNEditorOutlineViewController::outlineViewCanEditingRow(KSNSOutlineView *, qsizetype)
+std::optional<bool> LNEditorOutlineViewController::outlineViewCanEditingRow(KSOutlineView *, qsizetype)
 {
     return isControlUnlocked();
 }
 
 // ---- LNEditorOutlineViewDelegate -----------------------------------------------------------------
 
-void LNEditorOutlineViewController::editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *, const QString &id)
+void LNEditorOutlineViewController::editorViewToggleCheck(LNEditorOutlineView *, const QString &id)
 {
     editorModel()->checkUncheckItemWithId(id);
 }
 
-void LNEditorOutlineViewController::editorOutlineViewSelectRows(LNEditorOutlineView *, const QList<qsizetype> &rows)
+void LNEditorOutlineViewController::editorViewSelectRows(LNEditorOutlineView *, const QList<qsizetype> &rows)
 {
     if (m_updatingSelection)
         return;
@@ -572,58 +572,58 @@ KSTreeItemPtr LNEditorOutlineViewController::outlineViewItemAtIndex(qsizetype ro
     return KSOutlineViewController::outlineViewItemAtIndex(row);
 }
 
-qsizetype LNEditorOutlineViewController::outlineViewIndexOfItemByID(const QString &id)
+qsizetype LNEditorOutlineViewController::outlineViewRowOfItem(const QString &id)
 {
-    return KSOutlineViewController::outlineViewIndexOfItemByID(id);
+    return KSOutlineViewController::outlineViewRowOfItem(id);
 }
 
-qsizetype LNEditorOutlineViewController::outlineViewTotalItemsCount(KSNSOutlineView *view)
+qsizetype LNEditorOutlineViewController::outlineViewTotalItemsCount(KSOutlineView *view)
 {
     return KSOutlineViewController::outlineViewTotalItemsCount(view);
 }
 
-QString LNEditorOutlineViewController::outlineViewNumerationStringForItem(const KSTreeItemPtr &item)
+QString LNEditorOutlineViewController::outlineViewNumbering(const KSTreeItemPtr &item)
 {
     return editorModel()->numerationStringForItem(item);
 }
 
-bool LNEditorOutlineViewController::outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view)
+bool LNEditorOutlineViewController::outlineViewIsUnlocked(KSOutlineView *view)
 {
-    return KSOutlineViewController::outlineView_IsUnlockedForDisplaying(view);
+    return KSOutlineViewController::outlineViewIsUnlocked(view);
 }
 
-qsizetype LNEditorOutlineViewController::outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id)
+qsizetype LNEditorOutlineViewController::outlineViewChildCount(KSOutlineView *view, const QString &id)
 {
-    return KSOutlineViewController::outlineViewNumberOfChildrenOfItemByID(view, id);
+    return KSOutlineViewController::outlineViewChildCount(view, id);
 }
 
-qsizetype LNEditorOutlineViewController::indexAmongSiblings(KSNSOutlineView *view,
+qsizetype LNEditorOutlineViewController::indexAmongSiblings(KSOutlineView *view,
                                                                                   const QString &id)
 {
     return KSOutlineViewController::indexAmongSiblings(view, id);
 }
 
-KSTreeItemList LNEditorOutlineViewController::outlineView_allVisibleItemsArray(KSNSOutlineView *view)
+KSTreeItemList LNEditorOutlineViewController::outlineView_allVisibleItemsArray(KSOutlineView *view)
 {
     return KSOutlineViewController::outlineView_allVisibleItemsArray(view);
 }
 
-KSTreeItemPtr LNEditorOutlineViewController::outlineViewChildAtIndexForItemByID(KSNSOutlineView *view,
-                                                                                qsizetype position, const QString &id)
+KSTreeItemPtr LNEditorOutlineViewController::outlineViewChild(KSOutlineView *view,
+                                                              qsizetype position, const QString &id)
 {
-    return KSOutlineViewController::outlineViewChildAtIndexForItemByID(view, position, id);
+    return KSOutlineViewController::outlineViewChild(view, position, id);
 }
 
-bool LNEditorOutlineViewController::outlineViewCanReorderUsingHelperObject(KSNSOutlineView *view,
-                                                                           const KSOutlineViewReorderHelperObject &reorder)
+bool LNEditorOutlineViewController::outlineViewCanReorder(KSOutlineView *view,
+                                                          const KSOutlineViewReorderHelperObject &reorder)
 {
-    return KSOutlineViewController::outlineViewCanReorderUsingHelperObject(view, reorder);
+    return KSOutlineViewController::outlineViewCanReorder(view, reorder);
 }
 
-void LNEditorOutlineViewController::outlineViewReorderUsingHelperObject(KSNSOutlineView *view,
-                                                                        KSOutlineViewReorderHelperObject &reorder)
+void LNEditorOutlineViewController::outlineViewReorder(KSOutlineView *view,
+                                                       KSOutlineViewReorderHelperObject &reorder)
 {
-    KSOutlineViewController::outlineViewReorderUsingHelperObject(view, reorder);
+    KSOutlineViewController::outlineViewReorder(view, reorder);
 }
 
 void LNEditorOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &indexPath)
@@ -631,17 +631,17 @@ void LNEditorOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &i
     KSOutlineViewController::didSelectRowAtIndexPath(indexPath);
 }
 
-void LNEditorOutlineViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+void LNEditorOutlineViewController::outlineViewPasteText(KSOutlineView *view, qsizetype row)
 {
-    KSOutlineViewController::outlineViewPasteTextToItemAtIndex(view, row);
+    KSOutlineViewController::outlineViewPasteText(view, row);
 }
 
-bool LNEditorOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+bool LNEditorOutlineViewController::outlineViewShouldPasteText(KSOutlineView *view, qsizetype row)
 {
-    return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
+    return KSOutlineViewController::outlineViewShouldPasteText(view, row);
 }
 
-bool LNEditorOutlineViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view,
+bool LNEditorOutlineViewController::outlineShouldBreakEditingAfterPaste(KSOutlineView *view,
                                                                         qsizetype row)
 {
     return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);

@@ -13,7 +13,7 @@
 // Main thread only.
 #pragma once
 
-#include "views/controllers/LNEditorOutlineViewControllerCrossplatform.h"
+#include "views/controllers/LNEditorOutlineViewControllerBase.h"
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "shell/formatting/LNFontStyleViewController.h"
@@ -30,7 +30,7 @@ class LNFontStyleViewControllerForMenu;
 class QAction;
 class QMenu;
 
-class LNEditorOutlineViewController : public LNEditorOutlineViewControllerCrossplatform,
+class LNEditorOutlineViewController : public LNEditorOutlineViewControllerBase,
                                       public LNEditorOutlineViewDelegate,
                                       public LNEditorOutlineViewDataSource,
                                       public LNFontStyleViewControllerDelegate
@@ -119,21 +119,21 @@ public:
     bool editorOutlineViewNeedShowCheckBoxes() override;
     bool rowHeightFitsText() override;
     bool showsNotesOfSelectedRowOnly() override;
-    qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override;
+    qsizetype searchResultPosition(qsizetype position) override;
     qsizetype searchPositionForGlobalIndex(qsizetype row) override;
     qsizetype searchResultTotalCount() override;
     // Only while the document is open and unlocked.
-    std::optional<bool> outlineViewCanEditingRow(KSNSOutlineView *view, qsizetype row) override;
+    std::optional<bool> outlineViewCanEditingRow(KSOutlineView *view, qsizetype row) override;
 
     // ---- LNEditorOutlineViewDelegate ------------------------------------------------------------
-    void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *view, const QString &id) override;
-    void editorOutlineViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) override;
+    void editorViewToggleCheck(LNEditorOutlineView *view, const QString &id) override;
+    void editorViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) override;
     void editorOutlineViewAddNewItem(LNEditorOutlineView *view) override;
     void editorOutlineViewNeedUpdateSelection() override;
     // The row context menu (see the class comment); nothing while the document is locked or for
     // an ID without a row item.
-    void outlineviewShowMenuForViewEventItemID(KSNSOutlineView *view, QWidget *cell, const QMouseEvent *event,
-                                               const QString &id) override;
+    void showRowMenu(KSOutlineView *view, QWidget *cell, const QMouseEvent *event,
+                     const QString &id) override;
 
     // ---- the editor model's delegate ------------------------------------------------------------
     void fileEditorOutlineViewModelDidFinishSync(LNFileEditorOutlineViewModel *) override {}
@@ -159,29 +159,29 @@ public:
     // ---- the outline view's protocols, for both paths -------------------------------------------
     KSTreeItemPtr outlineViewItemById(const QString &id) override;
     KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) override;
-    qsizetype outlineViewIndexOfItemByID(const QString &id) override;
-    qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) override;
+    qsizetype outlineViewRowOfItem(const QString &id) override;
+    qsizetype outlineViewTotalItemsCount(KSOutlineView *view) override;
     // The row's numbering in the document's style.
-    QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) override;
-    bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view) override;
-    qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *view, const QString &id) override;
-    qsizetype indexAmongSiblings(KSNSOutlineView *view, const QString &id) override;
-    KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *view) override;
-    KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *view, qsizetype position,
-                                                     const QString &id) override;
-    bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *view,
-                                                const KSOutlineViewReorderHelperObject &reorder) override;
-    void outlineViewReorderUsingHelperObject(KSNSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
+    QString outlineViewNumbering(const KSTreeItemPtr &item) override;
+    bool outlineViewIsUnlocked(KSOutlineView *view) override;
+    qsizetype outlineViewChildCount(KSOutlineView *view, const QString &id) override;
+    qsizetype indexAmongSiblings(KSOutlineView *view, const QString &id) override;
+    KSTreeItemList outlineView_allVisibleItemsArray(KSOutlineView *view) override;
+    KSTreeItemPtr outlineViewChild(KSOutlineView *view, qsizetype position,
+                                   const QString &id) override;
+    bool outlineViewCanReorder(KSOutlineView *view,
+                               const KSOutlineViewReorderHelperObject &reorder) override;
+    void outlineViewReorder(KSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
+    void outlineViewPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) override;
 
     // The document's lock; locked without a document.
     bool isControlUnlocked() const override;
 
 protected:
-    KSNSOutlineView *viewClass() override;
+    KSOutlineView *viewClass() override;
     bool _shouldShowCheckBoxes() const override;
 
 private:

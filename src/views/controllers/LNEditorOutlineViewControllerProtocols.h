@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class LNEditorOutlineViewControllerCrossplatform;
+class LNEditorOutlineViewControllerBase;
 class LNEditorOutlineViewController;
 
 // Checking and unchecking every row.
@@ -31,26 +31,26 @@ public:
     virtual bool canCheckUncheckSelected() const = 0;
 };
 
-class LNEditorOutlineViewControllerCrossplatformDelegate : public KSOutlineViewControllerDelegate
+class LNEditorOutlineViewControllerBaseDelegate : public KSOutlineViewControllerDelegate
 {
 public:
     // Rows were extracted (copies with new IDs): a new outline is to be made of them and opened.
-    virtual void editorCreateOutlineFromItems(
-        LNEditorOutlineViewControllerCrossplatform *controller, const KSTreeItemList &items) = 0;
+    virtual void editorCreateOutline(
+        LNEditorOutlineViewControllerBase *controller, const KSTreeItemList &items) = 0;
     // Optional. Whether checked, or unchecked, rows are hidden; no answer means they are not.
-    virtual std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *controller)
+    virtual std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerBase *controller)
     {
         Q_UNUSED(controller)
         return std::nullopt;
     }
-    virtual std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *controller)
+    virtual std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerBase *controller)
     {
         Q_UNUSED(controller)
         return std::nullopt;
     }
 };
 
-class LNEditorOutlineViewControllerDelegate : public LNEditorOutlineViewControllerCrossplatformDelegate
+class LNEditorOutlineViewControllerDelegate : public LNEditorOutlineViewControllerBaseDelegate
 {
 public:
     // The selection changed: the toolbar's controls are to show the selected rows' state.

@@ -13,8 +13,8 @@
 #include "views/editor/LNEditorCellDelegate.h"
 #include "views/kit/FlipY.h"
 #include "foundation/text/KSTextMeasurer.h"
-#include "views/table/KSNSTableCellViewDataSource.h"
-#include "views/table/KSNSTableCellViewDelegate.h"
+#include "views/table/KSCellViewDataSource.h"
+#include "views/table/KSCellViewDelegate.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/AdvancedPaste.h"
 #include "views/text/LNNoteTextView.h"
@@ -284,7 +284,7 @@ void LNEditorCell::setTitleOfItem(const QString &title)
 
 QFont LNEditorCell::titleFont() const
 {
-    return FontMostUsed::helveticaWithFontStyleSize(int(m_fontStyle & FontBits), effectiveFontSize(m_fontSize));
+    return FontMostUsed::styledHelvetica(int(m_fontStyle & FontBits), effectiveFontSize(m_fontSize));
 }
 
 QFont LNEditorCell::noteFont() const
@@ -354,7 +354,7 @@ void LNEditorCell::configureViewWithItem(const KSTreeItemWithTitle *titled)
 void LNEditorCell::updateSubviewsWithItem(const DMDocumentInnerObject &item)
 {
     const bool expandAll = dataSource() && dataSource()->tableViewCellShouldExpandAll(this);
-    if (item.childsCount() > 0) {
+    if (item.childCount() > 0) {
         m_folderButton->setImageName(FolderImage);
         // While every group shows open, the arrow never turns.
         m_folderButton->setAlternativeImageName(expandAll ? FolderImage : FolderClosedImage);
@@ -744,7 +744,7 @@ void LNEditorCell::folderButtonPressed()
 void LNEditorCell::checkBoxButtonPressed()
 {
     if (LNEditorCellDelegate *delegate = editorDelegate())
-        delegate->editorCellCheckUncheckItemWithID(this, ID());
+        delegate->editorCellToggleCheck(this, ID());
 }
 
 // ---- editing ------------------------------------------------------------------------------------

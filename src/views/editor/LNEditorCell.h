@@ -115,7 +115,7 @@ public:
     // The row view's selection: the note and its icon follow it.
     void setSelected(bool selected);
     // Sets the flag alone, before a configuration that lays everything out anyway.
-    void setSelectedForConfiguration(bool selected) { m_selected = selected; }
+    void setSelectedFlag(bool selected) { m_selected = selected; }
     bool isEditing() const { return m_isEditing; }
     bool isTitleEditingNow() const { return m_isTitleEditingNow; }
     bool needUpdateTitle() const { return m_needUpdateTitle; }

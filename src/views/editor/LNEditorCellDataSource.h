@@ -1,5 +1,5 @@
 // What an editor row asks the editor's outline about its row, besides the base's questions
-// (KSNSTableCellViewDataSource, found on the same object).
+// (KSCellViewDataSource, found on the same object).
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
 // What an editor row reports to the editor's outline, and the row's item it asks for. The outline
-// is also the row's KSNSTableCellViewDelegate (title editing); the row finds this protocol on the
+// is also the row's KSCellViewDelegate (title editing); the row finds this protocol on the
 // same object.
 #pragma once
 
@@ -17,7 +17,7 @@ public:
     // The disclosure button was pressed; true when the row was expanded by it (or every group
     // shows open anyway).
     virtual bool editorCellExpandCollapse(LNEditorCell *cell) = 0;
-    virtual void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) = 0;
+    virtual void editorCellToggleCheck(LNEditorCell *cell, const QString &id) = 0;
     // The title or the note changed: the row is to be measured again.
     virtual void editorCellDidChangeTitle(LNEditorCell *cell) = 0;
     virtual void editorCellDidStartEditingNotes(LNEditorCell *cell) = 0;

@@ -9,10 +9,10 @@
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/editor/LNEditorRowView.h"
 #include "foundation/text/KSTextMeasurer.h"
-#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/outline/KSOutlineViewDelegate.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
 #include "views/text/LNTextView.h"
@@ -35,7 +35,7 @@ constexpr quint64 BoldBit = 8;
 }  // namespace
 
 LNEditorOutlineView::LNEditorOutlineView(QWidget *parent)
-    : KSNSOutlineView(parent)
+    : KSOutlineView(parent)
     , m_measurer(&KSTextMeasurer::fontMeasurer())
     , m_needUpdateTitle(KSLangSource::mayTypeChineseOrJapanese())
 {
@@ -91,7 +91,7 @@ LNEditorCell *LNEditorOutlineView::editingEditorCell() const
 
 // ---- cells and settings -------------------------------------------------------------------------
 
-KSNSTableCellView *LNEditorOutlineView::defaultCellClass() const
+KSCellView *LNEditorOutlineView::defaultCellClass() const
 {
     return new LNEditorCell;
 }
@@ -101,14 +101,14 @@ KSRowViewDesignSupported *LNEditorOutlineView::defaultRowView() const
     return new LNEditorRowView;
 }
 
-void LNEditorOutlineView::configureKSNSTableCellView(KSNSTableCellView *cell)
+void LNEditorOutlineView::configureCellView(KSCellView *cell)
 {
-    KSNSOutlineView::configureKSNSTableCellView(cell);
+    KSOutlineView::configureCellView(cell);
     cell->setDelegate(this);
     cell->setDataSource(this);
 }
 
-void LNEditorOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *tableCell, const KSTreeItemPtr &item)
+void LNEditorOutlineView::configureCellForItem(KSCellView *tableCell, const KSTreeItemPtr &item)
 {
     auto *cell = qobject_cast<LNEditorCell *>(tableCell);
     LNEditorOutlineViewDataSource *source = editorDataSource();
@@ -125,8 +125,8 @@ void LNEditorOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *
     cell->setSearchingString(filteredString());
     cell->setFontStyle(0);
     // The row view's selection, which the cell follows for its note and icon.
-    const QModelIndex index = item ? indexOfRow(source->outlineViewIndexOfItemByID(item->ID())) : QModelIndex();
-    cell->setSelectedForConfiguration(index.isValid() && tableView()->selectionModel()->isSelected(index));
+    const QModelIndex index = item ? indexOfRow(source->outlineViewRowOfItem(item->ID())) : QModelIndex();
+    cell->setSelectedFlag(index.isValid() && tableView()->selectionModel()->isSelected(index));
 }
 
 void LNEditorOutlineView::updateEditorViewSettings()
@@ -145,7 +145,7 @@ void LNEditorOutlineView::updateEditorViewSettings()
     m_fontSize = fontSize;
     const qreal size = LNEditorCell::effectiveFontSize(m_fontSize);
     m_editorFont = FontMostUsed::helveticaWithSize(size);
-    m_boldEditorFont = FontMostUsed::helveticaWithFontStyleSize(int(BoldBit), size);
+    m_boldEditorFont = FontMostUsed::styledHelvetica(int(BoldBit), size);
     m_notesFont = FontMostUsed::helveticaWithSize(size - 2);
     const QString sample = QStringLiteral("Default");
     m_defaultTitleHeight = qMax<qreal>(19, std::floor(m_measurer->textHeightForWidth(sample, m_editorFont, 600)));
@@ -160,7 +160,7 @@ void LNEditorOutlineView::updateEditorViewSettings()
 
 void LNEditorOutlineView::setTableViewBackgroundColor(const QColor &color)
 {
-    KSNSOutlineView::setTableViewBackgroundColor(color);
+    KSOutlineView::setTableViewBackgroundColor(color);
     setBackColor(color);
 }
 
@@ -180,13 +180,13 @@ bool LNEditorOutlineView::containsJapaneseCharacter(const QString &text)
     });
 }
 
-qreal LNEditorOutlineView::determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row)
+qreal LNEditorOutlineView::fieldWidthForRow(const DMDocumentInnerObject &item, qsizetype row)
 {
     LNEditorOutlineViewDataSource *source = editorDataSource();
     qreal numerationWidth = 0;
     if (source && source->editorOutlineViewNumerationStyle() != 0) {
         const KSTreeItemPtr shown = rowItem(row);
-        numerationWidth = m_measurer->textWidth(source->outlineViewNumerationStringForItem(shown), m_editorFont);
+        numerationWidth = m_measurer->textWidth(source->outlineViewNumbering(shown), m_editorFont);
     }
     const qreal indentation = 20.0 * qreal(item.level() - 1);
     const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
@@ -233,7 +233,7 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
         inputs.checkboxHidden = !source->editorOutlineViewNeedShowCheckBoxes();
         inputs.numerationStyle = source->editorOutlineViewNumerationStyle();
         if (inputs.numerationStyle != 0)
-            inputs.numeration = source->outlineViewNumerationStringForItem(item);
+            inputs.numeration = source->outlineViewNumbering(item);
     }
     const auto measured = m_measuredRows.constFind(item->ID());
     if (measured != m_measuredRows.constEnd() && measured->hasInputsOf(inputs))
@@ -250,7 +250,7 @@ int LNEditorOutlineView::measureHeightOfRow(const DMDocumentInnerObject &item, q
     std::optional<qreal> fieldWidth;
     const auto width = [&] {
         if (!fieldWidth)
-            fieldWidth = determineFieldWidthForItemRow(item, row);
+            fieldWidth = fieldWidthForRow(item, row);
         return *fieldWidth;
     };
 
@@ -316,7 +316,7 @@ qreal LNEditorOutlineView::heightForCell(LNEditorCell *cell)
 void LNEditorOutlineView::noteHeightOfRowChanged(qsizetype row)
 {
     if (isFound(row))
-        noteHeightOfRowsWithIndexesChanged({row});
+        noteRowHeightsChanged({row});
 }
 
 void LNEditorOutlineView::scrollRowToVisible(qsizetype row)
@@ -339,7 +339,7 @@ void LNEditorOutlineView::updateRowsHeight()
 
 void LNEditorOutlineView::resizeEvent(QResizeEvent *event)
 {
-    KSNSOutlineView::resizeEvent(event);
+    KSOutlineView::resizeEvent(event);
     const int width = tableView()->viewport()->width();
     if (std::exchange(m_lastWidth, width) != width)
         outlineViewColumnDidResize();
@@ -377,7 +377,7 @@ void LNEditorOutlineView::updateFontStyleForSelectedItems()
     const QList<qsizetype> rows = currentSelectedRowsArray();
     for (const qsizetype row : rows)
         reloadRow(row);
-    noteHeightOfRowsWithIndexesChanged(rows);
+    noteRowHeightsChanged(rows);
 }
 
 void LNEditorOutlineView::updateCheckBoxes()
@@ -399,11 +399,11 @@ void LNEditorOutlineView::updateLineBreakMode()
 
 // ---- editing ------------------------------------------------------------------------------------
 
-void LNEditorOutlineView::startEditingCell(KSNSTableCellView *tableCell)
+void LNEditorOutlineView::startEditingCell(KSCellView *tableCell)
 {
     auto *cell = qobject_cast<LNEditorCell *>(tableCell);
     if (!cell) {
-        KSNSOutlineView::startEditingCell(tableCell);
+        KSOutlineView::startEditingCell(tableCell);
         return;
     }
     // Where the click that started the edit landed: on the note, the note is edited. Editing
@@ -418,10 +418,10 @@ void LNEditorOutlineView::startEditingCell(KSNSTableCellView *tableCell)
         cell->startEditingTitle();
 }
 
-void LNEditorOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
+void LNEditorOutlineView::tableCellViewDidStartEditing(KSCellView *cell)
 {
-    KSNSOutlineView::tableCellViewDidStartEditing(cell);
-    m_editingIndex = dataSource() ? dataSource()->outlineViewIndexOfItemByID(cell->ID()) : KSNotFound;
+    KSOutlineView::tableCellViewDidStartEditing(cell);
+    m_editingIndex = dataSource() ? dataSource()->outlineViewRowOfItem(cell->ID()) : KSNotFound;
     noteHeightOfRowChanged(m_editingIndex);
     scrollRowToVisible(m_editingIndex);
 }
@@ -436,7 +436,7 @@ void LNEditorOutlineView::editorCellDidChangeTitle(LNEditorCell *cell)
     scrollRowToVisible(m_editingIndex);
 }
 
-void LNEditorOutlineView::tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle)
+void LNEditorOutlineView::cellViewDidEndEditing(KSCellView *cell, const QString &newTitle)
 {
     const qsizetype row = m_editingIndex;
     setEditingCell(nullptr);
@@ -475,7 +475,7 @@ void LNEditorOutlineView::addNotesForSelectedItem()
 
 void LNEditorOutlineView::addNoteByID(const QString &id)
 {
-    addNoteForRow(dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound);
+    addNoteForRow(dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound);
 }
 
 void LNEditorOutlineView::addNoteForRow(qsizetype row)
@@ -523,12 +523,12 @@ void LNEditorOutlineView::prepareForReloadData()
 {
     if (LNEditorCell *cell = editingEditorCell(); cell && cell->isEditingNotes())
         m_editingNoteItemID = cell->ID();
-    KSNSOutlineView::prepareForReloadData();
+    KSOutlineView::prepareForReloadData();
 }
 
 void LNEditorOutlineView::reloadData()
 {
-    KSNSOutlineView::reloadData();
+    KSOutlineView::reloadData();
     if (!m_editingNoteItemID.isEmpty())
         restoreEditingNote();
 }
@@ -536,7 +536,7 @@ void LNEditorOutlineView::reloadData()
 void LNEditorOutlineView::restoreEditingNote()
 {
     const QString id = std::exchange(m_editingNoteItemID, QString());
-    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
     if (!isFound(row))
         return;
     selectRowAtIndexPath(KSIndexPath{row});
@@ -561,16 +561,16 @@ bool LNEditorOutlineView::editorCellExpandCollapse(LNEditorCell *cell)
     return true;
 }
 
-void LNEditorOutlineView::editorCellCheckUncheckItemWithID(LNEditorCell *, const QString &id)
+void LNEditorOutlineView::editorCellToggleCheck(LNEditorCell *, const QString &id)
 {
     if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
-        delegate->editorOutlineViewCheckUncheckItemWithID(this, id);
+        delegate->editorViewToggleCheck(this, id);
 }
 
 QString LNEditorOutlineView::editorCell_NumerationString(LNEditorCell *cell)
 {
     const KSTreeItemPtr item = itemForCell(cell);
-    return item && dataSource() ? dataSource()->outlineViewNumerationStringForItem(item) : QString();
+    return item && dataSource() ? dataSource()->outlineViewNumbering(item) : QString();
 }
 
 bool LNEditorOutlineView::editorIsChiefSelectedCell(LNEditorCell *cell)
@@ -596,7 +596,7 @@ namespace {
 bool holdsNothingButItsTitle(const KSTreeItemPtr &item)
 {
     const auto *row = dynamic_cast<const DMDocumentInnerObject *>(item.get());
-    return row && row->notes().isEmpty() && item->childsCount() == 0;
+    return row && row->notes().isEmpty() && item->childCount() == 0;
 }
 
 }  // namespace
@@ -608,21 +608,21 @@ bool LNEditorOutlineView::editorCellDeleteEmptyRow(LNEditorCell *cell)
         return false;
     const QString id = cell->ID();
     QTimer::singleShot(0, this, [this, id] {
-        KSNSOutlineViewDataSource *source = dataSource();
-        const qsizetype row = source ? source->outlineViewIndexOfItemByID(id) : KSNotFound;
+        KSOutlineViewItemSource *source = dataSource();
+        const qsizetype row = source ? source->outlineViewRowOfItem(id) : KSNotFound;
         if (!delegate() || !isFound(row) || row == 0 || !holdsNothingButItsTitle(source->outlineViewItemById(id)))
             return;
         const QString aboveID = source->outlineViewItemAtIndex(row - 1)->ID();
         breakEditingCell();
-        const qsizetype emptied = source->outlineViewIndexOfItemByID(id);
+        const qsizetype emptied = source->outlineViewRowOfItem(id);
         if (!isFound(emptied))
             return;
-        delegate()->outlineViewDeleteItemAtIndex(this, emptied);
-        const qsizetype above = source->outlineViewIndexOfItemByID(aboveID);
+        delegate()->outlineViewDeleteRow(this, emptied);
+        const qsizetype above = source->outlineViewRowOfItem(aboveID);
         if (!isFound(above))
             return;
-        startCellEditingWithIndexPathNewItem(KSIndexPath{above}, true);
-        if (KSNSTableCellView *editing = editingCell())
+        startCellEditing(KSIndexPath{above}, true);
+        if (KSCellView *editing = editingCell())
             editing->titleView()->moveCursor(QTextCursor::End);
     });
     return true;
@@ -630,19 +630,19 @@ bool LNEditorOutlineView::editorCellDeleteEmptyRow(LNEditorCell *cell)
 
 qsizetype LNEditorOutlineView::indexOfCell(LNEditorCell *cell)
 {
-    return dataSource() && cell ? dataSource()->outlineViewIndexOfItemByID(cell->ID()) : KSNotFound;
+    return dataSource() && cell ? dataSource()->outlineViewRowOfItem(cell->ID()) : KSNotFound;
 }
 
 void LNEditorOutlineView::cellTextFieldWillPaste(LNEditorCell *cell)
 {
     if (KSOutlineViewDelegate *delegate = this->delegate())
-        delegate->outlineViewPasteTextToItemAtIndex(this, indexOfCell(cell));
+        delegate->outlineViewPasteText(this, indexOfCell(cell));
 }
 
 bool LNEditorOutlineView::cellTextFieldShouldPaste(LNEditorCell *cell)
 {
     KSOutlineViewDelegate *delegate = this->delegate();
-    return !delegate || delegate->outlineViewShouldPasteTextToItemAtIndex(this, indexOfCell(cell));
+    return !delegate || delegate->outlineViewShouldPasteText(this, indexOfCell(cell));
 }
 
 bool LNEditorOutlineView::cellShouldBreakEditingAfterPaste(LNEditorCell *cell)
@@ -658,11 +658,11 @@ bool LNEditorOutlineView::cellShouldBreakEditingAfterPaste(LNEditorCell *cell)
 void LNEditorOutlineView::outlineViewSelectionDidChange()
 {
     if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
-        delegate->editorOutlineViewSelectRows(this, currentSelectedRowsArray());
+        delegate->editorViewSelectRows(this, currentSelectedRowsArray());
     m_scheduler.after(QStringLiteral("line break"), LineBreakDelay, [this] { updateLineBreakMode(); });
 }
 
-void LNEditorOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+void LNEditorOutlineView::_showContextMenuForCellAtRowWithEvent(KSCellView *cell, qsizetype row,
                                                                 const QMouseEvent *event)
 {
     const std::shared_ptr<DMDocumentInnerObject> item = itemWithID(cell->ID());
@@ -673,23 +673,23 @@ void LNEditorOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellVie
     const QString id = cell->ID();
     const QPoint globalPosition = event->globalPosition().toPoint();
     m_scheduler.after(QStringLiteral("menu"), MenuDelay,
-                      [this, id, globalPosition] { showContextMenuForItemAtGlobalPosition(id, globalPosition); });
+                      [this, id, globalPosition] { showItemContextMenu(id, globalPosition); });
 }
 
-void LNEditorOutlineView::showContextMenuForItemAtGlobalPosition(const QString &id, const QPoint &globalPosition)
+void LNEditorOutlineView::showItemContextMenu(const QString &id, const QPoint &globalPosition)
 {
     KSOutlineViewDelegate *delegate = this->delegate();
-    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
     if (!delegate || !isFound(row))
         return;
-    KSNSTableCellView *cell = laidOutCellForRow(row);
+    KSCellView *cell = laidOutCellForRow(row);
     if (!cell)
         return;
     const QRect rowRect = tableView()->visualRect(indexOfRow(row));
     const QPointF local = tableView()->viewport()->mapFromGlobal(globalPosition) - rowRect.topLeft();
     const QMouseEvent event(QEvent::MouseButtonPress, local, globalPosition, Qt::RightButton, Qt::RightButton,
                             Qt::NoModifier);
-    delegate->outlineviewShowMenuForViewEventItemID(this, cell, &event, id);
+    delegate->showRowMenu(this, cell, &event, id);
 }
 
 void LNEditorOutlineView::_addNewItemIfNeed()
@@ -700,7 +700,7 @@ void LNEditorOutlineView::_addNewItemIfNeed()
 
 void LNEditorOutlineView::willCollapseAllItems()
 {
-    KSNSOutlineView::willCollapseAllItems();
+    KSOutlineView::willCollapseAllItems();
     // Collapsing all hides every row below the top level: none of them stays selected.
     for (const qsizetype row : currentSelectedRowsArray()) {
         const std::shared_ptr<DMDocumentInnerObject> item = rowItem(row);
@@ -711,7 +711,7 @@ void LNEditorOutlineView::willCollapseAllItems()
 
 void LNEditorOutlineView::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
-    KSNSOutlineView::treeItemDidEvent(item, event);
+    KSOutlineView::treeItemDidEvent(item, event);
     if (event == KSTreeItemEventTypeCollapse) {
         if (LNEditorOutlineViewDelegate *delegate = editorDelegate())
             delegate->editorOutlineViewNeedUpdateSelection();
@@ -740,13 +740,13 @@ KSIndexPath LNEditorOutlineView::adjacentRowPath(bool forward)
         if (position < 0)
             position = count - 1;
         if (position >= 0 && position < count) {
-            const qsizetype row = source->outlineViewSearchResultPositionAtIndex(position);
+            const qsizetype row = source->searchResultPosition(position);
             if (isFound(row))
                 return KSIndexPath{row};
         }
     }
     if (count > 0) {
-        const qsizetype first = source->outlineViewSearchResultPositionAtIndex(0);
+        const qsizetype first = source->searchResultPosition(0);
         if (isFound(first))
             return KSIndexPath{first};
     }
@@ -788,7 +788,7 @@ bool LNEditorOutlineView::handleButtonClick(QMouseEvent *event)
 bool LNEditorOutlineView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != tableView()->viewport())
-        return KSNSOutlineView::eventFilter(watched, event);
+        return KSOutlineView::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

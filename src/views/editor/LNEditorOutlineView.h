@@ -13,7 +13,7 @@
 
 #include "views/editor/LNEditorCellDataSource.h"
 #include "views/editor/LNEditorCellDelegate.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
 #include "store/journal/KSRecoveryJournal.h"
@@ -30,7 +30,7 @@ class LNEditorCell;
 class LNEditorOutlineViewDataSource;
 class LNEditorOutlineViewDelegate;
 
-class LNEditorOutlineView : public KSNSOutlineView,
+class LNEditorOutlineView : public KSOutlineView,
                             public LNEditorCellDelegate,
                             public LNEditorCellDataSource,
                             public KSDesignStyleSupportedProtocol
@@ -66,13 +66,13 @@ public:
 
     // ---- rows -----------------------------------------------------------------------------------
     // The controller has the rows whose selection changed measured again.
-    using KSNSOutlineView::noteHeightOfRowsWithIndexesChanged;
-    using KSNSOutlineView::laidOutCellForRow;
+    using KSOutlineView::noteRowHeightsChanged;
+    using KSOutlineView::laidOutCellForRow;
     qsizetype editingIndex() const { return m_editingIndex; }
     qreal editingCellHeight() const { return m_editingCellHeight; }
     int heightOfRow(qsizetype row);
     // The width at which the row's title and note are measured.
-    qreal determineFieldWidthForItemRow(const DMDocumentInnerObject &item, qsizetype row);
+    qreal fieldWidthForRow(const DMDocumentInnerObject &item, qsizetype row);
     // The live height of the row being edited in the cell.
     qreal heightForCell(LNEditorCell *cell);
     // The height in which a title too long to be measured scrolls while it is typed.
@@ -90,7 +90,7 @@ public:
     static bool containsJapaneseCharacter(const QString &text);
 
     // ---- editing --------------------------------------------------------------------------------
-    void startEditingCell(KSNSTableCellView *cell) override;
+    void startEditingCell(KSCellView *cell) override;
     void addNotesForSelectedItem();
     void addNoteByID(const QString &id);
     void addNoteForRow(qsizetype row);
@@ -105,8 +105,8 @@ public:
     std::optional<KSRecoveryJournal::TypedText> typedText() const;
 
     // ---- the base's hooks -----------------------------------------------------------------------
-    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
-    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
+    void tableCellViewDidStartEditing(KSCellView *cell) override;
+    void cellViewDidEndEditing(KSCellView *cell, const QString &newTitle) override;
     bool needBreakSelectionByTapInEmptyArea() override { return true; }
     void willCollapseAllItems() override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
@@ -115,7 +115,7 @@ public:
 
     // ---- LNEditorCellDelegate and LNEditorCellDataSource ----------------------------------------
     bool editorCellExpandCollapse(LNEditorCell *cell) override;
-    void editorCellCheckUncheckItemWithID(LNEditorCell *cell, const QString &id) override;
+    void editorCellToggleCheck(LNEditorCell *cell, const QString &id) override;
     void editorCellDidChangeTitle(LNEditorCell *cell) override;
     void editorCellDidStartEditingNotes(LNEditorCell *cell) override;
     void editorCellDidEndEditingNotes(LNEditorCell *cell) override;
@@ -134,14 +134,14 @@ public:
     void applyDesignStyle(KSDesignStyle style) override;
 
 protected:
-    KSNSTableCellView *defaultCellClass() const override;
+    KSCellView *defaultCellClass() const override;
     KSRowViewDesignSupported *defaultRowView() const override;
-    void configureKSNSTableCellView(KSNSTableCellView *cell) override;
-    void configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    void configureCellView(KSCellView *cell) override;
+    void configureCellForItem(KSCellView *cell, const KSTreeItemPtr &item) override;
     int tableViewHeightOfRow(qsizetype row) override { return heightOfRow(row); }
     bool outlineViewIsItemExpandable(const QString &) override { return true; }
     bool outlineViewShouldExpandItem(const QString &) override { return true; }
-    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+    void _showContextMenuForCellAtRowWithEvent(KSCellView *cell, qsizetype row,
                                                const QMouseEvent *event) override;
     void _addNewItemIfNeed() override;
     bool _expandAllInSearchMode() const override { return true; }
@@ -181,7 +181,7 @@ private:
     void scrollRowToVisible(qsizetype row);
     void outlineViewSelectionDidChange();
     void restoreEditingNote();
-    void showContextMenuForItemAtGlobalPosition(const QString &id, const QPoint &globalPosition);
+    void showItemContextMenu(const QString &id, const QPoint &globalPosition);
     bool handleButtonClick(QMouseEvent *event);
 
     const KSTextMeasurer *m_measurer;  // Not owned.

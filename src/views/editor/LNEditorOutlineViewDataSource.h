@@ -2,9 +2,9 @@
 // questions: the document's display settings and the search results.
 #pragma once
 
-#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 
-class LNEditorOutlineViewDataSource : public KSNSOutlineViewDataSource
+class LNEditorOutlineViewDataSource : public KSOutlineViewItemSource
 {
 public:
     virtual qint64 editorOutlineViewNumerationStyle() = 0;
@@ -14,7 +14,7 @@ public:
     virtual bool rowHeightFitsText() = 0;
     virtual bool showsNotesOfSelectedRowOnly() = 0;
     // The row of a search result number; KSNotFound when out of range.
-    virtual qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) = 0;
+    virtual qsizetype searchResultPosition(qsizetype position) = 0;
     // The search result number of a row; KSNotFound when the row is no result.
     virtual qsizetype searchPositionForGlobalIndex(qsizetype row) = 0;
     virtual qsizetype searchResultTotalCount() = 0;

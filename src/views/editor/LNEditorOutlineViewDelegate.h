@@ -12,9 +12,9 @@ class LNEditorOutlineViewDelegate : public KSOutlineViewDelegate
 {
 public:
     // The row's checkbox was pressed: its check is to be toggled.
-    virtual void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *view, const QString &id) = 0;
+    virtual void editorViewToggleCheck(LNEditorOutlineView *view, const QString &id) = 0;
     // The table's selection changed: these are its rows now, ascending.
-    virtual void editorOutlineViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) = 0;
+    virtual void editorViewSelectRows(LNEditorOutlineView *view, const QList<qsizetype> &rows) = 0;
     // A double click below the last row.
     virtual void editorOutlineViewAddNewItem(LNEditorOutlineView *view) = 0;
     // A row collapsed or expanded: the table's selection is to follow the rows' flags again.

@@ -449,7 +449,7 @@ QMenu *LNFileCell::buildContextMenu()
         QMenu *share = menu->addMenu(tr("Share"));
         for (const std::shared_ptr<KSSharingService> &service : KSSharingService::sharingServices()) {
             share->addAction(service->title(), this, tell([this, service](LNFileCellDelegate *d) {
-                                 d->fileCellShareUsingService(this, service.get());
+                                 d->fileCellShare(this, service.get());
                              }));
         }
     }
@@ -494,7 +494,7 @@ QWidget *LNFileCell::colorControlView()
     return view;
 }
 
-qsizetype LNFileCell::numberOfSegmentsForSegmentControl(KSColorSegmentControl *)
+qsizetype LNFileCell::segmentCount(KSColorSegmentControl *)
 {
     return 7;
 }
@@ -513,7 +513,7 @@ void LNFileCell::segmentSelected(KSColorSegmentControl *, qsizetype index)
 {
     const qint64 mark = index == KSNotFound ? 0 : qint64(index) + 1;
     if (m_delegate)
-        m_delegate->osxFileCellDidChangeMarkColorIndex(this, mark);
+        m_delegate->fileCellMarkColorChanged(this, mark);
     setMarkColor(mark);
     if (m_theMenu)
         m_theMenu->close();

@@ -109,7 +109,7 @@ public:
     // A new mark-colour control (210 x 30) showing the data source's mark colour.
     QWidget *colorControlView();
 
-    qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *control) override;
+    qsizetype segmentCount(KSColorSegmentControl *control) override;
     QColor segmentColor(KSColorSegmentControl *control, qsizetype index) override;
     QColor segmentBorderColor(KSColorSegmentControl *control, qsizetype index) override;
     void segmentSelected(KSColorSegmentControl *control, qsizetype index) override;

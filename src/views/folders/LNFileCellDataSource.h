@@ -1,13 +1,13 @@
 // What a folder tree row asks of the tree that shows it, always about the row's own item.
 #pragma once
 
-#include "views/table/KSNSTableCellViewDataSource.h"
+#include "views/table/KSCellViewDataSource.h"
 
 #include <QtGlobal>
 
 class LNFileCell;
 
-class LNFileCellDataSource : public KSNSTableCellViewDataSource
+class LNFileCellDataSource : public KSCellViewDataSource
 {
 public:
     virtual bool fileCellHavePassword(LNFileCell *cell) = 0;

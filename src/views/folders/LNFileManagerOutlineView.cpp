@@ -1,14 +1,14 @@
 #include "LNFileManagerOutlineView.h"
 
 #include "editing/pasteboard/LNFilesPasteboardStorage.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "model/document/DMDocument.h"
 #include "views/folders/LNFileManagerOutlineViewDelegate.h"
 #include "views/folders/LNFileCell.h"
 #include "views/folders/LNFileRowView.h"
-#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,9 +41,9 @@ public:
 
     void startEditingTitle() override
     {
-        const qsizetype row = m_tree->dataSource() ? m_tree->dataSource()->outlineViewIndexOfItemByID(ID()) : KSNotFound;
+        const qsizetype row = m_tree->dataSource() ? m_tree->dataSource()->outlineViewRowOfItem(ID()) : KSNotFound;
         if (isFound(row))
-            m_tree->startCellEditingWithIndexPathNewItem(KSIndexPath{row}, true);
+            m_tree->startCellEditing(KSIndexPath{row}, true);
     }
 
 private:
@@ -51,11 +51,11 @@ private:
 };
 
 LNFileManagerOutlineView::LNFileManagerOutlineView(QWidget *parent)
-    : KSNSOutlineView(parent)
+    : KSOutlineView(parent)
     , m_filesPasteBoard(std::make_unique<LNFilesPasteboardStorage>())
 {
     scrollBug_addObserver();
-    tableView()->setGridStyleMask(KSNSTableView::SolidHorizontalGridLineMask);
+    tableView()->setGridStyleMask(KSTableView::SolidHorizontalGridLineMask);
     tableView()->setEstimatedRowHeight(RowHeight);
     // The rows are as wide as the pane, however narrow: a title cuts itself short and a date
     // takes a shorter form, and nothing hides behind a horizontal scroll bar.
@@ -87,21 +87,21 @@ std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::itemWithID(const QStri
     return std::dynamic_pointer_cast<DMDocumentInfo>(dataSource()->outlineViewItemById(id));
 }
 
-std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::cellItem(KSNSTableCellView *cell) const
+std::shared_ptr<DMDocumentInfo> LNFileManagerOutlineView::cellItem(KSCellView *cell) const
 {
     return cell ? itemWithID(cell->ID()) : nullptr;
 }
 
 bool LNFileManagerOutlineView::isSelectedItemID(const QString &id)
 {
-    const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+    const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
     const QModelIndex index = isFound(row) ? indexOfRow(row) : QModelIndex();
     return index.isValid() && tableView()->selectionModel()->isSelected(index);
 }
 
 // ---- cells and appearance ------------------------------------------------------------------------
 
-KSNSTableCellView *LNFileManagerOutlineView::defaultCellClass() const
+KSCellView *LNFileManagerOutlineView::defaultCellClass() const
 {
     return new LNFileCell;
 }
@@ -111,16 +111,16 @@ KSRowViewDesignSupported *LNFileManagerOutlineView::defaultRowView() const
     return new LNFileRowView;
 }
 
-void LNFileManagerOutlineView::configureKSNSTableCellView(KSNSTableCellView *cell)
+void LNFileManagerOutlineView::configureCellView(KSCellView *cell)
 {
-    KSNSOutlineView::configureKSNSTableCellView(cell);
+    KSOutlineView::configureCellView(cell);
     if (auto *fileCell = qobject_cast<LNFileCell *>(cell)) {
         fileCell->setFileCellDelegate(this);
         fileCell->setFileCellDataSource(this);
     }
 }
 
-void LNFileManagerOutlineView::configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item)
+void LNFileManagerOutlineView::configureCellForItem(KSCellView *cell, const KSTreeItemPtr &item)
 {
     // One cell paints every row: each takes its own row's selection colours.
     if (auto *fileCell = qobject_cast<LNFileCell *>(cell))
@@ -134,7 +134,7 @@ int LNFileManagerOutlineView::tableViewHeightOfRow(qsizetype)
 
 void LNFileManagerOutlineView::setTableViewBackgroundColor(const QColor &color)
 {
-    KSNSOutlineView::setTableViewBackgroundColor(color);
+    KSOutlineView::setTableViewBackgroundColor(color);
     setBackColor(color);
 }
 
@@ -144,7 +144,7 @@ void LNFileManagerOutlineView::reloadData()
 {
     LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
     m_showModificationDate = delegate && delegate->showsModificationDate();
-    KSNSOutlineView::reloadData();
+    KSOutlineView::reloadData();
 }
 
 void LNFileManagerOutlineView::updateCellWithItem(const KSTreeItemPtr &)
@@ -159,7 +159,7 @@ bool LNFileManagerOutlineView::_shouldHandleSelectionChange() const
     return countOfSelectedRows() < 2;
 }
 
-void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCellView *, qsizetype row,
+void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSCellView *, qsizetype row,
                                                                     const QMouseEvent *event)
 {
     const KSTreeItemPtr item = dataSource() ? dataSource()->outlineViewItemAtIndex(row) : nullptr;
@@ -172,9 +172,9 @@ void LNFileManagerOutlineView::_showContextMenuForCellAtRowWithEvent(KSNSTableCe
         selectRowAtIndexPath(KSIndexPath{row});
     if (!m_menuCell) {
         m_menuCell = new MenuCell(this);
-        configureKSNSTableCellView(m_menuCell);
+        configureCellView(m_menuCell);
     }
-    configureKSNSTableCellViewWithItem(m_menuCell, item);
+    configureCellForItem(m_menuCell, item);
     m_menuCell->setIsActive(isActive());
     m_menuCell->configureViewWithItem(dynamic_cast<const KSTreeItemWithTitle *>(item.get()));
     m_menuCell->showContextMenuWithEvent(event->globalPosition().toPoint());
@@ -188,32 +188,32 @@ void LNFileManagerOutlineView::deleteAction()
 
 // ---- title editing -------------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::setFileEditingCell(KSNSTableCellView *cell)
+void LNFileManagerOutlineView::setFileEditingCell(KSCellView *cell)
 {
     setEditingCell(cell);
     m_documentIDForPasswordAction = qobject_cast<LNFileCell *>(cell) ? cell->ID() : QString();
 }
 
-void LNFileManagerOutlineView::tableCellViewDidStartEditing(KSNSTableCellView *cell)
+void LNFileManagerOutlineView::tableCellViewDidStartEditing(KSCellView *cell)
 {
-    KSNSOutlineView::tableCellViewDidStartEditing(cell);
+    KSOutlineView::tableCellViewDidStartEditing(cell);
     setFileEditingCell(cell);
 }
 
-void LNFileManagerOutlineView::tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle)
+void LNFileManagerOutlineView::cellViewDidEndEditing(KSCellView *cell, const QString &newTitle)
 {
     const std::shared_ptr<DMDocumentInfo> item = cellItem(cell);
     // Titles lose their outer spaces when set: one of spaces only is empty too.
     const QString title = newTitle.trimmed().isEmpty() && item ? item->defaultTitle() : newTitle;
-    KSNSOutlineView::tableCellViewDidEndEditingNewTitle(cell, title);
+    KSOutlineView::cellViewDidEndEditing(cell, title);
     if (item)
         item->setTitle(title);
     setFileEditingCell(nullptr);
 }
 
-bool LNFileManagerOutlineView::tableViewCellShouldExpandAll(KSNSTableCellView *cell)
+bool LNFileManagerOutlineView::tableViewCellShouldExpandAll(KSCellView *cell)
 {
-    return KSNSOutlineView::tableViewCellShouldExpandAll(cell);
+    return KSOutlineView::tableViewCellShouldExpandAll(cell);
 }
 
 // ---- the rows' questions -------------------------------------------------------------------------
@@ -256,7 +256,7 @@ bool LNFileManagerOutlineView::fileCellISDownloading(LNFileCell *cell)
 
 // ---- the rows' commands --------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::osxFileCellDidChangeMarkColorIndex(LNFileCell *cell, qint64 index)
+void LNFileManagerOutlineView::fileCellMarkColorChanged(LNFileCell *cell, qint64 index)
 {
     if (const auto item = cellItem(cell))
         item->setMarkColor(index);
@@ -285,17 +285,17 @@ void LNFileManagerOutlineView::fileCellLock(LNFileCell *cell)
 
 void LNFileManagerOutlineView::fileCellShouldChangePassword(LNFileCell *cell)
 {
-    showPasswordControlWithTypeForCell(LNPasswordControlTypeChange, cell);
+    showPasswordControl(LNPasswordControlTypeChange, cell);
 }
 
 void LNFileManagerOutlineView::fileCellSetPassword(LNFileCell *cell)
 {
-    showPasswordControlWithTypeForCell(LNPasswordControlTypeSet, cell);
+    showPasswordControl(LNPasswordControlTypeSet, cell);
 }
 
 void LNFileManagerOutlineView::fileCellResetPassword(LNFileCell *cell)
 {
-    showPasswordControlWithTypeForCell(LNPasswordControlTypeReset, cell);
+    showPasswordControl(LNPasswordControlTypeReset, cell);
 }
 
 void LNFileManagerOutlineView::fileCellMoveToTrash(LNFileCell *)
@@ -303,7 +303,7 @@ void LNFileManagerOutlineView::fileCellMoveToTrash(LNFileCell *)
     deleteAction();
 }
 
-void LNFileManagerOutlineView::fileCellShareUsingService(LNFileCell *cell, KSSharingService *service)
+void LNFileManagerOutlineView::fileCellShare(LNFileCell *cell, KSSharingService *service)
 {
     LNFileManagerOutlineViewDelegate *delegate = fileManagerDelegate();
     const auto document = std::dynamic_pointer_cast<DMDocument>(cellItem(cell));
@@ -325,7 +325,7 @@ void LNFileManagerOutlineView::fileCellAddNewItemGroup(LNFileCell *, bool group)
 
 // ---- PIN sheets ----------------------------------------------------------------------------------
 
-void LNFileManagerOutlineView::showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell)
+void LNFileManagerOutlineView::showPasswordControl(LNPasswordControlType type, LNFileCell *cell)
 {
     setFileEditingCell(cell);
     showPasswordControl(type, cell->ID());
@@ -350,8 +350,8 @@ void LNFileManagerOutlineView::showPasswordControl(LNPasswordControlType type,
     m_passwordControl->beginSheetForWindow(window());
 }
 
-void LNFileManagerOutlineView::passwordControllerEnteredPassword(LNPasswordController *controller,
-                                                                 const QString &password)
+void LNFileManagerOutlineView::passwordEntered(LNPasswordController *controller,
+                                               const QString &password)
 {
     if (controller != m_passwordControl)
         return;
@@ -378,10 +378,10 @@ QStringList LNFileManagerOutlineView::topLevelItemIds(
 {
     if (!ids)
         return rootSelectedItemsIDS();
-    return dataSource() ? dataSource()->outlineViewRootItemsIDForItemsIDS(this, *ids) : QStringList();
+    return dataSource() ? dataSource()->outlineViewRootItemIDs(this, *ids) : QStringList();
 }
 
-KSTreeItemPtr LNFileManagerOutlineView::filesPasteboardStorageElementByID(LNFilesPasteboardStorage *, const QString &id)
+KSTreeItemPtr LNFileManagerOutlineView::storedElement(LNFilesPasteboardStorage *, const QString &id)
 {
     return itemWithID(id);
 }
@@ -432,7 +432,7 @@ QPixmap LNFileManagerOutlineView::dragPixmapOfItemIDs(const QStringList &ids, QP
     QWidget *viewport = tableView()->viewport();
     QList<QRect> rects;
     for (const QString &id : ids) {
-        const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+        const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
         const QRect rect = isFound(row) ? tableView()->visualRect(indexOfRow(row)) & viewport->rect() : QRect();
         if (!rect.isEmpty())
             rects << rect;
@@ -511,10 +511,10 @@ Qt::DropAction LNFileManagerOutlineView::validateDrop(const QMimeData *data, boo
         return Qt::IgnoreAction;
     // The generic answer ends title editing, and asks the data source about the own rows.
     const Qt::DropAction generic =
-        KSNSOutlineView::validateDrop(data, fromOwnTable, fromOwnTable ? ownRowsTarget(target) : target);
+        KSOutlineView::validateDrop(data, fromOwnTable, fromOwnTable ? ownRowsTarget(target) : target);
     if (fromOwnTable || generic != Qt::IgnoreAction)
         return generic;
-    if (data->hasFormat(PasteboardCrossPlatform::lintavoPboardType()))
+    if (data->hasFormat(Pasteboard::lintavoPboardType()))
         return Qt::IgnoreAction;
     // A copy: the program that the files come from must not remove them after the drop.
     if (m_fileImporter && target.childIndex >= 0 && !droppedFilePaths(data).isEmpty())
@@ -527,7 +527,7 @@ bool LNFileManagerOutlineView::acceptDrop(const QMimeData *data, bool fromOwnTab
     clearSelection();
     // Row IDs of another outline never move rows here: they went through no check of ours.
     if (fromOwnTable)
-        return KSNSOutlineView::acceptDrop(data, fromOwnTable, ownRowsTarget(target));
+        return KSOutlineView::acceptDrop(data, fromOwnTable, ownRowsTarget(target));
     if (!m_fileImporter)
         return false;
     KSIndexPath path{target.childIndex};
@@ -586,7 +586,7 @@ bool LNFileManagerOutlineView::handlePress(QMouseEvent *event)
 bool LNFileManagerOutlineView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != tableView()->viewport())
-        return KSNSOutlineView::eventFilter(watched, event);
+        return KSOutlineView::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -606,7 +606,7 @@ bool LNFileManagerOutlineView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease: {
         const QString id = std::exchange(m_pressedID, {});
         if (!id.isEmpty()) {
-            const qsizetype row = dataSource() ? dataSource()->outlineViewIndexOfItemByID(id) : KSNotFound;
+            const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
             if (isFound(row))
                 selectRowAtIndexPath(KSIndexPath{row});
         }

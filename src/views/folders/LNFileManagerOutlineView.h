@@ -24,7 +24,7 @@
 #include "views/folders/LNFileCellDataSource.h"
 #include "views/folders/LNFileCellDelegate.h"
 #include "shell/lock/LNPasswordController.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -37,7 +37,7 @@ class LNFileManagerOutlineViewDelegate;
 class LNFilesPasteboardStorage;
 class LNFileCell;
 
-class LNFileManagerOutlineView : public KSNSOutlineView,
+class LNFileManagerOutlineView : public KSOutlineView,
                                  public LNFileCellDelegate,
                                  public LNFileCellDataSource,
                                  public LNPasswordControllerDelegate,
@@ -46,7 +46,7 @@ class LNFileManagerOutlineView : public KSNSOutlineView,
     Q_OBJECT
 public:
     // The cell that shows the row as it is drawn (see the base).
-    using KSNSOutlineView::laidOutCellForRow;
+    using KSOutlineView::laidOutCellForRow;
 
     // Takes one dropped file for the tree position (a document file or an outline file; others
     // are skipped); the source file is never removed.
@@ -89,10 +89,10 @@ public:
     QPixmap dragPixmapOfItemIDs(const QStringList &ids, QPoint *hotSpot);
 
     // ---- title editing --------------------------------------------------------------------------
-    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override;
+    void tableCellViewDidStartEditing(KSCellView *cell) override;
     // An empty title gives the item its default title.
-    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override;
-    bool tableViewCellShouldExpandAll(KSNSTableCellView *cell) override;
+    void cellViewDidEndEditing(KSCellView *cell, const QString &newTitle) override;
+    bool tableViewCellShouldExpandAll(KSCellView *cell) override;
 
     // ---- LNFileCellDataSource ----------------------------------------------------------------
     bool fileCellHavePassword(LNFileCell *cell) override;
@@ -104,40 +104,40 @@ public:
     bool fileCellShouldShowModificationDate() override { return m_showModificationDate; }
 
     // ---- LNFileCellDelegate ------------------------------------------------------------------
-    void osxFileCellDidChangeMarkColorIndex(LNFileCell *cell, qint64 index) override;
+    void fileCellMarkColorChanged(LNFileCell *cell, qint64 index) override;
     bool fileCellExpandCollapse(LNFileCell *cell) override;
     void fileCellLock(LNFileCell *cell) override;
     void fileCellShouldChangePassword(LNFileCell *cell) override;
     void fileCellSetPassword(LNFileCell *cell) override;
     void fileCellResetPassword(LNFileCell *cell) override;
     void fileCellMoveToTrash(LNFileCell *cell) override;
-    void fileCellShareUsingService(LNFileCell *cell, KSSharingService *service) override;
+    void fileCellShare(LNFileCell *cell, KSSharingService *service) override;
     void fileCellDuplicate(LNFileCell *cell) override;
     void fileCellAddNewItemGroup(LNFileCell *cell, bool group) override;
 
     // ---- PIN sheets -----------------------------------------------------------------------------
-    void showPasswordControlWithTypeForCell(LNPasswordControlType type, LNFileCell *cell);
+    void showPasswordControl(LNPasswordControlType type, LNFileCell *cell);
     // The sheet of the type for the document, window-modal over the tree's window; a sheet still
     // open is cancelled first. An ID that names no document opens nothing.
     void showPasswordControl(LNPasswordControlType type, const QString &id);
     // A new PIN leaves the document unlocked for this run; "" removes the PIN.
-    void passwordControllerEnteredPassword(LNPasswordController *controller, const QString &password) override;
+    void passwordEntered(LNPasswordController *controller, const QString &password) override;
     void didEndSheet();
 
     // ---- LNFilesPasteboardStorageDataSource ------------------------------------------------------
     QStringList topLevelItemIds(LNFilesPasteboardStorage *storage,
                                 const std::optional<QStringList> &ids) override;
-    KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *storage, const QString &id) override;
+    KSTreeItemPtr storedElement(LNFilesPasteboardStorage *storage, const QString &id) override;
 
 protected:
-    KSNSTableCellView *defaultCellClass() const override;
+    KSCellView *defaultCellClass() const override;
     KSRowViewDesignSupported *defaultRowView() const override;
-    void configureKSNSTableCellView(KSNSTableCellView *cell) override;
-    void configureKSNSTableCellViewWithItem(KSNSTableCellView *cell, const KSTreeItemPtr &item) override;
+    void configureCellView(KSCellView *cell) override;
+    void configureCellForItem(KSCellView *cell, const KSTreeItemPtr &item) override;
     int tableViewHeightOfRow(qsizetype row) override;
     bool _expandAllInSearchMode() const override { return true; }
     bool _shouldHandleSelectionChange() const override;
-    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row,
+    void _showContextMenuForCellAtRowWithEvent(KSCellView *cell, qsizetype row,
                                                const QMouseEvent *event) override;
     Qt::DropAction validateDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target) override;
     bool acceptDrop(const QMimeData *data, bool fromOwnTable, const KSOutlineDrop::Target &target) override;
@@ -149,10 +149,10 @@ private:
     class MenuCell;
 
     std::shared_ptr<DMDocumentInfo> itemWithID(const QString &id) const;
-    std::shared_ptr<DMDocumentInfo> cellItem(KSNSTableCellView *cell) const;
+    std::shared_ptr<DMDocumentInfo> cellItem(KSCellView *cell) const;
     bool isSelectedItemID(const QString &id);
     // Editing cell and documentIDForPasswordAction together.
-    void setFileEditingCell(KSNSTableCellView *cell);
+    void setFileEditingCell(KSCellView *cell);
     // The rows a drag of these rows moves: the top-most selected rows, or a dragged row that is
     // not selected alone.
     QStringList movedIDsOfDrag(const QStringList &draggedIDs);

@@ -316,15 +316,15 @@ KSKeyCombo LNShortcutsManager::keyComboForIdentifier(const QString &identifier)
 {
     if (identifier.isEmpty())
         return KSKeyCombo::none();
-    return storedKeyCombo(identifier).value_or(defaultKeyComboForIdentifier(identifier));
+    return storedKeyCombo(identifier).value_or(defaultKeyCombo(identifier));
 }
 
-KSKeyCombo LNShortcutsManager::defaultKeyComboForIdentifier(const QString &identifier)
+KSKeyCombo LNShortcutsManager::defaultKeyCombo(const QString &identifier)
 {
     return defaultShortcutsDictionary().value(identifier, KSKeyCombo::none());
 }
 
-QList<KSKeyCombo> LNShortcutsManager::alternateKeyCombosForIdentifier(const QString &identifier)
+QList<KSKeyCombo> LNShortcutsManager::alternateKeyCombos(const QString &identifier)
 {
     const LNShortcutType type = shortcutTypeByIdentifier(identifier);
     QList<KSKeyCombo> combos;
@@ -335,13 +335,13 @@ QList<KSKeyCombo> LNShortcutsManager::alternateKeyCombosForIdentifier(const QStr
     return combos;
 }
 
-QList<QKeySequence> LNShortcutsManager::keySequencesForIdentifier(KSKeyCombo combo, const QString &identifier)
+QList<QKeySequence> LNShortcutsManager::keySequences(KSKeyCombo combo, const QString &identifier)
 {
     QList<QKeySequence> sequences;
     // An unknown key code or flag gives an empty sequence: the item then has no shortcut of its own.
     if (const QKeySequence shortcut = combo.keySequence(); !shortcut.isEmpty())
         sequences << shortcut;
-    for (const KSKeyCombo &alternate : alternateKeyCombosForIdentifier(identifier))
+    for (const KSKeyCombo &alternate : alternateKeyCombos(identifier))
         sequences << alternate.keySequence();
     return sequences;
 }
@@ -359,7 +359,7 @@ QString LNShortcutsManager::commandUsingKeyCombo(KSKeyCombo combo, const QString
         const QString identifier = QString::fromLatin1(command.identifier);
         if (identifier == exceptIdentifier || commandsInMenu.contains(identifier))
             continue;
-        if (keyComboForIdentifier(identifier) == combo || alternateKeyCombosForIdentifier(identifier).contains(combo))
+        if (keyComboForIdentifier(identifier) == combo || alternateKeyCombos(identifier).contains(combo))
             return identifier;
     }
     return {};
@@ -371,15 +371,15 @@ void LNShortcutsManager::setKeyComboForIdentifier(KSKeyCombo combo, const QStrin
         return;
     s_applyingShortcut = true;
     if (ShortcutMenuItem *item = menuItemForIdentifier(identifier))
-        item->setShortcuts(keySequencesForIdentifier(combo, identifier));
-    saveKeyComboForIdentifier(combo, identifier);
+        item->setShortcuts(keySequences(combo, identifier));
+    saveKeyCombo(combo, identifier);
     s_applyingShortcut = false;
     if (!s_settingUp)
         KSNotificationCenter::defaultCenter().postNotification(
             QString::fromLatin1(LNShortcutsManagerShortcutsDidChangeNotification));
 }
 
-void LNShortcutsManager::saveKeyComboForIdentifier(KSKeyCombo combo, const QString &identifier)
+void LNShortcutsManager::saveKeyCombo(KSKeyCombo combo, const QString &identifier)
 {
     if (identifier.isEmpty() || storedKeyCombo(identifier) == combo)
         return;
@@ -389,9 +389,9 @@ void LNShortcutsManager::saveKeyComboForIdentifier(KSKeyCombo combo, const QStri
     defaults.synchronize();
 }
 
-void LNShortcutsManager::resetKeyComboForIdentifier(const QString &identifier)
+void LNShortcutsManager::resetKeyCombo(const QString &identifier)
 {
-    const KSKeyCombo combo = defaultKeyComboForIdentifier(identifier);
+    const KSKeyCombo combo = defaultKeyCombo(identifier);
     if (combo.code != NoKey)
         setKeyComboForIdentifier(combo, identifier);
 }
@@ -399,15 +399,15 @@ void LNShortcutsManager::resetKeyComboForIdentifier(const QString &identifier)
 void LNShortcutsManager::restoreDefaultShortcuts()
 {
     for (const QString &identifier : allIdentifiers())
-        resetKeyComboForIdentifier(identifier);
+        resetKeyCombo(identifier);
 }
 
 ShortcutMenuItem *LNShortcutsManager::menuItemForIdentifier(const QString &identifier)
 {
-    return menuItemForIdentifierInMenu(identifier, KSCommandDispatcher::instance().mainMenu());
+    return menuItemForIdentifier(identifier, KSCommandDispatcher::instance().mainMenu());
 }
 
-ShortcutMenuItem *LNShortcutsManager::menuItemForIdentifierInMenu(const QString &identifier, const QWidget *menu)
+ShortcutMenuItem *LNShortcutsManager::menuItemForIdentifier(const QString &identifier, const QWidget *menu)
 {
     if (identifier.isEmpty())
         return nullptr;

@@ -66,12 +66,12 @@ public:
     // The stored shortcut when both of its values are stored (as numbers), else the default, else
     // none.
     static KSKeyCombo keyComboForIdentifier(const QString &identifier);
-    static KSKeyCombo defaultKeyComboForIdentifier(const QString &identifier);
+    static KSKeyCombo defaultKeyCombo(const QString &identifier);
     // The fixed keys that also run the command; none for most.
-    static QList<KSKeyCombo> alternateKeyCombosForIdentifier(const QString &identifier);
+    static QList<KSKeyCombo> alternateKeyCombos(const QString &identifier);
     // What the command's menu item is given for a shortcut: the shortcut (when it has a key
     // sequence), then the alternates.
-    static QList<QKeySequence> keySequencesForIdentifier(KSKeyCombo combo, const QString &identifier);
+    static QList<QKeySequence> keySequences(KSKeyCombo combo, const QString &identifier);
     // The name of the command that the key runs besides the command `exceptIdentifier`: a command
     // identifier, or the title of a main-menu item of the program's own (Quit); empty when none.
     // Asks the main menu's items, and the stored or default shortcuts of commands it lacks.
@@ -80,16 +80,16 @@ public:
     // stored, and posts the change notification (not while setupShortcuts runs). A call made
     // while another is applying its shortcut (from a slot of the menu item) is ignored.
     static void setKeyComboForIdentifier(KSKeyCombo combo, const QString &identifier);
-    static void saveKeyComboForIdentifier(KSKeyCombo combo, const QString &identifier);
+    static void saveKeyCombo(KSKeyCombo combo, const QString &identifier);
     // Back to the default, for a command that has one.
-    static void resetKeyComboForIdentifier(const QString &identifier);
+    static void resetKeyCombo(const QString &identifier);
     // Every default applied, stored and announced, the 12 outside the preferences' list too.
     static void restoreDefaultShortcuts();
 
     // The command's item in the main menu, or in `menu`, depth first; nullptr for an empty
     // identifier or when there is none.
     static ShortcutMenuItem *menuItemForIdentifier(const QString &identifier);
-    static ShortcutMenuItem *menuItemForIdentifierInMenu(const QString &identifier, const QWidget *menu);
+    static ShortcutMenuItem *menuItemForIdentifier(const QString &identifier, const QWidget *menu);
 
     // The user-defaults keys of a shortcut's two values; "" for an empty identifier.
     static QString codeKeyForIdentifier(const QString &identifier);

@@ -1,10 +1,10 @@
 #include "KSOutlineRowDelegate.h"
 
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 
 #include <QStyle>
 
-KSOutlineRowDelegate::KSOutlineRowDelegate(KSNSOutlineView *outline)
+KSOutlineRowDelegate::KSOutlineRowDelegate(KSOutlineView *outline)
     : QStyledItemDelegate(outline)
     , m_outline(outline)
 {

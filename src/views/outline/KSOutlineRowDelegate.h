@@ -4,17 +4,17 @@
 
 #include <QStyledItemDelegate>
 
-class KSNSOutlineView;
+class KSOutlineView;
 
 class KSOutlineRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit KSOutlineRowDelegate(KSNSOutlineView *outline);
+    explicit KSOutlineRowDelegate(KSOutlineView *outline);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    KSNSOutlineView *m_outline;  // Not owned: it owns the delegate.
+    KSOutlineView *m_outline;    // Not owned: it owns the delegate.
 };

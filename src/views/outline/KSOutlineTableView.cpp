@@ -1,12 +1,12 @@
 #include "KSOutlineTableView.h"
 
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 
 #include <QDragMoveEvent>
 #include <QPainter>
 
-KSOutlineTableView::KSOutlineTableView(KSNSOutlineView *outline)
-    : LNNSTableView(outline)
+KSOutlineTableView::KSOutlineTableView(KSOutlineView *outline)
+    : LNTableView(outline)
     , m_outline(outline)
 {
 }
@@ -74,13 +74,13 @@ void KSOutlineTableView::dropEvent(QDropEvent *event)
 
 void KSOutlineTableView::updateGeometries()
 {
-    LNNSTableView::updateGeometries();
+    LNTableView::updateGeometries();
     m_outline->placeLiveCell();
 }
 
 void KSOutlineTableView::paintEvent(QPaintEvent *event)
 {
-    LNNSTableView::paintEvent(event);
+    LNTableView::paintEvent(event);
     if (m_dropIndicator.isNull())
         return;
     QPainter painter(viewport());

@@ -1,19 +1,19 @@
-// The table that the outline view makes: an LNNSTableView whose rows, heights, drags and drops are
+// The table that the outline view makes: an LNTableView whose rows, heights, drags and drops are
 // the outline view's. It knows the row of an index through the outline.
 #pragma once
 
-#include "views/table/LNNSTableView.h"
+#include "views/table/LNTableView.h"
 
 #include <QRect>
 
-class KSNSOutlineView;
+class KSOutlineView;
 
-class KSOutlineTableView : public LNNSTableView
+class KSOutlineTableView : public LNTableView
 {
     Q_OBJECT
 public:
     // `outline` owns the table.
-    explicit KSOutlineTableView(KSNSOutlineView *outline);
+    explicit KSOutlineTableView(KSOutlineView *outline);
 
     int rowForIndex(const QModelIndex &index) const override;
     QModelIndex indexForRow(int row) const override;
@@ -34,6 +34,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    KSNSOutlineView *m_outline;  // Not owned: the owner.
+    KSOutlineView *m_outline;    // Not owned: the owner.
     QRect m_dropIndicator;       // viewport coordinates; null when none
 };

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 
-class KSNSOutlineView;
+class KSOutlineView;
 
 class KSOutlineViewDataSource
 {
@@ -22,28 +22,28 @@ public:
     // KSNotFound gives the root.
     virtual KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) = 0;
     // KSNotFound when the item has no visible row.
-    virtual qsizetype outlineViewIndexOfItemByID(const QString &id) = 0;
+    virtual qsizetype outlineViewRowOfItem(const QString &id) = 0;
     // The visible rows as a list that tells its changes, which the view's table follows range by
     // range; none when the data source keeps none, and then the table compares all rows at every
     // reload and the view keeps nothing it derived from the rows.
     virtual const KSOutlineRows *outlineViewRows() { return nullptr; }
-    virtual qsizetype outlineViewTotalItemsCount(KSNSOutlineView *view) = 0;
+    virtual qsizetype outlineViewTotalItemsCount(KSOutlineView *view) = 0;
     // The numbering text of a row (the editor's outline shows it).
-    virtual QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) = 0;
+    virtual QString outlineViewNumbering(const KSTreeItemPtr &item) = 0;
     // Whether the shown content may be displayed and edited.
-    virtual bool outlineView_IsUnlockedForDisplaying(KSNSOutlineView *view)
+    virtual bool outlineViewIsUnlocked(KSOutlineView *view)
     {
         Q_UNUSED(view)
         return true;
     }
     // Asked by the folder tree: the top-most selected items, and the top-most of the IDs (those
     // without an ancestor among them). None here.
-    virtual KSTreeItemList outlineView_RootSelectedItems(KSNSOutlineView *view)
+    virtual KSTreeItemList outlineView_RootSelectedItems(KSOutlineView *view)
     {
         Q_UNUSED(view)
         return {};
     }
-    virtual QStringList outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *view, const QStringList &ids)
+    virtual QStringList outlineViewRootItemIDs(KSOutlineView *view, const QStringList &ids)
     {
         Q_UNUSED(view)
         Q_UNUSED(ids)

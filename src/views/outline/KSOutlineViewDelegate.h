@@ -7,7 +7,7 @@
 
 #include <QString>
 
-class KSNSOutlineView;
+class KSOutlineView;
 class QMouseEvent;
 class QWidget;
 
@@ -18,24 +18,24 @@ public:
 
     // The row of the path is the selected row (section 0).
     virtual void didSelectRowAtIndexPath(const KSIndexPath &indexPath) = 0;
-    virtual void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
-    virtual bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) = 0;
-    virtual bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) = 0;
+    virtual void outlineViewPasteText(KSOutlineView *view, qsizetype row) = 0;
+    virtual bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) = 0;
+    virtual bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) = 0;
 
     // Optional.
     // The row is to go (the editor's Backspace in an empty row).
-    virtual void outlineViewDeleteItemAtIndex(KSNSOutlineView *view, qsizetype row)
+    virtual void outlineViewDeleteRow(KSOutlineView *view, qsizetype row)
     {
         Q_UNUSED(view)
         Q_UNUSED(row)
     }
-    virtual void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id)
+    virtual void outlineViewDidEndEditing(KSOutlineView *view, const QString &id)
     {
         Q_UNUSED(view)
         Q_UNUSED(id)
     }
-    virtual void outlineviewShowMenuForViewEventItemID(KSNSOutlineView *view, QWidget *cell, const QMouseEvent *event,
-                                                       const QString &id)
+    virtual void showRowMenu(KSOutlineView *view, QWidget *cell, const QMouseEvent *event,
+                             const QString &id)
     {
         Q_UNUSED(view)
         Q_UNUSED(cell)

@@ -38,7 +38,7 @@ public:
     virtual void selectPreviousRow() = 0;
 
     // ---- title editing --------------------------------------------------------------------------
-    virtual void startCellEditingWithIndexPathNewItem(const KSIndexPath &indexPath, bool newItem) = 0;
+    virtual void startCellEditing(const KSIndexPath &indexPath, bool newItem) = 0;
     virtual void breakEditingCell() = 0;
     virtual bool isTitleEditing() const = 0;
     virtual void splitRow() = 0;
@@ -56,11 +56,11 @@ public:
     // ---- the tree's events, relayed by the controller -------------------------------------------
     virtual void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) = 0;
     virtual void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) = 0;
-    virtual void treeItemWillEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                                const KSTreeItemList &items) = 0;
-    virtual void treeItemDidEventForItemsArray(const KSTreeItemPtr &parent, unsigned event,
-                                               const KSTreeItemList &items) = 0;
-    virtual void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
+    virtual void treeItemsWillEvent(const KSTreeItemPtr &parent, unsigned event,
+                                    const KSTreeItemList &items) = 0;
+    virtual void treeItemsDidEvent(const KSTreeItemPtr &parent, unsigned event,
+                                   const KSTreeItemList &items) = 0;
+    virtual void treeItemIdDidUpdate(const KSTreeItemPtr &item, const QString &oldID, const QString &newID)
     {
         Q_UNUSED(item)
         Q_UNUSED(oldID)
@@ -74,10 +74,10 @@ public:
     virtual void viewWillAppear(bool) {}
     virtual void viewDidAppear(bool) {}
     virtual void updateWithKeyboardFrameOpeningClosing(const QRectF &, bool, bool) {}
-    virtual void oulineViewDidRotate() {}
+    virtual void outlineViewDidRotate() {}
     virtual void outlineViewDidRotateS() {}
     virtual void breakSearching() {}
-    virtual void resignFirstRsponderSearBar() {}
+    virtual void resignSearchBarFocus() {}
     virtual void updateTableView() {}
     virtual void updateCurrentCell() {}
     virtual void updateVisibleCellById(const QString &) {}

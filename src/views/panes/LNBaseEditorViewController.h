@@ -19,7 +19,7 @@ public:
     void updateContents() override {}
     void updateTitle() override {}
     void updateReadOnly() override {}
-    void updateDocumentValueForKey(const QString &key) override { Q_UNUSED(key) }
+    void updateDocumentValue(const QString &key) override { Q_UNUSED(key) }
 
     // Not owned: the main window, which clears them before going away.
     LNEditorViewControllerDelegate *delegate() const override { return m_delegate; }

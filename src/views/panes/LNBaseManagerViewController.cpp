@@ -64,7 +64,7 @@ void LNBaseManagerViewController::openDocument(const std::shared_ptr<DMDocument>
         if (!self || !self->m_delegate)
             return;
         if (id.isNull()) {
-            self->m_delegate->managerProposeToOpenDocument(self, nullptr);
+            self->m_delegate->proposeToOpenDocument(self, nullptr);
             return;
         }
         // Gone since it was chosen: whatever the editor shows of it goes too.
@@ -72,7 +72,7 @@ void LNBaseManagerViewController::openDocument(const std::shared_ptr<DMDocument>
         if (!found)
             self->m_delegate->manager_closeCurrent(self);
         else
-            self->m_delegate->managerProposeToOpenDocument(self, found);
+            self->m_delegate->proposeToOpenDocument(self, found);
     });
 }
 
@@ -92,8 +92,8 @@ void LNBaseManagerViewController::fileManagerDidSelectFolder(LNFileManagerViewCo
     hideContextMenu();
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidRenameItem(LNFileManagerViewController *,
-                                                                         const KSTreeItemPtr &item)
+void LNBaseManagerViewController::fileManagerDidRenameItem(LNFileManagerViewController *,
+                                                           const KSTreeItemPtr &item)
 {
     if (m_delegate && concernsOpenDocument(item))
         m_delegate->manager_renameCurrent(this);
@@ -111,11 +111,11 @@ void LNBaseManagerViewController::fileManagerItemOptionDidChange(LNFileManagerVi
                                                                  const QString &key)
 {
     if (m_delegate && concernsOpenDocument(item))
-        m_delegate->managerOptionForKeyDidChange(this, key);
+        m_delegate->managerOptionChanged(this, key);
 }
 
-void LNBaseManagerViewController::fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *,
-                                                                         const KSTreeItemPtr &item)
+void LNBaseManagerViewController::fileManagerDidDeleteItem(LNFileManagerViewController *,
+                                                           const KSTreeItemPtr &item)
 {
     if (!m_delegate)
         return;
@@ -126,11 +126,11 @@ void LNBaseManagerViewController::fileManagerViewControllerDidDeleteItem(LNFileM
         m_delegate->manager_closeCurrent(this);
 }
 
-void LNBaseManagerViewController::fileManagerProposesToLockDocument(
+void LNBaseManagerViewController::fileManagerProposesLock(
     LNFileManagerViewController *, const std::shared_ptr<DMDocument> &document)
 {
     if (m_delegate)
-        m_delegate->managerProposeToLockDocument(this, document);
+        m_delegate->proposeToLockDocument(this, document);
 }
 
 void LNBaseManagerViewController::fileManagerDidFinishFirstLoading(

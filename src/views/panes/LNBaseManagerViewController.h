@@ -55,18 +55,18 @@ public:
     void fileManagerDidSelectFolder(LNFileManagerViewController *controller,
                                     const std::shared_ptr<DMFolder> &folder) override;
     // The next three reach the window when the item is the open document or holds it.
-    void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
-                                                const KSTreeItemPtr &item) override;
+    void fileManagerDidRenameItem(LNFileManagerViewController *controller,
+                                  const KSTreeItemPtr &item) override;
     void fileManagerReadOnlyDidChange(LNFileManagerViewController *controller,
                                       const KSTreeItemPtr &item) override;
     void fileManagerItemOptionDidChange(LNFileManagerViewController *controller,
                                         const KSTreeItemPtr &item,
                                         const QString &key) override;
     // Closes the open document when the item is it or holds it.
-    void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
-                                                const KSTreeItemPtr &item) override;
-    void fileManagerProposesToLockDocument(LNFileManagerViewController *controller,
-                                           const std::shared_ptr<DMDocument> &document) override;
+    void fileManagerDidDeleteItem(LNFileManagerViewController *controller,
+                                  const KSTreeItemPtr &item) override;
+    void fileManagerProposesLock(LNFileManagerViewController *controller,
+                                 const std::shared_ptr<DMDocument> &document) override;
     // Selects and opens the document that was open at the last quit; a folder's ID is only
     // selected.
     void fileManagerDidFinishFirstLoading(LNFileManagerViewController *controller) override;

@@ -30,7 +30,7 @@ public:
     virtual ~LNBaseManagerViewControllerDelegate() = default;
 
     // A setting of the open document (or of a folder holding it) changed.
-    virtual void managerOptionForKeyDidChange(LNBaseManagerViewController *manager, const QString &key) = 0;
+    virtual void managerOptionChanged(LNBaseManagerViewController *manager, const QString &key) = 0;
     // Close the document open in the editor: it, or a folder holding it, is gone.
     virtual void manager_closeCurrent(LNBaseManagerViewController *manager) = 0;
     // The open document, or a folder holding it, was renamed.
@@ -39,14 +39,14 @@ public:
     // The title edit of a document row ended.
     virtual void manager_didFinishTitleEditing(LNBaseManagerViewController *manager) = 0;
     // Open the document in the editor; none opens nothing.
-    virtual void managerProposeToOpenDocument(LNBaseManagerViewController *manager,
-                                              const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void proposeToOpenDocument(LNBaseManagerViewController *manager,
+                                       const std::shared_ptr<DMDocument> &document) = 0;
 
     // Optional. The list became empty.
     virtual void managerDidDeleteAllOutlines(LNBaseManagerViewController *manager) { Q_UNUSED(manager) }
     // Optional. The document became locked again.
-    virtual void managerProposeToLockDocument(LNBaseManagerViewController *manager,
-                                              const std::shared_ptr<DMDocument> &document)
+    virtual void proposeToLockDocument(LNBaseManagerViewController *manager,
+                                       const std::shared_ptr<DMDocument> &document)
     {
         Q_UNUSED(manager)
         Q_UNUSED(document)

@@ -5,9 +5,9 @@
 #include "shell/formatting/LNToolbarItemsManager.h"
 #include "views/kit/CommandMultiplexer.h"
 #include "views/kit/LNShortcutsManager.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -176,7 +176,7 @@ void LNBaseOutlineView::moveSelectionInDirection(KSOutlineMoveDirection directio
 {
     // Tab indents the row whose title is being typed, and the typing goes on (as in any outliner).
     m_outlineViewController->view()->keepTitleEditingThrough(
-        [this, direction] { m_outlineViewController->moveSelectItemInDirection(direction); });
+        [this, direction] { m_outlineViewController->moveSelection(direction); });
 }
 
 CommandMultiplexer &LNBaseOutlineView::paneCommands()

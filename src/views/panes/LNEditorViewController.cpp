@@ -23,7 +23,7 @@
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchView.h"
 #include "shell/syncbutton/LNSyncControl.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 #include "views/table/LNScroller.h"
 
 #include <QApplication>
@@ -145,7 +145,7 @@ void LNEditorViewController::setDocument(const std::shared_ptr<DMDocument> &newD
     saveDisplayState();
     if (newDocument)
         m_backForwardManager.switchToElementWithID(newDocument->ID());
-    updateSecureStateWithDocumentPassword(newDocument, newDocument ? newDocument->password() : QString());
+    updateSecureState(newDocument, newDocument ? newDocument->password() : QString());
 
     // Only the open document's content is read: the reading of another one stops.
     if (m_opening && m_opening->document() != newDocument)
@@ -239,7 +239,7 @@ void LNEditorViewController::updateTitle()
         topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParameters::appName());
 }
 
-void LNEditorViewController::updateDocumentValueForKey(const QString &key)
+void LNEditorViewController::updateDocumentValue(const QString &key)
 {
     // The document's other values (its date, its size, its link to a note) change nothing on
     // screen: every edit moves the date, and must not reload every row for it.
@@ -275,8 +275,8 @@ qint64 LNEditorViewController::numerationStyle() const
 
 // ---- PIN overlay --------------------------------------------------------------------------------
 
-void LNEditorViewController::updateSecureStateWithDocumentPassword(const std::shared_ptr<DMDocument> &locked,
-                                                                   const QString &password)
+void LNEditorViewController::updateSecureState(const std::shared_ptr<DMDocument> &locked,
+                                               const QString &password)
 {
     Q_UNUSED(password)  // The overlay compares with the document's PIN as stored.
     if (locked && locked->isSecure() && !locked->isUnLocked()) {
@@ -289,7 +289,7 @@ void LNEditorViewController::updateSecureStateWithDocumentPassword(const std::sh
         outline->hide();
         outline->setEnabled(false);
         const QPointer<LNEditorViewController> self(this);
-        overlay->setDocumentCompletionBlock(locked, [self](bool) {
+        overlay->setDocumentAndCompletion(locked, [self](bool) {
             if (self)
                 self->hidePassword();
         });
@@ -509,17 +509,17 @@ void LNEditorViewController::pruneBackForwardHistory()
 void LNEditorViewController::openDocumentWithID(const QString &id)
 {
     if (LNEditorViewControllerDataSource *source = dataSource())
-        source->editorPaneProposesToOpenDocument(this, id);
+        source->editorPaneProposesDocument(this, id);
 }
 
-void LNEditorViewController::backForwardManagerSwitchToElementWithID(LNBackForwardManager *, const QString &id)
+void LNEditorViewController::historySwitchedTo(LNBackForwardManager *, const QString &id)
 {
     openDocumentWithID(id);
 }
 
 bool LNEditorViewController::historyElementExists(LNBackForwardManager *, const QString &id)
 {
-    return m_tbDelegate && m_tbDelegate->editorViewControllerHasDocumentWithID(this, id);
+    return m_tbDelegate && m_tbDelegate->editorHasDocument(this, id);
 }
 
 // ---- export and print ---------------------------------------------------------------------------
@@ -564,12 +564,12 @@ void LNEditorViewController::saveFileWithUrlSaveType(const QUrl &url, LNSaveType
     }
     // The copy of the document file takes the file as the store wrote it last.
     if (type == LNSaveTypeDocument && delegate())
-        delegate()->editorPaneWillCopyDocumentFile(this, shown);
+        delegate()->editorPaneWillCopy(this, shown);
     LNFileEditorOutlineViewModelExport::saveFileWithUrlSaveType(*editorModel(), url, type, m_scheduler,
                                                                 std::move(done));
 }
 
-void LNEditorViewController::savePanelViewSaveTypeDidChangeTo(LNSavePanelView *, LNSaveType type)
+void LNEditorViewController::saveTypeChanged(LNSavePanelView *, LNSaveType type)
 {
     if (m_savePanel)
         LNSavePanelView::applySaveType(*m_savePanel, type);
@@ -603,12 +603,12 @@ void LNEditorViewController::editNote()
     editorOutlineViewController()->addNotesForSelectedItem();
 }
 
-void LNEditorViewController::setFontColorForSelectedItems(qint64 color)
+void LNEditorViewController::setSelectionFontColor(qint64 color)
 {
     editorOutlineViewController()->setFontColor(color);
 }
 
-void LNEditorViewController::setFontStyleForSelectedItems(quint64 style)
+void LNEditorViewController::setSelectionFontStyle(quint64 style)
 {
     editorOutlineViewController()->setFontStyle(style);
 }
@@ -618,7 +618,7 @@ void LNEditorViewController::clearFontStyle()
     editorOutlineViewController()->clearFontStyle();
 }
 
-void LNEditorViewController::undoFontStyleForSelectedItems(quint64 style)
+void LNEditorViewController::undoSelectionFontStyle(quint64 style)
 {
     editorOutlineViewController()->undoFontStyle(style);
 }
@@ -704,27 +704,27 @@ bool LNEditorViewController::editorShowsNotesOfSelectedRowOnly()
     return open && open->showNotesOnlyForSelectedRow();
 }
 
-bool LNEditorViewController::outlineViewControlerIsLocked(KSOutlineViewController *)
+bool LNEditorViewController::isOutlineControllerLocked(KSOutlineViewController *)
 {
     return !shownDocument();
 }
 
 // ---- the outline controller's delegate ----------------------------------------------------------
 
-void LNEditorViewController::editorCreateOutlineFromItems(
-    LNEditorOutlineViewControllerCrossplatform *, const KSTreeItemList &items)
+void LNEditorViewController::editorCreateOutline(
+    LNEditorOutlineViewControllerBase *, const KSTreeItemList &items)
 {
     if (LNEditorViewControllerDelegate *paneDelegate = delegate())
-        paneDelegate->editorPaneCreateOutlineFromItems(this, items);
+        paneDelegate->editorPaneCreateOutline(this, items);
 }
 
-std::optional<bool> LNEditorViewController::fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *)
+std::optional<bool> LNEditorViewController::fileEditorShouldHideChecked(LNEditorOutlineViewControllerBase *)
 {
     const std::shared_ptr<DMDocument> open = document();
     return open && open->hideCheckedElements();
 }
 
-std::optional<bool> LNEditorViewController::fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *)
+std::optional<bool> LNEditorViewController::fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerBase *)
 {
     const std::shared_ptr<DMDocument> open = document();
     return open && open->hideUncheckedElements();

@@ -97,7 +97,7 @@ public:
 
     // The window title is the document's title, or the program's name without a document.
     void updateTitle() override;
-    void updateDocumentValueForKey(const QString &key) override;
+    void updateDocumentValue(const QString &key) override;
     void setCheckBoxHidden(bool hidden);
     void setNumerationStyle(qint64 style);
     qint64 numerationStyle() const;
@@ -105,7 +105,7 @@ public:
     // ---- PIN overlay ----------------------------------------------------------------------------
     // Lays the overlay over a document with a PIN that is not unlocked yet; otherwise takes an
     // overlay that shows away.
-    void updateSecureStateWithDocumentPassword(const std::shared_ptr<DMDocument> &document, const QString &password);
+    void updateSecureState(const std::shared_ptr<DMDocument> &document, const QString &password);
     // The overlay goes, the document's rows show, and keys are ignored for a second.
     void hidePassword();
     // The main window drops keys while this is set.
@@ -153,7 +153,7 @@ public:
     void pruneBackForwardHistory();
     // Asks the data source to open the document.
     void openDocumentWithID(const QString &id);
-    void backForwardManagerSwitchToElementWithID(LNBackForwardManager *manager, const QString &id) override;
+    void historySwitchedTo(LNBackForwardManager *manager, const QString &id) override;
     bool historyElementExists(LNBackForwardManager *manager, const QString &id) override;
 
     // ---- export and print -----------------------------------------------------------------------
@@ -166,7 +166,7 @@ public:
     // Writes the open document to the file in the type; a path without a folder writes nothing
     // and alerts one second later. `done`, when given, hears whether the file was written.
     void saveFileWithUrlSaveType(const QUrl &url, LNSaveType type, std::function<void(bool written)> done = {});
-    void savePanelViewSaveTypeDidChangeTo(LNSavePanelView *view, LNSaveType type) override;
+    void saveTypeChanged(LNSavePanelView *view, LNSaveType type) override;
     // Shows the print dialog; nothing without an open, unlocked document.
     void printDocument();
 
@@ -175,10 +175,10 @@ public:
     bool addInnerItem();
     void addNoteForSelectedItem();
     void editNote();
-    void setFontColorForSelectedItems(qint64 color);
-    void setFontStyleForSelectedItems(quint64 style);
+    void setSelectionFontColor(qint64 color);
+    void setSelectionFontStyle(quint64 style);
     void clearFontStyle();
-    void undoFontStyleForSelectedItems(quint64 style);
+    void undoSelectionFontStyle(quint64 style);
     qint64 colorOfSelectedItems() const;
     quint64 fontStyleOfSelectedItems() const;
     bool canClearStyle() const;
@@ -197,13 +197,13 @@ public:
     bool editorRowHeightFitsText() override;
     bool editorShowsNotesOfSelectedRowOnly() override;
     // Locked while no document's rows are shown or the document is locked.
-    bool outlineViewControlerIsLocked(KSOutlineViewController *controller) override;
+    bool isOutlineControllerLocked(KSOutlineViewController *controller) override;
 
     // ---- the outline controller's delegate ------------------------------------------------------
-    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *controller,
-                                      const KSTreeItemList &items) override;
-    std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *controller) override;
-    std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *controller) override;
+    void editorCreateOutline(LNEditorOutlineViewControllerBase *controller,
+                             const KSTreeItemList &items) override;
+    std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerBase *controller) override;
+    std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerBase *controller) override;
     void editorNeedsToolBarUpdate() override;
 
 signals:

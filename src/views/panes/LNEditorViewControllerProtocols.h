@@ -30,7 +30,7 @@ public:
     virtual void updateTitle() = 0;
     virtual void updateReadOnly() = 0;
     // A document setting changed (its key, e.g. "fontSize"): the rows are laid out again.
-    virtual void updateDocumentValueForKey(const QString &key) = 0;
+    virtual void updateDocumentValue(const QString &key) = 0;
 
     virtual LNEditorViewControllerDelegate *delegate() const = 0;
     virtual void setDelegate(LNEditorViewControllerDelegate *delegate) = 0;
@@ -47,14 +47,14 @@ public:
 
     // Rows were extracted from the open document (copies with new IDs): make a new document of
     // them and open it.
-    virtual void editorPaneCreateOutlineFromItems(LNBaseEditorViewController *pane,
-                                                  const KSTreeItemList &items) = 0;
+    virtual void editorPaneCreateOutline(LNBaseEditorViewController *pane,
+                                         const KSTreeItemList &items) = 0;
     // The show/hide-manager button was pressed.
     virtual void editorViewController_showHideManager(LNBaseEditorViewController *pane) = 0;
     // Optional: the open document's own file is about to be copied for an export; a store with
     // unsaved changes starts its save now, and the copy follows that save. Nothing by default.
-    virtual void editorPaneWillCopyDocumentFile(LNBaseEditorViewController *pane,
-                                                const std::shared_ptr<DMDocument> &document)
+    virtual void editorPaneWillCopy(LNBaseEditorViewController *pane,
+                                    const std::shared_ptr<DMDocument> &document)
     {
         Q_UNUSED(pane)
         Q_UNUSED(document)
@@ -68,7 +68,7 @@ public:
 
     // Optional: open the document with the ID (the history went back or forward). Nothing by
     // default.
-    virtual void editorPaneProposesToOpenDocument(LNBaseEditorViewController *pane, const QString &id)
+    virtual void editorPaneProposesDocument(LNBaseEditorViewController *pane, const QString &id)
     {
         Q_UNUSED(pane)
         Q_UNUSED(id)
@@ -82,7 +82,7 @@ public:
     virtual ~LNEditorToolBarItemsDelegate() = default;
 
     // Whether a document with the ID still exists (for the history of opened documents).
-    virtual bool editorViewControllerHasDocumentWithID(LNEditorViewController *pane, const QString &id) = 0;
+    virtual bool editorHasDocument(LNEditorViewController *pane, const QString &id) = 0;
     // A document was opened (none: the editor was emptied); the toolbar shows its settings.
     virtual void editorPaneDocumentDidChange(const std::shared_ptr<DMDocument> &document) = 0;
     // The selection changed: the toolbar's controls are to be validated again.

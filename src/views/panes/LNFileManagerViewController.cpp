@@ -12,7 +12,7 @@
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "shell/import/LNExportManager.h"
 #include "views/panes/LNFileManagerViewControllerDelegate.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSCellView.h"
 
 #include <QMenu>  // the editor controller's header needs it whole
 #include <QMessageBox>
@@ -33,7 +33,7 @@ LNFileManagerViewController::LNFileManagerViewController(KSDocumentManager *stor
 {
     // Made now, so that the list joins the store and the sync manager with the pane.
     view()->setFileImporter([](const QString &path, const KSIndexPath &target) {
-        LNExportManager::instance().importFileAtPathToPathDeleteSource(path, target, false);
+        LNExportManager::instance().importFile(path, target, false);
     });
 }
 
@@ -48,7 +48,7 @@ KSOutlineViewModel *LNFileManagerViewController::modelClass()
     return new LNFileManagerViewModel(this, m_store ? *m_store : KSDocumentManager::instance());
 }
 
-KSNSOutlineView *LNFileManagerViewController::viewClass()
+KSOutlineView *LNFileManagerViewController::viewClass()
 {
     return new LNFileManagerOutlineView;
 }
@@ -148,7 +148,7 @@ void LNFileManagerViewController::sendDocumentByEmail(LNFileManagerOutlineView *
     sendDocumentByIDToMail(id);
 }
 
-void LNFileManagerViewController::shareDocumentWithIDUsingService(const QString &id, KSSharingService *service)
+void LNFileManagerViewController::shareDocument(const QString &id, KSSharingService *service)
 {
     const std::shared_ptr<DMDocument> document = service ? shareableDocument(id) : nullptr;
     if (!document)
@@ -162,7 +162,7 @@ void LNFileManagerViewController::shareDocument(LNFileManagerOutlineView *,
                                                 const QString &id,
                                                 KSSharingService *service)
 {
-    shareDocumentWithIDUsingService(id, service);
+    shareDocument(id, service);
 }
 
 void LNFileManagerViewController::shareMainMenuItemSelector(QAction *item)
@@ -171,7 +171,7 @@ void LNFileManagerViewController::shareMainMenuItemSelector(QAction *item)
     const std::shared_ptr<DMDocument> document = source ? source->fileManagerViewControllerOpenedDoc() : nullptr;
     const std::shared_ptr<KSSharingService> service = LNEditorOutlineViewController::sharingServiceOfAction(item);
     if (document && service)
-        shareDocumentWithIDUsingService(document->ID(), service.get());
+        shareDocument(document->ID(), service.get());
 }
 
 // ---- duplicating and adding ----------------------------------------------------------------------
@@ -180,12 +180,12 @@ void LNFileManagerViewController::editCopyAfterRow(qsizetype row)
 {
     const qsizetype copyRow = row + 1;
     if (isFound(row) && copyRow < model()->totalItemsCount())
-        view()->startCellEditingWithIndexPathNewItem(KSIndexPath{copyRow}, true);
+        view()->startCellEditing(KSIndexPath{copyRow}, true);
 }
 
 void LNFileManagerViewController::duplicateDocument(const QString &id)
 {
-    const qsizetype row = outlineViewIndexOfItemByID(id);
+    const qsizetype row = outlineViewRowOfItem(id);
     if (!isFound(row))
         return;
     // A folder, or a document whose rows cannot be read, is not copied: then no row is edited.
@@ -292,7 +292,7 @@ void LNFileManagerViewController::checkSelection()
     if (!isFound(openRow) || view->currentSelectedRowsArray().contains(openRow))
         return;
     // Another row's title being typed keeps its row.
-    const KSNSTableCellView *editing = view->editingCell();
+    const KSCellView *editing = view->editingCell();
     if (editing && rowOfID(editing->ID()) != openRow)
         return;
     view->selectRowAtIndexPath(KSIndexPath{openRow});
@@ -313,23 +313,23 @@ void LNFileManagerViewController::didSelectRowAtIndexPath(const KSIndexPath &ind
         delegate->fileManagerDidSelectFolder(this, folder);
 }
 
-void LNFileManagerViewController::outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+void LNFileManagerViewController::outlineViewPasteText(KSOutlineView *view, qsizetype row)
 {
-    KSOutlineViewController::outlineViewPasteTextToItemAtIndex(view, row);
+    KSOutlineViewController::outlineViewPasteText(view, row);
 }
 
-bool LNFileManagerViewController::outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row)
+bool LNFileManagerViewController::outlineViewShouldPasteText(KSOutlineView *view, qsizetype row)
 {
-    return KSOutlineViewController::outlineViewShouldPasteTextToItemAtIndex(view, row);
+    return KSOutlineViewController::outlineViewShouldPasteText(view, row);
 }
 
-bool LNFileManagerViewController::outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view,
+bool LNFileManagerViewController::outlineShouldBreakEditingAfterPaste(KSOutlineView *view,
                                                                       qsizetype row)
 {
     return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);
 }
 
-void LNFileManagerViewController::outlineViewDidEndEditingItemWithID(KSNSOutlineView *, const QString &id)
+void LNFileManagerViewController::outlineViewDidEndEditing(KSOutlineView *, const QString &id)
 {
     const KSTreeItemPtr root = model()->taskTree();
     const auto document = std::dynamic_pointer_cast<DMDocument>(root ? root->itemByID(id) : nullptr);
@@ -337,21 +337,21 @@ void LNFileManagerViewController::outlineViewDidEndEditingItemWithID(KSNSOutline
         delegate->fileManagerDidFinishFirstTitleEditing(this, document);
 }
 
-void LNFileManagerViewController::outlineViewDidReloadData(KSNSOutlineView *)
+void LNFileManagerViewController::outlineViewDidReloadData(KSOutlineView *)
 {
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
         delegate->fileManagerViewControllerDidReloadData(this);
 }
 
-KSTreeItemList LNFileManagerViewController::outlineView_RootSelectedItems(KSNSOutlineView *)
+KSTreeItemList LNFileManagerViewController::outlineView_RootSelectedItems(KSOutlineView *)
 {
     return model()->rootSelectedItems();
 }
 
-QStringList LNFileManagerViewController::outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *, const QStringList &ids)
+QStringList LNFileManagerViewController::outlineViewRootItemIDs(KSOutlineView *, const QStringList &ids)
 {
     QStringList roots;
-    for (const KSTreeItemPtr &item : model()->rootItemsArrayForIDSArray(ids))
+    for (const KSTreeItemPtr &item : model()->rootItemsOf(ids))
         roots << item->ID();
     return roots;
 }
@@ -388,8 +388,8 @@ void LNFileManagerViewController::outlineViewModelDidFinishLoadDocuments(LNFileM
     setIsLoading(false);
 }
 
-void LNFileManagerViewController::outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *model,
-                                                                        const std::shared_ptr<DMDocument> &document)
+void LNFileManagerViewController::modelProposesDocument(LNFileManagerViewModel *model,
+                                                        const std::shared_ptr<DMDocument> &document)
 {
     LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate();
     if (!document)
@@ -444,21 +444,21 @@ void LNFileManagerViewController::modelDidDeleteSelectedItems(KSOutlineViewModel
     KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
 }
 
-void LNFileManagerViewController::treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event,
-                                                                const KSTreeItemList &items)
+void LNFileManagerViewController::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event,
+                                                    const KSTreeItemList &items)
 {
-    KSOutlineViewController::treeItemDidEventForItemsArray(item, event, items);
+    KSOutlineViewController::treeItemsDidEvent(item, event, items);
     if (event != KSTreeItemEventTypeDelete)
         return;
     if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-        delegate->fileManagerViewControllerDidDeleteItem(this, nullptr);
+        delegate->fileManagerDidDeleteItem(this, nullptr);
 }
 
 void LNFileManagerViewController::treeItemDidEvent(const KSTreeItemPtr &item, unsigned event)
 {
     if (event == KSTreeItemEventTypeDelete) {
         if (LNFileManagerViewControllerDelegate *delegate = fileManagerDelegate())
-            delegate->fileManagerViewControllerDidDeleteItem(this, item);
+            delegate->fileManagerDidDeleteItem(this, item);
     }
     KSOutlineViewController::treeItemDidEvent(item, event);
     scheduleCheckSelection(CheckSelectionAfterEvent);
@@ -479,7 +479,7 @@ void LNFileManagerViewController::treeItemPropertyDidChange(const KSTreeItemPtr 
     if (!delegate || !std::dynamic_pointer_cast<KSDocumentInfo>(item))
         return;
     if (key == QLatin1String("title")) {
-        delegate->fileManagerViewControllerDidRenameItem(this, item);
+        delegate->fileManagerDidRenameItem(this, item);
     } else if (key == QLatin1String("readOnly")) {
         delegate->fileManagerReadOnlyDidChange(this, item);
     } else if (key == QLatin1String("isUnLocked")) {
@@ -487,7 +487,7 @@ void LNFileManagerViewController::treeItemPropertyDidChange(const KSTreeItemPtr 
         if (!document)
             return;
         if (!document->isUnLocked())
-            delegate->fileManagerProposesToLockDocument(this, document);
+            delegate->fileManagerProposesLock(this, document);
         view()->updateCellWithItem(item);
     } else {
         delegate->fileManagerItemOptionDidChange(this, item, key);

@@ -67,7 +67,7 @@ public:
     void sendDocumentByIDToMail(const QString &id);
     void sendDocumentByEmail(LNFileManagerOutlineView *view, const QString &id) override;
     // Shares the document's rows as plain text, titled with the document's title.
-    void shareDocumentWithIDUsingService(const QString &id, KSSharingService *service);
+    void shareDocument(const QString &id, KSSharingService *service);
     void shareDocument(LNFileManagerOutlineView *view, const QString &id,
                        KSSharingService *service) override;
     // An item of the main menu's share submenu: shares the document open in the editor with the
@@ -103,13 +103,13 @@ public:
     // ---- the tree's reports ---------------------------------------------------------------------
     // A document row opens its document, a folder row reports the folder.
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *view, qsizetype row) override;
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *view, qsizetype row) override;
-    void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id) override;
-    void outlineViewDidReloadData(KSNSOutlineView *view);
-    KSTreeItemList outlineView_RootSelectedItems(KSNSOutlineView *view) override;
-    QStringList outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *view, const QStringList &ids) override;
+    void outlineViewPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) override;
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) override;
+    void outlineViewDidEndEditing(KSOutlineView *view, const QString &id) override;
+    void outlineViewDidReloadData(KSOutlineView *view);
+    KSTreeItemList outlineView_RootSelectedItems(KSOutlineView *view) override;
+    QStringList outlineViewRootItemIDs(KSOutlineView *view, const QStringList &ids) override;
 
     // ---- the list's news ------------------------------------------------------------------------
     void outlineViewModelDidStartSync(LNFileManagerViewModel *model) override;
@@ -120,8 +120,8 @@ public:
     void fileManagerWillLoadDocument() override {}
     void fileManagerDidLoadDocument() override {}
     // Breaks an empty search, opens the document and selects its row.
-    void outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *model,
-                                               const std::shared_ptr<DMDocument> &document) override;
+    void modelProposesDocument(LNFileManagerViewModel *model,
+                               const std::shared_ptr<DMDocument> &document) override;
 
     // ---- the outline model's reports, for both delegate paths -----------------------------------
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
@@ -132,7 +132,7 @@ public:
                                  unsigned event) override;
     void modelShouldSelectRows(const QList<qsizetype> &rows) override;
     void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     // Titles, read-only flags, locks and other settings of folders and documents go to the pane.
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
@@ -141,7 +141,7 @@ public:
 
 protected:
     KSOutlineViewModel *modelClass() override;
-    KSNSOutlineView *viewClass() override;
+    KSOutlineView *viewClass() override;
 
 private:
     // The document of the ID with its rows loaded, when it may leave the program: none for a

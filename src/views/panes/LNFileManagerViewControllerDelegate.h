@@ -28,8 +28,8 @@ public:
     virtual void fileManagerDidSelectFolder(LNFileManagerViewController *controller,
                                             const std::shared_ptr<DMFolder> &folder) = 0;
     // A folder's or document's title changed.
-    virtual void fileManagerViewControllerDidRenameItem(LNFileManagerViewController *controller,
-                                                        const KSTreeItemPtr &item) = 0;
+    virtual void fileManagerDidRenameItem(LNFileManagerViewController *controller,
+                                          const KSTreeItemPtr &item) = 0;
     virtual void fileManagerReadOnlyDidChange(LNFileManagerViewController *controller,
                                               const KSTreeItemPtr &item) = 0;
     // Another property of a folder or document changed.
@@ -37,11 +37,11 @@ public:
                                                 const KSTreeItemPtr &item,
                                                 const QString &key) = 0;
     // An item was deleted; none when several went at once.
-    virtual void fileManagerViewControllerDidDeleteItem(LNFileManagerViewController *controller,
-                                                        const KSTreeItemPtr &item) = 0;
+    virtual void fileManagerDidDeleteItem(LNFileManagerViewController *controller,
+                                          const KSTreeItemPtr &item) = 0;
     // A document became locked again.
-    virtual void fileManagerProposesToLockDocument(LNFileManagerViewController *controller,
-                                                   const std::shared_ptr<DMDocument> &document) = 0;
+    virtual void fileManagerProposesLock(LNFileManagerViewController *controller,
+                                         const std::shared_ptr<DMDocument> &document) = 0;
     virtual void fileManagerViewControllerDidReloadData(LNFileManagerViewController *controller) = 0;
     // The list became empty.
     virtual void fileManagerDidDeleteAllOutlines(LNFileManagerViewController *controller) = 0;

@@ -8,7 +8,7 @@
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewControllerProtocols.h"
 #include "views/search/LNManagerSearchViewDesignSupported.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 #include "views/table/LNScroller.h"
 
 #include <QResizeEvent>
@@ -199,7 +199,7 @@ std::shared_ptr<DMDocument> LNManagerViewController::fileManagerViewControllerOp
     return currentOpenDocument();
 }
 
-void LNManagerViewController::outlineViewControlerItemDidAdd(KSOutlineViewController *, const KSTreeItemPtr &)
+void LNManagerViewController::outlineItemAdded(KSOutlineViewController *, const KSTreeItemPtr &)
 {
     m_wasAddedNewItem = true;
 }

@@ -85,7 +85,7 @@ public slots:
 public:
     // ---- the controller's reports and questions -------------------------------------------------
     std::shared_ptr<DMDocument> fileManagerViewControllerOpenedDoc() override;
-    void outlineViewControlerItemDidAdd(KSOutlineViewController *controller, const KSTreeItemPtr &item) override;
+    void outlineItemAdded(KSOutlineViewController *controller, const KSTreeItemPtr &item) override;
     void fileManagerDidFinishFirstTitleEditing(LNFileManagerViewController *controller,
                                                const std::shared_ptr<DMDocument> &document) override;
     void fileManagerViewController_didStartSync(LNFileManagerViewController *controller) override;

@@ -71,7 +71,7 @@ void LNSearchView::createSubviews()
     // A click into the frame or on its buttons edits the text rather than focusing the pane.
     setFocusProxy(m_textField);
     setFocusPolicy(Qt::ClickFocus);
-    m_placeHoderColor = ColorPlus::colorWithHEX(0xABAEBC);
+    m_placeholderColor = ColorPlus::colorWithHEX(0xABAEBC);
     updatePlaceholder();
     setBackgroundColor(m_backgroundColor);
 
@@ -112,16 +112,16 @@ void LNSearchView::setTextColor(const QColor &color)
     m_textField->setPalette(palette);
 }
 
-void LNSearchView::setPlaceHoderColor(const QColor &color)
+void LNSearchView::setPlaceholderColor(const QColor &color)
 {
-    m_placeHoderColor = color;
+    m_placeholderColor = color;
     updatePlaceholder();
 }
 
 void LNSearchView::updatePlaceholder()
 {
     QPalette palette = m_textField->palette();
-    palette.setColor(QPalette::PlaceholderText, m_placeHoderColor);
+    palette.setColor(QPalette::PlaceholderText, m_placeholderColor);
     m_textField->setPalette(palette);
     m_textField->setPlaceholderText(tr("Search"));
 }

@@ -38,8 +38,8 @@ public:
     void setBackgroundColor(const QColor &color);
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &color);
-    QColor placeHoderColor() const { return m_placeHoderColor; }
-    void setPlaceHoderColor(const QColor &color);
+    QColor placeholderColor() const { return m_placeholderColor; }
+    void setPlaceholderColor(const QColor &color);
 
     QString searchIcon() const { return m_searchIcon; }
     void setSearchIcon(const QString &imageName);
@@ -90,7 +90,7 @@ private:
     QColor m_borderColor;
     QColor m_backgroundColor;
     QColor m_textColor;
-    QColor m_placeHoderColor;
+    QColor m_placeholderColor;
     QString m_searchIcon;
     QString m_clearIcon;
     QLabel *m_iconImageView = nullptr;

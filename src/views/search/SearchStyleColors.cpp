@@ -8,7 +8,7 @@ namespace SearchStyleColors {
 void applyFieldColors(LNSearchView *field, KSDesignStyle style)
 {
     const bool dark = style == KSDesignStyleDark;
-    field->setPlaceHoderColor(ColorPlus::colorWithHEX(dark ? 0x6F7579 : 0xA1A1A1));
+    field->setPlaceholderColor(ColorPlus::colorWithHEX(dark ? 0x6F7579 : 0xA1A1A1));
     field->setBorderColor(ColorPlus::colorWithHEX(dark ? 0x525A61 : 0xCECECE));
     field->setBackgroundColor(ColorPlus::colorWithHEX(dark ? 0x37424B : 0xFFFFFF));
     field->setTextColor(ColorPlus::colorWithHEX(dark ? 0xABAEBC : 0x3C3C3C));

@@ -6,7 +6,7 @@ KSTableCellViewDesignSupported::KSTableCellViewDesignSupported(QWidget *parent)
 }
 
 KSTableCellViewDesignSupported::KSTableCellViewDesignSupported(QWidget *parent, LNTextView *titleView)
-    : KSNSTableCellView(parent, titleView)
+    : KSCellView(parent, titleView)
 {
     registerDesignItem();
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "foundation/design/KSDesignStyleSupportedProtocol.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSCellView.h"
 
-class KSTableCellViewDesignSupported : public KSNSTableCellView, public KSDesignStyleSupportedProtocol
+class KSTableCellViewDesignSupported : public KSCellView, public KSDesignStyleSupportedProtocol
 {
     Q_OBJECT
 public:

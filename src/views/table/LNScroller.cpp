@@ -94,7 +94,7 @@ LNScroller *LNScroller::horizontalScroller(QWidget *parent)
     return new LNScroller(Qt::Horizontal, parent);
 }
 
-int LNScroller::scrollerWidthForControlSize(int)
+int LNScroller::scrollerWidth(int)
 {
     return scrollerWidth();
 }

@@ -19,7 +19,7 @@ public:
     static LNScroller *horizontalScroller(QWidget *parent = nullptr);
     // The same at every control size.
     static int scrollerWidth() { return 8; }
-    static int scrollerWidthForControlSize(int controlSize);
+    static int scrollerWidth(int controlSize);
 
     bool vertical() const { return orientation() == Qt::Vertical; }
     QColor backgroundColor() const { return m_backgroundColor; }

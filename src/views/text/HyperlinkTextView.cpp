@@ -33,8 +33,8 @@ void appendRunRects(const QTextBlock &block, const QPointF &origin, int start, i
 }
 
 // The link runs of one laid-out block: neighbouring fragments with the same link make one run.
-void appendBlockHyperlinkInfos(const QTextBlock &block, const QPointF &origin,
-                               QList<HyperlinkTextView::HyperlinkInfo> &infos)
+void appendHyperlinks(const QTextBlock &block, const QPointF &origin,
+                      QList<HyperlinkTextView::HyperlinkInfo> &infos)
 {
     int runStart = -1;
     int runEnd = -1;
@@ -92,7 +92,7 @@ QList<HyperlinkTextView::HyperlinkInfo> HyperlinkTextView::hyperlinkInfos() cons
 {
     QList<HyperlinkInfo> infos;
     forEachBlockInView([&infos](const QTextBlock &block, const QPointF &origin) {
-        appendBlockHyperlinkInfos(block, origin, infos);
+        appendHyperlinks(block, origin, infos);
         return true;
     });
     return infos;
@@ -135,7 +135,7 @@ QString HyperlinkTextView::hyperlinkURLForPoint(const QPoint &viewportPoint) con
         if (block != target)
             return true;
         QList<HyperlinkInfo> infos;
-        appendBlockHyperlinkInfos(block, origin, infos);
+        appendHyperlinks(block, origin, infos);
         for (const HyperlinkInfo &info : std::as_const(infos)) {
             if (index >= info.position && index < info.position + info.length && info.rect.contains(viewportPoint)) {
                 url = info.url;
@@ -147,7 +147,7 @@ QString HyperlinkTextView::hyperlinkURLForPoint(const QPoint &viewportPoint) con
     return url;
 }
 
-QString HyperlinkTextView::hyperlinkURLForMouseEvent(const QMouseEvent *event) const
+QString HyperlinkTextView::hyperlinkAt(const QMouseEvent *event) const
 {
     if (!event || event->button() != Qt::LeftButton)
         return {};
@@ -189,7 +189,7 @@ void HyperlinkTextView::mousePressEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mousePressEvent(event);
     // A press on a link is the link's, also in a title that takes no other clicks.
-    if (!hyperlinkURLForMouseEvent(event).isEmpty())
+    if (!hyperlinkAt(event).isEmpty())
         event->accept();
 }
 
@@ -202,7 +202,7 @@ void HyperlinkTextView::mouseMoveEvent(QMouseEvent *event)
 void HyperlinkTextView::mouseReleaseEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseReleaseEvent(event);
-    const QString url = hyperlinkURLForMouseEvent(event);
+    const QString url = hyperlinkAt(event);
     if (url.isEmpty())
         return;
     event->accept();

@@ -43,7 +43,7 @@ public:
     // (so a click just past the end of a text that ends with a link selects rather than opens).
     QString hyperlinkURLForPoint(const QPoint &viewportPoint) const;
     // The link under a left-button press or release; "" for any other event or none.
-    QString hyperlinkURLForMouseEvent(const QMouseEvent *event) const;
+    QString hyperlinkAt(const QMouseEvent *event) const;
     bool isHyperlinkPoint(const QPoint &viewportPoint) const;
 
     // Makes the characters a link to `url` (keeping their other formats).

@@ -1,6 +1,6 @@
 #include "LNTextView.h"
 
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "views/kit/KSEditingFocusFilter.h"
 #include "views/text/AdvancedPaste.h"
 #include "views/text/LNTextViewProtocol.h"
@@ -510,7 +510,7 @@ void LNTextView::insertFromMimeData(const QMimeData *source)
         return;
     finishFilling();
     QTextCursor cursor = textCursor();
-    insertText(cursor, PasteboardCrossPlatform::string(source));
+    insertText(cursor, Pasteboard::string(source));
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -74,7 +74,7 @@ public:
         record(u"news configurate %1, first checks skipped %2"_s.arg(needCheckExceptions).arg(numberTimesForStartLoadingNews()));
     }
     void checkNewsUpdates() override { record(u"news check"_s); }
-    bool tryOpenNewsCenterWithNotification(const KSUserNotification &notification) override
+    bool tryOpenNewsCenter(const KSUserNotification &notification) override
     {
         record(u"news offered "_s + notification.identifier);
         return notification.identifier.startsWith(u"NEWS"_s);
@@ -86,8 +86,8 @@ class RecordingAnalytics : public KSAnalytics
 public:
     RecordingAnalytics() { setInstance(this); }
     ~RecordingAnalytics() override { setInstance(nullptr); }
-    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
-                                               std::optional<double> value) override
+    void sendEvent(const QString &category, const QString &action, const QString &label,
+                   std::optional<double> value) override
     {
         record(u"event %1 | %2 | %3%4"_s.arg(category, action, label, value ? u" | value"_s : QString()));
     }
@@ -441,7 +441,7 @@ TEST_F(AppDelegateTest, OnlyTrimmedWebAddressesAreOpened)
 TEST_F(AppDelegateTest, ActivatingANotificationOpensTheRemoteUrlUnlessTheNewsTakeIt)
 {
     AppDelegate &app = makeDelegate();
-    app.registerPushServesWithNotification({});
+    app.registerPushServices({});
 
     app.applicationDidReceiveRemoteNotification({{u"url"_s, u"https://example.com/offer"_s}});
     EXPECT_EQ(app.remoteURL(), u"https://example.com/offer"_s);
@@ -500,7 +500,7 @@ QStringList rowTitlesOf(KSDocumentManager &store, const QString &path, bool base
 {
     QStringList titles;
     const auto doc = std::dynamic_pointer_cast<DMDocument>(
-        store.loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), {}, base));
+        store.loadDocumentFile(QUrl::fromLocalFile(path), {}, base));
     if (doc && doc->context()) {
         for (const KSTreeItemPtr &item : doc->context()->allElementsArrayWithRoot(false))
             titles << std::static_pointer_cast<DMDocumentInnerObject>(item)->title();

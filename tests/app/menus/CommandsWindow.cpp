@@ -103,8 +103,8 @@ bool CommandsWindow::managerCanDuplicate() const
 
 ShortcutMenuItem *CommandsWindow::item(LNShortcutType type) const
 {
-    return LNShortcutsManager::menuItemForIdentifierInMenu(LNShortcutsManager::identifierForType(type),
-                                                           mainMenu->menuBar());
+    return LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type),
+                                                     mainMenu->menuBar());
 }
 
 bool CommandsWindow::run(LNShortcutType type)

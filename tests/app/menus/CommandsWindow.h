@@ -120,7 +120,7 @@ public:
         log << QStringLiteral("password %1 %2").arg(type).arg(id);
     }
     bool managerIsSearchEmpty() const override { return m_managerPane->searchField->text().isEmpty(); }
-    void managerSendDocumentByIDToMail(const QString &id) override { log << QStringLiteral("mail ") + id; }
+    void mailDocument(const QString &id) override { log << QStringLiteral("mail ") + id; }
 
     // The commands' answer for an item, as its menu asks when it shows.
     bool validateMenuItem(QAction *item) { return commands.validateMenuItem(item); }

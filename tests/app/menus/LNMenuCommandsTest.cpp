@@ -111,10 +111,10 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
 
     // The value menus: the styles, the colours, and the sizes above the size steps.
     EXPECT_EQ(titles(w.mainMenu->numberingMenu()).join(u'|'),
-              QStringList({KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(0)),
-                           KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(1)),
-                           KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(2)),
-                           KSNumeration::numerationDescriptionByStyle(KSNumerationStyle(3))})
+              QStringList({KSNumeration::numerationDescription(KSNumerationStyle(0)),
+                           KSNumeration::numerationDescription(KSNumerationStyle(1)),
+                           KSNumeration::numerationDescription(KSNumerationStyle(2)),
+                           KSNumeration::numerationDescription(KSNumerationStyle(3))})
                   .join(u'|'));
     EXPECT_EQ(titles(w.mainMenu->textColorMenu()).join(u'|'), "Grey|Red|Orange|Green|Blue|Purple");
     EXPECT_EQ(titles(w.mainMenu->textSizeMenu()).join(u'|'),

@@ -233,7 +233,7 @@ TEST_F(PreferencesTest, EachControlWritesItsSettingAndTheRefillReadsItBack)
         {"hide checked", &LNPreferencesWindowController::hideCheckedCheck, &DMAppSettings::hideCheckedElements,
          &DMAppSettings::setHideCheckedElements},
         {"notes", &LNPreferencesWindowController::showNotesForOnlySelectedButton,
-         &DMAppSettings::showNotesOnlyForSelectedRow, &DMAppSettings::setShowNotesOnlyForSelectedRow},
+         &DMAppSettings::showNotesOnlyForSelectedRow, &DMAppSettings::setNotesOfSelectedRowOnly},
         {"dates", &LNPreferencesWindowController::showModificationDateButton, &DMAppSettings::showModificationDate,
          &DMAppSettings::setShowModificationDate},
     };
@@ -701,7 +701,7 @@ TEST_F(PreferencesTest, TheShortcutListStoresARecordedShortcutAndRestoresTheDefa
 
     QTest::mouseClick(window->restoreDefaultsButton(), Qt::LeftButton);
     EXPECT_EQ(LNShortcutsManager::keyComboForIdentifier(ids.first()),
-              LNShortcutsManager::defaultKeyComboForIdentifier(ids.first()));
+              LNShortcutsManager::defaultKeyCombo(ids.first()));
     EXPECT_EQ(cell->recorderControl()->keySequence().isEmpty(), original == KSKeyCombo::none());
 }
 

@@ -9,7 +9,7 @@
 #include "sync/cloudfolder/KSCloudFolderChooser.h"
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -144,7 +144,7 @@ bool showsRowsOf(LNProgramParts &parts, const QString &title)
 // and what the pane said meanwhile; at the end the checks of base versions are printed.
 int openingProgramChild(int argc, char **argv)
 {
-    KSArch::setBaseCheckObserverForTesting([](KSArch::BaseCheckEvent event) {
+    KSArch::setBaseCheckObserver([](KSArch::BaseCheckEvent event) {
         if (event == KSArch::BaseCheckEvent::Started)
             ++s_checksStarted;
         else if (event == KSArch::BaseCheckEvent::Finished)

@@ -21,14 +21,14 @@
 #include "store/KSDocumentManager.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
-#include "views/outline/KSNSOutlineView.h"
+#include "views/outline/KSOutlineView.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
-#include "views/outline/KSNSOutlineView.h"
-#include "views/table/KSNSTableView.h"
+#include "views/outline/KSOutlineView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -219,7 +219,7 @@ void readAboutVersion(Script &script, LNProgramParts &parts)
         });
 }
 
-KSNSTableView *editorTable(LNProgramParts &parts)
+KSTableView *editorTable(LNProgramParts &parts)
 {
     return parts.controller.editorViewController()->editorOutlineViewController()->view()->tableView();
 }
@@ -231,7 +231,7 @@ QList<qsizetype> selectedEditorRows(LNProgramParts &parts)
 
 void clickEditorRow(LNProgramParts &parts, int row)
 {
-    KSNSTableView *table = editorTable(parts);
+    KSTableView *table = editorTable(parts);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->indexForRow(row)).center());
 }
 
@@ -368,7 +368,7 @@ void echoOfASave(Script &script, LNProgramParts &parts)
 {
     script.then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
         const LNEditorOutlineViewController *editor = parts.controller.editorViewController()->editorOutlineViewController();
-        KSNSTableView *table = editor->view()->tableView();
+        KSTableView *table = editor->view()->tableView();
         const auto *rows = static_cast<KSOutlineItemModel *>(table->model());
         const QString milk = editorModel(parts)->itemAtIndex(0)->ID();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
@@ -413,7 +413,7 @@ void mergeWhileTyping(Script &script, LNProgramParts &parts)
 {
     QWidget *editor = parts.controller.editorViewController();
     script.then("the document is open", [&parts] { return groceriesShown(parts); }, [&parts] {
-        KSNSTableView *table = editorTable(parts);
+        KSTableView *table = editorTable(parts);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           table->visualRect(table->indexForRow(0)).topLeft() + QPoint(100, 6));
     });

@@ -182,7 +182,7 @@ public:
 private:
     enum class Deed { Add, Rename, Delete, MoveUp, MoveDown, Indent, Outdent, Check, Sync };
 
-    KSNSTableView *table() const
+    KSTableView *table() const
     {
         return m_parts.controller.editorViewController()->editorOutlineViewController()->view()->tableView();
     }
@@ -606,7 +606,7 @@ protected:
         for (const QString &name : QDir(documentsFolder(computer)).entryList(QDir::Files)) {
             if (name.size() != 36 || name.contains(u'.'))
                 continue;
-            const auto document = std::dynamic_pointer_cast<DMDocument>(m_files.loadDocumentOriginalNameBaseVersion(
+            const auto document = std::dynamic_pointer_cast<DMDocument>(m_files.loadDocumentFile(
                 QUrl::fromLocalFile(documentsFolder(computer) + u'/' + name), {}, false));
             if (document && document->context())
                 documents[name] = document;

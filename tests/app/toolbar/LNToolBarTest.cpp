@@ -61,8 +61,8 @@ TEST(LNToolBarTest, EachTypeHasItsButtonCommandAndImage)
     const int commands[] = {0, 30, 49, 42, 43, 44, 45, 35, 33, 34, 57, 58, 31, 6, 7, 9, 8, 1, 2, 3, 15, 12, 38, 39,
                             41, 40, 28, 0, 0};
     for (int type = 0; type < int(std::size(commands)); ++type)
-        EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(type), commands[type]) << type;
-    EXPECT_EQ(LNToolBar::shortcutTypeForToolBarItemType(-1), LNShortcutTypeNone);
+        EXPECT_EQ(LNToolBar::toolBarItemShortcutType(type), commands[type]) << type;
+    EXPECT_EQ(LNToolBar::toolBarItemShortcutType(-1), LNShortcutTypeNone);
 
     CommandsWindow w;
     const char *const images[] = {"comment", "print", "open", "export", "duplicate", "mail", "cut", "copy", "paste",

@@ -28,7 +28,7 @@
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -88,8 +88,8 @@ protected:
 
     ShortcutMenuItem *item(LNShortcutType type) const
     {
-        return LNShortcutsManager::menuItemForIdentifierInMenu(LNShortcutsManager::identifierForType(type),
-                                                               window->menuBar());
+        return LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(type),
+                                                         window->menuBar());
     }
     // Every command with an item, validated as the dispatcher does; the enabled ones by number.
     QString enabledCommands() const
@@ -125,7 +125,7 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
     EXPECT_EQ(enabledButtons(), "3 24 25");
     EXPECT_EQ(toolBar->fontSizeItem()->fontSize(), 18);
 
-    const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{0});
+    const KSDocumentInfoPtr node = store->createDocAtPath(false, QStringLiteral("Plans"), KSIndexPath{0});
     const auto document = std::dynamic_pointer_cast<DMDocument>(node);
     ASSERT_TRUE(document);
     if (!document->isContentLoaded())
@@ -137,7 +137,7 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
         document->context()->addChild(row);
     }
     settle();
-    splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+    splitView->proposeToOpenDocument(splitView->managerViewController(), document);
     settle();
     ASSERT_EQ(splitView->selectedDocument(), document);
     splitView->editorViewController()->makeFirstResponder();
@@ -162,8 +162,8 @@ TEST_F(SplitViewMenusTest, CommandsAndButtonsFollowTheOpenDocument)
 // Paste move a document into a folder, Undo takes it back, Copy stays off.
 TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
 {
-    const KSDocumentInfoPtr folder = store->createNewDocWithTitleAtPath(true, QStringLiteral("Work"), KSIndexPath{0});
-    const KSDocumentInfoPtr plans = store->createNewDocWithTitleAtPath(false, QStringLiteral("Plans"), KSIndexPath{1});
+    const KSDocumentInfoPtr folder = store->createDocAtPath(true, QStringLiteral("Work"), KSIndexPath{0});
+    const KSDocumentInfoPtr plans = store->createDocAtPath(false, QStringLiteral("Plans"), KSIndexPath{1});
     settle();
     LNManagerViewController *manager = splitView->managerViewController();
     // The two additions are the set-up, not the user's: the only step to undo is the paste.
@@ -200,7 +200,7 @@ TEST_F(SplitViewMenusTest, InTheManagerPaneCutPasteAndUndoActOnTheList)
 TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
 {
     const auto document = std::dynamic_pointer_cast<DMDocument>(
-        store->createNewDocWithTitleAtPath(false, QStringLiteral("Trip"), KSIndexPath{0}));
+        store->createDocAtPath(false, QStringLiteral("Trip"), KSIndexPath{0}));
     ASSERT_TRUE(document && document->loadContent());
     const auto addRow = [](const KSTreeItemPtr &parent, const QString &title) {
         auto row = KSTreeItem::create<DMDocumentInnerObject>();
@@ -217,7 +217,7 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
     addRow(before, QStringLiteral("Keys"));
     addRow(addRow(document->context(), QStringLiteral("On the way")), QStringLiteral("Fuel"));
     const QStringList titles{"Before leaving", "Documents", "Passport", "Tickets", "Keys", "On the way", "Fuel"};
-    splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+    splitView->proposeToOpenDocument(splitView->managerViewController(), document);
     settle();
     LNEditorOutlineViewController *editor = splitView->editorViewController()->editorOutlineViewController();
 
@@ -225,7 +225,7 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
     const auto screen = [editor, &titles] {
         QHash<QString, QString> numbers;
         for (const QString &title : titles) {
-            const qsizetype row = editor->outlineViewIndexOfItemByID(title);
+            const qsizetype row = editor->outlineViewRowOfItem(title);
             if (row < 0)
                 continue;
             auto *cell = qobject_cast<LNEditorCell *>(editor->editorView()->laidOutCellForRow(row));
@@ -251,12 +251,12 @@ TEST_F(SplitViewMenusTest, CopiedTextNumbersEachRowAsTheScreenDoes)
 
     const QList<QStringList> selections{{"Documents"}, {"Passport", "On the way"}, {"Keys"}, titles};
     for (int style = 1; style < KSNumeration::numberOfNumerationStyles(); ++style) {
-        toolBar->numerationItem()->kscomboboxDidSelectItemAtIndex(nullptr, style);
+        toolBar->numerationItem()->comboBoxSelected(nullptr, style);
         ASSERT_EQ(document->numerationStyle(), style);
         for (const bool filtered : {false, true}) {
             // Passport checked and hidden: Tickets takes its number on the screen.
             passport->setCompletionState(filtered ? DMCompletionStateChecked : DMCompletionStateUnchecked);
-            toolBar->filterItem()->kscomboboxDidSelectItemAtIndex(nullptr, filtered ? 2 : 0);
+            toolBar->filterItem()->comboBoxSelected(nullptr, filtered ? 2 : 0);
             ASSERT_EQ(document->hideCheckedElements(), filtered);
             clock.advance(500);
             QApplication::processEvents();
@@ -345,7 +345,7 @@ TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBr
     int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto document = std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleAtPath(
+        const auto document = std::dynamic_pointer_cast<DMDocument>(store->createDocAtPath(
             false, QStringLiteral("List %1").arg(++number), KSIndexPath{0}));
         ASSERT_TRUE(document && document->loadContent());
         document->setShowCheckBox(true);
@@ -363,13 +363,13 @@ TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBr
             if (line.endsWith(QLatin1String(" x")))
                 row->setCompletionState(DMCompletionStateChecked);
         }
-        splitView->managerProposeToOpenDocument(splitView->managerViewController(), document);
+        splitView->proposeToOpenDocument(splitView->managerViewController(), document);
         settle();
         ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(c.filter)));
         splitView->editorViewController()->makeFirstResponder();
         settle();
         LNEditorOutlineView *view = splitView->editorViewController()->editorOutlineViewController()->editorView();
-        KSNSTableView *table = view->tableView();
+        KSTableView *table = view->tableView();
         const auto *tableRows = static_cast<KSOutlineItemModel *>(table->model());
         // What the outline shows, as a person reads it.
         const auto shown = [view, table] {

@@ -36,7 +36,7 @@
 #include "views/folders/LNFileManagerOutlineView.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 #include "shell/syncbutton/LNSyncControl.h"
 
 #include <QApplication>
@@ -74,8 +74,8 @@ class AnalyticsRecorder : public KSAnalytics
 public:
     AnalyticsRecorder() { KSAnalytics::setInstance(this); }
     ~AnalyticsRecorder() override { KSAnalytics::setInstance(nullptr); }
-    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
-                                               std::optional<double>) override
+    void sendEvent(const QString &category, const QString &action, const QString &label,
+                   std::optional<double>) override
     {
         events << category + u" / "_s + action + u" / "_s + label;
     }
@@ -187,7 +187,7 @@ protected:
                           const KSDocumentInfoPtr &folder = nullptr)
     {
         const KSIndexPath path = folder ? folder->indexPath().indexPathByAddingIndex(0) : KSIndexPath{0};
-        const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(isGroup, title, path);
+        const KSDocumentInfoPtr node = store->createDocAtPath(isGroup, title, path);
         if (const auto document = std::dynamic_pointer_cast<DMDocument>(node)) {
             if (!document->isContentLoaded())
                 document->loadContent();
@@ -208,7 +208,7 @@ protected:
     }
     void openDocument(const std::shared_ptr<DMDocument> &document)
     {
-        splitView->managerProposeToOpenDocument(manager(), document);
+        splitView->proposeToOpenDocument(manager(), document);
         settle();
     }
 
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, AtTheWindowsMinimumWidthTheDocumentsListFitsThePaneWithIt
     settle();
     ASSERT_EQ(window->width(), window->minimumSizeHint().width());
     LNFileManagerOutlineView *list = manager()->fileManagerController()->view();
-    KSNSTableView *table = list->tableView();
+    KSTableView *table = list->tableView();
     EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
     const int paneWidth = table->viewport()->width();
     int dates = 0;
@@ -415,7 +415,7 @@ TEST_F(MainWindowTest, OpeningByIDFindsDocumentsAnywhereAndAlertsOtherwise)
     const auto other = addDocument(u"Other"_s);
     openDocument(other);
 
-    splitView->editorPaneProposesToOpenDocument(editor(), inside->ID());
+    splitView->editorPaneProposesDocument(editor(), inside->ID());
     settle();
     EXPECT_EQ(splitView->selectedDocument(), inside);
     EXPECT_TRUE(folder->isExpanded());
@@ -424,12 +424,12 @@ TEST_F(MainWindowTest, OpeningByIDFindsDocumentsAnywhereAndAlertsOtherwise)
 
     for (const QString &id : {folder->ID(), u"NO-SUCH-ID"_s}) {
         SCOPED_TRACE(id.toStdString());
-        splitView->editorPaneProposesToOpenDocument(editor(), id);
+        splitView->editorPaneProposesDocument(editor(), id);
         EXPECT_EQ(takeAlert(), u"Can't open document"_s);
         EXPECT_EQ(splitView->selectedDocument(), inside);
     }
-    EXPECT_TRUE(splitView->editorViewControllerHasDocumentWithID(editor(), other->ID()));
-    EXPECT_FALSE(splitView->editorViewControllerHasDocumentWithID(editor(), folder->ID()));
+    EXPECT_TRUE(splitView->editorHasDocument(editor(), other->ID()));
+    EXPECT_FALSE(splitView->editorHasDocument(editor(), folder->ID()));
 }
 
 TEST_F(MainWindowTest, DeletingOrCuttingTheOpenDocumentClosesIt)
@@ -497,11 +497,11 @@ TEST_F(MainWindowTest, FirstRowOfANewDocumentGoesOnlyToThatDocument)
         ASSERT_TRUE(manager()->isOutlineItemTitleEditing());
         manager()->endEditing();
         if (switchAway)
-            splitView->editorPaneProposesToOpenDocument(editor(), other->ID());
+            splitView->editorPaneProposesDocument(editor(), other->ID());
         // At once: what the user types next goes into the first row.
         clock.advance(0);
         QApplication::processEvents();
-        EXPECT_EQ(added->context()->childsCount(), switchAway ? 0 : 1);
+        EXPECT_EQ(added->context()->childCount(), switchAway ? 0 : 1);
         if (!switchAway) {
             auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
             ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the first row is being edited";

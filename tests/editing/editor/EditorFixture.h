@@ -43,8 +43,8 @@ public:
     {
         log(QStringLiteral("styleDidChange"));
     }
-    void modelCreateOutlineFromItems(LNFileEditorOutlineViewModel *,
-                                     const KSTreeItemList &items) override
+    void modelCreateOutline(LNFileEditorOutlineViewModel *,
+                            const KSTreeItemList &items) override
     {
         extracted = items;
         log(QStringLiteral("createOutline ") + OutlineFixture::titles(items));

@@ -6,7 +6,7 @@
 #include "EditorFixture.h"
 
 #include "editing/pasteboard/OutlineItemsPasteboardForm.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "platform/KSUserDefaults.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ void setPasteboard(const QString &type, const QByteArray &data, const QString &t
         mime->setData(type, data);
     if (!text.isNull())
         mime->setText(text);
-    PasteboardCrossPlatform::setGeneralPasteboard(mime);
+    Pasteboard::setGeneralPasteboard(mime);
 }
 
 KSTreeItemList copiedRows(const QString &outline)
@@ -52,7 +52,7 @@ KSTreeItemList copiedRows(const QString &outline)
     auto root = DMDocumentInnerObject::rootInnerObject();
     buildOutline(root, outline, DMDocumentInnerObject::staticClassInfo());
     const KSTreeItemList top = root->childItems();
-    root->deleteAllChilds();
+    root->deleteAllChildren();
     return top;
 }
 
@@ -135,7 +135,7 @@ TEST(LNFileEditorRowCommandsTest, CommandsUndoExactly)
         {"clear style by adding the clear bit", {u"B"_s}, KSNotFound,
          [](LNFileEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleClear); }},
         {"colour on the selection", {u"A"_s, u"Q"_s}, KSNotFound,
-         [](LNFileEditorOutlineViewModel &m) { m.setFontColorForSelectedItems(5); }},
+         [](LNFileEditorOutlineViewModel &m) { m.setSelectionFontColor(5); }},
         {"style on the selection", {u"P"_s, u"A"_s}, KSNotFound,
          [](LNFileEditorOutlineViewModel &m) { m.enableFontStyleForSelectedItems(LNFontStyleItalic); }},
         {"style off on the current row", {}, 0,
@@ -208,7 +208,7 @@ TEST(LNFileEditorRowCommandsTest, DocumentDefaultsChangeWithoutRowsAndUndo)
     {
         KSUndoManager::UserCommandScope command;
         t.model.enableFontStyleForSelectedItems(LNFontStyleBold);
-        t.model.setFontColorForSelectedItems(4);
+        t.model.setSelectionFontColor(4);
     }
     EXPECT_EQ(t.document->defaultFontStyle(), LNFontStyleBold);
     ASSERT_TRUE(t.model.addItem());
@@ -216,7 +216,7 @@ TEST(LNFileEditorRowCommandsTest, DocumentDefaultsChangeWithoutRowsAndUndo)
     EXPECT_EQ(added->fontStyle(), LNFontStyleBold);
     EXPECT_EQ(added->color(), 4);
     t.model.undo(); // the new row
-    EXPECT_EQ(t.root()->totalChildsCount(), 1);
+    EXPECT_EQ(t.root()->totalChildCount(), 1);
 
     t.view.lines.clear();
     {
@@ -242,7 +242,7 @@ TEST(LNFileEditorRowCommandsTest, ColourUndoesWithoutASelectionStep)
     t.select({u"A"_s});
     {
         KSUndoManager::UserCommandScope command;
-        t.model.setFontColorForSelectedItems(2);
+        t.model.setSelectionFontColor(2);
     }
     t.view.lines.clear();
     t.model.undo();
@@ -336,7 +336,7 @@ TEST(LNFileEditorRowCommandsTest, PasteGuard)
                 const auto y = std::static_pointer_cast<DMDocumentInnerObject>(copied.first()->childItems().first());
                 y->setCompletionState(DMCompletionStateChecked);
             }
-            setPasteboard(PasteboardCrossPlatform::outlineItemsPboardType(),
+            setPasteboard(Pasteboard::outlineItemsPboardType(),
                           OutlineItemsPasteboardForm::dataWithItems(copied));
         }
         t.filter(c.hideChecked, c.hideUnchecked);
@@ -356,10 +356,10 @@ TEST(LNFileEditorRowCommandsTest, AnAnswerGivenLaterStillPastes)
     t.view.showAllAnswer.reset();
     setPasteboard(QString(), QByteArray(), u"later"_s);
     t.model.paste();
-    EXPECT_EQ(t.root()->totalChildsCount(), 1);
+    EXPECT_EQ(t.root()->totalChildCount(), 1);
     ASSERT_TRUE(t.view.pendingShowAll);
     t.view.pendingShowAll(true);
-    EXPECT_EQ(t.root()->totalChildsCount(), 2);
+    EXPECT_EQ(t.root()->totalChildCount(), 2);
 }
 
 // The previous version's rows, each the only child of the one before, depth rows deep.
@@ -397,7 +397,7 @@ TEST(LNFileEditorRowCommandsTest, RowsOfThePreviousVersion)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EditorOutline t(u"A"_s);
-        setPasteboard(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), c.xml.toUtf8(), u"text"_s);
+        setPasteboard(Pasteboard::ln1OutlineItemsPboardType(), c.xml.toUtf8(), u"text"_s);
         t.select({u"A"_s});
         t.model.paste();
         QString tree;
@@ -409,7 +409,7 @@ TEST(LNFileEditorRowCommandsTest, RowsOfThePreviousVersion)
     }
     // Read from its type only, which a setting can name.
     KSUserDefaults::standardUserDefaults().setObject(u"application/x-old-rows"_s, u"LN1OutlineItemsPboardType"_s);
-    EXPECT_EQ(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), u"application/x-old-rows"_s);
+    EXPECT_EQ(Pasteboard::ln1OutlineItemsPboardType(), u"application/x-old-rows"_s);
     setPasteboard(u"application/x-old-rows"_s, good.toUtf8());
     EditorOutline t(u"A"_s);
     EXPECT_EQ(titles(t.model.itemsForPasteFromLN1()), u"Shop Call"_s);
@@ -429,7 +429,7 @@ TEST(LNFileEditorRowCommandsTest, PreviousVersionSeedsReplayCleanly)
         EditorOutline t(u"A\nB"_s);
         t.select({u"A"_s});
         const QVariantMap before = t.dictionary();
-        setPasteboard(PasteboardCrossPlatform::ln1OutlineItemsPboardType(), file.readAll());
+        setPasteboard(Pasteboard::ln1OutlineItemsPboardType(), file.readAll());
         {
             KSUndoManager::UserCommandScope command;
             t.model.paste();

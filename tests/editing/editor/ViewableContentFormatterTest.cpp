@@ -118,11 +118,11 @@ TEST(ViewableContentFormatterTest, OneRowFromALevel)
     ViewableContentFormatter formatter;
     formatter.setShowCheckboxes(false);
     // Indented by the levels below the given one; nothing above it, or from a negative level.
-    EXPECT_EQ(formatter.buildContentForItemFromLevel(rows.row(u"B"_s), 1), u"    ▾ B\n        - C"_s);
-    EXPECT_EQ(formatter.buildContentForItemFromLevel(rows.row(u"B"_s), 2), u"▾ B\n    - C"_s);
-    EXPECT_TRUE(formatter.buildContentForItemFromLevel(rows.row(u"B"_s), 3).isEmpty());
-    EXPECT_TRUE(formatter.buildContentForItemFromLevel(rows.row(u"B"_s), -1).isEmpty());
-    EXPECT_TRUE(formatter.buildContentForItemFromLevel(nullptr, 0).isEmpty());
+    EXPECT_EQ(formatter.buildItemContent(rows.row(u"B"_s), 1), u"    ▾ B\n        - C"_s);
+    EXPECT_EQ(formatter.buildItemContent(rows.row(u"B"_s), 2), u"▾ B\n    - C"_s);
+    EXPECT_TRUE(formatter.buildItemContent(rows.row(u"B"_s), 3).isEmpty());
+    EXPECT_TRUE(formatter.buildItemContent(rows.row(u"B"_s), -1).isEmpty());
+    EXPECT_TRUE(formatter.buildItemContent(nullptr, 0).isEmpty());
 }
 
 TEST(ViewableContentFormatterTest, MarkupForm)

@@ -38,7 +38,7 @@ public:
     void outlineViewModelDidStartSync(LNFileManagerViewModel *) override { lines << "didStartSync"; }
     void outlineViewModelDidFinishSync(LNFileManagerViewModel *) override { lines << "didFinishSync"; }
     void outlineViewModelDidFinishFirstLoading(LNFileManagerViewModel *) override { lines << "didFinishFirstLoading"; }
-    void outlineViewModelProposeToOpenDocument(LNFileManagerViewModel *, const std::shared_ptr<DMDocument> &doc) override
+    void modelProposesDocument(LNFileManagerViewModel *, const std::shared_ptr<DMDocument> &doc) override
     {
         lines << "propose " + doc->title();
     }
@@ -87,7 +87,7 @@ public:
         connect(&list, &LNFileManagerViewModel::updateFailed, this, [this] { lines << "updateFailed"; });
     }
 
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &) override
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &) override
     {
         lines << QStringLiteral("row did %1 %2").arg(event).arg(item->ID());
     }
@@ -177,7 +177,7 @@ protected:
     // per title (nested rows as "parent/child"), nothing recorded and nothing to undo.
     KSDocumentInfoPtr add(bool isGroup, const QString &title, const KSIndexPath &path, const QStringList &rows = {})
     {
-        const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(isGroup, title, path);
+        const KSDocumentInfoPtr node = store->createDocAtPath(isGroup, title, path);
         if (const auto doc = std::dynamic_pointer_cast<DMDocument>(node)) {
             for (const QString &row : rows) {
                 const QStringList parts = row.split('/');

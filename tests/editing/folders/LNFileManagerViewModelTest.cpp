@@ -167,12 +167,12 @@ TEST_F(FileManagerTest, DuplicateCopiesADocumentRightAfterItWithNewIDsAndNoEvern
     view.currentRow = model->indexOfItem(folder);
     EXPECT_FALSE(model->canDuplicate());
     model->duplicateSelected();
-    EXPECT_EQ(folder->parent()->totalChildsCount(), 1);
+    EXPECT_EQ(folder->parent()->totalChildCount(), 1);
 
     view.currentRow = rowOf(source);
     ASSERT_TRUE(model->canDuplicate());
     model->duplicateSelected();
-    ASSERT_EQ(folder->totalChildsCount(), 4);
+    ASSERT_EQ(folder->totalChildCount(), 4);
     EXPECT_EQ(titleList(folder->childItems()), (QStringList{"Hidden", "Plan", "Plan (copy)", "Next"}));
     const auto copy = std::dynamic_pointer_cast<DMDocument>(folder->totalChildAtIndex(2));
     ASSERT_TRUE(copy);
@@ -396,7 +396,7 @@ TEST_F(FileManagerTest, ANewerFileOnDiskReachesTheEditorThroughARealLoad)
 
     // Another writer (a sync service) leaves a newer version of the file.
     auto onDisk = std::dynamic_pointer_cast<DMDocument>(
-        store->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(doc->path()), {}, false));
+        store->loadDocumentFile(QUrl::fromLocalFile(doc->path()), {}, false));
     ASSERT_TRUE(onDisk);
     std::static_pointer_cast<DMDocumentInnerObject>(onDisk->context()->itemByID(u"A"_s))->setTitle(u"From disk"_s);
     onDisk->setVersionNumber(onDisk->versionNumber() + 1);

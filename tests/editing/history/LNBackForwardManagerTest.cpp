@@ -21,7 +21,7 @@ public:
 
     Pane() { history.setDelegate(this); }
 
-    void backForwardManagerSwitchToElementWithID(LNBackForwardManager *, const QString &id) override
+    void historySwitchedTo(LNBackForwardManager *, const QString &id) override
     {
         opened << id;
         history.switchToElementWithID(id);

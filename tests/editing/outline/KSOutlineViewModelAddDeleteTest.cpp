@@ -84,7 +84,7 @@ TEST(KSOutlineViewModelAddDeleteTest, AnAddThatDoesNotHappenAnswersNone)
     EXPECT_EQ(t.model.addItemWithOption(KSAddItemOption(7)), nullptr);
     // The tree refuses to put a row into its own subtree.
     LogRecorder log;
-    EXPECT_EQ(t.model.addTreeItemInsideSelected(t.item("A"), true), nullptr);
+    EXPECT_EQ(t.model.addItemNearSelection(t.item("A"), true), nullptr);
     EXPECT_TRUE(log.lines().contains("WARNING::NewChild is parent of self"));
     // With the focused row past the end there is no current item.
     t.view.selectedRows.clear();
@@ -294,7 +294,7 @@ TEST(KSOutlineViewModelAddDeleteTest, RowsStayFoundThroughManySuccessiveChanges)
         case 0: { // a new row, somewhere among the item's children
             const KSTreeItemPtr row = newRow(u"N%1"_s.arg(++made));
             item->setIsGroup(true);
-            ASSERT_TRUE(item->addChildAtIndex(row, next(item->totalChildsCount() + 1)));
+            ASSERT_TRUE(item->addChildAtIndex(row, next(item->totalChildCount() + 1)));
             break;
         }
         case 1: // a row goes, with its rows, while a few stay
@@ -306,7 +306,7 @@ TEST(KSOutlineViewModelAddDeleteTest, RowsStayFoundThroughManySuccessiveChanges)
             break;
         default: { // a row moves among its siblings
             const KSTreeItemPtr parent = item->parent();
-            parent->moveChildToIndex(item->ID(), next(parent->totalChildsCount()));
+            parent->moveChildToIndex(item->ID(), next(parent->totalChildCount()));
             break;
         }
         }

@@ -104,7 +104,7 @@ TEST(KSOutlineViewModelBatchesTest, EachKindOfTreeChangeInsideAndOutsideABatch)
          {"willUpdateWithoutNotifications A 3", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
          "A\nD\n"},
         {"sort", [](TestOutline<> &t) {
-             t.item("A")->sortChildsUsingComparator([](const KSTreeItemPtr &x, const KSTreeItemPtr &y) {
+             t.item("A")->sortChildren([](const KSTreeItemPtr &x, const KSTreeItemPtr &y) {
                  return x->ID() > y->ID();
              });
          },
@@ -116,12 +116,12 @@ TEST(KSOutlineViewModelBatchesTest, EachKindOfTreeChangeInsideAndOutsideABatch)
          {"willUpdateWithoutNotifications A 5", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
          "A\n  C\nD\n"},
         {"several added together", [](TestOutline<> &t) {
-             t.item("A")->addChildsArrayAtIndexesArray({newRow("X"), newRow("Y")}, {0, 3});
+             t.item("A")->insertChildren({newRow("X"), newRow("Y")}, {0, 3});
          },
          {"will 0 A [X,Y]", "did 0 A [X,Y]", "select [1,4]"},
          {"willUpdate", "didUpdate", "select [1,4]"},
          "A\n  X\n  B\n  C\n  Y\nD\n"},
-        {"several deleted together", [](TestOutline<> &t) { t.item("A")->deleteChildsArray({t.item("B"), t.item("C")}); },
+        {"several deleted together", [](TestOutline<> &t) { t.item("A")->deleteChildren({t.item("B"), t.item("C")}); },
          {"select []", "will 1 A [B,C]", "did 1 A [B,C]"},
          {"willUpdate", "didUpdate", "select []"},
          "A\nD\n"},
@@ -177,7 +177,7 @@ TEST(KSOutlineViewModelBatchesTest, ADelegateMayAskTheModelFromAWillEvent)
     QList<qsizetype> seen;
     t.view.onCall = [&](const QString &line) {
         if (line.startsWith(u"will 1") || line.startsWith(u"did 1"))
-            seen << t.model.indexOfItem(t.item("A")->childAtIndex(0)) << t.model.numberOfChildsForItemWithID("A");
+            seen << t.model.indexOfItem(t.item("A")->childAtIndex(0)) << t.model.childCountOfItem("A");
     };
     const KSTreeItemPtr b = t.item("B");
     b->deleteFromParent();

@@ -34,18 +34,18 @@ TEST(KSOutlineViewModelCommandUndoTest, EachCommandUndoesAsOneStep)
         {"delete a few rows", {"B", "F"}, [](TestOutline<> &t) { t.model.removeSelected(); }},
         {"delete every row", {"A", "B", "C", "D", "F", "G"}, [](TestOutline<> &t) { t.model.removeSelected(); }},
         {"cut everything", {}, [](TestOutline<> &t) { t.model.removeSelectedRows(true); }},
-        {"move up", {"F", "G"}, [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionUp); }},
-        {"move down", {"B"}, [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionDown); }},
+        {"move up", {"F", "G"}, [](TestOutline<> &t) { t.model.moveSelectedItems(KSOutlineMoveDirectionUp); }},
+        {"move down", {"B"}, [](TestOutline<> &t) { t.model.moveSelectedItems(KSOutlineMoveDirectionDown); }},
         {"indent into a collapsed group", {"F"},
-         [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionIncreaseIndent); }},
+         [](TestOutline<> &t) { t.model.moveSelectedItems(KSOutlineMoveDirectionIncreaseIndent); }},
         {"outdent", {"B", "C"},
-         [](TestOutline<> &t) { t.model.moveSelectedItemsInDirection(KSOutlineMoveDirectionDecreaseIndent); }},
+         [](TestOutline<> &t) { t.model.moveSelectedItems(KSOutlineMoveDirectionDecreaseIndent); }},
         {"drop", {"C"},
          [](TestOutline<> &t) {
              KSOutlineViewReorderHelperObject drop{{"G", "B"}, u"D"_s, 1};
              t.model.reorderUsingHelperObject(drop);
          }},
-        {"move by row number", {"A"}, [](TestOutline<> &t) { t.model.moveElementAtIndexToIndex(5, 1); }},
+        {"move by row number", {"A"}, [](TestOutline<> &t) { t.model.moveElement(5, 1); }},
         {"move by index path", {"A"}, [](TestOutline<> &t) { t.model.moveItemsAtPathsToPath({{0, 0}, {2}}, {1, 0}); }},
         {"expand all", {"A"}, [](TestOutline<> &t) { t.model.expandAll(); }},
         {"collapse all", {"C"}, [](TestOutline<> &t) { t.model.collapseAll(); }},

@@ -7,7 +7,7 @@
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
 #include "editing/pasteboard/OutlineItemsPasteboardForm.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "model/TestTreeItems.h"
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
@@ -36,17 +36,17 @@ const QString kCopyPasteOutline = uR"(
 
 const QMimeData *pasteboard()
 {
-    return PasteboardCrossPlatform::generalPasteboard();
+    return Pasteboard::generalPasteboard();
 }
 
 void setPasteboardRows(const QByteArray &rows, const QString &text = QString())
 {
     auto *data = new QMimeData;
     if (!rows.isNull())
-        data->setData(PasteboardCrossPlatform::outlineItemsPboardType(), rows);
+        data->setData(Pasteboard::outlineItemsPboardType(), rows);
     if (!text.isNull())
         data->setText(text);
-    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    Pasteboard::setGeneralPasteboard(data);
 }
 
 void setPasteboardText(const QString &text)
@@ -58,7 +58,7 @@ void setPasteboardText(const QString &text)
 QString pasteboardTree()
 {
     const auto pasted = OutlineItemsPasteboardForm::itemsWithData(
-        pasteboard()->data(PasteboardCrossPlatform::outlineItemsPboardType()),
+        pasteboard()->data(Pasteboard::outlineItemsPboardType()),
         [](const KSTreeItemClassInfo &) { return true; });
     if (!pasted)
         return u"none"_s;
@@ -371,7 +371,7 @@ TEST(KSOutlineViewModelCopyPasteTest, ARefusedPasteChangesNothingAndALaterYesPas
 TEST(KSOutlineViewModelCopyPasteTest, TheOlderOneRowFormGoesWhereANewRowWould)
 {
     TestOutline source(kCopyPasteOutline);
-    setPasteboardRows(KSTreeItemDictionaryForm::toNSData(*source.item("D")));
+    setPasteboardRows(KSTreeItemDictionaryForm::toData(*source.item("D")));
     TestOutline t(kCopyPasteOutline);
     t.select({"F"});
     t.model.paste();
@@ -439,7 +439,7 @@ TEST(KSOutlineViewModelCopyPasteTest, AnythingButRowsOfThisOutlineIsRefused)
     const Case cases[] = {
         {"a foreign class name", plist(QVariantList{plist(rowForm(u"NSURL"_s))})},
         {"a path as a class name", plist(QVariantList{plist(rowForm(u"../KSTreeItem"_s))})},
-        {"a document pasted into rows", plist(QVariantList{KSTreeItemDictionaryForm::toNSData(*document)})},
+        {"a document pasted into rows", plist(QVariantList{KSTreeItemDictionaryForm::toData(*document)})},
         {"a row holding a foreign child",
          plist(QVariantList{plist(rowForm(u"KSTreeItemWithTitle_EventsNotifier"_s, {rowForm(u"DMFolder"_s)}))})},
         {"an array of numbers", plist(QVariantList{1, 2})},
@@ -509,11 +509,11 @@ TEST(KSOutlineViewModelCopyPasteTest, FuzzCorpusReplaysCleanly)
                     t.model.paste();
                 } else {
                     auto *data = new QMimeData;
-                    data->setData(PasteboardCrossPlatform::localReorderPboardType(), bytes);
-                    PasteboardCrossPlatform::setGeneralPasteboard(data);
+                    data->setData(Pasteboard::localReorderPboardType(), bytes);
+                    Pasteboard::setGeneralPasteboard(data);
                     if (const auto ids = KSPasteboardWriter::propertyListFromMimeData(pasteboard())) {
                         KSOutlineViewReorderHelperObject drop{*ids, u"A"_s, 1};
-                        if (t.model.canReorderUsingHelperObject(drop))
+                        if (t.model.canReorder(drop))
                             t.model.reorderUsingHelperObject(drop);
                     }
                 }

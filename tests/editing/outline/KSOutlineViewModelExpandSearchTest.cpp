@@ -109,7 +109,7 @@ TEST(KSOutlineViewModelExpandSearchTest, ResultsByPositionAndByRow)
     EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(2), KSNotFound); // Gamma is no result
     EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(9), KSNotFound);
     // A collapsed parent shows its children during a search.
-    EXPECT_EQ(titles(t.model.visibleChildItemsArrayForItemWithID("Gamma")), "Delta");
+    EXPECT_EQ(titles(t.model.visibleChildren("Gamma")), "Delta");
 }
 
 TEST(KSOutlineViewModelExpandSearchTest, ARenamedRowIsFilteredAtOnce)

@@ -62,8 +62,8 @@ TEST(KSOutlineViewModelMovesTest, MovingTheSelection)
         t.select(c.selected);
         t.view.take();
         const QString before = t.tree();
-        EXPECT_EQ(t.model.canMoveSelectedItemsInDirection(c.direction), !c.moved.isEmpty());
-        t.model.moveSelectedItemsInDirection(c.direction);
+        EXPECT_EQ(t.model.canMoveSelected(c.direction), !c.moved.isEmpty());
+        t.model.moveSelectedItems(c.direction);
         if (c.moved.isEmpty()) {
             EXPECT_EQ(t.tree(), before);
             EXPECT_TRUE(t.view.lines.isEmpty()) << t.view.lines.join(u'\n').toStdString();
@@ -80,7 +80,7 @@ TEST(KSOutlineViewModelMovesTest, NothingSelectedMovesNothing)
     for (const KSOutlineMoveDirection direction : {KSOutlineMoveDirectionUp, KSOutlineMoveDirectionDown,
                                                     KSOutlineMoveDirectionDecreaseIndent,
                                                     KSOutlineMoveDirectionIncreaseIndent})
-        EXPECT_FALSE(t.model.canMoveSelectedItemsInDirection(direction));
+        EXPECT_FALSE(t.model.canMoveSelected(direction));
 }
 
 TEST(KSOutlineViewModelMovesTest, Drops)
@@ -123,7 +123,7 @@ TEST(KSOutlineViewModelMovesTest, Drops)
         TestOutline t(outline);
         const QString before = t.tree();
         KSOutlineViewReorderHelperObject drop{c.dragged, c.target, c.targetIndex};
-        EXPECT_EQ(t.model.canReorderUsingHelperObject(drop), !c.tree.isEmpty());
+        EXPECT_EQ(t.model.canReorder(drop), !c.tree.isEmpty());
         t.model.reorderUsingHelperObject(drop);
         EXPECT_EQ(t.tree(), c.tree.isEmpty() ? before : c.tree);
         if (!c.tree.isEmpty()) {
@@ -161,7 +161,7 @@ TEST(KSOutlineViewModelMovesTest, MovesByRowNumber)
         TestOutline t(outline);
         const QString before = t.tree();
         EXPECT_EQ(t.model.levelAfterMove(c.from, c.to), c.level);
-        t.model.moveElementAtIndexToIndex(c.from, c.to);
+        t.model.moveElement(c.from, c.to);
         EXPECT_EQ(t.tree(), c.tree.isEmpty() ? before : c.tree);
     }
 }
@@ -230,8 +230,8 @@ TEST(KSOutlineViewModelMovesTest, PathsOfRows)
 
     // A drop of rows by row position (where the block starts once moved) keeps the depth of the
     // first moved row.
-    t.model.moveElementsWithIDSToDestIndex({"X"}, 3);
+    t.model.moveElements({"X"}, 3);
     EXPECT_EQ(t.tree(), "A\n  B\n    C\nX\n");
-    t.model.moveElementsWithIDSToDestIndex({"A"}, 1); // inside its own subtree
+    t.model.moveElements({"A"}, 1); // inside its own subtree
     EXPECT_EQ(t.tree(), "A\n  B\n    C\nX\n");
 }

@@ -81,7 +81,7 @@ TEST(KSOutlineViewModelRowsTest, OnlyRowsHaveARowAndUnknownIDsAreSkipped)
     EXPECT_EQ(t.model.itemById("Root"), nullptr);
 
     EXPECT_EQ(t.model.indexesArrayWithIDSArray({"G", "X", "A", "E"}), (QList<qsizetype>{5, 0}));
-    EXPECT_EQ(titles(t.model.rootItemsArrayForIDSArray({"C", "A", "X", "G", "B"})), "A G");
+    EXPECT_EQ(titles(t.model.rootItemsOf({"C", "A", "X", "G", "B"})), "A G");
 
     EXPECT_EQ(t.model.itemAtIndex(7), nullptr);
     EXPECT_EQ(t.model.itemAtIndex(6), t.item("H"));
@@ -109,14 +109,14 @@ TEST(KSOutlineViewModelRowsTest, VisibleChildrenOfAParentByID)
     for (int round = 0; round < 2; ++round) { // the second round answers from the cache
         for (const Case &c : cases) {
             SCOPED_TRACE(c.parentID.toStdString());
-            EXPECT_EQ(titles(t.model.visibleChildItemsArrayForItemWithID(c.parentID)), c.children);
-            EXPECT_EQ(t.model.numberOfChildsForItemWithID(c.parentID),
+            EXPECT_EQ(titles(t.model.visibleChildren(c.parentID)), c.children);
+            EXPECT_EQ(t.model.childCountOfItem(c.parentID),
                       c.children.isEmpty() ? 0 : c.children.count(u' ') + 1);
         }
     }
-    EXPECT_EQ(t.model.indexOfChildInParentItemByID("D"), 1);
-    EXPECT_EQ(t.model.indexOfChildInParentItemByID("F"), 1);
-    EXPECT_EQ(t.model.indexOfChildInParentItemByID("E"), KSNotFound);
+    EXPECT_EQ(t.model.indexInParent("D"), 1);
+    EXPECT_EQ(t.model.indexInParent("F"), 1);
+    EXPECT_EQ(t.model.indexInParent("E"), KSNotFound);
     EXPECT_EQ(t.model.visibleChildAt(1, "A"), t.item("D"));
     EXPECT_EQ(t.model.visibleChildAt(2, "A"), nullptr);
 }
@@ -161,7 +161,7 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueries)
         EXPECT_EQ(titles(t.model.selectedItemsArray()), c.items);
         EXPECT_EQ(titles(t.model.rootSelectedItems()), c.topMost);
         EXPECT_EQ(titles(t.model.parentSelectedItemsArray()), c.topMost);
-        EXPECT_EQ(titles(t.model.parentSelectedItemsArrayWithInvertSort(true)), c.topMostDescending);
+        EXPECT_EQ(titles(t.model.selectedParentItems(true)), c.topMostDescending);
         const auto id = [](const KSTreeItemPtr &item) { return item ? item->ID() : u"-"_s; };
         EXPECT_EQ(id(t.model._currentSelectedItem()), c.currentItem);
         EXPECT_EQ(id(t.model._itemForPaste()), c.itemForPaste);
@@ -186,12 +186,12 @@ TEST(KSOutlineViewModelRowsTest, SelectionQueriesAskTheViewEveryTime)
 TEST(KSOutlineViewModelRowsTest, AnIDChangeRekeysTheCaches)
 {
     TestOutline t(kRowsOutline);
-    t.model.visibleChildItemsArrayForItemWithID("A");
+    t.model.visibleChildren("A");
     t.item("A")->setID("A2");
     EXPECT_EQ(t.model.itemById("A"), nullptr);
     EXPECT_EQ(t.model.itemById("A2"), t.item("A2"));
     EXPECT_EQ(t.model.indexOfItem(t.item("A2")), 0);
-    EXPECT_EQ(titles(t.model.visibleChildItemsArrayForItemWithID("A2")), "B D");
+    EXPECT_EQ(titles(t.model.visibleChildren("A2")), "B D");
     EXPECT_EQ(t.view.take(), (QStringList{"id will A -> A2", "id did A -> A2"}));
 }
 
@@ -255,7 +255,7 @@ TEST(KSOutlineViewModelRowsTest, RowsBroughtUpToDateWhereTheTreeChangedAreTheRow
             case 0: {  // a new row, into a group
                 const KSTreeItemPtr parent = item->isGroup() ? item : t.root();
                 parent->addChildAtIndex(newRow(u"new "_s + QString::number(made++)),
-                                        random.bounded(parent->totalChildsCount() + 1));
+                                        random.bounded(parent->totalChildCount() + 1));
                 break;
             }
             case 1:
@@ -269,7 +269,7 @@ TEST(KSOutlineViewModelRowsTest, RowsBroughtUpToDateWhereTheTreeChangedAreTheRow
                 if (!target || target == item || item->isItemParentOfItem(target.get()) || !target->isGroup())
                     return;
                 item->deleteFromParent();
-                target->addChildAtIndex(item, random.bounded(target->totalChildsCount() + 1));
+                target->addChildAtIndex(item, random.bounded(target->totalChildCount() + 1));
             }
             }
         };

@@ -57,9 +57,9 @@ TEST(KSOutlineViewModelUndoTest, EveryChangeUndoesToTheExactTreeAndSelectionAndR
         {"delete a row", {"C"}, [](TestOutline<> &t) { t.item("C")->deleteFromParent(); }, {"C"}},
         {"delete a parent", {"A"}, [](TestOutline<> &t) { t.item("A")->deleteFromParent(); }, {"A"}},
         {"add several rows", {"F"},
-         [](TestOutline<> &t) { t.item("A")->addChildsArrayAtIndexesArray({newRow("X"), newRow("Y")}, {0, 2}); }, {}},
+         [](TestOutline<> &t) { t.item("A")->insertChildren({newRow("X"), newRow("Y")}, {0, 2}); }, {}},
         {"delete several rows", {"B", "C"},
-         [](TestOutline<> &t) { t.item("A")->deleteChildsArray({t.item("C"), t.item("B")}); }, {"B", "C"}},
+         [](TestOutline<> &t) { t.item("A")->deleteChildren({t.item("C"), t.item("B")}); }, {"B", "C"}},
         {"rename a row", {"B"}, [](TestOutline<> &t) { rename(t.item("B"), "Bee"); }, {"B"}},
         {"expand a row", {"D"}, [](TestOutline<> &t) { t.item("D")->setIsExpanded(true); }, {"D"}},
         {"collapse a row", {"B"}, [](TestOutline<> &t) { t.item("A")->setIsExpanded(false); }, {"B"}},
@@ -89,7 +89,7 @@ TEST(KSOutlineViewModelUndoTest, UndoingSeveralRowsMarksTheirParentModified)
     // Putting rows back, and taking them out again while loading, must reach the next save.
     TestOutline t(kUndoOutline);
     const KSTreeItemPtr a = t.item("A");
-    a->deleteChildsArray({t.item("B"), t.item("C")});
+    a->deleteChildren({t.item("B"), t.item("C")});
     for (const bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "redo" : "undo");
         t.root()->setModifiedDeep(false, true);
@@ -113,7 +113,7 @@ TEST(KSOutlineViewModelUndoTest, AListOfRecordsWhoseRowsAreGoneChangesNothing)
         t.model.undoManager()->registerUndoWithTarget(model, [model, records] {
             model->removeItemsArrayWithHelperObjects(records);
         });
-        t.item("A")->addChildsArrayAtIndexesArray(pasted, {2, 3});
+        t.item("A")->insertChildren(pasted, {2, 3});
     }
     const QString pastedTree = t.tree();
     t.model.undo();

@@ -48,7 +48,7 @@ protected:
             topMost << item->ID();
         return topMost + unknown;
     }
-    KSTreeItemPtr filesPasteboardStorageElementByID(LNFilesPasteboardStorage *, const QString &id) override
+    KSTreeItemPtr storedElement(LNFilesPasteboardStorage *, const QString &id) override
     {
         return root->itemByID(id);
     }
@@ -147,7 +147,7 @@ TEST_F(LNFilesPasteboardStorageTest, TitlesBecomeNamesInsideTheFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        root->deleteAllChilds();
+        root->deleteAllChildren();
         QStringList ids;
         for (const QString &title : c.titles) {
             const bool folder = title.startsWith(u'F');

@@ -2,7 +2,7 @@
 // form of dragged IDs.
 
 #include "editing/pasteboard/KSPasteboardWriter.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "model/xml/KSPropertyList.h"
 #include "platform/KSUserDefaults.h"
 
@@ -15,13 +15,13 @@ using namespace Qt::StringLiterals;
 
 TEST(PasteboardTest, TheTypesShareOnePrefixThatIsASetting)
 {
-    EXPECT_EQ(PasteboardCrossPlatform::outlineItemsPboardType(),
+    EXPECT_EQ(Pasteboard::outlineItemsPboardType(),
               u"application/x-lintavo-outline.LNOutlineItemsPboardType"_s);
-    EXPECT_EQ(PasteboardCrossPlatform::localReorderPboardType(),
+    EXPECT_EQ(Pasteboard::localReorderPboardType(),
               u"application/x-lintavo-outline.LocalReorderPboardType"_s);
     KSUserDefaults::standardUserDefaults().setObject(u"application/x-other"_s, u"pasteboardTypePrefix"_s);
-    EXPECT_EQ(PasteboardCrossPlatform::outlineItemsPboardType(), u"application/x-other.LNOutlineItemsPboardType"_s);
-    EXPECT_EQ(KSPasteboardWriter::pasteboardWriterWithPropertyList({}).writableTypesForPasteboard(),
+    EXPECT_EQ(Pasteboard::outlineItemsPboardType(), u"application/x-other.LNOutlineItemsPboardType"_s);
+    EXPECT_EQ(KSPasteboardWriter::pasteboardWriter({}).writableTypesForPasteboard(),
               QStringList{u"application/x-other.LocalReorderPboardType"_s});
 }
 
@@ -44,28 +44,28 @@ TEST(PasteboardTest, RichTextIsAMinimalDocumentOfTheSameText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PasteboardCrossPlatform::rtfDocumentWithString(c.text), header + c.body + '}');
+        EXPECT_EQ(Pasteboard::rtfDocumentWithString(c.text), header + c.body + '}');
     }
     QMimeData data;
-    PasteboardCrossPlatform::setString(data, u"x"_s);
-    EXPECT_EQ(PasteboardCrossPlatform::string(&data), u"x"_s);
+    Pasteboard::setString(data, u"x"_s);
+    EXPECT_EQ(Pasteboard::string(&data), u"x"_s);
     EXPECT_EQ(data.data(u"text/rtf"_s), header + "x}");
-    EXPECT_TRUE(PasteboardCrossPlatform::string(nullptr).isNull());
-    EXPECT_FALSE(PasteboardCrossPlatform::hasItems(nullptr));
+    EXPECT_TRUE(Pasteboard::string(nullptr).isNull());
+    EXPECT_FALSE(Pasteboard::hasItems(nullptr));
 }
 
 TEST(PasteboardTest, TheWriterOffersItsListUnderTheDragTypeOnly)
 {
-    const KSPasteboardWriter writer = KSPasteboardWriter::pasteboardWriterWithPropertyList({u"ID1"_s});
-    EXPECT_EQ(writer.writableTypesForPasteboard(), QStringList{PasteboardCrossPlatform::localReorderPboardType()});
-    for (const QString &type : {u"text/plain"_s, PasteboardCrossPlatform::localReorderPboardType(), QString()})
-        EXPECT_EQ(writer.pasteboardPropertyListForType(type), QStringList{u"ID1"_s});
+    const KSPasteboardWriter writer = KSPasteboardWriter::pasteboardWriter({u"ID1"_s});
+    EXPECT_EQ(writer.writableTypesForPasteboard(), QStringList{Pasteboard::localReorderPboardType()});
+    for (const QString &type : {u"text/plain"_s, Pasteboard::localReorderPboardType(), QString()})
+        EXPECT_EQ(writer.pasteboardPropertyList(type), QStringList{u"ID1"_s});
 
     // One drag, one list: the writers' IDs in the dragged order.
     const std::unique_ptr<QMimeData> drag(KSPasteboardWriter::mimeDataWithWriters(
-        {writer, KSPasteboardWriter::pasteboardWriterWithPropertyList({u"ID3"_s}),
-         KSPasteboardWriter::pasteboardWriterWithPropertyList({u"ID2"_s})}));
-    EXPECT_EQ(drag->formats(), QStringList{PasteboardCrossPlatform::localReorderPboardType()});
+        {writer, KSPasteboardWriter::pasteboardWriter({u"ID3"_s}),
+         KSPasteboardWriter::pasteboardWriter({u"ID2"_s})}));
+    EXPECT_EQ(drag->formats(), QStringList{Pasteboard::localReorderPboardType()});
     EXPECT_EQ(KSPasteboardWriter::propertyListFromMimeData(drag.get()),
               (QStringList{u"ID1"_s, u"ID3"_s, u"ID2"_s}));
 }
@@ -92,7 +92,7 @@ TEST(PasteboardTest, DraggedIDsAreAnArrayOfStringsOrNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QMimeData data;
-        data.setData(PasteboardCrossPlatform::localReorderPboardType(), c.data);
+        data.setData(Pasteboard::localReorderPboardType(), c.data);
         EXPECT_EQ(KSPasteboardWriter::propertyListFromMimeData(&data), c.ids);
     }
     QMimeData other;

@@ -48,11 +48,11 @@ TEST(KSIndexPathTest, EndsAndShortenedPaths)
 TEST(KSIndexPathTest, TextForms)
 {
     EXPECT_EQ(KSIndexPath({0, 3, 1}).stringValue(), QStringLiteral("0.3.1"));
-    EXPECT_EQ(KSIndexPath({0, 3}).stringByJoiningIndexPathWithSeparator(QStringLiteral(", ")), QStringLiteral("0, 3"));
+    EXPECT_EQ(KSIndexPath({0, 3}).toString(QStringLiteral(", ")), QStringLiteral("0, 3"));
     EXPECT_EQ(KSIndexPath().stringValue(), QStringLiteral(""));
     EXPECT_FALSE(KSIndexPath().stringValue().isNull());
-    EXPECT_TRUE(KSIndexPath({1}).stringByJoiningIndexPathWithSeparator(QStringLiteral("")).isNull());
-    EXPECT_TRUE(KSIndexPath({1}).stringByJoiningIndexPathWithSeparator(QString()).isNull());
+    EXPECT_TRUE(KSIndexPath({1}).toString(QStringLiteral("")).isNull());
+    EXPECT_TRUE(KSIndexPath({1}).toString(QString()).isNull());
     EXPECT_EQ(KSIndexPath::indexPathWithString(QStringLiteral("1.x.3b.-0")), KSIndexPath({1, 0, 3, 0}));
 }
 

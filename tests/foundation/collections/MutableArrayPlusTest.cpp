@@ -21,12 +21,12 @@ TEST(MutableArrayPlusTest, MovingAnElementLandsItBeforeTheTarget)
     };
     for (const Case &c : cases) {
         QList<char> list{'a', 'b', 'c', 'd', 'e'};
-        EXPECT_EQ(MutableArrayPlus::moveObjectFromIndexToIndex(list, c.from, c.to), c.moved) << c.from << "->" << c.to;
+        EXPECT_EQ(MutableArrayPlus::moveObject(list, c.from, c.to), c.moved) << c.from << "->" << c.to;
         EXPECT_EQ(QByteArray(list.constData(), list.size()), QByteArray(c.result)) << c.from << "->" << c.to;
     }
     QList<int> empty;
-    EXPECT_TRUE(MutableArrayPlus::moveObjectFromIndexToIndex(empty, 0, 0));
-    EXPECT_FALSE(MutableArrayPlus::moveObjectFromIndexToIndex(empty, 1, 0));
+    EXPECT_TRUE(MutableArrayPlus::moveObject(empty, 0, 0));
+    EXPECT_FALSE(MutableArrayPlus::moveObject(empty, 1, 0));
 }
 
 TEST(MutableArrayPlusTest, ShuffleAndRandomPickKeepTheElements)

@@ -12,7 +12,7 @@ namespace {
 class SegmentMarks : public KSColorSegmentControlDataSource, public KSColorSegmentControlDelegate
 {
 public:
-    qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *) override { return count; }
+    qsizetype segmentCount(KSColorSegmentControl *) override { return count; }
     QColor segmentColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksColorForIntegerColor(index + 1);

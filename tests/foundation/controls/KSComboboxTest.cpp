@@ -23,7 +23,7 @@ public:
     qint64 numberOfItems() override { return values.size(); }
     QString ksComboboxValueAtIndex(qint64 index) override { return values.at(index); }
     QString ksComboboxSelectedItemValue() override { return selected; }
-    void kscomboboxDidSelectItemAtIndex(KSCombobox *, int index) override { picks << index; }
+    void comboBoxSelected(KSCombobox *, int index) override { picks << index; }
 
     QStringList values;
     QString selected;

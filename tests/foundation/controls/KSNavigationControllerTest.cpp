@@ -56,7 +56,7 @@ struct NavigationFixture
     Screen *push(const QString &name, bool animated = false)
     {
         auto *screen = new Screen(name, log);
-        navigation.pushViewControllerAnimated(screen, animated);
+        navigation.pushController(screen, animated);
         return screen;
     }
 
@@ -77,7 +77,7 @@ TEST(KSNavigationControllerTest, PushTellsTheNewScreenBeforeTheOldOneAndThenTheD
     Screen *x = f.push(QStringLiteral("X"));
     EXPECT_EQ(f.log, (QStringList{"X will appear", "X did appear", "R will disappear", "told X"}));
     EXPECT_EQ(f.navigation.currentController(), x);
-    EXPECT_EQ(x->navigationControler(), &f.navigation);
+    EXPECT_EQ(x->navigationController(), &f.navigation);
     EXPECT_TRUE(x->view()->isVisibleTo(f.navigation.view()));
     EXPECT_FALSE(f.root->view()->isVisibleTo(f.navigation.view()));
 }

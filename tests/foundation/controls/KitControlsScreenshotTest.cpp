@@ -29,7 +29,7 @@ namespace {
 class Marks : public KSColorSegmentControlDataSource
 {
 public:
-    qsizetype numberOfSegmentsForSegmentControl(KSColorSegmentControl *) override { return 7; }
+    qsizetype segmentCount(KSColorSegmentControl *) override { return 7; }
     QColor segmentColor(KSColorSegmentControl *, qsizetype index) override
     {
         return ColorPlus::ksColorForIntegerColor(index + 1);
@@ -178,7 +178,7 @@ public:
         list->setDataSource(&size);
         list->setFixedWidth(90);
         navigation.view()->setFixedSize(200, 80);
-        navigation.pushViewControllerAnimated(new Page(QStringLiteral("Pushed screen")), false);
+        navigation.pushController(new Page(QStringLiteral("Pushed screen")), false);
 
         grid->addWidget(flat, 0, 0);
         grid->addWidget(field, 1, 0);

@@ -67,10 +67,10 @@ TEST(StyledControlsTest, ButtonHighlightRule)
         {"a_white_b", true, "a_white_b_white"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(KSDesignSupportedButton::imageNameWithHighlightedState(QString::fromLatin1(c.name), c.highlighted),
+        EXPECT_EQ(KSDesignSupportedButton::stateImageName(QString::fromLatin1(c.name), c.highlighted),
                   QString::fromLatin1(c.result))
             << c.name << " " << c.highlighted;
-    EXPECT_TRUE(KSDesignSupportedButton::imageNameWithHighlightedState(QString(), true).isNull());
+    EXPECT_TRUE(KSDesignSupportedButton::stateImageName(QString(), true).isNull());
 }
 
 TEST(StyledControlsTest, ButtonAsksForHighlightThenStyleAndOnlyWhenTheHighlightChanges)

@@ -133,7 +133,7 @@ TEST(KSFunctionsTest, DateTextIgnoresTheUsersLocale)
     useCentralEuropeanTime();
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     const QDateTime date = utc(2016, 3, 4, 16, 5, 9);
-    EXPECT_EQ(stringFromDateDefaultFormat(date), QStringLiteral("2016-03-04 17:05:09 +0100"));
+    EXPECT_EQ(dateString(date), QStringLiteral("2016-03-04 17:05:09 +0100"));
     EXPECT_EQ(stringFromDateWithFormat(date, QStringLiteral("d MMM yyyy")), QStringLiteral("4 Mar 2016"));
     EXPECT_TRUE(datesAreEqual(dateFromPropertyString(QStringLiteral("2016-03-04 17:05:09 +0100")), date));
     QLocale::setDefault(QLocale::c());
@@ -284,10 +284,10 @@ TEST(KSFunctionsTest, StorePageAddressEscapesTheIDAsOnePathSegment)
 
 TEST(KSFunctionsTest, AlertsShowTitleAndMessageAsPlainText)
 {
-    showAlertWithTitleAndMessage(kEmpty, kNull);
+    showPlainAlert(kEmpty, kNull);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 
-    showAlertWithTitleAndMessage(QStringLiteral("<b>Title</b>"), QStringLiteral("%@ <a href=\"x\">link</a>"));
+    showPlainAlert(QStringLiteral("<b>Title</b>"), QStringLiteral("%@ <a href=\"x\">link</a>"));
     QMessageBox *box = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *candidate = qobject_cast<QMessageBox *>(widget))

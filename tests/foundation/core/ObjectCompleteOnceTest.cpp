@@ -7,8 +7,8 @@ TEST(ObjectCompleteOnceTest, EveryNthCallRunsTheBlockAndTheCounterPersists)
 {
     QString calls;
     for (int call = 1; call <= 7; ++call)
-        ObjectCompleteOnce::completeBlockElseBlockEveryN([&] { calls += 'B'; }, [&] { calls += '-'; }, 3,
-                                                         "everyThird");
+        ObjectCompleteOnce::completeEveryNthElse([&] { calls += 'B'; }, [&] { calls += '-'; }, 3,
+                                                 "everyThird");
     EXPECT_EQ(calls, "---B--B");
 
     KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
@@ -20,7 +20,7 @@ TEST(ObjectCompleteOnceTest, OnceRunsTheBlockFirstAndTheElseBlockAfterwards)
 {
     QString calls;
     for (int call = 0; call < 3; ++call)
-        ObjectCompleteOnce::completeBlockOnceElseBlock([&] { calls += 'B'; }, [&] { calls += '-'; }, "once");
+        ObjectCompleteOnce::completeOnceElse([&] { calls += 'B'; }, [&] { calls += '-'; }, "once");
     ObjectCompleteOnce::completeBlockOnce([&] { calls += 'X'; }, "once");
     EXPECT_EQ(calls, "B--");
 }
@@ -28,8 +28,8 @@ TEST(ObjectCompleteOnceTest, OnceRunsTheBlockFirstAndTheElseBlockAfterwards)
 TEST(ObjectCompleteOnceTest, AZeroPeriodOrAMissingBlockDoesNothing)
 {
     int runs = 0;
-    ObjectCompleteOnce::completeBlockAfterEachNIteration([&] { ++runs; }, 0, "zero");
-    ObjectCompleteOnce::completeBlockElseBlockEveryN([&] { ++runs; }, {}, 2, "noElse");
+    ObjectCompleteOnce::completeEveryNth([&] { ++runs; }, 0, "zero");
+    ObjectCompleteOnce::completeEveryNthElse([&] { ++runs; }, {}, 2, "noElse");
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(KSUserDefaults::standardUserDefaults().objectForKey("zero").isValid());
 }

@@ -44,7 +44,7 @@ KSUserDefaults reopenedDefaults()
 TEST(ObjectPlusTest, OnTheMainThreadTheBlockRunsAtOnceAndTheCompletionOnALaterTurn)
 {
     QStringList order;
-    ObjectPlus::performBlockOnMainThreadThen([&] { order << "block"; }, [&] { order << "completion"; });
+    ObjectPlus::performOnMainThreadThen([&] { order << "block"; }, [&] { order << "completion"; });
     EXPECT_EQ(order, QStringList{"block"});
     QCoreApplication::processEvents();
     EXPECT_EQ(order, (QStringList{"block", "completion"}));
@@ -58,7 +58,7 @@ TEST(ObjectPlusTest, ACompletionComesBackToTheThreadThatAsked)
 
     // From the worker: the block runs on the main thread, the completion back on the worker.
     worker.run([&] {
-        ObjectPlus::performBlockOnMainThreadThen(
+        ObjectPlus::performOnMainThreadThen(
             [&] { blockThread = QThread::currentThread(); }, [&] { completionThread = QThread::currentThread(); });
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
@@ -67,9 +67,9 @@ TEST(ObjectPlusTest, ACompletionComesBackToTheThreadThatAsked)
 
     // From the main thread to the worker, and back.
     blockThread = completionThread = nullptr;
-    ObjectPlus::performBlockOnThreadWithCompletionBlock([&] { blockThread = QThread::currentThread(); },
-                                                        worker.thread(),
-                                                        [&] { completionThread = QThread::currentThread(); });
+    ObjectPlus::performOnThreadThen([&] { blockThread = QThread::currentThread(); },
+                                    worker.thread(),
+                                    [&] { completionThread = QThread::currentThread(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
     EXPECT_EQ(blockThread, worker.thread());
     EXPECT_EQ(completionThread, main);
@@ -79,9 +79,9 @@ TEST(ObjectPlusTest, ABlockForAnotherThreadWithoutCompletionSendsNothingBack)
 {
     LoopThread worker;
     std::atomic_bool ran = false;
-    ObjectPlus::performBlockOnThreadWithCompletionBlock([&] { ran = true; }, worker.thread(), {});
+    ObjectPlus::performOnThreadThen([&] { ran = true; }, worker.thread(), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 5000));
-    ObjectPlus::performBlockOnThreadWithCompletionBlock([&] { ran = false; }, nullptr, {});  // no thread: nothing
+    ObjectPlus::performOnThreadThen([&] { ran = false; }, nullptr, {});                      // no thread: nothing
     QCoreApplication::processEvents();
     EXPECT_TRUE(ran);
 }

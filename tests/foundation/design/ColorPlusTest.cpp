@@ -52,13 +52,13 @@ TEST(ColorPlusTest, RowTextColoursByIndexWithTheDefaultOtherwise)
         EXPECT_EQ(hex(ksFontColorColorForIntegerColor(c.index)), c.fill) << c.index;
         EXPECT_EQ(hex(ksBorderFontColorForIntegerColor(c.index)), c.border) << c.index;
         // Every text colour is closest to its own darker variant.
-        EXPECT_EQ(ksIntegerFontColorForColor(ksFontColorColorForIntegerColor(c.index)), c.index);
+        EXPECT_EQ(fontColorInteger(ksFontColorColorForIntegerColor(c.index)), c.index);
     }
     for (qint64 index : {0, 7}) {
         EXPECT_EQ(hex(ksFontColorColorForIntegerColor(index)), 0x5D5D5Du) << index;
         EXPECT_TRUE(isClear(ksBorderFontColorForIntegerColor(index))) << index;
     }
-    EXPECT_EQ(ksIntegerFontColorForColor(colorWithHEX(0xFFFFFF)), 1);
+    EXPECT_EQ(fontColorInteger(colorWithHEX(0xFFFFFF)), 1);
 }
 
 TEST(ColorPlusTest, HexValueIgnoresBitsAboveTheColour)
@@ -83,9 +83,9 @@ TEST(ColorPlusTest, HexTextIgnoresHashAndCaseAndRejectsWhatIsNotAColour)
 
 TEST(ColorPlusTest, ComponentsAreReadAsHexadecimalBytes)
 {
-    EXPECT_DOUBLE_EQ(colorComponentFromStartLength(QStringLiteral("80FF"), 2, 2), 1.0);
-    EXPECT_DOUBLE_EQ(colorComponentFromStartLength(QStringLiteral("F"), 0, 1), 1.0);  // read as "FF"
-    EXPECT_DOUBLE_EQ(colorComponentFromStartLength(QStringLiteral("ZZ"), 0, 2), 0.0);
+    EXPECT_DOUBLE_EQ(colorComponent(QStringLiteral("80FF"), 2, 2), 1.0);
+    EXPECT_DOUBLE_EQ(colorComponent(QStringLiteral("F"), 0, 1), 1.0);                 // read as "FF"
+    EXPECT_DOUBLE_EQ(colorComponent(QStringLiteral("ZZ"), 0, 2), 0.0);
 }
 
 TEST(ColorPlusTest, HexTruncatesWhileHexStringRounds)
@@ -97,9 +97,9 @@ TEST(ColorPlusTest, HexTruncatesWhileHexStringRounds)
 
 TEST(ColorPlusTest, IntegerComponentsAreClamped)
 {
-    const QColor color = colorWithIntRedGreenBlueAlpha(300, -5, 128, 2.0);
+    const QColor color = colorFromRgba(300, -5, 128, 2.0);
     EXPECT_EQ(hex(color), 0xFF0080u);
     EXPECT_EQ(color.alpha(), 255);
-    EXPECT_EQ(colorWithIntRedGreenBlueAlpha(0, 0, 0, -1).alpha(), 0);
+    EXPECT_EQ(colorFromRgba(0, 0, 0, -1).alpha(), 0);
     EXPECT_EQ(hex(applicationRed()), 0xFD8F86u);
 }

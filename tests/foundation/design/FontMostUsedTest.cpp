@@ -26,7 +26,7 @@ TEST(FontMostUsedTest, RowFontsFollowTheItalicAndBoldBits)
 
 TEST(FontMostUsedTest, FamilyFontsTakeTheStyleBitsToo)
 {
-    const QFont font = helveticaWithFontStyleSize(4 | 8, 11.5);
+    const QFont font = styledHelvetica(4 | 8, 11.5);
     EXPECT_EQ(font.family(), QStringLiteral("Helvetica"));
     EXPECT_TRUE(font.italic());
     EXPECT_TRUE(font.bold());

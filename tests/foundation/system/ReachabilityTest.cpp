@@ -54,7 +54,7 @@ TEST(ReachabilityTest, TargetsNeedAHostOrAnAddressAndCheckingQuietlyShowsNothing
     EXPECT_EQ(R::reachabilityWithAddress(QHostAddress()), nullptr);
     ASSERT_NE(R::reachabilityForInternetConnection(), nullptr);
     ASSERT_NE(R::reachabilityForLocalWiFi(), nullptr);
-    EXPECT_EQ(R::checkReachabilityWithMessage(false), R::internetAvailable());
+    EXPECT_EQ(R::checkReachability(false), R::internetAvailable());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }

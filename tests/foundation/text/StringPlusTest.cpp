@@ -148,7 +148,7 @@ TEST(StringPlusTest, PathComponents)
         {QStringLiteral(""), QStringLiteral(""), QString()},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(stringByDeletingFirstPathComponent(c.path), c.withoutFirst) << c.path.toStdString();
+        EXPECT_EQ(withoutFirstPathComponent(c.path), c.withoutFirst) << c.path.toStdString();
         EXPECT_EQ(firstPathComponent(c.path), c.first) << c.path.toStdString();
         EXPECT_EQ(firstPathComponent(c.path).isNull(), c.first.isNull()) << c.path.toStdString();
     }

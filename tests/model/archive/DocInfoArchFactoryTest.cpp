@@ -52,7 +52,7 @@ TEST(DocInfoArchFactoryTest, TheFirstFormatArchiveReadsAnOldDocument)
     document->setContext(DMDocumentInnerObject::rootInnerObject());
     KSDocumentInfoXML xml(document);
     ASSERT_TRUE(DocInfoArchFactory::archForXMLContent(text)->loadObjectFromXMLString(&xml, text));
-    ASSERT_EQ(document->context()->totalChildsCount(), 1);
+    ASSERT_EQ(document->context()->totalChildCount(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<DMDocumentInnerObject>(document->context()->totalChildAtIndex(0))->title(),
               u"Buy milk"_s);
 }

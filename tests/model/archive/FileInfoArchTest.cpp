@@ -264,7 +264,7 @@ TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOver
 {
     ASSERT_TRUE(save());
     qint64 version = -1;
-    ASSERT_TRUE(arch.incrementVersionNumberToVersion(path, &version));
+    ASSERT_TRUE(arch.incrementVersionNumber(path, &version));
     EXPECT_EQ(version, 0);
     const QByteArray stamped = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                "<Document version=\"2.0\">\n"

@@ -77,7 +77,7 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
     const auto root = document->context();
     EXPECT_EQ(root->title(), u"Main"_s);
     EXPECT_EQ(shapeOf(root).left(14), u"ROOT(Existing "_s); // loaded rows are appended
-    ASSERT_EQ(root->totalChildsCount(), 3);
+    ASSERT_EQ(root->totalChildCount(), 3);
     const auto milk = rowAt(root, 1), untitled = rowAt(root, 2);
     EXPECT_EQ(milk->title(), u"Buy milk"_s);
     EXPECT_EQ(milk->ID(), u"ROW-1"_s);
@@ -85,7 +85,7 @@ TEST(FileInfoV1ArchTest, VersionOneDocumentFillsFlagsAndRows)
     EXPECT_FALSE(milk->isExpanded());
     EXPECT_EQ(untitled->title(), u""_s);
     EXPECT_NE(untitled->ID(), u"(null)"_s);
-    ASSERT_EQ(untitled->totalChildsCount(), 1);
+    ASSERT_EQ(untitled->totalChildCount(), 1);
     EXPECT_EQ(rowAt(untitled, 0)->title(), u"Inner"_s);
     EXPECT_EQ(rowAt(untitled, 0)->completionState(), DMCompletionStateChecked);
 }
@@ -102,7 +102,7 @@ TEST(FileInfoV1ArchTest, CheckStateOfARowStaysItsOwnWhereverItStands)
     auto document = newDocument();
     ASSERT_TRUE(FileInfoV1Arch().loadDocFromElement(*document, *parsed.rootElement()));
     const auto parent = rowAt(document->context(), 1);
-    ASSERT_EQ(parent->totalChildsCount(), 2);
+    ASSERT_EQ(parent->totalChildCount(), 2);
     EXPECT_EQ(rowAt(parent, 0)->completionState(), DMCompletionStateUnchecked);
     EXPECT_EQ(rowAt(parent, 1)->completionState(), DMCompletionStateChecked);
     EXPECT_EQ(parent->completionState(), DMCompletionStateUnchecked);
@@ -131,7 +131,7 @@ TEST(FileInfoV1ArchTest, RefusesWhatItCannotRead)
     ASSERT_TRUE(parsed.rootElement());
     LogRecorder log;
     EXPECT_FALSE(arch.loadDocFromElement(*document, *parsed.rootElement()));
-    EXPECT_EQ(document->context()->totalChildsCount(), 1);
+    EXPECT_EQ(document->context()->totalChildCount(), 1);
     EXPECT_FALSE(document->showCheckBox());
     EXPECT_FALSE(log.lines().isEmpty());
 }
@@ -169,7 +169,7 @@ TEST(FileInfoV1ArchTest, PreviousVersionRowReplacesChildren)
     EXPECT_EQ(row->title(), u"Shopping"_s);
     EXPECT_EQ(row->ID(), u"PREV-1"_s);
     EXPECT_FALSE(row->isExpanded());
-    ASSERT_EQ(row->totalChildsCount(), 2);
+    ASSERT_EQ(row->totalChildCount(), 2);
     const auto first = rowAt(row, 0), second = rowAt(row, 1);
     EXPECT_EQ(first->title(), u""_s);
     EXPECT_EQ(first->completionState(), DMCompletionStateChecked);
@@ -200,7 +200,7 @@ TEST(FileInfoV1ArchTest, RepeatedIDsLoseNoRow)
     document->context()->setID(u"P"_s);
     const EZDocument first = EZDocument::documentWithXMLString(u"<Document><MainItem>"_s + rows + u"</MainItem></Document>"_s);
     ASSERT_TRUE(FileInfoV1Arch().loadDocFromElement(*document, *first.rootElement()));
-    EXPECT_EQ(document->context()->totalChildsCount(), 4);  // after the row that was there
+    EXPECT_EQ(document->context()->totalChildCount(), 4);   // after the row that was there
 
     for (const KSTreeItemPtr &root : {KSTreeItemPtr(pasted), KSTreeItemPtr(document->context())}) {
         QStringList titles;

@@ -192,7 +192,7 @@ TEST_F(KSArchTest, TheFileIDNeedsPropertiesAndIDInExactlyThatCase)
 TEST_F(KSArchTest, AVersionRewriteMovesTheSyncElementsBehindTheBaseVersion)
 {
     TestFiles::write(path, kFileWithBase);
-    ASSERT_TRUE(arch.incrementVersionNumberToVersion(path));
+    ASSERT_TRUE(arch.incrementVersionNumber(path));
     EXPECT_EQ(TestFiles::contents(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                          "<Document version=\"2.0\">\n"
                                          "\t<Note>local</Note>\n"
@@ -228,14 +228,14 @@ TEST_F(KSArchTest, TheRewrittenVersionIsTheGivenOneOrTheFilesPlusOne)
     for (const Case &c : cases) {
         TestFiles::write(path, c.text);
         std::optional<qint64> given = c.given;
-        ASSERT_TRUE(arch.incrementVersionNumberToVersion(path, given ? &*given : nullptr)) << c.text;
+        ASSERT_TRUE(arch.incrementVersionNumber(path, given ? &*given : nullptr)) << c.text;
         EXPECT_EQ(arch.fileVersionNumberIsModified(path), c.written) << c.text;
         EXPECT_EQ(given, c.givenAfter) << c.text;
         EXPECT_EQ(KSArch::rootElementFromXMLFile(path)->childElements(u"VersionNumber"_s).size(), 1) << c.text;
     }
-    EXPECT_FALSE(arch.incrementVersionNumberToVersion(folder.filePath(u"missing"_s)));
+    EXPECT_FALSE(arch.incrementVersionNumber(folder.filePath(u"missing"_s)));
     TestFiles::write(path, "no root");
-    EXPECT_FALSE(arch.incrementVersionNumberToVersion(path));
+    EXPECT_FALSE(arch.incrementVersionNumber(path));
 }
 
 TEST_F(KSArchTest, ADamagedFileIsNeverRewritten)
@@ -244,7 +244,7 @@ TEST_F(KSArchTest, ADamagedFileIsNeverRewritten)
     QByteArray damaged = kFileWithBase;
     damaged.replace("<Note>local</Note>", "<Note>lo\x01" "cal</Note>");
     TestFiles::write(path, damaged);
-    EXPECT_FALSE(arch.incrementVersionNumberToVersion(path));
+    EXPECT_FALSE(arch.incrementVersionNumber(path));
     EXPECT_EQ(TestFiles::contents(path), damaged);
 }
 
@@ -252,7 +252,7 @@ TEST_F(KSArchTest, TheLargestVersionIsNotIncrementedPastItsRange)
 {
     TestFiles::write(path, "<D><VersionNumber>9223372036854775807</VersionNumber></D>");
     qint64 version = -1;
-    EXPECT_TRUE(arch.incrementVersionNumberToVersion(path, &version));
+    EXPECT_TRUE(arch.incrementVersionNumber(path, &version));
     EXPECT_EQ(version, std::numeric_limits<qint64>::max());
     EXPECT_EQ(arch.fileVersionNumberIsModified(path), std::numeric_limits<qint64>::max());
 }
@@ -263,7 +263,7 @@ TEST_F(KSArchTest, ARewriteOfAFileHeldElsewhereFailsAndIsNeverDoneLater)
     {
         FileHeldElsewhere holder(path);
         qint64 version = -1;
-        EXPECT_FALSE(arch.incrementVersionNumberToVersion(path, &version));
+        EXPECT_FALSE(arch.incrementVersionNumber(path, &version));
         EXPECT_EQ(version, -1);
     }
     QCoreApplication::processEvents();  // where a queued rewrite would run
@@ -355,9 +355,9 @@ TEST_F(KSArchTest, TheBaseVersionIsReadOnlyFromARootChildNamedExactlyBaseVersion
 {
     VersionedNote base;
     TestFiles::write(path, "<D><Note>x</Note><baseversion><Note>lower</Note></baseversion></D>");
-    EXPECT_FALSE(arch.loadBaseObjectFromXMLFile(&base, path));
+    EXPECT_FALSE(arch.loadFromXmlFile(&base, path));
     TestFiles::write(path, kFileWithBase);
-    EXPECT_TRUE(arch.loadBaseObjectFromXMLFile(&base, path));
+    EXPECT_TRUE(arch.loadFromXmlFile(&base, path));
     EXPECT_EQ(base.text, u"base"_s);
     EXPECT_TRUE(arch.loadObjectFromXMLFile(&base, path));
     EXPECT_EQ(base.text, u"local"_s);

@@ -58,7 +58,7 @@ TEST(KSAtomicFileTest, TellsItsOwnTemporaryFilesByName)
     QTemporaryDir root;
     QTemporaryFile temporary(root.filePath(QStringLiteral(".6F9619FF-8B86-D011-B42D-00CF4FC964FF.XXXXXX")));
     ASSERT_TRUE(temporary.open());
-    EXPECT_EQ(KSAtomicFile::targetOfTemporaryFileName(QFileInfo(temporary.fileName()).fileName()),
+    EXPECT_EQ(KSAtomicFile::temporaryFileTarget(QFileInfo(temporary.fileName()).fileName()),
               QStringLiteral("6F9619FF-8B86-D011-B42D-00CF4FC964FF"));
 
     const struct
@@ -77,6 +77,6 @@ TEST(KSAtomicFileTest, TellsItsOwnTemporaryFilesByName)
         {"..aBcDeF", nullptr},           // no target
     };
     for (const auto &c : cases)
-        EXPECT_EQ(KSAtomicFile::targetOfTemporaryFileName(QString::fromLatin1(c.name)), QString::fromLatin1(c.target))
+        EXPECT_EQ(KSAtomicFile::temporaryFileTarget(QString::fromLatin1(c.name)), QString::fromLatin1(c.target))
             << c.name;
 }

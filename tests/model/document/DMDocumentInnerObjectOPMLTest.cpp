@@ -31,7 +31,7 @@ DMDocumentInnerObjectPtr rowFromXML(const QString &xml)
 {
     const EZDocument document = EZDocument::documentWithXMLString(xml);
     EXPECT_FALSE(document.hasParseError()) << qPrintable(document.errorString());
-    return DMDocumentInnerObjectOPML::documentInnerObjectWithEzElement(*document.rootElement());
+    return DMDocumentInnerObjectOPML::innerObjectFromElement(*document.rootElement());
 }
 
 }  // namespace

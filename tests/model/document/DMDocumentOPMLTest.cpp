@@ -47,7 +47,7 @@ QString exportedText(const QString &title, const DMDocumentInnerObject &root)
     QStringList expanded;
     const KSTreeItemList rows = root.allElementsArrayWithRoot(false);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i)->isExpanded() && rows.at(i)->childsCount() > 0)
+        if (rows.at(i)->isExpanded() && rows.at(i)->childCount() > 0)
             expanded << QString::number(i);
     }
     head->addChild(EZElement::elementWithNameAndValue(u"expansionState"_s, expanded.join(u',')));
@@ -55,7 +55,7 @@ QString exportedText(const QString &title, const DMDocumentInnerObject &root)
     for (const KSTreeItemPtr &child : root.childItems())
         body->addChild(DMDocumentInnerObjectOPML::toElement(static_cast<const DMDocumentInnerObject &>(*child)));
     auto top = EZElement::elementWithName(u"opml"_s);
-    top->addAttributeNamedWithValue(u"version"_s, u"1.0"_s);
+    top->addAttribute(u"version"_s, u"1.0"_s);
     top->addChild(std::move(head));
     top->addChild(std::move(body));
     return top->prettyXML(0);
@@ -157,7 +157,7 @@ TEST(DMDocumentOPMLTest, DeepNestingImportsToTheRowLimitAndBeyondTheParserLimitF
         nested(DMDocumentInnerObjectOPML::kMaxNestingDepth));
     EXPECT_FALSE(fits.error) << qPrintable(fits.error.localizedDescription);
     ASSERT_TRUE(fits.context);
-    EXPECT_EQ(fits.context->maxChildsLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
+    EXPECT_EQ(fits.context->maxChildLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
 
     // Rows the document file could not hold and read back are left out, with a warning.
     QStringList log;
@@ -166,7 +166,7 @@ TEST(DMDocumentOPMLTest, DeepNestingImportsToTheRowLimitAndBeyondTheParserLimitF
     KSLog::setSink(nullptr);
     EXPECT_FALSE(deep.error) << qPrintable(deep.error.localizedDescription);
     ASSERT_TRUE(deep.context);
-    EXPECT_EQ(deep.context->maxChildsLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
+    EXPECT_EQ(deep.context->maxChildLevel(), DMDocumentInnerObjectOPML::kMaxNestingDepth);
     EXPECT_TRUE(log.contains(u"WARNING::Rows nested deeper than 1024 levels were not imported"_s))
         << log.join(u'\n').toStdString();
 

@@ -145,7 +145,7 @@ TEST_F(DMDocumentTest, CheckStatesOfALargeSubtreeAreReadOnceAndFollowEveryChange
     expected[2 * 6 + 1] = true;
     EXPECT_LE(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(3 * kLeaves + kGroups));
     const Row only = withChildren(row(u"only"_s), {row(u"only-1"_s, DMCompletionStateChecked)});
-    groups[8]->deleteAllChilds();
+    groups[8]->deleteAllChildren();
     groups[8]->addChild(only);
     expected[2 * 9] = expected[2 * 9 + 1] = true;
     EXPECT_LE(readsFor([&] { EXPECT_EQ(states(), expected); }), quint64(kGroups + 2));
@@ -396,7 +396,7 @@ TEST_F(DMDocumentTest, RowsTravelThroughTheFileAndOnlyRowsAreTaken)
     auto notGroup = KSTreeItem::create<DMDocument>();
     KSTreeItemXML::loadSelf(*notGroup, EZDocument::documentWithXMLString(text).rootElement());
     ASSERT_TRUE(notGroup->context());
-    EXPECT_EQ(notGroup->context()->totalChildsCount(), 1);
+    EXPECT_EQ(notGroup->context()->totalChildCount(), 1);
 
     // A "context" of another class is left out with a warning.
     text = element.prettyXML();
@@ -427,7 +427,7 @@ TEST_F(DMDocumentTest, RowsFromClipboardDataHoldOnlyRows)
     EXPECT_EQ(log.lines().filter(u"WARNING::"_s).size(), 2);
 
     auto target = row(u"T"_s);
-    ASSERT_TRUE(KSTreeItemDictionaryForm::configureWithNSData(*target, KSPropertyList::dataWithPropertyList(pasted)));
+    ASSERT_TRUE(KSTreeItemDictionaryForm::configureWithData(*target, KSPropertyList::dataWithPropertyList(pasted)));
     EXPECT_EQ(shapeOf(target), u"P(A B)"_s);
 }
 

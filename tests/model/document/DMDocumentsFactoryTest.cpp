@@ -45,7 +45,7 @@ protected:
         document->context()->addChild(row);
         document->setVersionNumber(4);
         auto root = EZElement::elementWithName(u"Document"_s);
-        root->addAttributeNamedWithValue(u"version"_s, u"2.0"_s);
+        root->addAttribute(u"version"_s, u"2.0"_s);
         KSTreeItemXML::saveSelfRecursive(*document, root.get(), true);
         QFile file(document->path());
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -66,7 +66,7 @@ TEST_F(DMDocumentsFactoryTest, NodesFromScannedFiles)
                              fileInfo(base + u"/Sub"_s, true, {fileInfo(base + u"/Sub/Notes.lnd"_s, false)})});
     const KSDocumentInfoPtr root = factory.createDocWithFileInfo(scanned);
     ASSERT_TRUE(std::dynamic_pointer_cast<DMFolder>(root));
-    ASSERT_EQ(root->totalChildsCount(), 3);
+    ASSERT_EQ(root->totalChildCount(), 3);
     EXPECT_TRUE(std::dynamic_pointer_cast<DMAppSettings>(root->totalChildAtIndex(0)));
 
     auto document = std::dynamic_pointer_cast<DMDocument>(root->totalChildAtIndex(1));

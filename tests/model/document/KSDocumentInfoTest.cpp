@@ -65,7 +65,7 @@ TEST_F(KSDocumentInfoTest, ChangingIdMovesEvernoteMarkAndPath)
 {
     auto doc = document(u"A"_s);
     EXPECT_EQ(doc->path(), folder.path() + u"/A"_s);
-    doc->setNeedToSyncWithEvernote(true);
+    doc->setNeedsEvernoteSync(true);
     ASSERT_TRUE(marked(u"A"_s));
 
     doc->setID(u"B"_s);
@@ -253,7 +253,7 @@ TEST_F(KSDocumentInfoTest, MergeOfFileFacts)
         return root;
     };
     auto local = tree(10, 1), base = tree(10, 1), other = tree(20, 6);
-    KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    KSTreeItemMerge::mergeItemVersion(*local, *other, base.get());
     auto merged = std::dynamic_pointer_cast<KSDocumentInfo>(local->childWithId(u"A"_s));
     EXPECT_EQ(merged->size(), 20u);
     EXPECT_EQ(merged->versionNumber(), 6);

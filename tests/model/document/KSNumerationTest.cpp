@@ -43,7 +43,7 @@ TEST(KSNumerationTest, LevelMarkers)
     const quint64 numbers[] = {1, 4, 27};
     for (quint64 level = 0; level < std::size(expected); ++level) {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(KSNumeration::alphabeticNumericStringForLevelIndex(level, numbers[i]),
+            EXPECT_EQ(KSNumeration::alphabeticNumber(level, numbers[i]),
                       QLatin1String(expected[level][i]))
                 << "level " << level << " n " << numbers[i];
     }
@@ -58,10 +58,10 @@ TEST(KSNumerationTest, Letters)
     } cases[] = {{1, "a"}, {2, "b"}, {26, "z"}, {27, "aa"}, {28, "ab"}, {52, "az"}, {53, "ba"}, {702, "zz"}, {703, "aaa"},
                  {0, ""}};
     for (const auto &c : cases)
-        EXPECT_EQ(KSNumeration::charactersStringFromIntegerUpperCase(c.number, false), QLatin1String(c.letters))
+        EXPECT_EQ(KSNumeration::lettersForNumber(c.number, false), QLatin1String(c.letters))
             << c.number;
-    EXPECT_EQ(KSNumeration::charactersStringFromIntegerUpperCase(28, true), QStringLiteral("AB"));
-    EXPECT_EQ(KSNumeration::charactersStringFromIntegerUpperCase(std::numeric_limits<quint64>::max(), false).size(), 14);
+    EXPECT_EQ(KSNumeration::lettersForNumber(28, true), QStringLiteral("AB"));
+    EXPECT_EQ(KSNumeration::lettersForNumber(std::numeric_limits<quint64>::max(), false).size(), 14);
 }
 
 TEST(KSNumerationTest, UnknownStylesAreLoggedAndNamelessAndTheNamesAreBuiltOnce)
@@ -73,7 +73,7 @@ TEST(KSNumerationTest, UnknownStylesAreLoggedAndNamelessAndTheNamesAreBuiltOnce)
     KSLog::setSink(nullptr);
     EXPECT_EQ(lines, QStringList(2, QStringLiteral("WARNING::Unknown numeration style")));
 
-    EXPECT_EQ(KSNumeration::numerationDescriptionByStyle(4), QString());
+    EXPECT_EQ(KSNumeration::numerationDescription(4), QString());
     EXPECT_EQ(KSNumeration::descriptionsArray(), QStringList({"None", "1.", "1. 1. 1.", "I. A. 1."}));
     EXPECT_EQ(&KSNumeration::descriptionsArray(), &KSNumeration::descriptionsArray());
 }
@@ -126,8 +126,8 @@ TEST(KSNumerationTest, HiddenSiblingsAreNotCounted)
     const auto hidden = makeItem(u"H"_s);
     root->addChildAtIndex(hidden, 1);
     hidden->setIsHidden(true);
-    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyle(*root->itemByID(u"C"_s), KSNumerationStyleFullPath), u"3"_s);
-    EXPECT_EQ(KSNumeration::numberingStringWithNumerationStyle(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
+    EXPECT_EQ(KSNumeration::numberingString(*root->itemByID(u"C"_s), KSNumerationStyleFullPath), u"3"_s);
+    EXPECT_EQ(KSNumeration::numberingString(*root->itemByID(u"Y"_s), KSNumerationStyleFullPath),
               u"1.2"_s);
     const auto countAll = [](const KSTreeItem &item) { return item.parent()->totalIndexOfChild(item); };
     EXPECT_EQ(KSNumeration::numberForItem(*root->itemByID(u"C"_s),

@@ -29,13 +29,13 @@ template<typename Result>
 Result on(QThread *thread, const std::function<Result()> &work)
 {
     Result result{};
-    ThreadPlus::performBlockWaitUntilDone(thread, [&] { result = work(); }, true);
+    ThreadPlus::performOnThread(thread, [&] { result = work(); }, true);
     return result;
 }
 
 void on(QThread *thread, const std::function<void()> &work)
 {
-    ThreadPlus::performBlockWaitUntilDone(thread, work, true);
+    ThreadPlus::performOnThread(thread, work, true);
 }
 
 bool tryLockOn(QThread *thread, const QString &path)

@@ -42,7 +42,7 @@ protected:
 
     KSFileInfoPtr scan(int depth, const QStringList &suffixes = {})
     {
-        return KSFileManager::instance().fileInfoForPathWithExtRecursive(root, suffixes, depth);
+        return KSFileManager::instance().fileInfoForPath(root, suffixes, depth);
     }
 
     QTemporaryDir dir;
@@ -117,8 +117,8 @@ TEST_F(ScanTest, ALinkToAFolderIsListedButNotEntered)
 
 TEST_F(ScanTest, NothingForAMissingOrEmptyPath)
 {
-    EXPECT_FALSE(KSFileManager::instance().fileInfoForPathWithExtRecursive(root + QStringLiteral("/none"), {}, 2));
-    EXPECT_FALSE(KSFileManager::instance().fileInfoForPathWithExtRecursive(QString(), {}, 2));
+    EXPECT_FALSE(KSFileManager::instance().fileInfoForPath(root + QStringLiteral("/none"), {}, 2));
+    EXPECT_FALSE(KSFileManager::instance().fileInfoForPath(QString(), {}, 2));
 }
 
 TEST(KSFileInfoTest, EqualityNeedsTheSameChildOrder)
@@ -204,18 +204,18 @@ TEST(KSFileManagerTest, SetsTheModificationDateOfFilesAndFolders)
     touch(file);
     const QDateTime date = QDateTime::fromSecsSinceEpoch(1'000'000'000);
     for (const QString &path : {file, dir.path()}) {
-        EXPECT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+        EXPECT_TRUE(KSFileManager::instance().setModificationDate(date, path));
         EXPECT_EQ(QFileInfo(path).lastModified(), date);
     }
-    EXPECT_FALSE(KSFileManager::instance().setModificationDateToItem(QDateTime(), file));
-    EXPECT_FALSE(KSFileManager::instance().setModificationDateToItem(date, dir.filePath(QStringLiteral("none"))));
+    EXPECT_FALSE(KSFileManager::instance().setModificationDate(QDateTime(), file));
+    EXPECT_FALSE(KSFileManager::instance().setModificationDate(date, dir.filePath(QStringLiteral("none"))));
 }
 
 TEST(KSFileManagerTest, PlistFilesOfDictionariesRoundTrip)
 {
     QTemporaryDir dir;
     const QVariantMap map{{"name", "Plan"}, {"rows", QVariantList{1, "two"}}};
-    EXPECT_EQ(DictionaryPLIST::plistFullPathWithPathFileName(dir.path(), QStringLiteral("apps")),
+    EXPECT_EQ(DictionaryPLIST::plistPath(dir.path(), QStringLiteral("apps")),
               dir.filePath(QStringLiteral("apps.plist")));
     ASSERT_TRUE(DictionaryPLIST::saveToPLISTFileSavePath(map, QStringLiteral("apps"), dir.path()));
     const std::optional<QVariantMap> read = DictionaryPLIST::dictionaryWithPLISTFileSavePath(QStringLiteral("apps"), dir.path());
@@ -268,7 +268,7 @@ TEST(KSFileManagerTest, ModificationDateOfAFolderEntry)
     QTemporaryDir dir;
     touch(dir.filePath(QStringLiteral("plan.lnd")));
     const QDateTime date = QDateTime::fromSecsSinceEpoch(1'200'000'000);
-    ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, dir.filePath(QStringLiteral("plan.lnd"))));
+    ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, dir.filePath(QStringLiteral("plan.lnd"))));
     EXPECT_EQ(FileManagerPlus::modificationDateForFileAtPath(QStringLiteral("plan.lnd"), dir.path()), date);
     EXPECT_FALSE(FileManagerPlus::modificationDateForFileAtPath(QStringLiteral("none"), dir.path()).isValid());
 }
@@ -306,14 +306,14 @@ TEST(KSFileManagerTest, TemporaryHomeAndRelativePaths)
     EXPECT_TRUE(KSFileManager::isItemInSandbox(home + QStringLiteral("/notes")));
     EXPECT_FALSE(KSFileManager::isItemInSandbox(QStringLiteral("/etc/passwd")));
 
-    EXPECT_EQ(KSFileManager::relativeDocumentsPathFromFull(documents + QStringLiteral("/A/b.lnd")),
+    EXPECT_EQ(KSFileManager::relativeDocumentsPath(documents + QStringLiteral("/A/b.lnd")),
               QStringLiteral("/A/b.lnd"));
-    EXPECT_EQ(KSFileManager::relativeDocumentsPathFromFull(documents), QStringLiteral(""));
-    EXPECT_TRUE(KSFileManager::relativeDocumentsPathFromFull(QStringLiteral("/elsewhere/A")).isNull());
-    EXPECT_EQ(KSFileManager::relativeSandboxPathFromFull(home + QStringLiteral("/notes/a")), QStringLiteral("/notes/a"));
-    EXPECT_EQ(KSFileManager::fullDocumentsPathFromRelative(QStringLiteral("/A/b.lnd")),
+    EXPECT_EQ(KSFileManager::relativeDocumentsPath(documents), QStringLiteral(""));
+    EXPECT_TRUE(KSFileManager::relativeDocumentsPath(QStringLiteral("/elsewhere/A")).isNull());
+    EXPECT_EQ(KSFileManager::relativeSandboxPath(home + QStringLiteral("/notes/a")), QStringLiteral("/notes/a"));
+    EXPECT_EQ(KSFileManager::fullDocumentsPath(QStringLiteral("/A/b.lnd")),
               documents + QStringLiteral("/A/b.lnd"));
-    EXPECT_TRUE(KSFileManager::fullDocumentsPathFromRelative(QString()).isNull());
+    EXPECT_TRUE(KSFileManager::fullDocumentsPath(QString()).isNull());
 }
 
 TEST(KSFileManagerTest, RemovingItemsInTempStaysInTheTemporaryFolder)
@@ -357,9 +357,9 @@ TEST(KSFileManagerTest, PlistFilesInTheDocumentsFolderAndInBundles)
 
     // A bundle is a folder holding its resources; names cannot leave it.
     const QString bundle = KSFileManager::documentsFolder();
-    EXPECT_TRUE(DictionaryPLIST::dictionaryFromBundleFileName(bundle, QStringLiteral("apps")));
-    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(bundle + QStringLiteral("/sub"),
-                                                               QStringLiteral("../apps")));
-    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(bundle, QStringLiteral("none")));
-    EXPECT_FALSE(DictionaryPLIST::dictionaryFromBundleFileName(QString(), QStringLiteral("apps")));
+    EXPECT_TRUE(DictionaryPLIST::bundleDictionary(bundle, QStringLiteral("apps")));
+    EXPECT_FALSE(DictionaryPLIST::bundleDictionary(bundle + QStringLiteral("/sub"),
+                                                   QStringLiteral("../apps")));
+    EXPECT_FALSE(DictionaryPLIST::bundleDictionary(bundle, QStringLiteral("none")));
+    EXPECT_FALSE(DictionaryPLIST::bundleDictionary(QString(), QStringLiteral("apps")));
 }

@@ -94,7 +94,7 @@ TEST(KSTreeItemMergeTest, WorkedExampleUnderEachOption)
     } cases[] = {{KSMergeOptionKeepLocal, "Milk 2"}, {KSMergeOptionTakeVersion, "Oat milk"}, {KSMergeOptionRestoreBase, "Milk"}};
     for (const auto &c : cases) {
         WorkedExample example;
-        EXPECT_TRUE(configureTreeItemWithVersionUsingBase(*example.local, *example.other, example.base.get(), c.option));
+        EXPECT_TRUE(mergeItemVersion(*example.local, *example.other, example.base.get(), c.option));
         EXPECT_EQ(shapeOf(example.local), u"R(D A B C)"_s) << c.option;
         EXPECT_EQ(noteOf(example.local, u"A"_s), QLatin1String(c.a)) << c.option;
         EXPECT_EQ(noteOf(example.local, u"B"_s), u"Eggs 6"_s);
@@ -112,7 +112,7 @@ TEST(KSTreeItemMergeTest, TheMergeIsSilentAndMarksNothingModified)
     example.local->setEventsNotifier(&notifier);
     example.local->beginObservation();
     example.local->setModifiedDeep(false, true);
-    configureTreeItemWithVersionUsingBase(*example.local, *example.other, example.base.get());
+    mergeItemVersion(*example.local, *example.other, example.base.get());
     EXPECT_EQ(notifier.take(), QStringList());
     EXPECT_FALSE(example.local->hasModifiedItems());
     EXPECT_EQ(example.local->loadingCounter(), 0);
@@ -126,11 +126,11 @@ TEST(KSTreeItemMergeTest, OneSidedChangesAreTakenWhole)
 {
     WorkedExample example;
     const auto local = copyOf(example.local);
-    configureTreeItemWithVersionUsingBase(*local, *copyOf(example.base), example.base.get());
+    mergeItemVersion(*local, *copyOf(example.base), example.base.get());
     EXPECT_TRUE(local->isEqual(*example.local));
 
     const auto unchanged = copyOf(example.base);
-    configureTreeItemWithVersionUsingBase(*unchanged, *example.other, example.base.get());
+    mergeItemVersion(*unchanged, *example.other, example.base.get());
     EXPECT_TRUE(unchanged->isEqual(*example.other));
 }
 
@@ -144,7 +144,7 @@ TEST(KSTreeItemMergeTest, DeletionsWinAndMovesFollowTheirSide)
     const KSTreeItemPtr y = other->itemByID(u"Y"_s);        // moved there under B
     other->itemByID(u"A"_s)->deleteChild(y);
     other->itemByID(u"B"_s)->addChild(y);
-    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    mergeItemVersion(*local, *other, base.get());
     EXPECT_EQ(shapeOf(local), u"R(A B(Y))"_s);
 }
 
@@ -189,12 +189,12 @@ TEST(KSTreeItemMergeTest, ATreeValueChangedOnBothSidesIsMergedInPlace)
     const KSTreeItemPtr held = local->held();
     held->addChild(makeItem<NoteItem>(u"L"_s));
     other->held()->deleteChild(other->held()->itemByID(u"X"_s));
-    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    mergeItemVersion(*local, *other, base.get());
     EXPECT_EQ(local->held(), held);
     EXPECT_EQ(shapeOf(held), u"H(Y L)"_s);
 
     std::static_pointer_cast<NoteItem>(other->held())->setNote(u"taken"_s);  // only the other side
-    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    mergeItemVersion(*local, *other, base.get());
     EXPECT_EQ(local->held(), held);
     EXPECT_EQ(std::static_pointer_cast<NoteItem>(held)->note(), u"taken"_s);
 }
@@ -204,7 +204,7 @@ TEST(KSTreeItemMergeTest, RootsMatchWhateverTheirIDs)
     const auto base = makeTree<NoteItem>(u"RB(A)"_s);
     const auto other = makeTree<NoteItem>(u"RV(A B)"_s);
     const auto local = makeTree<NoteItem>(u"R(A)"_s);
-    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    mergeItemVersion(*local, *other, base.get());
     EXPECT_EQ(shapeOf(local), u"R(A B)"_s);
     EXPECT_EQ(base->ID(), u"RB"_s);
     EXPECT_EQ(other->ID(), u"RV"_s);
@@ -218,7 +218,7 @@ TEST(KSTreeItemMergeTest, AnItemAddedOnBothSidesJoinsTheirChildren)
         const auto other = makeTree<NoteItem>(u"R(N(Q Z))"_s);
         noteItem(local, u"N"_s)->setNote(u"local"_s);
         noteItem(other, u"N"_s)->setNote(u"other"_s);
-        configureTreeItemWithVersionUsingBase(*local, *other, base.get(), option);
+        mergeItemVersion(*local, *other, base.get(), option);
         EXPECT_EQ(shapeOf(local), u"R(N(P Q Z))"_s) << option;
         EXPECT_EQ(noteOf(local, u"N"_s), option == 0 ? u"local"_s : u"other"_s) << option;
     }
@@ -230,7 +230,7 @@ TEST(KSTreeItemMergeTest, ConflictingMovesKeepEveryItemOnceAndReachable)
         const auto base = makeTree<NoteItem>(u"R(A(X) B)"_s);
         const auto local = makeTree<NoteItem>(u"R(A B(X))"_s);
         const auto other = makeTree<NoteItem>(u"R(A B X)"_s);
-        configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+        mergeItemVersion(*local, *other, base.get());
         EXPECT_EQ(idsOf(local).count(u"X"_s), 1);
         EXPECT_TRUE(linksAreSound(local));
     }
@@ -239,7 +239,7 @@ TEST(KSTreeItemMergeTest, ConflictingMovesKeepEveryItemOnceAndReachable)
         const auto base = makeTree<NoteItem>(u"R(A B)"_s);
         const auto local = makeTree<NoteItem>(u"R(B(A))"_s);
         const auto other = makeTree<NoteItem>(u"R(A(B))"_s);
-        configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+        mergeItemVersion(*local, *other, base.get());
         EXPECT_EQ(shapeOf(local), u"R(B(A))"_s);
         EXPECT_TRUE(linksAreSound(local));
         EXPECT_EQ(log.lines().filter(u"WARNING::Merge put the item B"_s).size(), 1);
@@ -259,7 +259,7 @@ TEST(KSTreeItemMergeTest, ALocalItemThatRepeatsAnIDIsKept)
     local->endLoading();
     ASSERT_EQ(idsOf(local).count(u"X"_s), 2);
     LogRecorder log;
-    configureTreeItemWithVersionUsingBase(*local, *other, base.get());
+    mergeItemVersion(*local, *other, base.get());
     EXPECT_TRUE(linksAreSound(local));
     const KSTreeItemPtr second = local->itemByID(u"B"_s)->totalChildAtIndex(0);
     ASSERT_TRUE(second);
@@ -306,7 +306,7 @@ TEST(KSTreeItemMergeTest, RandomChangesOnBothSides)
             const KSTreeItemPtr parent = item->parent();
             switch (random.bounded(4)) {
             case 0:
-                item->addChildAtIndex(newItem(), random.bounded(int(item->totalChildsCount()) + 1));
+                item->addChildAtIndex(newItem(), random.bounded(int(item->totalChildCount()) + 1));
                 break;
             case 1:
                 if (parent)
@@ -316,7 +316,7 @@ TEST(KSTreeItemMergeTest, RandomChangesOnBothSides)
                 const KSTreeItemPtr target = pick(items);
                 if (parent && target != item && !item->isParentForItem(target.get())) {
                     parent->deleteChild(item);
-                    target->addChildAtIndex(item, random.bounded(int(target->totalChildsCount()) + 1));
+                    target->addChildAtIndex(item, random.bounded(int(target->totalChildCount()) + 1));
                 }
                 break;
             }
@@ -348,17 +348,17 @@ TEST(KSTreeItemMergeTest, RandomChangesOnBothSides)
 
         const int option = random.bounded(3);
         const auto merged = copyOf(a);
-        configureTreeItemWithVersionUsingBase(*merged, *b, base.get(), option);
+        mergeItemVersion(*merged, *b, base.get(), option);
         const QStringList mergedIDs = idsOf(merged);
         ASSERT_EQ(QSet<QString>(mergedIDs.cbegin(), mergedIDs.cend()).size(), mergedIDs.size()) << round;
         ASSERT_EQ(QSet<QString>(mergedIDs.cbegin(), mergedIDs.cend()), expected) << round;
         ASSERT_TRUE(linksAreSound(merged)) << round;
 
         const auto same = copyOf(a);
-        configureTreeItemWithVersionUsingBase(*same, *copyOf(a), base.get(), option);
+        mergeItemVersion(*same, *copyOf(a), base.get(), option);
         ASSERT_TRUE(same->isEqual(*a)) << round;
         const auto fromBase = copyOf(base);
-        configureTreeItemWithVersionUsingBase(*fromBase, *b, base.get(), option);
+        mergeItemVersion(*fromBase, *b, base.get(), option);
         ASSERT_TRUE(fromBase->isEqual(*b)) << round << " " << shapeOf(fromBase).toStdString() << " "
                                            << shapeOf(b).toStdString();
     }
@@ -406,14 +406,14 @@ TEST(KSTreeItemMergeTest, ClassesCanMergeMoreThanTheirValues)
 {
     const auto base = factsTree(5, {u"A"_s});
     const auto local = factsTree(5, {u"A"_s, u"L"_s});
-    configureTreeItemWithVersionUsingBase(*local, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
+    mergeItemVersion(*local, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
     EXPECT_EQ(local->size, 7);
     EXPECT_EQ(shapeOf(local), u"R(A L V)"_s);
 
     // A conflict stops that item's own merge; its children are merged all the same.
     LogRecorder log;
     const auto conflicting = factsTree(6, {u"A"_s, u"L"_s});
-    configureTreeItemWithVersionUsingBase(*conflicting, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
+    mergeItemVersion(*conflicting, *factsTree(7, {u"A"_s, u"V"_s}), base.get());
     EXPECT_EQ(conflicting->size, 6);
     EXPECT_EQ(shapeOf(conflicting), u"R(A L V)"_s);
     EXPECT_EQ(log.lines().filter(u"WARNING::"_s), QStringList());
@@ -438,26 +438,26 @@ TEST(KSTreeItemMergeTest, OlderTwoWayOperationsOnDirectChildren)
 
     EXPECT_TRUE(removeItemsRemovedInFrom(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(A C X)"_s);
-    EXPECT_TRUE(mergeChildsWithTo(*base, version.get(), target.get()));
+    EXPECT_TRUE(mergeChildren(*base, version.get(), target.get()));
     EXPECT_EQ(noteOf(target, u"A"_s), u"a2"_s);
     EXPECT_EQ(noteOf(target, u"C"_s), u"c local"_s);
-    EXPECT_TRUE(mergeChildsOrderWithTo(*base, version.get(), target.get()));
+    EXPECT_TRUE(mergeChildrenOrder(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(C A X)"_s);
     LogRecorder log;
-    EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
+    EXPECT_TRUE(copyNewChildren(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
     EXPECT_NE(target->childWithId(u"D"_s), version->childWithId(u"D"_s));  // a copy
     EXPECT_TRUE(target->childWithId(u"D"_s)->modified());
     EXPECT_EQ(log.lines(), QStringList{u"MERGING::New item \"D\" added"_s});
     // Nothing is copied twice.
-    EXPECT_TRUE(copyNewChildsFromTo(*base, version.get(), target.get()));
+    EXPECT_TRUE(copyNewChildren(*base, version.get(), target.get()));
     EXPECT_EQ(shapeOf(target), u"R(C A X D(E))"_s);
     EXPECT_TRUE(linksAreSound(target));
 
     for (bool answer : {removeItemsRemovedInFrom(*base, nullptr, target.get()),
-                        mergeChildsWithTo(*base, version.get(), nullptr),
-                        mergeChildsOrderWithTo(*base, nullptr, target.get()),
-                        copyNewChildsFromTo(*base, version.get(), nullptr)})
+                        mergeChildren(*base, version.get(), nullptr),
+                        mergeChildrenOrder(*base, nullptr, target.get()),
+                        copyNewChildren(*base, version.get(), nullptr)})
         EXPECT_FALSE(answer);
     EXPECT_EQ(itemsArrayToIDsArray({target->childWithId(u"C"_s), nullptr, target->childWithId(u"X"_s)}),
               (QStringList{u"C"_s, u"X"_s}));

@@ -54,7 +54,7 @@ TEST(KSWorkerThreadTest, AWorkerRunsOnFirstUseAndHandlesItsWorkInOrderOnItsThrea
             else
                 ThreadPlus::performBlock(worker.thread(), block);
         }
-        ThreadPlus::performBlockWaitUntilDone(worker.thread(), [] {}, true);
+        ThreadPlus::performOnThread(worker.thread(), [] {}, true);
         QList<int> expected(50);
         std::iota(expected.begin(), expected.end(), 0);
         EXPECT_EQ(order, expected) << w.name;
@@ -67,8 +67,8 @@ TEST(KSWorkerThreadTest, ACompletionAddressedToAWorkerRunsOnThatWorker)
     KSWorkerThread &worker = KSSyncThread::instance();
     std::atomic<QThread *> blockThread = nullptr, completionThread = nullptr;
     worker.performBlock([&] {
-        ObjectPlus::performBlockOnMainThreadThen([&] { blockThread = QThread::currentThread(); },
-                                                 [&] { completionThread = QThread::currentThread(); });
+        ObjectPlus::performOnMainThreadThen([&] { blockThread = QThread::currentThread(); },
+                                            [&] { completionThread = QThread::currentThread(); });
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return completionThread != nullptr; }, 5000));
     EXPECT_EQ(blockThread, QThread::currentThread());

@@ -35,7 +35,7 @@ TEST_F(StructureFixture, EachOperationReportsWillAndDidInOrder)
         {"add", [&] { item(u"B"_s)->addChild(makeItem(u"X"_s)); }, u"R(A B(C X) D)"_s, {u"will 0 X"_s, u"did 0 X"_s}},
         {"delete", [&] { item(u"B"_s)->deleteChild(item(u"C"_s)); }, u"R(A B D)"_s, {u"will 1 C"_s, u"did 1 C"_s}},
         {"move", [&] { root->moveChildToIndex(u"A"_s, 3); }, u"R(B(C) D A)"_s, {u"will 4 R"_s, u"did 4 R"_s}},
-        {"sort", [&] { root->sortChildsUsingComparator([](auto &x, auto &y) { return x->ID() > y->ID(); }); },
+        {"sort", [&] { root->sortChildren([](auto &x, auto &y) { return x->ID() > y->ID(); }); },
          u"R(D B(C) A)"_s, {u"will 4 R"_s, u"did 4 R"_s}},
         {"indent", [&] { item(u"D"_s)->moveDown(); }, u"R(A B(C D))"_s,
          {u"will 1 D"_s, u"did 1 D"_s, u"will 0 D"_s, u"did 0 D"_s}},
@@ -52,11 +52,11 @@ TEST_F(StructureFixture, EachOperationReportsWillAndDidInOrder)
          {u"will 6 C"_s, u"will 1 C"_s, u"did 1 C"_s, u"will 0 C"_s, u"did 0 C"_s, u"did 6 C"_s}},
         {"replace children", [&] { root->setChildItems({item(u"D"_s), item(u"A"_s)}); }, u"R(D A)"_s,
          {u"will 5 R"_s, u"did 5 R"_s}},
-        {"add several", [&] { root->addChildsArrayAtIndexesArray({makeItem(u"Y"_s), makeItem(u"X"_s)}, {4, 0}); },
+        {"add several", [&] { root->insertChildren({makeItem(u"Y"_s), makeItem(u"X"_s)}, {4, 0}); },
          u"R(X A B(C) D Y)"_s, {u"will 0 R [Y,X]"_s, u"did 0 R [Y,X]"_s}},
-        {"delete several", [&] { root->deleteChildsArray({item(u"A"_s), item(u"D"_s)}); }, u"R(B(C))"_s,
+        {"delete several", [&] { root->deleteChildren({item(u"A"_s), item(u"D"_s)}); }, u"R(B(C))"_s,
          {u"will 1 R [A,D]"_s, u"did 1 R [A,D]"_s}},
-        {"delete all", [&] { root->deleteAllChilds(); }, u"R"_s,
+        {"delete all", [&] { root->deleteAllChildren(); }, u"R"_s,
          {u"will 1 A"_s, u"did 1 A"_s, u"will 1 B"_s, u"did 1 B"_s, u"will 1 D"_s, u"did 1 D"_s}},
     };
     for (const auto &testCase : cases) {
@@ -150,7 +150,7 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
     LogRecorder log;
     const KSTreeItemPtr a = item(u"A"_s);
     // A copy of A and an ID that is not a child here.
-    root->deleteChildsArray({a->copy(), item(u"C"_s), makeItem(u"Q"_s)});
+    root->deleteChildren({a->copy(), item(u"C"_s), makeItem(u"Q"_s)});
     EXPECT_EQ(shapeOf(root), u"R(B(C) D)"_s);
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_EQ(a->eventsNotifier(), nullptr);
@@ -158,16 +158,16 @@ TEST_F(StructureFixture, DeletingABatchDetachesTheMembersFoundByID)
     EXPECT_EQ(owner.take(), (QStringList{u"will 1 R [A]"_s, u"did 1 R [A]"_s}));
     EXPECT_TRUE(log.lines().isEmpty()) << "no log line for a batch";
 
-    root->deleteChildsArray({makeItem(u"Q"_s)});
+    root->deleteChildren({makeItem(u"Q"_s)});
     EXPECT_TRUE(owner.lines.isEmpty());
 
-    root->deleteChildsByIDSArray({u"D"_s, u"C"_s});
+    root->deleteChildrenByIDs({u"D"_s, u"C"_s});
     EXPECT_EQ(shapeOf(root), u"R(B(C))"_s);
 }
 
 TEST_F(StructureFixture, DeletingRowsOfSeveralParentsDeletesOneBatchPerParent)
 {
-    root->deleteChildsArrayWithDifferentParents({item(u"C"_s), item(u"A"_s), makeItem(u"X"_s), item(u"D"_s)}, true);
+    root->deleteChildrenOfParents({item(u"C"_s), item(u"A"_s), makeItem(u"X"_s), item(u"D"_s)}, true);
     EXPECT_EQ(shapeOf(root), u"R(B)"_s);
     QStringList lines = owner.take();
     lines.sort(); // the parents' order is not fixed

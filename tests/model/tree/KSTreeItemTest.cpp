@@ -19,7 +19,7 @@ TEST(KSTreeItemCore, ANewItemHasAFreshIDAndTheDefaultFlags)
     EXPECT_FALSE(item->modified());
     EXPECT_TRUE(item->needsReloading());
     EXPECT_TRUE(item->sendChangesNotifications());
-    EXPECT_EQ(item->totalChildsCount(), 0);
+    EXPECT_EQ(item->totalChildCount(), 0);
     EXPECT_FALSE(item->isGroup());
 }
 
@@ -260,7 +260,7 @@ TEST(KSTreeItemCopy, CopyDeepKeepsModifiedAndHiddenState)
     source->setIsHidden(true);
 
     const auto shallow = source->copyDeep(false);
-    EXPECT_EQ(shallow->totalChildsCount(), 0);
+    EXPECT_EQ(shallow->totalChildCount(), 0);
     EXPECT_TRUE(shallow->modified());
     EXPECT_TRUE(shallow->isHidden());
 
@@ -462,8 +462,8 @@ struct KSTreeItemQueries : ::testing::Test
 
 TEST_F(KSTreeItemQueries, DisplayedPositionsSkipHiddenChildren)
 {
-    EXPECT_EQ(root->childsCount(), 2);
-    EXPECT_EQ(root->totalChildsCount(), 3);
+    EXPECT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->totalChildCount(), 3);
     EXPECT_EQ(root->childAtIndex(1), c);
     EXPECT_EQ(root->childAtIndex(2), nullptr);
     EXPECT_EQ(root->totalChildAtIndex(1), b);
@@ -513,10 +513,10 @@ TEST_F(KSTreeItemQueries, FindsByIDAcrossTheSubtree)
 
 TEST_F(KSTreeItemQueries, CountsRowsAndLevels)
 {
-    EXPECT_EQ(root->visibleChildsCount(false), 2);
-    EXPECT_EQ(root->visibleChildsCount(true), 3); // A, C, D (E hidden)
+    EXPECT_EQ(root->visibleChildCount(false), 2);
+    EXPECT_EQ(root->visibleChildCount(true), 3); // A, C, D (E hidden)
     c->setIsExpanded(false);
-    EXPECT_EQ(root->visibleChildsCount(true), 2);
+    EXPECT_EQ(root->visibleChildCount(true), 2);
     EXPECT_FALSE(d->allParentsExpanded());
     EXPECT_TRUE(c->allParentsExpanded());
     EXPECT_TRUE(root->allParentsExpanded());
@@ -526,10 +526,10 @@ TEST_F(KSTreeItemQueries, CountsRowsAndLevels)
     EXPECT_EQ(e->mainItem(), root);
 
     const KSTreeItemPtr emptyGroup = makeTree(u"X(G)"_s);
-    EXPECT_EQ(emptyGroup->maxChildsLevel(), 1);
-    EXPECT_EQ(makeTree(u"X(G(L))"_s)->maxChildsLevel(), 2);
-    EXPECT_EQ(root->maxChildsLevel(), 3);
-    EXPECT_EQ(makeItem(u"L"_s)->maxChildsLevel(), 0);
+    EXPECT_EQ(emptyGroup->maxChildLevel(), 1);
+    EXPECT_EQ(makeTree(u"X(G(L))"_s)->maxChildLevel(), 2);
+    EXPECT_EQ(root->maxChildLevel(), 3);
+    EXPECT_EQ(makeItem(u"L"_s)->maxChildLevel(), 0);
 }
 
 TEST_F(KSTreeItemQueries, WalksUpThroughHolders)

@@ -112,13 +112,13 @@ TEST(KSTreeItemWithTitle, SearchesTheSubtreeBestFirstWithoutTheRoot)
     root->addChild(pie);
     root->addChild(pear);
     pear->addChild(apple);
-    const auto results = root->searchChilds(u"apple"_s);
+    const auto results = root->searchChildren(u"apple"_s);
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results.at(0).item, apple);
     EXPECT_EQ(results.at(0).weight, 0);
     EXPECT_EQ(results.at(1).item, pie);
     EXPECT_EQ(results.at(1).weight, 2);
-    EXPECT_TRUE(root->searchChilds(QString()).isEmpty());
+    EXPECT_TRUE(root->searchChildren(QString()).isEmpty());
 }
 
 TEST(KSTreeItemWithTitle, FindsChildrenByTitleIgnoringCase)

@@ -42,8 +42,8 @@ void expectSameTree(const KSTreeItem &copy, const KSTreeItem &tree, const QStrin
     EXPECT_EQ(copy.isHidden(), tree.isHidden()) << path.toStdString();
     EXPECT_EQ(copy.modified(), tree.modified()) << path.toStdString();
     EXPECT_EQ(copy.needsReloading(), tree.needsReloading()) << path.toStdString();
-    ASSERT_EQ(copy.totalChildsCount(), tree.totalChildsCount()) << path.toStdString();
-    for (qsizetype i = 0; i < tree.totalChildsCount(); ++i)
+    ASSERT_EQ(copy.totalChildCount(), tree.totalChildCount()) << path.toStdString();
+    for (qsizetype i = 0; i < tree.totalChildCount(); ++i)
         expectSameTree(*copy.totalChildAtIndex(i), *tree.totalChildAtIndex(i), path + u'/' + QString::number(i));
 }
 
@@ -114,7 +114,7 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
         case 8: {
             auto added = KSTreeItem::create<DMDocumentInnerObject>();
             added->setTitle(u"added %1"_s.arg(step));
-            row->addChildAtIndex(added, random.bounded(row->totalChildsCount() + 1));
+            row->addChildAtIndex(added, random.bounded(row->totalChildCount() + 1));
             break;
         }
         case 9:
@@ -129,13 +129,13 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
             }
             break;
         case 11:
-            if (const KSTreeItemPtr parent = row->parent(); parent && parent->totalChildsCount() > 1)
-                parent->moveChildToIndex(row->ID(), random.bounded(parent->totalChildsCount()));
+            if (const KSTreeItemPtr parent = row->parent(); parent && parent->totalChildCount() > 1)
+                parent->moveChildToIndex(row->ID(), random.bounded(parent->totalChildCount()));
             break;
         case 12: random.bounded(2) ? row->moveUp() : row->moveDown(); break;
         case 13: row->setID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()); break;
         case 14:
-            row->sortChildsUsingComparator([](const KSTreeItemPtr &a, const KSTreeItemPtr &b) {
+            row->sortChildren([](const KSTreeItemPtr &a, const KSTreeItemPtr &b) {
                 return std::static_pointer_cast<KSTreeItemWithTitle>(a)->title()
                      > std::static_pointer_cast<KSTreeItemWithTitle>(b)->title();
             });
@@ -151,7 +151,7 @@ TEST(KSTreeSnapshotTest, EveryKindOfChangeReachesTheNextSnapshot)
             added->setTitle(u"merged row %1"_s.arg(step));
             rows.at(random.bounded(rows.size()))->addChild(added);
             root->beginLoading();
-            KSTreeItemMerge::configureTreeItemWithVersionUsingBase(*root, *version, base.get());
+            KSTreeItemMerge::mergeItemVersion(*root, *version, base.get());
             root->endLoading();
             break;
         }
@@ -267,8 +267,8 @@ TEST(KSTreeSnapshotTest, ALargeSnapshotMadeInStepsIsWholeWhateverTheOutlineBecam
         {"twice the rows", [&root] { addRows(root, 5, 6, u"n"_s); }},
         {"a fifth of the rows left",
          [&root] {
-             while (root->totalChildsCount() > 2)
-                 root->childAtIndex(root->totalChildsCount() - 1)->deleteFromParent();
+             while (root->totalChildCount() > 2)
+                 root->childAtIndex(root->totalChildCount() - 1)->deleteFromParent();
          }},
     };
     for (const auto &change : changes) {

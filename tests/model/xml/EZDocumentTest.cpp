@@ -229,7 +229,7 @@ TEST(EZDocumentTest, AReaderOfMarkupGetsTheTextRunsInPlaceAndTheEntitiesThatOnly
     options.keepMixedContent = true;
     options.undeclaredEntity = [](const QString &name) { return name == "nbsp" ? QString(QChar(0xA0)) : QString(); };
     const QString text = "<p>Buy <b>fresh <i>x</i></b> milk&nbsp;now&unknown;<br/>.</p>";
-    const EZDocument document = EZDocument::documentWithXMLStringOptions(text, options);
+    const EZDocument document = EZDocument::documentFromXml(text, options);
     ASSERT_FALSE(document.hasParseError()) << qPrintable(document.errorString());
     const EZElement *root = document.rootElement();
     // The joined text is what it always was; the runs say where each piece stands.

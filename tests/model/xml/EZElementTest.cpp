@@ -16,12 +16,12 @@ QString parsedValue(const QString &xml)
 TEST(EZElementTest, WritesTheIndentedFormByteForByteAndReadsItBack)
 {
     auto root = EZElement::elementWithName(QStringLiteral("root"));
-    root->addAttributeNamedWithValue(QStringLiteral("version"), QStringLiteral("2.0"));
+    root->addAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("row"), QStringLiteral("one < two")));
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("row"), QString()));
     root->addChild(EZElement::elementWithName(QStringLiteral("row")));
     EZElement *group = root->addChild(EZElement::elementWithName(QStringLiteral("group")));
-    group->addChild(EZElement::elementWithNameAttributes(QStringLiteral("row"), {{"n", "1"}}));
+    group->addChild(EZElement::elementWithAttributes(QStringLiteral("row"), {{"n", "1"}}));
 
     const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                 "<root version=\"2.0\">\n"
@@ -47,7 +47,7 @@ TEST(EZElementTest, WritesTheIndentedFormByteForByteAndReadsItBack)
 
 TEST(EZElementTest, CompactFormAndDepth)
 {
-    auto root = EZElement::elementWithNameAttributes(QStringLiteral("a"), {{"k", "v"}});
+    auto root = EZElement::elementWithAttributes(QStringLiteral("a"), {{"k", "v"}});
     root->addChild(EZElement::elementWithName(QStringLiteral("b")));
     root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("c"), QStringLiteral("x")));
     EXPECT_EQ(root->xml(), R"(<a k="v"><b/><c>x</c></a>)");
@@ -64,7 +64,7 @@ TEST(EZElementTest, CompactFormAndDepth)
 TEST(EZElementTest, EmptyTextsAreWrittenAsNullAndReadBackEmpty)
 {
     auto element = EZElement::elementWithNameAndValue(QStringLiteral("t"), QLatin1String(""));
-    element->addAttributeNamedWithValue(QStringLiteral("a"), QString());
+    element->addAttribute(QStringLiteral("a"), QString());
     const QString written = element->prettyXML(1);
     EXPECT_EQ(written, "\t<t a=\"(null)\">(null)</t>\n");
 
@@ -104,7 +104,7 @@ TEST(EZElementTest, EscapesTheFiveCharactersOnceAndReadsThemBack)
                                bom + QString(80, u'a')};
     for (const QString &text : texts) {
         auto element = EZElement::elementWithNameAndValue(QStringLiteral("t"), text);
-        element->addAttributeNamedWithValue(QStringLiteral("a"), text);
+        element->addAttribute(QStringLiteral("a"), text);
         const EZDocument read = EZDocument::documentWithXMLData(element->prettyXMLData());
         EXPECT_EQ(read.rootElement()->value(), text);
         EXPECT_EQ(read.rootElement()->valueForAttributeNamed("a"), text);
@@ -117,7 +117,7 @@ TEST(EZElementTest, AttributeValuesKeepLineBreaksAndTabs)
 {
     const QString note = QStringLiteral("first line\n\tsecond\r\nthird");
     auto element = EZElement::elementWithNameAndValue(QStringLiteral("outline"), QString());
-    element->addAttributeNamedWithValue(QStringLiteral("_note"), note);
+    element->addAttribute(QStringLiteral("_note"), note);
     const QByteArray written = element->prettyXMLData();
     EXPECT_TRUE(written.contains("first line&#10;&#9;second&#13;&#10;third")) << written.constData();
     const EZDocument read = EZDocument::documentWithXMLData(written);
@@ -148,7 +148,7 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
     for (const Case &c : cases) {
         auto root = EZElement::elementWithName(QStringLiteral("r"));
         root->addChild(EZElement::elementWithNameAndValue(QStringLiteral("t"), c.text));
-        root->addChild(EZElement::elementWithNameAttributes(QStringLiteral("u"), {{"a", c.text}}));
+        root->addChild(EZElement::elementWithAttributes(QStringLiteral("u"), {{"a", c.text}}));
         root->addChild(EZElement::elementWithName(QStringLiteral("after")));
         const QByteArray written = root->prettyXMLData();
         // A raw carriage return would read back as a line feed.
@@ -179,8 +179,8 @@ TEST(EZElementTest, AttributesKeepOneValuePerNameInTheOrderFirstSet)
     auto element = EZElement::elementWithName(QStringLiteral("e"));
     element->addAttributes({{"b", "1"}, {"a", "2"}, {"b", "3"}});
     element->addAttribute({"c", QString()});
-    element->updateAttributeValueWithName(QStringLiteral("4"), QStringLiteral("a"));
-    element->updateAttributeValueWithName(QStringLiteral("5"), QStringLiteral("missing"));
+    element->updateAttribute(QStringLiteral("4"), QStringLiteral("a"));
+    element->updateAttribute(QStringLiteral("5"), QStringLiteral("missing"));
     EXPECT_EQ(element->attributeCount(), 3);
     EXPECT_EQ(element->prettyXML(1), "\t<e b=\"3\" a=\"4\" c=\"(null)\" />\n");
     EXPECT_TRUE(element->valueForAttributeNamed("missing").isNull());

@@ -56,7 +56,7 @@ TEST_F(FormTest, ARebuiltTreeEqualsTheOriginal)
 {
     const auto root = sampleTree();
     root->itemByID(u"C"_s)->setIsExpanded(false);
-    for (const KSTreeItemPtr &rebuilt : {itemWithDictionary(toDictionary(*root)), itemWithData(toNSData(*root))}) {
+    for (const KSTreeItemPtr &rebuilt : {itemWithDictionary(toDictionary(*root)), itemWithData(toData(*root))}) {
         ASSERT_TRUE(rebuilt);
         EXPECT_TRUE(rebuilt->isEqual(*root));
         EXPECT_EQ(shapeOf(rebuilt), u"R(A(C) B)"_s);
@@ -91,7 +91,7 @@ TEST_F(FormTest, ChildrenAreReconciledByID)
 
     map.remove(u"children"_s);
     configureWithDictionary(*root, map);
-    EXPECT_EQ(root->totalChildsCount(), 0);
+    EXPECT_EQ(root->totalChildCount(), 0);
 }
 
 TEST_F(FormTest, AMissingEntryLeavesTheValueAlone)
@@ -155,7 +155,7 @@ TEST_F(FormTest, ForeignDataLeavesTheItemUntouched)
         RecordingNotifier notifier;
         root->setEventsNotifier(&notifier);
         const QVariantMap before = toDictionary(*root);
-        EXPECT_FALSE(configureWithNSData(*root, c.data)) << c.what;
+        EXPECT_FALSE(configureWithData(*root, c.data)) << c.what;
         EXPECT_EQ(toDictionary(*root), before) << c.what;
         EXPECT_EQ(notifier.lines, QStringList()) << c.what;
         EXPECT_FALSE(itemWithData(c.data)) << c.what;
@@ -171,9 +171,9 @@ TEST_F(FormTest, RepeatedSiblingIDsGetFreshOnesSoEveryChildCanBeFound)
     const QByteArray data = KSPropertyList::dataWithPropertyList(map);
     for (const KSTreeItemPtr &root : {itemWithDictionary(map), itemWithData(data), KSTreeItemPtr(existing)}) {
         if (root == existing) {
-            ASSERT_TRUE(configureWithNSData(*root, data));
+            ASSERT_TRUE(configureWithData(*root, data));
         }
-        ASSERT_EQ(root->totalChildsCount(), 3);
+        ASSERT_EQ(root->totalChildCount(), 3);
         QSet<QString> ids;
         for (const KSTreeItemPtr &child : root->childItems()) {
             ids.insert(child->ID());
@@ -187,8 +187,8 @@ TEST_F(FormTest, RepeatedSiblingIDsGetFreshOnesSoEveryChildCanBeFound)
 TEST_F(FormTest, DataReplacesTheTreeWhenItDecodes)
 {
     const auto root = sampleTree();
-    const QByteArray data = toNSData(*makeTree<NoteItem>(u"S(D E)"_s));
-    ASSERT_TRUE(configureWithNSData(*root, data));
+    const QByteArray data = toData(*makeTree<NoteItem>(u"S(D E)"_s));
+    ASSERT_TRUE(configureWithData(*root, data));
     EXPECT_EQ(shapeOf(root), u"S(D E)"_s);
     EXPECT_EQ(dataVersionNumber(data), KSNotFound);
     EXPECT_EQ(dataVersionNumber(QByteArray()), KSNotFound);
@@ -213,7 +213,7 @@ TEST_F(FormTest, ConfiguringFromAnItemNeverTakesItsObjects)
     LogRecorder log;
     configureWithItem(*root, nullptr);  // nothing to take: back to the class defaults
     EXPECT_EQ(log.lines().filter(u"WARNING::"_s), QStringList{u"WARNING::TODO -[KSTreeItem configureWithItem:]"_s});
-    EXPECT_EQ(root->totalChildsCount(), 0);
+    EXPECT_EQ(root->totalChildCount(), 0);
     EXPECT_TRUE(root->note().isNull());
 }
 
@@ -222,15 +222,15 @@ TEST_F(FormTest, PlistFilesAndVersionedNames)
     const auto root = sampleTree();
     const QString folder = KSFileManager::tempFolder();
     ASSERT_TRUE(saveToFilePath(*root, u"tree"_s, folder));
-    EXPECT_TRUE(doesPlistWithFileNameExistPath(u"tree"_s, folder));
+    EXPECT_TRUE(plistExistsInFolder(u"tree"_s, folder));
     EXPECT_TRUE(itemWithFileNamePath(u"tree"_s, folder)->isEqual(*root));
     EXPECT_FALSE(itemWithFileNamePath(u"none"_s, folder));
 
-    EXPECT_EQ(fileNameWithTypeSuffixVersion(0, QString(), firstVersionIndex), u"SANDBOX_ITEM"_s);
-    EXPECT_EQ(fileNameWithTypeSuffixVersion(1, u"_x"_s, 4), u"LAST_LOADED_ITEM_v_4_x"_s);
-    EXPECT_EQ(fileNameWithTypeSuffixVersion(1, u"_x"_s, 1), u"LAST_LOADED_ITEM"_s);
-    EXPECT_EQ(fileNameWithTypeSuffixVersion(7, QString(), 1), QString());
-    EXPECT_TRUE(filePathWithTypeSuffixVersion(0, QString(), 1).endsWith(u"/SANDBOX_ITEM.plist"_s));
+    EXPECT_EQ(formFileName(0, QString(), firstVersionIndex), u"SANDBOX_ITEM"_s);
+    EXPECT_EQ(formFileName(1, u"_x"_s, 4), u"LAST_LOADED_ITEM_v_4_x"_s);
+    EXPECT_EQ(formFileName(1, u"_x"_s, 1), u"LAST_LOADED_ITEM"_s);
+    EXPECT_EQ(formFileName(7, QString(), 1), QString());
+    EXPECT_TRUE(formFilePath(0, QString(), 1).endsWith(u"/SANDBOX_ITEM.plist"_s));
 }
 
 namespace {
@@ -248,7 +248,7 @@ public:
     void treeItemWillConfigure() override { calls << u"will"_s; }
     void treeItemDidConfigure() override { calls << u"did "_s + QString::number(size); }
     void addDictionaryEntries(QVariantMap &dictionary) const override { dictionary.insert(u"size"_s, size); }
-    void configureWithDictionaryEntries(const QVariantMap &dictionary) override
+    void configureFromEntries(const QVariantMap &dictionary) override
     {
         calls << (isLoading() ? u"entries while loading"_s : u"entries"_s);
         size = dictionary.value(u"size"_s).toLongLong();
@@ -285,7 +285,7 @@ TEST_F(FormTest, ClassesChooseTheFolderOfTheirPlistFiles)
     const KSTreeItemClassInfo &noteClass = NoteItem::staticClassInfo();
     EXPECT_EQ(savePath(*root->itemByID(u"C"_s)), KSFileManager::documentsFolder());
     ASSERT_TRUE(saveToFile(*root, u"tree"_s));
-    EXPECT_TRUE(doesPlistWithFileNameExist(u"tree"_s, noteClass));
+    EXPECT_TRUE(plistExists(u"tree"_s, noteClass));
     EXPECT_TRUE(itemWithFileName(u"tree"_s, noteClass)->isEqual(*root));
     const auto configured = makeItem<NoteItem>(u"Other"_s);
     configureWithFile(*configured, u"tree"_s);
@@ -294,7 +294,7 @@ TEST_F(FormTest, ClassesChooseTheFolderOfTheirPlistFiles)
     // A class takes its superclass's folder unless it has one of its own.
     setSaveSearchPathDirectory(KSTreeItem::staticClassInfo(), KSSaveSearchPathCaches);
     EXPECT_EQ(savePath(*root), KSPaths::cachesPath());
-    EXPECT_FALSE(doesPlistWithFileNameExist(u"tree"_s, noteClass));
+    EXPECT_FALSE(plistExists(u"tree"_s, noteClass));
     setSaveSearchPathDirectory(noteClass, KSSaveSearchPathDocuments);
     EXPECT_EQ(savePathForClass(noteClass), KSFileManager::documentsFolder());
     EXPECT_EQ(savePathForClass(KSTreeItem::staticClassInfo()), KSPaths::cachesPath());
@@ -303,12 +303,12 @@ TEST_F(FormTest, ClassesChooseTheFolderOfTheirPlistFiles)
 TEST_F(FormTest, TreesFromTheProgramsResourcesAndFromBundles)
 {
     // ":/bundled-tree.plist", compiled into this test program, holds R(A) of NoteItems.
-    const KSTreeItemPtr bundled = itemWithMainBundleFileName(u"bundled-tree"_s);
+    const KSTreeItemPtr bundled = bundledItem(u"bundled-tree"_s);
     ASSERT_TRUE(bundled);
     EXPECT_EQ(shapeOf(bundled), u"R(A)"_s);
     EXPECT_EQ(std::static_pointer_cast<NoteItem>(bundled->itemByID(u"A"_s))->note(), u"from the resources"_s);
-    EXPECT_FALSE(itemWithMainBundleFileName(u"none"_s));
-    EXPECT_FALSE(itemWithMainBundleFileName(u"xml/bundled-tree"_s));
+    EXPECT_FALSE(bundledItem(u"none"_s));
+    EXPECT_FALSE(bundledItem(u"xml/bundled-tree"_s));
 
     const auto root = sampleTree();
     const QString bundle = KSFileManager::tempFolder() + u"/Apps.bundle"_s;

@@ -158,7 +158,7 @@ TEST_F(KSTreeItemXMLTest, WithoutRecursionChildrenAreOnlyListedAndNotReadBack)
     EXPECT_FALSE(text.contains("ChildItem "));
     const KSTreeItemPtr again = read(text);
     EXPECT_EQ(again->ID(), "A");
-    EXPECT_EQ(again->totalChildsCount(), 0);
+    EXPECT_EQ(again->totalChildCount(), 0);
 }
 
 TEST_F(KSTreeItemXMLTest, ValuesOfEveryKindRoundTrip)
@@ -191,7 +191,7 @@ TEST_F(KSTreeItemXMLTest, ValuesOfEveryKindRoundTrip)
     ASSERT_TRUE(again->noteTree());
     EXPECT_TRUE(again->noteTree()->isEqual(*note));
     EXPECT_EQ(again->noteTree()->eventsNotifier().get(), static_cast<KSTreeItemEventsNotifier *>(again.get()));
-    EXPECT_EQ(again->totalChildsCount(), 0);
+    EXPECT_EQ(again->totalChildCount(), 0);
     EXPECT_EQ(written(*again, false), text);
 }
 
@@ -284,7 +284,7 @@ TEST_F(KSTreeItemXMLTest, ChildrenAreReadOnlyIntoGroupsAndOnlyOfTreeItemClasses)
 
     LogRecorder log;
     const auto leaf = readValues(children);
-    EXPECT_EQ(leaf->totalChildsCount(), 0);
+    EXPECT_EQ(leaf->totalChildCount(), 0);
 }
 
 // Two rows with one ID used to drop the second row on loading.
@@ -293,7 +293,7 @@ TEST_F(KSTreeItemXMLTest, ASiblingThatRepeatsAnIDIsKeptWithAFreshOne)
     const auto group = readValues("<isGroup className=\"NSNumber\">1</isGroup>"
                                   "<ChildItem className=\"NoteItem\"><note className=\"NSString\">first</note><ID>D</ID></ChildItem>"
                                   "<ChildItem className=\"NoteItem\"><note className=\"NSString\">second</note><ID>D</ID></ChildItem>");
-    ASSERT_EQ(group->totalChildsCount(), 2);
+    ASSERT_EQ(group->totalChildCount(), 2);
     const auto first = std::dynamic_pointer_cast<NoteItem>(group->totalChildAtIndex(0));
     const auto second = std::dynamic_pointer_cast<NoteItem>(group->totalChildAtIndex(1));
     EXPECT_EQ(first->ID(), "D");

@@ -239,7 +239,7 @@ TEST_F(KSAdvertisingAppsListTest, TheListTakesOnlyAppsAndTheStoreIdentifierFills
     ASSERT_TRUE(dictionary);
     auto list = makeList();
     KSTreeItemDictionaryForm::configureWithDictionary(*list, dictionary);
-    EXPECT_EQ(list->totalChildsCount(), 2);
+    EXPECT_EQ(list->totalChildCount(), 2);
     EXPECT_EQ(titles(*list), (QStringList{"Notes", "Maps"}));
     EXPECT_EQ(list->appAtIndex(1)->appStoreUrl().toString(QUrl::FullyEncoded),
               "https://store.example/app/id12%2F..%2Fx%3Fy%23z?mt=12");

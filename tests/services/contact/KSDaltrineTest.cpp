@@ -111,7 +111,7 @@ TEST_F(KSDaltrineTest, MailPartsCannotEndTheirPartOrAddAnother)
         {"a@b.example", "\"Hi\"", "Line 1\nZ\u00FCrich 100%", "mailto:a@b.example?Subject=%22Hi%22&body=Line%201%0AZ%C3%BCrich%20100%25"},
     };
     for (const auto &c : cases) {
-        KSDaltrine::sendEmailWithMailAddressSubjectBody("ignored", c.address, c.subject, c.body);
+        KSDaltrine::sendEmail("ignored", c.address, c.subject, c.body);
         ASSERT_FALSE(opened.isEmpty());
         EXPECT_EQ(opened.takeLast(), c.expected);
     }

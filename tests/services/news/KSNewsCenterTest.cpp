@@ -170,10 +170,10 @@ TEST_F(KSNewsCenterTest, ANewsNotificationOpensTheWindowOnce)
 {
     auto centre = launch();
     analytics.take();
-    EXPECT_FALSE(centre->tryOpenNewsCenterWithNotification({"OTHER::1", "t", "m"}));
+    EXPECT_FALSE(centre->tryOpenNewsCenter({"OTHER::1", "t", "m"}));
     EXPECT_EQ(centre->newsWindowController(), nullptr);
 
-    EXPECT_TRUE(centre->tryOpenNewsCenterWithNotification({"NEWS::A", "t", "m"}));
+    EXPECT_TRUE(centre->tryOpenNewsCenter({"NEWS::A", "t", "m"}));
     ASSERT_NE(centre->newsWindowController(), nullptr);
     EXPECT_TRUE(centre->isNewsCenterVisible());
     EXPECT_TRUE(observer.journal.contains("open Push"));
@@ -200,9 +200,9 @@ TEST_F(KSNewsCenterTest, ObserversLeaveWhenRemovedOrDestroyedEvenDuringARelay)
     {
         KSNewsCenter *centre = nullptr;
         std::unique_ptr<RecordingObserver> victim;
-        void newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *c, bool show) override
+        void newsBadgeStateChanged(KSNewsCenter *c, bool show) override
         {
-            RecordingObserver::newsCenterDidChangeNeedShowBadgeState(c, show);
+            RecordingObserver::newsBadgeStateChanged(c, show);
             victim.reset();
         }
     };

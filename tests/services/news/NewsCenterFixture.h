@@ -27,7 +27,7 @@ public:
     void newsCenterDidBeginLoading(KSNewsCenter *) override { journal << "begin"; }
     void newsCenterDidEndLoading(KSNewsCenter *) override { journal << "end"; }
     void newsCenterDidLoadData(KSNewsCenter *) override { journal << "load"; }
-    void newsCenterDidChangeNeedShowBadgeState(KSNewsCenter *, bool show) override
+    void newsBadgeStateChanged(KSNewsCenter *, bool show) override
     {
         journal << (show ? "badge on" : "badge off");
     }

@@ -57,7 +57,7 @@ protected:
     static bool queued(const QString &name, const QString &email)
     {
         KSUserTracker &userTracker = KSUserTracker::instance();
-        return userTracker.isUrlAlreadySent(userTracker.subscribeRequestURLForNameAndEmail(name, email));
+        return userTracker.isUrlAlreadySent(userTracker.subscribeRequestURL(name, email));
     }
 
     FakeHttpServer tracker;

@@ -137,14 +137,14 @@ TEST(LNPrintObjectTest, PrintedRowPassingTheLimitByLessThanItsSpacingMovesToTheN
 
     int pageOf = 0;
     qsizetype first = -1;
-    layout->findFirstItemForPageYOriginCompletion(842, [&](qsizetype index, int page) {
+    layout->findFirstItemOnPage(842, [&](qsizetype index, int page) {
         first = index;
         pageOf = page;
     });
     EXPECT_EQ(first, 29);
     EXPECT_EQ(pageOf, 2);
     bool called = false;
-    layout->findFirstItemForPageYOriginCompletion(2 * 842, [&](qsizetype, int) { called = true; });
+    layout->findFirstItemOnPage(2 * 842, [&](qsizetype, int) { called = true; });
     EXPECT_FALSE(called);
 }
 
@@ -186,7 +186,7 @@ TEST(LNPrintObjectTest, RowTallerThanAPageGetsAPageOfItsOwn)
     QPainter painter(&page);
     LogRecorder log;
     layout->drawPdfPage(painter, 2);
-    layout->drawDocumentInContextRect(painter, QRectF(0, 842, 600, 842));
+    layout->drawDocument(painter, QRectF(0, 842, 600, 842));
     layout->drawPdfPage(painter, 3);
     EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("PDF::Too large note"), QStringLiteral("PDF::Too large note")}));
 }

@@ -19,7 +19,7 @@ struct RecordingDelegate : LNSavePanelViewDelegate
 {
     QFileDialog *dialog = nullptr;
     QList<LNSaveType> types;
-    void savePanelViewSaveTypeDidChangeTo(LNSavePanelView *, LNSaveType type) override
+    void saveTypeChanged(LNSavePanelView *, LNSaveType type) override
     {
         types << type;
         if (dialog)

@@ -151,11 +151,11 @@ TEST(FormattingComboboxTest, FilterStateFromTheDocumentsHideFlags)
         view->setHideCheckHideUnchecked(flags.hideChecked, flags.hideUnchecked);
         EXPECT_EQ(view->filterState(), flags.state) << flags.title;
         EXPECT_EQ(view->combobox()->textField()->text(), QString::fromUtf8(flags.title) + u' ');
-        EXPECT_EQ(LNToolbarItemsManager::filterDescriptionWithState(flags.state), flags.title);
+        EXPECT_EQ(LNToolbarItemsManager::filterDescription(flags.state), flags.title);
     }
     EXPECT_TRUE(recorder.log.isEmpty()) << "showing the document's flags reports nothing";
-    EXPECT_EQ(LNToolbarItemsManager::filterDescriptionWithState(3), "");
-    EXPECT_EQ(LNToolbarItemsManager::filterDescriptionWithState(-1), "");
+    EXPECT_EQ(LNToolbarItemsManager::filterDescription(3), "");
+    EXPECT_EQ(LNToolbarItemsManager::filterDescription(-1), "");
 }
 
 TEST(FormattingComboboxTest, Screenshots)

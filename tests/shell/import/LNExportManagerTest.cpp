@@ -39,8 +39,8 @@ class RecordingAnalytics : public KSAnalytics
 public:
     RecordingAnalytics() { setInstance(this); }
     ~RecordingAnalytics() override { setInstance(nullptr); }
-    void sendEventWithCategoryActionLabelValue(const QString &category, const QString &action, const QString &label,
-                                               std::optional<double> value) override
+    void sendEvent(const QString &category, const QString &action, const QString &label,
+                   std::optional<double> value) override
     {
         events << QStringList{category, action, label, value ? QString::number(*value) : u"-"_s}.join(u" | "_s);
     }
@@ -154,7 +154,7 @@ TEST_F(ImportTest, OnlyOPMLAndDocumentFilesWithOneDotAreTaken)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.name));
-        EXPECT_EQ(LNExportManager::canExportUsingExportStructure({c.name, {0}, false}), c.taken);
+        EXPECT_EQ(LNExportManager::canExport({c.name, {0}, false}), c.taken);
     }
     FileManagerFixture::drain();  // the store's own settings file lands after a scan, and logs
     LogRecorder log;
@@ -216,14 +216,14 @@ TEST_F(ImportTest, AnOPMLImportIsProposedForOpeningAndADocumentFileImportIsNot)
 {
     FileManagerFixture::load(*store);
     // A document file as the store writes it.
-    const auto written = std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleAtPath(false, u"Saved"_s, {0}));
+    const auto written = std::dynamic_pointer_cast<DMDocument>(store->createDocAtPath(false, u"Saved"_s, {0}));
     ASSERT_TRUE(written);
     FileManagerFixture::save(*store);
     QFile::copy(QDir(store->documentsFolder()).filePath(written->ID()), sources.filePath(u"Saved copy.lnd"_s));
     view.take();
 
     const QString opmlPath = source(u"Outline.opml"_s, opml(u"Outline"_s, u"row"_s));
-    ASSERT_TRUE(manager->importFileAtPathToPathDeleteSource(opmlPath, {1}, true));
+    ASSERT_TRUE(manager->importFile(opmlPath, {1}, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return exported.size() == 1; }, 5000));
     const auto imported = topDocument(1);
     ASSERT_TRUE(imported);
@@ -259,14 +259,14 @@ TEST_F(ImportTest, AnOPMLFileWithoutTextLeavesAnEmptyDocumentAndAWarning)
 TEST_F(ImportTest, AMixedBatchEndsInTheOrderGiven)
 {
     FileManagerFixture::load(*store);
-    const auto written = store->createNewDocWithTitleAtPath(false, u"Saved"_s, {0});
+    const auto written = store->createDocAtPath(false, u"Saved"_s, {0});
     FileManagerFixture::save(*store);
     QFile::copy(QDir(store->documentsFolder()).filePath(written->ID()), sources.filePath(u"Second.lnd"_s));
     ASSERT_TRUE(store->deleteDocWithID(written->ID()));
     const QStringList batch{source(u"a.opml"_s, opml(u"First"_s, u"one"_s)), sources.filePath(u"Second.lnd"_s),
                             source(u"c.opml"_s, opml(u"Third"_s, u"three"_s))};
     for (auto path = batch.crbegin(); path != batch.crend(); ++path)
-        ASSERT_TRUE(manager->importFileAtPathToPathDeleteSource(*path, {0}, false));
+        ASSERT_TRUE(manager->importFile(*path, {0}, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return exported.size() == 2 && store->data()->childItems().size() == 3; }, 5000));
     EXPECT_EQ(topTitles(), (QStringList{u"First"_s, u"Second"_s, u"Third"_s}));
     EXPECT_TRUE(refusals.isEmpty()) << qPrintable(refusals.join('\n'));
@@ -278,7 +278,7 @@ TEST_F(ImportTest, AMixedBatchEndsInTheOrderGiven)
 TEST_F(ImportTest, FilesThatAreNoRegularFilesOrTooLargeAreRefusedAndChangeNothing)
 {
     FileManagerFixture::load(*store);
-    const auto kept = store->createNewDocWithTitleAtPath(false, u"Kept"_s, {0});
+    const auto kept = store->createDocAtPath(false, u"Kept"_s, {0});
     const auto at = [this](const QString &name) { return sources.filePath(name); };
     ASSERT_EQ(::mkfifo(QFile::encodeName(at(u"pipe.opml"_s)).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(u"/dev/zero"_s, at(u"zero.opml"_s)));
@@ -413,7 +413,7 @@ protected:
         QStringList seen;
         QTimer poll;
         answerAlerts(poll, seen, press);
-        manager->importDocsFromOtherVersionsWithWindow(nullptr);
+        manager->importFromOtherVersions(nullptr);
         for (QThread *thread : std::as_const(answeringThreads))
             thread->wait();
         // The answer's hop to the main thread is queued by now and runs before a call queued
@@ -609,7 +609,7 @@ TEST_F(TransferTest, FileModeWritesOnlyNewDocumentFilesInsideTheDocumentsFolder)
 
 TEST_F(TransferTest, DocumentModeImportsEachTextAsANewDocument)
 {
-    const auto saved = std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleAtPath(false, u"Old"_s, {0}));
+    const auto saved = std::dynamic_pointer_cast<DMDocument>(store->createDocAtPath(false, u"Old"_s, {0}));
     ASSERT_TRUE(saved);
     FileManagerFixture::save(*store);
     QFile file(QDir(store->documentsFolder()).filePath(saved->ID()));

@@ -45,7 +45,7 @@ protected:
 
     void lock(const std::shared_ptr<DMDocumentInfo> &document)
     {
-        view.setDocumentCompletionBlock(document, [this](bool unlocked) { completions << unlocked; });
+        view.setDocumentAndCompletion(document, [this](bool unlocked) { completions << unlocked; });
     }
 
     LNEnterPasswordView view;
@@ -145,7 +145,7 @@ TEST_F(EnterPasswordTest, CompletionMayRemoveTheView)
     auto *overlay = new LNEnterPasswordView;
     QPointer<LNEnterPasswordView> alive(overlay);
     const auto document = lockedDocument(QStringLiteral("7777"));
-    overlay->setDocumentCompletionBlock(document, [overlay](bool) { delete overlay; });
+    overlay->setDocumentAndCompletion(document, [overlay](bool) { delete overlay; });
     for (int i = 0; i < 4; ++i)
         press(*overlay, QStringLiteral("7"));
     EXPECT_TRUE(alive.isNull());

@@ -23,7 +23,7 @@ namespace {
 class RecordingPasswordDelegate : public LNPasswordControllerDelegate
 {
 public:
-    void passwordControllerEnteredPassword(LNPasswordController *, const QString &password) override
+    void passwordEntered(LNPasswordController *, const QString &password) override
     {
         entered << password;
     }

@@ -57,12 +57,12 @@ TEST(AWSAdapterWithoutServicesTest, ReadsAsSignedOutAndFailsEachOperationAtOnce)
                        .arg(error.code)
                        .arg(error.localizedDescription.isEmpty() ? "no text" : "text");
     };
-    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, record);
+    adapter.logIn(u"a@b.c"_s, u"pw"_s, record);
     adapter.signUp(u"a@b.c"_s, u"Ann"_s, u"pw"_s, true, record);
-    adapter.resetPasswordWithEmailCompletion(u"a@b.c"_s, record);
-    adapter.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, record);
+    adapter.resetPassword(u"a@b.c"_s, record);
+    adapter.changePassword(u"old"_s, u"new"_s, record);
     EXPECT_EQ(answers, QStringList(4, u"0 KSAWSErrorDomain -1 text"_s));
-    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, nullptr);  // skipped
+    adapter.logIn(u"a@b.c"_s, u"pw"_s, nullptr);                                // skipped
 }
 
 TEST_F(AWSAdapterTest, ReadsTheSignedInAccountFromTheService)
@@ -84,19 +84,19 @@ TEST_F(AWSAdapterTest, AccountOperationsHandTheServiceTheirDictionaryAndReportIt
         QString expected;
     };
     const Case cases[] = {
-        {false, [](AWSAdapter &a, auto done) { a.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, done); },
+        {false, [](AWSAdapter &a, auto done) { a.logIn(u"a@b.c"_s, u"pw"_s, done); },
          u"link email=a@b.c password=pw"_s},
         {false,
          [](AWSAdapter &a, auto done) {
              a.signUp(u"a@b.c"_s, u"Ann"_s, u"pw"_s, false, done);
          },
          u"signUp email=a@b.c name=Ann password=pw subscirbe=false"_s},
-        {false, [](AWSAdapter &a, auto done) { a.resetPasswordWithEmailCompletion(u"a@b.c"_s, done); },
+        {false, [](AWSAdapter &a, auto done) { a.resetPassword(u"a@b.c"_s, done); },
          u"restore email=a@b.c"_s},
-        {true, [](AWSAdapter &a, auto done) { a.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, done); },
+        {true, [](AWSAdapter &a, auto done) { a.changePassword(u"old"_s, u"new"_s, done); },
          u"change email=ann@x.org new_password=new password=old"_s},
         // Signed out: the e-mail is left out and the service refuses the change itself.
-        {false, [](AWSAdapter &a, auto done) { a.changePasswordFromToPasswordCompletion(u"old"_s, u"new"_s, done); },
+        {false, [](AWSAdapter &a, auto done) { a.changePassword(u"old"_s, u"new"_s, done); },
          u"change new_password=new password=old"_s},
     };
     const KSError refused(u"KSAWSErrorDomain"_s, 7, u"Wrong password"_s);
@@ -116,7 +116,7 @@ TEST_F(AWSAdapterTest, AccountOperationsHandTheServiceTheirDictionaryAndReportIt
         }
     }
     // A missing completion is skipped.
-    adapter.loginWithEmailAndPasswordCompletion(u"a@b.c"_s, u"pw"_s, nullptr);
+    adapter.logIn(u"a@b.c"_s, u"pw"_s, nullptr);
 }
 
 TEST_F(AWSAdapterTest, SignOutWhileSignedOutCompletesAtOnceWithoutUnlinking)

@@ -140,7 +140,7 @@ struct AccountDevice
     // Name -> recorded date.
     KSSynchronizedItems::ItemList registered() const
     {
-        return registry.synchronizedItemsForService(listName()).value_or(KSSynchronizedItems::ItemList());
+        return registry.synchronizedItems(listName()).value_or(KSSynchronizedItems::ItemList());
     }
 
     // One pass that the manager asks for, to its end; the journal of that pass.
@@ -256,8 +256,8 @@ protected:
         const std::shared_ptr<KSAWSStorage> storage = makeServiceStorage(pageSize);
         if (!storage->isLoggedIn()) {
             Outcomes outcomes;
-            storage->loginWithUserInfoWithCompletion(KSAWSUserInfo::uiWithEmail("ann@example.org", kPassword),
-                                                     outcomes.completion());
+            storage->logInWithUserInfo(KSAWSUserInfo::uiWithEmail("ann@example.org", kPassword),
+                                       outcomes.completion());
             EXPECT_TRUE(outcomes.waitFor(1));
             EXPECT_FALSE(outcomes.errors().value(0)) << outcomes.errors().value(0).localizedDescription.toStdString();
         }
@@ -324,7 +324,7 @@ protected:
         }
         ASSERT_TRUE(KSFilesTree::saveStructFile(tree, nullptr, path));
         if (date.isValid()) {
-            ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+            ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, path));
         }
     }
 

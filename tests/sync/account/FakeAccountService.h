@@ -51,19 +51,19 @@ public:
         postToDelegate(&KSSyncServiceDelegate::serviceUnlinked);
     }
 
-    void linkWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void linkAccount(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("link", credentials, completion);
     }
-    void signUpWithCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void signUp(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("signUp", credentials, completion);
     }
-    void restoreCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void restoreCredentials(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("restore", credentials, completion);
     }
-    void changeCredentialsCompletion(const QVariantMap &credentials, CredentialsCompletion completion) override
+    void changeCredentials(const QVariantMap &credentials, CredentialsCompletion completion) override
     {
         record("change", credentials, completion);
     }

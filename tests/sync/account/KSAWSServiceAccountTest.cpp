@@ -34,7 +34,7 @@ protected:
     KSError signIn(AccountDevice &device, const QVariantMap &credentials = kSignIn)
     {
         Outcomes outcomes;
-        device.service->linkWithCredentialsCompletion(credentials, outcomes.completion());
+        device.service->linkAccount(credentials, outcomes.completion());
         EXPECT_TRUE(outcomes.waitFor(1));
         return outcomes.errors().value(0);
     }
@@ -168,18 +168,18 @@ TEST_F(AccountChoiceTest, MissingCredentialsFailAtOnceWithTheirTexts)
         return answer.value_or(KSError()).localizedDescription;
     };
     const QVariantMap change{{u"email"_s, u"ann@example.org"_s}, {u"password"_s, kPassword}};
-    EXPECT_EQ(errorOf([&](auto done) { service.changeCredentialsCompletion(change, done); }),
+    EXPECT_EQ(errorOf([&](auto done) { service.changeCredentials(change, done); }),
               u"Not specified required params to change password"_s);
     service.unlink();
     settle({}, 100);
     device.journal.clear();
     const QVariantMap noPassword{{u"email"_s, u"ann@example.org"_s}, {u"password"_s, u""_s}};
-    EXPECT_EQ(errorOf([&](auto done) { service.linkWithCredentialsCompletion(noPassword, done); }),
+    EXPECT_EQ(errorOf([&](auto done) { service.linkAccount(noPassword, done); }),
               u"Not specified login or password"_s);
-    EXPECT_EQ(errorOf([&](auto done) { service.signUpWithCredentialsCompletion({{u"password"_s, kPassword}}, done); }),
+    EXPECT_EQ(errorOf([&](auto done) { service.signUp({{u"password"_s, kPassword}}, done); }),
               u"Not specified login or password"_s);
-    EXPECT_EQ(errorOf([&](auto done) { service.restoreCredentialsCompletion({}, done); }), u"Not specified email"_s);
-    EXPECT_EQ(errorOf([&](auto done) { service.changeCredentialsCompletion(change, done); }),
+    EXPECT_EQ(errorOf([&](auto done) { service.restoreCredentials({}, done); }), u"Not specified email"_s);
+    EXPECT_EQ(errorOf([&](auto done) { service.changeCredentials(change, done); }),
               u"Trying to change password when isn't logged in"_s);
     settle({}, 100);
     EXPECT_EQ(device.journal.lines(), QStringList());

@@ -20,7 +20,7 @@ protected:
         s3.setNow(at(0));
         s3.putObject(key(name), contents(device.path(name)));
         s3.setNow({});
-        device.registry.addItemModificationDateForService(name, at(0), device.listName());
+        device.registry.addModificationDate(name, at(0), device.listName());
         device.registry.save();
         return name;
     }
@@ -36,7 +36,7 @@ protected:
         }
         doc->setModified(true);
         ASSERT_TRUE(files->saveDocumentWithBase(doc, load(path, true)));
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, path));
     }
     // Another device's save of the server's copy, edited by the block, uploaded at the date.
     void changeOnServer(const QString &name, const std::function<void(const QString &scratch)> &edit,
@@ -58,7 +58,7 @@ protected:
     void setSettings(const QString &path, qint64 fontSize, int raises)
     {
         auto settings = std::dynamic_pointer_cast<DMAppSettings>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), kSettings, false));
+            files->loadDocumentFile(QUrl::fromLocalFile(path), kSettings, false));
         if (!settings) {
             settings = std::dynamic_pointer_cast<DMAppSettings>(factory->createAppSettings());
             ASSERT_TRUE(settings);
@@ -73,7 +73,7 @@ protected:
     qint64 fontSize(const QString &path) const
     {
         auto settings = std::dynamic_pointer_cast<DMAppSettings>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), kSettings, false));
+            files->loadDocumentFile(QUrl::fromLocalFile(path), kSettings, false));
         return settings ? settings->fontSize() : -1;
     }
     inline static const QString kSettings = QStringLiteral(".app.settings");
@@ -169,14 +169,14 @@ TEST_F(AccountConflictTest, SettingsChangedOnBothSidesAreTakenWholeFromTheHigher
         AccountDevice &device = addDevice(u"T%1"_s.arg(++round));
         const QString path = device.path(kSettings);
         setSettings(path, 10, 0);
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(at(0), path));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(at(0), path));
         s3.setNow(at(0));
         s3.putObject(key(kSettings), contents(path));
         s3.setNow({});
-        device.registry.addItemModificationDateForService(kSettings, at(0), device.listName());
+        device.registry.addModificationDate(kSettings, at(0), device.listName());
         device.registry.save();
         setSettings(path, 12, c.localRaises);
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(at(60), path));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(at(60), path));
         changeOnServer(kSettings, [&](const QString &scratch) { setSettings(scratch, 20, c.serverRaises - 1); }, at(120));
         const qint64 top = std::max(version(path), version(TestEnvironment::rootPath() + u"/scratch/"_s + kSettings));
 
@@ -193,7 +193,7 @@ TEST_F(AccountConflictTest, VersionsEqualAsTreesAreWrittenBackRaisedAndUploaded)
 {
     AccountDevice &device = addDevice(u"E"_s);
     const QString name = synced(device, u"equal"_s, {u"a"_s});
-    ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(at(60), device.path(name)));
+    ASSERT_TRUE(KSFileManager::instance().setModificationDate(at(60), device.path(name)));
     changeOnServer(name, [](const QString &) {}, at(120));
     const qint64 before = std::max(version(device.path(name)),
                                    version(TestEnvironment::rootPath() + u"/scratch/"_s + name));

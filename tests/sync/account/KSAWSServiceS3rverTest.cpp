@@ -195,7 +195,7 @@ TEST_F(AccountS3rverTest, TwoUploadsOfOneObjectWithinOneSecondBothReachTheOtherC
     // Within the second of the first upload, for the store.
     const QString stored = s3rver.objectFile(name);
     ASSERT_FALSE(stored.isEmpty());
-    ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(first, stored));
+    ASSERT_TRUE(KSFileManager::instance().setModificationDate(first, stored));
 
     b.runPass();
     EXPECT_EQ(rowsAt(b.path(name)), (QStringList{u"first"_s, u"second"_s}));

@@ -58,7 +58,7 @@ TEST_F(AccountServiceTest, EachFileIsDecidedFromItsLocalServerAndRecordedDates)
         if (row.server)
             putOnServer(name, {u"S"_s}, at(*row.server));
         if (row.recorded)
-            device.registry.addItemModificationDateForService(name, at(*row.recorded), list);
+            device.registry.addModificationDate(name, at(*row.recorded), list);
     }
     device.registry.save();
 
@@ -103,7 +103,7 @@ TEST_F(AccountServiceTest, BothSidesEmptyEndWithoutChangesAndRecordTheAccount)
     EXPECT_TRUE(journal.contains(u"syncEnded AWS"_s));
     EXPECT_FALSE(journal.contains(u"changesInDocumentFolder AWS"_s));
     EXPECT_TRUE(logLines.lines().contains(u"AWS::No changes detected, finish syncing."_s));
-    EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
+    EXPECT_FALSE(device.registry.synchronizedItems(device.listName()));
     EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), u"account-17"_s);
 }
 
@@ -207,7 +207,7 @@ TEST_F(AccountServiceTest, ADownloadThatFailsPartWayKeepsWhatCameAndTheNextPassF
     EXPECT_EQ(device.files(), names.mid(0, 2));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(localDate(device.path(names[i])), at(i));
-    EXPECT_FALSE(device.registry.synchronizedItemsForService(device.listName()));
+    EXPECT_FALSE(device.registry.synchronizedItems(device.listName()));
     // A failed pass records no account as synced.
     EXPECT_EQ(device.defaults.stringForKey(KSAWSService::latestSuccessfulSyncAccountKey), accountBefore);
 
@@ -259,8 +259,8 @@ TEST_F(AccountServiceTest, AFaultAtAnyStepEndsThePassCleanlyAndTheNextPassComple
             newDocument(device.path(up), {u"u"_s});
             putOnServer(down, {u"d"_s}, at(5));
             putOnServer(gone, {u"g"_s}, at(7));
-            device.registry.addItemModificationDateForService(kept, at(0), list);
-            device.registry.addItemModificationDateForService(gone, at(7), list);
+            device.registry.addModificationDate(kept, at(0), list);
+            device.registry.addModificationDate(gone, at(7), list);
             device.registry.save();
             const KSSynchronizedItems::ItemList recorded = device.registered();
 
@@ -308,7 +308,7 @@ TEST_F(AccountServiceTest, AListingOfManyPagesDeletesNothingWhenAPageFails)
         names << id(u"page%1"_s.arg(i));
         newDocument(device.path(names.last()), {u"r"_s}, at(i));
         putOnServer(names.last(), {u"r"_s}, at(i));
-        device.registry.addItemModificationDateForService(names.last(), at(i), device.listName());
+        device.registry.addModificationDate(names.last(), at(i), device.listName());
     }
     device.registry.save();
 
@@ -335,7 +335,7 @@ TEST_F(AccountServiceTest, AFailedMoveKeepsTheOldFileAndAMoveAcrossFileSystemsCo
     const QString name = id(u"moved"_s);
     newDocument(device.path(name), {u"L"_s}, at(0));
     putOnServer(name, {u"S"_s}, at(60));
-    device.registry.addItemModificationDateForService(name, at(0), device.listName());
+    device.registry.addModificationDate(name, at(0), device.listName());
     device.registry.save();
     const QByteArray before = contents(device.path(name));
 
@@ -565,7 +565,7 @@ TEST_F(AccountServiceTest, AnObjectThatCannotBeFetchedIsLeftOutAndTheRestGoesOn)
     // In step at at(0), changed on the server since.
     newDocument(device.path(changed), {u"L"_s}, at(0));
     putOnServer(changed, {u"S"_s}, at(60));
-    device.registry.addItemModificationDateForService(changed, at(0), device.listName());
+    device.registry.addModificationDate(changed, at(0), device.listName());
     device.registry.save();
     const QByteArray changedHere = contents(device.path(changed));
 
@@ -651,7 +651,7 @@ TEST_F(AccountServiceTest, FilesLargerThanADocumentMayBeAreLeftOutAndNamedOnce)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(date, path));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(date, path));
     };
     const QDateTime later = localDate(device.path(grown)).addSecs(1);
     const QByteArray tooLarge = synced + QByteArray(100000, ' ');

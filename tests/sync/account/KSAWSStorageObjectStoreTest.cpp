@@ -146,7 +146,7 @@ protected:
     Ending list(KSAWSStorage &storage, const QString &folder)
     {
         return run([&](Endings &endings) {
-            storage.filesInFolderWithCompletion(folder, [&endings](const KSError &error, const auto &listing) {
+            storage.filesInFolder(folder, [&endings](const KSError &error, const auto &listing) {
                 endings.add({error, {}, {}, listing});
             });
         });
@@ -171,12 +171,12 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
     s3.setNow(kStoredAt);
     const QString source = localFile("source.lntv", "<outline>one</outline>");
 
-    EXPECT_FALSE(run([&](Endings &e) { storage->uploadFileToWithCompletion(source, "Plan.lntv", e.completion()); }).error);
+    EXPECT_FALSE(run([&](Endings &e) { storage->uploadFile(source, "Plan.lntv", e.completion()); }).error);
     EXPECT_EQ(s3.keys(), QStringList{kUserPrefix + "Plan.lntv"});
     EXPECT_EQ(s3.data(kUserPrefix + "Plan.lntv"), "<outline>one</outline>");
 
     const Ending date = run([&](Endings &e) {
-        storage->fileModificationDateWithCompletion(
+        storage->fileModificationDate(
             "Plan.lntv", [&e](const KSError &error, const QDateTime &date, const QByteArray &) { e.add({error, date}); });
     });
     EXPECT_FALSE(date.error);
@@ -213,7 +213,7 @@ TEST_F(KSAWSStorageObjectStoreTest, UploadDateDownloadAndDeleteGoThroughTheUsers
 
     // A missing object: error 13, no information, the local file untouched.
     const Ending missing = run([&](Endings &e) {
-        storage->downloadFileToWithCompletion("Plan.lntv", target, e.downloadCompletion());
+        storage->downloadFile("Plan.lntv", target, e.downloadCompletion());
     });
     EXPECT_TRUE(isKSAWSError(missing.error, KSAWSErrorNoData));
     EXPECT_FALSE(missing.info);
@@ -260,16 +260,16 @@ TEST_F(KSAWSStorageObjectStoreTest, AnEmptyObjectIsAChangeAndTheByteVariantsCarr
     s3.putObject(kUserPrefix + "Empty.lntv", {});
     const QString target = localFile("Empty.lntv", "old");
     const Ending empty = run([&](Endings &e) {
-        storage->downloadFileToWithCompletion("Empty.lntv", target, e.downloadCompletion());
+        storage->downloadFile("Empty.lntv", target, e.downloadCompletion());
     });
     EXPECT_FALSE(empty.error);
     EXPECT_TRUE(empty.info);
     EXPECT_EQ(contents(target), QByteArray());
 
-    EXPECT_FALSE(run([&](Endings &e) { storage->uploadDataAtKeyWithCompletion("bytes", "Data.lntv", e.completion()); })
+    EXPECT_FALSE(run([&](Endings &e) { storage->uploadData("bytes", "Data.lntv", e.completion()); })
                      .error);
     EXPECT_EQ(s3.data(kUserPrefix + "Data.lntv"), "bytes");
-    const Ending bytes = run([&](Endings &e) { storage->downloadDataAtKeyWithCompletion("Data.lntv", e.downloadCompletion()); });
+    const Ending bytes = run([&](Endings &e) { storage->downloadData("Data.lntv", e.downloadCompletion()); });
     ASSERT_TRUE(bytes.info);
     EXPECT_EQ(bytes.info->data, "bytes");
     // The temporary files are gone.
@@ -367,15 +367,15 @@ TEST_F(KSAWSStorageObjectStoreTest, SignedOutEveryOperationFailsBeforeAnythingIs
     const qsizetype sent = s3.http().requests().size();
     const QString source = localFile("source.lntv", "x");
     const QList<std::function<void(Endings &)>> operations = {
-        [&](Endings &e) { storage->uploadFileToWithCompletion(source, "a.lntv", e.completion()); },
-        [&](Endings &e) { storage->downloadFileToWithCompletion("a.lntv", folder.filePath("a"), e.downloadCompletion()); },
+        [&](Endings &e) { storage->uploadFile(source, "a.lntv", e.completion()); },
+        [&](Endings &e) { storage->downloadFile("a.lntv", folder.filePath("a"), e.downloadCompletion()); },
         [&](Endings &e) { storage->deleteFileWithCompletion("a.lntv", e.completion()); },
         [&](Endings &e) {
-            storage->fileModificationDateWithCompletion(
+            storage->fileModificationDate(
                 "a.lntv", [&e](const KSError &error, const QDateTime &, const QByteArray &) { e.add({error}); });
         },
         [&](Endings &e) {
-            storage->filesInFolderWithCompletion("/", [&e](const KSError &error, const auto &) { e.add({error}); });
+            storage->filesInFolder("/", [&e](const KSError &error, const auto &) { e.add({error}); });
         },
     };
     for (const auto &operation : operations)
@@ -395,14 +395,14 @@ TEST_F(KSAWSStorageObjectStoreTest, ArgumentAndSignInErrorsArriveAfterTheCallRet
         EXPECT_TRUE(returned);
         errors << error;
     };
-    storage->uploadFileToWithCompletion(folder.filePath("missing"), "a.lntv", record);
-    storage->uploadFileToWithCompletion(localFile("a", "x"), "", record);
-    storage->downloadFileToWithCompletion("", "/tmp/x", [&](const KSError &error, const auto &) { record(error); });
+    storage->uploadFile(folder.filePath("missing"), "a.lntv", record);
+    storage->uploadFile(localFile("a", "x"), "", record);
+    storage->downloadFile("", "/tmp/x", [&](const KSError &error, const auto &) { record(error); });
     storage->deleteFileWithCompletion("", record);
-    storage->filesInFolderWithCompletion({}, [&](const KSError &error, const auto &) { record(error); });
+    storage->filesInFolder({}, [&](const KSError &error, const auto &) { record(error); });
     storage->logout();
-    storage->uploadFileToWithCompletion(folder.filePath("missing"), "a.lntv", record);  // 12 before 5
-    storage->uploadFileToWithCompletion(localFile("b", "x"), "b.lntv", record);
+    storage->uploadFile(folder.filePath("missing"), "a.lntv", record);                  // 12 before 5
+    storage->uploadFile(localFile("b", "x"), "b.lntv", record);
     returned = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 7; }));
     for (int i = 0; i < 6; ++i)
@@ -525,7 +525,7 @@ TEST_F(KSAWSStorageObjectStoreTest, AFileLargerThanADocumentMayBeIsNeitherDownlo
 
     const qsizetype before = s3.http().requests().size();
     const Ending up = run([&](Endings &e) {
-        storage->uploadFileToWithCompletion(localFile("up", QByteArray(1001, 'y')), "up", e.completion());
+        storage->uploadFile(localFile("up", QByteArray(1001, 'y')), "up", e.completion());
     });
     EXPECT_EQ(up.error.code, KSAWSClientErrorTooLarge);
     EXPECT_EQ(s3.http().requests().size(), before);

@@ -106,7 +106,7 @@ TEST_F(KSAWSStorageRequestsTest, EachRequestSendsItsParametersInOrder)
     EXPECT_EQ(value(restore, "pn"), "Lintavo");
     EXPECT_EQ(value(restore, "dstr"), "site");
 
-    const QString change = storage->urlToChangePasswordForUserToPassword(user(), kNewPassword);
+    const QString change = storage->changePasswordURL(user(), kNewPassword);
     EXPECT_TRUE(change.startsWith(base + kChangePasswordPath + "?st=" + kChangePasswordToken + "&"));
     EXPECT_EQ(names(change), (QStringList{"st", "bid", "email", "ohash", "nhash"}));
     EXPECT_EQ(value(change, "ohash"), kHash);
@@ -138,8 +138,8 @@ TEST_F(KSAWSStorageRequestsTest, WithoutAUsableServerAddressNothingIsSent)
         const auto storage = makeStorage();
         EXPECT_EQ(storage->registerUrlWithUI(user()), "") << address.toStdString();
         Outcomes outcomes;
-        storage->loginWithUserInfoWithCompletion(user(), outcomes.completion());
-        storage->restorePasswordToEmailWithCompletion("ann@example.org", outcomes.completion());
+        storage->logInWithUserInfo(user(), outcomes.completion());
+        storage->restorePassword("ann@example.org", outcomes.completion());
         ASSERT_TRUE(outcomes.waitFor(2));
         for (const KSError &error : outcomes.errors())
             EXPECT_EQ(codeOf(error), 0) << address.toStdString();

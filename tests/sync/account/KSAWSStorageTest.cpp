@@ -46,7 +46,7 @@ protected:
     KSError signIn(KSAWSStorage &storage, const KSAWSUserInfo &userInfo = ann())
     {
         Outcomes outcomes;
-        storage.loginWithUserInfoWithCompletion(userInfo, outcomes.completion());
+        storage.logInWithUserInfo(userInfo, outcomes.completion());
         EXPECT_TRUE(outcomes.waitFor(1));
         EXPECT_TRUE(outcomes.allOnMainThread());
         return outcomes.errors().value(0);
@@ -57,7 +57,7 @@ protected:
     {
         std::optional<QPair<QString, QString>> given;
         QMutex mutex;
-        storage.refreshIdentityIdAndToken([&](const QString &identityId, const QString &token) {
+        storage.refreshIdentity([&](const QString &identityId, const QString &token) {
             QMutexLocker locker(&mutex);
             given = {identityId, token};
         });
@@ -108,7 +108,7 @@ TEST_F(KSAWSStorageTest, ATokenIsUsedForItsLifetimeAndRenewedWhenItEnds)
     // Within the lifetime the stored token is given at once, on the calling thread.
     advance(82799);
     bool given = false;
-    storage->refreshIdentityIdAndToken([&](const QString &identityId, const QString &token) {
+    storage->refreshIdentity([&](const QString &identityId, const QString &token) {
         given = identityId == "us-east-1:identity-1" && token == kOpenIdToken;
     });
     EXPECT_TRUE(given);
@@ -144,7 +144,7 @@ TEST_F(KSAWSStorageTest, AFailedSignInEndsOnceWithItsErrorAndLeavesNothingStored
         transferTimeoutMs = FakeHttpServer::clientTimeoutMs(c.answer);
         const auto storage = makeStorage();
         Outcomes outcomes;
-        storage->loginWithUserInfoWithCompletion(ann(), outcomes.completion());
+        storage->logInWithUserInfo(ann(), outcomes.completion());
         ASSERT_TRUE(outcomes.waitFor(1)) << c.label;
         QTest::qWait(100);
         ASSERT_EQ(outcomes.errors().size(), 1) << c.label;
@@ -229,9 +229,9 @@ TEST_F(KSAWSStorageTest, ARestoreEndsWithTheServersAnswer)
     server.setAnswers(kRestorePath, {Answer::reply("The password sent by email"), Answer::reply("No such account")});
     const auto storage = makeStorage();
     Outcomes outcomes;
-    storage->restorePasswordToEmailWithCompletion("Ann@Example.org", outcomes.completion());
+    storage->restorePassword("Ann@Example.org", outcomes.completion());
     ASSERT_TRUE(outcomes.waitFor(1));
-    storage->restorePasswordToEmailWithCompletion("nobody@example.org", outcomes.completion());
+    storage->restorePassword("nobody@example.org", outcomes.completion());
     ASSERT_TRUE(outcomes.waitFor(2));
     EXPECT_EQ(outcomes.errors(), (QList<KSError>{KSError(), KSAWSErrorWithCode(KSAWSErrorNoSuchAccount)}));
     EXPECT_TRUE(outcomes.allOnMainThread());
@@ -352,11 +352,11 @@ TEST_F(KSAWSStorageTest, ASignOutRacingTokenAnswersLetsNothingBeStoredLate)
     std::atomic_bool identityGiven = false;
     std::thread signingIn([&] {
         for (int i = 0; i < kRounds; ++i)
-            storage->loginWithUserInfoWithCompletion(ann(), signIns.completion());
+            storage->logInWithUserInfo(ann(), signIns.completion());
     });
     std::thread refreshing([&] {
         for (int i = 0; i < kRounds; ++i) {
-            storage->refreshIdentityIdAndToken([&](const QString &identityId, const QString &token) {
+            storage->refreshIdentity([&](const QString &identityId, const QString &token) {
                 if (!identityId.isEmpty() || !token.isEmpty())
                     identityGiven = true;
                 ++refreshes;

@@ -60,12 +60,12 @@ public:
 
 protected:
     void forceSync() override { m_journal->add(QStringLiteral("forceSync")); }
-    bool copyItemToCloudWithIDAtPath(const QString &name, const QString &) override
+    bool copyItemToCloud(const QString &name, const QString &) override
     {
         m_journal->add(QStringLiteral("to cloud ") + name);
         return !failingCopies.contains(name);
     }
-    bool copyToSandboxItemWithIDAtPath(const QString &name, const QString &) override
+    bool copyItemToSandbox(const QString &name, const QString &) override
     {
         m_journal->add(QStringLiteral("to local ") + name);
         if (failingCopies.contains(name))
@@ -101,9 +101,9 @@ protected:
         m_built = snapshot();
         return NoChoiceNeeded;
     }
-    void useLocalDataWithCompletionBlock(EndOfPass block) override { block(); }
-    void useServerDataWithCompletionBlock(EndOfPass block) override { block(); }
-    void askWhatDataToUseWithCompletionBlock(EndOfPass block) override { block(); }
+    void useLocalData(EndOfPass block) override { block(); }
+    void useServerData(EndOfPass block) override { block(); }
+    void askWhichDataToUse(EndOfPass block) override { block(); }
 
 private:
     static QStringList names(const QList<QUrl> &urls)
@@ -184,7 +184,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write("<x/>");
         file.close();
-        EXPECT_TRUE(KSFileManager::instance().setModificationDateToItem(modified, path));
+        EXPECT_TRUE(KSFileManager::instance().setModificationDate(modified, path));
         return path;
     }
     QString putCloud(const QString &name, const QDateTime &modified = {})
@@ -200,7 +200,7 @@ protected:
     static KSSynchronizedItems &registry() { return KSSynchronizedItems::instance(); }
     static QStringList listed(const QString &list)
     {
-        const auto items = registry().synchronizedItemsForService(list);
+        const auto items = registry().synchronizedItems(list);
         QStringList names = items ? items->keys() : QStringList();
         names.sort();
         return names;

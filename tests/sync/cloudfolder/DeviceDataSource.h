@@ -29,7 +29,7 @@ public:
     {
         return [this](const QString &path) {
             const QString name = QFileInfo(path).fileName();
-            if (!KSAtomicFile::targetOfTemporaryFileName(name).isEmpty())
+            if (!KSAtomicFile::temporaryFileTarget(name).isEmpty())
                 return false;
             const bool store = (name.size() == 36 && !name.contains(u'.')) || name == QStringLiteral(".app.settings")
                 || name == QStringLiteral("struct");
@@ -40,9 +40,9 @@ public:
     {
         return m_files->canMergeConflictVersionsForItem(name);
     }
-    KSDocumentInfoPtr loadDocumentOriginalNameBaseVersion(const QUrl &url, const QString &name, bool base) override
+    KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name, bool base) override
     {
-        return m_files->loadDocumentOriginalNameBaseVersion(url, name, base);
+        return m_files->loadDocumentFile(url, name, base);
     }
     bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override
     {

@@ -85,7 +85,7 @@ TEST(KSCloudContainerTest, TheContainerNeedsAChosenExistingFolderAndAPlainIdenti
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         scratch.defaults.setObject(testCase.chosen, KSCloudContainer::cloudFolderKey);
-        EXPECT_EQ(container.urlForUbiquityContainerIdentifier(testCase.identifier).toLocalFile(), testCase.container);
+        EXPECT_EQ(container.containerURL(testCase.identifier).toLocalFile(), testCase.container);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(KSCloudContainerTest, AFileCountsAsBeingWrittenForTwoSecondsAfterItsLastCha
     };
     for (const auto &[age, status] : cases) {
         SCOPED_TRACE(age.count());
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(now.addMSecs(-age.count()), path));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(now.addMSecs(-age.count()), path));
         EXPECT_EQ(container.downloadingStatus(url), status);
         EXPECT_EQ(container.currentVersionOfItem(url)->modificationDate, now.addMSecs(-age.count()));
     }
@@ -135,7 +135,7 @@ TEST(KSCloudContainerTest, ConflictVersionsAreTheCopiesBesideTheItemOldestFirst)
         QFile file(folder.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        KSFileManager::instance().setModificationDateToItem(now.addSecs(-60 * minutesAgo), file.fileName());
+        KSFileManager::instance().setModificationDate(now.addSecs(-60 * minutesAgo), file.fileName());
     };
     write(u"struct"_s, 1);
     write(u"struct (conflicted copy 2024-03-01 101500)"_s, 5);

@@ -39,7 +39,7 @@ QStringList documentNames(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     names.removeIf([](const QString &name) {
-        return name == u".force"_s || !KSAtomicFile::targetOfTemporaryFileName(name).isEmpty();
+        return name == u".force"_s || !KSAtomicFile::temporaryFileTarget(name).isEmpty();
     });
     return names;
 }
@@ -79,7 +79,7 @@ protected:
     qint64 fontSize(const QString &path) const
     {
         auto settings = std::dynamic_pointer_cast<DMAppSettings>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), u".app.settings"_s, false));
+            files->loadDocumentFile(QUrl::fromLocalFile(path), u".app.settings"_s, false));
         return settings ? settings->fontSize() : -1;
     }
     void newStruct(const QString &path)
@@ -135,9 +135,9 @@ TEST_F(KSCloudFolderFilesTest, ACopyNeverReplacesAFileThatIsThere)
     newDocument(a->localPath(other), {u"local"_s});
     newDocument(a->cloudPath(other), {u"cloud"_s});
     const QByteArray cloudBytes = TestFiles::contents(a->cloudPath(other));
-    EXPECT_FALSE(a->service->copyItemToCloudWithIDAtPath(other, a->localPath(other)));
+    EXPECT_FALSE(a->service->copyItemToCloud(other, a->localPath(other)));
     EXPECT_EQ(TestFiles::contents(a->cloudPath(other)), cloudBytes);
-    EXPECT_FALSE(a->service->copyToSandboxItemWithIDAtPath(other, a->cloudPath(other)));
+    EXPECT_FALSE(a->service->copyItemToSandbox(other, a->cloudPath(other)));
     EXPECT_EQ(rowsAt(a->localPath(other)), QStringList{u"local"_s});
 }
 
@@ -316,7 +316,7 @@ TEST_F(KSCloudFolderFilesTest, ConflictingSettingsAreNotMergedTheHighestVersionW
     ASSERT_TRUE(QFile::copy(a->cloudPath(name), copy));
     for (const auto &[path, size, raises] : {std::tuple{a->cloudPath(name), 14, 1}, std::tuple{copy, 20, 2}}) {
         auto settings = std::dynamic_pointer_cast<DMAppSettings>(
-            files->loadDocumentOriginalNameBaseVersion(QUrl::fromLocalFile(path), name, false));
+            files->loadDocumentFile(QUrl::fromLocalFile(path), name, false));
         ASSERT_TRUE(settings);
         settings->setFontSize(size);
         settings->setPath(path);
@@ -541,7 +541,7 @@ TEST_F(KSCloudFolderFilesTest, WhatKilledWritesLeftIsRemovedOnceNoComputerCanSti
         TestFiles::write(folder + name, "a whole file's bytes");
     const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-7200);
     for (const QString &name : {oldDocument, oldStruct, notOurs})
-        ASSERT_TRUE(KSFileManager::instance().setModificationDateToItem(twoHoursAgo, folder + name));
+        ASSERT_TRUE(KSFileManager::instance().setModificationDate(twoHoursAgo, folder + name));
     passes(*a);
     for (const QString &gone : {u"/..force.Ab12Cd"_s, oldDocument, oldStruct})
         EXPECT_FALSE(existsAt(folder + gone)) << gone.toStdString();
@@ -681,12 +681,12 @@ TEST(FilePresenterTest, AMovedFileIsPresentedUnderThePrivateRootWhenItExistsTher
     FilePresenter::setPrivateRoot(root);
     FilePresenter presenter(QUrl::fromLocalFile(TestEnvironment::rootPath() + u"/Old/file"_s));
 
-    presenter.presentedItemDidMoveToURL(QUrl::fromLocalFile(path));
+    presenter.presentedItemDidMove(QUrl::fromLocalFile(path));
     EXPECT_EQ(presenter.presentedItemURL().toLocalFile(), path);
 
     QDir().mkpath(root + QFileInfo(path).path());
     TestFiles::write(root + path, "x");
-    presenter.presentedItemDidMoveToURL(QUrl::fromLocalFile(path));
+    presenter.presentedItemDidMove(QUrl::fromLocalFile(path));
     EXPECT_EQ(presenter.presentedItemURL().toLocalFile(), root + path);
     FilePresenter::setPrivateRoot(u"/private"_s);
 }
@@ -895,7 +895,7 @@ namespace {
 void expectEveryFileParses(const QString &folder)
 {
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (!KSAtomicFile::targetOfTemporaryFileName(file.fileName()).isEmpty() || file.fileName() == u".force"_s)
+        if (!KSAtomicFile::temporaryFileTarget(file.fileName()).isEmpty() || file.fileName() == u".force"_s)
             continue;
         const EZDocument document = EZDocument::documentWithXMLData(TestFiles::contents(file.filePath()));
         EXPECT_FALSE(document.hasParseError()) << file.filePath().toStdString();

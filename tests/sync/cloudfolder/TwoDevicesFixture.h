@@ -41,9 +41,9 @@ public:
     using KSCloudFolderService::KSCloudFolderService;
     ~CloudService() override { stopPasses(); }
 
-    using KSCloudFolderService::copyFileAtCloudURLToSandboxURL;
-    using KSCloudFolderService::copyItemToCloudWithIDAtPath;
-    using KSCloudFolderService::copyToSandboxItemWithIDAtPath;
+    using KSCloudFolderService::copyCloudFileToSandbox;
+    using KSCloudFolderService::copyItemToCloud;
+    using KSCloudFolderService::copyItemToSandbox;
     using KSCloudFolderService::mainItemIDFromDuplicateID;
 
     // Each runs once, right before a file is published into the cloud folder (after the service
@@ -131,7 +131,7 @@ struct Device
     QString localPath(const QString &name) const { return localFolder() + u'/' + name; }
     QStringList registered() const
     {
-        const auto items = registry.synchronizedItemsForService(QStringLiteral("iCloud"));
+        const auto items = registry.synchronizedItems(QStringLiteral("iCloud"));
         return items ? items->keys() : QStringList();
     }
 
@@ -262,7 +262,7 @@ public:
         QFile::remove(to);
         ASSERT_TRUE(QFile::copy(from, to));
         QFile(to).setPermissions(QFile(from).permissions());
-        KSFileManager::instance().setModificationDateToItem(QFileInfo(from).lastModified(), to);
+        KSFileManager::instance().setModificationDate(QFileInfo(from).lastModified(), to);
     }
     // One round of the client between the two cloud folders.
     void syncClient(Client client = Client::Syncthing)
@@ -313,7 +313,7 @@ public:
         QStringList found;
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
             if (!KSCloudContainer::conflictedItemName(name).isEmpty() || name.contains(u' ')
-                || !KSAtomicFile::targetOfTemporaryFileName(name).isEmpty())
+                || !KSAtomicFile::temporaryFileTarget(name).isEmpty())
                 found << name;
         }
         return found;

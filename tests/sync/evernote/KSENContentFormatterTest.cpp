@@ -203,7 +203,7 @@ TEST(KSENContentFormatterTest, NumberingStylesFollowTheRowsIndexPath)
         const QString list = formatter.formatNumeration(root, c.style);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const QString number = c.numbers[i];
-            ASSERT_EQ(number, KSNumeration::numberingStringWithNumerationStyle(*rows[i], c.style));
+            ASSERT_EQ(number, KSNumeration::numberingString(*rows[i], c.style));
             const QString item = u"<li type=\"disc\" value=\""_s + rows[i]->ID() + u"\">"_s
                                  + (number.isEmpty() ? QString() : u' ' + number + u' ') + rows[i]->title()
                                  + u"</li>\n"_s;

@@ -149,7 +149,7 @@ TEST_F(NoteContentTest, TheFormattersListReadsBackAsTheSameRowsInEveryNumberingS
         for (const bool checkboxes : {true, false}) {
             doc->setNumerationStyle(style);
             doc->setShowCheckBox(checkboxes);
-            const QString content = service->buildNoteContentFromDocAndNoteContent(doc, {});
+            const QString content = service->buildNoteContent(doc, {});
             ASSERT_TRUE(EZDocument::documentWithXMLString(content).errorString().isEmpty()) << content.toStdString();
             // A note read back over local edits brings the note's rows back; without checkboxes
             // the rows keep their own check states.
@@ -191,16 +191,16 @@ TEST_F(NoteContentTest, ANoteIsWrittenWithTheDocumentsIDAndRewrittenByReplacingI
         {"no list: written afresh", u"<en-note lang=\"other\"><div>text</div></en-note>"_s, fresh},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(service->buildNoteContentFromDocAndNoteContent(doc, c.old), c.expected) << c.name;
+        EXPECT_EQ(service->buildNoteContent(doc, c.old), c.expected) << c.name;
 
     // A document without rows, and no document at all.
     const DocPtr empty = addDocument(u"EMPTY-0000-0000-0000-000000000000"_s);
-    EXPECT_EQ(service->buildNoteContentFromDocAndNoteContent(empty, {}),
+    EXPECT_EQ(service->buildNoteContent(empty, {}),
               kHeader + u"\n<en-note lang=\"EMPTY-0000-0000-0000-000000000000\"></en-note>"_s);
-    EXPECT_EQ(service->buildNoteContentFromDocAndNoteContent(nullptr, {}), kHeader + u"<en-note></en-note>"_s);
-    EXPECT_EQ(service->buildNoteContentFromDocAndNoteContent(nullptr, u"old"_s), u"old"_s);
-    EXPECT_FALSE(KSEvernoteService::getRangeOfBlockWithTypeInContent(u"ul"_s, u"<ul><ul></ul>"_s));
-    EXPECT_FALSE(KSEvernoteService::getRangeOfBlockWithTypeInContent(u"ulx"_s, u"<ulx></ulx>"_s));
+    EXPECT_EQ(service->buildNoteContent(nullptr, {}), kHeader + u"<en-note></en-note>"_s);
+    EXPECT_EQ(service->buildNoteContent(nullptr, u"old"_s), u"old"_s);
+    EXPECT_FALSE(KSEvernoteService::blockRange(u"ul"_s, u"<ul><ul></ul>"_s));
+    EXPECT_FALSE(KSEvernoteService::blockRange(u"ulx"_s, u"<ulx></ulx>"_s));
 }
 
 TEST_F(NoteContentTest, TheDocumentIDIsTheLangOfAnENoteRootOfElevenCharactersOrMore)

@@ -90,7 +90,7 @@ public:
     DocPtr addDocument(const QString &title, const QStringList &rows = {})
     {
         use();
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleWithIDAtPath(false, title, {}, {0}));
+        const auto doc = std::dynamic_pointer_cast<DMDocument>(store->createDocWithIDAtPath(false, title, {}, {0}));
         for (const QString &row : rows)
             addRow(doc->context(), row);
         return doc;
@@ -121,7 +121,7 @@ public:
     }
     QStringList synced() const
     {
-        const auto items = registry.synchronizedItemsForService(kEvernote);
+        const auto items = registry.synchronizedItems(kEvernote);
         QStringList guids = items ? items->keys() : QStringList();
         guids.sort();
         return guids;
@@ -281,9 +281,9 @@ TEST_F(EvernotePassTest, TheFirstPassGivesEveryDocumentANoteAndLaterPassesSendOn
 
     // Marked but with nothing new, or with a stamp above the note's: nothing is sent, and the
     // link's stamp is recorded.
-    plain->setNeedToSyncWithEvernote(true);
+    plain->setNeedsEvernoteSync(true);
     spaced->setUpdatedInEvernote(spaced->updatedInEvernote() + 1000);
-    spaced->setNeedToSyncWithEvernote(false);
+    spaced->setNeedsEvernoteSync(false);
     account->clearRequests();
     ASSERT_TRUE(computer.runPass());
     EXPECT_TRUE(requests(u"updateNote"_s).isEmpty()) << account->requests().join(u'\n').toStdString();

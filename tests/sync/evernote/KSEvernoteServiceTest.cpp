@@ -124,7 +124,7 @@ protected:
         document->setTitle(id);
         document->setEvernoteGUID(guid);
         source.tree->addChild(document);
-        document->setNeedToSyncWithEvernote(needToSync);
+        document->setNeedsEvernoteSync(needToSync);
         return document;
     }
 
@@ -253,8 +253,8 @@ TEST_F(KSEvernoteServiceTest, LocalChangesAreChangedDocumentsDocumentsWithoutANo
     addDocument(u"DOC-NEW"_s, {});
     ASSERT_TRUE(service->hasLocalChanges());
     std::atomic_bool offMain = true;
-    ThreadPlus::performBlockWaitUntilDone(KSSyncThread::instance().thread(),
-                                          [&] { offMain = service->hasLocalChanges(); }, true);
+    ThreadPlus::performOnThread(KSSyncThread::instance().thread(),
+                                [&] { offMain = service->hasLocalChanges(); }, true);
     EXPECT_FALSE(offMain);
 }
 

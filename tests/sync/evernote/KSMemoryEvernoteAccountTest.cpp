@@ -141,7 +141,7 @@ TEST(KSMemoryEvernoteAccountTest, TheNoteStoreAnswersLaterOnTheMainThreadWithThe
     KSEvernoteNote sent = note(u"one"_s);
     sent.guid = u"CHOSEN-BY-THE-CLIENT"_s;
     // From the sync thread, as the service asks.
-    ThreadPlus::performBlockWaitUntilDone(
+    ThreadPlus::performOnThread(
         KSSyncThread::instance().thread(),
         [&] {
             store.createNote(sent, noted, failed);

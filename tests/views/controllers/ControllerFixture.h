@@ -8,7 +8,7 @@
 #include "views/controllers/KSOutlineViewController.h"
 #include "views/controllers/KSOutlineViewControllerDataSource.h"
 #include "views/controllers/KSOutlineViewControllerDelegate.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSCellView.h"
 
 #include <QPointer>
 
@@ -16,10 +16,10 @@
 class TitleStoringOutlineView : public TestOutlineView
 {
 public:
-    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override
+    void cellViewDidEndEditing(KSCellView *cell, const QString &newTitle) override
     {
         const QString id = cell->ID();
-        TestOutlineView::tableCellViewDidEndEditingNewTitle(cell, newTitle);
+        TestOutlineView::cellViewDidEndEditing(cell, newTitle);
         const KSTreeItemPtr item = dataSource() ? dataSource()->outlineViewItemById(id) : nullptr;
         if (auto *titled = dynamic_cast<KSTreeItemWithTitle *>(item.get()))
             titled->setTitle(newTitle);
@@ -51,7 +51,7 @@ public:
 
 protected:
     KSOutlineViewModel *modelClass() override { return new ControllerTestModel(static_cast<KSOutlineViewModelDelegate *>(this), nullptr); }
-    KSNSOutlineView *viewClass() override { return new TitleStoringOutlineView; }
+    KSOutlineView *viewClass() override { return new TitleStoringOutlineView; }
 };
 
 // The pane: logs every report ("added X", "can display editing", "loaded", ...).
@@ -66,14 +66,14 @@ public:
     {
         log << QStringLiteral("can display editing");
     }
-    void outlineViewControlerItemDidAdd(KSOutlineViewController *, const KSTreeItemPtr &item) override
+    void outlineItemAdded(KSOutlineViewController *, const KSTreeItemPtr &item) override
     {
         log << QStringLiteral("added ") + OutlineFixture::titleOf(*item);
     }
     void controllerNeedsControlButtonsUpdate(KSOutlineViewController *) override { log << "buttons"; }
     void controllerDidFinishTitleEditing(KSOutlineViewController *) override { log << "title edited"; }
-    void outlineViewControlerDidLoadSomeData(KSOutlineViewController *) override { log << QStringLiteral("loaded"); }
-    bool outlineViewControlerIsLocked(KSOutlineViewController *) override { return locked; }
+    void outlineControllerDidLoadData(KSOutlineViewController *) override { log << QStringLiteral("loaded"); }
+    bool isOutlineControllerLocked(KSOutlineViewController *) override { return locked; }
 };
 
 struct ControllerWindow
@@ -109,7 +109,7 @@ struct ControllerWindow
     KSTreeItemPtr item(const QString &id) const { return model().taskTree()->itemByID(id); }
     QString tree() const { return OutlineFixture::treeText(model().taskTree()); }
     QString rows() const { return OutlineFixture::rowsText(model()); }
-    qsizetype row(const QString &id) { return controller.outlineViewIndexOfItemByID(id); }
+    qsizetype row(const QString &id) { return controller.outlineViewRowOfItem(id); }
     void select(const QStringList &ids)
     {
         controller.clearSelection();
@@ -126,12 +126,12 @@ struct ControllerWindow
     // The title of the row being edited, as typed; empty when none is edited.
     QString editedTitle() const
     {
-        KSNSTableCellView *cell = view()->editingCell();
+        KSCellView *cell = view()->editingCell();
         return cell ? cell->titleView()->toPlainText() : QString();
     }
     QString editedTitleOwner() const
     {
-        KSNSTableCellView *cell = view()->editingCell();
+        KSCellView *cell = view()->editingCell();
         return cell ? OutlineFixture::titleOf(*item(cell->ID())) : QString();
     }
     // Runs the command as the command dispatcher does: one user command, one undo step.

@@ -14,7 +14,7 @@
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,16 +40,16 @@ public:
 
     QStringList take() { return std::exchange(log, {}); }
 
-    void editorCreateOutlineFromItems(LNEditorOutlineViewControllerCrossplatform *,
-                                      const KSTreeItemList &items) override
+    void editorCreateOutline(LNEditorOutlineViewControllerBase *,
+                             const KSTreeItemList &items) override
     {
         log << QStringLiteral("extracted ") + OutlineFixture::titles(items);
     }
-    std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerCrossplatform *) override
+    std::optional<bool> fileEditorShouldHideChecked(LNEditorOutlineViewControllerBase *) override
     {
         return document->hideCheckedElements();
     }
-    std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerCrossplatform *) override
+    std::optional<bool> fileEditorShouldHideUnchecked(LNEditorOutlineViewControllerBase *) override
     {
         return document->hideUncheckedElements();
     }
@@ -114,12 +114,12 @@ struct EditorControllerWindow
 
     LNFileEditorOutlineViewModel &model() const { return *controller.editorModel(); }
     LNEditorOutlineView *view() const { return controller.editorView(); }
-    KSNSTableView *table() const { return view()->tableView(); }
+    KSTableView *table() const { return view()->tableView(); }
     std::shared_ptr<DMDocumentInnerObject> item(const QString &id) const
     {
         return std::dynamic_pointer_cast<DMDocumentInnerObject>(model().taskTree()->itemByID(id));
     }
-    qsizetype row(const QString &id) { return controller.outlineViewIndexOfItemByID(id); }
+    qsizetype row(const QString &id) { return controller.outlineViewRowOfItem(id); }
     QString rows() const { return OutlineFixture::rowsText(model()); }
     QString tree() const { return OutlineFixture::treeText(model().taskTree()); }
     QRect rowRect(const QString &id) const

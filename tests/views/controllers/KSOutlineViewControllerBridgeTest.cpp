@@ -1,7 +1,7 @@
 #include "views/controllers/KSOutlineViewController.h"
 
 #include "ControllerFixture.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -117,12 +117,12 @@ TEST(KSOutlineViewControllerBridgeTest, ViewQuestionsAreAnsweredByTheModelAndThe
 {
     ControllerWindow w("A\n  B .\nD -\n  E .\n");
     EXPECT_EQ(w.controller.outlineViewItemAtIndex(KSNotFound), w.model().taskTree());
-    EXPECT_EQ(w.controller.outlineViewIndexOfItemByID("E"), KSNotFound);
-    EXPECT_EQ(w.controller.outlineViewIndexOfItemByID("nothing"), KSNotFound);
-    EXPECT_EQ(w.controller.outlineViewIndexesArrayWithIDSArray({"D", "E", "B"}), (QList<qsizetype>{2, 1}));
-    EXPECT_EQ(w.controller.outlineViewNumberOfChildrenOfItemByID(w.view(), QString()), 2);
-    EXPECT_EQ(w.controller.outlineViewNumerationStringForItem(w.item("A")), QString());
-    EXPECT_TRUE(w.controller.outlineView_IsUnlockedForDisplaying(w.view()));
+    EXPECT_EQ(w.controller.outlineViewRowOfItem("E"), KSNotFound);
+    EXPECT_EQ(w.controller.outlineViewRowOfItem("nothing"), KSNotFound);
+    EXPECT_EQ(w.controller.rowsOfItems({"D", "E", "B"}), (QList<qsizetype>{2, 1}));
+    EXPECT_EQ(w.controller.outlineViewChildCount(w.view(), QString()), 2);
+    EXPECT_EQ(w.controller.outlineViewNumbering(w.item("A")), QString());
+    EXPECT_TRUE(w.controller.outlineViewIsUnlocked(w.view()));
     EXPECT_EQ(w.controller.outlineViewDefaultBottomOffset(w.view()), 0);
 
     w.select({"B"});
@@ -158,7 +158,7 @@ TEST(KSOutlineViewControllerBridgeTest, UndoAndRedoRestoreTheExactTreeAndTheSele
         {"add", [](ControllerWindow &w) { w.controller.addItem(); }},
         {"split",
          [](ControllerWindow &w) {
-             w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row("Bee")}, true);
+             w.view()->startCellEditing(KSIndexPath{w.row("Bee")}, true);
              LNTextView *title = w.view()->editingCell()->titleView();
              QTextCursor cursor = title->textCursor();
              cursor.setPosition(1);
@@ -167,7 +167,7 @@ TEST(KSOutlineViewControllerBridgeTest, UndoAndRedoRestoreTheExactTreeAndTheSele
              w.controller.breakEditingCell();
          }},
         {"delete", [](ControllerWindow &w) { w.controller.deleteSelected(); }},
-        {"move", [](ControllerWindow &w) { w.controller.moveSelectItemInDirection(KSOutlineMoveDirectionUp); }},
+        {"move", [](ControllerWindow &w) { w.controller.moveSelection(KSOutlineMoveDirectionUp); }},
         {"paste",
          [](ControllerWindow &w) {
              w.controller.copySelectedItems();

@@ -1,7 +1,7 @@
 #include "views/controllers/KSOutlineViewController.h"
 
 #include "ControllerFixture.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/Screenshots.h"
@@ -26,7 +26,7 @@ const char *const ControllerTree = R"(
 // Starts editing the row's title, with the caret after `caret` characters.
 void editTitle(ControllerWindow &w, const QString &id, int caret)
 {
-    w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row(id)}, true);
+    w.view()->startCellEditing(KSIndexPath{w.row(id)}, true);
     LNTextView *title = w.view()->editingCell()->titleView();
     QTextCursor cursor = title->textCursor();
     cursor.setPosition(caret);
@@ -233,9 +233,9 @@ TEST(KSOutlineViewControllerTest, DeleteIsOfferedForASelectionUnlessLockedAndThe
     EXPECT_TRUE(w.controller.canDeleteSelected());
     editTitle(w, "B", 0);
     EXPECT_TRUE(w.controller.canDeleteSelected());
-    EXPECT_FALSE(w.controller.canDeleteSelectedForKeyboard(true));
+    EXPECT_FALSE(w.controller.canDeleteSelection(true));
     w.controller.breakEditingCell();
-    EXPECT_TRUE(w.controller.canDeleteSelectedForKeyboard(true));
+    EXPECT_TRUE(w.controller.canDeleteSelection(true));
     w.pane.locked = true;
     EXPECT_FALSE(w.controller.canDeleteSelected());
     EXPECT_FALSE(w.controller.canAddItem());
@@ -252,7 +252,7 @@ TEST(KSOutlineViewControllerTest, MovingRowsScrollsToTheFirstOrTheLastMovedRow)
     for (int i = 0; i < 40; ++i)
         text += QStringLiteral("R%1 .\n").arg(i, 2, 10, QLatin1Char('0'));
     ControllerWindow w(text, true, QSize(320, 120));
-    KSNSTableView *table = w.view()->tableView();
+    KSTableView *table = w.view()->tableView();
     const auto shown = [&](const QString &id) {
         const QModelIndex index = w.view()->indexOfRow(w.row(id));
         return table->viewport()->rect().intersects(table->visualRect(index));
@@ -260,12 +260,12 @@ TEST(KSOutlineViewControllerTest, MovingRowsScrollsToTheFirstOrTheLastMovedRow)
     w.select({"R20", "R21"});
     w.view()->setTableScrollOffset(0);
     EXPECT_TRUE(w.controller.canMoveItemInDirection(KSOutlineMoveDirectionDown));
-    w.command([&] { w.controller.moveSelectItemInDirection(KSOutlineMoveDirectionDown); });
+    w.command([&] { w.controller.moveSelection(KSOutlineMoveDirectionDown); });
     EXPECT_EQ(w.row("R20"), 21);
     EXPECT_TRUE(shown("R21"));
 
     w.view()->setTableScrollOffset(table->verticalScrollBar()->maximum());
-    w.command([&] { w.controller.moveSelectItemInDirection(KSOutlineMoveDirectionUp); });
+    w.command([&] { w.controller.moveSelection(KSOutlineMoveDirectionUp); });
     EXPECT_EQ(w.row("R20"), 20);
     EXPECT_TRUE(shown("R20"));
 }
@@ -308,7 +308,7 @@ TEST(KSOutlineViewControllerTest, ExpandAndCollapseSelectedActOnTheCurrentGroupO
 TEST(KSOutlineViewControllerTest, ClipboardAndUndoAnswersFollowTheModelAndTheLock)
 {
     ControllerWindow w(ControllerTree);
-    PasteboardCrossPlatform::setGeneralPasteboard(new QMimeData);
+    Pasteboard::setGeneralPasteboard(new QMimeData);
     w.select({"B"});
     EXPECT_TRUE(w.controller.canCopy());
     EXPECT_TRUE(w.controller.canCut());

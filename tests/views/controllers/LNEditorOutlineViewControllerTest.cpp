@@ -8,7 +8,7 @@
 #include "foundation/core/KSFunctions.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "shell/formatting/LNFontStyleViewControllerForMenu.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSCellView.h"
 
 #include <QClipboard>
 #include <QScrollBar>
@@ -90,16 +90,16 @@ TEST(LNEditorOutlineViewControllerTest, ContextMenuItemsAndStates)
     delete menu;
 
     // While the row's note is edited the menu has no note item.
-    KSNSTableCellView *cell = t.view()->laidOutCellForRow(t.row("A"));
+    KSCellView *cell = t.view()->laidOutCellForRow(t.row("A"));
     const QMouseEvent event(QEvent::MouseButtonPress, QPointF(100, 6), t.table()->viewport()->mapToGlobal(QPoint(100, 6)),
                             Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    t.controller.outlineviewShowMenuForViewEventItemID(t.view(), cell, &event, "A");
+    t.controller.showRowMenu(t.view(), cell, &event, "A");
     ASSERT_TRUE(t.controller.contextMenu());
     EXPECT_EQ(menuTexts(t.controller.contextMenu()).first(), "-");
     delete t.controller.contextMenu();
 
     // An ID without a row item shows nothing.
-    t.controller.outlineviewShowMenuForViewEventItemID(t.view(), nullptr, &event, "GONE");
+    t.controller.showRowMenu(t.view(), nullptr, &event, "GONE");
     EXPECT_FALSE(t.controller.contextMenu());
 
     // A locked document shows no menu, and no row may be edited.
@@ -224,14 +224,14 @@ TEST(LNEditorOutlineViewControllerTest, ACheckChangeReloadsOnlyUnderAHideFilter)
     EditorControllerWindow t(QStringLiteral("A .\nB .\nC ."));
     t.controller.selectOutlineItemWithID("C");
 
-    t.controller.editorOutlineViewCheckUncheckItemWithID(t.view(), "B");
+    t.controller.editorViewToggleCheck(t.view(), "B");
     EXPECT_EQ(t.item("B")->completionState(), DMCompletionStateChecked);
     EXPECT_EQ(t.rows(), "A\nB\nC\n");
 
     t.document->setHideCheckedElements(true);
     t.controller.reloadData();
     EXPECT_EQ(t.rows(), "A\nC\n");
-    t.controller.editorOutlineViewCheckUncheckItemWithID(t.view(), "A");
+    t.controller.editorViewToggleCheck(t.view(), "A");
     EXPECT_EQ(t.rows(), "C\n");
     EXPECT_EQ(t.selectedRows(), QStringList{"C"});
     EXPECT_EQ(t.table()->model()->rowCount(), 1);

@@ -24,7 +24,7 @@
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -78,7 +78,7 @@ public:
     bool editorOutlineViewNeedShowCheckBoxes() override { return showCheckBoxes; }
     bool rowHeightFitsText() override { return fitToText; }
     bool showsNotesOfSelectedRowOnly() override { return notesOnlyForSelected; }
-    qsizetype outlineViewSearchResultPositionAtIndex(qsizetype position) override
+    qsizetype searchResultPosition(qsizetype position) override
     {
         return model.searchResultRow(position);
     }
@@ -93,44 +93,44 @@ public:
     {
         return row == KSNotFound ? model.taskTree() : model.itemAtIndex(row);
     }
-    qsizetype outlineViewIndexOfItemByID(const QString &id) override
+    qsizetype outlineViewRowOfItem(const QString &id) override
     {
         const KSTreeItemPtr item = model.itemById(id);
         return item ? model.indexOfItem(item) : KSNotFound;
     }
-    qsizetype outlineViewTotalItemsCount(KSNSOutlineView *) override { return model.totalItemsCount(); }
-    QString outlineViewNumerationStringForItem(const KSTreeItemPtr &item) override
+    qsizetype outlineViewTotalItemsCount(KSOutlineView *) override { return model.totalItemsCount(); }
+    QString outlineViewNumbering(const KSTreeItemPtr &item) override
     {
         return model.numerationStringForItem(item);
     }
-    qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *, const QString &id) override
+    qsizetype outlineViewChildCount(KSOutlineView *, const QString &id) override
     {
-        return model.numberOfChildsForItemWithID(id);
+        return model.childCountOfItem(id);
     }
-    qsizetype indexAmongSiblings(KSNSOutlineView *, const QString &id) override
+    qsizetype indexAmongSiblings(KSOutlineView *, const QString &id) override
     {
-        return model.indexOfChildInParentItemByID(id);
+        return model.indexInParent(id);
     }
-    KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *) override
+    KSTreeItemList outlineView_allVisibleItemsArray(KSOutlineView *) override
     {
         return model.allVisibleElementsArray();
     }
-    KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position, const QString &id) override
+    KSTreeItemPtr outlineViewChild(KSOutlineView *, qsizetype position, const QString &id) override
     {
         return model.visibleChildAt(position, id);
     }
-    bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *, const KSOutlineViewReorderHelperObject &) override
+    bool outlineViewCanReorder(KSOutlineView *, const KSOutlineViewReorderHelperObject &) override
     {
         return false;
     }
-    void outlineViewReorderUsingHelperObject(KSNSOutlineView *, KSOutlineViewReorderHelperObject &) override {}
+    void outlineViewReorder(KSOutlineView *, KSOutlineViewReorderHelperObject &) override {}
 
     // ---- LNEditorOutlineViewDelegate ------------------------------------------------------------
-    void editorOutlineViewCheckUncheckItemWithID(LNEditorOutlineView *, const QString &id) override
+    void editorViewToggleCheck(LNEditorOutlineView *, const QString &id) override
     {
         log << QStringLiteral("check ") + id;
     }
-    void editorOutlineViewSelectRows(LNEditorOutlineView *, const QList<qsizetype> &rows) override
+    void editorViewSelectRows(LNEditorOutlineView *, const QList<qsizetype> &rows) override
     {
         QStringList numbers;
         for (const qsizetype row : rows)
@@ -141,22 +141,22 @@ public:
         model.deselectAllItems();
         for (const qsizetype row : rows)
             model.selectVisibleItemAtIndex(row);
-        view.noteHeightOfRowsWithIndexesChanged(before + rows);
+        view.noteRowHeightsChanged(before + rows);
     }
     void editorOutlineViewAddNewItem(LNEditorOutlineView *) override { log << QStringLiteral("add new item"); }
     void editorOutlineViewNeedUpdateSelection() override { log << QStringLiteral("update selection"); }
     void didSelectRowAtIndexPath(const KSIndexPath &) override {}
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype row) override
+    void outlineViewPasteText(KSOutlineView *, qsizetype row) override
     {
         log << QStringLiteral("paste into %1").arg(row);
     }
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override { return pastesAsText; }
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override
+    bool outlineViewShouldPasteText(KSOutlineView *, qsizetype) override { return pastesAsText; }
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *, qsizetype) override
     {
         return breaksEditingAfterPaste;
     }
-    void outlineviewShowMenuForViewEventItemID(KSNSOutlineView *, QWidget *cell, const QMouseEvent *event,
-                                               const QString &id) override
+    void showRowMenu(KSOutlineView *, QWidget *cell, const QMouseEvent *event,
+                     const QString &id) override
     {
         const auto *editorCell = qobject_cast<LNEditorCell *>(cell);
         log << QStringLiteral("menu %1 at %2,%3 cell %4")
@@ -188,19 +188,19 @@ public:
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);
     }
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
-        view.treeItemWillEventForItemsArray(item, event, items);
+        view.treeItemsWillEvent(item, event, items);
     }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
-        view.treeItemDidEventForItemsArray(item, event, items);
+        view.treeItemsDidEvent(item, event, items);
     }
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemWillEvent(item, event); }
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemDidEvent(item, event); }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
+    void treeItemIdDidUpdate(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
     {
-        view.treeItemIdDidUpdateFromNewID(item, oldID, newID);
+        view.treeItemIdDidUpdate(item, oldID, newID);
     }
 };
 
@@ -260,8 +260,8 @@ struct EditorWindow
     {
         return std::dynamic_pointer_cast<DMDocumentInnerObject>(model.taskTree()->itemByID(id));
     }
-    qsizetype row(const QString &id) { return bridge->outlineViewIndexOfItemByID(id); }
-    KSNSTableView *table() const { return view->tableView(); }
+    qsizetype row(const QString &id) { return bridge->outlineViewRowOfItem(id); }
+    KSTableView *table() const { return view->tableView(); }
     QModelIndex index(const QString &id) const
     {
         return static_cast<KSOutlineItemModel *>(table()->model())->indexForID(id);

@@ -118,7 +118,7 @@ TEST(LNEditorOutlineViewTest, CJKTitleIsMeasuredNarrower)
     t.view->updateEditorViewSettings();
     ASSERT_TRUE(t.view->needUpdateTitle());
     // Exactly the characters of two lines at the field width: 7 points less makes a third.
-    const int perLine = int(t.view->determineFieldWidthForItemRow(*t.item("A"), 0) / 8);
+    const int perLine = int(t.view->fieldWidthForRow(*t.item("A"), 0) / 8);
     t.item("A")->setTitle(QString(2 * perLine, QChar(0x65E5)));
     t.item("B")->setTitle(QString(2 * perLine, u'x'));
     t.view->updateRowsHeight();

@@ -32,12 +32,12 @@ public:
     qint64 markColor = -1;
     QStringList log;
 
-    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override { log << "start editing " + cell->ID(); }
-    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &title) override
+    void tableCellViewDidStartEditing(KSCellView *cell) override { log << "start editing " + cell->ID(); }
+    void cellViewDidEndEditing(KSCellView *cell, const QString &title) override
     {
         log << QStringLiteral("end editing %1: %2").arg(cell->ID(), title);
     }
-    void osxFileCellDidChangeMarkColorIndex(LNFileCell *, qint64 index) override
+    void fileCellMarkColorChanged(LNFileCell *, qint64 index) override
     {
         log << QStringLiteral("mark %1").arg(index);
     }
@@ -51,7 +51,7 @@ public:
     void fileCellSetPassword(LNFileCell *) override { log << "set password"; }
     void fileCellResetPassword(LNFileCell *) override { log << "reset password"; }
     void fileCellMoveToTrash(LNFileCell *) override { log << "trash"; }
-    void fileCellShareUsingService(LNFileCell *, KSSharingService *service) override
+    void fileCellShare(LNFileCell *, KSSharingService *service) override
     {
         log << "share by " + service->title();
     }
@@ -61,7 +61,7 @@ public:
         log << (group ? "new folder" : "new outline");
     }
 
-    bool tableViewCellShouldExpandAll(KSNSTableCellView *) override { return expandAll; }
+    bool tableViewCellShouldExpandAll(KSCellView *) override { return expandAll; }
     bool fileCellHavePassword(LNFileCell *) override { return havePassword; }
     qint64 markColorCell(LNFileCell *) override { return markColor; }
     bool fileCellISUnlocked(LNFileCell *) override { return unlocked; }

@@ -27,19 +27,19 @@ public:
     {
         OutlineBridge::didSelectRowAtIndexPath(indexPath);
     }
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override {}
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override { return false; }
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override { return false; }
-    void outlineViewDidEndEditingItemWithID(KSNSOutlineView *view, const QString &id) override
+    void outlineViewPasteText(KSOutlineView *, qsizetype) override {}
+    bool outlineViewShouldPasteText(KSOutlineView *, qsizetype) override { return false; }
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *, qsizetype) override { return false; }
+    void outlineViewDidEndEditing(KSOutlineView *view, const QString &id) override
     {
-        OutlineBridge::outlineViewDidEndEditingItemWithID(view, id);
+        OutlineBridge::outlineViewDidEndEditing(view, id);
     }
 
-    KSTreeItemList outlineView_RootSelectedItems(KSNSOutlineView *) override { return model.rootSelectedItems(); }
-    QStringList outlineViewRootItemsIDForItemsIDS(KSNSOutlineView *, const QStringList &ids) override
+    KSTreeItemList outlineView_RootSelectedItems(KSOutlineView *) override { return model.rootSelectedItems(); }
+    QStringList outlineViewRootItemIDs(KSOutlineView *, const QStringList &ids) override
     {
         QStringList roots;
-        for (const KSTreeItemPtr &item : model.rootItemsArrayForIDSArray(ids))
+        for (const KSTreeItemPtr &item : model.rootItemsOf(ids))
             roots << item->ID();
         return roots;
     }
@@ -110,13 +110,13 @@ struct FolderTreeWindow
         bridge->take();
     }
 
-    KSNSTableView *table() const { return view->tableView(); }
+    KSTableView *table() const { return view->tableView(); }
     QWidget *viewport() const { return view->tableView()->viewport(); }
     std::shared_ptr<DMDocumentInfo> item(const QString &id) const
     {
         return std::dynamic_pointer_cast<DMDocumentInfo>(model.taskTree()->itemByID(id));
     }
-    qsizetype row(const QString &id) { return bridge->outlineViewIndexOfItemByID(id); }
+    qsizetype row(const QString &id) { return bridge->outlineViewRowOfItem(id); }
     QRect rowRect(const QString &id) const
     {
         return table()->visualRect(static_cast<KSOutlineItemModel *>(table()->model())->indexForID(id));

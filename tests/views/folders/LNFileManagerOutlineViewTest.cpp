@@ -3,7 +3,7 @@
 #include "FolderTreeFixtures.h"
 #include "editing/pasteboard/KSPasteboardWriter.h"
 #include "editing/pasteboard/LNFilesPasteboardStorage.h"
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/ReadableScreenshot.h"
 #include "shell/lock/LNPasswordController.h"
@@ -88,7 +88,7 @@ TEST(LNFileManagerOutlineViewTest, RowsAreFortyHighWithGridLinesAndDatesAsTheDel
     FolderTreeWindow w(FolderTree);
     EXPECT_EQ(w.shownRows(), "Work\n  Plan\n  Notes\nHome\nBudget\nIdeas\n");
     EXPECT_EQ(w.rowRect("Plan").height(), 40);
-    EXPECT_EQ(w.table()->gridStyleMask(), KSNSTableView::SolidHorizontalGridLineMask);
+    EXPECT_EQ(w.table()->gridStyleMask(), KSTableView::SolidHorizontalGridLineMask);
     EXPECT_TRUE(w.view->showModificationDate());
     w.bridge->showsDates = false;
     w.view->updateCellWithItem(w.item("Plan"));
@@ -132,7 +132,7 @@ TEST(LNFileManagerOutlineViewTest, RowQuestionsAnswerFromTheItem)
 TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
 {
     FolderTreeWindow w(FolderTree);
-    w.view->osxFileCellDidChangeMarkColorIndex(CellFor("Plan"), 3);
+    w.view->fileCellMarkColorChanged(CellFor("Plan"), 3);
     EXPECT_EQ(w.item("Plan")->markColor(), 3);
     w.item("Notes")->setPassword(QStringLiteral("5678"));
     w.item("Notes")->setIsUnLocked(true);
@@ -140,17 +140,17 @@ TEST(LNFileManagerOutlineViewTest, RowCommandsChangeTheItemOrReachTheDelegate)
     EXPECT_FALSE(w.item("Notes")->isUnLocked());
 
     const auto services = KSSharingService::sharingServices();
-    w.view->fileCellShareUsingService(CellFor("Work"), services.last().get());
-    w.view->fileCellShareUsingService(CellFor("Plan"), services.last().get());
+    w.view->fileCellShare(CellFor("Work"), services.last().get());
+    w.view->fileCellShare(CellFor("Plan"), services.last().get());
     w.view->fileCellDuplicate(CellFor("Plan"));
     w.view->fileCellAddNewItemGroup(CellFor("Plan"), true);
     w.view->fileCellAddNewItemGroup(CellFor("Plan"), false);
     w.view->fileCellMoveToTrash(CellFor("Plan"));
     w.view->deleteAction();
     // The commands that change an item do nothing for an ID that names none.
-    w.view->osxFileCellDidChangeMarkColorIndex(CellFor("gone"), 2);
+    w.view->fileCellMarkColorChanged(CellFor("gone"), 2);
     w.view->fileCellLock(CellFor("gone"));
-    w.view->fileCellShareUsingService(CellFor("gone"), services.last().get());
+    w.view->fileCellShare(CellFor("gone"), services.last().get());
     EXPECT_EQ(w.bridge->take(), QStringList({"share Plan by Copy", "duplicate Plan", "new folder", "new document",
                                              "delete selected", "delete selected"}));
 }
@@ -195,7 +195,7 @@ TEST(LNFileManagerOutlineViewTest, AnEmptyTitleBecomesTheDefaultTitle)
     };
     for (const auto &c : cases) {
         const QString id = QString::fromLatin1(c.id);
-        w.view->startCellEditingWithIndexPathNewItem(KSIndexPath{w.row(id)}, true);
+        w.view->startCellEditing(KSIndexPath{w.row(id)}, true);
         auto *cell = qobject_cast<LNFileCell *>(w.view->editingCell());
         ASSERT_NE(cell, nullptr) << c.id;
         EXPECT_EQ(w.view->documentIDForPasswordAction(), id);
@@ -338,7 +338,7 @@ TEST(LNFileManagerOutlineViewTest, ForeignDragsNeverReorderAndThePrivateTypeIsRe
     EXPECT_EQ(w.shownRows(), "Work\n  Plan\n  Notes\nHome\nBudget\nIdeas\n");
 
     std::unique_ptr<QMimeData> files = filesData({"a.opml"});
-    files->setData(PasteboardCrossPlatform::lintavoPboardType(), "x");
+    files->setData(Pasteboard::lintavoPboardType(), "x");
     EXPECT_EQ(dragMove(w, files.get(), point), Qt::IgnoreAction);
     EXPECT_FALSE(drop(w, files.get(), point));
     // Remote URLs are no files.
@@ -380,7 +380,7 @@ TEST(LNFileManagerOutlineViewTest, PinSheetsSetAndResetThePin)
 {
     FolderTreeWindow w(FolderTree);
     const auto run = [&](LNPasswordControlType type, const QString &id, const QStringList &typed) {
-        w.view->showPasswordControlWithTypeForCell(type, CellFor(id));
+        w.view->showPasswordControl(type, CellFor(id));
         QPointer<LNPasswordController> sheet = w.view->passwordControl();
         EXPECT_TRUE(sheet);
         if (!sheet)

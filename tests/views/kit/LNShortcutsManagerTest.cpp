@@ -121,7 +121,7 @@ TEST(LNShortcutsManagerTest, DefaultsAndLaunchOrder)
         {"no such command", KSKeyCombo::none()},
     };
     for (const auto &sample : samples)
-        EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier(sample.identifier), sample.combo)
+        EXPECT_EQ(LNShortcutsManager::defaultKeyCombo(sample.identifier), sample.combo)
             << sample.identifier;
 
     QStringList expectedOrder;
@@ -188,9 +188,9 @@ TEST(LNShortcutsManagerTest, ApplyingSetsTheFirstItemOfTheMenuDepthFirst)
     holder->setMenu(new QMenu(&bar));
     bar.insertAction(first->menuAction(), holder);
 
-    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifierInMenu("Sync", &bar), deep);
-    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifierInMenu("Bold", &bar), nullptr);
-    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifierInMenu("", &bar), nullptr);
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("Sync", &bar), deep);
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("Bold", &bar), nullptr);
+    EXPECT_EQ(LNShortcutsManager::menuItemForIdentifier("", &bar), nullptr);
 
     KSCommandDispatcher::instance().setMainMenu(&bar);
     LNShortcutsManager::setKeyComboForIdentifier({Command | Shift, 1}, "Sync");
@@ -284,7 +284,7 @@ TEST(LNShortcutsManagerTest, RestoringStoresAppliesAndAnnouncesEveryDefault)
     EXPECT_EQ(menu.shortcutOf("Expand group"), QKeySequence(Qt::Key_Right));
     // A command without a default keeps what it has.
     EXPECT_EQ(menu.shortcutOf("Extract to new outline"), QKeySequence(Qt::CTRL | Qt::Key_U));
-    LNShortcutsManager::resetKeyComboForIdentifier("Extract to new outline");
+    LNShortcutsManager::resetKeyCombo("Extract to new outline");
     EXPECT_EQ(counter.changes, 37);
 }
 
@@ -307,7 +307,7 @@ QMultiHash<QString, QString> commandsByKey()
     QMultiHash<QString, QString> commands;
     const QHash<QString, KSKeyCombo> table = LNShortcutsManager::defaultShortcutsDictionary();
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        QList<KSKeyCombo> keys = LNShortcutsManager::alternateKeyCombosForIdentifier(it.key());
+        QList<KSKeyCombo> keys = LNShortcutsManager::alternateKeyCombos(it.key());
         keys.prepend(it.value());
         for (const KSKeyCombo &key : keys)
             commands.insert(key.keySequence().toString(QKeySequence::PortableText), it.key());
@@ -396,10 +396,10 @@ TEST(LNShortcutsManagerTest, EarlierDefaultsStoredByALaunchGiveWayOnceButAChoice
 TEST(LNShortcutsManagerTest, WithAJapaneseOrChineseInputSourceAddNewRowDefaultsToCommandReturn)
 {
     KSLangSource::setInputLocalesForTesting(QStringList{"en_US", "zh_CN"});
-    EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}));
+    EXPECT_EQ(LNShortcutsManager::defaultKeyCombo("Add new row"), KSKeyCombo({Command, 36}));
     expectNoSuperAndNoSharedKey();
     KSLangSource::setInputLocalesForTesting(QStringList{"en_US"});
-    EXPECT_EQ(LNShortcutsManager::defaultKeyComboForIdentifier("Add new row"), KSKeyCombo({Command, 36}))
+    EXPECT_EQ(LNShortcutsManager::defaultKeyCombo("Add new row"), KSKeyCombo({Command, 36}))
         << "the table keeps what it found when it was made";
     KSLangSource::setInputLocalesForTesting(std::nullopt);
 }

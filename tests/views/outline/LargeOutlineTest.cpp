@@ -84,7 +84,7 @@ TEST(LargeOutlineTest, OneRowChangesInAMillionRowsVisitOnlyTheRowsTheyChange)
     // Into the row above as its last child, and out again.
     outline.w.select({added->ID()});
     EXPECT_LE(outline.visitedBy([&] {
-                  outline.w.command([&] { model.moveSelectedItemsInDirection(KSOutlineMoveDirectionIncreaseIndent); });
+                  outline.w.command([&] { model.moveSelectedItems(KSOutlineMoveDirectionIncreaseIndent); });
               }),
               kMostVisitedByOneRow);
     EXPECT_EQ(added->level(), 3);

@@ -8,26 +8,26 @@
 #include "editing/outline/KSOutlineViewModelDataSource.h"
 #include "editing/outline/KSOutlineViewModelDelegate.h"
 #include "editing/outline/KSOutlineViewReorderHelperObject.h"
-#include "views/outline/KSNSOutlineView.h"
-#include "views/outline/KSNSOutlineViewDataSource.h"
+#include "views/outline/KSOutlineView.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineViewDelegate.h"
 
 #include <QStringList>
 
-class OutlineBridge : public KSNSOutlineViewDataSource,
+class OutlineBridge : public KSOutlineViewItemSource,
                       public KSOutlineViewDelegate,
                       public KSOutlineViewModelDelegate,
                       public KSOutlineViewModelDataSource
 {
 public:
     KSOutlineViewModel &model;
-    KSNSOutlineView &view;
+    KSOutlineView &view;
     QStringList log;
     bool refusesReorder = false;
     std::optional<bool> canEditRows;  // no answer: every row may be edited
     bool logsQuestions = false;       // "ask children of A", ... for the tests that count them
 
-    OutlineBridge(KSOutlineViewModel &model, KSNSOutlineView &view)
+    OutlineBridge(KSOutlineViewModel &model, KSOutlineView &view)
         : model(model)
         , view(view)
     {
@@ -51,43 +51,43 @@ public:
     {
         return row == KSNotFound ? model.taskTree() : model.itemAtIndex(row);
     }
-    qsizetype outlineViewIndexOfItemByID(const QString &id) override
+    qsizetype outlineViewRowOfItem(const QString &id) override
     {
         const KSTreeItemPtr item = model.itemById(id);
         return item ? model.indexOfItem(item) : KSNotFound;
     }
-    qsizetype outlineViewTotalItemsCount(KSNSOutlineView *) override { return model.totalItemsCount(); }
-    QString outlineViewNumerationStringForItem(const KSTreeItemPtr &) override { return QString(); }
-    qsizetype outlineViewNumberOfChildrenOfItemByID(KSNSOutlineView *, const QString &id) override
+    qsizetype outlineViewTotalItemsCount(KSOutlineView *) override { return model.totalItemsCount(); }
+    QString outlineViewNumbering(const KSTreeItemPtr &) override { return QString(); }
+    qsizetype outlineViewChildCount(KSOutlineView *, const QString &id) override
     {
         if (logsQuestions)
             log << QStringLiteral("ask children of %1").arg(id.isNull() ? QStringLiteral("root") : id);
-        return model.numberOfChildsForItemWithID(id);
+        return model.childCountOfItem(id);
     }
-    qsizetype indexAmongSiblings(KSNSOutlineView *, const QString &id) override
+    qsizetype indexAmongSiblings(KSOutlineView *, const QString &id) override
     {
-        return model.indexOfChildInParentItemByID(id);
+        return model.indexInParent(id);
     }
-    KSTreeItemList outlineView_allVisibleItemsArray(KSNSOutlineView *) override
+    KSTreeItemList outlineView_allVisibleItemsArray(KSOutlineView *) override
     {
         return model.allVisibleElementsArray();
     }
-    KSTreeItemPtr outlineViewChildAtIndexForItemByID(KSNSOutlineView *, qsizetype position, const QString &id) override
+    KSTreeItemPtr outlineViewChild(KSOutlineView *, qsizetype position, const QString &id) override
     {
         return model.visibleChildAt(position, id);
     }
-    std::optional<bool> outlineViewCanEditingRow(KSNSOutlineView *, qsizetype row) override
+    std::optional<bool> outlineViewCanEditingRow(KSOutlineView *, qsizetype row) override
     {
         if (canEditRows)
             log << QStringLiteral("double-click edit? %1").arg(row);
         return canEditRows;
     }
-    bool outlineViewCanReorderUsingHelperObject(KSNSOutlineView *, const KSOutlineViewReorderHelperObject &reorder) override
+    bool outlineViewCanReorder(KSOutlineView *, const KSOutlineViewReorderHelperObject &reorder) override
     {
         log << QStringLiteral("can reorder ") + describe(reorder);
-        return !refusesReorder && model.canReorderUsingHelperObject(reorder);
+        return !refusesReorder && model.canReorder(reorder);
     }
-    void outlineViewReorderUsingHelperObject(KSNSOutlineView *, KSOutlineViewReorderHelperObject &reorder) override
+    void outlineViewReorder(KSOutlineView *, KSOutlineViewReorderHelperObject &reorder) override
     {
         log << QStringLiteral("reorder ") + describe(reorder);
         model.reorderUsingHelperObject(reorder);
@@ -98,16 +98,16 @@ public:
     {
         log << QStringLiteral("select row %1").arg(indexPath.row());
     }
-    void outlineViewPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override {}
-    bool outlineViewShouldPasteTextToItemAtIndex(KSNSOutlineView *, qsizetype) override
+    void outlineViewPasteText(KSOutlineView *, qsizetype) override {}
+    bool outlineViewShouldPasteText(KSOutlineView *, qsizetype) override
     {
         return model.shouldPasteLikeString();
     }
-    bool outlineShouldBreakEditingAfterPaste(KSNSOutlineView *, qsizetype) override
+    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *, qsizetype) override
     {
         return model.shouldBreakEditingAfterPaste();
     }
-    void outlineViewDidEndEditingItemWithID(KSNSOutlineView *, const QString &id) override
+    void outlineViewDidEndEditing(KSOutlineView *, const QString &id) override
     {
         log << QStringLiteral("end editing ") + id;
     }
@@ -136,19 +136,19 @@ public:
         if (!rows.isEmpty())
             view.selectRowWithIndexes(rows);
     }
-    void treeItemWillEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
-        view.treeItemWillEventForItemsArray(item, event, items);
+        view.treeItemsWillEvent(item, event, items);
     }
-    void treeItemDidEventForItemsArray(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
+    void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override
     {
-        view.treeItemDidEventForItemsArray(item, event, items);
+        view.treeItemsDidEvent(item, event, items);
     }
     void treeItemWillEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemWillEvent(item, event); }
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override { view.treeItemDidEvent(item, event); }
-    void treeItemIdDidUpdateFromNewID(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
+    void treeItemIdDidUpdate(const KSTreeItemPtr &item, const QString &oldID, const QString &newID) override
     {
-        view.treeItemIdDidUpdateFromNewID(item, oldID, newID);
+        view.treeItemIdDidUpdate(item, oldID, newID);
     }
     void treeItemPropertyDidChange(const KSTreeItemPtr &item, const QString &key,
                                    const QVariant &, const QVariant &) override

@@ -8,7 +8,7 @@
 #include "platform/KSScheduler.h"
 #include "table/TableFixtures.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QAbstractItemModelTester>
 
@@ -16,29 +16,29 @@
 
 // Cells and rows coloured per design style; cells report their editing to the view, as the
 // program's outlines connect them.
-class TestOutlineView : public KSNSOutlineView
+class TestOutlineView : public KSOutlineView
 {
 public:
     bool expandsAllInSearch = false;
     QStringList menus;
 
 protected:
-    KSNSTableCellView *defaultCellClass() const override { return new StyledCell; }
+    KSCellView *defaultCellClass() const override { return new StyledCell; }
     KSRowViewDesignSupported *defaultRowView() const override { return new StyledRowView; }
-    void configureKSNSTableCellView(KSNSTableCellView *cell) override
+    void configureCellView(KSCellView *cell) override
     {
         cell->setDelegate(this);
         cell->setDataSource(this);
     }
     bool _expandAllInSearchMode() const override { return expandsAllInSearch; }
-    void _showContextMenuForCellAtRowWithEvent(KSNSTableCellView *cell, qsizetype row, const QMouseEvent *) override
+    void _showContextMenuForCellAtRowWithEvent(KSCellView *cell, qsizetype row, const QMouseEvent *) override
     {
         menus << QStringLiteral("menu %1 row %2").arg(cell->ID()).arg(row);
     }
 };
 
 // The rows the table shows, each indented by two spaces per level of its item.
-inline QString shownRowsOf(KSNSOutlineView *view)
+inline QString shownRowsOf(KSOutlineView *view)
 {
     QString text;
     const QAbstractItemModel *rows = view->tableView()->model();
@@ -52,7 +52,7 @@ inline QString shownRowsOf(KSNSOutlineView *view)
 }
 
 // The IDs of the view's selected rows, in row order.
-inline QStringList selectedIDsOf(const KSNSOutlineView &view, const KSOutlineViewModel &model)
+inline QStringList selectedIDsOf(const KSOutlineView &view, const KSOutlineViewModel &model)
 {
     QStringList ids;
     for (const qsizetype row : view.currentSelectedRowsArray())
@@ -83,10 +83,10 @@ struct OutlineWindow
         bridge->take();
     }
 
-    KSNSTableView *table() const { return view->tableView(); }
+    KSTableView *table() const { return view->tableView(); }
     QAbstractItemModel *itemModel() const { return view->tableView()->model(); }
     KSTreeItemPtr item(const QString &id) const { return model.taskTree()->itemByID(id); }
-    qsizetype row(const QString &id) { return bridge->outlineViewIndexOfItemByID(id); }
+    qsizetype row(const QString &id) { return bridge->outlineViewRowOfItem(id); }
     QModelIndex index(const QString &id) const
     {
         return static_cast<KSOutlineItemModel *>(itemModel())->indexForID(id);

@@ -13,7 +13,7 @@
 #include "platform/KSScheduler.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -49,7 +49,7 @@ protected:
     std::shared_ptr<DMDocument> addDocument(const QString &title, const QStringList &rows = {})
     {
         const auto document =
-            std::dynamic_pointer_cast<DMDocument>(store->createNewDocWithTitleAtPath(false, title, KSIndexPath{0}));
+            std::dynamic_pointer_cast<DMDocument>(store->createDocAtPath(false, title, KSIndexPath{0}));
         EXPECT_TRUE(document);
         if (!document)
             return nullptr;
@@ -92,7 +92,7 @@ protected:
 
     LNEditorOutlineViewController &controller() const { return *pane->editorOutlineViewController(); }
     LNFileEditorOutlineViewModel &model() const { return *pane->editorModel(); }
-    KSNSTableView *table() const { return pane->editorOutlineView()->tableView(); }
+    KSTableView *table() const { return pane->editorOutlineView()->tableView(); }
     QWidget *outline() const { return controller().mainView(); }
     // The titles of the rows the outline shows, in order.
     QStringList shownRows() const

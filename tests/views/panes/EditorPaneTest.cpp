@@ -5,7 +5,7 @@
 #include "sync/SyncTestSupport.h"
 #include "support/ReadableScreenshot.h"
 
-#include "editing/pasteboard/PasteboardCrossPlatform.h"
+#include "editing/pasteboard/Pasteboard.h"
 #include "foundation/controls/KSDesignSupportedButton.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "foundation/system/BundleAppParameters.h"
@@ -52,7 +52,7 @@ public:
 };
 
 // The IDs of the rows the table shows, top to bottom.
-QStringList tableRowIDs(const KSNSTableView *table)
+QStringList tableRowIDs(const KSTableView *table)
 {
     QStringList ids;
     for (int row = 0; row < table->model()->rowCount(); ++row)
@@ -76,7 +76,7 @@ TEST_F(EditorPaneTest, SwitchingToAnotherDocumentAndBackRestoresScrollAndSelecti
     EXPECT_EQ(shownRows().size(), 60);
     // The user scrolls half-way down and selects two rows in view.
     controller().selectOutlinesWithIDS({QStringLiteral("a30"), QStringLiteral("a31")});
-    const qsizetype row = controller().outlineViewIndexOfItemByID(QStringLiteral("a30"));
+    const qsizetype row = controller().outlineViewRowOfItem(QStringLiteral("a30"));
     table()->scrollTo(pane->editorOutlineView()->indexOfRow(row), QAbstractItemView::PositionAtTop);
     const int offset = table()->verticalScrollBar()->value();
     ASSERT_GT(offset, 0);
@@ -481,20 +481,20 @@ TEST_F(EditorPaneTest, TheDocumentsDateChangesNoRowButItsSettingsReloadThem)
     const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 30));
     pane->setDocument(a);
     LNEditorOutlineView *view = pane->editorOutlineView();
-    view->startCellEditingWithIndexPathNewItem(KSIndexPath{controller().outlineViewIndexOfItemByID(u"a3"_s)}, true);
+    view->startCellEditing(KSIndexPath{controller().outlineViewRowOfItem(u"a3"_s)}, true);
     ASSERT_TRUE(view->isTitleEditing());
     QSignalSpy resets(table()->model(), &QAbstractItemModel::modelReset);
     QSignalSpy changes(table()->model(), &QAbstractItemModel::dataChanged);
 
     // Every edit moves the date: the title being typed stays open and no row is touched.
     a->setLastModificationTime(a->lastModificationTime() + 1);
-    pane->updateDocumentValueForKey(DMDocument::lastModificationTimeKey().name);
+    pane->updateDocumentValue(DMDocument::lastModificationTimeKey().name);
     EXPECT_TRUE(view->isTitleEditing());
     EXPECT_EQ(changes.size(), 0);
 
     // A new font size shows every row anew, through a reload that ends the edit.
     a->setFontSize(a->fontSize() + 2);
-    pane->updateDocumentValueForKey(DMDocument::fontSizeKey().name);
+    pane->updateDocumentValue(DMDocument::fontSizeKey().name);
     EXPECT_FALSE(view->isTitleEditing());
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("a"), 30));
@@ -504,7 +504,7 @@ TEST_F(EditorPaneTest, AOneRowChangeInABigOutlineMeasuresNoMoreThanTheRowsInView
 {
     const auto a = addDocument(QStringLiteral("A"), numberedRows(QStringLiteral("a"), 2000));
     // Every row has a note: every row shown has its height measured.
-    for (qsizetype row = 0; row < a->context()->totalChildsCount(); ++row)
+    for (qsizetype row = 0; row < a->context()->totalChildCount(); ++row)
         std::dynamic_pointer_cast<DMDocumentInnerObject>(a->context()->totalChildAtIndex(row))->setNotes(u"A note"_s);
     CountingMeasurer counting;
     pane->editorOutlineView()->setTextMeasurer(counting);
@@ -543,7 +543,7 @@ TEST_F(EditorPaneTest, PastingAThousandLinesAndUndoingLeaveTheTableAsTheOutlineW
         lines << QStringLiteral("Pasted %1").arg(line);
     auto *data = new QMimeData;
     data->setText(lines.join(QLatin1Char('\n')));
-    PasteboardCrossPlatform::setGeneralPasteboard(data);
+    Pasteboard::setGeneralPasteboard(data);
 
     {
         KSUndoManager::UserCommandScope command;

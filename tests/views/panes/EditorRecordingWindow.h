@@ -44,8 +44,8 @@ public:
     QStringList take() { return std::exchange(log, {}); }
 
     // ---- the pane's delegate and data source ----------------------------------------------------
-    void editorPaneCreateOutlineFromItems(LNBaseEditorViewController *,
-                                          const KSTreeItemList &items) override
+    void editorPaneCreateOutline(LNBaseEditorViewController *,
+                                 const KSTreeItemList &items) override
     {
         log << QStringLiteral("createOutline %1 rows").arg(items.size());
     }
@@ -53,12 +53,12 @@ public:
     {
         log << QStringLiteral("showHideManager");
     }
-    void editorPaneWillCopyDocumentFile(LNBaseEditorViewController *,
-                                        const std::shared_ptr<DMDocument> &document) override
+    void editorPaneWillCopy(LNBaseEditorViewController *,
+                            const std::shared_ptr<DMDocument> &document) override
     {
         log << QStringLiteral("willCopy ") + document->title();
     }
-    void editorPaneProposesToOpenDocument(LNBaseEditorViewController *, const QString &id) override
+    void editorPaneProposesDocument(LNBaseEditorViewController *, const QString &id) override
     {
         const auto document = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id));
         log << QStringLiteral("open ") + (document ? document->title() : QStringLiteral("nothing"));
@@ -67,7 +67,7 @@ public:
     }
 
     // ---- toolbar --------------------------------------------------------------------------------
-    bool editorViewControllerHasDocumentWithID(LNEditorViewController *, const QString &id) override
+    bool editorHasDocument(LNEditorViewController *, const QString &id) override
     {
         return bool(std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id)));
     }

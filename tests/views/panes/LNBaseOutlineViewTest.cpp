@@ -97,7 +97,7 @@ TEST(LNBaseOutlineViewTest, EnablesCommandsAndButtonsByLockSelectionEditingAndSe
         {"a title being edited",
          [](PaneWindow &w) {
              w.select({"C"});
-             w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{w.controller().outlineViewIndexOfItemByID("C")}, true);
+             w.view()->startCellEditing(KSIndexPath{w.controller().outlineViewRowOfItem("C")}, true);
          },
          // Expand All and Collapse All are off: their keys select text in the title.
          "menu 6 7 9 10 17 28 31 37 50 | toolbar 1 20 | expand | "
@@ -207,7 +207,7 @@ TEST(LNBaseOutlineViewTest, LeftAndRightOpenAndCloseGroupsAndClimbFromDeeperRows
 
     // While a title is edited the arrows move the caret instead.
     w.select({"A"});
-    w.view()->startCellEditingWithIndexPathNewItem(KSIndexPath{0}, true);
+    w.view()->startCellEditing(KSIndexPath{0}, true);
     w.press(Qt::Key_Right);
     EXPECT_EQ(w.shownRows(), "A\nE\nF\n");
     EXPECT_TRUE(w.view()->isTitleEditing());

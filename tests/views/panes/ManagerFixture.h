@@ -15,7 +15,7 @@
 #include "views/panes/LNManagerViewController.h"
 #include "views/panes/LNManagerViewControllerProtocols.h"
 #include "views/search/LNManagerSearchViewDesignSupported.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include "platform/KSScheduler.h"
 
@@ -34,7 +34,7 @@ public:
 
     QStringList take() { return std::exchange(log, {}); }
 
-    void managerOptionForKeyDidChange(LNBaseManagerViewController *, const QString &key) override
+    void managerOptionChanged(LNBaseManagerViewController *, const QString &key) override
     {
         log << "option " + key;
     }
@@ -47,7 +47,7 @@ public:
     void manager_readOnlyChanged(LNBaseManagerViewController *) override { log << QStringLiteral("read-only"); }
     void manager_didFinishTitleEditing(LNBaseManagerViewController *) override { log << QStringLiteral("title edited"); }
     // As the window does, the document already open is not opened again.
-    void managerProposeToOpenDocument(LNBaseManagerViewController *, const std::shared_ptr<DMDocument> &doc) override
+    void proposeToOpenDocument(LNBaseManagerViewController *, const std::shared_ptr<DMDocument> &doc) override
     {
         if (doc && doc == open)
             return;
@@ -55,7 +55,7 @@ public:
         open = doc;
     }
     void managerDidDeleteAllOutlines(LNBaseManagerViewController *) override { log << QStringLiteral("all deleted"); }
-    void managerProposeToLockDocument(LNBaseManagerViewController *, const std::shared_ptr<DMDocument> &doc) override
+    void proposeToLockDocument(LNBaseManagerViewController *, const std::shared_ptr<DMDocument> &doc) override
     {
         log << "lock " + doc->title();
     }
@@ -159,7 +159,7 @@ protected:
     // A new document (or folder) at the index path of the store's tree, with one row per title.
     KSDocumentInfoPtr add(bool isGroup, const QString &title, const KSIndexPath &path, const QStringList &rows = {})
     {
-        const KSDocumentInfoPtr node = store->createNewDocWithTitleAtPath(isGroup, title, path);
+        const KSDocumentInfoPtr node = store->createDocAtPath(isGroup, title, path);
         if (const auto doc = std::dynamic_pointer_cast<DMDocument>(node)) {
             for (const QString &row : rows) {
                 auto item = KSTreeItem::create<DMDocumentInnerObject>();

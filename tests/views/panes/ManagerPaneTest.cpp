@@ -7,7 +7,7 @@
 #include "support/ReadableScreenshot.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/outline/KSOutlineItemModel.h"
-#include "views/table/KSNSTableCellView.h"
+#include "views/table/KSCellView.h"
 #include "views/text/LNTextView.h"
 
 #include <QAbstractButton>
@@ -157,7 +157,7 @@ TEST_F(ManagerPaneTest, DuplicateEditsTheCopysTitle)
     pane->duplicateSelected();
     const qsizetype copyRow = rowOf(u"Budget"_s) + 1;
     ASSERT_EQ(FileManagerFixture::titleOf(model()->itemAtIndex(copyRow)), u"Budget (copy)"_s);
-    KSNSTableCellView *cell = tree()->editingCell();
+    KSCellView *cell = tree()->editingCell();
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->ID(), model()->itemAtIndex(copyRow)->ID());
 
@@ -326,14 +326,14 @@ TEST_F(ManagerPaneTest, MailAndShareRefuseALockedDocument)
     EXPECT_EQ(query.queryItemValue(u"Subject"_s, QUrl::FullyDecoded), u"R&D = plan?"_s);
     const QString body = query.queryItemValue(u"body"_s, QUrl::FullyDecoded);
     EXPECT_TRUE(body.contains(u"first"_s) && body.contains(u"second"_s)) << body.toStdString();
-    controller()->shareDocumentWithIDUsingService(plan->ID(), &service);
+    controller()->shareDocument(plan->ID(), &service);
     ASSERT_EQ(service.shared.size(), 1);
     EXPECT_TRUE(service.shared.takeFirst().startsWith(u"R&D = plan?: "_s));
 
     plan->setPassword(u"1234"_s);
     plan->setIsUnLocked(false);
     pane->sendDocumentByIDToMail(plan->ID());
-    controller()->shareDocumentWithIDUsingService(plan->ID(), &service);
+    controller()->shareDocument(plan->ID(), &service);
     controller()->sendDocumentByIDToMail(item(u"Work"_s)->ID());
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_TRUE(service.shared.isEmpty());

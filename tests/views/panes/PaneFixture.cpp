@@ -2,7 +2,7 @@
 
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
-#include "views/table/KSNSTableView.h"
+#include "views/table/KSTableView.h"
 
 #include <QMenu>
 
@@ -37,7 +37,7 @@ PaneWindow::PaneWindow(const QString &tree)
         const QString identifier = QString::fromLatin1(command);
         auto *item = new ShortcutMenuItem(identifier, identifier, menu);
         LNBaseOutlineView::addPaneCommand(item);
-        item->setShortcut(LNShortcutsManager::defaultKeyComboForIdentifier(identifier).keySequence());
+        item->setShortcut(LNShortcutsManager::defaultKeyCombo(identifier).keySequence());
         menu->addAction(item);
     }
     KSCommandDispatcher::instance().setMainMenu(menuBar);

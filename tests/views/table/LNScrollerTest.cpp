@@ -36,8 +36,8 @@ TEST(LNScrollerTest, ScrollersAreThinAndPaintedInDesignStyleColours)
 {
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
     EXPECT_EQ(LNScroller::scrollerWidth(), 8);
-    EXPECT_EQ(LNScroller::scrollerWidthForControlSize(0), 8);
-    EXPECT_EQ(LNScroller::scrollerWidthForControlSize(2), 8);
+    EXPECT_EQ(LNScroller::scrollerWidth(0), 8);
+    EXPECT_EQ(LNScroller::scrollerWidth(2), 8);
 
     std::unique_ptr<LNScroller> vertical(LNScroller::verticalScroller());
     std::unique_ptr<LNScroller> horizontal(LNScroller::horizontalScroller());

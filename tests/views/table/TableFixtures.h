@@ -4,12 +4,12 @@
 #pragma once
 
 #include "foundation/design/ColorPlus.h"
-#include "views/table/KSNSTableCellViewDelegate.h"
-#include "views/table/KSNSTableViewHitTestDataSource.h"
-#include "views/table/KSNSTableViewHitTestDelegate.h"
+#include "views/table/KSCellViewDelegate.h"
+#include "views/table/KSTableViewHitTestDataSource.h"
+#include "views/table/KSTableViewHitTestDelegate.h"
 #include "views/table/KSRowViewDesignSupported.h"
 #include "views/table/KSTableCellViewDesignSupported.h"
-#include "views/table/LNNSTableView.h"
+#include "views/table/LNTableView.h"
 #include "views/text/LNTextView.h"
 
 #include <QApplication>
@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
-class RecordingTableOwner : public KSNSTableViewHitTestDataSource,
-                            public KSNSTableViewHitTestDelegate,
-                            public KSNSTableCellViewDelegate
+class RecordingTableOwner : public KSTableViewHitTestDataSource,
+                            public KSTableViewHitTestDelegate,
+                            public KSCellViewDelegate
 {
 public:
     bool breaksSelection = true;
@@ -32,23 +32,23 @@ public:
     QStringList log;
 
     bool needBreakSelectionByTapInEmptyArea() override { return breaksSelection; }
-    bool tableView_isUnlockedForDisplaying(KSNSTableView *) override { return unlocked; }
+    bool tableViewIsUnlocked(KSTableView *) override { return unlocked; }
     bool shouldBreakEditingByTapInEmptyArea() override { return breaksEditing; }
 
-    void showContextMenuForRow(KSNSTableView *, int row, const QMouseEvent *event) override
+    void showContextMenuForRow(KSTableView *, int row, const QMouseEvent *event) override
     {
         log << QStringLiteral("menu for row %1 (%2)").arg(row).arg(event->button() == Qt::RightButton ? "right" : "left");
     }
-    void tableViewShouldSelectAll(KSNSTableView *table) override
+    void tableViewShouldSelectAll(KSTableView *table) override
     {
         log << QStringLiteral("select all, %1 selected").arg(table->selectionModel()->selectedRows().size());
     }
 
-    void tableCellViewDidStartEditing(KSNSTableCellView *cell) override
+    void tableCellViewDidStartEditing(KSCellView *cell) override
     {
         log << QStringLiteral("start editing ") + cell->ID();
     }
-    void tableCellViewDidEndEditingNewTitle(KSNSTableCellView *cell, const QString &newTitle) override
+    void cellViewDidEndEditing(KSCellView *cell, const QString &newTitle) override
     {
         log << QStringLiteral("end editing %1: %2").arg(cell->ID(), newTitle);
     }
@@ -132,5 +132,5 @@ struct TableWindow
     QStandardItemModel model;
     QWidget window;
     QLineEdit *lineEdit = new QLineEdit;
-    LNNSTableView *table = new LNNSTableView;
+    LNTableView *table = new LNTableView;
 };

@@ -2,7 +2,7 @@
 // bound to the same keys, through the command dispatcher.
 #include "kit/CommandWindow.h"
 #include "views/kit/KSCommandDispatcher.h"
-#include "views/table/LNNSTableView.h"
+#include "views/table/LNTableView.h"
 #include "views/text/LNManagerTextView.h"
 #include "views/text/LNTextView.h"
 
@@ -32,7 +32,7 @@ TEST(RowViewKeysTest, KeptKeysEditAndOtherKeysRunTheirCommandsFirst)
 
     auto *title = new LNTextView(window.pane);
     auto *folderTitle = new LNManagerTextView(window.pane);
-    auto *table = new LNNSTableView(window.pane);
+    auto *table = new LNTableView(window.pane);
     QStandardItemModel model(2, 1);
     table->setModel(&model);
     for (QWidget *view : {static_cast<QWidget *>(title), static_cast<QWidget *>(folderTitle),

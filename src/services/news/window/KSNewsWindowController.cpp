@@ -29,7 +29,7 @@ constexpr int kSubscribeBandHeight = 60;
 
 void sendWindowEvent(const QString &action, const QString &label)
 {
-    KSAnalytics::instance().sendEventWithCategoryActionLabelValue(QStringLiteral("NewsCenter"), action, label);
+    KSAnalytics::instance().sendEvent(QStringLiteral("NewsCenter"), action, label);
 }
 
 // The centre's list as rows of one column. The rows' contents are their cells.
@@ -120,8 +120,8 @@ KSNewsWindowController::KSNewsWindowController(KSNewsCenter &centre)
     // With an empty list this starts a forced check, and the spinner at once.
     m_centre.setIsNewsCenterVisible(true);
 
-    m_subscribeBtn->setTitle(subscribeTitleWithSelectedState(false));
-    m_subscribeBtn->setAlternateTitle(subscribeTitleWithSelectedState(true));
+    m_subscribeBtn->setTitle(subscribeTitle(false));
+    m_subscribeBtn->setAlternateTitle(subscribeTitle(true));
     m_subscribeBtn->setDelegate(this);
     connect(m_subscribeBtn, &KSSubscribeButton::clicked, this, &KSNewsWindowController::subscribeToNews);
     m_noNewsField->hide();
@@ -300,7 +300,7 @@ void KSNewsWindowController::newsCenterDidLoadData(KSNewsCenter *)
 
 // --- Subscribing ---
 
-KSSubscribeButtonTitle KSNewsWindowController::subscribeTitleWithSelectedState(bool selected)
+KSSubscribeButtonTitle KSNewsWindowController::subscribeTitle(bool selected)
 {
     return {QStringLiteral("  ") + tr("Subscribe to News & Offers"), KSNewsTextField::newsFont(16, true),
             ColorPlus::colorWithHEX(selected ? 0x0F84B7 : 0x474B4F)};

@@ -52,7 +52,7 @@ public:
     KSProgressIndicator *progressIndicator();
     bool hasProgressIndicator() const { return m_progressIndicator != nullptr; }
 
-    static KSSubscribeButtonTitle subscribeTitleWithSelectedState(bool selected);
+    static KSSubscribeButtonTitle subscribeTitle(bool selected);
 
     void newsCellDoActionAtIndex(KSNewsCellView *cell, const QString &title, qsizetype index) override;
     void newsCenterDidBeginLoading(KSNewsCenter *centre) override;

@@ -1,8 +1,0 @@
-#include "GVTextField.h"
-
-void GVTextField::focusInEvent(QFocusEvent *event)
-{
-    if (m_gvDelegate)
-        m_gvDelegate->isFocused();
-    KSTextField::focusInEvent(event);
-}

@@ -1,0 +1,56 @@
+// The part of the editor's outline controller that needs no desktop: the check commands,
+// extracting rows into a new outline, and the hide-checked and hide-unchecked questions of the
+// editor model, which the pane answers. Its model is an LNFileEditorOutlineViewModel and its
+// delegate an LNEditorOutlineViewControllerBaseDelegate; LNEditorOutlineViewController
+// adds the desktop's part.
+//
+// The class is the editor model's delegate twice over: as every outline controller is (through
+// KSOutlineViewController) and as the editor model's own delegate, which the model finds by cast.
+// The second path carries a second copy of the outline model's reports; the overrides below make
+// both copies reach the one controller. The tree reports need no such overrides: the receiver of
+// tree reports is a virtual base, one for both paths.
+#pragma once
+
+#include "editing/editor/LNFileEditorOutlineViewModelDelegate.h"
+#include "views/controllers/KSOutlineViewController.h"
+#include "views/controllers/LNEditorOutlineViewControllerProtocols.h"
+
+class LNFileEditorOutlineViewModel;
+
+class LNEditorOutlineViewControllerBase : public KSOutlineViewController,
+                                                   public LNFileEditorOutlineViewModelDelegate,
+                                                   public LNCheckUncheckWithSelectionProtocol
+{
+    Q_OBJECT
+public:
+    using KSOutlineViewController::KSOutlineViewController;
+
+    LNFileEditorOutlineViewModel *editorModel() const;
+    // The delegate when it is an editor pane's.
+    LNEditorOutlineViewControllerBaseDelegate *baseDelegate() const;
+
+    // ---- checking -------------------------------------------------------------------------------
+    void checkAll() override;
+    void uncheckAll() override;
+    bool canCheckAll() const override;
+    bool canUncheckAll() const override;
+    void checkUncheckSelectedItems() override;
+    bool canCheckSelected() const override;
+    bool canCheckUncheckSelected() const override;
+
+    virtual void extractToNewOutlineSelected();
+    bool canExtractToNewOutlineSelected() const;
+
+    // ---- the editor model's questions and reports -----------------------------------------------
+    std::optional<bool> outlineViewModelShouldHideChecked(const LNFileEditorOutlineViewModel *model) override;
+    std::optional<bool> outlineViewModelShouldHideUnchecked(const LNFileEditorOutlineViewModel *model) override;
+    void modelCreateOutline(LNFileEditorOutlineViewModel *model,
+                            const KSTreeItemList &items) override;
+
+protected:
+    KSOutlineViewModel *modelClass() override;
+    // Hook: check boxes are shown; the editor's controller asks its pane.
+    virtual bool _shouldShowCheckBoxes() const { return true; }
+    // Multi-line text pasted into a title becomes rows.
+    bool _needEnterItemsListFromMultilineText() const override { return true; }
+};
