@@ -5,7 +5,7 @@ part; no long name that spells out its own arguments (a selector-shaped name). O
 checked, never a string literal (a stored key or shown text may keep the old spelling).
 Prints each finding and exits with 1 when there is one.
 
-    scripts/rename/check_names.py     (scripts/check-names runs it)
+    scripts/names/check_names.py     (scripts/check-names runs it; so does the suite)
 """
 
 import os
