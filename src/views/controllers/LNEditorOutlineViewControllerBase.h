@@ -4,11 +4,9 @@
 // delegate an LNEditorOutlineViewControllerBaseDelegate; LNEditorOutlineViewController
 // adds the desktop's part.
 //
-// The class is the editor model's delegate twice over: as every outline controller is (through
-// KSOutlineViewController) and as the editor model's own delegate, which the model finds by cast.
-// The second path carries a second copy of the outline model's reports; the overrides below make
-// both copies reach the one controller. The tree reports need no such overrides: the receiver of
-// tree reports is a virtual base, one for both paths.
+// The editor model hears it as every outline model hears its controller (through
+// KSOutlineViewController); what the editor model asks beyond that (the hide questions, a new
+// outline) it finds on the same object by cast, as an LNFileEditorOutlineViewModelDelegate.
 #pragma once
 
 #include "editing/editor/LNFileEditorOutlineViewModelDelegate.h"
@@ -18,8 +16,8 @@
 class LNFileEditorOutlineViewModel;
 
 class LNEditorOutlineViewControllerBase : public KSOutlineViewController,
-                                                   public LNFileEditorOutlineViewModelDelegate,
-                                                   public LNCheckUncheckWithSelectionProtocol
+                                          public LNFileEditorOutlineViewModelDelegate,
+                                          public LNCheckUncheckWithSelectionProtocol
 {
     Q_OBJECT
 public:
