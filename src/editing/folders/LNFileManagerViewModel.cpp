@@ -3,6 +3,7 @@
 #include "LNFileManagerViewModelDelegate.h"
 
 #include "editing/outline/KSOutlineViewModelDataSource.h"
+#include "editing/outline/KSOutlineViewModelDelegate.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMAppSettings.h"
 #include "model/document/DMDocument.h"
@@ -59,12 +60,12 @@ void assertMainThread()
 
 }  // namespace
 
-LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, QObject *parent)
+LNFileManagerViewModel::LNFileManagerViewModel(KSOutlineViewModelDelegate *delegate, QObject *parent)
     : LNFileManagerViewModel(delegate, KSDocumentManager::instance(), parent)
 {
 }
 
-LNFileManagerViewModel::LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, KSDocumentManager &store,
+LNFileManagerViewModel::LNFileManagerViewModel(KSOutlineViewModelDelegate *delegate, KSDocumentManager &store,
                                                QObject *parent)
     : KSOutlineViewModel(delegate, parent)
     , m_store(store)
@@ -525,7 +526,7 @@ void LNFileManagerViewModel::storeImportedDoc(const QString &docID)
     if (!document || !target)
         return;
     target->modelProposesDocument(this, document);
-    target->modelShouldSelectRows({indexOfItem(document)});
+    delegate()->modelShouldSelectRows({indexOfItem(document)});
 }
 
 // ---- the sync manager's news -------------------------------------------------------------------

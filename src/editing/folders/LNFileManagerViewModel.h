@@ -45,9 +45,10 @@ public:
     static const QString DidExportDocumentNotification;
     static const QString DocumentIDKey;
 
-    // Wires the store (the program's unless given) and joins the program's sync manager.
-    explicit LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, QObject *parent = nullptr);
-    LNFileManagerViewModel(LNFileManagerViewModelDelegate *delegate, KSDocumentManager &store,
+    // Wires the store (the program's unless given) and joins the program's sync manager. The
+    // delegate is held once, as the outline delegate; its list side is found there by cast.
+    explicit LNFileManagerViewModel(KSOutlineViewModelDelegate *delegate, QObject *parent = nullptr);
+    LNFileManagerViewModel(KSOutlineViewModelDelegate *delegate, KSDocumentManager &store,
                            QObject *parent = nullptr);
     ~LNFileManagerViewModel() override;
 
@@ -57,7 +58,7 @@ public:
     // exactly 36 characters without an extension), ".app.settings" and "struct".
     static bool isStoreFile(const QString &path);
 
-    // The delegate given at creation when it is a list delegate; none otherwise.
+    // The outline delegate's list side, when it has one; none otherwise.
     LNFileManagerViewModelDelegate *fileManagerDelegate() const;
     KSDocumentManager &store() const { return m_store; }
     // Whether a document of the store's tree has the rows whose root has this ID (a load may have

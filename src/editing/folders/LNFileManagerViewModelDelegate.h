@@ -1,17 +1,19 @@
 // What the documents list model tells its controller (the folder tree's) beyond what every outline
-// model does: syncing, the first load of the documents folder, and documents it proposes to open.
+// model does (which goes to the controller as the model's KSOutlineViewModelDelegate): syncing, the
+// first load of the documents folder, and documents it proposes to open. The controller implements
+// both; the model holds it once, as its outline delegate, and finds this side of it there.
 #pragma once
 
 #include "LNFileManagerLoadOPMLProtocol.h"
 
-#include "editing/outline/KSOutlineViewModelDelegate.h"
+#include <QtGlobal>
 
 #include <memory>
 
 class DMDocument;
 class LNFileManagerViewModel;
 
-class LNFileManagerViewModelDelegate : public KSOutlineViewModelDelegate, public LNFileManagerLoadOPMLProtocol
+class LNFileManagerViewModelDelegate : public LNFileManagerLoadOPMLProtocol
 {
 public:
     // A sync cycle started; it ended or failed.

@@ -416,34 +416,6 @@ void LNFileManagerViewController::outlineViewModelDidUpdate(KSOutlineViewModel *
     }
 }
 
-void LNFileManagerViewController::outlineViewModelWillUpdate(KSOutlineViewModel *model)
-{
-    KSOutlineViewController::outlineViewModelWillUpdate(model);
-}
-
-void LNFileManagerViewController::modelDidUpdateSilently(KSOutlineViewModel *model)
-{
-    KSOutlineViewController::modelDidUpdateSilently(model);
-}
-
-void LNFileManagerViewController::modelWillUpdateSilently(KSOutlineViewModel *model,
-                                                                                            const KSTreeItemPtr &item,
-                                                                                            unsigned event)
-{
-    KSOutlineViewController::modelWillUpdateSilently(model, item, event);
-}
-
-void LNFileManagerViewController::modelShouldSelectRows(const QList<qsizetype> &rows)
-{
-    KSOutlineViewController::modelShouldSelectRows(rows);
-}
-
-void LNFileManagerViewController::modelDidDeleteSelectedItems(KSOutlineViewModel *model,
-                                                                                 qsizetype position)
-{
-    KSOutlineViewController::modelDidDeleteSelectedItems(model, position);
-}
-
 void LNFileManagerViewController::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event,
                                                     const KSTreeItemList &items)
 {

@@ -10,9 +10,11 @@
 // A locked document (one with a PIN that was not entered in this run) is neither shared nor
 // mailed: its text stays inside the program until the PIN is given.
 //
-// The class is the list's delegate and the tree's delegate twice over: as every outline controller
-// is (through KSOutlineViewController) and as the list's and the tree's own delegate, which they
-// find by cast. The overrides below serve both copies. Main thread only.
+// The class is the list's delegate once, as every outline controller is (through
+// KSOutlineViewController); the list finds its own interface (LNFileManagerViewModelDelegate) on it
+// by cast. It is the tree's delegate twice over: through KSOutlineViewController and as the tree's
+// own delegate, which the tree finds by cast; the paste reports below serve both copies. Main
+// thread only.
 #pragma once
 
 #include "editing/folders/LNDuplicateProtocol.h"
@@ -123,15 +125,10 @@ public:
     void modelProposesDocument(LNFileManagerViewModel *model,
                                const std::shared_ptr<DMDocument> &document) override;
 
-    // ---- the outline model's reports, for both delegate paths -----------------------------------
+    // ---- the outline model's reports ------------------------------------------------------------
+    // After the base's reload: the tree's reload report, a check of the selection, and the news
+    // that the last outline went.
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
-    void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
-    void modelDidUpdateSilently(KSOutlineViewModel *model) override;
-    void modelWillUpdateSilently(KSOutlineViewModel *model,
-                                 const KSTreeItemPtr &item,
-                                 unsigned event) override;
-    void modelShouldSelectRows(const QList<qsizetype> &rows) override;
-    void modelDidDeleteSelectedItems(KSOutlineViewModel *model, qsizetype position) override;
     void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemDidEvent(const KSTreeItemPtr &item, unsigned event) override;
     // Titles, read-only flags, locks and other settings of folders and documents go to the pane.

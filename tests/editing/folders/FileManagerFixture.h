@@ -7,6 +7,7 @@
 #include "editing/folders/LNFileManagerViewModel.h"
 #include "editing/folders/LNFileManagerViewModelDelegate.h"
 #include "editing/outline/KSOutlineViewModelDataSource.h"
+#include "editing/outline/KSOutlineViewModelDelegate.h"
 
 #include "model/document/DMDocument.h"
 #include "model/document/DMFolder.h"
@@ -22,7 +23,8 @@
 
 // The folder tree's controller: the list's own messages, the reloads and selections, and the
 // view's current row, which the model asks for.
-class RecordingListDelegate : public LNFileManagerViewModelDelegate,
+class RecordingListDelegate : public KSOutlineViewModelDelegate,
+                              public LNFileManagerViewModelDelegate,
                               public KSOutlineViewModelDataSource
 {
 public:
