@@ -625,24 +625,3 @@ void LNEditorOutlineViewController::outlineViewReorder(KSOutlineView *view,
 {
     KSOutlineViewController::outlineViewReorder(view, reorder);
 }
-
-void LNEditorOutlineViewController::didSelectRowAtIndexPath(const KSIndexPath &indexPath)
-{
-    KSOutlineViewController::didSelectRowAtIndexPath(indexPath);
-}
-
-void LNEditorOutlineViewController::outlineViewPasteText(KSOutlineView *view, qsizetype row)
-{
-    KSOutlineViewController::outlineViewPasteText(view, row);
-}
-
-bool LNEditorOutlineViewController::outlineViewShouldPasteText(KSOutlineView *view, qsizetype row)
-{
-    return KSOutlineViewController::outlineViewShouldPasteText(view, row);
-}
-
-bool LNEditorOutlineViewController::outlineShouldBreakEditingAfterPaste(KSOutlineView *view,
-                                                                        qsizetype row)
-{
-    return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);
-}

@@ -8,9 +8,10 @@
 // The editor pane makes it and is its delegate (LNEditorOutlineViewControllerDelegate) and data
 // source (LNEditorOutlineViewControllerDataSource), set through the base's setters.
 //
-// Like the editor model's delegate, the view's editor protocols reach the controller by cast and
-// carry second copies of the outline view's protocols; the overrides below serve both copies.
-// Main thread only.
+// The controller is its model's and its view's delegate once, as every outline controller is
+// (through KSOutlineViewController); the model and the view find their editor interfaces on it by
+// cast. The view's editor data source still carries a second copy of the outline view's item
+// source; the overrides under "for both paths" serve both copies. Main thread only.
 #pragma once
 
 #include "views/controllers/LNEditorOutlineViewControllerBase.h"
@@ -172,10 +173,6 @@ public:
     bool outlineViewCanReorder(KSOutlineView *view,
                                const KSOutlineViewReorderHelperObject &reorder) override;
     void outlineViewReorder(KSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
-    void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
-    void outlineViewPasteText(KSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) override;
-    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) override;
 
     // The document's lock; locked without a document.
     bool isControlUnlocked() const override;

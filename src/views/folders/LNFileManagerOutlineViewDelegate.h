@@ -1,15 +1,19 @@
-// What the folder tree reports to its controller besides the generic outline's reports: the
-// document commands of the rows' context menus, and whether document rows show their date.
+// What the folder tree reports to its controller besides the generic outline's reports (which go
+// to the controller as the view's KSOutlineViewDelegate): the document commands of the rows'
+// context menus, and whether document rows show their date. The controller implements both; the
+// view holds it once, as its delegate, and finds this side of it there.
 #pragma once
 
-#include "views/outline/KSOutlineViewDelegate.h"
+#include <QString>
 
 class KSSharingService;
 class LNFileManagerOutlineView;
 
-class LNFileManagerOutlineViewDelegate : public KSOutlineViewDelegate
+class LNFileManagerOutlineViewDelegate
 {
 public:
+    virtual ~LNFileManagerOutlineViewDelegate() = default;
+
     // Asks for confirmation and deletes the selected rows.
     virtual void deleteSelectedDocuments() = 0;
     virtual void duplicateDocument(const QString &id) = 0;

@@ -313,22 +313,6 @@ void LNFileManagerViewController::didSelectRowAtIndexPath(const KSIndexPath &ind
         delegate->fileManagerDidSelectFolder(this, folder);
 }
 
-void LNFileManagerViewController::outlineViewPasteText(KSOutlineView *view, qsizetype row)
-{
-    KSOutlineViewController::outlineViewPasteText(view, row);
-}
-
-bool LNFileManagerViewController::outlineViewShouldPasteText(KSOutlineView *view, qsizetype row)
-{
-    return KSOutlineViewController::outlineViewShouldPasteText(view, row);
-}
-
-bool LNFileManagerViewController::outlineShouldBreakEditingAfterPaste(KSOutlineView *view,
-                                                                      qsizetype row)
-{
-    return KSOutlineViewController::outlineShouldBreakEditingAfterPaste(view, row);
-}
-
 void LNFileManagerViewController::outlineViewDidEndEditing(KSOutlineView *, const QString &id)
 {
     const KSTreeItemPtr root = model()->taskTree();

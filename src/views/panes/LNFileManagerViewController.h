@@ -10,11 +10,10 @@
 // A locked document (one with a PIN that was not entered in this run) is neither shared nor
 // mailed: its text stays inside the program until the PIN is given.
 //
-// The class is the list's delegate once, as every outline controller is (through
-// KSOutlineViewController); the list finds its own interface (LNFileManagerViewModelDelegate) on it
-// by cast. It is the tree's delegate twice over: through KSOutlineViewController and as the tree's
-// own delegate, which the tree finds by cast; the paste reports below serve both copies. Main
-// thread only.
+// The class is the list's and the tree's delegate once, as every outline controller is (through
+// KSOutlineViewController); the list and the tree find their own interfaces
+// (LNFileManagerViewModelDelegate, LNFileManagerOutlineViewDelegate) on it by cast. Main thread
+// only.
 #pragma once
 
 #include "editing/folders/LNDuplicateProtocol.h"
@@ -105,9 +104,6 @@ public:
     // ---- the tree's reports ---------------------------------------------------------------------
     // A document row opens its document, a folder row reports the folder.
     void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override;
-    void outlineViewPasteText(KSOutlineView *view, qsizetype row) override;
-    bool outlineViewShouldPasteText(KSOutlineView *view, qsizetype row) override;
-    bool outlineShouldBreakEditingAfterPaste(KSOutlineView *view, qsizetype row) override;
     void outlineViewDidEndEditing(KSOutlineView *view, const QString &id) override;
     void outlineViewDidReloadData(KSOutlineView *view);
     KSTreeItemList outlineView_RootSelectedItems(KSOutlineView *view) override;

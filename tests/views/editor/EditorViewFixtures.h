@@ -23,6 +23,7 @@
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
+#include "views/outline/KSOutlineViewDelegate.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSTableView.h"
 
@@ -36,6 +37,7 @@
 #include <memory>
 
 class EditorBridge : public LNEditorOutlineViewDataSource,
+                     public KSOutlineViewDelegate,
                      public LNEditorOutlineViewDelegate,
                      public KSOutlineViewModelDelegate,
                      public KSOutlineViewModelDataSource

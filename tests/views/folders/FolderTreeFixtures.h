@@ -22,18 +22,8 @@ public:
     using OutlineBridge::OutlineBridge;
     bool showsDates = true;
 
-    // The generic reports, once for both protocols.
-    void didSelectRowAtIndexPath(const KSIndexPath &indexPath) override
-    {
-        OutlineBridge::didSelectRowAtIndexPath(indexPath);
-    }
-    void outlineViewPasteText(KSOutlineView *, qsizetype) override {}
     bool outlineViewShouldPasteText(KSOutlineView *, qsizetype) override { return false; }
     bool outlineShouldBreakEditingAfterPaste(KSOutlineView *, qsizetype) override { return false; }
-    void outlineViewDidEndEditing(KSOutlineView *view, const QString &id) override
-    {
-        OutlineBridge::outlineViewDidEndEditing(view, id);
-    }
 
     KSTreeItemList outlineView_RootSelectedItems(KSOutlineView *) override { return model.rootSelectedItems(); }
     QStringList outlineViewRootItemIDs(KSOutlineView *, const QStringList &ids) override
