@@ -560,68 +560,10 @@ void LNEditorOutlineViewController::editorOutlineViewNeedUpdateSelection()
     updateSelection();
 }
 
-// ---- the outline view's protocols, for both paths ------------------------------------------------
-
-KSTreeItemPtr LNEditorOutlineViewController::outlineViewItemById(const QString &id)
-{
-    return KSOutlineViewController::outlineViewItemById(id);
-}
-
-KSTreeItemPtr LNEditorOutlineViewController::outlineViewItemAtIndex(qsizetype row)
-{
-    return KSOutlineViewController::outlineViewItemAtIndex(row);
-}
-
-qsizetype LNEditorOutlineViewController::outlineViewRowOfItem(const QString &id)
-{
-    return KSOutlineViewController::outlineViewRowOfItem(id);
-}
-
-qsizetype LNEditorOutlineViewController::outlineViewTotalItemsCount(KSOutlineView *view)
-{
-    return KSOutlineViewController::outlineViewTotalItemsCount(view);
-}
+// ---- the outline view's data source --------------------------------------------------------------
 
 QString LNEditorOutlineViewController::outlineViewNumbering(const KSTreeItemPtr &item)
 {
     return editorModel()->numerationStringForItem(item);
 }
 
-bool LNEditorOutlineViewController::outlineViewIsUnlocked(KSOutlineView *view)
-{
-    return KSOutlineViewController::outlineViewIsUnlocked(view);
-}
-
-qsizetype LNEditorOutlineViewController::outlineViewChildCount(KSOutlineView *view, const QString &id)
-{
-    return KSOutlineViewController::outlineViewChildCount(view, id);
-}
-
-qsizetype LNEditorOutlineViewController::indexAmongSiblings(KSOutlineView *view,
-                                                                                  const QString &id)
-{
-    return KSOutlineViewController::indexAmongSiblings(view, id);
-}
-
-KSTreeItemList LNEditorOutlineViewController::outlineView_allVisibleItemsArray(KSOutlineView *view)
-{
-    return KSOutlineViewController::outlineView_allVisibleItemsArray(view);
-}
-
-KSTreeItemPtr LNEditorOutlineViewController::outlineViewChild(KSOutlineView *view,
-                                                              qsizetype position, const QString &id)
-{
-    return KSOutlineViewController::outlineViewChild(view, position, id);
-}
-
-bool LNEditorOutlineViewController::outlineViewCanReorder(KSOutlineView *view,
-                                                          const KSOutlineViewReorderHelperObject &reorder)
-{
-    return KSOutlineViewController::outlineViewCanReorder(view, reorder);
-}
-
-void LNEditorOutlineViewController::outlineViewReorder(KSOutlineView *view,
-                                                       KSOutlineViewReorderHelperObject &reorder)
-{
-    KSOutlineViewController::outlineViewReorder(view, reorder);
-}

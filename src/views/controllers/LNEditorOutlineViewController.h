@@ -8,10 +8,9 @@
 // The editor pane makes it and is its delegate (LNEditorOutlineViewControllerDelegate) and data
 // source (LNEditorOutlineViewControllerDataSource), set through the base's setters.
 //
-// The controller is its model's and its view's delegate once, as every outline controller is
-// (through KSOutlineViewController); the model and the view find their editor interfaces on it by
-// cast. The view's editor data source still carries a second copy of the outline view's item
-// source; the overrides under "for both paths" serve both copies. Main thread only.
+// The controller is its model's and its view's delegate and data source once, as every outline
+// controller is (through KSOutlineViewController); the model and the view find their editor
+// interfaces on it by cast. Main thread only.
 #pragma once
 
 #include "views/controllers/LNEditorOutlineViewControllerBase.h"
@@ -123,8 +122,6 @@ public:
     qsizetype searchResultPosition(qsizetype position) override;
     qsizetype searchPositionForGlobalIndex(qsizetype row) override;
     qsizetype searchResultTotalCount() override;
-    // Only while the document is open and unlocked.
-    std::optional<bool> outlineViewCanEditingRow(KSOutlineView *view, qsizetype row) override;
 
     // ---- LNEditorOutlineViewDelegate ------------------------------------------------------------
     void editorViewToggleCheck(LNEditorOutlineView *view, const QString &id) override;
@@ -157,22 +154,11 @@ public:
     void fontColorDidChange(qint64 color) override;
     void resetFontStyleAndColor() override;
 
-    // ---- the outline view's protocols, for both paths -------------------------------------------
-    KSTreeItemPtr outlineViewItemById(const QString &id) override;
-    KSTreeItemPtr outlineViewItemAtIndex(qsizetype row) override;
-    qsizetype outlineViewRowOfItem(const QString &id) override;
-    qsizetype outlineViewTotalItemsCount(KSOutlineView *view) override;
+    // ---- the outline view's data source ---------------------------------------------------------
     // The row's numbering in the document's style.
     QString outlineViewNumbering(const KSTreeItemPtr &item) override;
-    bool outlineViewIsUnlocked(KSOutlineView *view) override;
-    qsizetype outlineViewChildCount(KSOutlineView *view, const QString &id) override;
-    qsizetype indexAmongSiblings(KSOutlineView *view, const QString &id) override;
-    KSTreeItemList outlineView_allVisibleItemsArray(KSOutlineView *view) override;
-    KSTreeItemPtr outlineViewChild(KSOutlineView *view, qsizetype position,
-                                   const QString &id) override;
-    bool outlineViewCanReorder(KSOutlineView *view,
-                               const KSOutlineViewReorderHelperObject &reorder) override;
-    void outlineViewReorder(KSOutlineView *view, KSOutlineViewReorderHelperObject &reorder) override;
+    // Only while the document is open and unlocked.
+    std::optional<bool> outlineViewCanEditingRow(KSOutlineView *view, qsizetype row) override;
 
     // The document's lock; locked without a document.
     bool isControlUnlocked() const override;

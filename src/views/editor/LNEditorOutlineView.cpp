@@ -125,7 +125,7 @@ void LNEditorOutlineView::configureCellForItem(KSCellView *tableCell, const KSTr
     cell->setSearchingString(filteredString());
     cell->setFontStyle(0);
     // The row view's selection, which the cell follows for its note and icon.
-    const QModelIndex index = item ? indexOfRow(source->outlineViewRowOfItem(item->ID())) : QModelIndex();
+    const QModelIndex index = item ? indexOfRow(dataSource()->outlineViewRowOfItem(item->ID())) : QModelIndex();
     cell->setSelectedFlag(index.isValid() && tableView()->selectionModel()->isSelected(index));
 }
 
@@ -186,7 +186,7 @@ qreal LNEditorOutlineView::fieldWidthForRow(const DMDocumentInnerObject &item, q
     qreal numerationWidth = 0;
     if (source && source->editorOutlineViewNumerationStyle() != 0) {
         const KSTreeItemPtr shown = rowItem(row);
-        numerationWidth = m_measurer->textWidth(source->outlineViewNumbering(shown), m_editorFont);
+        numerationWidth = m_measurer->textWidth(dataSource()->outlineViewNumbering(shown), m_editorFont);
     }
     const qreal indentation = 20.0 * qreal(item.level() - 1);
     const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
@@ -233,7 +233,7 @@ int LNEditorOutlineView::heightOfRow(qsizetype row)
         inputs.checkboxHidden = !source->editorOutlineViewNeedShowCheckBoxes();
         inputs.numerationStyle = source->editorOutlineViewNumerationStyle();
         if (inputs.numerationStyle != 0)
-            inputs.numeration = source->outlineViewNumbering(item);
+            inputs.numeration = dataSource()->outlineViewNumbering(item);
     }
     const auto measured = m_measuredRows.constFind(item->ID());
     if (measured != m_measuredRows.constEnd() && measured->hasInputsOf(inputs))

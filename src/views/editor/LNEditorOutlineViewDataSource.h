@@ -1,12 +1,16 @@
-// What the editor's outline asks of the editor outline controller, besides the generic outline's
-// questions: the document's display settings and the search results.
+// What the editor's outline asks of the editor outline controller besides the generic outline's
+// questions (which go to the controller as the view's KSOutlineViewItemSource): the document's
+// display settings and the search results. The controller implements both; the view holds it once,
+// as its data source, and finds this side of it there.
 #pragma once
 
-#include "views/outline/KSOutlineViewItemSource.h"
+#include <QtGlobal>
 
-class LNEditorOutlineViewDataSource : public KSOutlineViewItemSource
+class LNEditorOutlineViewDataSource
 {
 public:
+    virtual ~LNEditorOutlineViewDataSource() = default;
+
     virtual qint64 editorOutlineViewNumerationStyle() = 0;
     // The document's row font size; 0 is allowed (the outline measures with 14 then).
     virtual qint32 editorOutlineViewFontSize() = 0;

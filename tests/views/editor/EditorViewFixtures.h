@@ -24,6 +24,7 @@
 #include "views/editor/LNEditorOutlineViewDataSource.h"
 #include "views/editor/LNEditorOutlineViewDelegate.h"
 #include "views/outline/KSOutlineViewDelegate.h"
+#include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSTableView.h"
 
@@ -36,7 +37,8 @@
 
 #include <memory>
 
-class EditorBridge : public LNEditorOutlineViewDataSource,
+class EditorBridge : public KSOutlineViewItemSource,
+                     public LNEditorOutlineViewDataSource,
                      public KSOutlineViewDelegate,
                      public LNEditorOutlineViewDelegate,
                      public KSOutlineViewModelDelegate,
