@@ -52,6 +52,9 @@ QWidget *KSRegisterScreen::loadView()
 {
     QVBoxLayout *form = nullptr;
     KSAccountBackground *view = makeScreenView(tr("Sign Up"), &m_titleLabel, &form);
+    // The longest form of the sheet: with the other screens' spacing the last line of the privacy
+    // text did not fit above the button.
+    form->setSpacing(7);
     m_userNameField = setUpField(new KSTextField(view), "userNameField", tr("Name"));
     m_emailField = setUpField(new KSTextField(view), "emailField", tr("E-mail"));
     m_passwordField = setUpField(new KSSecureTextField(view), "passwordField", tr("Password"));

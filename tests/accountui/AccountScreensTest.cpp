@@ -440,6 +440,9 @@ TEST_F(AccountScreensTest, ScreenshotsOfEachScreenInBothStyles)
     session.answer(KSError("", 0, "x"));
     openSignUp();
     shoot("account-signup");
+    // The longest text of the sheet is shown whole, not cut off at the button below it.
+    const auto *privacy = sheet.outlet<QLabel>("privacyPolicyTextView");
+    EXPECT_GE(privacy->height(), privacy->heightForWidth(privacy->width()));
     sheet.click("backButton");
     openRestore();
     shoot("account-restore");
