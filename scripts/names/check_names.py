@@ -71,19 +71,21 @@ def has_sequence(words, seq):
     return any(words[i:i + n] == seq for i in range(len(words) - n + 1))
 
 
+def name_faults(name, misspellings):
+    """What is wrong with one name: a forbidden part, a misspelled word."""
+    faults = [f"has {label}" for label, pattern in FORBIDDEN if pattern.search(name)]
+    words = camel_words(name)
+    faults += [f"misspells '{' '.join(seq)}'" for seq in misspellings if has_sequence(words, seq)]
+    return faults
+
+
 def findings(files):
     out = []
     misspellings = [m.split() for m in MISSPELLINGS]
     for path in files:
         base = os.path.basename(path).split(".")[0]
         for part in base.split("+"):
-            for label, pattern in FORBIDDEN:
-                if pattern.search(part):
-                    out.append(f"{path}: file name has {label}")
-            words = camel_words(part)
-            for seq in misspellings:
-                if has_sequence(words, seq):
-                    out.append(f"{path}: file name misspells '{' '.join(seq)}'")
+            out += [f"{path}: file name {fault}" for fault in name_faults(part, misspellings)]
         if not path.endswith(CXX_SUFFIXES):
             continue
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
@@ -93,14 +95,10 @@ def findings(files):
             if name in seen:
                 continue
             seen.add(name)
-            line = text.count("\n", 0, start) + 1
-            for label, pattern in FORBIDDEN:
-                if pattern.search(name):
-                    out.append(f"{path}:{line}: {name} has {label}")
-            words = camel_words(name)
-            for seq in misspellings:
-                if has_sequence(words, seq):
-                    out.append(f"{path}:{line}: {name} misspells '{' '.join(seq)}'")
+            faults = name_faults(name, misspellings)
+            if faults:
+                line = text.count("\n", 0, start) + 1
+                out += [f"{path}:{line}: {name} {fault}" for fault in faults]
         code = blank_non_code(text)
         for m in DECL.finditer(code):
             name = m.group(1)
