@@ -925,6 +925,9 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     const std::optional<FileRecord> known = stamp ? fileRecords().recall(path) : std::nullopt;
     EZXMLBuilder::FileReading reading;
     reading.shouldStop = control.shouldStop;
+    // The rows of a large file are built beside expat's pass over its text.
+    constexpr qint64 kAsideFrom = qint64(4) << 20;
+    reading.claimsAside = stamp && stamp->size >= kAsideFrom && QThread::idealThreadCount() > 1;
     qint64 toRead = stamp ? stamp->size : 0;
     if (!keep(kBaseVersion)) {
         reading.skippedRootChild = kBaseVersion;

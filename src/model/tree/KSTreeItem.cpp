@@ -67,6 +67,11 @@ quint64 KSTreeItem::itemsMadeOnThisThread()
     return t_itemsMade;
 }
 
+void KSTreeItem::countItemsMadeForThisThread(quint64 count)
+{
+    t_itemsMade += count;
+}
+
 KSTreeItem::~KSTreeItem()
 {
     if (m_treeIndex) {

@@ -93,9 +93,11 @@ public:
     const QString &ID() const { return m_ID; }
     // Unique among all items the process makes, for as long as it runs.
     quint64 serial() const { return m_serial; }
-    // How many items the calling thread has made: the work it did building trees, which the tests
-    // count per turn of the main thread's event loop (an outline read there would show at once).
+    // How many items the calling thread has made, with those a helper thread made for a reading on
+    // it: the work it did building trees, which the tests count per turn of the main thread's event
+    // loop (an outline read there would show at once).
     static quint64 itemsMadeOnThisThread();
+    static void countItemsMadeForThisThread(quint64 count);
     // Reports will/did to the notifier (unless loading) and re-keys the parent's index.
     virtual void setID(const QString &newID);
     void setupIDs();

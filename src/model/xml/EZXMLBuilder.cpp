@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,16 +112,373 @@ private:
     std::vector<Slot> m_slots;       // a power of two of them, at most half used
 };
 
+// Entity expansion may make at most this much output per byte of input once it passes the
+// threshold; a text that declares no entities stays at 1.
+constexpr float kMaxAmplification = 20.0f;
+constexpr unsigned long long kAmplificationThreshold = 1 << 20;
+
+// A reading that builds a large tree fills fresh memory as fast as it reads: glibc grows a
+// thread's heap a page at a time, and the first touch of each fresh 4 KiB page is a fault, which
+// took a good part of an open's time. Ahead of such a reading the heap is taken in whole blocks,
+// each made present in one call, and handed back: what the reading allocates next is carved from
+// them. The last block of each step stays taken until the next step, so that the freed ones are
+// not at the heap's end, which glibc would trim off again.
+class MemoryAhead
+{
+public:
+    MemoryAhead() = default;
+    MemoryAhead(const MemoryAhead &) = delete;
+    MemoryAhead &operator=(const MemoryAhead &) = delete;
+    ~MemoryAhead() { std::free(m_fence); }
+
+    // read: the bytes of text read so far.
+    void keepAheadOf(qint64 read)
+    {
+        if (read < m_next || m_unavailable)
+            return;
+        m_next = read + kStep;
+        prepare(size_t(kStep) * kHeapPerTextByte);
+    }
+
+private:
+    // Texts under a step are read without it.
+    static constexpr qint64 kStep = qint64(4) << 20;
+    // Rows read take one and a half to two times their text in memory.
+    static constexpr size_t kHeapPerTextByte = 2;
+    // Under the least size that glibc gives a mapping of its own: the blocks come from the heap.
+    static constexpr size_t kBlock = size_t(120) << 10;
+
+    void prepare(size_t bytes)
+    {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+        const size_t count = bytes / kBlock;
+        std::vector<void *> blocks;
+        blocks.reserve(count);
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        for (size_t i = 0; i < count; ++i) {
+            void *block = std::malloc(kBlock);
+            if (!block)
+                break;
+            blocks.push_back(block);
+            const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
+            const uintptr_t to = (uintptr_t(block) + kBlock) & ~(page - 1);
+            if (to > from && madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0) {
+                m_unavailable = true;  // a kernel without it: the pages come as they are touched
+                break;
+            }
+        }
+        if (blocks.empty())
+            return;
+        void *fence = blocks.back();
+        blocks.pop_back();
+        for (void *block : blocks)
+            std::free(block);
+        std::free(std::exchange(m_fence, fence));
+#else
+        Q_UNUSED(bytes);
+        m_unavailable = true;
+#endif
+    }
+
+    qint64 m_next = kStep;
+    bool m_unavailable = false;
+    void *m_fence = nullptr;
+};
+
 // Texts up to this many bytes are shared through the pool ("0" and "1", "2.0"), and runs of
 // indentation up to the second length.
 constexpr size_t kSharedTextLength = 16;
 constexpr size_t kSharedIndentationLength = 512;
 constexpr size_t kSharedAttributeLength = 64;
 
-// Entity expansion may make at most this much output per byte of input once it passes the
-// threshold; a text that declares no entities stays at 1.
-constexpr float kMaxAmplification = 20.0f;
-constexpr unsigned long long kAmplificationThreshold = 1 << 20;
+// The text of an element: short texts and the indentation between child elements repeat all over
+// a file.
+QString elementText(StringPool &pool, std::string_view text)
+{
+    const bool shared = text.size() <= kSharedTextLength
+        || (text.size() <= kSharedIndentationLength && text.front() == '\n'
+            && text.find_first_not_of("\n\t ") == std::string_view::npos);
+    return shared ? pool.intern(text) : EZXML::textFromUtf8(text);
+}
+
+QString attributeText(StringPool &pool, std::string_view text)
+{
+    return text.size() <= kSharedAttributeLength ? pool.intern(text) : EZXML::textFromUtf8(text);
+}
+
+std::unique_ptr<EZElement> newElement(StringPool &names, EZXMLBuilder::Strings &texts, const XML_Char *name,
+                                      const XML_Char **attributes)
+{
+    auto element = std::make_unique<EZElement>(names.intern(name));
+    for (const XML_Char **attribute = attributes; *attribute; attribute += 2)
+        element->addAttribute({names.intern(attribute[0]), texts.text(attribute[1])});
+    return element;
+}
+
+// Where the elements inside a claimed element go: to the claim's reader, on the parse's thread or
+// on a helper's.
+class ClaimFeed
+{
+public:
+    virtual ~ClaimFeed() = default;
+    virtual void start(const XML_Char *name, const XML_Char **attributes) = 0;
+    virtual void characters(std::string_view text) = 0;
+    virtual void end() = 0;
+    // The claimed element ends: what its reader makes of it.
+    virtual std::unique_ptr<EZElement> finish() = 0;
+};
+
+// Feeds a claim's reader: the elements it takes go to it as they come, those it leaves to the
+// builder are built here and handed over when they end. Its strings are the reader's.
+class ReaderFeed final : public ClaimFeed, public EZXMLBuilder::Strings
+{
+public:
+    void setReader(std::unique_ptr<EZXMLBuilder::SubtreeReader> reader) { m_reader = std::move(reader); }
+
+    QString text(std::string_view utf8) override { return attributeText(m_texts, utf8); }
+
+    void start(const XML_Char *name, const XML_Char **attributes) override
+    {
+        if (m_built.empty()) {
+            if (m_reader->startElement(m_names.intern(name), EZXMLBuilder::Attributes(attributes, *this)))
+                return;
+            m_element = newElement(m_names, *this, name, attributes);
+            open(m_element.get());
+            return;
+        }
+        std::unique_ptr<EZElement> element = newElement(m_names, *this, name, attributes);
+        EZElement *parent = m_built.back();
+        element->setParent(parent);
+        open(element.get());
+        parent->addChild(std::move(element));
+    }
+
+    void characters(std::string_view text) override
+    {
+        if (m_built.empty())
+            m_reader->characters(text);
+        else
+            m_openTexts[m_built.size() - 1].append(text);
+    }
+
+    void end() override
+    {
+        if (m_built.empty()) {
+            m_reader->endElement();
+            return;
+        }
+        // The element gets its text in one piece when it ends.
+        std::string &text = m_openTexts[m_built.size() - 1];
+        if (!text.empty()) {
+            m_built.back()->appendValue(elementText(m_texts, text));
+            text.clear();
+        }
+        m_built.pop_back();
+        if (m_built.empty())
+            m_reader->element(std::move(m_element));
+    }
+
+    std::unique_ptr<EZElement> finish() override { return m_reader->finish(); }
+
+private:
+    void open(EZElement *element)
+    {
+        if (m_openTexts.size() == m_built.size())
+            m_openTexts.emplace_back();
+        m_built.push_back(element);
+    }
+
+    std::unique_ptr<EZXMLBuilder::SubtreeReader> m_reader;
+    StringPool m_names;
+    StringPool m_texts;
+    std::unique_ptr<EZElement> m_element;  // an element built for the reader, until it ends
+    std::vector<EZElement *> m_built;      // its open elements, outermost first
+    std::vector<std::string> m_openTexts;  // with the character data of each
+};
+
+// A claim of a large text read on a thread of its own: expat goes on through the text on the
+// parse's thread while a helper feeds the reader, so that the reading takes about the longer of
+// the two instead of their sum. The elements go over as their bytes, a chunk at a time and a few
+// chunks ahead at most; the helper takes fresh memory ahead of what it builds, as a reading on one
+// thread does.
+class AsideFeed final : public ClaimFeed
+{
+public:
+    AsideFeed(std::unique_ptr<ReaderFeed> feed, XML_Parser parser)
+        : m_feed(std::move(feed))
+        , m_parser(parser)
+        , m_helper([this] { run(); })
+    {
+    }
+    ~AsideFeed() override { stop(Stop::Cancel); }
+
+    void start(const XML_Char *name, const XML_Char **attributes) override
+    {
+        m_chunk.push_back(kStart);
+        appendString(name);
+        for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
+            appendString(attribute[0]);
+            appendString(attribute[1]);
+        }
+        m_chunk.push_back('\0');  // no attribute has an empty name
+        m_textLength = std::string::npos;
+        sendWhenFull();
+    }
+
+    void characters(std::string_view text) override
+    {
+        // expat's pieces of one text go over as one.
+        if (m_textLength == std::string::npos) {
+            m_chunk.push_back(kText);
+            m_textLength = m_chunk.size();
+            m_chunk.append(sizeof(size_t), '\0');
+        }
+        size_t length;
+        std::memcpy(&length, m_chunk.data() + m_textLength, sizeof length);
+        length += text.size();
+        std::memcpy(m_chunk.data() + m_textLength, &length, sizeof length);
+        m_chunk.append(text);
+        sendWhenFull();
+    }
+
+    void end() override
+    {
+        m_chunk.push_back(kEnd);
+        m_textLength = std::string::npos;
+        sendWhenFull();
+    }
+
+    std::unique_ptr<EZElement> finish() override
+    {
+        stop(Stop::Drain);
+        return m_feed->finish();
+    }
+
+private:
+    static constexpr char kStart = 'S';
+    static constexpr char kText = 'T';
+    static constexpr char kEnd = 'E';
+    static constexpr size_t kChunkBytes = size_t(256) << 10;
+    static constexpr size_t kChunksAhead = 8;
+
+    struct Chunk
+    {
+        std::string bytes;
+        qint64 textAt = 0;  // how far expat had read the text when it was sent
+    };
+
+    void appendString(const XML_Char *text) { m_chunk.append(text, std::strlen(text) + 1); }
+
+    void sendWhenFull()
+    {
+        if (m_chunk.size() >= kChunkBytes)
+            send();
+    }
+
+    void send()
+    {
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [this] { return m_queue.size() < kChunksAhead; });
+        m_queue.push_back({std::move(m_chunk), qint64(XML_GetCurrentByteIndex(m_parser))});
+        m_chunk = std::exchange(m_spare, {});
+        m_chunk.clear();
+        m_textLength = std::string::npos;
+        m_ready.notify_one();
+    }
+
+    enum class Stop { Drain, Cancel };
+    void stop(Stop how)
+    {
+        if (!m_helper.joinable())
+            return;
+        if (how == Stop::Drain && !m_chunk.empty())
+            send();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending = true;
+            m_cancelled = how == Stop::Cancel;
+        }
+        m_ready.notify_one();
+        m_helper.join();
+    }
+
+    void run()
+    {
+        MemoryAhead memory;
+        std::vector<const XML_Char *> attributes;
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_queue.empty() || m_ending; });
+                if (m_cancelled || m_queue.empty())
+                    return;
+                chunk = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            m_space.notify_one();
+            memory.keepAheadOf(chunk.textAt);
+            replay(chunk.bytes, attributes);
+            chunk.bytes.clear();
+            const std::lock_guard lock(m_mutex);
+            if (m_spare.capacity() == 0)
+                m_spare = std::move(chunk.bytes);
+        }
+    }
+
+    void replay(const std::string &bytes, std::vector<const XML_Char *> &attributes)
+    {
+        const char *at = bytes.data();
+        const char *const end = at + bytes.size();
+        const auto next = [&at] {
+            const char *text = at;
+            at += std::strlen(at) + 1;
+            return text;
+        };
+        while (at < end) {
+            switch (*at++) {
+            case kStart: {
+                const char *name = next();
+                attributes.clear();
+                while (*at) {
+                    attributes.push_back(next());
+                    attributes.push_back(next());
+                }
+                ++at;
+                attributes.push_back(nullptr);
+                m_feed->start(name, attributes.data());
+                break;
+            }
+            case kText: {
+                size_t length;
+                std::memcpy(&length, at, sizeof length);
+                at += sizeof length;
+                m_feed->characters(std::string_view(at, length));
+                at += length;
+                break;
+            }
+            case kEnd:
+                m_feed->end();
+                break;
+            }
+        }
+    }
+
+    const std::unique_ptr<ReaderFeed> m_feed;
+    const XML_Parser m_parser;
+    // The parse's side.
+    std::string m_chunk;
+    size_t m_textLength = std::string::npos;  // where the length of the last event stands, a text
+    // Between the two.
+    std::mutex m_mutex;
+    std::condition_variable m_ready;  // a chunk came, or the end
+    std::condition_variable m_space;  // a chunk was taken
+    std::deque<Chunk> m_queue;
+    std::string m_spare;  // a taken chunk's buffer, for the next
+    bool m_ending = false;
+    bool m_cancelled = false;
+    std::thread m_helper;  // last: it starts once the rest is made
+};
 
 }  // namespace
 
@@ -146,8 +506,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         Built,           // an element of the tree
         Skipped,         // inside a root child that the filter leaves out
         Claimed,         // the element a reader claimed
-        Taken,           // an element inside it that the reader took
-        BuiltForReader,  // an element inside it that is built for the reader
+        InClaim,         // an element inside it, which goes to the claim's feed
     };
 
     XML_Parser parser = nullptr;
@@ -164,9 +523,10 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     std::vector<std::string> openTexts;
     // With mixed content kept: where the text of each built element not yet given as a run starts.
     std::vector<size_t> runStarts;
-    std::unique_ptr<SubtreeReader> reader;      // of the claim under way
+    std::unique_ptr<ClaimFeed> claimFeed;       // of the claim under way
     EZElement *claimParent = nullptr;           // Not owned: where the claimed element goes
-    std::unique_ptr<EZElement> elementForReader;  // an element built for the reader, until it ends
+    std::unique_ptr<ReaderFeed> spareFeed;      // for the next claim asked for
+    bool claimsAside = false;                   // claims are read on a helper thread
     std::vector<ElementRange> rootChildRanges;
     int entityDeclarations = 0;
     QString limitError;
@@ -224,10 +584,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         return XML_Parse(parser, opening.constData(), int(opening.size()), XML_FALSE) == XML_STATUS_OK;
     }
 
-    QString text(std::string_view utf8) override
-    {
-        return utf8.size() <= kSharedAttributeLength ? texts.intern(utf8) : EZXML::textFromUtf8(utf8);
-    }
+    QString text(std::string_view utf8) override { return attributeText(texts, utf8); }
 
     bool keepsMixedContent() const { return options && options->keepMixedContent; }
 
@@ -246,17 +603,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
         if (text.empty())
             return;
-        element->appendValue(isShared(text) ? texts.intern(text) : EZXML::textFromUtf8(text));
+        element->appendValue(elementText(texts, text));
         text.clear();
-    }
-
-    // Short texts and the indentation between child elements repeat all over a file.
-    static bool isShared(std::string_view text)
-    {
-        if (text.size() <= kSharedTextLength)
-            return true;
-        return text.size() <= kSharedIndentationLength && text.front() == '\n'
-            && text.find_first_not_of("\n\t ") == std::string_view::npos;
     }
 
     bool keeps(const XML_Char *rootChildName)
@@ -283,9 +631,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     // A new element with the tag's name and attributes, open for its contents.
     std::unique_ptr<EZElement> openElement(const XML_Char *name, const XML_Char **attributes)
     {
-        auto element = std::make_unique<EZElement>(names.intern(name));
-        for (const XML_Char **attribute = attributes; *attribute; attribute += 2)
-            element->addAttribute({names.intern(attribute[0]), text(attribute[1])});
+        std::unique_ptr<EZElement> element = newElement(names, *this, name, attributes);
         if (built.size() == openTexts.size()) {
             openTexts.emplace_back();
             runStarts.emplace_back();
@@ -301,6 +647,25 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             giveTextRun(built.back(), built.size() - 1);
         giveText(built.back(), openTexts[built.size() - 1]);
         built.pop_back();
+    }
+
+    // Whether a reader claims the element, which then goes to its feed.
+    bool startClaim(const XML_Char *name, const XML_Char **attributes)
+    {
+        if (!spareFeed)
+            spareFeed = std::make_unique<ReaderFeed>();
+        std::unique_ptr<SubtreeReader> reader = (*claim)(names.intern(name), Attributes(attributes, *spareFeed), *spareFeed);
+        if (!reader)
+            return false;
+        std::unique_ptr<ReaderFeed> feed = std::move(spareFeed);
+        feed->setReader(std::move(reader));
+        if (claimsAside)
+            claimFeed = std::make_unique<AsideFeed>(std::move(feed), parser);
+        else
+            claimFeed = std::move(feed);
+        claimParent = built.back();
+        modes.push_back(Mode::Claimed);
+        return true;
     }
 
     static void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes)
@@ -332,24 +697,10 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             self.modes.push_back(Mode::Skipped);
             return;
         case Mode::Claimed:
-        case Mode::Taken:
-            if (self.reader->startElement(self.names.intern(name), Attributes(attributes, self))) {
-                self.modes.push_back(Mode::Taken);
-            } else {
-                self.elementForReader = self.openElement(name, attributes);
-                self.modes.push_back(Mode::BuiltForReader);
-            }
+        case Mode::InClaim:
+            self.claimFeed->start(name, attributes);
+            self.modes.push_back(Mode::InClaim);
             return;
-        case Mode::BuiltForReader: {
-            EZElement *open = self.built.back();
-            if (self.keepsMixedContent())
-                self.giveTextRun(open, self.built.size() - 1);
-            std::unique_ptr<EZElement> element = self.openElement(name, attributes);
-            element->setParent(open);
-            open->addChild(std::move(element));
-            self.modes.push_back(Mode::BuiltForReader);
-            return;
-        }
         case Mode::Built:
             break;
         }
@@ -360,13 +711,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         }
         if (depth >= 1 && self.keepsMixedContent())
             self.giveTextRun(self.built.back(), self.built.size() - 1);
-        if (depth >= 1 && self.claim) {
-            if ((self.reader = (*self.claim)(self.names.intern(name), Attributes(attributes, self), self))) {
-                self.claimParent = self.built.back();
-                self.modes.push_back(Mode::Claimed);
-                return;
-            }
-        }
+        if (depth >= 1 && self.claim && self.startClaim(name, attributes))
+            return;
         std::unique_ptr<EZElement> element = self.openElement(name, attributes);
         if (!self.rootElement) {
             self.rootElement = std::move(element);
@@ -396,16 +742,11 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         case Mode::Built:
             self.closeElement();
             break;
-        case Mode::BuiltForReader:
-            self.closeElement();
-            if (self.modes.back() != Mode::BuiltForReader)
-                self.reader->element(std::move(self.elementForReader));
-            break;
-        case Mode::Taken:
-            self.reader->endElement();
+        case Mode::InClaim:
+            self.claimFeed->end();
             break;
         case Mode::Claimed:
-            if (std::unique_ptr<EZElement> element = std::exchange(self.reader, nullptr)->finish()) {
+            if (std::unique_ptr<EZElement> element = std::exchange(self.claimFeed, nullptr)->finish()) {
                 element->setParent(self.claimParent);
                 self.claimParent->addChild(std::move(element));
             }
@@ -420,12 +761,11 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             return;  // text outside every element is dropped
         switch (self.modes.back()) {
         case Mode::Built:
-        case Mode::BuiltForReader:
             self.openTexts[self.built.size() - 1].append(text, size_t(length));
             break;
         case Mode::Claimed:
-        case Mode::Taken:
-            self.reader->characters(std::string_view(text, size_t(length)));
+        case Mode::InClaim:
+            self.claimFeed->characters(std::string_view(text, size_t(length)));
             break;
         case Mode::Skipped:
             break;
@@ -443,10 +783,10 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         const QByteArray utf8 = text.toUtf8();
         const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
         // Where the character data of the innermost open element goes.
-        if (self.modes.back() == Mode::Built || self.modes.back() == Mode::BuiltForReader)
+        if (self.modes.back() == Mode::Built)
             self.openTexts[self.built.size() - 1].append(bytes);
         else
-            self.reader->characters(bytes);
+            self.claimFeed->characters(bytes);
     }
 
     static void XMLCALL entityDeclaration(void *userData, const XML_Char *, int, const XML_Char *, int,
@@ -699,74 +1039,6 @@ struct FileFeed
     }
 };
 
-// A reading that builds a large tree fills fresh memory as fast as it reads: glibc grows a
-// thread's heap a page at a time, and the first touch of each fresh 4 KiB page is a fault, which
-// took a good part of an open's time. Ahead of such a reading the heap is taken in whole blocks,
-// each made present in one call, and handed back: what the reading allocates next is carved from
-// them. The last block of each step stays taken until the next step, so that the freed ones are
-// not at the heap's end, which glibc would trim off again.
-class MemoryAhead
-{
-public:
-    MemoryAhead() = default;
-    MemoryAhead(const MemoryAhead &) = delete;
-    MemoryAhead &operator=(const MemoryAhead &) = delete;
-    ~MemoryAhead() { std::free(m_fence); }
-
-    // read: the bytes of text read so far.
-    void keepAheadOf(qint64 read)
-    {
-        if (read < m_next || m_unavailable)
-            return;
-        m_next = read + kStep;
-        prepare(size_t(kStep) * kHeapPerTextByte);
-    }
-
-private:
-    // Texts under a step are read without it.
-    static constexpr qint64 kStep = qint64(4) << 20;
-    // Rows read take one and a half to two times their text in memory.
-    static constexpr size_t kHeapPerTextByte = 2;
-    // Under the least size that glibc gives a mapping of its own: the blocks come from the heap.
-    static constexpr size_t kBlock = size_t(120) << 10;
-
-    void prepare(size_t bytes)
-    {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
-        const size_t count = bytes / kBlock;
-        std::vector<void *> blocks;
-        blocks.reserve(count);
-        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-        for (size_t i = 0; i < count; ++i) {
-            void *block = std::malloc(kBlock);
-            if (!block)
-                break;
-            blocks.push_back(block);
-            const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
-            const uintptr_t to = (uintptr_t(block) + kBlock) & ~(page - 1);
-            if (to > from && madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0) {
-                m_unavailable = true;  // a kernel without it: the pages come as they are touched
-                break;
-            }
-        }
-        if (blocks.empty())
-            return;
-        void *fence = blocks.back();
-        blocks.pop_back();
-        for (void *block : blocks)
-            std::free(block);
-        std::free(std::exchange(m_fence, fence));
-#else
-        Q_UNUSED(bytes);
-        m_unavailable = true;
-#endif
-    }
-
-    qint64 m_next = kStep;
-    bool m_unavailable = false;
-    void *m_fence = nullptr;
-};
-
 }  // namespace
 
 bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter &keepRootChild, const Claim &claim,
@@ -779,6 +1051,7 @@ bool EZXMLBuilder::parseFile(int fd, const char *encoding, const RootChildFilter
             return *parsed;
     }
     Parse parse(encoding, keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    parse.claimsAside = reading.claimsAside;
     FileFeed file{fd, reading, parse.stopped};
     return runFile(parse, [&file](void *buffer, qint64 size) { return file(buffer, size); });
 }
@@ -787,6 +1060,7 @@ std::optional<bool> EZXMLBuilder::parseFileSkipping(int fd, const RootChildFilte
                                                     const FileReading &reading)
 {
     Parse parse("UTF-8", keepRootChild ? &keepRootChild : nullptr, claim ? &claim : nullptr);
+    parse.claimsAside = reading.claimsAside;
     parse.skippedName = reading.skippedRootChild.toUtf8();
     std::optional<std::pair<qint64, qint64>> known = reading.skippedRange;
     if (known && !rangeHoldsElement(fd, known->first, known->second, parse.skippedName))
@@ -923,7 +1197,8 @@ bool EZXMLBuilder::feed(Parse &parse, const Read &read, bool emptyIsNoText, bool
     constexpr int kSlice = 1 << 16;
     MemoryAhead memory;
     for (qint64 total = 0;;) {
-        memory.keepAheadOf(total);
+        if (!parse.claimsAside)  // the helper takes the memory for what it builds
+            memory.keepAheadOf(total);
         void *buffer = XML_GetBuffer(parse.parser, kSlice);
         if (!buffer)
             return false;
@@ -955,7 +1230,7 @@ bool EZXMLBuilder::finishParse(Parse &parse, bool ok)
         return false;
     }
     parse.giveOpenTexts();
-    parse.reader.reset();
+    parse.claimFeed.reset();
     m_rootElement = std::move(parse.rootElement);
     m_rootChildRanges = std::move(parse.rootChildRanges);
     // A child the text broke off in has no end.

@@ -118,6 +118,9 @@ public:
     // turns out not to hold the child.
     struct FileReading
     {
+        // Claimed elements are read on a helper thread while expat goes on through the text: for a
+        // large text, on a machine with a core to spare.
+        bool claimsAside = false;
         std::function<bool()> shouldStop;
         std::function<void(qint64 bytesRead)> progress;
         QString skippedRootChild;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -169,7 +170,7 @@ public:
         Frame root;
         root.kind = Kind::Item;
         root.role = Role::Root;
-        root.item = itemClass.createObject();
+        root.item = itemClass.createObject();  // on the parse's own thread
         root.item->beginLoading();
         m_frames.push_back(std::move(root));
     }
@@ -244,6 +245,7 @@ public:
         // Still loading: whoever takes the tree in gives it its own counter (prebuiltItem()).
         Frame &root = m_frames.front();
         root.item->setNeedsReloading(false);
+        KSTreeItem::countItemsMadeForThisThread(m_madeAside);
         return std::make_unique<PrebuiltItemElement>(m_name, m_attributes, root.item);
     }
 
@@ -271,6 +273,15 @@ private:
         bool isID = false;
         ValueClass valueClass = ValueClass::None;
     };
+
+    // The builder may feed this reader on a helper thread: the items it makes there count as the
+    // parse's thread's, whose reading they are.
+    KSTreeItemPtr make(const KSTreeItemClassInfo &itemClass)
+    {
+        if (std::this_thread::get_id() != m_parseThread)
+            ++m_madeAside;
+        return itemClass.createObject();
+    }
 
     void pushSkip()
     {
@@ -307,7 +318,7 @@ private:
         }
         Frame frame;
         frame.kind = Kind::Item;
-        frame.item = childClass->createObject();
+        frame.item = make(*childClass);
         frame.className = className;
         if (item.isLoading() && item.isGroup() && item.addChild(frame.item)) {
             frame.role = Role::AttachedChild;
@@ -351,7 +362,7 @@ private:
             frame.role = Role::Value;
             frame.key = key;
             frame.className = className;
-            frame.item = itemClass->createObject();
+            frame.item = make(*itemClass);
             frame.item->beginLoading();
             m_frames.push_back(std::move(frame));
             return true;
@@ -439,6 +450,8 @@ private:
     QString m_name;
     QList<EZAttribute> m_attributes;
     EZXMLBuilder::Strings &m_strings;
+    const std::thread::id m_parseThread = std::this_thread::get_id();
+    quint64 m_madeAside = 0;
     std::vector<Frame> m_frames;  // the root's item first
     // The text of the open text frame: only one is ever open (elements inside one are skipped),
     // and one buffer for all of them spares an allocation per long value.

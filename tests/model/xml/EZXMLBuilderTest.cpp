@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +49,12 @@ public:
     {
         EZXMLBuilder builder;
         const bool ok = builder.parseFile(m_fd, "UTF-8", &dropsBase);
+        return take(builder, ok);
+    }
+    Result parsedWith(const EZXMLBuilder::Claim &claim, const EZXMLBuilder::FileReading &reading) const
+    {
+        EZXMLBuilder builder;
+        const bool ok = builder.parseFile(m_fd, "UTF-8", {}, claim, reading);
         return take(builder, ok);
     }
     Result readingPast(EZXMLBuilder::FileReading reading = {}) const
@@ -239,4 +248,113 @@ TEST(EZXMLBuilderTest, ARangeParseThatGivesWayGoesOnWhereItStopped)
         }
         ::close(fd);
     }
+}
+
+namespace {
+
+// Writes down everything a claim's reader is given, leaving the elements named "built" to the
+// builder; what it makes of a claimed element is an element holding that record.
+class RecordingReader : public EZXMLBuilder::SubtreeReader
+{
+public:
+    RecordingReader(QString name, std::set<std::thread::id> &threads)
+        : m_name(std::move(name))
+        , m_threads(threads)
+    {
+    }
+
+    bool startElement(const QString &name, const EZXMLBuilder::Attributes &attributes) override
+    {
+        m_threads.insert(std::this_thread::get_id());
+        m_record += u"<"_s + name + u" n="_s + attributes.value("n") + u">"_s;
+        return name != u"built"_s;
+    }
+    void characters(std::string_view text) override { m_record += QString::fromUtf8(text.data(), qsizetype(text.size())); }
+    void endElement() override { m_record += u"/"_s; }
+    void element(std::unique_ptr<EZElement> element) override
+    {
+        m_record += u"[built "_s + written(*element) + u"]"_s;
+    }
+    std::unique_ptr<EZElement> finish() override
+    {
+        auto element = std::make_unique<EZElement>(m_name);
+        element->setValue(m_record);
+        return element;
+    }
+
+private:
+    static QString written(const EZElement &element)
+    {
+        QString text = element.name() + u"("_s + element.valueForAttributeNamed(u"a"_s) + u")"_s + element.value();
+        for (qsizetype i = 0; i < element.childCount(); ++i)
+            text += u"{"_s + written(*element.childAt(i)) + u"}"_s;
+        return text;
+    }
+
+    QString m_name;
+    std::set<std::thread::id> &m_threads;
+    QString m_record;
+};
+
+}  // namespace
+
+// Claims read aside, on a helper thread while expat goes on, give their readers what a reading on
+// one thread gives, in the same order: many elements (more than go over at once), texts in many
+// pieces and longer than that, elements the reader leaves to the builder, claims side by side.
+// A parse stopped or broken off inside a claim ends as it does on one thread, its helper gone.
+TEST(EZXMLBuilderTest, ClaimsReadAsideGiveTheirReadersWhatTheyGetOnOneThread)
+{
+    QByteArray rows;
+    for (int row = 0; rows.size() < 2 * 1024 * 1024; ++row) {
+        rows += "<row n=\"" + QByteArray::number(row) + "\">Row " + QByteArray::number(row) + " &amp; more";
+        if (row % 100 == 0)
+            rows += "<built n=\"" + QByteArray::number(row) + "\"><x a='1'>deep</x> text</built>";
+        rows += "</row>\n";
+    }
+    const QByteArray longText(700 * 1024, 'w');
+    const QByteArray text = "<Document>\n\t<title>Mine</title>\n\t<Rows claim=\"1\">" + rows + "<long>" + longText
+        + "&lt;end</long></Rows>\n\t<More claim=\"1\"><row n=\"x\">last</row></More>\n</Document>\n";
+    const FileParse file(text);
+    std::set<std::thread::id> threads;
+    const EZXMLBuilder::Claim claim = [&threads](const QString &name, const EZXMLBuilder::Attributes &attributes,
+                                                 EZXMLBuilder::Strings &) -> std::unique_ptr<EZXMLBuilder::SubtreeReader> {
+        if (attributes.value("claim").isNull())
+            return nullptr;
+        return std::make_unique<RecordingReader>(name, threads);
+    };
+    const auto parse = [&](bool aside, const QByteArray &cut = {}, std::function<bool()> shouldStop = {}) {
+        const FileParse *source = &file;
+        std::unique_ptr<FileParse> damaged;
+        if (!cut.isEmpty()) {
+            damaged = std::make_unique<FileParse>(cut);
+            source = damaged.get();
+        }
+        EZXMLBuilder::FileReading reading;
+        reading.claimsAside = aside;
+        reading.shouldStop = std::move(shouldStop);
+        threads.clear();
+        return source->parsedWith(claim, reading);
+    };
+
+    const FileParse::Result here = parse(false);
+    ASSERT_TRUE(here.ok);
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    const FileParse::Result aside = parse(true);
+    ASSERT_TRUE(aside.ok);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);  // read on helpers only
+    EXPECT_EQ(aside.root, here.root);
+    EXPECT_NE(here.root.find("[built built() text{x(1)deep}]/"), std::string::npos) << here.root.substr(0, 400);
+    EXPECT_NE(here.root.find(longText.toStdString() + "&lt;end/"), std::string::npos);
+
+    const QByteArray broken = text.left(text.indexOf("<row n=\"9000\"")) + "<row n=\"9000\"><</row>";
+    const FileParse::Result brokenHere = parse(false, broken);
+    const FileParse::Result brokenAside = parse(true, broken);
+    EXPECT_FALSE(brokenAside.ok);
+    EXPECT_EQ(brokenAside.error, brokenHere.error);
+    EXPECT_EQ(brokenAside.root, brokenHere.root);
+
+    int asked = 0;
+    const FileParse::Result stopped = parse(true, {}, [&asked] { return ++asked > 10; });
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, u"stopped before the end"_s);
 }

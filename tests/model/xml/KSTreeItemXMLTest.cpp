@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -466,14 +467,26 @@ TEST_F(KSTreeItemXMLTest, FuzzCorpusReplaysCleanly)
     }
 }
 
-// The same texts read while they are parsed (the item built without elements in between) give
-// the items the element reader gives, and a text that fails fails either way.
+// The same texts read while they are parsed (the item built without elements in between), also
+// on a helper thread while expat goes on, give the items the element reader gives, and a text that
+// fails fails every way.
 TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes)
 {
-    const auto readAsValue = [](const QByteArray &text, bool streaming, bool *parsed) -> KSTreeItemPtr {
+    enum class Reading { Elements, Streaming, StreamingAside };
+    const auto readAsValue = [](const QByteArray &text, Reading how, bool *parsed) -> KSTreeItemPtr {
         EZXMLBuilder builder;
-        *parsed = builder.parse("<Root>" + text + "</Root>", nullptr, {},
-                                streaming ? KSTreeItemXML::itemClaim() : EZXMLBuilder::Claim());
+        const QByteArray document = "<Root>" + text + "</Root>";
+        const EZXMLBuilder::Claim claim = how == Reading::Elements ? EZXMLBuilder::Claim() : KSTreeItemXML::itemClaim();
+        if (how == Reading::StreamingAside) {
+            QTemporaryFile file;
+            if (!file.open() || file.write(document) != document.size() || !file.flush())
+                return nullptr;
+            EZXMLBuilder::FileReading reading;
+            reading.claimsAside = true;
+            *parsed = builder.parseFile(int(file.handle()), "UTF-8", {}, claim, reading);
+        } else {
+            *parsed = builder.parse(document, nullptr, {}, claim);
+        }
         const std::unique_ptr<EZElement> root = builder.takeRootElement();
         const EZElement *element = root ? root->firstChildElement() : nullptr;
         return element ? KSTreeItemXML::loadProperty(element).value<KSTreeItemPtr>() : nullptr;
@@ -484,18 +497,22 @@ TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
         const QByteArray text = file.readAll();
         bool parsedStreaming = false;
+        bool parsedAside = false;
         bool parsedBuilt = false;
-        const KSTreeItemPtr streamed = readAsValue(text, true, &parsedStreaming);
-        const KSTreeItemPtr built = readAsValue(text, false, &parsedBuilt);
+        const KSTreeItemPtr streamed = readAsValue(text, Reading::Streaming, &parsedStreaming);
+        const KSTreeItemPtr aside = readAsValue(text, Reading::StreamingAside, &parsedAside);
+        const KSTreeItemPtr built = readAsValue(text, Reading::Elements, &parsedBuilt);
         ASSERT_EQ(parsedStreaming, parsedBuilt) << qPrintable(name);
+        ASSERT_EQ(parsedAside, parsedBuilt) << qPrintable(name);
         if (!parsedBuilt)
             continue;  // a text that breaks off is never taken in
-        ASSERT_TRUE(streamed && built) << qPrintable(name);
+        ASSERT_TRUE(streamed && aside && built) << qPrintable(name);
         // Repeated IDs are replaced by fresh ones, which differ from one reading to the next.
         const auto withoutFreshIDs = [](const KSTreeItem &item) {
             static const QRegularExpression uuid(u"[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"_s);
             return QString::fromUtf8(written(item)).replace(uuid, u"fresh"_s);
         };
         EXPECT_EQ(withoutFreshIDs(*streamed), withoutFreshIDs(*built)) << qPrintable(name);
+        EXPECT_EQ(withoutFreshIDs(*aside), withoutFreshIDs(*built)) << qPrintable(name);
     }
 }
