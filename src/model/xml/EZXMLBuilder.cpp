@@ -421,7 +421,7 @@ private:
             replay(chunk.bytes, attributes);
             chunk.bytes.clear();
             const std::lock_guard lock(m_mutex);
-            if (m_spare.capacity() == 0)
+            if (m_spare.capacity() < chunk.bytes.capacity())
                 m_spare = std::move(chunk.bytes);
         }
     }
