@@ -51,15 +51,26 @@ namespace {
 
 std::atomic<quint64> s_nextSerial = 1;
 thread_local quint64 t_itemsMade = 0;
+// The next item made on this thread gets no ID (createWithoutID()); the items it makes of its own
+// get theirs.
+thread_local bool t_nextWithoutID = false;
 
 }  // namespace
 
 KSTreeItem::KSTreeItem(CreationKey)
     : m_serial(s_nextSerial++)
-    , m_ID(newUUIDString())
+    , m_ID(std::exchange(t_nextWithoutID, false) ? QString() : newUUIDString())
 {
     ++t_itemsMade;
     m_childCollection.setDelegate(this);
+}
+
+KSTreeItemPtr KSTreeItem::createWithoutID(const KSTreeItemClassInfo &itemClass)
+{
+    t_nextWithoutID = true;
+    KSTreeItemPtr item = itemClass.createObject();
+    t_nextWithoutID = false;
+    return item;
 }
 
 quint64 KSTreeItem::itemsMadeOnThisThread()

@@ -83,6 +83,10 @@ public:
     }
     // A new item of this item's own class.
     KSTreeItemPtr createObject() const { return classInfo().createObject(); }
+    // An item of that class made without an ID, for a reading that gives it the one its text holds
+    // (or a fresh one where the text holds none): a reading of many rows spares making an ID for
+    // each (random bits and a string) only to replace it at once.
+    static KSTreeItemPtr createWithoutID(const KSTreeItemClassInfo &itemClass);
 
     static const KSTreeItemClassInfo &staticClassInfo();
     virtual const KSTreeItemClassInfo &classInfo() const;

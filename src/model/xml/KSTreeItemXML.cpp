@@ -170,7 +170,7 @@ public:
         Frame root;
         root.kind = Kind::Item;
         root.role = Role::Root;
-        root.item = itemClass.createObject();  // on the parse's own thread
+        root.item = KSTreeItem::createWithoutID(itemClass);  // on the parse's own thread
         root.item->beginLoading();
         m_frames.push_back(std::move(root));
     }
@@ -244,6 +244,7 @@ public:
     {
         // Still loading: whoever takes the tree in gives it its own counter (prebuiltItem()).
         Frame &root = m_frames.front();
+        giveIDIfNone(root);
         root.item->setNeedsReloading(false);
         KSTreeItem::countItemsMadeForThisThread(m_madeAside);
         return std::make_unique<PrebuiltItemElement>(m_name, m_attributes, root.item);
@@ -271,6 +272,7 @@ private:
         const KSTreeItemPropertyKey *key = nullptr;
         QString className;
         bool isID = false;
+        bool hasID = false;  // an item's: its "ID" has ended
         ValueClass valueClass = ValueClass::None;
     };
 
@@ -280,7 +282,7 @@ private:
     {
         if (std::this_thread::get_id() != m_parseThread)
             ++m_madeAside;
-        return itemClass.createObject();
+        return KSTreeItem::createWithoutID(itemClass);
     }
 
     void pushSkip()
@@ -384,6 +386,7 @@ private:
                                               ? m_strings.text(m_text)
                                               : EZXML::textFromUtf8(m_text));
         if (frame.isID) {
+            owner.hasID = true;
             if (owner.role == Role::AttachedChild) {
                 // loadChild() gives a child that repeats a sibling's ID a fresh one.
                 const KSTreeItemPtr parent = item.parent();
@@ -402,9 +405,17 @@ private:
         setValue(item, *frame.key, propertyValueFromString(text, types[int(frame.valueClass)]), frame.className);
     }
 
+    // An item made without an ID whose text gave it none gets a fresh one, as it would have had.
+    static void giveIDIfNone(const Frame &frame)
+    {
+        if (!frame.hasID)
+            frame.item->setID(newUUIDString());
+    }
+
     void endItem(Frame &frame)
     {
         KSTreeItem &item = *frame.item;
+        giveIDIfNone(frame);
         item.setNeedsReloading(false);
         switch (frame.role) {
         case Role::Root:

@@ -84,6 +84,12 @@ protected:
         KSTreeItemClassRegistry::instance().registerClass(ValuesItem::staticClassInfo());
         KSTreeItemClassRegistry::instance().registerClass(NoteItem::staticClassInfo());
     }
+    void TearDown() override
+    {
+        // Rules are the process's: a test that sets some leaves the classes as it found them.
+        KSTreeItemXML::setRulesForClass(ValuesItem::staticClassInfo(), {});
+        KSTreeItemXML::setRulesForClass(NoteItem::staticClassInfo(), {});
+    }
 
     static QByteArray written(const KSTreeItem &item, bool recursive = true)
     {
@@ -103,6 +109,29 @@ protected:
             root->valueForAttributeNamed(u"className"_s), KSTreeItem::staticClassInfo());
         EXPECT_TRUE(KSTreeItemXML::loadSelf(*item, root));
         return item;
+    }
+
+    enum class Reading { Elements, Streaming, StreamingAside };
+    // The item a text gives as the value of a key: read from elements, while it is parsed, or
+    // while it is parsed on a helper thread beside expat.
+    static KSTreeItemPtr readAsValue(const QByteArray &text, Reading how, bool *parsed)
+    {
+        EZXMLBuilder builder;
+        const QByteArray document = "<Root>" + text + "</Root>";
+        const EZXMLBuilder::Claim claim = how == Reading::Elements ? EZXMLBuilder::Claim() : KSTreeItemXML::itemClaim();
+        if (how == Reading::StreamingAside) {
+            QTemporaryFile file;
+            if (!file.open() || file.write(document) != document.size() || !file.flush())
+                return nullptr;
+            EZXMLBuilder::FileReading reading;
+            reading.claimsAside = true;
+            *parsed = builder.parseFile(int(file.handle()), "UTF-8", {}, claim, reading);
+        } else {
+            *parsed = builder.parse(document, nullptr, {}, claim);
+        }
+        const std::unique_ptr<EZElement> root = builder.takeRootElement();
+        const EZElement *element = root ? root->firstChildElement() : nullptr;
+        return element ? KSTreeItemXML::loadProperty(element).value<KSTreeItemPtr>() : nullptr;
     }
 
     template<typename T = ValuesItem>
@@ -472,25 +501,6 @@ TEST_F(KSTreeItemXMLTest, FuzzCorpusReplaysCleanly)
 // fails fails every way.
 TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes)
 {
-    enum class Reading { Elements, Streaming, StreamingAside };
-    const auto readAsValue = [](const QByteArray &text, Reading how, bool *parsed) -> KSTreeItemPtr {
-        EZXMLBuilder builder;
-        const QByteArray document = "<Root>" + text + "</Root>";
-        const EZXMLBuilder::Claim claim = how == Reading::Elements ? EZXMLBuilder::Claim() : KSTreeItemXML::itemClaim();
-        if (how == Reading::StreamingAside) {
-            QTemporaryFile file;
-            if (!file.open() || file.write(document) != document.size() || !file.flush())
-                return nullptr;
-            EZXMLBuilder::FileReading reading;
-            reading.claimsAside = true;
-            *parsed = builder.parseFile(int(file.handle()), "UTF-8", {}, claim, reading);
-        } else {
-            *parsed = builder.parse(document, nullptr, {}, claim);
-        }
-        const std::unique_ptr<EZElement> root = builder.takeRootElement();
-        const EZElement *element = root ? root->firstChildElement() : nullptr;
-        return element ? KSTreeItemXML::loadProperty(element).value<KSTreeItemPtr>() : nullptr;
-    };
     const QDir corpus(QStringLiteral(LINTAVO_TEST_DATA_DIR "/../../fuzz/corpus/item"));
     for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
         QFile file(corpus.filePath(name));
@@ -514,5 +524,33 @@ TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes
         };
         EXPECT_EQ(withoutFreshIDs(*streamed), withoutFreshIDs(*built)) << qPrintable(name);
         EXPECT_EQ(withoutFreshIDs(*aside), withoutFreshIDs(*built)) << qPrintable(name);
+    }
+}
+
+// Rows read while they are parsed are made without an ID: each takes the one its text gives, and
+// one whose text gives none gets a fresh one of its own, as does a tree held as a value.
+TEST_F(KSTreeItemXMLTest, ARowWhoseTextGivesNoIDGetsAFreshOneOfItsOwn)
+{
+    const QByteArray text = "<E className=\"ValuesItem\"><isGroup className=\"NSNumber\">1</isGroup>"
+                            "<noteTree className=\"NoteItem\"><note className=\"NSString\">held</note></noteTree>"
+                            "<ChildItem className=\"NoteItem\"><note className=\"NSString\">first</note></ChildItem>"
+                            "<ChildItem className=\"NoteItem\"><note className=\"NSString\">second</note><ID>S</ID></ChildItem>"
+                            "<ChildItem className=\"NoteItem\"><note className=\"NSString\">third</note></ChildItem>"
+                            "</E>";
+    static const QRegularExpression uuid(u"^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"_s);
+    for (const Reading how : {Reading::Streaming, Reading::StreamingAside}) {
+        SCOPED_TRACE(int(how));
+        bool parsed = false;
+        const auto group = std::dynamic_pointer_cast<ValuesItem>(readAsValue(text, how, &parsed));
+        ASSERT_TRUE(parsed && group);
+        ASSERT_EQ(group->totalChildCount(), 3);
+        const KSTreeItemPtr first = group->totalChildAtIndex(0);
+        const KSTreeItemPtr third = group->totalChildAtIndex(2);
+        EXPECT_EQ(group->totalChildAtIndex(1)->ID(), u"S"_s);
+        for (const KSTreeItemPtr &item : {KSTreeItemPtr(group), first, third, KSTreeItemPtr(group->noteTree())})
+            EXPECT_TRUE(uuid.match(item->ID()).hasMatch()) << qPrintable(item->ID());
+        EXPECT_NE(first->ID(), third->ID());
+        EXPECT_EQ(group->fastEnumerator().objectByID(first->ID()), first);
+        EXPECT_EQ(group->fastEnumerator().objectByID(third->ID()), third);
     }
 }
