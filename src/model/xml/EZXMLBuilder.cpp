@@ -654,7 +654,8 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     {
         if (!spareFeed)
             spareFeed = std::make_unique<ReaderFeed>();
-        std::unique_ptr<SubtreeReader> reader = (*claim)(names.intern(name), Attributes(attributes, *spareFeed), *spareFeed);
+        std::unique_ptr<SubtreeReader> reader =
+            (*claim)(names.intern(name), Attributes(attributes, *spareFeed), *spareFeed);
         if (!reader)
             return false;
         std::unique_ptr<ReaderFeed> feed = std::move(spareFeed);

@@ -269,7 +269,10 @@ public:
         m_record += u"<"_s + name + u" n="_s + attributes.value("n") + u">"_s;
         return name != u"built"_s;
     }
-    void characters(std::string_view text) override { m_record += QString::fromUtf8(text.data(), qsizetype(text.size())); }
+    void characters(std::string_view text) override
+    {
+        m_record += QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
     void endElement() override { m_record += u"/"_s; }
     void element(std::unique_ptr<EZElement> element) override
     {
@@ -317,7 +320,8 @@ TEST(EZXMLBuilderTest, ClaimsReadAsideGiveTheirReadersWhatTheyGetOnOneThread)
     const FileParse file(text);
     std::set<std::thread::id> threads;
     const EZXMLBuilder::Claim claim = [&threads](const QString &name, const EZXMLBuilder::Attributes &attributes,
-                                                 EZXMLBuilder::Strings &) -> std::unique_ptr<EZXMLBuilder::SubtreeReader> {
+                                                 EZXMLBuilder::Strings &)
+        -> std::unique_ptr<EZXMLBuilder::SubtreeReader> {
         if (attributes.value("claim").isNull())
             return nullptr;
         return std::make_unique<RecordingReader>(name, threads);
