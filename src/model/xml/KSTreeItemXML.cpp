@@ -382,9 +382,11 @@ private:
     {
         Frame &owner = m_frames.back();
         KSTreeItem &item = *owner.item;
-        const QString text = elementValue(m_text.size() <= 16
-                                              ? m_strings.text(m_text)
-                                              : EZXML::textFromUtf8(m_text));
+        // Short numbers and dates repeat all over a file ("0", "1") and come from the shared
+        // strings; texts of rows (titles, notes, IDs) seldom do, and a table of them grown to its
+        // limit only costs each lookup its misses.
+        const bool shared = m_text.size() <= 16 && !frame.isID && frame.valueClass != ValueClass::String;
+        const QString text = elementValue(shared ? m_strings.text(m_text) : EZXML::textFromUtf8(m_text));
         if (frame.isID) {
             owner.hasID = true;
             if (owner.role == Role::AttachedChild) {
