@@ -1183,6 +1183,8 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "the program did not launch to its end\n");
                     return 1;
                 }
+                std::fprintf(stderr, "  rows painted %.0f ms, longest stall %.1f ms, floor %.0f ms, check %.0f ms\n",
+                             launched.at(0), launched.at(1), floor, launched.at(2));
                 sizeFigures << launched.at(0) << launched.at(1) << floor << launched.at(2);
             }
             launches << sizeFigures;
