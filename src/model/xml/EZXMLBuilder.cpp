@@ -321,22 +321,22 @@ public:
             appendString(attribute[1]);
         }
         m_chunk.push_back('\0');  // no attribute has an empty name
-        m_textLength = std::string::npos;
+        m_textLengthAt = std::string::npos;
         sendWhenFull();
     }
 
     void characters(std::string_view text) override
     {
         // expat's pieces of one text go over as one.
-        if (m_textLength == std::string::npos) {
+        if (m_textLengthAt == std::string::npos) {
             m_chunk.push_back(kText);
-            m_textLength = m_chunk.size();
+            m_textLengthAt = m_chunk.size();
             m_chunk.append(sizeof(size_t), '\0');
         }
         size_t length;
-        std::memcpy(&length, m_chunk.data() + m_textLength, sizeof length);
+        std::memcpy(&length, m_chunk.data() + m_textLengthAt, sizeof length);
         length += text.size();
-        std::memcpy(m_chunk.data() + m_textLength, &length, sizeof length);
+        std::memcpy(m_chunk.data() + m_textLengthAt, &length, sizeof length);
         m_chunk.append(text);
         sendWhenFull();
     }
@@ -344,7 +344,7 @@ public:
     void end() override
     {
         m_chunk.push_back(kEnd);
-        m_textLength = std::string::npos;
+        m_textLengthAt = std::string::npos;
         sendWhenFull();
     }
 
@@ -382,7 +382,7 @@ private:
         m_queue.push_back({std::move(m_chunk), qint64(XML_GetCurrentByteIndex(m_parser))});
         m_chunk = std::exchange(m_spare, {});
         m_chunk.clear();
-        m_textLength = std::string::npos;
+        m_textLengthAt = std::string::npos;
         m_ready.notify_one();
     }
 
@@ -468,7 +468,7 @@ private:
     const XML_Parser m_parser;
     // The parse's side.
     std::string m_chunk;
-    size_t m_textLength = std::string::npos;  // where the length of the last event stands, a text
+    size_t m_textLengthAt = std::string::npos;  // where the last event's length stands, when it is a text
     // Between the two.
     std::mutex m_mutex;
     std::condition_variable m_ready;  // a chunk came, or the end
