@@ -38,7 +38,8 @@
 //     main thread's longest stall from the start of the event loop until then, and the processor
 //     time of the check of the file's base version that follows the load (none for a file this
 //     program wrote). It does so a second time with the file copied in place, as another
-//     computer's file comes: a file the program has no record of.
+//     computer's file comes: a file the program has no record of. The check's floor is a bare
+//     expat pass over the base version alone, in processor time.
 //   - from the list: the script opens each document as the documents list does, and times its
 //     rows painted and the main thread's longest stall meanwhile.
 // A third argument "opens" leaves out the commands and the saves.
@@ -151,6 +152,17 @@ void copyFolder(const QString &from, const QString &to)
 
 // ---- the floor of an open -------------------------------------------------------------------------
 
+// The calling thread's processor time, in nanoseconds.
+qint64 threadTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// What a floor is timed in: an open's wall time, or a check's processor time.
+enum class Clock { Wall, Processor };
+
 // Where the document file's base version starts (its size when it has none).
 qint64 baseVersionOffset(const QString &path)
 {
@@ -168,16 +180,16 @@ qint64 baseVersionOffset(const QString &path)
     return file.size();
 }
 
-// A bare expat pass over the part of the document's file before its base version, read in slices
-// of 64 KiB as the program reads a file: its handlers only count. Wall time in milliseconds.
-double bareExpatPassMs(const QString &path)
+// A bare expat pass over the bytes [from, to) of the document's file, read in slices of 64 KiB as
+// the program reads a file: its handlers only count. In milliseconds.
+double bareExpatPassMs(const QString &path, qint64 from, qint64 to, Clock clock = Clock::Wall)
 {
-    const qint64 end = baseVersionOffset(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(from))
         return qQNaN();
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 started = threadTime();
     qint64 events = 0;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     XML_SetUserData(parser, &events);
@@ -186,26 +198,42 @@ double bareExpatPassMs(const QString &path)
         [](void *events, const XML_Char *) { ++*static_cast<qint64 *>(events); });
     XML_SetCharacterDataHandler(parser, [](void *events, const XML_Char *, int) { ++*static_cast<qint64 *>(events); });
     constexpr int kSlice = 1 << 16;
-    for (qint64 at = 0; at < end;) {
+    for (qint64 at = from; at < to;) {
         void *buffer = XML_GetBuffer(parser, kSlice);
-        const qint64 length = file.read(static_cast<char *>(buffer), std::min<qint64>(kSlice, end - at));
+        const qint64 length = file.read(static_cast<char *>(buffer), std::min<qint64>(kSlice, to - at));
         if (length <= 0 || XML_ParseBuffer(parser, int(length), XML_FALSE) != XML_STATUS_OK)
             break;
         at += length;
     }
     XML_ParserFree(parser);
-    return clock.nsecsElapsed() / 1e6;
+    return (clock == Clock::Wall ? wall.nsecsElapsed() : threadTime() - started) / 1e6;
+}
+
+// The floor of an open: a bare pass over the part of the file before its base version.
+double bareExpatPassMs(const QString &path)
+{
+    return bareExpatPassMs(path, 0, baseVersionOffset(path));
+}
+
+// The floor of the check of a base version: a bare pass over the base version alone, in processor
+// time, the least that a check which tokenizes it once costs (none for a file without one).
+double bareBasePassMs(const QString &path)
+{
+    const qint64 begin = baseVersionOffset(path);
+    static const QByteArray closing = "</BaseVersion>";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || begin >= file.size())
+        return 0;
+    // The base version is the root's last child: its end is near the file's end.
+    const qint64 tail = std::min<qint64>(file.size() - begin, 4096);
+    file.seek(file.size() - tail);
+    const qsizetype found = file.read(tail).lastIndexOf(closing);
+    if (found < 0)
+        return qQNaN();
+    return bareExpatPassMs(path, begin, file.size() - tail + found + closing.size(), Clock::Processor);
 }
 
 // ---- inside the program: how busy the main thread is ---------------------------------------------
-
-// The main thread's processor time, in nanoseconds.
-qint64 threadTime()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
 
 // The main thread's processor time from a command on, and when its last stretch of work ended:
 // a turn of the event loop (from one wait to the next) that delivered any event to the program,
@@ -904,7 +932,8 @@ using RunFigures = QList<QList<QList<double>>>;
 
 // The figures of the launches of one document.
 enum LaunchFigure {
-    OwnPainted, OwnStall, OwnFloor, OwnCheck, OtherPainted, OtherStall, OtherFloor, OtherCheck, LaunchFigureCount
+    OwnPainted, OwnStall, OwnFloor, OwnCheck, OtherPainted, OtherStall, OtherFloor, OtherCheck, OtherCheckFloor,
+    LaunchFigureCount
 };
 
 struct Runs
@@ -1057,6 +1086,8 @@ private:
         row("  floor", m_runs.launches, OtherFloor);
         ratioRow("  rows painted / floor", m_runs.launches, OtherPainted, OtherFloor);
         row("  check of the base version, processor time", m_runs.launches, OtherCheck);
+        row("  its floor, a bare pass over the base version", m_runs.launches, OtherCheckFloor);
+        ratioRow("  check / its floor", m_runs.launches, OtherCheck, OtherCheckFloor);
         row("from the list: rows painted", m_runs.saves, OpenPainted);
         row("  longest stall", m_runs.saves, OpenStall);
         row("  floor", m_runs.saves, OpenFloor);
@@ -1186,6 +1217,11 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "  rows painted %.0f ms, longest stall %.1f ms, floor %.0f ms, check %.0f ms\n",
                              launched.at(0), launched.at(1), floor, launched.at(2));
                 sizeFigures << launched.at(0) << launched.at(1) << floor << launched.at(2);
+                if (another) {
+                    const double checkFloor = bareBasePassMs(path);
+                    std::fprintf(stderr, "  the check's floor %.0f ms\n", checkFloor);
+                    sizeFigures << checkFloor;
+                }
             }
             launches << sizeFigures;
         }
