@@ -396,6 +396,31 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         const QString rows = QStringLiteral("editor_outline_rows") + suffix;
         ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&t.window, rows), &t.window, rows,
                                                3.0);
+
+        // Each text on its own ground: notes and coloured titles, on rows selected and not.
+        t.bridge->notesOnlyForSelected = false;
+        t.view->updateEditorViewSettings();
+        t.item("Groceries")->setColor(2);
+        t.item("Groceries")->setNotes(QStringLiteral("A note on a red row"));
+        t.item("Work")->setColor(3);
+        t.model.dataUpdated();
+        t.view->updateRowsHeight();
+        t.select({"Book", "Plans"});
+        QApplication::processEvents();
+        const QString texts = QStringLiteral("editor_outline_texts") + suffix;
+        const QImage shot = ReadableScreenshot::expectReadableWindow(&t.window, texts);
+        const auto area = [&t](const QString &id, const QWidget *part) {
+            LNEditorCell *cell = t.cell(id);
+            const QPoint row = t.rowRect(id).topLeft() + t.table()->viewport()->mapTo(&t.window, QPoint(0, 0));
+            return QRect(part->mapTo(cell, QPoint(0, 0)) + row, part->size());
+        };
+        for (const QString id : {"Groceries", "Book"}) {
+            ASSERT_TRUE(t.cell(id)->noteContainer()->isVisibleTo(t.cell(id))) << id.toStdString();
+            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->noteContainer()),
+                                                   texts + u" note of "_s + id);
+        }
+        for (const QString id : {"Groceries", "Work", "Plans"})
+            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->titleView()), texts + u" title of "_s + id);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
