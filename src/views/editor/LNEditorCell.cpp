@@ -520,6 +520,8 @@ void LNEditorCell::putWholeTitleForEditing()
             cursor.setPosition(position, QTextCursor::KeepAnchor);
         }
         view->setTextCursor(cursor);
+        if (LNEditorCellDelegate *delegate = editorDelegate())
+            delegate->editorCellShowCaret(this);
     };
     view->setTextInSteps(m_titleOfItem, styled, placeCaret);
 }

@@ -492,6 +492,34 @@ TEST(LNEditorOutlineViewTest, ALongTitleIsEditedMeasuringAndLayingOutOnlyWhatSho
     EXPECT_LE(longer.laidOut, 4 * LNTextView::LongestPiece);
 }
 
+// Editing begun by the command puts the caret at the end of the title: the view scrolls there, so
+// that what is typed shows, whether the title went in at once or over several turns.
+TEST(LNEditorOutlineViewTest, BeginningTheEditOfALongTitleShowsTheCaret)
+{
+    for (const qsizetype length : {qsizetype(3000), qsizetype(200'000), 2 * LNTextView::FillStep + 100}) {
+        SCOPED_TRACE(length);
+        EditorWindow t(QStringLiteral("A .\nB ."));
+        QString title;
+        while (title.size() < length)
+            title += u"Pack the tent and the stove, and leave the route at www.example.org with someone. "_s;
+        t.item("A")->setTitle(title);
+        t.select({"A"});
+        t.view->startCellEditing(KSIndexPath{t.row("A")}, false);
+        t.clock.advance(300);
+        LNEditorCell *cell = t.cell("A");
+        ASSERT_TRUE(cell->isTitleEditingNow());
+        LNTextView *view = cell->titleView();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isFilling(); }, 30000));
+        t.clock.advance(300);
+        QApplication::processEvents();
+        EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1) << "at the end";
+        const QPoint caret = view->cursorRect().center();
+        const QWidget *outline = t.table()->viewport();
+        EXPECT_TRUE(view->viewport()->rect().contains(caret)) << "in its view";
+        EXPECT_TRUE(outline->rect().contains(view->viewport()->mapTo(outline, caret))) << "in the outline";
+    }
+}
+
 // A long title goes in over several turns of the event loop. The keys typed meanwhile once went
 // nowhere or to the end of the part in so far; ending the edit early once could keep only that part.
 TEST(LNEditorOutlineViewTest, ALongTitleFillingKeepsTheKeysTypedAndTheWholeTitle)
