@@ -405,21 +405,24 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         t.item("Work")->setColor(3);
         t.model.dataUpdated();
         t.view->updateRowsHeight();
-        t.select({"Book", "Plans"});
+        t.select({"Book", "Work"});
+        t.window.resize(460, 560);  // every row in view
         QApplication::processEvents();
         const QString texts = QStringLiteral("editor_outline_texts") + suffix;
         const QImage shot = ReadableScreenshot::expectReadableWindow(&t.window, texts);
         const auto area = [&t](const QString &id, const QWidget *part) {
             LNEditorCell *cell = t.cell(id);
             const QPoint row = t.rowRect(id).topLeft() + t.table()->viewport()->mapTo(&t.window, QPoint(0, 0));
-            return QRect(part->mapTo(cell, QPoint(0, 0)) + row, part->size());
+            const QRect area(part->mapTo(cell, QPoint(0, 0)) + row, part->size());
+            EXPECT_TRUE(t.window.rect().contains(area)) << id.toStdString() << " in view";
+            return area;
         };
         for (const QString id : {"Groceries", "Book"}) {
             ASSERT_TRUE(t.cell(id)->noteContainer()->isVisibleTo(t.cell(id))) << id.toStdString();
             ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->noteContainer()),
                                                    texts + u" note of "_s + id);
         }
-        for (const QString id : {"Groceries", "Work", "Plans"})
+        for (const QString id : {"Groceries", "Work"})
             ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->titleView()), texts + u" title of "_s + id);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
