@@ -5,6 +5,7 @@
 
 #include "support/Screenshots.h"
 
+#include "foundation/design/ColorPlus.h"
 #include "shell/export/LNFileEditorOutlineViewModelExport.h"
 #include "shell/export/LNPrintObject.h"
 #include "shell/export/LNPrintView.h"
@@ -149,13 +150,18 @@ TEST(PdfOutputTest, NumberedRowsWithTheirCheckboxesOnTheBaseline)
 
 // Bullets as poppler reads the page back: each title's word box from pdftotext -bbox, and in the
 // page drawn from the file, the bullet beside it centred on the title's small letters (the titles
-// are all of x-height letters), with or without checkboxes.
-TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLine)
+// are all of x-height letters), with or without checkboxes. The pale note and the red title read
+// on the white page.
+TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLineAndTextsRead)
 {
     for (const bool checkboxes : {false, true}) {
         SCOPED_TRACE(checkboxes ? "with checkboxes" : "without checkboxes");
         ExportOutline t(QStringLiteral("mmm\n  nnn .\n  www .\nxxx ."), QStringLiteral("Bullets"));
         t.configure(0, checkboxes);
+        t.setNote(QStringLiteral("xxx"), QStringLiteral("pale"));
+        t.root()->beginLoading();
+        t.row(QStringLiteral("nnn"))->setColor(2);
+        t.root()->endLoading();
         const QString path = t.path(QStringLiteral("bullets.pdf"));
         ASSERT_EQ(Export::saveToPdfFileWithPath(t.model, path), 1);
 
@@ -201,6 +207,18 @@ TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLine)
             ASSERT_GT(letters, 0) << id.toStdString();
             ASSERT_GT(bullet, 0) << id.toStdString();
             EXPECT_NEAR(bullet, letters, 0.75) << id.toStdString();
+        }
+        for (const QString &text : {QStringLiteral("pale"), QStringLiteral("nnn")}) {
+            ASSERT_TRUE(words.contains(text)) << text.toStdString();
+            const QRectF box = words.value(text);
+            QColor darkest(Qt::white);
+            for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y) {
+                for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
+                    if (page.pixelColor(x, y).lightness() < darkest.lightness())
+                        darkest = page.pixelColor(x, y);
+                }
+            }
+            EXPECT_GE(ColorPlus::contrastRatio(darkest, Qt::white), 4.5) << text.toStdString();
         }
     }
 }
