@@ -47,14 +47,14 @@ protected:
 
 }  // namespace
 
-TEST(KSEditingFocusFilterTest, PopupsAndWindowSwitchesDoNotReachRowTextViews)
+TEST(KSEditingFocusFilterTest, PopupsWindowSwitchesAndTheMenuBarDoNotReachRowTextViews)
 {
     FocusRecordingTextEdit view;
     KSEditingFocusFilter::install(&view);
     KSEditingFocusFilter::install(&view);  // once is enough
     for (QEvent::Type type : {QEvent::FocusOut, QEvent::FocusIn}) {
-        for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::MouseFocusReason,
-                                       Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::MenuBarFocusReason,
+                                       Qt::MouseFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
             QFocusEvent event(type, reason);
             QApplication::sendEvent(&view, &event);
         }
