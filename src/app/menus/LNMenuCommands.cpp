@@ -35,15 +35,21 @@ QWidget *focusedTextInput()
     return AdvancedPaste::isTextInputView(focus) ? focus : nullptr;
 }
 
+// The caret of a text view; a null cursor for a text field.
+QTextCursor textViewCursor(const QWidget *input)
+{
+    if (const auto *view = qobject_cast<const QTextEdit *>(input))
+        return view->textCursor();
+    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
+        return view->textCursor();
+    return {};
+}
+
 bool textInputHasSelection(const QWidget *input)
 {
     if (const auto *field = qobject_cast<const QLineEdit *>(input))
         return field->hasSelectedText();
-    if (const auto *view = qobject_cast<const QTextEdit *>(input))
-        return view->textCursor().hasSelection();
-    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
-        return view->textCursor().hasSelection();
-    return false;
+    return textViewCursor(input).hasSelection();
 }
 
 bool textInputIsReadOnly(const QWidget *input)
@@ -64,11 +70,8 @@ bool textInputCanDelete(const QWidget *input)
         return false;
     if (const auto *field = qobject_cast<const QLineEdit *>(input))
         return field->hasSelectedText() || field->cursorPosition() < field->text().size();
-    if (const auto *view = qobject_cast<const QTextEdit *>(input))
-        return view->textCursor().hasSelection() || !view->textCursor().atEnd();
-    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
-        return view->textCursor().hasSelection() || !view->textCursor().atEnd();
-    return false;
+    const QTextCursor cursor = textViewCursor(input);
+    return !cursor.isNull() && (cursor.hasSelection() || !cursor.atEnd());
 }
 
 // Deletes as the input's Delete key does: the selection, else the character after the caret.
@@ -78,11 +81,7 @@ void textInputDelete(QWidget *input)
         field->del();
         return;
     }
-    QTextCursor cursor;
-    if (const auto *view = qobject_cast<const QTextEdit *>(input))
-        cursor = view->textCursor();
-    else if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
-        cursor = view->textCursor();
+    QTextCursor cursor = textViewCursor(input);
     if (!cursor.isNull())
         cursor.deleteChar();
 }

@@ -605,9 +605,9 @@ TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
     }
 }
 
-// Edit > Delete while the search box has the focus deletes its text, as its Delete key does, never
-// the selected outlines.
-TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxDeletesText)
+// Edit > Delete while the search box or a title has the focus deletes its text, as its Delete key
+// does, never the selected outlines or rows.
+TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxOrATitleDeletesText)
 {
     const KSDocumentInfoPtr plans = store->createDocAtPath(false, QStringLiteral("Plans"), KSIndexPath{0});
     settle();
@@ -632,4 +632,13 @@ TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxDeletesText)
     EXPECT_EQ(search->text(), "");
     EXPECT_FALSE(KSCommandDispatcher::instance().validateMenuItem(item(LNShortcutTypeDelete))) << "nothing left";
     EXPECT_EQ(plans->parent(), store->rawData()) << "the outline stays";
+
+    const auto document = openRows({"Alpha", "B"});
+    QPlainTextEdit *title = beginEditing();
+    ASSERT_TRUE(title);
+    QTest::keyClick(title, Qt::Key_Home);
+    ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeDelete)));
+    EXPECT_EQ(title->toPlainText(), "lpha");
+    EXPECT_TRUE(splitView->editorViewController()->isOutlineItemTitleEditing());
+    EXPECT_EQ(document->context()->childCount(), 2);
 }
