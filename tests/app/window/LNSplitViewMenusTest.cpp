@@ -568,6 +568,7 @@ TEST_F(SplitViewMenusTest, EscapeOutOfAMenuLeavesTheRowEditorAsItWas)
 TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
 {
     openRows({"A", "B"});
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QLineEdit *search = splitView->managerViewController()->searchView()->textField();
     struct Case
     {
