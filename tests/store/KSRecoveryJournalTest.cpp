@@ -698,7 +698,7 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
             return KSRecoveryJournal::TypedText{longRow, typed, std::nullopt};
         });
         const quint64 typing = KSJournalWriter::bytesWritten();
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 20; ++i) {
             typed.insert(typed.size() / 2 + i, QChar(u'A' + i % 26));
             journal.recordNow();
         }

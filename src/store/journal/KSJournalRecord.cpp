@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -246,12 +247,13 @@ std::array<quint32, 256> makeCrcTable()
 KSJournalTextChange KSJournalTextChange::between(const QString &before, const QString &after)
 {
     const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < shorter && before.at(head) == after.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
-        ++tail;
+    const auto *from = reinterpret_cast<const char16_t *>(before.utf16());
+    const auto *to = reinterpret_cast<const char16_t *>(after.utf16());
+    const qsizetype head = std::mismatch(from, from + shorter, to).first - from;
+    const auto fromEnd = std::make_reverse_iterator(from + before.size());
+    const qsizetype tail =
+        std::mismatch(fromEnd, fromEnd + (shorter - head), std::make_reverse_iterator(to + after.size())).first
+        - fromEnd;
     KSJournalTextChange change;
     change.start = head;
     change.removed = before.size() - head - tail;
