@@ -53,6 +53,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
@@ -527,6 +528,24 @@ void showRecovered(Script &script, LNProgramParts &parts)
     });
 }
 
+// After a start that recovered changes the outline has the keys, with no click: Return, a word and
+// Escape make a row (the recovery bar's button once took them).
+void typeAfterRecovery(Script &script, LNProgramParts &parts)
+{
+    script.then("the recovery bar is shown", [&parts] { return parts.delegate.recoveryBar()->isVisible(); },
+                [&parts] {
+                    QWidget *target = keyTarget(parts);
+                    QTest::keyClick(target, Qt::Key_Return);
+                    QTest::keyClicks(keyTarget(parts), u"Jam"_s);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+                });
+    script.then("the typed row is there", [&parts] { return editorRows(parts).join(u'|').contains(u"Jam"_s); },
+                [&parts] {
+                    std::printf("typed after: %s\n", qPrintable(editorRows(parts).join(u'|')));
+                    std::fflush(stdout);
+                });
+}
+
 // Another program that writes the documents folder: it renames the row "Bread" and, as a sync
 // service does with what it brings, raises the document's version.
 int writerChild(int argc, char **argv)
@@ -602,6 +621,10 @@ int programChild(int argc, char **argv)
             editThenOutdent(*script, parts);
         } else if (phase == "show-recovered") {
             showRecovered(*script, parts);
+            quitByKeys(*script, parts);
+        } else if (phase == "show-recovered-type") {
+            showRecovered(*script, parts);
+            typeAfterRecovery(*script, parts);
             quitByKeys(*script, parts);
         } else if (phase == "customize") {
             customizeToolbar(*script, parts);
@@ -817,11 +840,13 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         const char *phase;
         QString rows;
         QString note;
+        const char *next = "show-recovered";
     };
     const Case cases[] = {
         {"kill-open-row", u"Milk and honey [x]|  Bread [x]"_s, {}},
         {"kill-open-note", u"Milk and honey [x]|  Bread [x]"_s, u"from the farm"_s},
-        {"kill-structural", {}, u"from the farm"_s},  // as shown before the kill
+        // As shown before the kill; the next start then takes keys at once.
+        {"kill-structural", {}, u"from the farm"_s, "show-recovered-type"},
     };
     for (const Case &test : cases) {
         QProcess program;
@@ -842,12 +867,14 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         EXPECT_EQ(filesUnder(recoveryFolder()).size(), 1) << test.phase;
         EXPECT_TRUE(filesUnder(documentsFolder()).filter(u"journal"_s).isEmpty()) << test.phase;
 
-        const QString shown = run("show-recovered");
+        const QString shown = run(test.next);
         EXPECT_TRUE(shown.contains(u"rows: "_s + rows + u'\n')) << test.phase << shown.toStdString();
         EXPECT_TRUE(shown.contains(u"note: "_s + test.note + u'\n')) << test.phase << shown.toStdString();
         EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s))
             << test.phase << shown.toStdString();
-        EXPECT_EQ(rowsOnDisk().join(u'|'), rows) << test.phase;
+        const QString typedAfter = shown.section(u"typed after: "_s, 1).section(u'\n', 0, 0);
+        EXPECT_EQ(typedAfter.contains(u"Jam"_s), test.next != std::string_view("show-recovered")) << shown.toStdString();
+        EXPECT_EQ(rowsOnDisk().join(u'|'), typedAfter.isEmpty() ? rows : typedAfter) << test.phase;
         // The quit's whole-file save holds it all: nothing is left to recover.
         EXPECT_EQ(filesUnder(recoveryFolder()), QStringList{}) << test.phase;
     }
