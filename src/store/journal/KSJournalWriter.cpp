@@ -147,14 +147,23 @@ void KSJournalWriter::failed(const QString &what)
         m_problemHandler(errorNumber);
 }
 
-void KSJournalWriter::worked()
+bool KSJournalWriter::settled(bool written)
 {
-    if (m_errorNumber == 0)
-        return;
+    // A write that works is the moment to try again those that failed, whole.
+    if (!written || m_errorNumber == 0)
+        return written;
+    bool allInStep = true;
+    for (auto it = m_journals.begin(); it != m_journals.end(); ++it) {
+        if (!it->inStep)
+            allInStep = rewrite(*it, pathFor(m_folder, it.key()), it->records) && allInStep;
+    }
+    if (!allInStep)
+        return written;
     m_errorNumber = 0;
     KSLog::log(u"JOURNAL::Recovery journal is written again in %1"_s.arg(m_folder));
     if (m_problemHandler)
         m_problemHandler(0);
+    return written;
 }
 
 bool KSJournalWriter::open(Journal &journal, const QString &path)
@@ -191,9 +200,9 @@ bool KSJournalWriter::append(const QString &documentID, const QList<KSJournalRec
     // whole until the records that take its place are on disk. A file that a failed write left
     // behind (short of records, or with a torn one in it) is replaced the same way, whole.
     if (startsFile)
-        return rewrite(journal, path, records);
+        return settled(rewrite(journal, path, records));
     if (!journal.inStep)
-        return rewrite(journal, path, journal.records + records);
+        return settled(rewrite(journal, path, journal.records + records));
     journal.records << records;
     if (journal.fd < 0 && !open(journal, path)) {
         journal.inStep = false;
@@ -209,8 +218,7 @@ bool KSJournalWriter::append(const QString &documentID, const QList<KSJournalRec
         journal.inStep = false;
         return false;
     }
-    worked();
-    return true;
+    return settled(true);
 }
 
 bool KSJournalWriter::rewrite(Journal &journal, const QString &path, const QList<KSJournalRecord> &records)
@@ -243,7 +251,6 @@ bool KSJournalWriter::rewrite(Journal &journal, const QString &path, const QList
     if (!open(journal, path))
         return false;
     journal.inStep = true;
-    worked();
     return true;
 }
 
@@ -274,7 +281,7 @@ bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, cons
         remove(documentID);
         return true;
     }
-    return rewrite(journal, path, kept);
+    return settled(rewrite(journal, path, kept));
 }
 
 void KSJournalWriter::noteReplacing(const QString &documentID, qint64 generation, const KSFileStamp &stamp)

@@ -67,9 +67,11 @@ private:
         bool inStep = true;
     };
     bool makeFolder();
-    // A write failed (errno tells why), or worked.
+    // A write failed (errno tells why).
     void failed(const QString &what);
-    void worked();
+    // After a write: when it worked, the journals that are not in step are written whole again, and
+    // once all are, the problem has ended. Returns `written`.
+    bool settled(bool written);
     bool open(Journal &journal, const QString &path);
     void close(Journal &journal);
     // Writes the records as the whole file, through a synced temporary file renamed over it.
