@@ -134,8 +134,7 @@ std::optional<int> takeLibraryFolder(LNSingleInstance &instance, const QStringLi
     }
     }
     if (!lock.fileError().isEmpty())
-        KSLog::log(QStringLiteral("WARNING::%1 cannot be locked (%2): the program is the only one on its folder "
-                                  "by a lock of its name")
+        KSLog::log(QStringLiteral("WARNING::%1 cannot be locked (%2); the folder is held by the lock's name alone")
                        .arg(lock.path(), lock.fileError()));
     lock.keepUntilExit();
     if (!instance.listen())
