@@ -7,6 +7,7 @@
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNRecoveryBar.h"
+#include "app/delegate/LNSaveFailureBar.h"
 #include "app/delegate/LNWindow.h"
 #include "app/menus/LNMenuCommands.h"
 #include "app/toolbar/LNToolBar.h"
@@ -19,6 +20,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSOutlineView.h"
@@ -51,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -495,6 +498,40 @@ void typeIntoAnOpenNote(Script &script, LNProgramParts &parts)
     });
 }
 
+// A note is typed while the disk has no room for a moment (the process may write no file larger
+// than a byte): the window says crash protection is off; room again, more is typed, and the note
+// stays open.
+void typeIntoAnOpenNoteWhileTheDiskIsFull(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    onFirstRow(script, parts, LNShortcutTypeEditNote);
+    static rlimit s_limit{};
+    script.then("the note is begun with no room on the disk", [editor] { return editingIn(editor); }, [&parts] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &s_limit);
+        const rlimit full{1, s_limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        QTest::keyClicks(keyTarget(parts), u"from the"_s);
+    });
+    script.then("crash protection is off",
+                [] {
+                    const KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal();
+                    return journal && journal->problem().has_value();
+                },
+                [&parts] {
+                    std::printf("while full: %s\n", qPrintable(parts.delegate.saveFailureBar()->journalText()));
+                    std::fflush(stdout);
+                    ::setrlimit(RLIMIT_FSIZE, &s_limit);
+                    QTest::keyClicks(keyTarget(parts), u" farm"_s);
+                });
+    sayTyped(script, parts, "crash protection is on again and the note is left open", [&parts, editor] {
+        const auto *note = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
+        return note && editor->isAncestorOf(note) && note->toPlainText() == u"from the farm"_s
+            && !KSDocumentManager::instance().recoveryJournal()->problem()
+            && !parts.delegate.saveFailureBar()->isVisible();
+    });
+}
+
 // The second row's title is typed and its edit ended, then the row is outdented.
 void editThenOutdent(Script &script, LNProgramParts &parts)
 {
@@ -617,6 +654,8 @@ int programChild(int argc, char **argv)
             typeIntoAnOpenRow(*script, parts);
         } else if (phase == "kill-open-note") {
             typeIntoAnOpenNote(*script, parts);
+        } else if (phase == "kill-open-note-after-full-disk") {
+            typeIntoAnOpenNoteWhileTheDiskIsFull(*script, parts);
         } else if (phase == "kill-structural") {
             editThenOutdent(*script, parts);
         } else if (phase == "show-recovered") {
@@ -878,6 +917,33 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         // The quit's whole-file save holds it all: nothing is left to recover.
         EXPECT_EQ(filesUnder(recoveryFolder()), QStringList{}) << test.phase;
     }
+}
+
+// A journal write that fails for a moment (no room on the disk) is shown, and once there is room
+// the journal is written whole again: a kill a second after the last key keeps the open note.
+TEST_F(ProgramEndToEndTest, AJournalWriteThatFailedForAMomentStillKeepsTheOpenNoteFromAKill)
+{
+    run("first");
+    QProcessEnvironment noWholeSaves;
+    noWholeSaves.insert(u"LINTAVO_QUIET_SAVE_INTERVAL_MS"_s, u"600000"_s);
+    noWholeSaves.insert(u"LINTAVO_AUTOSAVE_INTERVAL_MS"_s, u"600000"_s);
+    QProcess program;
+    start(program, "kill-open-note-after-full-disk", noWholeSaves);
+    QDeadlineTimer deadline(90000);
+    QByteArray output;
+    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        output += program.readAllStandardOutput();
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("while full: Crash protection is off")) << output.toStdString();
+    QTest::qWait(1000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    program.waitForFinished();
+
+    const QString shown = run("show-recovered");
+    EXPECT_TRUE(shown.contains(u"note: from the farm\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s)) << shown.toStdString();
 }
 
 TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)
