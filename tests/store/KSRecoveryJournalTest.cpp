@@ -14,6 +14,7 @@
 #include "platform/KSScheduler.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSJournalRecord.h"
 #include "store/journal/KSJournalWriter.h"
 #include "store/journal/KSRecoveryJournal.h"
 
@@ -39,6 +40,17 @@ namespace JournalTests {
 
 using DocumentPtr = std::shared_ptr<DMDocument>;
 using RowPtr = std::shared_ptr<DMDocumentInnerObject>;
+using HeldStamps = QHash<QString, KSRecoveryJournal::TypedStamps>;
+
+// What the window answers for a row open for editing, its fields whole.
+KSRecoveryJournal::TypedText typedWhole(const KSTreeItemPtr &row, const std::optional<QString> &title,
+                                        const std::optional<QString> &notes)
+{
+    const auto field = [](const std::optional<QString> &text) {
+        return text ? std::optional(KSRecoveryJournal::TypedField{0, text, std::nullopt}) : std::nullopt;
+    };
+    return {row, field(title), field(notes)};
+}
 
 class RecoveryJournalTest : public ::testing::Test
 {
@@ -192,6 +204,51 @@ TEST(RecoveryJournalFrames, ATornOrDamagedTailIsDroppedAndWhatCameBeforeIsKept)
     }
 }
 
+// The checksums written are the standard crc32 (files of earlier versions stay readable), and the
+// one kept of a long text as it changes is the one read from the text whole.
+TEST(RecoveryJournalFrames, ChecksumsAreTheStandardOnesAndFollowATextAsItChanges)
+{
+    EXPECT_EQ(KSJournalFrames::crc32(QByteArrayView("123456789")), 0xCBF43926u);
+    EXPECT_EQ(KSJournalFrames::crc32(QByteArrayView("")), 0u);
+    const QByteArray first = "The quick brown fox ";
+    const QByteArray second = "jumps over the lazy dog, seventeen times.";
+    EXPECT_EQ(KSJournalFrames::crc32Combine(KSJournalFrames::crc32(first), KSJournalFrames::crc32(second),
+                                            second.size()),
+              KSJournalFrames::crc32(first + second));
+
+    const auto crcOf = [](const QString &text) {
+        return KSJournalFrames::crc32(
+            QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))));
+    };
+    QString text;
+    KSTextChecksum checksum;
+    checksum.reset(text);
+    EXPECT_EQ(checksum.value(), 0u);
+    struct Edit
+    {
+        qsizetype start;
+        qsizetype removed;
+        QString inserted;
+    };
+    const QList<Edit> edits{
+        {0, 0, QString(300'000, u'a')},        // into nothing, several pieces
+        {150'000, 0, u"b"_s},                  // in the middle of a piece
+        {65'536, 0, u"c"_s},                   // where two pieces meet
+        {0, 0, u"d"_s},                        // at the start
+        {300'003, 0, u"e"_s},                  // at the end
+        {300'003, 1, {}},                      // taken back
+        {10, 200'000, u"fg"_s},                // across pieces
+        {0, 100'005, {}},                      // everything
+    };
+    for (const Edit &edit : edits) {
+        ASSERT_LE(edit.start + edit.removed, text.size());
+        text.replace(edit.start, edit.removed, edit.inserted);
+        checksum.replace(text, edit.start, edit.removed, edit.inserted.size());
+        EXPECT_EQ(checksum.value(), crcOf(text)) << "at " << edit.start << " length " << text.size();
+    }
+    EXPECT_TRUE(text.isEmpty());
+}
+
 // The user types into a row, adds rows with a child, moves one, deletes one, leaves a note open,
 // and the program ends without a save: the next start shows all of it, and its first save takes
 // it to the documents folder and drops the journal.
@@ -213,8 +270,8 @@ TEST_F(RecoveryJournalTest, WhatACrashKeptFromTheSaveComesBackAtTheNextStart)
         row(doc, u"Tea"_s)->deleteFromParent();
         // The note of Bread is open, with its text typed so far.
         const RowPtr bread = row(doc, u"Bread"_s);
-        store->recoveryJournal()->setTypedTextSource([bread]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{bread, std::nullopt, u"Bread note, rye"_s};
+        store->recoveryJournal()->setTypedTextSource([bread](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(bread, std::nullopt, u"Bread note, rye"_s);
         });
         store->noteTypingActivity();
         expected = outline(doc);
@@ -527,10 +584,10 @@ TEST_F(RecoveryJournalTest, TypedTextThatWasTakenBackIsNotRecovered)
         const RowPtr milk = row(doc, u"Milk"_s);
         QString typed = u"Milky"_s;
         std::optional<QString> open = typed;
-        store->recoveryJournal()->setTypedTextSource([milk, &open]() -> std::optional<KSRecoveryJournal::TypedText> {
+        store->recoveryJournal()->setTypedTextSource([milk, &open](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
             if (!open)
                 return std::nullopt;
-            return KSRecoveryJournal::TypedText{milk, open, std::nullopt};
+            return typedWhole(milk, open, std::nullopt);
         });
         store->recoveryJournal()->recordNow();
         open.reset();  // Backspace, then Escape: the title is Milk again
@@ -652,8 +709,8 @@ TEST_F(RecoveryJournalTest, AWriteThatFailsIsWrittenWithTheNextRecordAndTheProbl
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
         const RowPtr bread = row(doc, u"Bread"_s);
         QString note = u"rye"_s;
-        journal.setTypedTextSource([bread, &note]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{bread, std::nullopt, note};
+        journal.setTypedTextSource([bread, &note](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(bread, std::nullopt, note);
         });
         journal.recordNow();
         journalWritten();
@@ -694,8 +751,8 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
         journalWritten();
         EXPECT_LT(KSJournalWriter::bytesWritten() - before, 100'000u) << "checks";
 
-        journal.setTypedTextSource([longRow, &typed]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{longRow, typed, std::nullopt};
+        journal.setTypedTextSource([longRow, &typed](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(longRow, typed, std::nullopt);
         });
         const quint64 typing = KSJournalWriter::bytesWritten();
         for (int i = 0; i < 20; ++i) {
@@ -712,6 +769,77 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
     const auto recovered = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0));
     EXPECT_TRUE(recovered->title() == typed);
     EXPECT_EQ(recovered->completionState(), DMCompletionStateUnchecked);
+}
+
+// A long text being typed comes to the journal as what changed since its last record (the window
+// answers so when the journal still holds the text of its last answer): edits in the middle, at
+// both ends, a paste and deletions larger than a piece of the text's checksum each reach the
+// journal as they were made, and the text replayed after a crash is the text typed.
+TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
+{
+    QString typed;
+    while (typed.size() < 200'000)
+        typed += u"one two three four five six seven eight nine ten "_s;
+    typed += u"end"_s;  // a title keeps no space at its ends
+    const QString id = savedDocument({typed});
+    int edits = 0;
+    {
+        auto store = start();
+        KSRecoveryJournal &journal = *store->recoveryJournal();
+        const RowPtr longRow = std::static_pointer_cast<DMDocumentInnerObject>(
+            document(*store, id)->context()->childAtIndex(0));
+        // The window's side: an edit of the text it last answered with, when the journal holds that.
+        QString answered;
+        quint64 stamp = 0;
+        journal.setTypedTextSource([&](const HeldStamps &held) -> std::optional<KSRecoveryJournal::TypedText> {
+            KSRecoveryJournal::TypedField field{stamp + 1, std::nullopt, std::nullopt};
+            if (stamp != 0 && held.value(longRow->ID()).title == stamp) {
+                const KSJournalTextChange change = KSJournalTextChange::between(answered, typed);
+                field.edit = {stamp, change.start, change.removed, change.inserted};
+                ++edits;
+            } else {
+                field.whole = typed;
+            }
+            answered = typed;
+            stamp = field.stamp;
+            return KSRecoveryJournal::TypedText{longRow, field, std::nullopt};
+        });
+        struct Edit
+        {
+            const char *name;
+            qsizetype start;
+            qsizetype removed;
+            QString inserted;
+        };
+        const qsizetype middle = typed.size() / 2;
+        const QList<Edit> table{
+            {"first look: whole", 0, 0, u"A"_s},
+            {"typing in the middle", middle, 0, u"b"_s},
+            {"and on", middle + 1, 0, u"c"_s},
+            {"typing at the start", 0, 0, u"d"_s},
+            {"typing at the end", -1, 0, u"e"_s},
+            {"Backspace at the end", -1, 1, {}},
+            {"Delete at the start", 0, 1, {}},
+            {"a paste over a selection", 1000, 10, QString(150'000, u'p')},
+            {"a deletion across pieces", 70'000, 140'000, {}},
+            {"nothing", 0, 0, {}},
+            {"a character replaced by another", 5, 1, u"F"_s},
+        };
+        for (const Edit &edit : table) {
+            SCOPED_TRACE(edit.name);
+            const qsizetype start = edit.start < 0 ? typed.size() - edit.removed : edit.start;
+            typed.replace(start, edit.removed, edit.inserted);
+            journal.recordNow();
+        }
+        journalWritten();
+        journal.setTypedTextSource({});
+    }
+    EXPECT_EQ(edits, 10) << "all but the first look";
+    auto store = start();
+    const auto recovered =
+        std::static_pointer_cast<DMDocumentInnerObject>(document(*store, id)->context()->childAtIndex(0));
+    EXPECT_EQ(recovered->title().size(), typed.size());
+    EXPECT_TRUE(recovered->title() == typed);
 }
 
 // Files in the journal folder that are no journal of it (one naming another document, one far

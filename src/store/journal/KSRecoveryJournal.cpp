@@ -329,7 +329,14 @@ void KSRecoveryJournal::recordAll()
 
 std::optional<KSRecoveryJournal::TypedText> KSRecoveryJournal::typedNow() const
 {
-    return m_typedText ? m_typedText() : std::nullopt;
+    if (!m_typedText)
+        return std::nullopt;
+    QHash<QString, TypedStamps> held;
+    for (const Document &document : m_documents) {
+        for (auto it = document.typed.cbegin(); it != document.typed.cend(); ++it)
+            held.insert(it.key(), {it->title.stamp, it->notes.stamp});
+    }
+    return m_typedText(held);
 }
 
 void KSRecoveryJournal::clearPending(Document &document)
@@ -448,26 +455,68 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
     // A field is recorded when what it shows differs from what the journal holds of it: the text
     // typed so far while it is open, the row's own value once it is closed (an edit that ended
     // where it began reports nothing of its own).
-    const auto settle = [&](const KSTreeItemPtr &row, TypedWritten &written, const std::optional<QString> &title,
-                            const std::optional<QString> &notes) {
+    const auto settle = [&](const KSTreeItemPtr &row, TypedWritten &written, const std::optional<TypedField> &title,
+                            const std::optional<TypedField> &notes) {
         const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
         if (!object)
             return;
         // A changed field is recorded whole, or, when it is long and this generation recorded it
         // before, as what changed since (the replay has that text to apply it to).
         KSJournalRowOp op = rowOp(*row, root, false, false, {});
-        const auto field = [&op](const std::optional<QString> &now, std::optional<QString> &recorded,
-                                 const QString &held, const QString &key) {
-            const QString shown = now.value_or(held);
-            const QString before = recorded.value_or(held);
+        const auto field = [&op](const std::optional<TypedField> &now, FieldWritten &recorded, const QString &held,
+                                 const QString &key) {
+            const TypedEdit *edit = now && now->edit ? &*now->edit : nullptr;
+            if (edit && recorded.text && edit->since == recorded.stamp && edit->start >= 0 && edit->removed >= 0
+                && edit->start + edit->removed <= recorded.text->size()) {
+                // Only what changed is read: the text typed is not copied or compared whole.
+                QString &text = *recorded.text;
+                recorded.stamp = now->stamp;
+                if (QStringView(text).sliced(edit->start, edit->removed) == edit->inserted)
+                    return;
+                op.changedKeys << key;
+                if (text.size() <= kLongText) {
+                    text.replace(edit->start, edit->removed, edit->inserted);
+                    recorded.checksum.clear();
+                    op.values.insert(key, text);
+                    return;
+                }
+                if (!recorded.checksum.isSet())
+                    recorded.checksum.reset(text);
+                KSJournalTextChange change;
+                change.start = edit->start;
+                change.removed = edit->removed;
+                change.inserted = edit->inserted;
+                change.beforeLength = text.size();
+                change.beforeChecksum = recorded.checksum.value();
+                text.replace(edit->start, edit->removed, edit->inserted);
+                recorded.checksum.replace(text, edit->start, edit->removed, edit->inserted.size());
+                change.afterLength = text.size();
+                change.afterChecksum = recorded.checksum.value();
+                if (text.size() > kLongText)
+                    op.values.insert(key, QVariant::fromValue(change));
+                else
+                    op.values.insert(key, text);
+                return;
+            }
+            if (edit) {
+                // Of a text the journal does not hold (the source is told what it holds, so this
+                // is never answered): the field waits for its whole text, asked for next time.
+                recorded.stamp = 0;
+                return;
+            }
+            const std::optional<QString> whole = now ? now->whole : std::nullopt;
+            const QString shown = whole.value_or(held);
+            const QString before = recorded.text.value_or(held);
             if (shown != before) {
                 op.changedKeys << key;
-                if (recorded && shown.size() > kLongText && before.size() > kLongText)
+                if (recorded.text && shown.size() > kLongText && before.size() > kLongText)
                     op.values.insert(key, QVariant::fromValue(KSJournalTextChange::between(before, shown)));
                 else
                     op.values.insert(key, shown);
             }
-            recorded = now;
+            recorded.text = whole;
+            recorded.stamp = whole ? now->stamp : 0;
+            recorded.checksum.clear();
         };
         field(title, written.title, object->title(), kTitleKey);
         field(notes, written.notes, object->notes(), kNotesKey);
@@ -488,7 +537,7 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
         TypedWritten written = document.typed.value(typed->row->ID());
         written.row = typed->row;
         settle(typed->row, written, typed->title, typed->notes);
-        if (written.title || written.notes)
+        if (written.title.text || written.notes.text)
             kept.insert(typed->row->ID(), written);
     }
     document.typed = kept;
