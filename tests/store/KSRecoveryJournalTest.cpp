@@ -18,6 +18,7 @@
 #include "store/journal/KSJournalWriter.h"
 #include "store/journal/KSRecoveryJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -825,11 +826,18 @@ TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
             {"nothing", 0, 0, {}},
             {"a character replaced by another", 5, 1, u"F"_s},
         };
-        for (const Edit &edit : table) {
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            const Edit &edit = table[i];
             SCOPED_TRACE(edit.name);
             const qsizetype start = edit.start < 0 ? typed.size() - edit.removed : edit.start;
             typed.replace(start, edit.removed, edit.inserted);
             journal.recordNow();
+            // The copy of the text recorded whole, made on the journal thread, comes back before
+            // the next record, as it does with a pause between them.
+            if (i == 0) {
+                journalWritten();
+                QCoreApplication::processEvents();
+            }
         }
         journalWritten();
         journal.setTypedTextSource({});

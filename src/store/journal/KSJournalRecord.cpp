@@ -252,6 +252,14 @@ CrcTables makeCrcTables()
 
 KSJournalTextChange KSJournalTextChange::between(const QString &before, const QString &after)
 {
+    KSJournalTextChange change = rangeBetween(before, after);
+    change.beforeChecksum = checksumOf(before);
+    change.afterChecksum = checksumOf(after);
+    return change;
+}
+
+KSJournalTextChange KSJournalTextChange::rangeBetween(const QString &before, const QString &after)
+{
     const qsizetype shorter = std::min(before.size(), after.size());
     const auto *from = reinterpret_cast<const char16_t *>(before.utf16());
     const auto *to = reinterpret_cast<const char16_t *>(after.utf16());
@@ -265,9 +273,7 @@ KSJournalTextChange KSJournalTextChange::between(const QString &before, const QS
     change.removed = before.size() - head - tail;
     change.inserted = after.mid(head, after.size() - head - tail);
     change.beforeLength = before.size();
-    change.beforeChecksum = checksumOf(before);
     change.afterLength = after.size();
-    change.afterChecksum = checksumOf(after);
     return change;
 }
 

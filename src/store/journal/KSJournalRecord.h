@@ -41,6 +41,8 @@ struct KSJournalTextChange
 
     // What turns `before` into `after` (the range between their common start and end).
     static KSJournalTextChange between(const QString &before, const QString &after);
+    // The same without the checksums (which read both texts whole).
+    static KSJournalTextChange rangeBetween(const QString &before, const QString &after);
     // `text` changed; nothing when it is not the text the change was taken from.
     std::optional<QString> appliedTo(const QString &text) const;
     // Whether `text` is the one the change makes.

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <algorithm>
@@ -313,7 +314,7 @@ bool KSRecoveryJournal::hasFile(const QString &documentID) const
 
 void KSRecoveryJournal::recordAll()
 {
-    // The typed text is read once for all (a copy of what the row holds): it belongs to one
+    // The typed text is read once for all (what changed in it, for a long one): it belongs to one
     // document at most.
     const std::optional<TypedText> typed = typedNow();
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
@@ -463,60 +464,71 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
         // A changed field is recorded whole, or, when it is long and this generation recorded it
         // before, as what changed since (the replay has that text to apply it to).
         KSJournalRowOp op = rowOp(*row, root, false, false, {});
-        const auto field = [&op](const std::optional<TypedField> &now, FieldWritten &recorded, const QString &held,
-                                 const QString &key) {
-            const TypedEdit *edit = now && now->edit ? &*now->edit : nullptr;
-            if (edit && recorded.text && edit->since == recorded.stamp && edit->start >= 0 && edit->removed >= 0
-                && edit->start + edit->removed <= recorded.text->size()) {
-                // Only what changed is read: the text typed is not copied or compared whole.
-                QString &text = *recorded.text;
-                recorded.stamp = now->stamp;
-                if (QStringView(text).sliced(edit->start, edit->removed) == edit->inserted)
-                    return;
-                op.changedKeys << key;
-                if (text.size() <= kLongText) {
-                    text.replace(edit->start, edit->removed, edit->inserted);
-                    recorded.checksum.clear();
-                    op.values.insert(key, text);
-                    return;
-                }
-                if (!recorded.checksum.isSet())
-                    recorded.checksum.reset(text);
-                KSJournalTextChange change;
-                change.start = edit->start;
-                change.removed = edit->removed;
-                change.inserted = edit->inserted;
-                change.beforeLength = text.size();
-                change.beforeChecksum = recorded.checksum.value();
-                text.replace(edit->start, edit->removed, edit->inserted);
-                recorded.checksum.replace(text, edit->start, edit->removed, edit->inserted.size());
-                change.afterLength = text.size();
-                change.afterChecksum = recorded.checksum.value();
-                if (text.size() > kLongText)
-                    op.values.insert(key, QVariant::fromValue(change));
-                else
-                    op.values.insert(key, text);
-                return;
-            }
-            if (edit) {
+        const auto field = [&](const std::optional<TypedField> &now, FieldWritten &recorded, const QString &held,
+                               const QString &key) {
+            std::optional<TypedEdit> edit = now ? now->edit : std::nullopt;
+            if (edit
+                && (!recorded.text || edit->since != recorded.stamp || edit->start < 0 || edit->removed < 0
+                    || edit->start + edit->removed > recorded.text->size())) {
                 // Of a text the journal does not hold (the source is told what it holds, so this
                 // is never answered): the field waits for its whole text, asked for next time.
                 recorded.stamp = 0;
                 return;
             }
             const std::optional<QString> whole = now ? now->whole : std::nullopt;
-            const QString shown = whole.value_or(held);
-            const QString before = recorded.text.value_or(held);
-            if (shown != before) {
-                op.changedKeys << key;
-                if (recorded.text && shown.size() > kLongText && before.size() > kLongText)
-                    op.values.insert(key, QVariant::fromValue(KSJournalTextChange::between(before, shown)));
-                else
-                    op.values.insert(key, shown);
+            if (!recorded.text) {
+                // Nothing recorded of it yet: the text whole, when it is not the row's own.
+                if (whole && *whole != held) {
+                    op.changedKeys << key;
+                    op.values.insert(key, *whole);
+                }
+                recorded.text = whole;
+                recorded.stamp = whole ? now->stamp : 0;
+                recorded.checksum.clear();
+                if (whole && whole->size() > kLongText)
+                    prepareTyped(document.node, row->ID(), key, *whole);
+                return;
             }
-            recorded.text = whole;
-            recorded.stamp = whole ? now->stamp : 0;
-            recorded.checksum.clear();
+            if (!edit) {
+                // The whole text, or the row's own once the field is closed, against the one
+                // recorded.
+                const KSJournalTextChange range = KSJournalTextChange::rangeBetween(*recorded.text, whole.value_or(held));
+                edit = TypedEdit{recorded.stamp, range.start, range.removed, range.inserted};
+            }
+            QString &text = *recorded.text;
+            const auto done = qScopeGuard([&] {
+                recorded.stamp = now ? now->stamp : 0;
+                if (!now) {
+                    recorded.text.reset();
+                    recorded.checksum.clear();
+                }
+            });
+            if (QStringView(text).sliced(edit->start, edit->removed) == edit->inserted)
+                return;
+            op.changedKeys << key;
+            // A long text's change is recorded as such (this generation recorded the text it
+            // applies to), its checksums kept as it changes: only what changed is read.
+            const bool asChange = text.size() > kLongText && text.size() - edit->removed + edit->inserted.size() > kLongText;
+            KSJournalTextChange change;
+            if (asChange) {
+                if (!recorded.checksum.isSet())
+                    recorded.checksum.reset(text);
+                change.start = edit->start;
+                change.removed = edit->removed;
+                change.inserted = edit->inserted;
+                change.beforeLength = text.size();
+                change.beforeChecksum = recorded.checksum.value();
+            }
+            text.replace(edit->start, edit->removed, edit->inserted);
+            if (!asChange) {
+                recorded.checksum.clear();
+                op.values.insert(key, text);
+                return;
+            }
+            recorded.checksum.replace(text, edit->start, edit->removed, edit->inserted.size());
+            change.afterLength = text.size();
+            change.afterChecksum = recorded.checksum.value();
+            op.values.insert(key, QVariant::fromValue(change));
         };
         field(title, written.title, object->title(), kTitleKey);
         field(notes, written.notes, object->notes(), kNotesKey);
@@ -534,13 +546,40 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
             settle(row, *it, std::nullopt, std::nullopt);
     }
     if (typed) {
-        TypedWritten written = document.typed.value(typed->row->ID());
+        // Taken out, not copied: the text it holds is changed in place, and a second reference
+        // would copy it whole.
+        TypedWritten written = document.typed.take(typed->row->ID());
         written.row = typed->row;
         settle(typed->row, written, typed->title, typed->notes);
         if (written.title.text || written.notes.text)
-            kept.insert(typed->row->ID(), written);
+            kept.insert(typed->row->ID(), std::move(written));
     }
     document.typed = kept;
+}
+
+void KSRecoveryJournal::prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID,
+                                     const QString &key, const QString &text)
+{
+    KSJournalThread::instance().performBlock([self = std::weak_ptr(m_self), node, rowID, key, text] {
+        auto copy = std::make_shared<FieldWritten>();
+        copy->text = QString(text.constData(), text.size());
+        copy->checksum.reset(*copy->text);
+        ThreadPlus::performBlockOnMainThread([self, node, rowID, key, text, copy] {
+            const auto alive = self.lock();
+            const KSDocumentInfoPtr document = node.lock();
+            if (!alive || !document)
+                return;
+            const auto found = (*alive)->m_documents.find(document->ID());
+            if (found == (*alive)->m_documents.end() || !found->typed.contains(rowID))
+                return;
+            FieldWritten &field = key == kTitleKey ? found->typed[rowID].title : found->typed[rowID].notes;
+            // Only while the text is the one recorded, unchanged (a change would have copied it).
+            if (field.text && field.text->constData() == text.constData() && !field.checksum.isSet()) {
+                field.text = std::move(copy->text);
+                field.checksum = std::move(copy->checksum);
+            }
+        });
+    });
 }
 
 void KSRecoveryJournal::send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile)

@@ -212,6 +212,11 @@ private:
     void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
                       KSJournalRecord &batch);
     void clearPending(Document &document);
+    // A long text recorded whole is shared with its record until that is written, so the next
+    // change in place would copy it whole: the journal thread makes it a copy of its own and its
+    // checksum, which replace it while it is still the one recorded.
+    void prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID, const QString &key,
+                      const QString &text);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
     void setProblem(int errorNumber);
 
