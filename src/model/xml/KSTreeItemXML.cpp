@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QReadWriteLock>
+#include <QSet>
 
 #include <algorithm>
 #include <string>
@@ -498,6 +499,11 @@ void KSTreeItemXML::setRulesForClass(const KSTreeItemClassInfo &info, const Clas
     table.rules.insert(&info, rules);
 }
 
+KSTreeItemXML::ClassRules KSTreeItemXML::rulesOf(const KSTreeItemClassInfo &info)
+{
+    return rulesFor(info);
+}
+
 bool KSTreeItemXML::canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child)
 {
     const KSTreeItemClassInfo *allowed = rulesFor(parent).childClass;
@@ -838,4 +844,368 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
         child->setID(newUUIDString());
     }
     item.addChild(child);  // refuses, with its own warning, when the item is not a group
+}
+
+// ---- what a save writes of what a reading gives ------------------------------------------------
+
+// What the check needs of a class, worked out when it first meets the class.
+struct KSTreeItemXML::ReadBack::ClassFacts
+{
+    // The last short texts of a key's values and what a save writes for them: numbers, flags and
+    // dates repeat all over an outline.
+    struct Written
+    {
+        std::string raw;
+        QString className;
+        QString text;
+        bool group = false;
+    };
+    static constexpr size_t kRemembered = 8;
+
+    const KSTreeItemClassInfo *itemClass = nullptr;
+    KSTreeItemPtr scratch;  // takes each value read, and gives back what it keeps of it
+    std::vector<bool> heldByDefault;  // per key: a fresh item holds a value, which a save writes
+    bool groupByDefault = false;
+    bool plain = false;  // reads and writes the plain item XML
+    std::vector<std::vector<Written>> written;  // per key
+};
+
+struct KSTreeItemXML::ReadBack::Frame
+{
+    enum class Kind { Item, Text, ItemID, ChildIDs, ChildID };
+    enum class Stage { Keys, AfterID, AfterChildItems };
+    Kind kind = Kind::Item;
+    // Items:
+    ClassFacts *facts = nullptr;
+    bool recursive = true;
+    bool isRoot = false;
+    bool isChild = false;  // a "ChildItem", whose ID its parent's "ChildItems" gave first
+    Stage stage = Stage::Keys;
+    qsizetype nextKey = 0;
+    bool group = false;  // declared a group: takes children
+    QString id;
+    std::vector<QString> childIDs;  // as "ChildItems" lists them
+    size_t childrenSeen = 0;
+    // Texts of values:
+    const KSTreeItemPropertyKey *key = nullptr;
+    qsizetype keyIndex = 0;
+    ValueClass valueClass = ValueClass::None;
+};
+
+namespace {
+
+// The value of the attribute of that name among expat's pairs; null when there is none.
+const char *attributeNamed(const char *const *attributes, std::string_view name)
+{
+    for (const char *const *pair = attributes; pair && pair[0]; pair += 2) {
+        if (name == pair[0])
+            return pair[1];
+    }
+    return nullptr;
+}
+
+const KSTreeItemPropertyKey *isGroupKey()
+{
+    static const KSTreeItemPropertyKey *key = KSTreeItem::staticClassInfo().keyNamed(u"isGroup"_s);
+    return key;
+}
+
+}  // namespace
+
+KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLSink &sink)
+    : m_sink(sink)
+{
+    Frame root;
+    root.facts = factsOf(rootClass);
+    root.recursive = recursive;
+    root.isRoot = true;
+    root.group = root.facts->groupByDefault;
+    m_frames.push_back(std::move(root));
+    m_sink.setAttribute(kClassName, rootClass.className());
+}
+
+KSTreeItemXML::ReadBack::~ReadBack() = default;
+
+bool KSTreeItemXML::ReadBack::isDone() const
+{
+    return m_done;
+}
+
+KSTreeItemXML::ReadBack::ClassFacts *KSTreeItemXML::ReadBack::factsOf(const KSTreeItemClassInfo &itemClass)
+{
+    for (const std::unique_ptr<ClassFacts> &facts : m_classes) {
+        if (facts->itemClass == &itemClass)
+            return facts.get();
+    }
+    auto facts = std::make_unique<ClassFacts>();
+    facts->itemClass = &itemClass;
+    facts->scratch = KSTreeItem::createWithoutID(itemClass);
+    facts->scratch->beginLoading();
+    for (const KSTreeItemPropertyKey *key : itemClass.keys())
+        facts->heldByDefault.push_back(!key->name.isEmpty() && key->read(*facts->scratch).isValid());
+    facts->groupByDefault = facts->scratch->isGroup();
+    const ClassRules rules = rulesFor(itemClass);
+    facts->plain = !rules.load && !rules.save && !rules.write;
+    facts->written.resize(itemClass.keys().size());
+    m_classes.push_back(std::move(facts));
+    return m_classes.back().get();
+}
+
+bool KSTreeItemXML::ReadBack::startElement(const QString &name, const char *const *attributes)
+{
+    if (!m_sure || m_done)
+        return false;
+    if (m_frames.size() >= size_t(EZXMLBuilder::kMaxDepth))
+        return giveUp();
+    Frame &top = m_frames.back();
+    switch (top.kind) {
+    case Frame::Kind::Text:
+    case Frame::Kind::ItemID:
+    case Frame::Kind::ChildID:
+        return giveUp();  // the reading skips elements inside a text
+    case Frame::Kind::ChildIDs: {
+        if (name != kID)
+            return giveUp();
+        Frame id;
+        id.kind = Frame::Kind::ChildID;
+        m_frames.push_back(std::move(id));
+        m_text.clear();
+        return true;
+    }
+    case Frame::Kind::Item:
+        break;
+    }
+    if (name == kID) {
+        if (top.stage != Frame::Stage::Keys || !missingKeysAreAbsent(top, top.facts->itemClass->keys().size()))
+            return giveUp();
+        top.stage = Frame::Stage::AfterID;
+        Frame id;
+        id.kind = Frame::Kind::ItemID;
+        m_frames.push_back(std::move(id));
+        m_text.clear();
+        return true;
+    }
+    if (name == kChildItems) {
+        if (top.stage != Frame::Stage::AfterID)
+            return giveUp();
+        top.stage = Frame::Stage::AfterChildItems;
+        m_sink.startElement(kChildItems);
+        Frame ids;
+        ids.kind = Frame::Kind::ChildIDs;
+        m_frames.push_back(std::move(ids));
+        return true;
+    }
+    if (name == kChildItem)
+        return startChild(top, attributes);
+    if (top.stage != Frame::Stage::Keys || isNamed(name, kID) || isNamed(name, kChildItems) || isNamed(name, kChildItem))
+        return giveUp();
+    return startValue(top, name, attributes);
+}
+
+bool KSTreeItemXML::ReadBack::missingKeysAreAbsent(const Frame &item, qsizetype upTo) const
+{
+    for (qsizetype i = item.nextKey; i < upTo; ++i) {
+        if (item.facts->heldByDefault[size_t(i)])
+            return false;
+    }
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startItem(const KSTreeItemClassInfo &itemClass, bool recursive,
+                                        const QString &elementName)
+{
+    Frame frame;
+    frame.facts = factsOf(itemClass);
+    if (!frame.facts->plain)
+        return giveUp();
+    frame.recursive = recursive;
+    frame.group = frame.facts->groupByDefault;
+    m_sink.startElement(elementName);
+    // The holder's or parent's class name, then the item's own (the same): one attribute.
+    m_sink.setAttribute(kClassName, itemClass.className());
+    m_frames.push_back(std::move(frame));
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startChild(Frame &parent, const char *const *attributes)
+{
+    if (parent.stage != Frame::Stage::AfterChildItems || !parent.recursive || !parent.group
+        || parent.childrenSeen >= parent.childIDs.size())
+        return giveUp();
+    const char *className = attributeNamed(attributes, "className");
+    const KSTreeItemClassInfo *childClass =
+        className ? KSTreeItemClassRegistry::instance().classNamed(QString::fromUtf8(className)) : nullptr;
+    if (!childClass || !canHoldChildOfClass(*parent.facts->itemClass, *childClass))
+        return giveUp();
+    if (!startItem(*childClass, true, kChildItem))
+        return false;
+    m_frames.back().isChild = true;
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startValue(Frame &parent, const QString &name, const char *const *attributes)
+{
+    // A save writes each key once, in the class's order: a key of another class, or one out of
+    // that order (which a reading takes, the last one winning), is not written where it stands.
+    const KSTreeItemClassInfo::KeyList &keys = parent.facts->itemClass->keys();
+    qsizetype index = parent.nextKey;
+    while (index < keys.size() && keys[index]->name != name)
+        ++index;
+    if (index == keys.size() || !missingKeysAreAbsent(parent, index))
+        return giveUp();
+    parent.nextKey = index + 1;
+    const KSTreeItemPropertyKey *key = keys[index];
+    const char *rawClassName = attributeNamed(attributes, "className");
+    const QString className = rawClassName ? QString::fromUtf8(rawClassName) : QString();
+    const ValueClass valueClass = valueClassNamed(className);
+    switch (valueClass) {
+    case ValueClass::Number:
+    case ValueClass::String:
+    case ValueClass::Date: {
+        Frame text;
+        text.kind = Frame::Kind::Text;
+        text.key = key;
+        text.keyIndex = index;
+        text.valueClass = valueClass;
+        m_frames.push_back(std::move(text));
+        m_text.clear();
+        return true;
+    }
+    case ValueClass::TreeItem: {
+        const KSTreeItemClassInfo *itemClass = KSTreeItemClassRegistry::instance().classNamed(className);
+        ClassFacts *facts = factsOf(*itemClass);
+        if (!key->accepts(QVariant::fromValue(facts->scratch)))
+            return giveUp();
+        return startItem(*itemClass, true, key->name);
+    }
+    case ValueClass::None:
+    case ValueClass::List:
+        break;
+    }
+    return giveUp();
+}
+
+void KSTreeItemXML::ReadBack::characters(std::string_view text)
+{
+    const Frame::Kind kind = m_frames.back().kind;
+    if (kind == Frame::Kind::Text || kind == Frame::Kind::ItemID || kind == Frame::Kind::ChildID)
+        m_text.append(text);
+}
+
+bool KSTreeItemXML::ReadBack::endElement()
+{
+    if (!m_sure || m_done)
+        return false;
+    Frame frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    switch (frame.kind) {
+    case Frame::Kind::Text:
+        return endText(frame);
+    case Frame::Kind::ItemID:
+    case Frame::Kind::ChildID: {
+        // An item without an ID would get a fresh one.
+        const QString id = elementValue(EZXML::textFromUtf8(m_text));
+        if (id.isEmpty())
+            return giveUp();
+        Frame &item = m_frames.at(frame.kind == Frame::Kind::ItemID ? m_frames.size() - 1 : m_frames.size() - 2);
+        if (frame.kind == Frame::Kind::ItemID)
+            item.id = id;
+        else
+            item.childIDs.push_back(id);
+        m_sink.writeTextElement(kID, id);
+        return true;
+    }
+    case Frame::Kind::ChildIDs: {
+        // A child that repeats a sibling's ID would get a fresh one.
+        const std::vector<QString> &ids = m_frames.back().childIDs;
+        if (ids.size() <= 16) {
+            for (size_t i = 1; i < ids.size(); ++i) {
+                if (std::find(ids.begin(), ids.begin() + qsizetype(i), ids[i]) != ids.begin() + qsizetype(i))
+                    return giveUp();
+            }
+        } else {
+            QSet<QString> seen;
+            seen.reserve(qsizetype(ids.size()));
+            for (const QString &id : ids) {
+                const qsizetype before = seen.size();
+                if (seen.insert(id), seen.size() == before)
+                    return giveUp();
+            }
+        }
+        m_sink.endElement();
+        return true;
+    }
+    case Frame::Kind::Item:
+        return endItem(frame);
+    }
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
+{
+    Frame &item = m_frames.back();
+    ClassFacts &facts = *item.facts;
+    const KSTreeItemPropertyKey &key = *frame.key;
+    std::vector<ClassFacts::Written> &remembered = facts.written[size_t(frame.keyIndex)];
+    const bool remembers = frame.valueClass != ValueClass::String && m_text.size() <= 32;
+    const ClassFacts::Written *written = nullptr;
+    if (remembers) {
+        for (const ClassFacts::Written &known : remembered) {
+            if (known.raw == m_text) {
+                written = &known;
+                break;
+            }
+        }
+    }
+    ClassFacts::Written fresh;
+    if (!written) {
+        static const QMetaType types[] = {QMetaType(), QMetaType(), QMetaType(), QMetaType::fromType<double>(),
+                                          QMetaType::fromType<QString>(), QMetaType::fromType<QDateTime>()};
+        const QVariant value =
+            propertyValueFromString(elementValue(EZXML::textFromUtf8(m_text)), types[int(frame.valueClass)]);
+        // A value the reading leaves out leaves the key as the item had it, which a save writes
+        // elsewhere or not at all.
+        if (!value.isValid() || !key.accepts(value))
+            return giveUp();
+        key.write(*facts.scratch, value);
+        const QVariant kept = key.read(*facts.scratch);
+        if (!kept.isValid())
+            return giveUp();
+        fresh.className = classNameOfValue(kept);
+        fresh.text = stringOrEmpty(stringFromPropertyValue(kept));
+        fresh.group = facts.scratch->isGroup();
+        written = &fresh;
+        if (remembers && remembered.size() < ClassFacts::kRemembered) {
+            fresh.raw = m_text;
+            remembered.push_back(std::move(fresh));
+            written = &remembered.back();
+        }
+    }
+    if (&key == isGroupKey())
+        item.group = written->group;
+    m_sink.startElement(key.name);
+    m_sink.setAttribute(kClassName, written->className);
+    m_sink.setText(written->text);
+    m_sink.endElement();
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::endItem(Frame &frame)
+{
+    // A save writes the ID and the children's IDs always, and the children it holds.
+    // (An item written alone lists none: it holds none that the reading would give it.)
+    if (frame.stage != Frame::Stage::AfterChildItems || frame.childrenSeen != frame.childIDs.size())
+        return giveUp();
+    if (frame.isRoot) {
+        m_done = true;
+        return true;
+    }
+    m_sink.endElement();
+    if (frame.isChild) {
+        Frame &parent = m_frames.back();
+        if (parent.childIDs[parent.childrenSeen] != frame.id)
+            return giveUp();
+        ++parent.childrenSeen;
+    }
+    return true;
 }
