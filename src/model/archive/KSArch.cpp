@@ -38,6 +38,7 @@
 #include <limits>
 
 #include <cerrno>
+#include <malloc.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -372,13 +373,22 @@ private:
         if (observer)
             observer(finished ? KSArch::BaseCheckEvent::Finished
                               : stopping ? KSArch::BaseCheckEvent::Cancelled : KSArch::BaseCheckEvent::GaveWay);
+        if (finished)
+            check = nullptr;  // with the base it read, if it read one
         QMutexLocker locker(&m_mutex);
         m_running = false;
         if (stopping)
             m_checks.clear();
         else if (!finished)
             m_checks.push_front(std::move(check));
+        const bool lastDone = finished && m_checks.empty();
         scheduleLocked();
+        locker.unlock();
+        // The memory of the file's reading and of the check is freed by now; the allocator
+        // keeps what it frees for later, and an outline's worth of it is given back here, on this
+        // thread, rather than held by the process for as long as it runs.
+        if (lastDone)
+            malloc_trim(0);
     }
 
     QMutex m_mutex;
@@ -937,7 +947,7 @@ private:
             return;
         }
         if (check.m_item && !check.m_item->isDone()) {
-            if (!check.m_item->startElement(QString::fromUtf8(name), attributes))
+            if (!check.m_item->startElement(name, attributes))
                 check.giveUp();
             return;
         }

@@ -856,6 +856,7 @@ struct KSTreeItemXML::ReadBack::ClassFacts
     struct Written
     {
         std::string raw;
+        ValueClass valueClass = ValueClass::None;  // the class the file names with it
         QString className;
         QString text;
         bool group = false;
@@ -915,6 +916,7 @@ const KSTreeItemPropertyKey *isGroupKey()
 KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLSink &sink)
     : m_sink(sink)
 {
+    m_names.reserve(kNames);  // text() hands out references into it
     Frame root;
     root.facts = factsOf(rootClass);
     root.recursive = recursive;
@@ -951,8 +953,21 @@ KSTreeItemXML::ReadBack::ClassFacts *KSTreeItemXML::ReadBack::factsOf(const KSTr
     return m_classes.back().get();
 }
 
-bool KSTreeItemXML::ReadBack::startElement(const QString &name, const char *const *attributes)
+const QString &KSTreeItemXML::ReadBack::text(const char *utf8)
 {
+    for (const auto &[raw, name] : m_names) {
+        if (raw == utf8)
+            return name;
+    }
+    if (m_names.size() == kNames)
+        return m_otherName = QString::fromUtf8(utf8);
+    m_names.emplace_back(utf8, QString::fromUtf8(utf8));
+    return m_names.back().second;
+}
+
+bool KSTreeItemXML::ReadBack::startElement(const char *utf8Name, const char *const *attributes)
+{
+    const QString &name = text(utf8Name);
     if (!m_sure || m_done)
         return false;
     if (m_frames.size() >= size_t(EZXMLBuilder::kMaxDepth))
@@ -1034,7 +1049,7 @@ bool KSTreeItemXML::ReadBack::startChild(Frame &parent, const char *const *attri
         return giveUp();
     const char *className = attributeNamed(attributes, "className");
     const KSTreeItemClassInfo *childClass =
-        className ? KSTreeItemClassRegistry::instance().classNamed(QString::fromUtf8(className)) : nullptr;
+        className ? KSTreeItemClassRegistry::instance().classNamed(text(className)) : nullptr;
     if (!childClass || !canHoldChildOfClass(*parent.facts->itemClass, *childClass))
         return giveUp();
     if (!startItem(*childClass, true, kChildItem))
@@ -1056,7 +1071,7 @@ bool KSTreeItemXML::ReadBack::startValue(Frame &parent, const QString &name, con
     parent.nextKey = index + 1;
     const KSTreeItemPropertyKey *key = keys[index];
     const char *rawClassName = attributeNamed(attributes, "className");
-    const QString className = rawClassName ? QString::fromUtf8(rawClassName) : QString();
+    const QString className = rawClassName ? text(rawClassName) : QString();
     const ValueClass valueClass = valueClassNamed(className);
     switch (valueClass) {
     case ValueClass::Number:
@@ -1151,7 +1166,7 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
     const ClassFacts::Written *written = nullptr;
     if (remembers) {
         for (const ClassFacts::Written &known : remembered) {
-            if (known.raw == m_text) {
+            if (known.valueClass == frame.valueClass && known.raw == m_text) {
                 written = &known;
                 break;
             }
@@ -1177,6 +1192,7 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
         written = &fresh;
         if (remembers && remembered.size() < ClassFacts::kRemembered) {
             fresh.raw = m_text;
+            fresh.valueClass = frame.valueClass;
             remembered.push_back(std::move(fresh));
             written = &remembered.back();
         }

@@ -93,7 +93,8 @@ public:
         ReadBack &operator=(const ReadBack &) = delete;
 
         // The parse's events inside the root element; false once it has given up.
-        bool startElement(const QString &name, const char *const *attributes);
+        // Names and attributes as expat gives them (UTF-8).
+        bool startElement(const char *name, const char *const *attributes);
         void characters(std::string_view text);
         bool endElement();
         // The root element has ended (its end is not given here).
@@ -104,6 +105,8 @@ public:
         struct Frame;
         struct ClassFacts;
         bool giveUp() { return m_sure = false; }
+        // The few names a file holds, made into strings once.
+        const QString &text(const char *utf8);
         ClassFacts *factsOf(const KSTreeItemClassInfo &itemClass);
         bool startItem(const KSTreeItemClassInfo &itemClass, bool recursive, const QString &elementName);
         bool startChild(Frame &parent, const char *const *attributes);
@@ -116,6 +119,9 @@ public:
         std::vector<Frame> m_frames;
         std::vector<std::unique_ptr<ClassFacts>> m_classes;
         std::string m_text;  // of the open text
+        static constexpr size_t kNames = 64;
+        std::vector<std::pair<std::string, QString>> m_names;
+        QString m_otherName;
         bool m_sure = true;
         bool m_done = false;
     };
