@@ -9,11 +9,11 @@
 
 #include <QHash>
 #include <QReadWriteLock>
-#include <QSet>
 
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -859,6 +859,7 @@ struct KSTreeItemXML::ReadBack::ClassFacts
         ValueClass valueClass = ValueClass::None;  // the class the file names with it
         QString className;
         QString text;
+        QByteArray element;  // as the writer writes it, without the line's indentation and break
         bool group = false;
     };
     static constexpr size_t kRemembered = 8;
@@ -869,6 +870,7 @@ struct KSTreeItemXML::ReadBack::ClassFacts
     bool groupByDefault = false;
     bool plain = false;  // reads and writes the plain item XML
     std::vector<std::vector<Written>> written;  // per key
+    std::vector<std::pair<QByteArray, QByteArray>> stringTags;  // per key: a string value's tags
 };
 
 struct KSTreeItemXML::ReadBack::Frame
@@ -884,8 +886,8 @@ struct KSTreeItemXML::ReadBack::Frame
     Stage stage = Stage::Keys;
     qsizetype nextKey = 0;
     bool group = false;  // declared a group: takes children
-    QString id;
-    std::vector<QString> childIDs;  // as "ChildItems" lists them
+    std::string id;  // in UTF-8
+    std::vector<std::string> childIDs;  // as "ChildItems" lists them
     size_t childrenSeen = 0;
     // Texts of values:
     const KSTreeItemPropertyKey *key = nullptr;
@@ -913,10 +915,10 @@ const KSTreeItemPropertyKey *isGroupKey()
 
 }  // namespace
 
-KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLSink &sink)
+KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &sink)
     : m_sink(sink)
 {
-    m_names.reserve(kNames);  // text() hands out references into it
+    m_names.resize(kNameSlots);  // text() hands out references into it: never resized
     Frame root;
     root.facts = factsOf(rootClass);
     root.recursive = recursive;
@@ -949,20 +951,33 @@ KSTreeItemXML::ReadBack::ClassFacts *KSTreeItemXML::ReadBack::factsOf(const KSTr
     const ClassRules rules = rulesFor(itemClass);
     facts->plain = !rules.load && !rules.save && !rules.write;
     facts->written.resize(itemClass.keys().size());
+    facts->stringTags.resize(itemClass.keys().size());
     m_classes.push_back(std::move(facts));
     return m_classes.back().get();
 }
 
 const QString &KSTreeItemXML::ReadBack::text(const char *utf8)
 {
-    for (const auto &[raw, name] : m_names) {
-        if (raw == utf8)
-            return name;
+    // Found by a hash of its bytes in a small open table: a file holds a few dozen names.
+    quint32 hash = 2166136261u;
+    size_t length = 0;
+    for (; utf8[length]; ++length)
+        hash = (hash ^ quint8(utf8[length])) * 16777619u;
+    const std::string_view name(utf8, length);
+    for (size_t probe = 0; probe < kNameSlots; ++probe) {
+        Name &slot = m_names[(hash + probe) % kNameSlots];
+        if (slot.utf8 == name)
+            return slot.text;
+        if (slot.utf8.empty()) {
+            if (m_nameCount == kNameSlots / 2)
+                break;
+            ++m_nameCount;
+            slot.utf8 = name;
+            slot.text = QString::fromUtf8(name.data(), qsizetype(length));
+            return slot.text;
+        }
     }
-    if (m_names.size() == kNames)
-        return m_otherName = QString::fromUtf8(utf8);
-    m_names.emplace_back(utf8, QString::fromUtf8(utf8));
-    return m_names.back().second;
+    return m_otherName = QString::fromUtf8(name.data(), qsizetype(length));
 }
 
 bool KSTreeItemXML::ReadBack::startElement(const char *utf8Name, const char *const *attributes)
@@ -1111,39 +1126,59 @@ bool KSTreeItemXML::ReadBack::endElement()
 {
     if (!m_sure || m_done)
         return false;
-    Frame frame = std::move(m_frames.back());
+    // Each end is taken with its frame still in place, which is dropped after it.
+    const bool ended = endFrame(m_frames.back());
     m_frames.pop_back();
+    return ended;
+}
+
+bool KSTreeItemXML::ReadBack::endFrame(Frame &frame)
+{
     switch (frame.kind) {
     case Frame::Kind::Text:
         return endText(frame);
     case Frame::Kind::ItemID:
     case Frame::Kind::ChildID: {
-        // An item without an ID would get a fresh one.
-        const QString id = elementValue(EZXML::textFromUtf8(m_text));
-        if (id.isEmpty())
-            return giveUp();
-        Frame &item = m_frames.at(frame.kind == Frame::Kind::ItemID ? m_frames.size() - 1 : m_frames.size() - 2);
+        // An item without an ID would get a fresh one. An ID of letters, digits and hyphens (every
+        // ID this program makes) is written as it stands, without a string made of it.
+        const bool plain = !m_text.empty() && std::all_of(m_text.cbegin(), m_text.cend(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+        });
+        std::string id;
+        if (plain) {
+            id = m_text;
+            m_sink.beginRawElement();
+            m_sink.appendRaw("<ID>");
+            m_sink.appendRaw(QByteArrayView(id.data(), qsizetype(id.size())));
+            m_sink.appendRaw("</ID>");
+            m_sink.endRawElement();
+        } else {
+            const QString text = elementValue(EZXML::textFromUtf8(m_text));
+            if (text.isEmpty())
+                return giveUp();
+            id = text.toStdString();
+            m_sink.writeTextElement(kID, text);
+        }
+        Frame &item = m_frames.at(m_frames.size() - (frame.kind == Frame::Kind::ItemID ? 2 : 3));
         if (frame.kind == Frame::Kind::ItemID)
-            item.id = id;
+            item.id = std::move(id);
         else
-            item.childIDs.push_back(id);
-        m_sink.writeTextElement(kID, id);
+            item.childIDs.push_back(std::move(id));
         return true;
     }
     case Frame::Kind::ChildIDs: {
         // A child that repeats a sibling's ID would get a fresh one.
-        const std::vector<QString> &ids = m_frames.back().childIDs;
+        const std::vector<std::string> &ids = m_frames.at(m_frames.size() - 2).childIDs;
         if (ids.size() <= 16) {
             for (size_t i = 1; i < ids.size(); ++i) {
                 if (std::find(ids.begin(), ids.begin() + qsizetype(i), ids[i]) != ids.begin() + qsizetype(i))
                     return giveUp();
             }
         } else {
-            QSet<QString> seen;
-            seen.reserve(qsizetype(ids.size()));
-            for (const QString &id : ids) {
-                const qsizetype before = seen.size();
-                if (seen.insert(id), seen.size() == before)
+            std::unordered_set<std::string_view> seen;
+            seen.reserve(ids.size());
+            for (const std::string &id : ids) {
+                if (!seen.insert(id).second)
                     return giveUp();
             }
         }
@@ -1156,9 +1191,60 @@ bool KSTreeItemXML::ReadBack::endElement()
     return true;
 }
 
+// The bytes a writer gives for one element of that name, attribute and text.
+QByteArray KSTreeItemXML::ReadBack::writtenElement(const QString &name, const QString &className, const QString &text)
+{
+    EZXMLStreamWriter element({}, 0);
+    element.startElement(name);
+    element.setAttribute(kClassName, className);
+    element.setText(text);
+    element.endElement();
+    element.finish();
+    QByteArray bytes = element.takeBytes();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes;
+}
+
+// A string value that the key keeps as it is, of characters the writer writes as they stand (the
+// text of nearly every title and note): its bytes are the file's, between the element's tags.
+bool KSTreeItemXML::ReadBack::endPlainString(ClassFacts &facts, const KSTreeItemPropertyKey &key, qsizetype keyIndex)
+{
+    if (m_text.empty() || m_text == "(null)")
+        return false;
+    for (const char c : m_text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 ? c != '\t' && c != '\n' : c == '&' || c == '<' || c == '>' || c == '\'' || c == '"')
+            return false;
+    }
+    const QString text = EZXML::textFromUtf8(m_text);
+    const QVariant value(text);
+    if (!key.accepts(value))
+        return false;
+    key.write(*facts.scratch, value);
+    const QVariant kept = key.read(*facts.scratch);
+    if (kept.metaType() != QMetaType::fromType<QString>() || kept.toString() != text)
+        return false;
+    auto &[open, close] = facts.stringTags[size_t(keyIndex)];
+    if (open.isEmpty()) {
+        const QByteArray element = writtenElement(key.name, classNameOfValue(kept), u"X"_s);
+        const qsizetype at = element.lastIndexOf(">X</");
+        if (at < 0)
+            return false;
+        open = element.left(at + 1);
+        close = element.mid(at + 2);
+    }
+    m_sink.beginRawElement();
+    m_sink.appendRaw(open);
+    m_sink.appendRaw(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+    m_sink.appendRaw(close);
+    m_sink.endRawElement();
+    return true;
+}
+
 bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
 {
-    Frame &item = m_frames.back();
+    Frame &item = m_frames.at(m_frames.size() - 2);
     ClassFacts &facts = *item.facts;
     const KSTreeItemPropertyKey &key = *frame.key;
     std::vector<ClassFacts::Written> &remembered = facts.written[size_t(frame.keyIndex)];
@@ -1172,6 +1258,8 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
             }
         }
     }
+    if (frame.valueClass == ValueClass::String && endPlainString(facts, key, frame.keyIndex))
+        return true;
     ClassFacts::Written fresh;
     if (!written) {
         static const QMetaType types[] = {QMetaType(), QMetaType(), QMetaType(), QMetaType::fromType<double>(),
@@ -1193,12 +1281,20 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
         if (remembers && remembered.size() < ClassFacts::kRemembered) {
             fresh.raw = m_text;
             fresh.valueClass = frame.valueClass;
+            // Its bytes, written once by a writer of their own, are copied each time after.
+            fresh.element = writtenElement(key.name, fresh.className, fresh.text);
             remembered.push_back(std::move(fresh));
             written = &remembered.back();
         }
     }
     if (&key == isGroupKey())
         item.group = written->group;
+    if (!written->element.isEmpty()) {
+        m_sink.beginRawElement();
+        m_sink.appendRaw(written->element);
+        m_sink.endRawElement();
+        return true;
+    }
     m_sink.startElement(key.name);
     m_sink.setAttribute(kClassName, written->className);
     m_sink.setText(written->text);
@@ -1206,7 +1302,7 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
     return true;
 }
 
-bool KSTreeItemXML::ReadBack::endItem(Frame &frame)
+bool KSTreeItemXML::ReadBack::endItem(const Frame &frame)
 {
     // A save writes the ID and the children's IDs always, and the children it holds.
     // (An item written alone lists none: it holds none that the reading would give it.)
@@ -1218,7 +1314,7 @@ bool KSTreeItemXML::ReadBack::endItem(Frame &frame)
     }
     m_sink.endElement();
     if (frame.isChild) {
-        Frame &parent = m_frames.back();
+        Frame &parent = m_frames.at(m_frames.size() - 2);
         if (parent.childIDs[parent.childrenSeen] != frame.id)
             return giveUp();
         ++parent.childrenSeen;

@@ -22,6 +22,7 @@
 
 class EZElement;
 class EZXMLSink;
+class EZXMLStreamWriter;
 
 class KSTreeItemXML : public KSSerializationProtocol
 {
@@ -75,7 +76,7 @@ public:
     enum class ValueClass { None, TreeItem, List, Number, String, Date };
     static ValueClass valueClassNamed(const QString &className);
 
-    // Follows the item XML of one item as a parse goes through it, and writes into a sink what a
+    // Follows the item XML of one item as a parse goes through it, and writes into a writer what a
     // save of the item that reading it gives would write, without making that item or any item
     // below it: each value goes through an item of its class kept for that, IDs and children are
     // checked as the reading takes them. It gives up (isSure() false) as soon as telling what the
@@ -87,7 +88,7 @@ public:
     class ReadBack
     {
     public:
-        ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLSink &sink);
+        ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &sink);
         ~ReadBack();
         ReadBack(const ReadBack &) = delete;
         ReadBack &operator=(const ReadBack &) = delete;
@@ -113,14 +114,23 @@ public:
         bool startValue(Frame &parent, const QString &name, const char *const *attributes);
         bool missingKeysAreAbsent(const Frame &item, qsizetype upTo) const;
         bool endText(const Frame &frame);
-        bool endItem(Frame &frame);
+        bool endPlainString(ClassFacts &facts, const KSTreeItemPropertyKey &key, qsizetype keyIndex);
+        static QByteArray writtenElement(const QString &name, const QString &className, const QString &text);
+        bool endFrame(Frame &frame);
+        bool endItem(const Frame &frame);
 
-        EZXMLSink &m_sink;
+        EZXMLStreamWriter &m_sink;
         std::vector<Frame> m_frames;
         std::vector<std::unique_ptr<ClassFacts>> m_classes;
         std::string m_text;  // of the open text
-        static constexpr size_t kNames = 64;
-        std::vector<std::pair<std::string, QString>> m_names;
+        struct Name
+        {
+            std::string utf8;  // empty: a free slot
+            QString text;
+        };
+        static constexpr size_t kNameSlots = 128;
+        std::vector<Name> m_names;
+        size_t m_nameCount = 0;
         QString m_otherName;
         bool m_sure = true;
         bool m_done = false;
