@@ -32,14 +32,14 @@
 #include <expat.h>
 
 #include <deque>
-#include <string>
-#include <string_view>
 #include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include <cerrno>
-#include <malloc.h>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -834,12 +834,12 @@ public:
     bool compare(const char *data, qsizetype size)
     {
         if (m_differs || m_compared + size > m_total)
-            return !(m_differs = true);
+            return differ();
         for (qsizetype at = 0; at < size;) {
             const qint64 position = m_compared + at;
             if (position == 0 || position == m_total - 1) {
                 if (data[at] != (position == 0 ? '\t' : '\n'))
-                    return !(m_differs = true);
+                    return differ();
                 ++at;
                 continue;
             }
@@ -847,7 +847,7 @@ public:
             m_held.resize(length);
             if (::pread(m_fd, m_held.data(), size_t(length), off_t(m_offset + position - 1)) != length
                 || std::memcmp(m_held.constData(), data + at, size_t(length)) != 0)
-                return !(m_differs = true);
+                return differ();
             at += length;
         }
         m_compared += size;
@@ -857,6 +857,12 @@ public:
     bool matchedWhole() const { return !m_differs && m_compared == m_total; }
 
 private:
+    bool differ()
+    {
+        m_differs = true;
+        return false;
+    }
+
     int m_fd = -1;
     qint64 m_offset;
     qint64 m_total;
@@ -1047,9 +1053,9 @@ namespace {
 std::atomic<bool> quickBaseChecks = true;
 }  // namespace
 
-void KSArch::setQuickBaseChecksForTesting(bool quick)
+void KSArch::setQuickBaseChecksForTesting(bool enabled)
 {
-    quickBaseChecks = quick;
+    quickBaseChecks = enabled;
 }
 
 KSArch::BaseCheckState::BaseCheckState() = default;

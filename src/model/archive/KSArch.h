@@ -135,7 +135,7 @@ public:
     static void forgetFileRecordsForTesting();
     // Off, the checks of base versions read every base into rows and write it back, as they did
     // before they could tell without rows: for tests that compare the two verdicts.
-    static void setQuickBaseChecksForTesting(bool quick);
+    static void setQuickBaseChecksForTesting(bool enabled);
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
     // Taken under the file lock. A path held by another thread is waited for only on a worker

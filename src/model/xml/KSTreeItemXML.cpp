@@ -915,8 +915,8 @@ const KSTreeItemPropertyKey *isGroupKey()
 
 }  // namespace
 
-KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &sink)
-    : m_sink(sink)
+KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &writer)
+    : m_writer(writer)
 {
     m_names.resize(kNameSlots);  // text() hands out references into it: never resized
     Frame root;
@@ -925,15 +925,10 @@ KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool rec
     root.isRoot = true;
     root.group = root.facts->groupByDefault;
     m_frames.push_back(std::move(root));
-    m_sink.setAttribute(kClassName, rootClass.className());
+    m_writer.setAttribute(kClassName, rootClass.className());
 }
 
 KSTreeItemXML::ReadBack::~ReadBack() = default;
-
-bool KSTreeItemXML::ReadBack::isDone() const
-{
-    return m_done;
-}
 
 KSTreeItemXML::ReadBack::ClassFacts *KSTreeItemXML::ReadBack::factsOf(const KSTreeItemClassInfo &itemClass)
 {
@@ -1019,7 +1014,7 @@ bool KSTreeItemXML::ReadBack::startElement(const char *utf8Name, const char *con
         if (top.stage != Frame::Stage::AfterID)
             return giveUp();
         top.stage = Frame::Stage::AfterChildItems;
-        m_sink.startElement(kChildItems);
+        m_writer.startElement(kChildItems);
         Frame ids;
         ids.kind = Frame::Kind::ChildIDs;
         m_frames.push_back(std::move(ids));
@@ -1050,9 +1045,9 @@ bool KSTreeItemXML::ReadBack::startItem(const KSTreeItemClassInfo &itemClass, bo
         return giveUp();
     frame.recursive = recursive;
     frame.group = frame.facts->groupByDefault;
-    m_sink.startElement(elementName);
+    m_writer.startElement(elementName);
     // The holder's or parent's class name, then the item's own (the same): one attribute.
-    m_sink.setAttribute(kClassName, itemClass.className());
+    m_writer.setAttribute(kClassName, itemClass.className());
     m_frames.push_back(std::move(frame));
     return true;
 }
@@ -1147,17 +1142,17 @@ bool KSTreeItemXML::ReadBack::endFrame(Frame &frame)
         std::string id;
         if (plain) {
             id = m_text;
-            m_sink.beginRawElement();
-            m_sink.appendRaw("<ID>");
-            m_sink.appendRaw(QByteArrayView(id.data(), qsizetype(id.size())));
-            m_sink.appendRaw("</ID>");
-            m_sink.endRawElement();
+            m_writer.beginRawElement();
+            m_writer.appendRaw("<ID>");
+            m_writer.appendRaw(QByteArrayView(id.data(), qsizetype(id.size())));
+            m_writer.appendRaw("</ID>");
+            m_writer.endRawElement();
         } else {
             const QString text = elementValue(EZXML::textFromUtf8(m_text));
             if (text.isEmpty())
                 return giveUp();
             id = text.toStdString();
-            m_sink.writeTextElement(kID, text);
+            m_writer.writeTextElement(kID, text);
         }
         Frame &item = m_frames.at(m_frames.size() - (frame.kind == Frame::Kind::ItemID ? 2 : 3));
         if (frame.kind == Frame::Kind::ItemID)
@@ -1182,7 +1177,7 @@ bool KSTreeItemXML::ReadBack::endFrame(Frame &frame)
                     return giveUp();
             }
         }
-        m_sink.endElement();
+        m_writer.endElement();
         return true;
     }
     case Frame::Kind::Item:
@@ -1234,11 +1229,11 @@ bool KSTreeItemXML::ReadBack::endPlainString(ClassFacts &facts, const KSTreeItem
         open = element.left(at + 1);
         close = element.mid(at + 2);
     }
-    m_sink.beginRawElement();
-    m_sink.appendRaw(open);
-    m_sink.appendRaw(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
-    m_sink.appendRaw(close);
-    m_sink.endRawElement();
+    m_writer.beginRawElement();
+    m_writer.appendRaw(open);
+    m_writer.appendRaw(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+    m_writer.appendRaw(close);
+    m_writer.endRawElement();
     return true;
 }
 
@@ -1290,15 +1285,15 @@ bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
     if (&key == isGroupKey())
         item.group = written->group;
     if (!written->element.isEmpty()) {
-        m_sink.beginRawElement();
-        m_sink.appendRaw(written->element);
-        m_sink.endRawElement();
+        m_writer.beginRawElement();
+        m_writer.appendRaw(written->element);
+        m_writer.endRawElement();
         return true;
     }
-    m_sink.startElement(key.name);
-    m_sink.setAttribute(kClassName, written->className);
-    m_sink.setText(written->text);
-    m_sink.endElement();
+    m_writer.startElement(key.name);
+    m_writer.setAttribute(kClassName, written->className);
+    m_writer.setText(written->text);
+    m_writer.endElement();
     return true;
 }
 
@@ -1312,7 +1307,7 @@ bool KSTreeItemXML::ReadBack::endItem(const Frame &frame)
         m_done = true;
         return true;
     }
-    m_sink.endElement();
+    m_writer.endElement();
     if (frame.isChild) {
         Frame &parent = m_frames.at(m_frames.size() - 2);
         if (parent.childIDs[parent.childrenSeen] != frame.id)

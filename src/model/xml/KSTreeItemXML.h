@@ -88,7 +88,7 @@ public:
     class ReadBack
     {
     public:
-        ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &sink);
+        ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &writer);
         ~ReadBack();
         ReadBack(const ReadBack &) = delete;
         ReadBack &operator=(const ReadBack &) = delete;
@@ -99,7 +99,7 @@ public:
         void characters(std::string_view text);
         bool endElement();
         // The root element has ended (its end is not given here).
-        bool isDone() const;
+        bool isDone() const { return m_done; }
         bool isSure() const { return m_sure; }
 
     private:
@@ -119,7 +119,7 @@ public:
         bool endFrame(Frame &frame);
         bool endItem(const Frame &frame);
 
-        EZXMLStreamWriter &m_sink;
+        EZXMLStreamWriter &m_writer;
         std::vector<Frame> m_frames;
         std::vector<std::unique_ptr<ClassFacts>> m_classes;
         std::string m_text;  // of the open text
