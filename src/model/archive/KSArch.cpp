@@ -559,8 +559,96 @@ QString readID(const QString &path)
     return ids.isEmpty() ? QString() : ids.last()->value();
 }
 
+// The rewrite of rewriteVersion() made in one pass over the file, without building its elements:
+// for a file laid out as the program writes it (its header, each child of the root on a line of its
+// own, one tab in, and the root's end tag on the last line) the result is byte for byte the one of
+// the whole rewrite, and only the version elements are read. Nothing when the file is laid out
+// otherwise: the whole rewrite then settles it. A large document is rewritten each time a sync
+// service sends it, where building all of its rows would take memory many times its size.
+std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<KSFileStamp> before = KSFileStamp::ofDescriptor(in.handle());
+    const QByteArray header(EZElement::kHeaderLine);
+    if (!before || in.read(header.size()) != header || !in.seek(0))
+        return std::nullopt;
+    EZXMLBuilder builder;
+    EZXMLBuilder::FileReading reading;
+    reading.skippedRootChild = kBaseVersion;  // half the file, read past without being tokenized
+    const auto versionElement = [](const QString &name) { return isNamed(name, kVersionNumber) || isNamed(name, kModified); };
+    if (!builder.parseFile(in.handle(), "UTF-8", versionElement, {}, reading))
+        return std::nullopt;
+    const std::unique_ptr<EZElement> root = builder.takeRootElement();
+    if (!root)
+        return std::nullopt;
+    const qint64 size = before->size;
+    const QByteArray endTag = "\n</" + root->name().toUtf8() + ">\n";
+    // The lines to leave out, each from its tab to its line break.
+    QList<std::pair<qint64, qint64>> dropped;
+    const auto byteAt = [&in](qint64 offset) {
+        char byte = 0;
+        return in.seek(offset) && in.getChar(&byte) ? byte : char(0);
+    };
+    for (const EZXMLBuilder::ElementRange &range : builder.rootChildRanges()) {
+        if (!versionElement(range.name))
+            continue;
+        if (range.begin < 2 || byteAt(range.begin - 1) != '\t' || byteAt(range.begin - 2) != '\n' || byteAt(range.end) != '\n')
+            return std::nullopt;
+        dropped.append({range.begin - 1, range.end + 1});
+    }
+    const qint64 tailStart = size - endTag.size() + 1;  // the root's end tag, after its line break
+    if (tailStart <= header.size() || !in.seek(tailStart - 1) || in.read(endTag.size()) != endTag)
+        return std::nullopt;
+
+    qint64 current = -1;
+    for (const EZElement *child : root->childElements()) {
+        if (isNamed(child, kVersionNumber))
+            current = StringPlus::integerValue(child->value());
+    }
+    qint64 newVersion = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
+    if (version && *version >= 0)
+        newVersion = *version;
+    const QByteArray ending = "\t<" + kVersionNumber.toUtf8() + '>' + QByteArray::number(newVersion) + "</"
+        + kVersionNumber.toUtf8() + ">\n\t<" + kModified.toUtf8() + ">0</" + kModified.toUtf8() + ">\n"
+        + endTag.mid(1);
+
+    KSAtomicFile out(path);
+    bool written = out.open();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    const auto copy = [&](qint64 from, qint64 to) {
+        if (!in.seek(from))
+            return false;
+        for (qint64 left = to - from; left > 0;) {
+            const qint64 read = in.read(block.data(), std::min<qint64>(left, block.size()));
+            if (read <= 0 || !out.append(QByteArrayView(block.constData(), read)))
+                return false;
+            left -= read;
+        }
+        return true;
+    };
+    qint64 at = 0;
+    for (const auto &[from, to] : std::as_const(dropped)) {
+        written = written && copy(at, from);
+        at = to;
+    }
+    written = written && copy(at, tailStart) && out.append(ending);
+    // Read through one descriptor from start to end: the file must not have changed meanwhile.
+    written = written && KSFileStamp::ofDescriptor(in.handle()) == before && out.commit();
+    logWrite(path, out, written);
+    if (!written)
+        return false;
+    if (version)
+        *version = newVersion;
+    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2").arg(QFileInfo(path).fileName()).arg(newVersion));
+    return true;
+}
+
 bool rewriteVersion(const QString &path, qint64 *version)
 {
+    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version))
+        return *streamed;
     EZDocument document = KSArch::docFromXMLFile(path);
     EZElement *root = document.rootElement();
     // Written back, a text whose parse broke off would lose everything after the break.
