@@ -10,6 +10,7 @@
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
+#include "model/files/KSFileStamp.h"
 
 #include "sync/KSSyncLimits.h"
 
@@ -547,13 +548,21 @@ void KSCloudFolderService::deleteAllSandboxItems()
 
 void KSCloudFolderService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
+    const std::optional<KSFileStamp> before = updateLoadedDocs ? KSFileStamp::ofPath(target) : std::nullopt;
     if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDate(date, target))
         return;
     KSLog::log(u"SYNC_EXT::Updated modification date of sandbox file: %1"_s.arg(nameOf(target)));
     if (!updateLoadedDocs)
         return;
     // Delivered on the main thread while the service exists; the data source is looked up then.
-    const QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
+    // Only the date changed: the open document need not read the file again, nor its next save
+    // take it for another writer's.
+    QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
+    const std::optional<KSFileStamp> after = KSFileStamp::ofPath(target);
+    if (before && after) {
+        info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
+        info.insert(u"stampAfter"_s, QVariant::fromValue(*after));
+    }
     QMetaObject::invokeMethod(
         &m_ownRequests,
         [this, info] {
