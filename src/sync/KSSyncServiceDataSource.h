@@ -12,6 +12,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
+
+class QIODevice;
 
 class KSSyncServiceDataSource
 {
@@ -50,6 +53,14 @@ public:
                                       bool /*update*/)
     {
         return false;
+    }
+    // The file's bytes, stamped as incrementFileVersion() stamps them, written to target in one
+    // pass (the file stays as it is); none, with nothing written, when it cannot be done so and
+    // the copy is to be made and stamped in two steps.
+    virtual std::optional<bool> copyFileWithVersion(const QString & /*path*/, QIODevice & /*target*/,
+                                                    qint64 * /*version*/)
+    {
+        return std::nullopt;
     }
     // A file of the documents folder that a pass removes (another computer removed it, or the
     // other side's data was chosen) goes to the desktop Trash the way the store's deleted

@@ -216,21 +216,25 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
     if (!source || cloudPath.isEmpty())
         return std::nullopt;
 
-    // 1. The whole new file beside its target, under the name of a write in progress.
+    // 1. The whole new file beside its target, under the name of a write in progress, and
+    // 2. its version raised there, so that one rename publishes the finished file: nothing ever
+    //    rewrites the cloud file after it is published. Written with its version in one go where
+    //    the source allows (a large document is then written once, not twice).
     Staged staged;
+    qint64 next = version ? *version : -1;
+    bool versioned = false;
     {
         QTemporaryFile file(QFileInfo(cloudPath).path() + u"/."_s + name + u".XXXXXX"_s);
         if (!file.open())
             return std::nullopt;
         file.setAutoRemove(false);
         staged.path = file.fileName();
-        if (!write.fill(file) || !file.flush() || ::fsync(file.handle()) != 0)
+        const std::optional<bool> filled = write.fillWithVersion ? write.fillWithVersion(file, &next) : std::nullopt;
+        versioned = filled.has_value();
+        if ((filled ? !*filled : !write.fill(file)) || !file.flush() || ::fsync(file.handle()) != 0)
             return std::nullopt;
     }
-    // 2. Its version raised there, so that one rename publishes the finished file: nothing ever
-    //    rewrites the cloud file after it is published.
-    qint64 next = version ? *version : -1;
-    if (!source->incrementFileVersion(staged.path, &next, false))
+    if (!versioned && !source->incrementFileVersion(staged.path, &next, false))
         return std::nullopt;
     if (version)
         *version = next;
@@ -421,11 +425,18 @@ bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &
     if (!source)
         return false;
     KSBaseVersionsContainer::instance().addVersion(localPath);
-    const CloudWrite write{cloudPath, replaces, {}, [&localPath](QIODevice &staged) {
+    const CloudWrite write{cloudPath, replaces, {},
+                           [&localPath](QIODevice &staged) {
                                return bool(readContents(localPath, KSSyncLimits::maxDocumentBytes(),
                                                         [&staged](QByteArrayView block) {
                                                             return staged.write(block.data(), block.size()) == block.size();
                                                         }));
+                           },
+                           [source, &localPath](QIODevice &staged, qint64 *version) -> std::optional<bool> {
+                               // A file larger than a document may be is never read.
+                               if (QFileInfo(localPath).size() > KSSyncLimits::maxDocumentBytes())
+                                   return false;
+                               return source->copyFileWithVersion(localPath, staged, version);
                            }};
     qint64 next = version ? *version : -1;
     const std::optional<QDateTime> published = publishToCloud(write, &next);
