@@ -176,20 +176,26 @@ TEST_F(CloudFolderTypingTest, APassSendsTheSavedTypingOnceAndAPassWithNothingNew
     ASSERT_EQ(rowsAt(cloudPath()), (QStringList{u"one"_s, u"two"_s, u"three"_s}));
     EXPECT_EQ(service->published().count(doc->ID()), 1);
 
-    // The passes that confirm the upload and then find nothing new: nothing is written on either
-    // side, and no save is asked for.
-    const QStringList folders{files->documentsFolder(), cloudRoot()};
+    // The documents, the cloud folder and the registry of what was in step.
+    const QStringList folders{files->documentsFolder(), root()};
+    // The pass that confirms the upload notes that in the registry and asks for no save; the passes
+    // after it find nothing new and write nothing at all.
+    const auto noSaveAsked = [&](qint64 saves) {
+        EXPECT_EQ(wholeSaves(), saves);
+        EXPECT_FALSE(files->needToSave());
+        EXPECT_FALSE(files->shouldSyncAfterSave());
+    };
+    const qint64 savesBefore = wholeSaves();
+    pass();
+    noSaveAsked(savesBefore);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const auto before = stamps(folders);
-        const qint64 saves = wholeSaves();
         const qsizetype published = service->published().size();
         pass();
         EXPECT_EQ(stamps(folders), before);
-        EXPECT_EQ(wholeSaves(), saves);
         EXPECT_EQ(service->published().size(), published);
-        EXPECT_FALSE(files->needToSave());
-        EXPECT_FALSE(files->shouldSyncAfterSave());
+        noSaveAsked(savesBefore);
     }
 
     // Typing, written by the store's save: the next pass sends it once, and the open document
@@ -216,6 +222,7 @@ TEST_F(CloudFolderTypingTest, APassSendsTheSavedTypingOnceAndAPassWithNothingNew
     EXPECT_EQ(service->published().count(doc->ID()), 3);
     EXPECT_EQ(rowsAt(cloudPath()).value(0), u"typed again"_s);
     EXPECT_FALSE(files->needToSave());
+    pass();  // confirms the upload
     const auto settled = stamps(folders);
     pass();
     EXPECT_EQ(stamps(folders), settled);
