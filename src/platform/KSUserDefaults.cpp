@@ -24,7 +24,8 @@ bool isPlainFileName(const QString &name)
 }
 
 // The one thread that writes every store's file: writes of one store never overlap, and the
-// stores' owners never wait for the disk. Made before any store, so it outlives them all.
+// stores' owners never wait for the disk. Never destroyed: the stores that live until the end of
+// the process write out what is waiting from their destructors.
 QThreadPool &writer()
 {
     static QThreadPool *const pool = [] {
