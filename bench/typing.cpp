@@ -275,19 +275,21 @@ public:
     }
 
 private:
-    // With sync on, the first pass copies the document into the empty cloud folder: the typing
-    // starts once it is there and the pass has ended.
+    // With sync on, the first pass copies the store's files into the empty cloud folder (the
+    // document too, unless it is larger than a document may be to sync): the typing starts once
+    // the folder structure is there and the pass has ended.
     void waitForFirstPass()
     {
         const QString cloud = qEnvironmentVariable(kCloudVariable);
         if (cloud.isEmpty())
             return;
-        const auto copied = [&] {
-            QDirIterator files(cloud, {m_documentID}, QDir::Files, QDirIterator::Subdirectories);
+        const auto copied = [&](const QString &name) {
+            QDirIterator files(cloud, {name}, QDir::Files, QDirIterator::Subdirectories);
             return files.hasNext();
         };
-        if (!QTest::qWaitFor(copied, 600000))
-            qFatal("the cloud folder service did not copy the document");
+        if (!QTest::qWaitFor([&] { return copied(QStringLiteral("struct")); }, 600000))
+            qFatal("the cloud folder service did not copy the store's files");
+        QTest::qWaitFor([&] { return copied(m_documentID); }, 60000);
         QTest::qWait(5000);
     }
 
