@@ -775,13 +775,14 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
 // A long text being typed comes to the journal as what changed since its last record (the window
 // answers so when the journal still holds the text of its last answer): edits in the middle, at
 // both ends, a paste and deletions larger than a piece of the text's checksum each reach the
-// journal as they were made, and the text replayed after a crash is the text typed.
+// journal as they were made, and the text replayed after a crash is the text typed (as a title
+// keeps it, without the space it ends with).
 TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
 {
     QString typed;
     while (typed.size() < 200'000)
         typed += u"one two three four five six seven eight nine ten "_s;
-    typed += u"end"_s;  // a title keeps no space at its ends
+    typed += u"end"_s;
     const QString id = savedDocument({typed});
     int edits = 0;
     {
@@ -814,7 +815,9 @@ TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
         };
         const qsizetype middle = typed.size() / 2;
         const QList<Edit> table{
-            {"first look: whole", 0, 0, u"A"_s},
+            // Recorded whole, ending with a space the row's title leaves out; what is typed
+            // after it applies to it as typed.
+            {"first look: whole", -1, 0, u" "_s},
             {"typing in the middle", middle, 0, u"b"_s},
             {"and on", middle + 1, 0, u"c"_s},
             {"typing at the start", 0, 0, u"d"_s},
@@ -846,6 +849,8 @@ TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
     auto store = start();
     const auto recovered =
         std::static_pointer_cast<DMDocumentInnerObject>(document(*store, id)->context()->childAtIndex(0));
+    ASSERT_TRUE(typed.endsWith(u' '));
+    typed.chop(1);
     EXPECT_EQ(recovered->title().size(), typed.size());
     EXPECT_TRUE(recovered->title() == typed);
 }
