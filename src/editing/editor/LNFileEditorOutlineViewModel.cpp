@@ -157,6 +157,13 @@ bool LNFileEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) c
     return row && !row->notes().isEmpty() && row->notes().contains(filteredString(), Qt::CaseInsensitive);
 }
 
+void LNFileEditorOutlineViewModel::_searchTexts(const KSTreeItem &item, QStringList &texts) const
+{
+    KSOutlineViewModel::_searchTexts(item, texts);
+    if (const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item); row && !row->notes().isEmpty())
+        texts << row->notes();
+}
+
 void LNFileEditorOutlineViewModel::_calculateTasksArray()
 {
     KSOutlineViewModel::_calculateTasksArray();

@@ -328,7 +328,14 @@ bool KSOutlineViewModel::canExpandCollapseEmptyGroup() const
 
 void KSOutlineViewModel::setFilteredString(const QString &text)
 {
+    const bool wasSearch = isSearch();
     m_filteredString = text;
+    // Where a search hides nothing, every search shows the same rows (all of them, opened): a
+    // newer text changes only the results, and the rows stay as they are.
+    if (wasSearch && isSearch() && !_needHideItemsInSearch()) {
+        updateSearchResultsArray();
+        return;
+    }
     if (m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
     // Re-filtering changes hidden flags only; the tree reports nothing meanwhile.
