@@ -159,8 +159,14 @@ bool LNFileEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) c
 
 void LNFileEditorOutlineViewModel::_searchTexts(const KSTreeItem &item, QStringList &texts) const
 {
-    KSOutlineViewModel::_searchTexts(item, texts);
-    if (const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item); row && !row->notes().isEmpty())
+    // One cast for both texts: this runs for every row of a large outline.
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
+    if (!row) {
+        KSOutlineViewModel::_searchTexts(item, texts);
+        return;
+    }
+    texts << row->title();
+    if (!row->notes().isEmpty())
         texts << row->notes();
 }
 

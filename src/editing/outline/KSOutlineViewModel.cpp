@@ -10,12 +10,16 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QStringMatcher>
+#include <QThread>
 #include <QThreadPool>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -871,6 +875,9 @@ struct KSOutlineViewModel::ResultsRun
     QString text;
     std::shared_ptr<const SearchTexts> texts;
     std::atomic<bool> cancelled = false;
+    // The rows that match, each part's found by its own worker; the last part to end sends them.
+    std::vector<QList<qsizetype>> found;
+    std::atomic<int> partsLeft = 0;
     // The model to hand the results to, cleared when it goes; the worker posts under the lock.
     QMutex lock;
     KSOutlineViewModel *model = nullptr;
@@ -956,33 +963,47 @@ void KSOutlineViewModel::copySearchTexts()
         startComparing();
 }
 
-// Compares the texts with the search text on a worker thread; the rows that match come back to
-// takeResults.
+// Compares the texts with the search text on worker threads, each a part of the rows; the last
+// part to end hands the rows that match to takeResults.
 void KSOutlineViewModel::startComparing()
 {
+    constexpr qsizetype kLeastRowsPerPart = 20000;
     const std::shared_ptr<ResultsRun> run = m_resultsRun;
     run->texts = m_searchTexts;
-    QThreadPool::globalInstance()->start([run] {
-        const SearchTexts &copy = *run->texts;
-        QList<qsizetype> rows;
-        qsizetype text = 0;
-        for (qsizetype row = 0; row < copy.ends.size(); ++row) {
-            if ((row & 4095) == 0 && run->cancelled)
-                return;
-            const qsizetype end = copy.ends.at(row);
-            for (; text < end; ++text) {
-                if (copy.texts.at(text).contains(run->text, Qt::CaseInsensitive)) {
-                    rows << row;
-                    text = end;
+    const qsizetype rows = m_searchTexts->ends.size();
+    const qsizetype parts =
+        std::clamp<qsizetype>(rows / kLeastRowsPerPart, 1, std::max(1, QThread::idealThreadCount()));
+    run->found.resize(parts);
+    run->partsLeft = int(parts);
+    for (qsizetype part = 0; part < parts; ++part) {
+        QThreadPool::globalInstance()->start([run, part, first = rows * part / parts, end = rows * (part + 1) / parts] {
+            const SearchTexts &copy = *run->texts;
+            const QStringMatcher matcher(run->text, Qt::CaseInsensitive);
+            QList<qsizetype> &found = run->found[part];
+            qsizetype text = first == 0 ? 0 : copy.ends.at(first - 1);
+            for (qsizetype row = first; row < end; ++row) {
+                if ((row & 4095) == 0 && run->cancelled)
                     break;
+                const qsizetype rowEnd = copy.ends.at(row);
+                for (; text < rowEnd; ++text) {
+                    if (matcher.indexIn(copy.texts.at(text)) >= 0) {
+                        found << row;
+                        text = rowEnd;
+                        break;
+                    }
                 }
             }
-        }
-        const QMutexLocker locker(&run->lock);
-        if (KSOutlineViewModel *model = run->model)
-            QMetaObject::invokeMethod(model, [model, run, rows] { model->takeResults(run, rows); },
-                                      Qt::QueuedConnection);
-    });
+            if (--run->partsLeft != 0 || run->cancelled)
+                return;
+            QList<qsizetype> matching;
+            for (const QList<qsizetype> &rowsOfPart : run->found)
+                matching += rowsOfPart;
+            const QMutexLocker locker(&run->lock);
+            if (KSOutlineViewModel *model = run->model)
+                QMetaObject::invokeMethod(model, [model, run, matching] { model->takeResults(run, matching); },
+                                          Qt::QueuedConnection);
+        });
+    }
 }
 
 void KSOutlineViewModel::takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows)

@@ -338,12 +338,17 @@ void KSOutlineViewModel::setFilteredString(const QString &text)
     }
     if (m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
-    // Re-filtering changes hidden flags only; the tree reports nothing meanwhile.
+    // Re-filtering changes hidden flags only; the tree reports nothing meanwhile. A search that
+    // hides nothing changes nothing in the tree, and the bracket (a walk of every item, twice) is
+    // left out.
     const KSTreeItemPtr root = taskTree();
-    root->beginLoading();
+    const bool hides = _needHideItemsInSearch();
+    if (hides)
+        root->beginLoading();
     configureTreeWithFilteredString();
     _calculateTasksArray();
-    root->endLoading();
+    if (hides)
+        root->endLoading();
     updateSearchResultsArray();
     if (m_delegate)
         m_delegate->outlineViewModelDidUpdate(this);
