@@ -359,12 +359,12 @@ public:
     // result list.
     void configureTreeWithFilteredString();
     void updateSearchResultsArray();
-    // Whether the result list is found away from the main thread's event processing, so that a
-    // search of a large outline leaves the window answering while it runs (off: the list is
-    // complete when updateSearchResultsArray returns). The rows' texts (_searchTexts) are copied
-    // in steps, a slice of rows in each turn of the event loop, and kept while the tree stays as
-    // it is; a worker thread compares them with the text and hands back the rows that match.
-    // Every rebuild of the list, a newer search's too, replaces the one under way.
+    // Whether the result list is found in steps and off the main thread, so that a search of a
+    // large outline leaves the window answering while it runs (off: the list is complete when
+    // updateSearchResultsArray returns). The rows' texts (_searchTexts) are copied a slice of rows
+    // in each turn of the event loop, and kept while the tree stays as it is; worker threads
+    // compare them with the text and hand back the rows that match, all at once. Every rebuild of
+    // the list, a newer search's too, replaces the one under way.
     void setFindsResultsInSteps(bool inSteps);
     bool isFindingResults() const { return m_resultsRun != nullptr; }
     // The most rows a step copies (a step also ends after a few milliseconds).
@@ -377,7 +377,6 @@ signals:
     void searchResultsUpdated();
 
 public:
-
     // ---- the tree's reports ---------------------------------------------------------------------
     void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;

@@ -67,8 +67,8 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     LNEditorOutlineViewController *controller = editorOutlineViewController();
     controller->setDelegate(this);
     controller->setDataSource(this);
-    // The search finds its results in steps, so that the window answers while a large outline is
-    // searched; the first result is selected once it is found.
+    // The search finds its results in steps and off the main thread, so that the window answers
+    // while a large outline is searched; the first result is selected once they are in.
     LNFileEditorOutlineViewModel *model = editorModel();
     model->setFindsResultsInSteps(true);
     connect(model, &KSOutlineViewModel::searchResultsUpdated, this, [this] {
@@ -404,9 +404,8 @@ void LNEditorViewController::searchViewSearchStringChanged(LNSearchView *searchV
 
 void LNEditorViewController::selectFirstSearchResult()
 {
-    // Until a result is found the selection stays; the search's first one is selected once.
-    const LNFileEditorOutlineViewModel *model = editorModel();
-    if (model->searchResultsCount() == 0 && model->isFindingResults())
+    // Until the results are in the selection stays; the search's first one is selected once.
+    if (editorModel()->isFindingResults())
         return;
     m_selectsFirstSearchResult = false;
     editorOutlineViewController()->selectFirstSearchingResult();
