@@ -998,9 +998,11 @@ private:
             QElapsedTimer clock;
             m_clock.restart();
             clock.start();
-            // Under `perf record -D -1 --control=fifo:PATH` with LINTAVO_BENCH_PERF_FIFO=PATH, the
-            // first letter's search alone is recorded.
-            perfControl(step == 0 ? "enable\n" : nullptr);
+            // Under `perf record -D -1 --control=fifo:PATH` with LINTAVO_BENCH_PERF_FIFO=PATH, one
+            // letter's search alone is recorded: the first, or the one LINTAVO_BENCH_PERF_LETTER
+            // numbers (from 0).
+            const bool perfed = step == qEnvironmentVariableIntValue("LINTAVO_BENCH_PERF_LETTER");
+            perfControl(perfed ? "enable\n" : nullptr);
             if (clearing)
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, clearing ? Qt::Key_Backspace : Qt::Key(Qt::Key_A + (word.at(step).unicode() - 'a')));
@@ -1018,7 +1020,7 @@ private:
                     600000, 1))
                 qFatal("the search did not end");
             const double results = clock.nsecsElapsed() / 1e6;
-            perfControl(step == 0 ? "disable\n" : nullptr);
+            perfControl(perfed ? "disable\n" : nullptr);
             runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
             const double busy = m_clock.busyMs();
             const double stall = stalls.longestMs();
