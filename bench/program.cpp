@@ -384,7 +384,10 @@ private:
 class StallWatch
 {
 public:
-    StallWatch()
+    // A tick of `tickMs`: a longer one costs the main thread less where its processor time is
+    // measured meanwhile.
+    explicit StallWatch(int tickMs = 1)
+        : m_tickMs(tickMs)
     {
         benchObjects().insert(&m_tick);
         m_tick.setTimerType(Qt::PreciseTimer);
@@ -393,7 +396,7 @@ public:
         if (qEnvironmentVariableIsSet("LINTAVO_BENCH_STALL_TRACE"))
             m_trace = std::make_unique<StallTrace>(m_clock);
         m_last = m_clock.nsecsElapsed();
-        m_tick.start(1);
+        m_tick.start(tickMs);
     }
     ~StallWatch() { benchObjects().remove(&m_tick); }
 
@@ -402,7 +405,7 @@ public:
         lap();
         if (m_trace)
             m_trace->print(m_longestFrom, m_longestFrom + m_longest);
-        return std::max(0.0, double(m_longest) / 1e6 - 1.0);
+        return std::max(0.0, double(m_longest) / 1e6 - m_tickMs);
     }
 
 private:
@@ -416,6 +419,7 @@ private:
         m_last = now;
     }
 
+    int m_tickMs = 1;
     QTimer m_tick;
     QElapsedTimer m_clock;
     std::unique_ptr<StallTrace> m_trace;
@@ -994,7 +998,7 @@ private:
             const bool clearing = step == word.size();
             const QString text = clearing ? QString() : word.left(step + 1);
             runUntil([this] { return m_clock.quietFor(300); });
-            StallWatch stalls;
+            StallWatch stalls(5);
             QElapsedTimer clock;
             m_clock.restart();
             clock.start();
