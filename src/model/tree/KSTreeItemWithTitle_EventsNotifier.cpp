@@ -28,6 +28,22 @@ struct LinkTable
     std::unordered_map<const KSTreeItemWithTitle_EventsNotifier *, Links> links;
     std::atomic<size_t> size{0};
 
+    // With the mutex held.
+    std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> delegate(
+        const KSTreeItemWithTitle_EventsNotifier *item) const
+    {
+        const auto found = links.find(item);
+        return found == links.end() ? nullptr : found->second.delegate.lock();
+    }
+    // Made when missing.
+    KSTreeItemWithTitle_EventsNotifierDelegate &recorder(const KSTreeItemWithTitle_EventsNotifier *item)
+    {
+        auto &recorder = links[item].recorder;
+        if (!recorder)
+            recorder = std::make_unique<KSTreeItemWithTitle_EventsNotifierDelegate>();
+        size.store(links.size(), std::memory_order_relaxed);
+        return *recorder;
+    }
     void erase(const KSTreeItemWithTitle_EventsNotifier *item)
     {
         links.erase(item);
@@ -78,8 +94,7 @@ std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> KSTreeItemWi
         return nullptr;
     LinkTable &table = linkTable();
     QMutexLocker lock(&table.mutex);
-    const auto found = table.links.find(this);
-    return found == table.links.end() ? nullptr : found->second.delegate.lock();
+    return table.delegate(this);
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate)
@@ -104,11 +119,7 @@ KSTreeItemWithTitle_EventsNotifierDelegate &KSTreeItemWithTitle_EventsNotifier::
 {
     LinkTable &table = linkTable();
     QMutexLocker lock(&table.mutex);
-    auto &recorder = table.links[this].recorder;
-    if (!recorder)
-        recorder = std::make_unique<KSTreeItemWithTitle_EventsNotifierDelegate>();
-    table.size.store(table.links.size(), std::memory_order_relaxed);
-    return *recorder;
+    return table.recorder(this);
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setParent(const KSTreeItemPtr &parent)
@@ -131,14 +142,9 @@ void KSTreeItemWithTitle_EventsNotifier::notify(const KSTreeItemPtr &item, int e
         QMutexLocker lock(&table.mutex);
         KSTreeItemPtr holder; // keeps the item on the way alive while it is looked at
         for (KSTreeItemWithTitle_EventsNotifier *at = this; at && !receiver; relayed = true) {
-            const auto found = table.links.find(at);
             if (relayed && at->isMultipleChanges()) {
-                auto &recorder = table.links[at].recorder;
-                if (!recorder)
-                    recorder = std::make_unique<KSTreeItemWithTitle_EventsNotifierDelegate>();
-                table.size.store(table.links.size(), std::memory_order_relaxed);
-                receiver = recorder.get();
-            } else if (found != table.links.end() && (delegate = found->second.delegate.lock())) {
+                receiver = &table.recorder(at);
+            } else if ((delegate = table.delegate(at))) {
                 receiver = delegate.get();
             } else {
                 // A parent of another kind receives the tree reports only.
@@ -150,17 +156,17 @@ void KSTreeItemWithTitle_EventsNotifier::notify(const KSTreeItemPtr &item, int e
     if (!receiver)
         return;
     if (will)
-        receiver->treeItemNotifierItemWillEvent(item, event);
+        receiver->notifierItemWillEvent(item, event);
     else
-        receiver->treeItemNotifierItemDidEvent(item, event);
+        receiver->notifierItemDidEvent(item, event);
 }
 
-void KSTreeItemWithTitle_EventsNotifier::treeItemNotifierItemWillEvent(const KSTreeItemPtr &item, int event)
+void KSTreeItemWithTitle_EventsNotifier::notifierItemWillEvent(const KSTreeItemPtr &item, int event)
 {
     notify(item, event, true, true);
 }
 
-void KSTreeItemWithTitle_EventsNotifier::treeItemNotifierItemDidEvent(const KSTreeItemPtr &item, int event)
+void KSTreeItemWithTitle_EventsNotifier::notifierItemDidEvent(const KSTreeItemPtr &item, int event)
 {
     notify(item, event, false, true);
 }

@@ -46,8 +46,8 @@ public:
     void moveDown(const ShouldDisplay &shouldDisplay) override;
 
     // A child's notification, passed on unchanged.
-    void treeItemNotifierItemWillEvent(const KSTreeItemPtr &item, int event);
-    void treeItemNotifierItemDidEvent(const KSTreeItemPtr &item, int event);
+    void notifierItemWillEvent(const KSTreeItemPtr &item, int event);
+    void notifierItemDidEvent(const KSTreeItemPtr &item, int event);
 
 protected:
     void init() override;

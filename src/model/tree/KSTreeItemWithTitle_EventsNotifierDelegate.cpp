@@ -9,13 +9,13 @@ int KSTreeItemEvent::compare(const KSTreeItemEvent &other) const
     return eventType == other.eventType ? 0 : (eventType > other.eventType ? -1 : 1);
 }
 
-void KSTreeItemWithTitle_EventsNotifierDelegate::treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item,
+void KSTreeItemWithTitle_EventsNotifierDelegate::notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item,
                                                                                int event)
 {
     m_trackingItemsEvents.append({item, event, true});
 }
 
-void KSTreeItemWithTitle_EventsNotifierDelegate::treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item,
+void KSTreeItemWithTitle_EventsNotifierDelegate::notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item,
                                                                               int event)
 {
     m_trackingItemsEvents.append({item, event, false});
@@ -32,7 +32,7 @@ void KSTreeItemWithTitle_EventsNotifierDelegate::sendEventsToRealDelegate(
     if (!delegate)
         return;
     for (const KSTreeItemEvent &event : events)
-        delegate->treeItemNotifierItemDidEvent(event.item, event.eventType);
+        delegate->notifierItemDidEvent(event.item, event.eventType);
 }
 
 void KSTreeItemWithTitle_EventsNotifierDelegate::removeWillEvents()

@@ -20,8 +20,8 @@ struct KSTreeItemEvent
 class KSTreeItemWithTitle_EventsNotifierDelegate : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
 {
 public:
-    void treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
-    void treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
+    void notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
+    void notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
 
     // Delivers the merged did-notifications to delegate and empties the list.
     void sendEventsToRealDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate);

@@ -29,8 +29,8 @@ public:
     operator=(const KSTreeItemWithTitle_EventsNotifierDelegateProtocol &) = delete;
     virtual ~KSTreeItemWithTitle_EventsNotifierDelegateProtocol();
 
-    virtual void treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) = 0;
-    virtual void treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) = 0;
+    virtual void notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) = 0;
+    virtual void notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) = 0;
 
     // A non-owning link to this receiver that expires when it is destroyed.
     virtual std::weak_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> delegateLink();

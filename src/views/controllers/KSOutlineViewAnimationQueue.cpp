@@ -33,12 +33,12 @@ void KSOutlineViewAnimationQueue::setState(qint32 state)
         runNextAnimation();
 }
 
-void KSOutlineViewAnimationQueue::treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &, int)
+void KSOutlineViewAnimationQueue::notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &, int)
 {
     setState(Busy);
 }
 
-void KSOutlineViewAnimationQueue::treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &, int)
+void KSOutlineViewAnimationQueue::notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &, int)
 {
     setState(Idle);
 }

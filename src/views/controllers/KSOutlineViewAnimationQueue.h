@@ -34,8 +34,8 @@ public:
     qsizetype waitingCount() const { return m_animationBlocksArray.size(); }
 
     // An item's change holds the steps back until it is done.
-    void treeItemNotifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
-    void treeItemNotifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
+    void notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
+    void notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &item, int event) override;
     void treeItemsChanged() {}
 
 private:

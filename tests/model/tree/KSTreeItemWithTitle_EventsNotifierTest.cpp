@@ -15,11 +15,11 @@ class RecordingNotifierDelegate : public KSTreeItemWithTitle_EventsNotifierDeleg
 {
 public:
     QStringList lines;
-    void treeItemNotifierItemWillEvent(const KSTreeItemPtr &item, int event) override
+    void notifierItemWillEvent(const KSTreeItemPtr &item, int event) override
     {
         lines << u"will %1 %2"_s.arg(event).arg(item->ID());
     }
-    void treeItemNotifierItemDidEvent(const KSTreeItemPtr &item, int event) override
+    void notifierItemDidEvent(const KSTreeItemPtr &item, int event) override
     {
         lines << u"did %1 %2"_s.arg(event).arg(item->ID());
     }
@@ -192,9 +192,9 @@ TEST(KSTreeItemWithTitle_EventsNotifierDelegate, TheReplayMergesRunsOfOneItemInO
         KSTreeItemWithTitle_EventsNotifierDelegate recorder;
         for (const Recorded &event : testCase.recorded) {
             if (event.will)
-                recorder.treeItemNotifierItemWillEvent(event.item, event.event);
+                recorder.notifierItemWillEvent(event.item, event.event);
             else
-                recorder.treeItemNotifierItemDidEvent(event.item, event.event);
+                recorder.notifierItemDidEvent(event.item, event.event);
         }
         RecordingNotifierDelegate delegate;
         recorder.sendEventsToRealDelegate(&delegate);
