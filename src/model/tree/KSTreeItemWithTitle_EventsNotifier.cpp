@@ -212,8 +212,11 @@ bool KSTreeItemWithTitle_EventsNotifier::deleteChild(const KSTreeItemPtr &child)
 
 void KSTreeItemWithTitle_EventsNotifier::setIsExpanded(bool expanded)
 {
-    if (expanded == isExpanded())
+    // No notification when the flag stays as it is; the tree's own handling stays the same.
+    if (!anyLinks() || expanded == isExpanded()) {
+        KSTreeItemWithTitle::setIsExpanded(expanded);
         return;
+    }
     notifyAround(expanded ? KSTreeItemNotifierEventTypeExpanded : KSTreeItemNotifierEventTypeCollapsed,
                  [&] { KSTreeItemWithTitle::setIsExpanded(expanded); });
 }
