@@ -210,7 +210,7 @@ LNMainMenu *LNMainMenu::build(QMenuBar *menuBar, LNMenuCommands *commands)
         {LNShortcutTypeCut, "Cut", edit, false, command(Qt::Key_X)},
         {LNShortcutTypeCopy, "Copy", edit, false, command(Qt::Key_C)},
         {LNShortcutTypePaste, "Paste", edit, false, command(Qt::Key_V)},
-        {LNShortcutTypeDelete, "Delete", pane},
+        {LNShortcutTypeDelete, "Delete", edit},
         {LNShortcutTypeSelectAll, "Select All", edit, false, command(Qt::Key_A)},
         {LNShortcutTypeDeselectAll, "Deselect All", pane},
         {},

@@ -3,8 +3,9 @@
 // help) that the application wires up.
 //
 // The main window's commands go to the main window controller's commands (LNMenuCommands::
-// handleGlobalShortCut), copy, cut, paste, select all, undo and redo to its edit actions
-// (handleEditAction: a focused text input or the outline), a pane's row commands, expand and
+// handleGlobalShortCut), copy, cut, paste, delete, select all, undo and redo to its edit actions
+// (handleEditAction: a focused text input first, else the outline or, for delete, the focused
+// pane), a pane's row commands, expand and
 // collapse included, to the focused pane (LNBaseOutlineView::paneCommands), and Full Screen to
 // the window.
 //

@@ -7,6 +7,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/KSNumeration.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNBaseOutlineView.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -29,19 +31,25 @@ const char *const colorTitles[] = {"Grey", "Red", "Orange", "Green", "Blue", "Pu
 // The focused text field or text view, which takes the edit actions with its own undo stack.
 QWidget *focusedTextInput()
 {
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = KSCommandDispatcher::focusForCommands();
     return AdvancedPaste::isTextInputView(focus) ? focus : nullptr;
+}
+
+// The caret of a text view; a null cursor for a text field.
+QTextCursor textViewCursor(const QWidget *input)
+{
+    if (const auto *view = qobject_cast<const QTextEdit *>(input))
+        return view->textCursor();
+    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
+        return view->textCursor();
+    return {};
 }
 
 bool textInputHasSelection(const QWidget *input)
 {
     if (const auto *field = qobject_cast<const QLineEdit *>(input))
         return field->hasSelectedText();
-    if (const auto *view = qobject_cast<const QTextEdit *>(input))
-        return view->textCursor().hasSelection();
-    if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
-        return view->textCursor().hasSelection();
-    return false;
+    return textViewCursor(input).hasSelection();
 }
 
 bool textInputIsReadOnly(const QWidget *input)
@@ -53,6 +61,29 @@ bool textInputIsReadOnly(const QWidget *input)
     if (const auto *view = qobject_cast<const QPlainTextEdit *>(input))
         return view->isReadOnly();
     return true;
+}
+
+// Whether Delete has something to delete: a selection, or a character after the caret.
+bool textInputCanDelete(const QWidget *input)
+{
+    if (textInputIsReadOnly(input))
+        return false;
+    if (const auto *field = qobject_cast<const QLineEdit *>(input))
+        return field->hasSelectedText() || field->cursorPosition() < field->text().size();
+    const QTextCursor cursor = textViewCursor(input);
+    return !cursor.isNull() && (cursor.hasSelection() || !cursor.atEnd());
+}
+
+// Deletes as the input's Delete key does: the selection, else the character after the caret.
+void textInputDelete(QWidget *input)
+{
+    if (auto *field = qobject_cast<QLineEdit *>(input)) {
+        field->del();
+        return;
+    }
+    QTextCursor cursor = textViewCursor(input);
+    if (!cursor.isNull())
+        cursor.deleteChar();
 }
 
 const QTextDocument *textInputDocument(const QWidget *input)
@@ -83,6 +114,8 @@ bool textInputValidates(const QWidget *input, LNShortcutType type)
         return textInputHasSelection(input) && !textInputIsReadOnly(input);
     case LNShortcutTypePaste:
         return !textInputIsReadOnly(input);
+    case LNShortcutTypeDelete:
+        return textInputCanDelete(input);
     case LNShortcutTypeSelectAll:
         return AdvancedPaste::numberOfCharacters(input) > 0;
     case LNShortcutTypeUndo:
@@ -107,6 +140,7 @@ bool isEditCommand(LNShortcutType type)
     case LNShortcutTypeCopy:
     case LNShortcutTypePaste:
     case LNShortcutTypeCut:
+    case LNShortcutTypeDelete:
     case LNShortcutTypeSelectAll:
     case LNShortcutTypeUndo:
     case LNShortcutTypeRedo:
@@ -390,6 +424,9 @@ void LNMenuCommands::handleEditAction(ShortcutMenuItem *item)
     case LNShortcutTypeCut:
         cut();
         return;
+    case LNShortcutTypeDelete:
+        deleteSelection(item);
+        return;
     case LNShortcutTypeSelectAll:
         selectAll();
         return;
@@ -401,6 +438,18 @@ void LNMenuCommands::handleEditAction(ShortcutMenuItem *item)
         return;
     default:
         return;
+    }
+}
+
+LNBaseOutlineView *LNMenuCommands::focusedPane() const
+{
+    switch (m_host->firstResponderView()) {
+    case LNResponderStateManager:
+        return m_host->managerPane();
+    case LNResponderStateEditor:
+        return m_host->editorPane();
+    default:
+        return nullptr;
     }
 }
 
@@ -434,6 +483,14 @@ void LNMenuCommands::paste()
         AdvancedPaste::routePaste(input);
     else
         editTarget()->paste();
+}
+
+void LNMenuCommands::deleteSelection(ShortcutMenuItem *item)
+{
+    if (QWidget *input = focusedTextInput())
+        textInputDelete(input);
+    else if (LNBaseOutlineView *pane = focusedPane())
+        pane->runCommand(item);
 }
 
 void LNMenuCommands::selectAll()
@@ -573,6 +630,10 @@ bool LNMenuCommands::validateCommand(ShortcutMenuItem *item, LNShortcutType type
         return unlocked && outline->canCut() && m_host->firstResponderView() == LNResponderStateEditor;
     case LNShortcutTypeDeselectAll:
         return unlocked && editor->hasSelectedRows();
+    case LNShortcutTypeDelete: {
+        LNBaseOutlineView *pane = focusedPane();
+        return pane && pane->validateMenuItem(item);
+    }
     case LNShortcutTypeUndo:
         if (m_host->firstResponderView() == LNResponderStateManager)
             return editTarget()->canUndo();

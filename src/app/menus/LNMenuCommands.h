@@ -4,9 +4,10 @@
 //
 // The main window controller owns it and is its host (LNCommandsHost); the main menu connects the
 // window's command items to handleGlobalShortCut and the edit items to handleEditAction, each
-// validated by validateMenuItem. The edit actions (copy, cut, paste, select all, undo, redo) go to the
-// focused text field or text view when there is one, with that widget's own undo stack, else to
-// the focused pane's outline controller (the editor's unless the manager pane has the focus).
+// validated by validateMenuItem. The edit actions (copy, cut, paste, delete, select all, undo,
+// redo) go to the focused text field or text view when there is one, with that widget's own undo
+// stack, else to the focused pane's outline controller (the editor's unless the manager pane has
+// the focus); delete deletes rows only in a pane that holds the focus.
 //
 // Main thread only.
 #pragma once
@@ -18,6 +19,7 @@
 #include <QPointer>
 
 class KSOutlineViewController;
+class LNBaseOutlineView;
 class LNCommandsHost;
 class LNMainMenu;
 class LNToolBar;
@@ -44,7 +46,7 @@ public:
 
     // Carries out the command of the item's identifier; the font-style popover closes first.
     void handleGlobalShortCut(ShortcutMenuItem *item);
-    // The edit actions by the item's command (copy, paste, cut, select all, undo, redo).
+    // The edit actions by the item's command (copy, paste, cut, delete, select all, undo, redo).
     void handleEditAction(ShortcutMenuItem *item);
     // Enabled state of a ShortcutMenuItem (any other item is enabled); may also retitle, check,
     // hide or show it.
@@ -67,6 +69,9 @@ public:
     void copy();
     void cut();
     void paste();
+    // The selected text, or the character after the caret, in a focused text input; else the
+    // selected rows of the focused pane, as the pane's own Delete does.
+    void deleteSelection(ShortcutMenuItem *item);
     void selectAll();
     void undo();
     void redo();
@@ -76,6 +81,8 @@ private:
     // manager pane has the focus (its own undo history; cut and paste move documents and
     // folders), the editor's outline otherwise.
     KSOutlineViewController *editTarget() const;
+    // The pane that holds the focus; none while neither does.
+    LNBaseOutlineView *focusedPane() const;
     // An item of a value menu, run by handleGlobalShortCut.
     ShortcutMenuItem *makeValueItem(LNShortcutType command, const QString &title, int value, QObject *parent);
     bool validateCommand(ShortcutMenuItem *item, LNShortcutType type);

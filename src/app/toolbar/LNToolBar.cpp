@@ -20,14 +20,18 @@
 #include "views/outline/KSOutlineView.h"
 #include "views/panes/LNBaseOutlineView.h"
 #include "views/table/KSTableView.h"
+#include "views/text/AdvancedPaste.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -144,8 +148,9 @@ LNBaseOutlineView *focusedPane(const LNCommandsHost *window)
 }
 
 // The row buttons act on a pane even while the focus is in neither (in a toolbar box, say), where
-// their menu items find no pane: their items are validated and carried out from the focused pane,
-// the editor's when the manager's has no focus.
+// their menu items find no pane: their items are then validated and carried out from the editor's
+// pane. While a pane holds the focus they are their items outright (Delete deletes the text of a
+// focused title, note or search box, as Edit > Delete does).
 bool actsOnFocusedPane(LNToolBarItemType type)
 {
     switch (type) {
@@ -269,7 +274,11 @@ LNToolBar::LNToolBar(LNMenuCommands *commands, QWidget *parent)
 
 void LNToolBar::followStateChanges()
 {
-    connect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        followTextInput(KSCommandDispatcher::focusForCommands());
+        validateVisibleItems();
+    });
+    followTextInput(KSCommandDispatcher::focusForCommands());
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &LNToolBar::validateVisibleItems);
     connect(&KSCommandDispatcher::instance(), &KSCommandDispatcher::commandPerformed, this,
             &LNToolBar::validateVisibleItems);
@@ -292,10 +301,34 @@ void LNToolBar::followStateChanges()
     }
 }
 
+// Typing changes what Undo, Redo, Cut, Copy and Paste can do without any of the above: the bar
+// follows the focused text input's text and selection as well. A key costs one request, whatever
+// the size of the outline or of the text.
+void LNToolBar::followTextInput(QWidget *input)
+{
+    if (!AdvancedPaste::isTextInputView(input))
+        input = nullptr;
+    if (input == m_followedTextInput)
+        return;
+    if (m_followedTextInput)
+        disconnect(m_followedTextInput, nullptr, this, nullptr);
+    m_followedTextInput = input;
+    if (auto *field = qobject_cast<QLineEdit *>(input)) {
+        connect(field, &QLineEdit::textChanged, this, &LNToolBar::validateVisibleItems);
+        connect(field, &QLineEdit::selectionChanged, this, &LNToolBar::validateVisibleItems);
+    } else if (auto *view = qobject_cast<QPlainTextEdit *>(input)) {
+        connect(view, &QPlainTextEdit::textChanged, this, &LNToolBar::validateVisibleItems);
+        connect(view, &QPlainTextEdit::selectionChanged, this, &LNToolBar::validateVisibleItems);
+    } else if (auto *view = qobject_cast<QTextEdit *>(input)) {
+        connect(view, &QTextEdit::textChanged, this, &LNToolBar::validateVisibleItems);
+        connect(view, &QTextEdit::selectionChanged, this, &LNToolBar::validateVisibleItems);
+    }
+}
+
 LNToolBar::~LNToolBar()
 {
     // A box of the bar that has the focus moves it as it goes, after this destructor has run.
-    disconnect(qApp, &QApplication::focusChanged, this, &LNToolBar::validateVisibleItems);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete m_sheet;
     hideFontPopover();
 }
@@ -554,10 +587,13 @@ void LNToolBar::updateToggleShownTitle()
 
 void LNToolBar::validateVisibleItems()
 {
-    for (QAction *item : actions()) {
-        if (item->isVisible() && widgetForAction(item))
-            validateToolbarItem(item);
-    }
+    // One request for all of them, which a key may make: the items shown once it falls due.
+    m_scheduler.after(QStringLiteral("visibleItems"), validationDelay, [this] {
+        for (QAction *item : actions()) {
+            if (item->isVisible() && widgetForAction(item))
+                validateItem(item);
+        }
+    });
 }
 
 bool LNToolBar::validateToolbarItem(QAction *item)
@@ -702,7 +738,7 @@ ShortcutMenuItem *LNToolBar::menuItemForToolBarType(LNToolBarItemType type)
         return m_commands->menuItemForShortcutType(LNShortcutTypeCollapseAll);
     }
     const LNShortcutType command = toolBarItemShortcutType(type);
-    if (!actsOnFocusedPane(type))
+    if (!actsOnFocusedPane(type) || host()->firstResponderView() != LNResponderStateNone)
         return m_commands->menuItemForShortcutType(command);
     ShortcutMenuItem *item = LNShortcutsManager::menuItemForIdentifier(LNShortcutsManager::identifierForType(command));
     if (item)
@@ -724,7 +760,7 @@ void LNToolBar::handleToolBar(LNToolBarButton *button)
     if (standsForMenuItem(type)) {
         const QString identifier = LNShortcutsManager::identifierForType(toolBarItemShortcutType(type));
         if (ShortcutMenuItem *command = LNShortcutsManager::menuItemForIdentifier(identifier)) {
-            if (!actsOnFocusedPane(type)) {
+            if (!actsOnFocusedPane(type) || window->firstResponderView() != LNResponderStateNone) {
                 KSCommandDispatcher::instance().performMenuItem(command);
             } else if (LNBaseOutlineView *pane = focusedPane(window); pane->validateMenuItem(command)) {
                 command->setEnabled(true);

@@ -14,12 +14,14 @@
 // "Undo (Cmd+Z)". Most buttons stand for their command's menu item outright: a click carries the
 // item out through the command dispatcher, and the button is enabled as the item validates, whoever
 // validates it. The moves and delete act on the focused pane (the editor's while neither has the
-// focus), as does expand/collapse all.
+// focus), as does expand/collapse all; delete, like Edit > Delete, deletes the text of a focused
+// text input first.
 //
 // Validation is debounced per item: each request for an item replaces its pending one and the
 // item is validated 0.1 s after the last request. Requests come from the state the buttons
 // depend on (followStateChanges): the focus moving, either pane's rows or selection changing
-// (edits, undo, locking, a document opened or filtered), the clipboard, a command having run
+// (edits, undo, locking, a document opened or filtered), typing (the focused text input's text or
+// selection changing), the clipboard, a command having run
 // (KSCommandDispatcher::commandPerformed) or a button's own click, and from validateVisibleItems
 // (the window asks on document changes and when the editor reports that the toolbar needs
 // updating).
@@ -114,7 +116,8 @@ public:
     LNFontView *fontSizeItem() const;
 
     // ---- validation -----------------------------------------------------------------------------
-    // Requests the validation of every visible item.
+    // Requests the validation of every item shown 0.1 s from now, in place of a pending request
+    // of its own (the items' own requests stand beside it).
     void validateVisibleItems();
     // Requests the item's validation 0.1 s from now, in place of a pending request; answers yes.
     bool validateToolbarItem(QAction *item);
@@ -171,6 +174,9 @@ private:
     void runOwnAction(LNToolBarItemType type, LNToolBarButton *button);
     // Requests the validation of the visible items whenever what they depend on changes.
     void followStateChanges();
+    // Requests it also whenever the text or the selection of `input` changes, from now on in
+    // place of the text input followed so far; none for a widget that is not a text input.
+    void followTextInput(QWidget *input);
     void showFontPopover(LNToolBarButton *button);
     LNCommandsHost *host() const;
     // Validates the button's menu item and enables the button, now and whenever the item is
@@ -195,5 +201,6 @@ private:
     QPointer<QFrame> m_popover;  // Owned; goes with its controller.
     // The menu item each button that stands for one follows, by button type.
     QHash<int, QPointer<ShortcutMenuItem>> m_followedMenuItems;
+    QPointer<QWidget> m_followedTextInput;
     KSScheduler m_scheduler;
 };

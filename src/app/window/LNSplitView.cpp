@@ -316,7 +316,8 @@ void LNSplitView::shareMainMenuItemSelector(QAction *)
 LNResponderState LNSplitView::firstResponderView() const
 {
     const QWidget *root = window();
-    for (const QWidget *view = root->focusWidget(); view && view != root; view = view->parentWidget()) {
+    const QWidget *focus = KSCommandDispatcher::focusForCommands(root->focusWidget());
+    for (const QWidget *view = focus; view && view != root; view = view->parentWidget()) {
         if (view == m_leftView)
             return LNResponderStateManager;
         if (view == m_rightView)

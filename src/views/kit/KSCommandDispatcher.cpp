@@ -68,6 +68,19 @@ void KSCommandDispatcher::focusChanged(QWidget *, QWidget *now)
     m_focusBeforeMenu = now;
 }
 
+QWidget *KSCommandDispatcher::focusForCommands(QWidget *focus)
+{
+    const KSCommandDispatcher &dispatcher = instance();
+    if (focus && focus == dispatcher.m_mainMenu)
+        return dispatcher.m_focusBeforeMenu;
+    return focus;
+}
+
+QWidget *KSCommandDispatcher::focusForCommands()
+{
+    return focusForCommands(QApplication::focusWidget());
+}
+
 void KSCommandDispatcher::menuWillHide()
 {
     // A menu closed with Esc hands the focus to the bar (its keyboard navigation) once it has gone.

@@ -14,9 +14,11 @@
 // A click on an item runs its handler directly; menus of the main menu validate their items when
 // they are about to show.
 //
-// A menu of the main menu closed with Esc leaves Qt's menu bar holding the focus (its keyboard
-// navigation), where no command finds the outline; the focus goes back to the widget that had it
-// before the menu opened, as on the rest of the desktop.
+// Qt's menu bar takes the focus for its keyboard navigation: on Alt, when a menu is opened from the
+// keyboard (Alt+E) and when a menu is closed with Esc. Commands look past it (focusForCommands):
+// they act on, and validate for, the widget that had the focus before, so that a menu shows the
+// same items however it was opened. A menu closed with Esc gives the focus back to that widget,
+// as on the rest of the desktop.
 //
 // Main thread only.
 #pragma once
@@ -57,6 +59,13 @@ public:
     // Has the menu, and the menus within it, validate their items whenever they are about to show
     // (the main menu's own are watched from setMainMenu on).
     void validateItemsWhenShown(QMenu *menu);
+
+    // The widget commands act on for `focus`: `focus` itself, or, while the main menu's bar holds
+    // the focus for its keyboard navigation, the widget of its window that had it before (null
+    // when none had).
+    static QWidget *focusForCommands(QWidget *focus);
+    // The same for the application's focus widget.
+    static QWidget *focusForCommands();
 
 signals:
     // A ShortcutMenuItem's command has run (from a key, a click or trigger()); what shows the

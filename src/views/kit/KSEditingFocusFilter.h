@@ -1,6 +1,9 @@
-// Keeps a row's text editing alive across a context menu or a switch to another window: the
-// focus-in and focus-out events those cause (ActiveWindowFocusReason, PopupFocusReason) never
-// reach the text view, so its focus handlers end editing only when the user really moves on.
+// Keeps a row's text editing alive across a context menu, a switch to another window or the menu
+// bar's keyboard navigation: the focus-in and focus-out events those cause
+// (ActiveWindowFocusReason, PopupFocusReason, MenuBarFocusReason) never reach the text view, so its
+// focus handlers end editing only when the user really moves on. The menu bar gives the focus
+// back when its navigation ends; should it pass the focus on elsewhere instead (a click on another
+// widget while it holds it), the text view then gets the focus-out it was spared.
 #pragma once
 
 #include <QObject>
@@ -15,12 +18,17 @@ public:
     // Filters the widget's focus events for as long as the widget exists (the filter is its child).
     static void install(QWidget *textView);
 
-    // Whether the event only reports a popup or a window switch.
+    // Whether the event only reports a popup, a window switch or the menu bar's navigation.
     static bool isTransient(const QFocusEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using QObject::QObject;
+    explicit KSEditingFocusFilter(QWidget *textView);
+    void focusChanged(QWidget *old, QWidget *now);
+
+    QWidget *m_textView;
+    // A focus-out to the menu bar was held back; the focus has not come back since.
+    bool m_awayInMenuBar = false;
 };

@@ -4,6 +4,7 @@
 #include "views/controllers/KSOutlineViewController.h"
 #include "shell/formatting/LNToolbarItemsManager.h"
 #include "views/kit/CommandMultiplexer.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/LNShortcutsManager.h"
 #include "views/outline/KSOutlineView.h"
 #include "views/panes/LNBaseOutlineViewCallBack.h"
@@ -192,10 +193,12 @@ CommandMultiplexer &LNBaseOutlineView::paneCommands()
             return nullptr;
         };
         if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            connect(qApp, &QApplication::focusChanged, s_commands,
-                    [paneOf](QWidget *, QWidget *now) { s_commands->setCurrent(paneOf(now)); });
+            // The menu bar taking the focus for its keyboard navigation leaves the pane current.
+            connect(qApp, &QApplication::focusChanged, s_commands, [paneOf](QWidget *, QWidget *now) {
+                s_commands->setCurrent(paneOf(KSCommandDispatcher::focusForCommands(now)));
+            });
         }
-        s_commands->setCurrent(paneOf(QApplication::focusWidget()));
+        s_commands->setCurrent(paneOf(KSCommandDispatcher::focusForCommands()));
     }
     return *s_commands;
 }

@@ -27,15 +27,19 @@
 #include "views/panes/LNEditorViewController.h"
 #include "views/panes/LNFileManagerViewController.h"
 #include "views/panes/LNManagerViewController.h"
+#include "views/search/LNManagerSearchViewDesignSupported.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSTableView.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,6 +107,72 @@ protected:
         }
         return numbers.join(u' ');
     }
+    // Opens an outline of these rows (titles are IDs) with the focus on its rows and the first
+    // selected.
+    std::shared_ptr<DMDocument> openRows(const QStringList &titles)
+    {
+        const auto document = std::dynamic_pointer_cast<DMDocument>(
+            store->createDocAtPath(false, QStringLiteral("Rows"), KSIndexPath{0}));
+        EXPECT_TRUE(document && document->loadContent());
+        for (const QString &title : titles) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setID(title);
+            row->setTitle(title);
+            document->context()->addChild(row);
+        }
+        splitView->proposeToOpenDocument(splitView->managerViewController(), document);
+        settle();
+        editorOutline()->selectOutlinesWithIDS({titles.constFirst()});
+        splitView->editorViewController()->makeFirstResponder();
+        settle();
+        return document;
+    }
+    LNEditorOutlineViewController *editorOutline() const
+    {
+        return splitView->editorViewController()->editorOutlineViewController();
+    }
+    // Escape on the selected row begins its editing: the title's text view, focused.
+    QPlainTextEdit *beginEditing()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        EXPECT_TRUE(title && splitView->editorViewController()->isOutlineItemTitleEditing());
+        return title;
+    }
+    QMenu *editMenu() const { return window->menuBar()->actions().at(1)->menu(); }
+    // Opens the Edit menu as a person does, with a click on the bar or with Alt+E.
+    QMenu *openEditMenu(bool fromKeyboard)
+    {
+        QMenuBar *bar = window->menuBar();
+        QMenu *menu = editMenu();
+        if (fromKeyboard)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        else
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000));
+        QApplication::processEvents();
+        return menu;
+    }
+    // Closes the open menu with Escape, as a person does.
+    void escapeMenu(QMenu *menu)
+    {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 3000));
+        QApplication::processEvents();
+        settle();
+    }
+    // The menu's enabled items, by title.
+    static QString enabledItems(const QMenu *menu)
+    {
+        QStringList titles;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled())
+                titles << action->text();
+        }
+        return titles.join(u", ");
+    }
+
     QString enabledButtons()
     {
         toolBar->validateVisibleItems();
@@ -423,4 +493,153 @@ TEST_F(SplitViewMenusTest, SpaceUnderARowFilterHidesOrShowsTheRowAtOnceAndUndoBr
         EXPECT_EQ(states(), statesBefore);
         EXPECT_EQ(selected(), c.pressed);
     }
+}
+
+// Typing in a title changes what Undo and Redo can do; the toolbar's buttons follow it within their
+// pause, as the Edit menu does (they once woke only on the end of the edit or a selection change).
+TEST_F(SplitViewMenusTest, TheToolbarsUndoAndRedoFollowTypingInATitle)
+{
+    openRows({"A", "B"});
+    QPlainTextEdit *title = beginEditing();
+    ASSERT_TRUE(title);
+    LNToolBarButton *undo = toolBar->buttonForType(LNToolBarItemTypeUndo);
+    LNToolBarButton *redo = toolBar->buttonForType(LNToolBarItemTypeRedo);
+    ASSERT_TRUE(undo && redo);
+    // Undo until there is nothing left to undo: the menu command, which the buttons follow.
+    while (KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeUndo))) {
+    }
+    clock.advance(100);
+    ASSERT_FALSE(undo->isEnabled());
+    ASSERT_EQ(title->toPlainText(), "A");
+
+    QTest::keyClicks(title, QStringLiteral("cd"));
+    clock.advance(100);
+    EXPECT_TRUE(undo->isEnabled()) << "typed";
+    EXPECT_FALSE(redo->isEnabled());
+
+    QTest::mouseClick(undo, Qt::LeftButton);
+    clock.advance(100);
+    EXPECT_NE(title->toPlainText(), "Acd");
+    EXPECT_EQ(QApplication::focusWidget(), title) << "still editing";
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::keyClick(title, Qt::Key_X);
+    clock.advance(100);
+    EXPECT_FALSE(redo->isEnabled()) << "a typed key empties the redo stack";
+    EXPECT_TRUE(undo->isEnabled());
+}
+
+// Escape that closes a menu closes only the menu: the title being edited stays edited, and the keys
+// that follow go into it (the edit had ended, and Space then checked the row); with a row
+// selected, no edit begins.
+TEST_F(SplitViewMenusTest, EscapeOutOfAMenuLeavesTheRowEditorAsItWas)
+{
+    const auto document = openRows({"A", "B"});
+    const auto rowA = std::dynamic_pointer_cast<DMDocumentInnerObject>(document->context()->childAtIndex(0));
+    ASSERT_TRUE(rowA);
+    LNEditorViewController *editor = splitView->editorViewController();
+    QWidget *rows = QApplication::focusWidget();
+    for (const bool fromKeyboard : {false, true}) {
+        SCOPED_TRACE(fromKeyboard ? "Alt+E" : "a click");
+        escapeMenu(openEditMenu(fromKeyboard));
+        EXPECT_FALSE(editor->isOutlineItemTitleEditing()) << "a selected row";
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+    }
+
+    QPlainTextEdit *title = beginEditing();
+    ASSERT_TRUE(title);
+    QTest::keyClicks(title, QStringLiteral("b"));
+    for (const bool fromKeyboard : {false, true}) {
+        SCOPED_TRACE(fromKeyboard ? "Alt+E" : "a click");
+        escapeMenu(openEditMenu(fromKeyboard));
+        ASSERT_TRUE(editor->isOutlineItemTitleEditing());
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" c"));
+        settle();
+    }
+    EXPECT_EQ(title->toPlainText(), "Ab c c");
+    EXPECT_EQ(rowA->completionState(), DMCompletionStateUnchecked);
+    QTest::keyClick(title, Qt::Key_Escape);  // ends the edit
+    settle();
+    EXPECT_EQ(rowA->title(), "Ab c c");
+}
+
+// The Edit menu shows the same enabled items whether a click or Alt+E opened it, and they stay so
+// while it is open; they follow the focus: the rows, the title being edited, the search box.
+TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
+{
+    openRows({"A", "B"});
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QLineEdit *search = splitView->managerViewController()->searchView()->textField();
+    struct Case
+    {
+        const char *focus;
+        std::function<void()> setUp;
+        QString enabled;
+    };
+    const Case cases[] = {
+        {"the rows, a row selected", [] {},
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"a title being edited, the caret at its end", [this] { beginEditing(); },
+         QStringLiteral("Paste, Select All, Deselect All, Search")},
+        {"the search box, the caret before text",
+         [search] {
+             search->setFocus(Qt::MouseFocusReason);
+             QTest::keyClicks(search, QStringLiteral("zz"));
+             QTest::keyClick(search, Qt::Key_Home);
+         },
+         QStringLiteral("Paste, Delete, Select All, Search")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.focus);
+        c.setUp();
+        settle();
+        QStringList shown;
+        for (const bool fromKeyboard : {false, true}) {
+            QMenu *menu = openEditMenu(fromKeyboard);
+            clock.advance(500);  // what the toolbar validates meanwhile changes nothing
+            shown << enabledItems(menu);
+            escapeMenu(menu);
+        }
+        EXPECT_EQ(shown.at(1), shown.at(0)) << "Alt+E, then a click";
+        // Undo and Redo follow the text input's own history, which the row editor keeps.
+        EXPECT_EQ(QString(shown.at(0)).remove(QRegularExpression(QStringLiteral("(Undo|Redo), "))), c.enabled);
+    }
+}
+
+// Edit > Delete while the search box or a title has the focus deletes its text, as its Delete key
+// does, never the selected outlines or rows.
+TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxOrATitleDeletesText)
+{
+    const KSDocumentInfoPtr plans = store->createDocAtPath(false, QStringLiteral("Plans"), KSIndexPath{0});
+    settle();
+    LNManagerViewController *manager = splitView->managerViewController();
+    manager->makeFirstResponder();
+    manager->selectRowWithItemID(plans->ID());
+    settle();
+    QLineEdit *search = manager->searchView()->textField();
+    search->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(search, QStringLiteral("pla"));
+    search->setSelection(0, 2);
+    settle();
+
+    QMenu *menu = openEditMenu(false);
+    QAction *remove = item(LNShortcutTypeDelete);
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    settle();
+    EXPECT_EQ(search->text(), "a");
+    QTest::keyClick(search, Qt::Key_Home);
+    ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeDelete)));
+    EXPECT_EQ(search->text(), "");
+    EXPECT_FALSE(KSCommandDispatcher::instance().validateMenuItem(item(LNShortcutTypeDelete))) << "nothing left";
+    EXPECT_EQ(plans->parent(), store->rawData()) << "the outline stays";
+
+    const auto document = openRows({"Alpha", "B"});
+    QPlainTextEdit *title = beginEditing();
+    ASSERT_TRUE(title);
+    QTest::keyClick(title, Qt::Key_Home);
+    ASSERT_TRUE(KSCommandDispatcher::instance().performMenuItem(item(LNShortcutTypeDelete)));
+    EXPECT_EQ(title->toPlainText(), "lpha");
+    EXPECT_TRUE(splitView->editorViewController()->isOutlineItemTitleEditing());
+    EXPECT_EQ(document->context()->childCount(), 2);
 }
