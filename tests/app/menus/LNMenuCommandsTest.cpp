@@ -98,7 +98,7 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
         {LNShortcutTypeMoveUp, "runCommand", "Alt+Shift+Up"},
         {LNShortcutTypeIncreaseIndent, "runCommand", "Tab"},
         {LNShortcutTypeSwitchFocus, "runCommand", "F6"},
-        {LNShortcutTypeDelete, "runCommand", "Del"},
+        {LNShortcutTypeDelete, "handleEditAction", "Del"},
         {LNShortcutTypeExpandGroup, "runCommand", "Right"},
         {LNShortcutTypeCollapseAll, "runCommand", "Shift+Left"},
         {LNShortcutTypeCopy, "handleEditAction", "Ctrl+C"},
