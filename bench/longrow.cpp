@@ -4,13 +4,15 @@
 // row between two short ones), then starts itself again as the program (the same entry as
 // `lintavo`, offscreen), once per run, with a script that opens each document, selects the long
 // row and, as a user would through the menu's command (Return):
-//   - begins editing it, types a character at the end, and ends the edit;
+//   - begins editing it (and notes whether the caret is in sight), types a character at the end,
+//     then five letters and five Backspaces one key at a time, and ends the edit;
 // and, for each, measures the wall time from the command until the main thread's event loop has
 // been idle for 0.3 s (the end of its last work), and the main thread's longest stall meanwhile
 // (the longest gap between two ticks of a 1 ms timer: how long the window did not answer).
 // Each figure is paired with its floor in the same run: putting the same text into a text
 // document (QTextDocument::setPlainText, which copies it and lays nothing out), the least that
-// editing a text in a text view costs; the ratios are medians of the runs' own ratios. For
+// editing a text in a text view costs; the slowest single key is paired with a key typed into a
+// plain QPlainTextEdit holding one line. The ratios are medians of the runs' own ratios. For
 // reference, the first run also times a plain QPlainTextEdit given the same text as one paragraph
 // and shown (up to 5 MB: it lays the whole paragraph out).
 // The program's peak memory is read after each document (VmHWM of /proc/self/status).
@@ -276,28 +278,69 @@ private:
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
+    // One key typed into a plain text edit holding a line of text, to the end of its work.
+    double plainKeyMs()
+    {
+        QPlainTextEdit edit;
+        edit.resize(800, 400);
+        edit.setPlainText(QStringLiteral("Pack the tent, the stove and two days of food."));
+        edit.show();
+        edit.moveCursor(QTextCursor::End);
+        const auto typed = timed("key-floor", [&edit] { QTest::keyClick(&edit, Qt::Key_A); });
+        return typed.first;
+    }
+
+    // Whether the caret of the title being edited is in sight: inside its view, and that place
+    // inside the outline's.
+    bool caretShown() const
+    {
+        const auto *edit = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
+        if (!edit)
+            return false;
+        const QPoint caret = edit->cursorRect().center();
+        const QWidget *outline = view()->tableView()->viewport();
+        return edit->viewport()->rect().contains(caret)
+               && outline->rect().contains(edit->viewport()->mapTo(outline, caret));
+    }
+
     void measure(qsizetype document)
     {
         open(m_ids.at(document));
         const QString title = longRow()->title();
         std::fprintf(stderr, "%s\n", qPrintable(documentTitle(int(title.size() / (1024 * 1024)))));
         print(document, "floor", floorMs(title));
-        if (m_reference && title.size() <= kLongestReferenceText) {
+        print(document, "key-floor", plainKeyMs());
+        if (m_reference && title.size() <= kLongestReferenceText)
             print(document, "plain-text-edit", plainTextEditMs(title));
-            open(m_ids.at(document));  // the outline has the keys again
-        }
+        open(m_ids.at(document));  // the outline has the keys again
 
         const auto begin = timed("begin", [this] { perform(LNShortcutTypeBeginEndRowEditing); });
         if (!view()->isTitleEditing())
             qFatal("the row is not being edited");
         print(document, "begin", begin.first);
         print(document, "begin-stall", begin.second);
+        print(document, "caret-shown", caretShown() ? 1 : 0);
         const auto typed = timed("type", [] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
         });
         print(document, "type", typed.first);
         print(document, "type-stall", typed.second);
+        // Keys one at a time at the end, each to the end of its work: five letters, then as many
+        // Backspaces. The slowest key, and beside it a key typed into a plain text edit holding a
+        // line, the least a key costs.
+        double slowest = 0;
+        double longestStall = 0;
+        for (int key = 0; key < 10; ++key) {
+            const auto one = timed("key", [key] {
+                QTest::keyClick(QApplication::focusWidget(), key < 5 ? Qt::Key(Qt::Key_A + key) : Qt::Key_Backspace);
+            });
+            slowest = std::max(slowest, one.first);
+            longestStall = std::max(longestStall, one.second);
+        }
+        print(document, "key-max", slowest);
+        print(document, "key-max-stall", longestStall);
+        print(document, "caret-shown-typing", caretShown() ? 1 : 0);
         const auto end = timed("end", [this] { perform(LNShortcutTypeBeginEndRowEditing); });
         if (view()->isTitleEditing() || longRow()->title() != title + QLatin1Char('x'))
             qFatal("the edit did not end with the character typed");
@@ -411,18 +454,18 @@ int main(int argc, char **argv)
     for (const int size : sizes)
         std::printf(" %10d MB", size);
     std::printf("\n");
-    for (const char *name : {"floor", "plain-text-edit", "begin", "begin-stall", "type", "type-stall", "end",
-                             "end-stall", "peak-memory-MB"}) {
+    for (const char *name : {"floor", "plain-text-edit", "begin", "begin-stall", "caret-shown", "type", "type-stall",
+                             "key-floor", "key-max", "key-max-stall", "caret-shown-typing", "end", "end-stall", "peak-memory-MB"}) {
         std::printf("%-30s", name);
         for (qsizetype document = 0; document < sizes.size(); ++document)
             std::printf(" %13.1f", median(figures.value(name).value(document)));
         std::printf("\n");
     }
-    for (const char *name : {"begin", "end"}) {
-        std::printf("%-30s", qPrintable(QStringLiteral("%1 / floor").arg(QLatin1String(name))));
+    for (const auto &[name, floor] : {std::pair{"begin", "floor"}, {"end", "floor"}, {"key-max", "key-floor"}}) {
+        std::printf("%-30s", qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(name), QLatin1String(floor))));
         for (qsizetype document = 0; document < sizes.size(); ++document) {
             const QList<double> values = figures.value(name).value(document);
-            const QList<double> under = figures.value("floor").value(document);
+            const QList<double> under = figures.value(floor).value(document);
             QList<double> ratios;
             for (qsizetype run = 0; run < std::min(values.size(), under.size()); ++run)
                 ratios << values.at(run) / std::max(under.at(run), 0.01);

@@ -18,6 +18,7 @@
 #include "store/journal/KSRecoveryJournal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +28,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -146,7 +150,10 @@ TEST(RecoveryJournalFrames, ATornOrDamagedTailIsDroppedAndWhatCameBeforeIsKept)
     op.hasPosition = true;
     op.previousID = u"R0"_s;
     op.className = u"DMDocumentInnerObject"_s;
-    op.values = {{u"title"_s, u"Milk"_s}, {u"isExpanded"_s, true}, {u"color"_s, qint64(3)}};
+    op.values = {{u"title"_s, u"Milk"_s},
+                 {u"isExpanded"_s, true},
+                 {u"color"_s, qint64(3)},
+                 {u"notes"_s, QVariant::fromValue(KSJournalTextChange::between(u"from the farm"_s, u"from the shop"_s))}};
     op.changedKeys = op.values.keys();
     // A deletion names the rows that went with it; an older journal's does not.
     KSJournalRowOp deletion;
@@ -317,7 +324,9 @@ TEST_F(RecoveryJournalTest, AJournalOfAFileChangedElsewhereKeepsTheOtherChangesA
     }
     auto store = start();
     const DocumentPtr doc = document(*store, id);
-    EXPECT_EQ(outline(doc), (QStringList{u"Oat milk | from the shop"_s, u"Tea | "_s, u"rye | "_s}));
+    // The row edited here that the other computer deleted is kept, as a merge keeps it, with what the
+    // journal holds of it.
+    EXPECT_EQ(outline(doc), (QStringList{u"Oat milk | from the shop"_s, u"Tea | "_s, u"rye | "_s, u"Six eggs | "_s}));
     EXPECT_EQ(store->recoveries().size(), 1);
 }
 
@@ -623,6 +632,124 @@ TEST_F(RecoveryJournalTest, TheAutosaveLeavesAJournaledDocumentsWholeFileWriteFo
         store->saveModifiedDocs();  // a sync or a quit: written whatever the cost
         drain();
         EXPECT_TRUE(fileOutline(*store, id).value(0).startsWith(title)) << test.name;
+    }
+}
+
+// The disk fills up for a moment while a note is typed: the record that cannot be written (its
+// frame cut short in the file) is kept, the window is told, and the next record, once there is
+// room, writes the journal whole again; a crash after it keeps the open text.
+TEST_F(RecoveryJournalTest, AWriteThatFailsIsWrittenWithTheNextRecordAndTheProblemIsToldMeanwhile)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
+    {
+        auto store = start();
+        KSRecoveryJournal &journal = *store->recoveryJournal();
+        int told = 0;
+        journal.addProblemObserver([&told] { ++told; });
+        const DocumentPtr doc = document(*store, id);
+        row(doc, u"Milk"_s)->setTitle(u"Milk and honey"_s);
+        journal.recordNow();
+        journalWritten();
+
+        // Room for a few bytes more: the next record is torn.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit full{rlim_t(QFileInfo(journalPath(id)).size() + 20), limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+        const RowPtr bread = row(doc, u"Bread"_s);
+        QString note = u"rye"_s;
+        journal.setTypedTextSource([bread, &note]() -> std::optional<KSRecoveryJournal::TypedText> {
+            return KSRecoveryJournal::TypedText{bread, std::nullopt, note};
+        });
+        journal.recordNow();
+        journalWritten();
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return journal.problem().has_value(); }, 5000));
+        EXPECT_EQ(journal.problem()->errorNumber, EFBIG);
+        EXPECT_EQ(journal.problem()->folder, journalFolder());
+        EXPECT_FALSE(journal.covers(*doc));  // its save may not wait meanwhile
+
+        note = u"rye, sliced"_s;
+        journal.recordNow();
+        journalWritten();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !journal.problem(); }, 5000));
+        EXPECT_EQ(told, 2);
+        journal.setTypedTextSource({});
+    }
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)), (QStringList{u"Milk and honey | Milk note"_s, u"Bread | rye, sliced"_s}));
+}
+
+// A row of megabytes: a check set again and again records its change, not its text, and typing into
+// it records what changed since the last record; what was typed comes back whole after a crash.
+TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBackWhole)
+{
+    const QString text(1024 * 1024, u'a');
+    const QString id = savedDocument({text});
+    QString typed = text;
+    {
+        auto store = start();
+        KSRecoveryJournal &journal = *store->recoveryJournal();
+        const DocumentPtr doc = document(*store, id);
+        const RowPtr longRow = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0));
+        const quint64 before = KSJournalWriter::bytesWritten();
+        for (int i = 0; i < 20; ++i) {
+            longRow->setCompletionState(i % 2 == 0 ? DMCompletionStateChecked : DMCompletionStateUnchecked);
+            journal.recordNow();
+        }
+        journalWritten();
+        EXPECT_LT(KSJournalWriter::bytesWritten() - before, 100'000u) << "checks";
+
+        journal.setTypedTextSource([longRow, &typed]() -> std::optional<KSRecoveryJournal::TypedText> {
+            return KSRecoveryJournal::TypedText{longRow, typed, std::nullopt};
+        });
+        const quint64 typing = KSJournalWriter::bytesWritten();
+        for (int i = 0; i < 20; ++i) {
+            typed.insert(typed.size() / 2 + i, QChar(u'A' + i % 26));
+            journal.recordNow();
+        }
+        journalWritten();
+        // The first record holds the text whole (2 MB as written), the others what changed.
+        EXPECT_LT(KSJournalWriter::bytesWritten() - typing, 2'200'000u) << "typing";
+        journal.setTypedTextSource({});
+    }
+    auto store = start();
+    const DocumentPtr doc = document(*store, id);
+    const auto recovered = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0));
+    EXPECT_TRUE(recovered->title() == typed);
+    EXPECT_EQ(recovered->completionState(), DMCompletionStateUnchecked);
+}
+
+// Files in the journal folder that are no journal of it (one naming another document, one far
+// larger than any journal) are logged and set aside, never read and never deleted; the start is
+// not held up by them.
+TEST_F(RecoveryJournalTest, AJournalNamingAnotherDocumentOrAHugeOneIsSetAside)
+{
+    const QString id = savedDocument({u"Milk"_s});
+    {
+        auto store = start();
+        row(document(*store, id), u"Milk"_s)->setTitle(u"Oat milk"_s);
+        store->recoveryJournal()->recordNow();
+        journalWritten();
+    }
+    const QString foreign = journalFolder() + u"/Other.journal"_s;
+    ASSERT_TRUE(QFile::copy(journalPath(id), foreign));
+    const QString huge = journalFolder() + u"/Huge.journal"_s;
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(2LL * 1024 * 1024 * 1024));  // sparse: two gigabytes of nothing
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto store = start();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(outline(document(*store, id)), QStringList{u"Oat milk | Milk note"_s});
+    EXPECT_EQ(store->recoveries().size(), 1);
+    for (const QString &path : {foreign, huge}) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+        EXPECT_TRUE(QFileInfo::exists(path + u".aside"_s)) << qPrintable(path);
     }
 }
 

@@ -32,6 +32,8 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -99,9 +101,10 @@ void installMenusAndToolBar(LNWindow &window, LNSplitView &controller, LNQuitCoo
 }
 
 // One program on the library folder. Its lock is taken before anything there is read, and kept
-// until the process ends; with it the program listens for later starts. A start that finds it taken
-// hands its requests over or waits for the program that holds it to end: the exit code when this
-// start ends there, nothing when it goes on as the program.
+// until the process ends; with it, and only with it, the program listens for later starts (the
+// socket's probe, remove and listen, run by two starts at once, would let both run). A start that
+// finds it taken hands its requests over or waits for the program that holds it to end: the exit
+// code when this start ends there, nothing when it goes on as the program.
 std::optional<int> takeLibraryFolder(LNSingleInstance &instance, const QStringList &requests)
 {
     LNInstanceLock lock;
@@ -118,17 +121,21 @@ std::optional<int> takeLibraryFolder(LNSingleInstance &instance, const QStringLi
             break;
         }
         break;
-    case LNInstanceLock::State::Unavailable:
-        // A library folder that cannot be locked (a read-only or odd file system) leaves the socket
-        // alone to tell.
-        KSLog::log(QStringLiteral("WARNING::The library folder cannot be locked (%1)").arg(lock.errorString()));
-        if (!instance.listen()) {
-            if (LNSingleInstance::sendRequests(requests) == LNSingleInstance::Answer::Taken)
-                return 0;
-            KSLog::log(QStringLiteral("WARNING::No running program took the request; starting on its own"));
-        }
-        return std::nullopt;
+    case LNInstanceLock::State::Unavailable: {
+        // Two programs on one folder would undo each other's saves: the start says so and ends.
+        const QString folder = QDir::toNativeSeparators(QFileInfo(lock.path()).absolutePath());
+        KSLog::log(QStringLiteral("ERROR::The library folder %1 cannot be locked (%2)").arg(folder, lock.errorString()));
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
+                              QCoreApplication::translate("LNApplicationMain",
+                                                          "%1 cannot start: its library folder cannot be locked "
+                                                          "against a second copy of the program (%2).\n\nFolder: %3")
+                                  .arg(QCoreApplication::applicationName(), lock.errorString(), folder));
+        return 1;
     }
+    }
+    if (!lock.fileError().isEmpty())
+        KSLog::log(QStringLiteral("WARNING::%1 cannot be locked (%2); the folder is held by the lock's name alone")
+                       .arg(lock.path(), lock.fileError()));
     lock.keepUntilExit();
     if (!instance.listen())
         KSLog::log(QStringLiteral("WARNING::No socket for later starts: they wait until this program has ended"));
@@ -223,6 +230,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
         didLaunch(parts);
     }
     const int result = QApplication::exec();
+    // The quit ended after its last save: what that save holds leaves no journal behind.
+    if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal())
+        journal->endAfterQuit();
     // Later starts wait until the process has ended (the lock goes with it) and start then.
     instance.setClosing(true);
     // The workers finish what they were sent (the last save among it) and stop while everything

@@ -13,6 +13,13 @@
 // that locked the old file and one that made a new one would both hold "the" lock.
 //
 // The holder writes its process ID into the file, for a start that waits to name it.
+//
+// The holder also binds a name in the kernel's abstract socket namespace made from the file's path
+// (and the user): only one socket can hold a name, and the kernel frees it with the holder's
+// process, kill -9 included. Where the file cannot be opened or locked (a folder in its place, a
+// file system without flock) that name alone is the lock, so that two programs never share a
+// library folder; held together with the file's lock, it also stops a program that took the name
+// alone from running beside one that took the file.
 #pragma once
 
 #include <QString>
@@ -23,7 +30,7 @@ public:
     enum class State {
         Locked,        // this object holds the lock
         HeldElsewhere, // another descriptor holds it (another program)
-        Unavailable,   // the file cannot be opened or locked at all (errorString tells why)
+        Unavailable,   // neither the file nor the name can be locked (errorString tells why)
     };
 
     // The lock of the program's library folder when `path` is empty.
@@ -45,11 +52,20 @@ public:
     // The process ID that the holder wrote; 0 when none can be read.
     qint64 holderProcessID() const;
     QString errorString() const { return m_error; }
+    // Why the file could not be locked when the name alone is the lock; empty otherwise.
+    QString fileError() const { return m_fileError; }
+    const QString &path() const { return m_path; }
 
 private:
+    State tryFileLock();
+    State tryNameLock();
+
     QString m_path;
     QString m_error;
+    QString m_fileError;
     int m_descriptor = -1;
+    int m_socket = -1;
+    bool m_fileLocked = false;
     bool m_locked = false;
     bool m_keepUntilExit = false;
 };

@@ -28,6 +28,8 @@ LNRecoveryBar::LNRecoveryBar(KSDocumentManager &store, QWidget *parent)
     layout->addWidget(m_message, 1);
     m_close->setText(QCoreApplication::translate("LNRecoveryBar", "Close"));
     m_close->setAutoRaise(true);
+    // The bar shows as the window opens: its button must not take the keys meant for the outline.
+    m_close->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
     m_observer = m_store.addRecoveryObserver([this] { showRecoveries(); });

@@ -1,6 +1,7 @@
 #include "LNSaveFailureBar.h"
 
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@ LNSaveFailureBar::LNSaveFailureBar(KSDocumentManager &store, QWidget *parent)
     , m_store(store)
     , m_message(new QLabel(this))
     , m_folder(new QLabel(this))
+    , m_journal(new QLabel(this))
 {
     setObjectName(QStringLiteral("saveFailureBar"));
     // The colours of a warning, the same in both design styles.
@@ -23,7 +25,7 @@ LNSaveFailureBar::LNSaveFailureBar(KSDocumentManager &store, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(2);
-    for (QLabel *label : {m_message, m_folder}) {
+    for (QLabel *label : {m_message, m_folder, m_journal}) {
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -33,12 +35,21 @@ LNSaveFailureBar::LNSaveFailureBar(KSDocumentManager &store, QWidget *parent)
     bold.setBold(true);
     m_message->setFont(bold);
     m_observer = m_store.addSaveFailureObserver([this](const auto &) { showFailure(); });
+    if (KSRecoveryJournal *journal = m_store.recoveryJournal())
+        m_journalObserver = journal->addProblemObserver([this] { showFailure(); });
     showFailure();
 }
 
 LNSaveFailureBar::~LNSaveFailureBar()
 {
     m_store.removeSaveFailureObserver(m_observer);
+    if (KSRecoveryJournal *journal = m_store.recoveryJournal())
+        journal->removeProblemObserver(m_journalObserver);
+}
+
+QString LNSaveFailureBar::journalText() const
+{
+    return m_journal->isVisibleTo(this) ? m_journal->text() : QString();
 }
 
 QString LNSaveFailureBar::message() const
@@ -54,13 +65,25 @@ QString LNSaveFailureBar::folderText() const
 void LNSaveFailureBar::showFailure()
 {
     const std::optional<KSDocumentManager::SaveFailure> &failure = m_store.saveFailure();
-    setVisible(failure.has_value());
-    if (!failure)
-        return;
-    m_message->setText(QCoreApplication::translate("LNSaveFailureBar", "%1 cannot save: %2")
-                           .arg(QCoreApplication::applicationName(), failure->reason));
-    m_folder->setText(QCoreApplication::translate("LNSaveFailureBar",
-                                                  "Your changes are kept and saved as soon as that is possible "
-                                                  "again. Documents folder: %1")
-                          .arg(QDir::toNativeSeparators(failure->folder)));
+    const KSRecoveryJournal *journal = m_store.recoveryJournal();
+    const std::optional<KSRecoveryJournal::Problem> problem = journal ? journal->problem() : std::nullopt;
+    m_message->setVisible(failure.has_value());
+    m_folder->setVisible(failure.has_value());
+    m_journal->setVisible(problem.has_value());
+    setVisible(failure || problem);
+    if (failure) {
+        m_message->setText(QCoreApplication::translate("LNSaveFailureBar", "%1 cannot save: %2")
+                               .arg(QCoreApplication::applicationName(), failure->reason));
+        m_folder->setText(QCoreApplication::translate("LNSaveFailureBar",
+                                                      "Your changes are kept and saved as soon as that is possible "
+                                                      "again. Documents folder: %1")
+                              .arg(QDir::toNativeSeparators(failure->folder)));
+    }
+    if (problem) {
+        m_journal->setText(QCoreApplication::translate("LNSaveFailureBar",
+                                                       "Crash protection is off: the recovery journal cannot be "
+                                                       "written (%1). Until it can, what you type between saves "
+                                                       "would be lost in a crash. Recovery folder: %2")
+                               .arg(KSRecoveryJournal::reasonOf(*problem), QDir::toNativeSeparators(problem->folder)));
+    }
 }

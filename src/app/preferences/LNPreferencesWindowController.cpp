@@ -92,7 +92,7 @@ LNPreferencesWindowController::LNPreferencesWindowController(KSDocumentManager *
     // Esc closes the window, as it does a dialog; a shortcut recorder takes its own Esc first.
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
 
-    resize(kWindowWidth, kFirstTabHeight);
+    resize(kWindowWidth, kWindowHeight);
     updateWindowSizeForTabViewItem(m_tabView->currentWidget());
     m_darkModeBtn->setChecked(KSDesignStyleManager::instance().designStyle() == KSDesignStyleDark);
     m_awsAdapter = std::make_unique<AWSAdapter>();
@@ -313,16 +313,18 @@ void LNPreferencesWindowController::updateWindowSizeForTabViewItem(QWidget *page
     const int index = page ? m_tabView->indexOf(page) : -1;
     if (index < 0)
         return;
-    // The window grows and shrinks downwards: a resize alone leaves its top edge where the user
-    // sees it, where a new position would be taken from Qt's idea of the frame. Where the screen's
-    // free area ends above the tab's height, the window ends there too (the shortcut list scrolls).
-    int height = index == 0 ? kFirstTabHeight : kOtherTabHeight;
+    // Every tab shows in the same window, as the desktop's settings windows do: the height it
+    // opened with, or the one the user gave it; the shortcut list scrolls. Only where the screen's
+    // free area ends above the window does it end there too, keeping its top edge (a resize alone
+    // leaves it where the user sees it).
+    int height = this->height();
     if (const QScreen *screen = this->screen()) {
         const int frameBelow = frameGeometry().bottom() - geometry().bottom();
         const int room = screen->availableGeometry().bottom() + 1 - frameBelow - geometry().top();
         height = std::max(std::min(height, room), minimumHeight());
     }
-    resize(width(), height);
+    if (height != this->height())
+        resize(width(), height);
 }
 
 // ---- control actions ------------------------------------------------------------------------

@@ -42,8 +42,7 @@ class LNPreferencesWindowController : public QWidget,
 public:
     enum SyncType { SyncTypeNone = 0, SyncTypeCloudFolder = 1, SyncTypeServer = 2 };
 
-    static constexpr int kFirstTabHeight = 450;
-    static constexpr int kOtherTabHeight = 752;
+    static constexpr int kWindowHeight = 450;
     static constexpr int kShortcutRowHeight = 24;
     static constexpr int kMinPopUpWidth = 120;
     static constexpr int kMaxPopUpWidth = 300;
@@ -74,8 +73,8 @@ public:
     // Switches the use of the cloud folder; switching on while it cannot be used is refused with
     // an alert saying why. Answers whether the switch was made.
     bool updateCloudFolderSync(bool on);
-    // 450 high for the first tab, 752 for the others, keeping the top edge, and ending no lower
-    // than the screen's free area; nothing for a page that is not one of the tabs.
+    // The same height for every tab, keeping the top edge and ending no lower than the screen's
+    // free area; nothing for a page that is not one of the tabs.
     void updateWindowSizeForTabViewItem(QWidget *page);
     // The width a pop-up needs to show the title: its advance plus the pop-up's own chrome,
     // between 120 and 300.

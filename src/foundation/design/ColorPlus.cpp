@@ -51,6 +51,13 @@ int roundedByte(quint16 component)
     return (component + 128) / 257;
 }
 
+double relativeLuminance(const QColor &color)
+{
+    const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
 bool isHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
@@ -176,6 +183,41 @@ QColor applicationRed()
 QColor applicationGreen()
 {
     return colorWithHEX(0x62C6A6);
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto [darker, lighter] = std::minmax(relativeLuminance(a), relativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+QColor readableOn(const QColor &color, const QList<QColor> &grounds, double ratio)
+{
+    const auto readable = [&grounds, ratio](const QColor &text) {
+        return std::all_of(grounds.cbegin(), grounds.cend(),
+                           [&](const QColor &ground) { return contrastRatio(text, ground) >= ratio; });
+    };
+    if (grounds.isEmpty() || readable(color))
+        return color;
+    // Grounds above the luminance that stands out equally from black and from white are light.
+    double luminance = 0;
+    for (const QColor &ground : grounds)
+        luminance += relativeLuminance(ground);
+    const bool darken = luminance / grounds.size() > std::sqrt(0.05 * 1.05) - 0.05;
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    color.toHsl().getHslF(&hue, &saturation, &lightness);
+    hue = std::max(hue, 0.0f);  // -1 for a grey
+    for (int step = 1; step <= 255; ++step) {
+        const float shifted = std::clamp(lightness + (darken ? -step : step) / 255.0f, 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, shifted).toRgb();
+        if (readable(candidate))
+            return candidate;
+        if (shifted == 0.0f || shifted == 1.0f)
+            break;
+    }
+    return darken ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 }  // namespace ColorPlus

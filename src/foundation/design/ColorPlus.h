@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -42,5 +43,13 @@ qint64 fontColorInteger(const QColor &color);
 
 QColor applicationRed();
 QColor applicationGreen();
+
+// The contrast ratio of two opaque colours, from 1 to 21, as accessibility guidelines (WCAG 2)
+// measure it from their relative luminance.
+double contrastRatio(const QColor &a, const QColor &b);
+// The colour itself when it stands out by `ratio` from every one of the grounds; else the colour
+// of the same hue and saturation made as little darker (on light grounds) or lighter (on dark
+// ones) as it takes, so that a red row stays red wherever it shows.
+QColor readableOn(const QColor &color, const QList<QColor> &grounds, double ratio = 4.5);
 
 }  // namespace ColorPlus

@@ -1,5 +1,6 @@
 #include "LNPrintObject.h"
 
+#include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSImageStore.h"
 #include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
@@ -41,11 +42,23 @@ QFont pageFont(const KSTextAttributes &attributes)
     return font;
 }
 
+// The text's colour as it reads on the white page (4.5:1), its hue kept: the pale greys of notes
+// and the light row colours are made darker.
+QColor pageTextColor(const KSTextAttributes &attributes)
+{
+    static QHash<QRgb, QColor> made;
+    const QColor color = attributes.color.value_or(QColor(Qt::black));
+    const auto found = made.constFind(color.rgba());
+    if (found != made.cend())
+        return *found;
+    return made.insert(color.rgba(), ColorPlus::readableOn(color, {QColor(Qt::white)})).value();
+}
+
 void drawText(QPainter &painter, const QRectF &rect, const QString &text, const KSTextAttributes &attributes,
               int flags)
 {
     painter.setFont(pageFont(attributes));
-    painter.setPen(attributes.color.value_or(QColor(Qt::black)));
+    painter.setPen(pageTextColor(attributes));
     painter.drawText(rect, flags, text);
 }
 
@@ -179,10 +192,14 @@ qreal LNPrintObject::drawRowIcon(QPainter &painter, const DMDocumentInnerObject 
                                  QPointF start) const
 {
     qreal checkboxX = start.x();
+    const QFontMetricsF title(pageFont(mainTextAttributesForItem(row)), painter.device());
+    const qreal baseline = start.y() + kTextRaise + title.ascent();
     if (m_numerationStyle == 0) {
+        // The bullet stands in the middle of the small letters of the title's first line.
         const bool group = row.totalChildCount() > 0;
+        const qreal middle = baseline - title.xHeight() / 2;
         drawImage(painter, group ? QStringLiteral("pdf_trigon") : QStringLiteral("pdf_circle"),
-                  QRectF(start.x() + 4, start.y() + 4, 8, 8));
+                  QRectF(start.x() + 4, middle - 4, 8, 8));
         checkboxX += kIconSize;
     }
     if (m_showCheckBox) {
@@ -192,9 +209,7 @@ qreal LNPrintObject::drawRowIcon(QPainter &painter, const DMDocumentInnerObject 
         else if (row.hasCheckedSubItems())
             image = QStringLiteral("pdf_box1");
         // The box stands on the baseline of the title's first line, as a letter would.
-        const QFontMetricsF title(pageFont(mainTextAttributesForItem(row)), painter.device());
-        const qreal top = start.y() + kTextRaise + title.ascent() - kCheckboxBottom;
-        drawImage(painter, image, QRectF(checkboxX, top, kIconSize, kIconSize));
+        drawImage(painter, image, QRectF(checkboxX, baseline - kCheckboxBottom, kIconSize, kIconSize));
     }
     return widthOfObjectIconForObject();
 }

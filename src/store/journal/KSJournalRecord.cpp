@@ -1,11 +1,14 @@
 #include "KSJournalRecord.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QDateTime>
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -18,10 +21,22 @@ constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 constexpr quint8 kDeleteWithRowsBelow = 3;
 
 // The kinds of values, as written.
-enum class ValueTag : quint8 { Bool = 1, Integer = 2, Double = 3, String = 4, Date = 5, NullString = 6 };
+enum class ValueTag : quint8 { Bool = 1, Integer = 2, Double = 3, String = 4, Date = 5, NullString = 6, TextChange = 7 };
+
+quint32 checksumOf(const QString &text)
+{
+    return KSJournalFrames::crc32(
+        QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))));
+}
 
 void writeValue(QDataStream &out, const QVariant &value)
 {
+    if (value.metaType() == QMetaType::fromType<KSJournalTextChange>()) {
+        const auto change = value.value<KSJournalTextChange>();
+        out << quint8(ValueTag::TextChange) << change.start << change.removed << change.inserted << change.beforeLength
+            << change.beforeChecksum << change.afterLength << change.afterChecksum;
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         out << quint8(ValueTag::Bool) << value.toBool();
@@ -77,6 +92,12 @@ QVariant readValue(QDataStream &in)
     }
     case ValueTag::NullString:
         return {};
+    case ValueTag::TextChange: {
+        KSJournalTextChange change;
+        in >> change.start >> change.removed >> change.inserted >> change.beforeLength >> change.beforeChecksum
+            >> change.afterLength >> change.afterChecksum;
+        return QVariant::fromValue(change);
+    }
     }
     in.setStatus(QDataStream::ReadCorruptData);
     return {};
@@ -223,6 +244,44 @@ std::array<quint32, 256> makeCrcTable()
 
 }  // namespace
 
+KSJournalTextChange KSJournalTextChange::between(const QString &before, const QString &after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    const auto *from = reinterpret_cast<const char16_t *>(before.utf16());
+    const auto *to = reinterpret_cast<const char16_t *>(after.utf16());
+    const qsizetype head = std::mismatch(from, from + shorter, to).first - from;
+    const auto fromEnd = std::make_reverse_iterator(from + before.size());
+    const qsizetype tail =
+        std::mismatch(fromEnd, fromEnd + (shorter - head), std::make_reverse_iterator(to + after.size())).first
+        - fromEnd;
+    KSJournalTextChange change;
+    change.start = head;
+    change.removed = before.size() - head - tail;
+    change.inserted = after.mid(head, after.size() - head - tail);
+    change.beforeLength = before.size();
+    change.beforeChecksum = checksumOf(before);
+    change.afterLength = after.size();
+    change.afterChecksum = checksumOf(after);
+    return change;
+}
+
+std::optional<QString> KSJournalTextChange::appliedTo(const QString &text) const
+{
+    if (text.size() != beforeLength || start < 0 || removed < 0 || start + removed > beforeLength
+        || checksumOf(text) != beforeChecksum)
+        return std::nullopt;
+    QString result = text;
+    result.replace(start, removed, inserted);
+    if (!makes(result))
+        return std::nullopt;
+    return result;
+}
+
+bool KSJournalTextChange::makes(const QString &text) const
+{
+    return text.size() == afterLength && checksumOf(text) == afterChecksum;
+}
+
 KSJournalRecord KSJournalRecord::begin(qint64 generation, const QString &documentID, const QString &title,
                                        const std::optional<KSFileStamp> &base)
 {
@@ -261,17 +320,28 @@ quint32 KSJournalFrames::crc32(QByteArrayView bytes)
 
 KSJournalFrames::Contents KSJournalFrames::read(const QByteArray &bytes)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer);
+}
+
+KSJournalFrames::Contents KSJournalFrames::read(QIODevice &device)
+{
+    // One frame in memory at a time: a length is believed only as far as the bytes left hold it.
     Contents contents;
-    qsizetype at = 0;
-    while (bytes.size() - at >= kFrameHeaderSize) {
-        if (QByteArrayView(bytes).sliced(at, 4) != QByteArrayView(kFrameMagic, 4))
+    const qint64 size = device.size();
+    qint64 at = device.pos();
+    while (size - at >= kFrameHeaderSize) {
+        const QByteArray header = device.read(kFrameHeaderSize);
+        if (header.size() != kFrameHeaderSize || QByteArrayView(header).first(4) != QByteArrayView(kFrameMagic, 4))
             break;
-        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
-        const quint32 checksum = qFromLittleEndian<quint32>(bytes.constData() + at + 8);
-        if (length > kLargestPayload || bytes.size() - at - kFrameHeaderSize < qsizetype(length))
+        const quint32 length = qFromLittleEndian<quint32>(header.constData() + 4);
+        const quint32 checksum = qFromLittleEndian<quint32>(header.constData() + 8);
+        if (length > kLargestPayload || size - at - kFrameHeaderSize < qint64(length))
             break;
-        const QByteArray payload = bytes.sliced(at + kFrameHeaderSize, length);
-        if (crc32(payload) != checksum)
+        const QByteArray payload = device.read(length);
+        if (payload.size() != qsizetype(length) || crc32(payload) != checksum)
             break;
         const std::optional<KSJournalRecord> record = recordOf(payload);
         if (!record)

@@ -11,18 +11,43 @@
 //   with the generation has landed;
 // - Batch holds the changes of about half a second, as operations in the order they are applied.
 // Values keep the kind of their key (a flag, a whole number, a number, a text, a date); anything
-// else (held trees, lists) is never journaled.
+// else (held trees, lists) is never journaled. A long text being typed is recorded as what changed
+// in it since its last record (KSJournalTextChange), not whole each time.
 #pragma once
 
 #include "model/files/KSFileStamp.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
+
+// A change of a long text: `removed` characters from `start` replaced by `inserted`. It applies
+// only to the text it was taken from (its length and checksum), and names the text it makes.
+struct KSJournalTextChange
+{
+    qint64 start = 0;
+    qint64 removed = 0;
+    QString inserted;
+    qint64 beforeLength = 0;
+    quint32 beforeChecksum = 0;
+    qint64 afterLength = 0;
+    quint32 afterChecksum = 0;
+
+    // What turns `before` into `after` (the range between their common start and end).
+    static KSJournalTextChange between(const QString &before, const QString &after);
+    // `text` changed; nothing when it is not the text the change was taken from.
+    std::optional<QString> appliedTo(const QString &text) const;
+    // Whether `text` is the one the change makes.
+    bool makes(const QString &text) const;
+
+    bool operator==(const KSJournalTextChange &) const = default;
+};
+Q_DECLARE_METATYPE(KSJournalTextChange)
 
 // One operation on a row of the document's outline.
 struct KSJournalRowOp
@@ -78,6 +103,8 @@ struct Contents
     qsizetype validBytes = 0;
 };
 Contents read(const QByteArray &bytes);
+// The same, from the device's position on, one frame in memory at a time.
+Contents read(QIODevice &device);
 
 quint32 crc32(QByteArrayView bytes);
 

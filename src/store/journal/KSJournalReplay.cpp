@@ -53,6 +53,24 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return (!a.isValid() || a.toString().isEmpty()) && (!b.isValid() || b.toString().isEmpty());
 }
 
+const QMetaType kTextChangeType = QMetaType::fromType<KSJournalTextChange>();
+
+// Whether the row's value is what the recorded one (or the text change) left.
+bool holdsValue(const QVariant &value, const QVariant &recorded)
+{
+    if (recorded.metaType() == kTextChangeType)
+        return recorded.value<KSJournalTextChange>().makes(value.toString());
+    return sameValue(value, recorded);
+}
+
+// A change of a row that another computer deleted since is kept, as a merge keeps an edited row
+// the other side deleted: an edit is anything but opening or closing the row.
+bool isEdit(const KSJournalRowOp &op)
+{
+    return std::any_of(op.changedKeys.cbegin(), op.changedKeys.cend(),
+                       [](const QString &key) { return key != u"isExpanded"_s; });
+}
+
 // The outline's rows by ID, kept up to date as rows come and go.
 class Outline
 {
@@ -98,7 +116,7 @@ public:
             const QString id = it.key().section(u'\n', 0, 0);
             const KSTreeItem *item = row(id);
             const KSTreeItemPropertyKey *key = item ? item->classInfo().keyNamed(it.key().section(u'\n', 1)) : nullptr;
-            if (item && key && !sameValue(key->read(*item), it.value()))
+            if (item && key && !holdsValue(key->read(*item), it.value()))
                 return false;
         }
         for (auto it = documentValues.cbegin(); m_document && it != documentValues.cend(); ++it) {
@@ -132,9 +150,10 @@ public:
         }
         if (!item) {
             if (!op.isNew && !createMissing) {
-                KSLog::log(u"JOURNAL::A row changed here was deleted elsewhere since; its change is left out: %1"_s.arg(
-                    op.values.value(u"title"_s).toString().left(80)));
-                return false;
+                if (!isEdit(op))
+                    return false;
+                // Logged by its ID: a log holds no text of the user's.
+                KSLog::log(u"JOURNAL::A row changed here was deleted elsewhere since; it is kept: %1"_s.arg(op.id));
             }
             const KSTreeItemPtr made = KSTreeItemClassRegistry::instance().createItem(
                 op.className, DMDocumentInnerObject::staticClassInfo());
@@ -162,10 +181,22 @@ public:
     }
 
 private:
-    static bool write(KSTreeItem &item, const QString &name, const QVariant &value)
+    static bool write(KSTreeItem &item, const QString &name, const QVariant &recorded)
     {
         const KSTreeItemPropertyKey *key = item.classInfo().keyNamed(name);
-        if (!key || key->isTreeItem() || !key->accepts(value))
+        if (!key || key->isTreeItem())
+            return false;
+        QVariant value = recorded;
+        if (recorded.metaType() == kTextChangeType) {
+            const std::optional<QString> changed =
+                recorded.value<KSJournalTextChange>().appliedTo(key->read(item).toString());
+            if (!changed) {
+                KSLog::log(u"JOURNAL::Typing recorded for row %1 does not fit its text; left out"_s.arg(item.ID()));
+                return false;
+            }
+            value = *changed;
+        }
+        if (!key->accepts(value))
             return false;
         if (!sameValue(key->read(item), value))
             key->write(item, value);

@@ -9,7 +9,10 @@
 // (only the values the journal changed, so the other computer's other values stay), added rows
 // where their parent exists (else at the end of the top level), moves where their parent exists,
 // deletions (of the rows that went with the deleted one: a row moved below it since stays). A
-// changed row that is gone is logged, never brought back.
+// row edited here that is gone is kept, as a merge keeps an edited row the other side deleted: it
+// comes back at the end of the top level with what the journal holds of it (its changed values,
+// the start of its title), logged by its ID. A typed change of a long text applies only to the
+// text it was taken from.
 #pragma once
 
 #include "KSJournalRecord.h"

@@ -49,11 +49,6 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 }  // namespace
 
 KSJournalWriter::KSJournalWriter(QString folder)
@@ -90,26 +85,85 @@ QStringList KSJournalWriter::journalFiles(const QString &folder)
     return paths;
 }
 
-QList<KSJournalRecord> KSJournalWriter::readFile(const QString &path)
+QList<KSJournalRecord> KSJournalWriter::readFile(const QString &path, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QFile file(path);
     if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    const KSJournalFrames::Contents contents = KSJournalFrames::read(bytes);
-    if (contents.validBytes < bytes.size())
+    if (file.size() > kLargestFile) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
+    const KSJournalFrames::Contents contents = KSJournalFrames::read(file);
+    if (contents.validBytes < file.size())
         KSLog::log(u"JOURNAL::Dropped the torn end of %1 (%2 of %3 bytes kept)"_s.arg(QFileInfo(path).fileName())
                        .arg(contents.validBytes)
-                       .arg(bytes.size()));
+                       .arg(file.size()));
     return contents.records;
 }
 
-bool KSJournalWriter::makeFolder() const
+bool KSJournalWriter::makeFolder()
 {
-    if (!QDir().mkpath(m_folder))
+    const QFileInfo info(m_folder);
+    if (info.exists() && !info.isDir()) {
+        errno = ENOTDIR;
+        failed(u"folder"_s);
         return false;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        // QDir says nothing of why: mkdir tells.
+        if (::mkdir(QFile::encodeName(m_folder).constData(), 0700) == 0 || errno == EEXIST)
+            errno = EACCES;
+        failed(u"folder"_s);
+        return false;
+    }
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     return true;
+}
+
+bool KSJournalWriter::prepareFolder()
+{
+    if (!makeFolder())
+        return false;
+    if (::access(QFile::encodeName(m_folder).constData(), W_OK | X_OK) != 0) {
+        failed(u"folder"_s);
+        return false;
+    }
+    return true;
+}
+
+void KSJournalWriter::failed(const QString &what)
+{
+    const int errorNumber = errno != 0 ? errno : EIO;
+    if (errorNumber == m_errorNumber)
+        return;  // told already: a retry every half second would fill the log
+    m_errorNumber = errorNumber;
+    KSLog::log(u"ERROR::Recovery journal cannot be written (%1 in %2): %3"_s.arg(
+        what, m_folder, QString::fromLocal8Bit(std::strerror(errorNumber))));
+    if (m_problemHandler)
+        m_problemHandler(errorNumber);
+}
+
+bool KSJournalWriter::settled(bool written)
+{
+    // A write that works is the moment to try again those that failed, whole.
+    if (!written || m_errorNumber == 0)
+        return written;
+    bool allInStep = true;
+    for (auto it = m_journals.begin(); it != m_journals.end(); ++it) {
+        if (!it->inStep)
+            allInStep = rewrite(*it, pathFor(m_folder, it.key()), it->records) && allInStep;
+    }
+    if (!allInStep)
+        return written;
+    m_errorNumber = 0;
+    KSLog::log(u"JOURNAL::Recovery journal is written again in %1"_s.arg(m_folder));
+    if (m_problemHandler)
+        m_problemHandler(0);
+    return written;
 }
 
 bool KSJournalWriter::open(Journal &journal, const QString &path)
@@ -121,7 +175,7 @@ bool KSJournalWriter::open(Journal &journal, const QString &path)
     journal.fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                         0600);
     if (journal.fd < 0) {
-        KSLog::log(u"ERROR::Recovery journal %1 cannot be opened: %2"_s.arg(QFileInfo(path).fileName(), systemError()));
+        failed(QFileInfo(path).fileName());
         return false;
     }
     if (!existed)
@@ -143,26 +197,36 @@ bool KSJournalWriter::append(const QString &documentID, const QList<KSJournalRec
         return false;
     Journal &journal = m_journals[documentID];
     // A new file replaces whatever was there in one step: the journal of an earlier run stays
-    // whole until the records that take its place are on disk.
+    // whole until the records that take its place are on disk. A file that a failed write left
+    // behind (short of records, or with a torn one in it) is replaced the same way, whole.
     if (startsFile)
-        return rewrite(journal, path, records);
-    if (journal.fd < 0 && !open(journal, path))
+        return settled(rewrite(journal, path, records));
+    if (!journal.inStep)
+        return settled(rewrite(journal, path, journal.records + records));
+    journal.records << records;
+    if (journal.fd < 0 && !open(journal, path)) {
+        journal.inStep = false;
         return false;
+    }
     QByteArray bytes;
     for (const KSJournalRecord &record : records)
         bytes += record.toFrame();
     // The records are safe once the data is on disk; the file's times need not be.
     if (!writeAll(journal.fd, bytes) || ::fdatasync(journal.fd) != 0) {
-        KSLog::log(u"ERROR::Recovery journal of %1 cannot be written: %2"_s.arg(documentID, systemError()));
+        failed(QFileInfo(path).fileName());
         close(journal);
+        journal.inStep = false;
         return false;
     }
-    journal.records << records;
-    return true;
+    return settled(true);
 }
 
 bool KSJournalWriter::rewrite(Journal &journal, const QString &path, const QList<KSJournalRecord> &records)
 {
+    // Kept whether or not the file takes them: a write that fails is tried again, whole.
+    journal.records = records;
+    journal.inStep = false;
+    close(journal);
     if (!makeFolder())
         return false;
     QByteArray bytes;
@@ -173,17 +237,21 @@ bool KSJournalWriter::rewrite(Journal &journal, const QString &path, const QList
     const int fd =
         ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     const bool written = fd >= 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    const int writeError = errno;
     if (fd >= 0)
         ::close(fd);
     if (!written || ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        KSLog::log(u"ERROR::Recovery journal %1 cannot be rewritten: %2"_s.arg(QFileInfo(path).fileName(),
-                                                                              systemError()));
+        if (!written)
+            errno = writeError;
+        failed(QFileInfo(path).fileName());
         ::unlink(temporaryName.constData());
         return false;
     }
     syncFolder(m_folder);
-    journal.records = records;
-    return open(journal, path);
+    if (!open(journal, path))
+        return false;
+    journal.inStep = true;
+    return true;
 }
 
 bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, const KSFileStamp &stamp)
@@ -213,7 +281,7 @@ bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, cons
         remove(documentID);
         return true;
     }
-    return rewrite(journal, path, kept);
+    return settled(rewrite(journal, path, kept));
 }
 
 void KSJournalWriter::noteReplacing(const QString &documentID, qint64 generation, const KSFileStamp &stamp)

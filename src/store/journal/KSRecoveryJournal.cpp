@@ -2,16 +2,20 @@
 
 #include "KSJournalWriter.h"
 
+#include "store/KSDocumentManager.h"
+
 #include "foundation/system/KSLog.h"
 #include "model/document/DMDocument.h"
 #include "model/threads/KSJournalThread.h"
 #include "model/threads/ThreadPlus.h"
 #include "model/tree/ChildPosition.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSemaphore>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +29,12 @@ const QString kIsExpandedKey = u"isExpanded"_s;
 const QString kTitleKey = u"title"_s;
 const QString kNotesKey = u"notes"_s;
 const QString kContentKey = u"context"_s;
+// A row's title that only names it (its other values changed) is cut to this: a check set on a row
+// of megabytes is a record of bytes.
+constexpr qsizetype kNamingTitleLength = 1000;
+// A text typed into an open row longer than this is recorded as what changed in it since its last
+// record of this generation, not whole.
+constexpr qsizetype kLongText = 4096;
 
 // Where the row stands in the outline: its position under each of its parents, from the top.
 QList<qsizetype> pathOf(const KSTreeItem &row)
@@ -49,8 +59,9 @@ bool isRow(const KSTreeItemPtr &item)
 }
 
 // A new row with every persistent value (held trees aside); a changed one with the values that
-// changed and its title, which names it should its rows ever go to an outline of their own (not
-// for a row only opened or closed: an outline expanded whole would write every title).
+// changed and (the start of) its title, which names it should its rows ever go to an outline of
+// their own (not for a row only opened or closed: an outline expanded whole would write every
+// title).
 KSJournalRowOp rowOp(const KSTreeItem &row, const KSTreeItem &root, bool isNew, bool withPosition,
                      const QSet<QString> &changedKeys)
 {
@@ -65,8 +76,10 @@ KSJournalRowOp rowOp(const KSTreeItem &row, const KSTreeItem &root, bool isNew, 
         const bool changed = isNew || changedKeys.contains(key->name);
         if (changed)
             op.changedKeys << key->name;
-        if (changed || (named && key->name == kTitleKey))
+        if (changed)
             op.values.insert(key->name, key->read(row));
+        else if (named && key->name == kTitleKey)
+            op.values.insert(key->name, key->read(row).toString().left(kNamingTitleLength));
     }
     if (withPosition) {
         if (const KSTreeItemPtr parent = row.parent()) {
@@ -94,6 +107,14 @@ KSRecoveryJournal::KSRecoveryJournal(QString folder)
     m_recordTimer.setSingleShot(true);
     m_recordTimer.setInterval(kRecordDelayMs);
     QObject::connect(&m_recordTimer, &QTimer::timeout, [this] { recordAll(); });
+    m_writer->setProblemHandler([self = std::weak_ptr(m_self)](int errorNumber) {
+        ThreadPlus::performBlockOnMainThread([self, errorNumber] {
+            if (const auto alive = self.lock())
+                (*alive)->setProblem(errorNumber);
+        });
+    });
+    // A folder that cannot be written is told at the start, not at the first crash.
+    KSJournalThread::instance().performBlock([writer = m_writer] { writer->prepareFolder(); });
 }
 
 KSRecoveryJournal::~KSRecoveryJournal()
@@ -183,6 +204,8 @@ void KSRecoveryJournal::touchKey(const KSTreeItemPtr &item, const QString &key, 
 
 void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
 {
+    if (m_ended)
+        return;
     const KSTreeItemPtr &item = event.item();
     switch (event.kind()) {
     case KSTreeEvent::WillEvent:
@@ -252,7 +275,7 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
 
 void KSRecoveryJournal::noteTyping()
 {
-    if (m_typedText)
+    if (m_typedText && !m_ended)
         scheduleRecord();
 }
 
@@ -265,7 +288,7 @@ void KSRecoveryJournal::scheduleRecord()
 bool KSRecoveryJournal::covers(const KSDocumentInfo &document) const
 {
     const auto found = m_documents.constFind(document.ID());
-    return found != m_documents.cend() && found->healthy && !found->wholeSaveNeeded;
+    return !m_problem && found != m_documents.cend() && !found->wholeSaveNeeded;
 }
 
 void KSRecoveryJournal::requireWholeSave(const QString &documentID)
@@ -320,9 +343,8 @@ void KSRecoveryJournal::record(const QString &id, Document &document, const std:
 {
     const auto node = std::dynamic_pointer_cast<DMDocument>(document.node.lock());
     const DMDocumentInnerObjectPtr root = node && node->isContentLoaded() ? node->context() : nullptr;
-    if (!root || !document.healthy) {
-        // Without rows nothing can be journaled; an unhealthy journal leaves the document to its
-        // whole-file saves.
+    if (!root) {
+        // Without rows nothing can be journaled.
         clearPending(document);
         return;
     }
@@ -431,22 +453,28 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
         const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
         if (!object)
             return;
-        QSet<QString> keys;
-        const auto field = [&keys](const std::optional<QString> &now, std::optional<QString> &recorded,
-                                   const QString &held, const QString &key) {
+        // A changed field is recorded whole, or, when it is long and this generation recorded it
+        // before, as what changed since (the replay has that text to apply it to).
+        KSJournalRowOp op = rowOp(*row, root, false, false, {});
+        const auto field = [&op](const std::optional<QString> &now, std::optional<QString> &recorded,
+                                 const QString &held, const QString &key) {
             const QString shown = now.value_or(held);
-            if (shown != recorded.value_or(held))
-                keys.insert(key);
+            const QString before = recorded.value_or(held);
+            if (shown != before) {
+                op.changedKeys << key;
+                if (recorded && shown.size() > kLongText && before.size() > kLongText)
+                    op.values.insert(key, QVariant::fromValue(KSJournalTextChange::between(before, shown)));
+                else
+                    op.values.insert(key, shown);
+            }
             recorded = now;
-            return shown;
         };
-        const QString shownTitle = field(title, written.title, object->title(), kTitleKey);
-        const QString shownNotes = field(notes, written.notes, object->notes(), kNotesKey);
-        if (keys.isEmpty())
+        field(title, written.title, object->title(), kTitleKey);
+        field(notes, written.notes, object->notes(), kNotesKey);
+        if (op.changedKeys.isEmpty())
             return;
-        KSJournalRowOp op = rowOp(*row, root, false, false, keys);
-        op.values.insert(kTitleKey, shownTitle);
-        op.values.insert(kNotesKey, shownNotes);
+        if (!op.changedKeys.contains(kTitleKey))
+            op.values.insert(kTitleKey, object->title().left(kNamingTitleLength));
         batch.rows << op;
     };
     QHash<QString, TypedWritten> kept;
@@ -468,20 +496,47 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
 
 void KSRecoveryJournal::send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile)
 {
+    // A failure is told through the writer's problem handler; the records stay with the writer,
+    // which writes them with the next record.
     KSJournalThread::instance().performBlock(
-        [writer = m_writer, self = std::weak_ptr(m_self), id, records, startsFile] {
-            if (writer->append(id, records, startsFile))
-                return;
-            ThreadPlus::performBlockOnMainThread([self, id] {
-                const auto alive = self.lock();
-                if (!alive)
-                    return;
-                if (const auto found = (*alive)->m_documents.find(id); found != (*alive)->m_documents.end()) {
-                    found->healthy = false;
-                    found->wholeSaveNeeded = true;
-                }
-            });
-        });
+        [writer = m_writer, id, records, startsFile] { writer->append(id, records, startsFile); });
+}
+
+void KSRecoveryJournal::setProblem(int errorNumber)
+{
+    const bool had = m_problem.has_value();
+    if (errorNumber == 0) {
+        m_problem.reset();
+    } else {
+        m_problem = Problem{errorNumber, m_folder};
+        // What failed is written with the next record, but a crash before that would lose it:
+        // each document's next pass writes it whole.
+        for (Document &document : m_documents)
+            document.wholeSaveNeeded = true;
+    }
+    if (!had && !m_problem)
+        return;
+    const QList<std::function<void()>> observers = m_problemObservers.values();
+    for (const std::function<void()> &observer : observers)
+        observer();
+}
+
+QString KSRecoveryJournal::reasonOf(const Problem &problem)
+{
+    if (problem.errorNumber == ENOTDIR || problem.errorNumber == EEXIST)
+        return QCoreApplication::translate("KSRecoveryJournal", "a file is in the place of its folder");
+    return KSDocumentManager::reasonOfWriteError(problem.errorNumber);
+}
+
+int KSRecoveryJournal::addProblemObserver(std::function<void()> observer)
+{
+    m_problemObservers.insert(++m_lastObserver, std::move(observer));
+    return m_lastObserver;
+}
+
+void KSRecoveryJournal::removeProblemObserver(int id)
+{
+    m_problemObservers.remove(id);
 }
 
 // ---- saves -----------------------------------------------------------------------------------------
@@ -590,9 +645,24 @@ void KSRecoveryJournal::whenWritten(std::function<void()> done)
 
 QHash<QString, QList<KSJournalRecord>> KSRecoveryJournal::journalsOnDisk() const
 {
+    // A file that cannot be a journal of this folder is renamed out of the way, never deleted (it
+    // may hold someone's typing), and never read again.
+    const auto setAside = [](const QString &path, const QString &why) {
+        const QString aside = path + u".aside"_s;
+        QFile::remove(aside);
+        const bool moved = QFile::rename(path, aside);
+        KSLog::log(u"JOURNAL::%1 %2: %3"_s.arg(QFileInfo(path).fileName(), why,
+                                               moved ? u"set aside as "_s + QFileInfo(aside).fileName()
+                                                     : u"it could not be set aside"_s));
+    };
     QHash<QString, QList<KSJournalRecord>> journals;
     for (const QString &path : KSJournalWriter::journalFiles(m_folder)) {
-        const QList<KSJournalRecord> records = KSJournalWriter::readFile(path);
+        bool tooLarge = false;
+        const QList<KSJournalRecord> records = KSJournalWriter::readFile(path, &tooLarge);
+        if (tooLarge) {
+            setAside(path, u"is larger than any journal this program writes"_s);
+            continue;
+        }
         QString id = QFileInfo(path).completeBaseName();
         for (const KSJournalRecord &record : records) {
             if (record.kind == KSJournalRecord::Kind::Begin && !record.documentID.isEmpty()) {
@@ -601,11 +671,38 @@ QHash<QString, QList<KSJournalRecord>> KSRecoveryJournal::journalsOnDisk() const
             }
         }
         // A file that is not where its document's journal belongs is no journal of this folder.
-        if (KSJournalWriter::pathFor(m_folder, id) != path)
+        if (KSJournalWriter::pathFor(m_folder, id) != path) {
+            setAside(path, u"names another document (%1)"_s.arg(id.left(64)));
             continue;
+        }
         journals.insert(id, records);
     }
     return journals;
+}
+
+void KSRecoveryJournal::endAfterQuit()
+{
+    // Whatever happens to the documents from now on (the program's teardown) is no change of the
+    // user's.
+    m_ended = true;
+    m_recordTimer.stop();
+    m_typedText = nullptr;
+    for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
+        const KSDocumentInfoPtr node = it->node.lock();
+        it->typed.clear();
+        if (node && node->modified()) {
+            // The last save could not write it: its journal stays for the next start.
+            record(it.key(), *it, std::nullopt);
+            continue;
+        }
+        clearPending(*it);
+        KSJournalThread::instance().performBlock([writer = m_writer, id = it.key()] { writer->remove(id); });
+    }
+    m_documents.clear();
+    const auto done = std::make_shared<QSemaphore>();
+    KSJournalThread::instance().performBlock([done] { done->release(); });
+    if (!done->tryAcquire(1, kNoteWaitMs))
+        KSLog::log(u"ERROR::Recovery journal took too long to end"_s);
 }
 
 void KSRecoveryJournal::discard(const QString &documentID)

@@ -17,6 +17,10 @@
 // journal's rewrite then replays from that generation on, not the older records onto the newer
 // file (they would take back what was changed after them, such as a check set again by Redo).
 //
+// A write that fails is tried again, whole, with the next record (KSJournalWriter). Until one
+// works, the journal covers no document (each goes to its whole-file save) and problem() says why,
+// for the window to tell that crash protection is off.
+//
 // Main thread only, but for the replace observer; files are written on the journal thread (KSJournalWriter).
 #pragma once
 
@@ -97,11 +101,31 @@ public:
     void recordNow();
     // Whether the document's journal has a file (it recorded changes since its last save).
     bool hasFile(const QString &documentID) const;
+
+    // Why the journal cannot be written now (its folder cannot be made, the disk is full), while
+    // that lasts.
+    struct Problem
+    {
+        int errorNumber = 0;
+        QString folder;
+    };
+    const std::optional<Problem> &problem() const { return m_problem; }
+    // The reason for the user ("the disk is full").
+    static QString reasonOf(const Problem &problem);
+    // Told on the main thread when a problem starts or ends.
+    int addProblemObserver(std::function<void()> observer);
+    void removeProblemObserver(int id);
     // Runs `done` on the main thread once the journal thread has written everything sent so far.
     void whenWritten(std::function<void()> done);
 
+    // The program quits and its last save has ended: the journals of the documents it saved go
+    // (the next start finds nothing to recover), those of documents it could not save stay, and
+    // nothing is journaled from now on.
+    void endAfterQuit();
+
     // ---- recovery at start ----------------------------------------------------------------------
-    // The journals on disk by document ID (read before anything is journaled this session).
+    // The journals on disk by document ID (read before anything is journaled this session). A file
+    // that names another document, or is larger than any journal, is logged and set aside.
     QHash<QString, QList<KSJournalRecord>> journalsOnDisk() const;
     // A journal that was replayed, or whose rows went elsewhere: its file goes (the replayed
     // changes are journaled again as changes of this session).
@@ -134,7 +158,6 @@ private:
         qint64 begunGeneration = 0;  // the generation of the last Begin written; 0: no file
         QList<qint64> savingGenerations;  // the generations that the saves in flight started
         bool baseKnown = true;       // the generation starts from the file the document holds
-        bool healthy = true;         // its records reach the disk
         // Its next pass writes it whole (the journal cannot stand for some change of it).
         bool wholeSaveNeeded = false;
         // Changed in bulk: nothing is journaled until its next whole-file save, which holds it.
@@ -159,6 +182,7 @@ private:
                       KSJournalRecord &batch);
     void clearPending(Document &document);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
+    void setProblem(int errorNumber);
 
     // The generation that the save in flight started, by document: what the replace observer notes.
     struct Replacing
@@ -176,5 +200,9 @@ private:
     TypedTextSource m_typedText;
     QHash<QString, Document> m_documents;
     QTimer m_recordTimer;
+    std::optional<Problem> m_problem;
+    bool m_ended = false;
+    QHash<int, std::function<void()>> m_problemObservers;
+    int m_lastObserver = 0;
     std::shared_ptr<KSRecoveryJournal *> m_self;  // queued answers hold it weakly
 };

@@ -11,6 +11,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "views/editor/LNEditorCellDataSource.h"
 #include "views/editor/LNEditorCellDelegate.h"
+#include "views/editor/LNEditorRowView.h"
 #include "views/kit/FlipY.h"
 #include "foundation/text/KSTextMeasurer.h"
 #include "views/table/KSCellViewDataSource.h"
@@ -20,6 +21,7 @@
 #include "views/text/LNNoteTextView.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -81,7 +83,9 @@ QList<int> occurrences(const QString &text, const QString &needle)
 void highlight(QTextDocument *document, const QString &needle)
 {
     QTextCharFormat format;
-    format.setForeground(QColor(Qt::red));
+    // Red on yellow, the red as dark as it takes to read there.
+    static const QColor red = ColorPlus::readableOn(QColor(Qt::red), {QColor(Qt::yellow)});
+    format.setForeground(red);
     format.setBackground(QColor(Qt::yellow));
     for (const int at : occurrences(document->toPlainText(), needle)) {
         QTextCursor cursor(document);
@@ -177,21 +181,35 @@ int LNEditorCell::fontOffsetForSize(qint32 size)
     }
 }
 
+// Each text colour of the design style, made to read on the rows' grounds (plain, selected in an
+// active window and in one that is not) at 4.5:1, its hue kept; worked out once.
+QColor LNEditorCell::readableColor(KSDesignStyle style, quint32 hex)
+{
+    static QHash<quint64, QColor> made;
+    const quint64 key = (quint64(style == KSDesignStyleDark) << 32) | hex;
+    const auto found = made.constFind(key);
+    if (found != made.cend())
+        return *found;
+    const QList<QColor> grounds{LNEditorRowView::groundColor(style), LNEditorRowView::selectionColor(style, true),
+                                LNEditorRowView::selectionColor(style, false)};
+    return made.insert(key, ColorPlus::readableOn(ColorPlus::colorWithHEX(hex), grounds)).value();
+}
+
 QColor LNEditorCell::titleColor(KSDesignStyle style, qint64 colorIndex)
 {
     if (!isNoColor(colorIndex))
-        return ColorPlus::ksFontColorColorForIntegerColor(colorIndex);
-    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0xC7C8CB : 0x535353);
+        return readableColor(style, ColorPlus::hex(ColorPlus::ksFontColorColorForIntegerColor(colorIndex)));
+    return readableColor(style, style == KSDesignStyleDark ? 0xC7C8CB : 0x535353);
 }
 
 QColor LNEditorCell::noteColor(KSDesignStyle style)
 {
-    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x919191 : 0x909296);
+    return readableColor(style, style == KSDesignStyleDark ? 0x919191 : 0x909296);
 }
 
 QColor LNEditorCell::linkColor(KSDesignStyle style)
 {
-    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x8AABFF : 0x002EFF);
+    return readableColor(style, style == KSDesignStyleDark ? 0x8AABFF : 0x002EFF);
 }
 
 QList<LNEditorCell::DetectedLink> LNEditorCell::detectedLinks(QStringView text)
@@ -502,6 +520,8 @@ void LNEditorCell::putWholeTitleForEditing()
             cursor.setPosition(position, QTextCursor::KeepAnchor);
         }
         view->setTextCursor(cursor);
+        if (LNEditorCellDelegate *delegate = editorDelegate())
+            delegate->editorCellShowCaret(this);
     };
     view->setTextInSteps(m_titleOfItem, styled, placeCaret);
 }

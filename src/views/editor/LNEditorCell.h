@@ -57,7 +57,8 @@ public:
     static int fontOffsetForSize(qint32 size);
     // The size the row fonts use for a size of 0 or less.
     static qreal effectiveFontSize(qint32 size) { return size > 0 ? size : 14; }
-    // Colours of the design style: title and numbering text of a colour index, note text, links.
+    // Colours of the design style: title and numbering text of a colour index, note text, links;
+    // each the design's colour, darker or lighter where it would not read at 4.5:1 on a row.
     static QColor titleColor(KSDesignStyle style, qint64 colorIndex);
     static QColor noteColor(KSDesignStyle style);
     static QColor linkColor(KSDesignStyle style);
@@ -197,6 +198,7 @@ private:
     void configureNumeration();
     void layoutButtons();
     QRect topDown(const QRectF &bottomUpFrame) const;
+    static QColor readableColor(KSDesignStyle style, quint32 hex);
     bool showsWholeTitle() const;
     bool isComposing() const;
     QFont titleFont() const;

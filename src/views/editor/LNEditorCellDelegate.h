@@ -27,6 +27,9 @@ public:
     virtual void cellTextFieldWillPaste(LNEditorCell *cell) = 0;
     virtual bool cellTextFieldShouldPaste(LNEditorCell *cell) = 0;
     virtual bool cellShouldBreakEditingAfterPaste(LNEditorCell *cell) = 0;
+    // The caret of the text being edited was put in place (an edit of the title began, or its
+    // text came back): it is to be brought into sight.
+    virtual void editorCellShowCaret(LNEditorCell *cell) = 0;
     // The row's item (a DMDocumentInnerObject); none when the row's item is gone.
     virtual KSTreeItemPtr itemForCell(LNEditorCell *cell) = 0;
     // Backspace in the empty title being edited: true when the row is to go (the title above is

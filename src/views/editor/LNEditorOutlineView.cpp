@@ -18,6 +18,7 @@
 #include "views/text/LNTextView.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -434,6 +435,31 @@ void LNEditorOutlineView::editorCellDidChangeTitle(LNEditorCell *cell)
     m_editingCellHeight = height;
     noteHeightOfRowChanged(m_editingIndex);
     scrollRowToVisible(m_editingIndex);
+}
+
+// Once the row has its editing height and place (the next turn of the event loop): the caret
+// shows in its text view, which scrolls within a long title's height, and that place in the
+// outline, which scrolls by as much as it takes (a row taller than the outline shows its top
+// otherwise).
+void LNEditorOutlineView::editorCellShowCaret(LNEditorCell *cell)
+{
+    const QString id = cell->ID();
+    QTimer::singleShot(0, this, [this, id] {
+        LNEditorCell *editing = editingEditorCell();
+        if (!editing || editing->ID() != id || !editing->isEditing())
+            return;
+        placeLiveCell();
+        LNTextView *text = editing->isEditingNotes() ? static_cast<LNTextView *>(editing->noteView()) : editing->titleView();
+        text->ensureCursorVisible();
+        QWidget *viewport = tableView()->viewport();
+        const QRect caret = text->cursorRect().translated(text->viewport()->mapTo(viewport, QPoint(0, 0)));
+        QScrollBar *bar = tableView()->verticalScrollBar();
+        if (caret.bottom() >= viewport->height())
+            bar->setValue(bar->value() + caret.bottom() - viewport->height() + 1 + caret.height() / 2);
+        else if (caret.top() < 0)
+            bar->setValue(bar->value() + caret.top() - caret.height() / 2);
+        placeLiveCell();
+    });
 }
 
 void LNEditorOutlineView::cellViewDidEndEditing(KSCellView *cell, const QString &newTitle)

@@ -117,6 +117,7 @@ public:
     bool editorCellExpandCollapse(LNEditorCell *cell) override;
     void editorCellToggleCheck(LNEditorCell *cell, const QString &id) override;
     void editorCellDidChangeTitle(LNEditorCell *cell) override;
+    void editorCellShowCaret(LNEditorCell *cell) override;
     void editorCellDidStartEditingNotes(LNEditorCell *cell) override;
     void editorCellDidEndEditingNotes(LNEditorCell *cell) override;
     void cellTextFieldWillPaste(LNEditorCell *cell) override;

@@ -21,6 +21,11 @@ QColor LNEditorRowView::selectionColor(KSDesignStyle style, bool active)
     return ColorPlus::colorWithHEX(active ? 0xE6F3FC : 0xF3F3F3);
 }
 
+QColor LNEditorRowView::groundColor(KSDesignStyle style)
+{
+    return ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x3B4750 : 0xFFFFFF);
+}
+
 void LNEditorRowView::applyDesignStyle(KSDesignStyle style)
 {
     // The base fills the selection with the first while active and the second while not.

@@ -13,6 +13,8 @@ public:
     static QString identifier();
     // The selection fill of the style while the outline is active or not.
     static QColor selectionColor(KSDesignStyle style, bool active);
+    // The editor's ground behind rows that are not selected.
+    static QColor groundColor(KSDesignStyle style);
 
     void applyDesignStyle(KSDesignStyle style) override;
 };

@@ -15,6 +15,7 @@
 #include "sync/KSSyncManager.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
+#include "views/editor/LNEditorRowView.h"
 #include "shell/export/LNFileEditorOutlineViewModelExport.h"
 #include "shell/export/LNSavePanel.h"
 #include "shell/lock/LNEnterPasswordView.h"
@@ -668,7 +669,7 @@ void LNEditorViewController::extractToNewOutlineSelected()
 void LNEditorViewController::applyDesignStyle(KSDesignStyle style)
 {
     m_openingView->applyDesignStyle(style);
-    const QColor color = style == KSDesignStyleDark ? QColor(0x3B4750) : QColor(Qt::white);
+    const QColor color = LNEditorRowView::groundColor(style);
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setTableViewBackgroundColor(color);
     QPalette background = palette();

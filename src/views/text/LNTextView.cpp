@@ -172,6 +172,11 @@ LNTextView::LNTextView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     KSEditingFocusFilter::install(this);
+    // Emptied stacks (a new text, an edit that starts afresh) hold no runs.
+    connect(document(), &QTextDocument::undoAvailable, this, [this](bool available) {
+        if (!available && !document()->isRedoAvailable())
+            m_typingRuns.clear();
+    });
 }
 
 LNTextView::~LNTextView() = default;
@@ -386,9 +391,46 @@ void LNTextView::keyPressEvent(QKeyEvent *event)
             redo();
         return;
     }
-    if (stepOverPieceBreak(event))
-        return;
-    HyperlinkTextView::keyPressEvent(event);
+    const KeyMark before = keyMark();
+    if (!stepOverPieceBreak(event))
+        HyperlinkTextView::keyPressEvent(event);
+    noteTyping(before);
+}
+
+LNTextView::KeyMark LNTextView::keyMark() const
+{
+    const QTextCursor cursor = textCursor();
+    return {document()->availableUndoSteps(), cursor.position(), cursor.anchor(), document()->characterCount()};
+}
+
+// Qt merges a typed character into the step before when it goes where that one ended, and a
+// Backspace or Delete likewise; the restyle that follows each key here is a step between them,
+// so the runs are kept here, by the undo steps they span, and undo and redo go over them whole.
+void LNTextView::noteTyping(const KeyMark &before)
+{
+    const KeyMark after = keyMark();
+    if (after.steps == before.steps && after.characters == before.characters)
+        return;  // the text did not change
+    const int grown = after.characters - before.characters;
+    TypingKind kind = TypingKind::Other;
+    if (before.anchor == before.position && grown > 0 && after.position == before.position + grown)
+        kind = TypingKind::Insert;
+    else if (before.anchor == before.position && grown < 0 && after.position == before.position + grown)
+        kind = TypingKind::Backspace;
+    else if (before.anchor == before.position && grown < 0 && after.position == before.position)
+        kind = TypingKind::Delete;
+    // Runs undone and typed over are gone from the redo stack.
+    while (!m_typingRuns.empty() && m_typingRuns.back().end > before.steps)
+        m_typingRuns.pop_back();
+    const bool continues = kind != TypingKind::Other && kind == m_lastTyping
+                           && before.position == m_lastTypingPosition && !m_typingRuns.empty()
+                           && m_typingRuns.back().end == before.steps;
+    if (continues)
+        m_typingRuns.back().end = after.steps;
+    else
+        m_typingRuns.push_back({before.steps, after.steps});
+    m_lastTyping = kind;
+    m_lastTypingPosition = after.position;
 }
 
 bool LNTextView::stepOverPieceBreak(QKeyEvent *event)
@@ -462,18 +504,35 @@ void LNTextView::redo()
 
 // A restyle after a key is a step of its own in the document's undo (it can join only a step made
 // in an edit block, which a typed key is not): an undo or redo goes on until the text changed, so
-// that each one takes back or brings again what was typed.
+// that each one takes back or brings again what was typed; at the end (or, for redo, the start)
+// of a run of typing, until the whole run is back or gone.
 void LNTextView::undoOrRedo(bool undo)
 {
     finishFilling();
     const QScopedValueRollback undoing(m_undoing, true);
-    const QString before = text();
-    do {
+    m_lastTyping = TypingKind::Other;  // typing after an undo or redo begins a run of its own
+    QTextDocument *document = this->document();
+    const int steps = document->availableUndoSteps();
+    int target = -1;
+    for (const TypingRun &run : m_typingRuns) {
+        if (run.start < run.end && (undo ? run.end : run.start) == steps)
+            target = undo ? run.start : run.end;
+    }
+    const int characters = document->characterCount();
+    const QString before = target < 0 ? text() : QString();
+    while (undo ? document->isUndoAvailable() : document->isRedoAvailable()) {
+        const int at = document->availableUndoSteps();
         if (undo)
             HyperlinkTextView::undo();
         else
             HyperlinkTextView::redo();
-    } while ((undo ? document()->isUndoAvailable() : document()->isRedoAvailable()) && text() == before);
+        const int now = document->availableUndoSteps();
+        if (now == at)
+            break;  // no step was taken
+        if (target >= 0 ? (undo ? now <= target : now >= target)
+                        : document->characterCount() != characters || text() != before)
+            break;
+    }
 }
 
 void LNTextView::mousePressEvent(QMouseEvent *event)

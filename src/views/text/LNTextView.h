@@ -31,7 +31,9 @@
 // A row text view has no frame, no scroll bars and no background of its own: the row paints
 // behind it and the row grows with its text (a very long title being typed scrolls instead, in
 // a height the row gives it). Typing undo is the view's own; the row clears it when editing
-// starts.
+// starts. Undo and redo take back and bring again a run of typing whole (keys typed one after the
+// other, or Backspaces, or Deletes, with the caret not moved between them), as Qt's own text edits
+// merge it; the restyle after each key would otherwise leave one step per character.
 #pragma once
 
 #include "views/kit/KSMenuFirstWidget.h"
@@ -41,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class LNTextViewProtocol;
 class QMenu;
@@ -130,9 +133,31 @@ private:
     // Backspace, Delete and the arrows at a break between pieces act as if it were not there.
     bool stepOverPieceBreak(QKeyEvent *event);
     void undoOrRedo(bool undo);
+    // The document's state before a key, to tell what the key did to it.
+    struct KeyMark
+    {
+        int steps;
+        int position;
+        int anchor;
+        int characters;
+    };
+    KeyMark keyMark() const;
+    // Adds the change a key made since `before` to the typing runs.
+    void noteTyping(const KeyMark &before);
 
     LNTextViewProtocol *m_textViewDelegate = nullptr;
     std::unique_ptr<Fill> m_fill;
     QTimer m_fillTimer;
     bool m_undoing = false;
+    // A run of typing: the document's undo steps from `start` up to `end`, taken back whole.
+    struct TypingRun
+    {
+        int start;
+        int end;
+    };
+    std::vector<TypingRun> m_typingRuns;
+    // What the last key of the last run did, and where it left the caret.
+    enum class TypingKind { Other, Insert, Backspace, Delete };
+    TypingKind m_lastTyping = TypingKind::Other;
+    int m_lastTypingPosition = -1;
 };

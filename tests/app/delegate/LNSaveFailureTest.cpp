@@ -1,7 +1,7 @@
 // A disk that fills up under the program: the store's writes fail (by injection: the test cannot
 // count on mounting a small file system), the main window shows why and where, a quit asks what
 // to do with the changes, and "Try Again" after space was freed writes them and quits. Nothing
-// typed is lost on the way.
+// typed is lost on the way. And a recovery journal that cannot be written is shown there too.
 #include "support/FileThreadMark.h"
 #include "app/delegate/AppDelegate.h"
 #include "app/delegate/LNSaveFailureBar.h"
@@ -12,11 +12,13 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncServiceFactory.h"
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -120,4 +122,45 @@ TEST_F(SaveFailureTest, AFullDiskShowsInTheWindowAQuitAsksAndTryAgainSavesOnceTh
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(store.needToSave());
     EXPECT_TRUE(written().contains("typed on a full disk"));
+}
+
+// A file stands where the recovery folder should be: from the start the window says that crash
+// protection is off, why and where; once the folder can be made, the next record is written and the
+// line goes.
+TEST(JournalProblemTest, ARecoveryFolderThatCannotBeMadeIsShownUntilItCanBe)
+{
+    KSSyncManager::instance().setSyncServiceFactory(std::make_unique<KSSyncServiceFactory>());
+    QTemporaryDir data;
+    const QString folder = data.filePath(u"Recovery"_s);
+    {
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    KSDocumentManager store{KSDocumentManager::Timing{1h, 1h, 1h}};
+    store.setDocumentFactory(std::make_shared<DMDocumentsFactory>());
+    store.enableRecoveryJournal(folder);
+    store.scanDocumentsFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&store] { return store.rawData() != nullptr; }, 10000));
+    auto doc = std::dynamic_pointer_cast<DMDocument>(store.documentFactory()->createDocument());
+    auto row = KSTreeItem::create<DMDocumentInnerObject>();
+    doc->context()->addChild(row);
+    doc->setModified(true);
+    store.rawData()->addChild(doc);
+    store.saveModifiedDocs();
+    ASSERT_TRUE(drainFileThread());
+
+    LNSaveFailureBar bar(store);
+    ASSERT_TRUE(QTest::qWaitFor([&bar] { return !bar.journalText().isEmpty(); }, 5000));
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_TRUE(bar.message().isEmpty()) << "the documents are saved";
+    EXPECT_TRUE(bar.journalText().startsWith(u"Crash protection is off"_s)) << qPrintable(bar.journalText());
+    EXPECT_TRUE(bar.journalText().contains(u"a file is in the place of its folder"_s));
+    EXPECT_TRUE(bar.journalText().endsWith(folder)) << qPrintable(bar.journalText());
+
+    ASSERT_TRUE(QFile::remove(folder));
+    row->setTitle(u"typed"_s);
+    store.recoveryJournal()->recordNow();
+    EXPECT_TRUE(QTest::qWaitFor([&bar] { return bar.isHidden(); }, 5000));
+    EXPECT_TRUE(bar.journalText().isEmpty());
+    EXPECT_TRUE(store.recoveryJournal()->hasFile(doc->ID()));
 }

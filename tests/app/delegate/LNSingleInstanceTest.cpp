@@ -3,6 +3,7 @@
 // hands its requests over and ends.
 #include "app/delegate/LNInstanceLock.h"
 #include "app/delegate/LNSingleInstance.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
 
 #include <sys/stat.h>
@@ -29,6 +31,22 @@ mode_t modeOf(const QString &path)
     EXPECT_EQ(status.st_uid, ::getuid());
     return status.st_mode;
 }
+
+// A start's lock on the path its parent names: what it got, then held a moment.
+int lockingStart(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    LNInstanceLock lock(qEnvironmentVariable("LINTAVO_TEST_LOCK"));
+    const LNInstanceLock::State state = lock.tryLock();
+    std::printf("%s\n", state == LNInstanceLock::State::Locked          ? "locked"
+                       : state == LNInstanceLock::State::HeldElsewhere ? "held elsewhere"
+                                                                       : "unavailable");
+    std::fflush(stdout);
+    ::usleep(1000 * 1000);
+    return 0;
+}
+
+const bool s_lockingStartRegistered = TestEnvironment::registerChild("locking-start", &lockingStart);
 
 }  // namespace
 
@@ -136,9 +154,40 @@ TEST(LNSingleInstanceTest, TheLibraryLockHasOneHolderUntilItLetsGo)
     EXPECT_EQ(next.tryLock(), LNInstanceLock::State::Locked);
     EXPECT_TRUE(next.isLocked());
 
-    LNInstanceLock nowhere(folder.filePath(u"missing/instance.lock"_s));
-    EXPECT_EQ(nowhere.tryLock(), LNInstanceLock::State::Unavailable);
-    EXPECT_FALSE(nowhere.errorString().isEmpty());
+    EXPECT_TRUE(next.fileError().isEmpty());
+}
+
+// Where the lock file cannot be made or locked (a folder in its place, a folder that is missing),
+// the lock is taken all the same, by its name, and still has one holder: of two starts at once,
+// one runs and the other finds it held.
+TEST(LNSingleInstanceTest, ALockFileThatCannotBeLockedStillLetsOneStartRun)
+{
+    ASSERT_TRUE(s_lockingStartRegistered);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(u"instance.lock"_s)));  // a folder in the file's place
+    for (const QString &path : {folder.filePath(u"instance.lock"_s), folder.filePath(u"missing/instance.lock"_s)}) {
+        {
+            LNInstanceLock holder(path);
+            ASSERT_EQ(holder.tryLock(), LNInstanceLock::State::Locked) << qPrintable(path);
+            EXPECT_FALSE(holder.fileError().isEmpty());
+            LNInstanceLock next(path);
+            EXPECT_EQ(next.tryLock(), LNInstanceLock::State::HeldElsewhere);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LINTAVO_TEST_LOCK"_s, path);
+        QProcess starts[2];
+        for (QProcess &start : starts) {
+            start.setProcessEnvironment(environment);
+            start.start(QCoreApplication::applicationFilePath(), {TestEnvironment::childArgument("locking-start")});
+        }
+        QStringList said;
+        for (QProcess &start : starts) {
+            ASSERT_TRUE(start.waitForFinished(10000));
+            said << QString::fromUtf8(start.readAllStandardOutput()).trimmed();
+        }
+        said.sort();
+        EXPECT_EQ(said, (QStringList{u"held elsewhere"_s, u"locked"_s})) << qPrintable(path);
+    }
 }
 
 // The real program started a second time: it finds the library folder locked by this process

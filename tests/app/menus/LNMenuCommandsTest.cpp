@@ -429,17 +429,31 @@ TEST(LNMenuCommandsTest, WhileATitleIsEditedTextKeysEditIt)
     QTest::keyClicks(title, "Cat");
     press(Qt::Key_Backspace);
     EXPECT_EQ(title->toPlainText(), "Ca");
-    // Undo takes back what was typed, a key at a time, to the title as it was, and redo brings it
-    // again: the links restyled after each key are part of its step (they made steps of their own,
-    // and undo took back only the restyle, which the change restyled again).
+    // Undo takes back a run of typing at a time (the keys typed, the Backspaces, the Delete), as
+    // Qt's text edits do, to the title as it was, and redo brings the runs again: the links
+    // restyled after each key are steps between the keys, which took back one character a time.
     QStringList steps;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         press(Qt::Key_Z, Qt::ControlModifier);
         steps << title->toPlainText();
     }
-    EXPECT_EQ(steps, (QStringList{u"Cat"_s, u"Ca"_s, u"C"_s, u""_s, u"C"_s}));
-    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(title->toPlainText(), "");
+    EXPECT_EQ(steps, (QStringList{u"Cat"_s, u""_s, u"C"_s, u"C"_s}));
+    steps.clear();
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        steps << title->toPlainText();
+    }
+    EXPECT_EQ(steps, (QStringList{u""_s, u"Cat"_s, u"Ca"_s, u"Ca"_s}));
+    // A word typed after the caret moved is a run of its own.
+    press(Qt::Key_Home);
+    QTest::keyClicks(title, "a ");
+    press(Qt::Key_End);
+    QTest::keyClicks(title, "b");
+    EXPECT_EQ(title->toPlainText(), "a Cab");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title->toPlainText(), "a Ca");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(title->toPlainText(), "Ca");
     EXPECT_TRUE(w.row("C"));
     EXPECT_EQ(w.row("C")->level(), 2);
     EXPECT_TRUE(w.row("A")->isExpanded());

@@ -636,38 +636,39 @@ TEST_F(PreferencesTest, EvernoteLinksWithTheWindowAndEachCallbackEndsTheObservin
     EXPECT_FALSE(window->evernoteCheck()->isChecked());
 }
 
-TEST_F(PreferencesTest, TabsSizeTheWindowFromItsTopEdgeAndThePopUpWidthIsClamped)
+TEST_F(PreferencesTest, TabsKeepOneWindowSizeAndThePopUpWidthIsClamped)
 {
     auto window = open();
     const QRect free = window->screen()->availableGeometry();
-    ASSERT_GE(free.height(), 752);
     window->move(window->x(), free.top());
-    const int top = window->geometry().top();
-    EXPECT_EQ(window->height(), LNPreferencesWindowController::kFirstTabHeight);
+    const QRect opened = window->geometry();
+    EXPECT_EQ(opened.height(), LNPreferencesWindowController::kWindowHeight);
     QTabBar *tabs = window->tabView()->tabBar();
     for (int round = 0; round < 2; ++round) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        EXPECT_EQ(window->height(), 752);
-        EXPECT_EQ(window->geometry().top(), top);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-        EXPECT_EQ(window->height(), 450);
-        EXPECT_EQ(window->geometry().top(), top);
+        for (const int tab : {1, 0}) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            ASSERT_EQ(window->tabView()->currentIndex(), tab);
+            EXPECT_EQ(window->geometry(), opened) << "tab " << tab;
+        }
     }
-    // Opened low on the screen, the window still grows downwards only: it ends at the bottom of
-    // the free area, and the shortcut list scrolls.
-    window->move(window->x(), free.bottom() - 500);
-    const int lowTop = window->geometry().top();
+    // A height the user gave stays on every tab.
+    window->resize(window->width(), 520);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(window->geometry().top(), lowTop);
-    EXPECT_LT(window->height(), 752);
-    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
+    EXPECT_EQ(window->height(), 520);
+    // Moved low on the screen, it ends at the bottom of the free area, its top edge kept, and
+    // the shortcut list scrolls.
+    ASSERT_LT(window->minimumHeight(), 450);
+    window->move(window->x(), free.bottom() - 470);
+    const int lowTop = window->geometry().top();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(window->geometry().top(), lowTop);
-    EXPECT_EQ(window->height(), 450);
+    EXPECT_LT(window->height(), 520);
+    EXPECT_TRUE(ReadableScreenshot::liesOnScreen(window.get()));
+    const int low = window->height();
     QWidget stranger;
     window->updateWindowSizeForTabViewItem(&stranger);
     window->updateWindowSizeForTabViewItem(nullptr);
-    EXPECT_EQ(window->height(), 450);
+    EXPECT_EQ(window->height(), low);
 
     EXPECT_EQ(window->popUpButtonForString(u"None"_s), 120);
     EXPECT_EQ(window->popUpButtonForString(QString(80, u'W')), 300);

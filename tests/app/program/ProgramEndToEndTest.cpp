@@ -7,6 +7,7 @@
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNRecoveryBar.h"
+#include "app/delegate/LNSaveFailureBar.h"
 #include "app/delegate/LNWindow.h"
 #include "app/menus/LNMenuCommands.h"
 #include "app/toolbar/LNToolBar.h"
@@ -19,6 +20,7 @@
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "model/tree/KSTreeItemWithTitle.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/outline/KSOutlineView.h"
@@ -51,8 +53,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
@@ -494,6 +498,40 @@ void typeIntoAnOpenNote(Script &script, LNProgramParts &parts)
     });
 }
 
+// A note is typed while the disk has no room for a moment (the process may write no file larger
+// than a byte): the window says crash protection is off; room again, more is typed, and the note
+// stays open.
+void typeIntoAnOpenNoteWhileTheDiskIsFull(Script &script, LNProgramParts &parts)
+{
+    QWidget *editor = parts.controller.editorViewController();
+    onFirstRow(script, parts, LNShortcutTypeEditNote);
+    static rlimit s_limit{};
+    script.then("the note is begun with no room on the disk", [editor] { return editingIn(editor); }, [&parts] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &s_limit);
+        const rlimit full{1, s_limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        QTest::keyClicks(keyTarget(parts), u"from the"_s);
+    });
+    script.then("crash protection is off",
+                [] {
+                    const KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal();
+                    return journal && journal->problem().has_value();
+                },
+                [&parts] {
+                    std::printf("while full: %s\n", qPrintable(parts.delegate.saveFailureBar()->journalText()));
+                    std::fflush(stdout);
+                    ::setrlimit(RLIMIT_FSIZE, &s_limit);
+                    QTest::keyClicks(keyTarget(parts), u" farm"_s);
+                });
+    sayTyped(script, parts, "crash protection is on again and the note is left open", [&parts, editor] {
+        const auto *note = qobject_cast<const QPlainTextEdit *>(QApplication::focusWidget());
+        return note && editor->isAncestorOf(note) && note->toPlainText() == u"from the farm"_s
+            && !KSDocumentManager::instance().recoveryJournal()->problem()
+            && !parts.delegate.saveFailureBar()->isVisible();
+    });
+}
+
 // The second row's title is typed and its edit ended, then the row is outdented.
 void editThenOutdent(Script &script, LNProgramParts &parts)
 {
@@ -525,6 +563,24 @@ void showRecovered(Script &script, LNProgramParts &parts)
                     qPrintable(bar->isVisible() ? bar->message() : QString()));
         std::fflush(stdout);
     });
+}
+
+// After a start that recovered changes the outline has the keys, with no click: Return, a word and
+// Escape make a row (the recovery bar's button once took them).
+void typeAfterRecovery(Script &script, LNProgramParts &parts)
+{
+    script.then("the recovery bar is shown", [&parts] { return parts.delegate.recoveryBar()->isVisible(); },
+                [&parts] {
+                    QWidget *target = keyTarget(parts);
+                    QTest::keyClick(target, Qt::Key_Return);
+                    QTest::keyClicks(keyTarget(parts), u"Jam"_s);
+                    QTest::keyClick(keyTarget(parts), Qt::Key_Escape);
+                });
+    script.then("the typed row is there", [&parts] { return editorRows(parts).join(u'|').contains(u"Jam"_s); },
+                [&parts] {
+                    std::printf("typed after: %s\n", qPrintable(editorRows(parts).join(u'|')));
+                    std::fflush(stdout);
+                });
 }
 
 // Another program that writes the documents folder: it renames the row "Bread" and, as a sync
@@ -598,10 +654,16 @@ int programChild(int argc, char **argv)
             typeIntoAnOpenRow(*script, parts);
         } else if (phase == "kill-open-note") {
             typeIntoAnOpenNote(*script, parts);
+        } else if (phase == "kill-open-note-after-full-disk") {
+            typeIntoAnOpenNoteWhileTheDiskIsFull(*script, parts);
         } else if (phase == "kill-structural") {
             editThenOutdent(*script, parts);
         } else if (phase == "show-recovered") {
             showRecovered(*script, parts);
+            quitByKeys(*script, parts);
+        } else if (phase == "show-recovered-type") {
+            showRecovered(*script, parts);
+            typeAfterRecovery(*script, parts);
             quitByKeys(*script, parts);
         } else if (phase == "customize") {
             customizeToolbar(*script, parts);
@@ -817,11 +879,13 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         const char *phase;
         QString rows;
         QString note;
+        const char *next = "show-recovered";
     };
     const Case cases[] = {
         {"kill-open-row", u"Milk and honey [x]|  Bread [x]"_s, {}},
         {"kill-open-note", u"Milk and honey [x]|  Bread [x]"_s, u"from the farm"_s},
-        {"kill-structural", {}, u"from the farm"_s},  // as shown before the kill
+        // As shown before the kill; the next start then takes keys at once.
+        {"kill-structural", {}, u"from the farm"_s, "show-recovered-type"},
     };
     for (const Case &test : cases) {
         QProcess program;
@@ -842,15 +906,44 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         EXPECT_EQ(filesUnder(recoveryFolder()).size(), 1) << test.phase;
         EXPECT_TRUE(filesUnder(documentsFolder()).filter(u"journal"_s).isEmpty()) << test.phase;
 
-        const QString shown = run("show-recovered");
+        const QString shown = run(test.next);
         EXPECT_TRUE(shown.contains(u"rows: "_s + rows + u'\n')) << test.phase << shown.toStdString();
         EXPECT_TRUE(shown.contains(u"note: "_s + test.note + u'\n')) << test.phase << shown.toStdString();
         EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s))
             << test.phase << shown.toStdString();
-        EXPECT_EQ(rowsOnDisk().join(u'|'), rows) << test.phase;
+        const QString typedAfter = shown.section(u"typed after: "_s, 1).section(u'\n', 0, 0);
+        EXPECT_EQ(typedAfter.contains(u"Jam"_s), test.next != std::string_view("show-recovered")) << shown.toStdString();
+        EXPECT_EQ(rowsOnDisk().join(u'|'), typedAfter.isEmpty() ? rows : typedAfter) << test.phase;
         // The quit's whole-file save holds it all: nothing is left to recover.
         EXPECT_EQ(filesUnder(recoveryFolder()), QStringList{}) << test.phase;
     }
+}
+
+// A journal write that fails for a moment (no room on the disk) is shown, and once there is room
+// the journal is written whole again: a kill a second after the last key keeps the open note.
+TEST_F(ProgramEndToEndTest, AJournalWriteThatFailedForAMomentStillKeepsTheOpenNoteFromAKill)
+{
+    run("first");
+    QProcessEnvironment noWholeSaves;
+    noWholeSaves.insert(u"LINTAVO_QUIET_SAVE_INTERVAL_MS"_s, u"600000"_s);
+    noWholeSaves.insert(u"LINTAVO_AUTOSAVE_INTERVAL_MS"_s, u"600000"_s);
+    QProcess program;
+    start(program, "kill-open-note-after-full-disk", noWholeSaves);
+    QDeadlineTimer deadline(90000);
+    QByteArray output;
+    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        output += program.readAllStandardOutput();
+    }
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("while full: Crash protection is off")) << output.toStdString();
+    QTest::qWait(1000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    program.waitForFinished();
+
+    const QString shown = run("show-recovered");
+    EXPECT_TRUE(shown.contains(u"note: from the farm\n"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"recovered: Unsaved changes of “Groceries” were recovered.\n"_s)) << shown.toStdString();
 }
 
 TEST_F(ProgramEndToEndTest, TheAboutWindowShowsTheBuildsVersion)

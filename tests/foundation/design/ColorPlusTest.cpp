@@ -103,3 +103,38 @@ TEST(ColorPlusTest, IntegerComponentsAreClamped)
     EXPECT_EQ(colorFromRgba(0, 0, 0, -1).alpha(), 0);
     EXPECT_EQ(hex(applicationRed()), 0xFD8F86u);
 }
+
+TEST(ColorPlusTest, ReadableColoursKeepTheirHueAndGoOnlyAsFarAsTheContrastNeeds)
+{
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(colorWithHEX(0x777777), Qt::white), 4.48, 0.01);
+    struct Case
+    {
+        quint32 text;
+        QList<quint32> grounds;
+        bool darker;
+    };
+    const Case cases[] = {
+        {0xFF7677, {0xFFFFFF, 0xE6F3FC}, true},   // a red row, light style, plain and selected
+        {0xFF7677, {0x3B4750, 0x1E566A}, false},  // the same in the dark style
+        {0x909296, {0xFFFFFF}, true},             // a grey keeps its (lack of) hue
+        {0x5AAB0B, {0x173C49}, false},
+        {0xFF0000, {0xFFFF00}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hexString(colorWithHEX(c.text)).toStdString());
+        QList<QColor> grounds;
+        for (const quint32 ground : c.grounds)
+            grounds << colorWithHEX(ground);
+        const QColor original = colorWithHEX(c.text);
+        const QColor readable = readableOn(original, grounds);
+        for (const QColor &ground : grounds) {
+            EXPECT_GE(contrastRatio(readable, ground), 4.5);
+            EXPECT_LT(contrastRatio(readable, ground), 5.5) << "no further than it takes";
+        }
+        EXPECT_NEAR(readable.hslHueF(), original.hslHueF(), 0.01);
+        EXPECT_EQ(readable.lightnessF() < original.lightnessF(), c.darker);
+    }
+    // What already reads stays as it is.
+    EXPECT_EQ(readableOn(colorWithHEX(0x535353), {Qt::white}), colorWithHEX(0x535353));
+}

@@ -5,12 +5,14 @@
 
 #include "support/Screenshots.h"
 
+#include "foundation/design/ColorPlus.h"
 #include "shell/export/LNFileEditorOutlineViewModelExport.h"
 #include "shell/export/LNPrintObject.h"
 #include "shell/export/LNPrintView.h"
 #include "foundation/text/KSTextMeasurer.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
@@ -143,6 +145,81 @@ TEST(PdfOutputTest, NumberedRowsWithTheirCheckboxesOnTheBaseline)
         ASSERT_GT(baseline, 0) << id.toStdString();
         EXPECT_NEAR(lowestInk(box), baseline, 2) << id.toStdString() << ": the box's lower edge on the baseline";
         EXPECT_EQ(hasBlue(box), id == u"nnn") << id.toStdString();
+    }
+}
+
+// Bullets as poppler reads the page back: each title's word box from pdftotext -bbox, and in the
+// page drawn from the file, the bullet beside it centred on the title's small letters (the titles
+// are all of x-height letters), with or without checkboxes. The pale note and the red title read
+// on the white page.
+TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLineAndTextsRead)
+{
+    for (const bool checkboxes : {false, true}) {
+        SCOPED_TRACE(checkboxes ? "with checkboxes" : "without checkboxes");
+        ExportOutline t(QStringLiteral("mmm\n  nnn .\n  www .\nxxx ."), QStringLiteral("Bullets"));
+        t.configure(0, checkboxes);
+        t.setNote(QStringLiteral("xxx"), QStringLiteral("pale"));
+        t.root()->beginLoading();
+        t.row(QStringLiteral("nnn"))->setColor(2);
+        t.root()->endLoading();
+        const QString path = t.path(QStringLiteral("bullets.pdf"));
+        ASSERT_EQ(Export::saveToPdfFileWithPath(t.model, path), 1);
+
+        QHash<QString, QRectF> words;
+        const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(\w+)</word>)re"));
+        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        for (auto it = word.globalMatch(boxes); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            words.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+        }
+
+        constexpr int scale = 4;  // pixels a point
+        const QString image = t.path(QStringLiteral("bullets"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(72 * scale),
+                                         QStringLiteral("-singlefile"), path, image});
+        const QImage page(image + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        // The middle, in points, of the rows of pixels with ink in the area; -1 for none.
+        const auto inkMiddle = [&page](const QRectF &points) {
+            int top = -1;
+            int bottom = -1;
+            for (int y = int(points.top() * scale); y < int(points.bottom() * scale); ++y) {
+                for (int x = int(points.left() * scale); x < int(points.right() * scale); ++x) {
+                    if (page.pixelColor(x, y).lightness() < 200) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                        break;
+                    }
+                }
+            }
+            return top < 0 ? -1.0 : (top + bottom + 1) / 2.0 / scale;
+        };
+        const auto layout = Export::printObject(t.model, KSTextMeasurer::fontMeasurer());
+        for (const LNPrintObject::Placement &placement : layout->pdfPlacements()) {
+            const QString id = layout->items().at(placement.index)->ID();
+            ASSERT_TRUE(words.contains(id)) << id.toStdString() << '\n' << boxes.toStdString();
+            const QRectF title = words.value(id);
+            const qreal x0 = layout->measuresForRow(placement.index).x0;
+            const qreal letters = inkMiddle(title);
+            const qreal bullet = inkMiddle(QRectF(x0 + 2, title.top() - 4, 12, title.height() + 8));
+            ASSERT_GT(letters, 0) << id.toStdString();
+            ASSERT_GT(bullet, 0) << id.toStdString();
+            EXPECT_NEAR(bullet, letters, 0.75) << id.toStdString();
+        }
+        for (const QString &text : {QStringLiteral("pale"), QStringLiteral("nnn")}) {
+            ASSERT_TRUE(words.contains(text)) << text.toStdString();
+            const QRectF box = words.value(text);
+            QColor darkest(Qt::white);
+            for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y) {
+                for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
+                    if (page.pixelColor(x, y).lightness() < darkest.lightness())
+                        darkest = page.pixelColor(x, y);
+                }
+            }
+            EXPECT_GE(ColorPlus::contrastRatio(darkest, Qt::white), 4.5) << text.toStdString();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/controls/KSImageViewDesignSupported.h"
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
+#include "views/editor/LNEditorRowView.h"
 #include "views/table/LNScrollView.h"
 #include "views/text/LNNoteTextView.h"
 
@@ -41,7 +42,10 @@ QStringList highlightsOf(const QTextDocument *document)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            if (format.background().color() == QColor(Qt::yellow) && format.foreground().color() == QColor(Qt::red))
+            // Red on yellow, the red dark enough to read there.
+            const QColor text = format.foreground().color();
+            if (format.background().color() == QColor(Qt::yellow) && text.hslHue() == 0 && text.hslSaturation() == 255
+                && ColorPlus::contrastRatio(text, Qt::yellow) >= 4.5)
                 found << it.fragment().text();
         }
     }
@@ -183,14 +187,28 @@ TEST(LNEditorCellTest, TextColoursFollowStyleAndColourIndex)
         EXPECT_EQ(LNEditorCell::titleColor(KSDesignStyleLight, none), light) << none;
         EXPECT_EQ(LNEditorCell::titleColor(KSDesignStyleDark, none), dark) << none;
     }
-    EXPECT_EQ(LNEditorCell::titleColor(KSDesignStyleDark, 3), ColorPlus::ksFontColorColorForIntegerColor(3));
-    EXPECT_EQ(LNEditorCell::noteColor(KSDesignStyleLight), ColorPlus::colorWithHEX(0x909296));
-    EXPECT_EQ(LNEditorCell::noteColor(KSDesignStyleDark), ColorPlus::colorWithHEX(0x919191));
+    // Every text colour reads on every row's ground in its style, selected or not, and keeps the
+    // hue of the design's colour (the red row stays red, only darker or lighter).
+    for (const KSDesignStyle style : {KSDesignStyleLight, KSDesignStyleDark}) {
+        const QList<QColor> grounds{LNEditorRowView::groundColor(style), LNEditorRowView::selectionColor(style, true),
+                                    LNEditorRowView::selectionColor(style, false)};
+        QList<std::pair<QColor, QColor>> shownAndDesigned{
+            {LNEditorCell::noteColor(style), ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x919191 : 0x909296)},
+            {LNEditorCell::linkColor(style), ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x8AABFF : 0x002EFF)}};
+        for (qint64 index = 1; index <= 6; ++index)
+            shownAndDesigned.append({LNEditorCell::titleColor(style, index), ColorPlus::ksFontColorColorForIntegerColor(index)});
+        for (const auto &[shown, designed] : shownAndDesigned) {
+            SCOPED_TRACE(ColorPlus::hexString(designed).toStdString() + (style == KSDesignStyleDark ? " dark" : " light"));
+            for (const QColor &ground : grounds)
+                EXPECT_GE(ColorPlus::contrastRatio(shown, ground), 4.5) << ColorPlus::hexString(ground).toStdString();
+            EXPECT_NEAR(shown.hslHueF(), designed.hslHueF(), 0.01);
+        }
+    }
 
     // The shown title takes the colour; a design-style change recolours a shown row at once.
     EditorWindow t(QStringLiteral("A .\nB ."));
     t.item("B")->setColor(3);
-    EXPECT_EQ(foregroundAt(t.cell("B")->titleView(), 0), ColorPlus::ksFontColorColorForIntegerColor(3));
+    EXPECT_EQ(foregroundAt(t.cell("B")->titleView(), 0), LNEditorCell::titleColor(KSDesignStyleLight, 3));
     LNEditorCell *cell = t.cell("A");
     EXPECT_EQ(foregroundAt(cell->titleView(), 0), light);
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleDark);

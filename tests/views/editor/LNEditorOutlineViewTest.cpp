@@ -396,6 +396,34 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         const QString rows = QStringLiteral("editor_outline_rows") + suffix;
         ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&t.window, rows), &t.window, rows,
                                                3.0);
+
+        // Each text on its own ground: notes and coloured titles, on rows selected and not.
+        t.bridge->notesOnlyForSelected = false;
+        t.view->updateEditorViewSettings();
+        t.item("Groceries")->setColor(2);
+        t.item("Groceries")->setNotes(QStringLiteral("A note on a red row"));
+        t.item("Work")->setColor(3);
+        t.model.dataUpdated();
+        t.view->updateRowsHeight();
+        t.select({"Book", "Work"});
+        t.window.resize(460, 560);  // every row in view
+        QApplication::processEvents();
+        const QString texts = QStringLiteral("editor_outline_texts") + suffix;
+        const QImage shot = ReadableScreenshot::expectReadableWindow(&t.window, texts);
+        const auto area = [&t](const QString &id, const QWidget *part) {
+            LNEditorCell *cell = t.cell(id);
+            const QPoint row = t.rowRect(id).topLeft() + t.table()->viewport()->mapTo(&t.window, QPoint(0, 0));
+            const QRect area(part->mapTo(cell, QPoint(0, 0)) + row, part->size());
+            EXPECT_TRUE(t.window.rect().contains(area)) << id.toStdString() << " in view";
+            return area;
+        };
+        for (const QString id : {"Groceries", "Book"}) {
+            ASSERT_TRUE(t.cell(id)->noteContainer()->isVisibleTo(t.cell(id))) << id.toStdString();
+            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->noteContainer()),
+                                                   texts + u" note of "_s + id);
+        }
+        for (const QString id : {"Groceries", "Work"})
+            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->titleView()), texts + u" title of "_s + id);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
@@ -465,6 +493,34 @@ TEST(LNEditorOutlineViewTest, ALongTitleIsEditedMeasuringAndLayingOutOnlyWhatSho
     EXPECT_EQ(longer.measuredTyping, shorter.measuredTyping);
     EXPECT_EQ(longer.measuredAtEnd, shorter.measuredAtEnd);
     EXPECT_LE(longer.laidOut, 4 * LNTextView::LongestPiece);
+}
+
+// Editing begun by the command puts the caret at the end of the title: the view scrolls there, so
+// that what is typed shows, whether the title went in at once or over several turns.
+TEST(LNEditorOutlineViewTest, BeginningTheEditOfALongTitleShowsTheCaret)
+{
+    for (const qsizetype length : {qsizetype(3000), qsizetype(200'000), 2 * LNTextView::FillStep + 100}) {
+        SCOPED_TRACE(length);
+        EditorWindow t(QStringLiteral("A .\nB ."));
+        QString title;
+        while (title.size() < length)
+            title += u"Pack the tent and the stove, and leave the route at www.example.org with someone. "_s;
+        t.item("A")->setTitle(title);
+        t.select({"A"});
+        t.view->startCellEditing(KSIndexPath{t.row("A")}, false);
+        t.clock.advance(300);
+        LNEditorCell *cell = t.cell("A");
+        ASSERT_TRUE(cell->isTitleEditingNow());
+        LNTextView *view = cell->titleView();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isFilling(); }, 30000));
+        t.clock.advance(300);
+        QApplication::processEvents();
+        EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1) << "at the end";
+        const QPoint caret = view->cursorRect().center();
+        const QWidget *outline = t.table()->viewport();
+        EXPECT_TRUE(view->viewport()->rect().contains(caret)) << "in its view";
+        EXPECT_TRUE(outline->rect().contains(view->viewport()->mapTo(outline, caret))) << "in the outline";
+    }
 }
 
 // A long title goes in over several turns of the event loop. The keys typed meanwhile once went
