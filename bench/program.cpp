@@ -37,9 +37,11 @@
 //     with it as the document open last, and times its rows painted from the program's start, the
 //     main thread's longest stall from the start of the event loop until then, and the processor
 //     time of the check of the file's base version that follows the load (none for a file this
-//     program wrote). It does so a second time with the file copied in place, as another
-//     computer's file comes: a file the program has no record of. The check's floor is a bare
-//     expat pass over the base version alone, in processor time.
+//     program wrote), and its resident memory once that check is over. It does so a second time
+//     with the file copied in place, as another computer's file comes: a file the program has no
+//     record of. The check's floor is a bare expat pass over the base version alone, in processor
+//     time. Goals: the check within twice its floor, and the memory after it at most 10% over the
+//     same outline opened as the program's own file.
 //   - from the list: the script opens each document as the documents list does, and times its
 //     rows painted and the main thread's longest stall meanwhile.
 // A third argument "opens" leaves out the commands and the saves.
@@ -439,6 +441,23 @@ private:
     QString m_documentID;
     bool m_painted = false;
 };
+
+// The program's resident memory once the checks of base versions are over, in MB: what it holds of
+// what the open and the check freed, as the program leaves it (the memory it gives back itself,
+// the benchmark gives back nothing). Read a moment after the last check, which gives back what it
+// freed as it ends.
+double residentAfterChecksMB()
+{
+    runUntil([] { return false; }, 200, 20);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return qQNaN();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return qQNaN();
+}
 
 // The processor time of the checks of base versions, summed on the file-processing thread.
 class BaseCheckTime
@@ -904,6 +923,7 @@ int runProgram(int argc, char **argv, const QStringList &documentIDs)
 
 // The program started with the document as the one open last: prints
 //   launch <rows painted, ms from the start of main> <longest stall> <check's processor time>
+//          <resident MB after the check>
 // once its rows are painted and the check of its base version (if any) is over.
 int runLaunch(int argc, char **argv, const QString &documentID, const QElapsedTimer &sinceStart)
 {
@@ -918,7 +938,8 @@ int runLaunch(int argc, char **argv, const QString &documentID, const QElapsedTi
             const double paintedMs = sinceStart.nsecsElapsed() / 1e6;
             const double stall = stalls->longestMs();
             runUntil([] { return !KSArch::hasPendingBaseChecks(); }, 600000, 20);
-            std::printf("launch %.3f %.3f %.3f\n", paintedMs, stall, checks->ms());
+            const double resident = residentAfterChecksMB();
+            std::printf("launch %.3f %.3f %.3f %.1f\n", paintedMs, stall, checks->ms(), resident);
             std::fflush(stdout);
             std::_Exit(0);
         });
@@ -932,8 +953,8 @@ using RunFigures = QList<QList<QList<double>>>;
 
 // The figures of the launches of one document.
 enum LaunchFigure {
-    OwnPainted, OwnStall, OwnFloor, OwnCheck, OtherPainted, OtherStall, OtherFloor, OtherCheck, OtherCheckFloor,
-    LaunchFigureCount
+    OwnPainted, OwnStall, OwnFloor, OwnCheck, OwnResident, OtherPainted, OtherStall, OtherFloor, OtherCheck,
+    OtherResident, OtherCheckFloor, LaunchFigureCount
 };
 
 struct Runs
@@ -1088,12 +1109,31 @@ private:
         row("  check of the base version, processor time", m_runs.launches, OtherCheck);
         row("  its floor, a bare pass over the base version", m_runs.launches, OtherCheckFloor);
         ratioRow("  check / its floor", m_runs.launches, OtherCheck, OtherCheckFloor);
+        printCheckGoals(row, ratioRow);
         row("from the list: rows painted", m_runs.saves, OpenPainted);
         row("  longest stall", m_runs.saves, OpenStall);
         row("  floor", m_runs.saves, OpenFloor);
         ratioRow("  rows painted / floor", m_runs.saves, OpenPainted, OpenFloor);
         std::printf("\n");
         std::fflush(stdout);
+    }
+
+    // The check of another computer's file beside its floor, and the memory the program holds after
+    // it beside the same outline opened as its own file.
+    template<typename Row, typename RatioRow>
+    void printCheckGoals(const Row &row, const RatioRow &ratioRow) const
+    {
+        row("  resident after the check, own file (MB)", m_runs.launches, OwnResident);
+        row("  resident after the check (MB)", m_runs.launches, OtherResident);
+        ratioRow("  resident, another's / own file", m_runs.launches, OtherResident, OwnResident);
+        for (qsizetype size = 0; size < m_sizes.size(); ++size) {
+            const double check = ratio(m_runs.launches, size, size, OtherCheck, OtherCheckFloor);
+            const double memory = ratio(m_runs.launches, size, size, OtherResident, OwnResident);
+            std::printf("another computer's file at %s rows: check / its floor %.2f (goal <= 2) %s, resident over "
+                        "its own file's %.2f (goal <= 1.10) %s\n",
+                        qPrintable(sizeName(m_sizes.at(size))), check, check <= 2 ? "met" : "NOT MET", memory,
+                        memory <= 1.10 ? "met" : "NOT MET");
+        }
     }
 
     static double at(const RunFigures &figures, qsizetype size, int figure)
@@ -1146,8 +1186,9 @@ bool launch(const QProcessEnvironment &environment, const char *program, const Q
         return false;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 4 && words.first() == "launch") {
-            figures << words.at(1).toDouble() << words.at(2).toDouble() << words.at(3).toDouble();
+        if (words.size() == 5 && words.first() == "launch") {
+            figures << words.at(1).toDouble() << words.at(2).toDouble() << words.at(3).toDouble()
+                    << words.at(4).toDouble();
             return true;
         }
     }
@@ -1214,9 +1255,11 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "the program did not launch to its end\n");
                     return 1;
                 }
-                std::fprintf(stderr, "  rows painted %.0f ms, longest stall %.1f ms, floor %.0f ms, check %.0f ms\n",
-                             launched.at(0), launched.at(1), floor, launched.at(2));
-                sizeFigures << launched.at(0) << launched.at(1) << floor << launched.at(2);
+                std::fprintf(stderr,
+                             "  rows painted %.0f ms, longest stall %.1f ms, floor %.0f ms, check %.0f ms, "
+                             "resident after it %.0f MB\n",
+                             launched.at(0), launched.at(1), floor, launched.at(2), launched.at(3));
+                sizeFigures << launched.at(0) << launched.at(1) << floor << launched.at(2) << launched.at(3);
                 if (another) {
                     const double checkFloor = bareBasePassMs(path);
                     std::fprintf(stderr, "  the check's floor %.0f ms\n", checkFloor);

@@ -83,6 +83,135 @@ TEST_F(DocumentSaverTest, TheFirstSaveAfterAReopenWritesWhatTheWritingProcessWou
     }
 }
 
+// The check of another computer's file (one this process has no record of) tells whether its
+// base version reads back into its own bytes, so that the first save copies it. It tells so
+// without building the rows where it can, and reads them as a save does where it cannot; both
+// reach the same verdict, here on base versions as other writers may leave them.
+TEST_F(DocumentSaverTest, TheCheckOfAnotherComputersBaseVersionReachesTheVerdictOfAReading)
+{
+    const QString docID = savedDocument(u"Checked"_s, {u"a"_s, u"b"_s, u"c"_s});
+    QString path;
+    {
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc && doc->loadContent());
+        // A second level, a note and a checked row, so that every kind of value is in the base.
+        auto child = KSTreeItem::create<DMDocumentInnerObject>();
+        child->setTitle(u"b1 <&> \"é\""_s);
+        child->setNotes(u"two\nlines"_s);
+        child->setCompletionState(DMCompletionStateChecked);
+        doc->context()->childAtIndex(1)->addChild(child);
+        doc->setModified(true);
+        save(*store);
+        path = doc->path();
+    }
+    // The base version as another computer writes it: its rows as they are now.
+    const QByteArray written = TestFiles::contents(path);
+    const qsizetype baseAt = written.indexOf("\t<BaseVersion>");
+    ASSERT_GT(baseAt, 0);
+    const QByteArray own = written.left(baseAt);
+    const qsizetype nodeAt = own.indexOf("\t<VersionNumber>");
+    QByteArray base = "\t<BaseVersion>\n";
+    for (const QByteArray &line : own.mid(nodeAt).chopped(1).split('\n'))
+        base += (line.startsWith('\t') ? "\t" : "") + line + "\n";
+    base += "\t</BaseVersion>\n</Document>\n";
+    // The base version's row of that title, from its "ChildItem" line to the end of its line.
+    const auto rowOf = [&base](const QByteArray &title) {
+        const qsizetype titleAt = base.indexOf(">" + title + "</title>");
+        const qsizetype begin = base.lastIndexOf("<ChildItem ", titleAt);
+        const qsizetype lineBegin = base.lastIndexOf('\n', begin) + 1;
+        const QByteArray indent = base.mid(lineBegin, begin - lineBegin);
+        const qsizetype end = base.indexOf("\n" + indent + "</ChildItem>\n", titleAt) + indent.size() + 14;
+        return base.mid(lineBegin, end - lineBegin);
+    };
+    const QByteArray rowB = rowOf("b"), rowC = rowOf("c");
+    ASSERT_TRUE(rowB.contains("b1") && !rowC.isEmpty());
+    const auto idOf = [](const QByteArray &row) {
+        const qsizetype at = row.lastIndexOf("<ID>", row.indexOf("<ChildItems"));
+        return row.mid(at + 4, row.indexOf("</ID>", at) - at - 4);
+    };
+    const auto edited = [&base](const std::function<void(QByteArray &)> &edit) {
+        QByteArray changed = base;
+        edit(changed);
+        return changed;
+    };
+    const auto swapped = [](QByteArray &text, const QByteArray &first, const QByteArray &second) {
+        const qsizetype at = text.indexOf(first);
+        text.replace(at, first.size() + second.size(), second + first);
+    };
+    const QByteArray idB = "<ID>" + idOf(rowB) + "</ID>", idC = "<ID>" + idOf(rowC) + "</ID>";
+    const struct
+    {
+        const char *name;
+        QByteArray base;
+        bool readsBack;
+    } cases[] = {
+        {"as this program writes it", base, true},
+        {"with a title changed", edited([](QByteArray &b) { b.replace(">c</title>", ">see</title>"); }), true},
+        {"with a row moved, its parent's list too", edited([&](QByteArray &b) {
+             swapped(b, rowB, rowC);
+             b.replace(idB + "\n\t\t\t\t\t" + idC, idC + "\n\t\t\t\t\t" + idB);
+         }), true},
+        {"with a row moved, its parent's list not", edited([&](QByteArray &b) { swapped(b, rowB, rowC); }), false},
+        {"with a key it does not know", edited([](QByteArray &b) {
+             b.replace("</title>\n", "</title>\n\t\t\t\t\t<pinned className=\"NSNumber\">1</pinned>\n");
+         }), false},
+        {"with keys in another order", edited([&](QByteArray &b) {
+             const qsizetype at = b.indexOf("<isGroup", b.indexOf(rowC.trimmed()));
+             const qsizetype lineBegin = b.lastIndexOf('\n', at) + 1;
+             const QByteArray isGroup = b.mid(lineBegin, b.indexOf('\n', at) + 1 - lineBegin);
+             const QByteArray isExpanded = b.mid(b.lastIndexOf('\n', lineBegin - 2) + 1,
+                                                 lineBegin - b.lastIndexOf('\n', lineBegin - 2) - 1);
+             swapped(b, isExpanded, isGroup);
+         }), false},
+        {"with a number written another way", edited([](QByteArray &b) {
+             b.replace("<completionState className=\"NSNumber\">3<", "<completionState className=\"NSNumber\">3.0<");
+         }), false},
+        {"with a character written as a reference", edited([](QByteArray &b) { b.replace(">a</title>", ">&#97;</title>"); }),
+         false},
+        {"with a child's ID repeated", edited([&](QByteArray &b) { b.replace(idC, idB); }), false},
+        {"with the version of another program", edited([](QByteArray &b) {
+             b.replace("<VersionNumber>", "<VersionNumber>0");
+         }), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            ASSERT_NE(c.base, base) << "the edit found nothing to change";
+        }
+        for (const bool quick : {true, false}) {
+            SCOPED_TRACE(quick ? "without rows" : "reading the rows");
+            KSArch::setQuickBaseChecksForTesting(quick);
+            const auto restore = qScopeGuard([] { KSArch::setQuickBaseChecksForTesting(true); });
+            // The items the checks make on the file-processing thread.
+            const auto itemsMade = std::make_shared<std::atomic<quint64>>(0);
+            KSArch::setBaseCheckObserver([itemsMade, started = quint64(0)](KSArch::BaseCheckEvent event) mutable {
+                if (event == KSArch::BaseCheckEvent::Started)
+                    started = KSTreeItem::itemsMadeOnThisThread();
+                else
+                    *itemsMade += KSTreeItem::itemsMadeOnThisThread() - started;
+            });
+            const auto noObserver = qScopeGuard([] { KSArch::setBaseCheckObserver({}); });
+            TestFiles::write(path, own + c.base);
+            auto store = makeStore();
+            load(*store);
+            const DocumentPtr doc = documentWithID(*store, docID);
+            ASSERT_TRUE(doc && readOnFileThread(doc));
+            EXPECT_TRUE(QTest::qWaitFor([] { return !KSArch::hasPendingBaseChecks(); }, 10000));
+            const auto copied = std::make_shared<bool>(false);
+            KSFileProcessingThread::instance().performBlock([copied, path] { *copied = KSArch::copiesBaseVersionOf(path); });
+            drain();
+            EXPECT_EQ(*copied, c.readsBack);
+            // Without rows: one item of each class at most, to take values in.
+            if (quick && c.readsBack)
+                EXPECT_LE(itemsMade->load(), 2u);
+            else if (!quick)
+                EXPECT_GT(itemsMade->load(), 4u);
+        }
+    }
+}
+
 // An edit is written a second after the changes and the typing stop: each change or key starts
 // the second again, one pass runs at a time (a change during a pass is written by the one after
 // it), and while typing goes on, the autosave still writes at its period.

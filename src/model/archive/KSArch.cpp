@@ -8,6 +8,7 @@
 #include "KSDocumentInfoXML.h"
 #include "model/files/KSFileLocker.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/xml/EZXMLOutput.h"
 #include "model/xml/EZXMLWriter.h"
 #include "model/xml/KSTreeItemXML.h"
 #include "model/xml/KSSerializationProtocol.h"
@@ -28,12 +29,17 @@
 #include <QThread>
 #include <QVarLengthArray>
 
+#include <expat.h>
+
 #include <deque>
 #include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -367,13 +373,22 @@ private:
         if (observer)
             observer(finished ? KSArch::BaseCheckEvent::Finished
                               : stopping ? KSArch::BaseCheckEvent::Cancelled : KSArch::BaseCheckEvent::GaveWay);
+        if (finished)
+            check = nullptr;  // with the base it read, if it read one
         QMutexLocker locker(&m_mutex);
         m_running = false;
         if (stopping)
             m_checks.clear();
         else if (!finished)
             m_checks.push_front(std::move(check));
+        const bool lastDone = finished && m_checks.empty();
         scheduleLocked();
+        locker.unlock();
+        // The memory of the file's reading and of the check is freed by now; the allocator
+        // keeps what it frees for later, and an outline's worth of it is given back here, on this
+        // thread, rather than held by the process for as long as it runs.
+        if (lastDone)
+            malloc_trim(0);
     }
 
     QMutex m_mutex;
@@ -801,13 +816,274 @@ KSArch::BaseRead KSArch::readBaseInRange(QFile &file, const FileRecord &record, 
                                                                                        : BaseRead::Unreadable;
 }
 
+namespace {
+
+// Compares what a writer gives one level down (the line's indentation, the element's bytes, the
+// line break) with the base version the file holds in the range, as the bytes come.
+class BaseComparison
+{
+public:
+    BaseComparison(qint64 offset, qint64 length)
+        : m_offset(offset)
+        , m_total(length + 2)
+    {
+    }
+
+    void setFile(int fd) { m_fd = fd; }
+    // For the writer's output; false at the first difference.
+    bool compare(const char *data, qsizetype size)
+    {
+        if (m_differs || m_compared + size > m_total)
+            return differ();
+        for (qsizetype at = 0; at < size;) {
+            const qint64 position = m_compared + at;
+            if (position == 0 || position == m_total - 1) {
+                if (data[at] != (position == 0 ? '\t' : '\n'))
+                    return differ();
+                ++at;
+                continue;
+            }
+            const qsizetype length = qsizetype(std::min<qint64>(size - at, m_total - 1 - position));
+            m_held.resize(length);
+            if (::pread(m_fd, m_held.data(), size_t(length), off_t(m_offset + position - 1)) != length
+                || std::memcmp(m_held.constData(), data + at, size_t(length)) != 0)
+                return differ();
+            at += length;
+        }
+        m_compared += size;
+        return true;
+    }
+    bool differs() const { return m_differs; }
+    bool matchedWhole() const { return !m_differs && m_compared == m_total; }
+
+private:
+    bool differ()
+    {
+        m_differs = true;
+        return false;
+    }
+
+    int m_fd = -1;
+    qint64 m_offset;
+    qint64 m_total;
+    qint64 m_compared = 0;
+    bool m_differs = false;
+    QByteArray m_held;
+};
+
+}  // namespace
+
+// The check of a base version without the rows: expat goes through the base version once, and
+// what a save of the base it gives would write is made from its elements as they come (the node
+// part as the document node reads and writes it, the item XML with KSTreeItemXML::ReadBack) and
+// compared with the file's bytes. Where telling what that save writes would take the rows
+// themselves, it is not sure, and the check reads the base as a save does.
+class KSArch::QuickBaseCheck
+{
+public:
+    enum class Verdict { Pending, ReadsBack, Differs, Unsure };
+
+    QuickBaseCheck(const FileRecord &record, const KSDocumentInfo &freshBase)
+        : m_comparison(record.baseOffset, record.baseLength)
+        , m_writer([this](const char *data, qsizetype size) { return m_comparison.compare(data, size); }, 1)
+        , m_nodeClass(freshBase.classInfo())
+        , m_offset(record.baseOffset)
+        , m_length(record.baseLength)
+        , m_freshExtensionIsEmpty(freshBase.extension().isEmpty())
+    {
+        m_parser = XML_ParserCreate("UTF-8");
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &QuickBaseCheck::started, &QuickBaseCheck::ended);
+        XML_SetCharacterDataHandler(m_parser, &QuickBaseCheck::text);
+    }
+    ~QuickBaseCheck() { XML_ParserFree(m_parser); }
+    QuickBaseCheck(const QuickBaseCheck &) = delete;
+    QuickBaseCheck &operator=(const QuickBaseCheck &) = delete;
+
+    // Whether the node's class reads and writes the node part that this check follows.
+    static bool follows(const KSDocumentInfo &node)
+    {
+        return KSTreeItemXML::rulesOf(node.classInfo()).write
+            == KSTreeItemXML::rulesOf(KSDocumentInfo::staticClassInfo()).write;
+    }
+
+    // Goes on from where it stopped, in slices, until it can tell or shouldStop() answers true.
+    Verdict run(int fd, const std::function<bool()> &shouldStop)
+    {
+        m_comparison.setFile(fd);
+        constexpr qint64 kSlice = qint64(1) << 16;
+        while (m_sure && !m_comparison.differs() && m_done < m_length) {
+            if (shouldStop())
+                return Verdict::Pending;
+            const qint64 wanted = std::min(kSlice, m_length - m_done);
+            void *buffer = XML_GetBuffer(m_parser, int(wanted));
+            if (!buffer)
+                return Verdict::Unsure;
+            const ssize_t got = ::pread(fd, buffer, size_t(wanted), off_t(m_offset + m_done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return Verdict::Unsure;
+            m_done += got;
+            if (XML_ParseBuffer(m_parser, int(got), m_done == m_length) != XML_STATUS_OK && m_sure
+                && !m_comparison.differs())
+                return Verdict::Unsure;  // not well-formed: the reading says what becomes of it
+        }
+        if (m_sure && m_ended && m_writer.finish() && m_comparison.matchedWhole())
+            return Verdict::ReadsBack;
+        // A difference of the bytes where every element was followed is the save's difference.
+        return m_sure && m_comparison.differs() ? Verdict::Differs : Verdict::Unsure;
+    }
+
+private:
+    // The node part's elements, in the order a save writes them.
+    enum class Part { VersionNumber, Modified, Ext, Properties, None };
+
+    void giveUp()
+    {
+        m_sure = false;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    static void started(void *data, const XML_Char *name, const XML_Char **attributes)
+    {
+        auto &check = *static_cast<QuickBaseCheck *>(data);
+        if (!check.m_sure || check.m_comparison.differs()) {
+            XML_StopParser(check.m_parser, XML_FALSE);
+            return;
+        }
+        if (check.m_item && !check.m_item->isDone()) {
+            if (!check.m_item->startElement(name, attributes))
+                check.giveUp();
+            return;
+        }
+        ++check.m_depth;
+        const std::string_view elementName(name);
+        if (check.m_depth == 1) {
+            if (elementName != "BaseVersion" || attributes[0])
+                return check.giveUp();
+            check.m_writer.startElement(kBaseVersion);
+            return;
+        }
+        static constexpr std::string_view kParts[] = {"VersionNumber", "Modified", "Ext", "Properties"};
+        if (check.m_depth > 2 || int(check.m_next) >= 4 || elementName != kParts[int(check.m_next)])
+            return check.giveUp();
+        check.m_open = check.m_next;
+        check.m_next = Part(int(check.m_next) + 1);
+        check.m_text.clear();
+        if (check.m_open == Part::Properties) {
+            check.m_writer.startElement(kProperties);
+            check.m_item = std::make_unique<KSTreeItemXML::ReadBack>(check.m_nodeClass, false, check.m_writer);
+        }
+    }
+
+    static void ended(void *data, const XML_Char *)
+    {
+        auto &check = *static_cast<QuickBaseCheck *>(data);
+        if (!check.m_sure)
+            return;
+        if (check.m_item && !check.m_item->isDone()) {
+            if (!check.m_item->endElement())
+                return check.giveUp();
+            if (!check.m_item->isDone())
+                return;
+            check.m_writer.endElement();
+        }
+        if (check.m_depth-- == 1) {
+            if (check.m_next != Part::None)
+                return check.giveUp();
+            check.m_writer.endElement();
+            check.m_ended = true;
+            return;
+        }
+        // As the document node reads its node part: the version as a number, "Modified" not at
+        // all (a save writes "1"), the extension when the fresh node has none.
+        const QString value = check.m_text.empty() || check.m_text == "(null)"
+            ? QString() : EZXML::textFromUtf8(check.m_text);
+        switch (std::exchange(check.m_open, Part::None)) {
+        case Part::VersionNumber: {
+            bool ok = false;
+            const qint64 version = value.toLongLong(&ok);
+            if (!ok)
+                return check.giveUp();
+            check.m_writer.writeTextElement(kVersionNumber, QString::number(version));
+            break;
+        }
+        case Part::Modified:
+            check.m_writer.writeTextElement(kModified, QStringLiteral("1"));
+            break;
+        case Part::Ext:
+            if (!check.m_freshExtensionIsEmpty)
+                return check.giveUp();
+            check.m_writer.writeTextElement(QStringLiteral("Ext"), value);
+            break;
+        case Part::Properties:
+        case Part::None:
+            break;
+        }
+    }
+
+    static void text(void *data, const XML_Char *text, int length)
+    {
+        auto &check = *static_cast<QuickBaseCheck *>(data);
+        if (check.m_item && !check.m_item->isDone())
+            check.m_item->characters(std::string_view(text, size_t(length)));
+        else if (check.m_open != Part::None)
+            check.m_text.append(text, size_t(length));
+    }
+
+    BaseComparison m_comparison;
+    EZXMLStreamWriter m_writer;
+    const KSTreeItemClassInfo &m_nodeClass;
+    XML_Parser m_parser = nullptr;
+    std::unique_ptr<KSTreeItemXML::ReadBack> m_item;  // the node's item XML, inside "Properties"
+    qint64 m_offset;
+    qint64 m_length;
+    qint64 m_done = 0;
+    int m_depth = 0;  // the open elements of the node part ("BaseVersion" is 1)
+    Part m_next = Part::VersionNumber;
+    Part m_open = Part::None;
+    std::string m_text;
+    bool m_freshExtensionIsEmpty;
+    bool m_sure = true;
+    bool m_ended = false;
+};
+
+namespace {
+std::atomic<bool> quickBaseChecks = true;
+}  // namespace
+
+void KSArch::setQuickBaseChecksForTesting(bool enabled)
+{
+    quickBaseChecks = enabled;
+}
+
+KSArch::BaseCheckState::BaseCheckState() = default;
+KSArch::BaseCheckState::~BaseCheckState() = default;
+
 bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, const KSDocumentInfoPtr &baseNode,
                                 BaseCheckState &state, const std::function<bool()> &shouldStop)
 {
-    KSDocumentInfoXML base(baseNode);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || KSFileStamp::ofDescriptor(file.handle()) != record.stamp)
         return true;  // changed or gone since: the next read makes a new record
+    if (!state.quickDone) {
+        if (!state.quick && quickBaseChecks && QuickBaseCheck::follows(*baseNode))
+            state.quick = std::make_unique<QuickBaseCheck>(record, *baseNode);
+        const QuickBaseCheck::Verdict verdict =
+            state.quick ? state.quick->run(file.handle(), shouldStop) : QuickBaseCheck::Verdict::Unsure;
+        if (verdict == QuickBaseCheck::Verdict::Pending)
+            return false;
+        state.quick.reset();
+        state.quickDone = true;
+        if (verdict == QuickBaseCheck::Verdict::Differs)
+            return true;
+        if (verdict == QuickBaseCheck::Verdict::ReadsBack) {
+            fileRecords().markBaseAsBytes(path, record.stamp);
+            return true;
+        }
+    }
+    KSDocumentInfoXML base(baseNode);
     if (!state.read) {
         // The same file (its stamp is the record's) goes on being parsed where the last run gave way.
         switch (state.reading.parseFileRangeResumably(file.handle(), record.baseOffset, record.baseLength, "UTF-8",
@@ -824,37 +1100,15 @@ bool KSArch::checkBaseReadsBack(const QString &path, const FileRecord &record, c
             return true;
         state.read = true;
     }
-    // Written as a save writes it, one level down, and compared as it comes with the bytes the
-    // file holds: the line's indentation, the element's bytes, the line break.
-    const qint64 total = record.baseLength + 2;
-    qint64 compared = 0;
-    QByteArray held;
-    const auto compare = [&](const char *data, qsizetype size) {
-        if (compared + size > total || shouldStop())
-            return false;
-        for (qsizetype at = 0; at < size;) {
-            const qint64 position = compared + at;
-            if (position == 0 || position == total - 1) {
-                if (data[at] != (position == 0 ? '\t' : '\n'))
-                    return false;
-                ++at;
-                continue;
-            }
-            const qsizetype length = qsizetype(std::min<qint64>(size - at, total - 1 - position));
-            held.resize(length);
-            if (::pread(file.handle(), held.data(), size_t(length), off_t(record.baseOffset + position - 1)) != length
-                || std::memcmp(held.constData(), data + at, size_t(length)) != 0)
-                return false;
-            at += length;
-        }
-        compared += size;
-        return true;
-    };
-    EZXMLStreamWriter writer(compare, 1);
+    // Written as a save writes it and compared as it comes with the bytes the file holds.
+    BaseComparison comparison(record.baseOffset, record.baseLength);
+    comparison.setFile(file.handle());
+    EZXMLStreamWriter writer([&](const char *data, qsizetype size) { return !shouldStop() && comparison.compare(data, size); },
+                             1);
     writer.startElement(kBaseVersion);
     base.writeSelf(writer, false);
     writer.endElement();
-    const bool readsBack = writer.finish() && compared == total;
+    const bool readsBack = writer.finish() && comparison.matchedWhole();
     if (shouldStop())
         return false;
     if (readsBack && KSFileStamp::ofDescriptor(file.handle()) == record.stamp)

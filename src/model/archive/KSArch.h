@@ -133,6 +133,9 @@ public:
     static void setReplaceObserver(std::weak_ptr<const ReplaceObserver> observer);
     static std::shared_ptr<const ReplaceObserver> replaceObserver();
     static void forgetFileRecordsForTesting();
+    // Off, the checks of base versions read every base into rows and write it back, as they did
+    // before they could tell without rows: for tests that compare the two verdicts.
+    static void setQuickBaseChecksForTesting(bool enabled);
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
     // Taken under the file lock. A path held by another thread is waited for only on a worker
@@ -176,8 +179,14 @@ private:
     static BaseRead readBaseInRange(QFile &file, const FileRecord &record, KSDocumentInfoXML &base,
                                     const std::function<bool()> &shouldStop);
     // What a check of a base version has done, kept from one run of it to the next.
+    class QuickBaseCheck;
     struct BaseCheckState
     {
+        BaseCheckState();
+        ~BaseCheckState();
+        // First a check that builds no rows, which may find that it cannot tell.
+        std::unique_ptr<QuickBaseCheck> quick;  // paused where it gave way
+        bool quickDone = false;
         EZXMLBuilder reading;  // the parse of the base version, paused where it gave way
         bool read = false;     // the base holds the rows the file's base version gives
     };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -498,6 +499,11 @@ void KSTreeItemXML::setRulesForClass(const KSTreeItemClassInfo &info, const Clas
     table.rules.insert(&info, rules);
 }
 
+KSTreeItemXML::ClassRules KSTreeItemXML::rulesOf(const KSTreeItemClassInfo &info)
+{
+    return rulesFor(info);
+}
+
 bool KSTreeItemXML::canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child)
 {
     const KSTreeItemClassInfo *allowed = rulesFor(parent).childClass;
@@ -838,4 +844,475 @@ void KSTreeItemXML::loadChild(KSTreeItem &item, const EZElement *element)
         child->setID(newUUIDString());
     }
     item.addChild(child);  // refuses, with its own warning, when the item is not a group
+}
+
+// ---- what a save writes of what a reading gives ------------------------------------------------
+
+// What the check needs of a class, worked out when it first meets the class.
+struct KSTreeItemXML::ReadBack::ClassFacts
+{
+    // The last short texts of a key's values and what a save writes for them: numbers, flags and
+    // dates repeat all over an outline.
+    struct Written
+    {
+        std::string raw;
+        ValueClass valueClass = ValueClass::None;  // the class the file names with it
+        QString className;
+        QString text;
+        QByteArray element;  // as the writer writes it, without the line's indentation and break
+        bool group = false;
+    };
+    static constexpr size_t kRemembered = 8;
+
+    const KSTreeItemClassInfo *itemClass = nullptr;
+    KSTreeItemPtr scratch;  // takes each value read, and gives back what it keeps of it
+    std::vector<bool> heldByDefault;  // per key: a fresh item holds a value, which a save writes
+    bool groupByDefault = false;
+    bool plain = false;  // reads and writes the plain item XML
+    std::vector<std::vector<Written>> written;  // per key
+    std::vector<std::pair<QByteArray, QByteArray>> stringTags;  // per key: a string value's tags
+};
+
+struct KSTreeItemXML::ReadBack::Frame
+{
+    enum class Kind { Item, Text, ItemID, ChildIDs, ChildID };
+    enum class Stage { Keys, AfterID, AfterChildItems };
+    Kind kind = Kind::Item;
+    // Items:
+    ClassFacts *facts = nullptr;
+    bool recursive = true;
+    bool isRoot = false;
+    bool isChild = false;  // a "ChildItem", whose ID its parent's "ChildItems" gave first
+    Stage stage = Stage::Keys;
+    qsizetype nextKey = 0;
+    bool group = false;  // declared a group: takes children
+    std::string id;  // in UTF-8
+    std::vector<std::string> childIDs;  // as "ChildItems" lists them
+    size_t childrenSeen = 0;
+    // Texts of values:
+    const KSTreeItemPropertyKey *key = nullptr;
+    qsizetype keyIndex = 0;
+    ValueClass valueClass = ValueClass::None;
+};
+
+namespace {
+
+// The value of the attribute of that name among expat's pairs; null when there is none.
+const char *attributeNamed(const char *const *attributes, std::string_view name)
+{
+    for (const char *const *pair = attributes; pair && pair[0]; pair += 2) {
+        if (name == pair[0])
+            return pair[1];
+    }
+    return nullptr;
+}
+
+const KSTreeItemPropertyKey *isGroupKey()
+{
+    static const KSTreeItemPropertyKey *key = KSTreeItem::staticClassInfo().keyNamed(u"isGroup"_s);
+    return key;
+}
+
+}  // namespace
+
+KSTreeItemXML::ReadBack::ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &writer)
+    : m_writer(writer)
+{
+    m_names.resize(kNameSlots);  // text() hands out references into it: never resized
+    Frame root;
+    root.facts = factsOf(rootClass);
+    root.recursive = recursive;
+    root.isRoot = true;
+    root.group = root.facts->groupByDefault;
+    m_frames.push_back(std::move(root));
+    m_writer.setAttribute(kClassName, rootClass.className());
+}
+
+KSTreeItemXML::ReadBack::~ReadBack() = default;
+
+KSTreeItemXML::ReadBack::ClassFacts *KSTreeItemXML::ReadBack::factsOf(const KSTreeItemClassInfo &itemClass)
+{
+    for (const std::unique_ptr<ClassFacts> &facts : m_classes) {
+        if (facts->itemClass == &itemClass)
+            return facts.get();
+    }
+    auto facts = std::make_unique<ClassFacts>();
+    facts->itemClass = &itemClass;
+    facts->scratch = KSTreeItem::createWithoutID(itemClass);
+    facts->scratch->beginLoading();
+    for (const KSTreeItemPropertyKey *key : itemClass.keys())
+        facts->heldByDefault.push_back(!key->name.isEmpty() && key->read(*facts->scratch).isValid());
+    facts->groupByDefault = facts->scratch->isGroup();
+    const ClassRules rules = rulesFor(itemClass);
+    facts->plain = !rules.load && !rules.save && !rules.write;
+    facts->written.resize(itemClass.keys().size());
+    facts->stringTags.resize(itemClass.keys().size());
+    m_classes.push_back(std::move(facts));
+    return m_classes.back().get();
+}
+
+const QString &KSTreeItemXML::ReadBack::text(const char *utf8)
+{
+    // Found by a hash of its bytes in a small open table: a file holds a few dozen names.
+    quint32 hash = 2166136261u;
+    size_t length = 0;
+    for (; utf8[length]; ++length)
+        hash = (hash ^ quint8(utf8[length])) * 16777619u;
+    const std::string_view name(utf8, length);
+    for (size_t probe = 0; probe < kNameSlots; ++probe) {
+        Name &slot = m_names[(hash + probe) % kNameSlots];
+        if (slot.utf8 == name)
+            return slot.text;
+        if (slot.utf8.empty()) {
+            if (m_nameCount == kNameSlots / 2)
+                break;
+            ++m_nameCount;
+            slot.utf8 = name;
+            slot.text = QString::fromUtf8(name.data(), qsizetype(length));
+            return slot.text;
+        }
+    }
+    return m_otherName = QString::fromUtf8(name.data(), qsizetype(length));
+}
+
+bool KSTreeItemXML::ReadBack::startElement(const char *utf8Name, const char *const *attributes)
+{
+    const QString &name = text(utf8Name);
+    if (!m_sure || m_done)
+        return false;
+    if (m_frames.size() >= size_t(EZXMLBuilder::kMaxDepth))
+        return giveUp();
+    Frame &top = m_frames.back();
+    switch (top.kind) {
+    case Frame::Kind::Text:
+    case Frame::Kind::ItemID:
+    case Frame::Kind::ChildID:
+        return giveUp();  // the reading skips elements inside a text
+    case Frame::Kind::ChildIDs: {
+        if (name != kID)
+            return giveUp();
+        Frame id;
+        id.kind = Frame::Kind::ChildID;
+        m_frames.push_back(std::move(id));
+        m_text.clear();
+        return true;
+    }
+    case Frame::Kind::Item:
+        break;
+    }
+    if (name == kID) {
+        if (top.stage != Frame::Stage::Keys || !missingKeysAreAbsent(top, top.facts->itemClass->keys().size()))
+            return giveUp();
+        top.stage = Frame::Stage::AfterID;
+        Frame id;
+        id.kind = Frame::Kind::ItemID;
+        m_frames.push_back(std::move(id));
+        m_text.clear();
+        return true;
+    }
+    if (name == kChildItems) {
+        if (top.stage != Frame::Stage::AfterID)
+            return giveUp();
+        top.stage = Frame::Stage::AfterChildItems;
+        m_writer.startElement(kChildItems);
+        Frame ids;
+        ids.kind = Frame::Kind::ChildIDs;
+        m_frames.push_back(std::move(ids));
+        return true;
+    }
+    if (name == kChildItem)
+        return startChild(top, attributes);
+    if (top.stage != Frame::Stage::Keys || isNamed(name, kID) || isNamed(name, kChildItems) || isNamed(name, kChildItem))
+        return giveUp();
+    return startValue(top, name, attributes);
+}
+
+bool KSTreeItemXML::ReadBack::missingKeysAreAbsent(const Frame &item, qsizetype upTo) const
+{
+    for (qsizetype i = item.nextKey; i < upTo; ++i) {
+        if (item.facts->heldByDefault[size_t(i)])
+            return false;
+    }
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startItem(const KSTreeItemClassInfo &itemClass, bool recursive,
+                                        const QString &elementName)
+{
+    Frame frame;
+    frame.facts = factsOf(itemClass);
+    if (!frame.facts->plain)
+        return giveUp();
+    frame.recursive = recursive;
+    frame.group = frame.facts->groupByDefault;
+    m_writer.startElement(elementName);
+    // The holder's or parent's class name, then the item's own (the same): one attribute.
+    m_writer.setAttribute(kClassName, itemClass.className());
+    m_frames.push_back(std::move(frame));
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startChild(Frame &parent, const char *const *attributes)
+{
+    if (parent.stage != Frame::Stage::AfterChildItems || !parent.recursive || !parent.group
+        || parent.childrenSeen >= parent.childIDs.size())
+        return giveUp();
+    const char *className = attributeNamed(attributes, "className");
+    const KSTreeItemClassInfo *childClass =
+        className ? KSTreeItemClassRegistry::instance().classNamed(text(className)) : nullptr;
+    if (!childClass || !canHoldChildOfClass(*parent.facts->itemClass, *childClass))
+        return giveUp();
+    if (!startItem(*childClass, true, kChildItem))
+        return false;
+    m_frames.back().isChild = true;
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::startValue(Frame &parent, const QString &name, const char *const *attributes)
+{
+    // A save writes each key once, in the class's order: a key of another class, or one out of
+    // that order (which a reading takes, the last one winning), is not written where it stands.
+    const KSTreeItemClassInfo::KeyList &keys = parent.facts->itemClass->keys();
+    qsizetype index = parent.nextKey;
+    while (index < keys.size() && keys[index]->name != name)
+        ++index;
+    if (index == keys.size() || !missingKeysAreAbsent(parent, index))
+        return giveUp();
+    parent.nextKey = index + 1;
+    const KSTreeItemPropertyKey *key = keys[index];
+    const char *rawClassName = attributeNamed(attributes, "className");
+    const QString className = rawClassName ? text(rawClassName) : QString();
+    const ValueClass valueClass = valueClassNamed(className);
+    switch (valueClass) {
+    case ValueClass::Number:
+    case ValueClass::String:
+    case ValueClass::Date: {
+        Frame text;
+        text.kind = Frame::Kind::Text;
+        text.key = key;
+        text.keyIndex = index;
+        text.valueClass = valueClass;
+        m_frames.push_back(std::move(text));
+        m_text.clear();
+        return true;
+    }
+    case ValueClass::TreeItem: {
+        const KSTreeItemClassInfo *itemClass = KSTreeItemClassRegistry::instance().classNamed(className);
+        ClassFacts *facts = factsOf(*itemClass);
+        if (!key->accepts(QVariant::fromValue(facts->scratch)))
+            return giveUp();
+        return startItem(*itemClass, true, key->name);
+    }
+    case ValueClass::None:
+    case ValueClass::List:
+        break;
+    }
+    return giveUp();
+}
+
+void KSTreeItemXML::ReadBack::characters(std::string_view text)
+{
+    const Frame::Kind kind = m_frames.back().kind;
+    if (kind == Frame::Kind::Text || kind == Frame::Kind::ItemID || kind == Frame::Kind::ChildID)
+        m_text.append(text);
+}
+
+bool KSTreeItemXML::ReadBack::endElement()
+{
+    if (!m_sure || m_done)
+        return false;
+    // Each end is taken with its frame still in place, which is dropped after it.
+    const bool ended = endFrame(m_frames.back());
+    m_frames.pop_back();
+    return ended;
+}
+
+bool KSTreeItemXML::ReadBack::endFrame(Frame &frame)
+{
+    switch (frame.kind) {
+    case Frame::Kind::Text:
+        return endText(frame);
+    case Frame::Kind::ItemID:
+    case Frame::Kind::ChildID: {
+        // An item without an ID would get a fresh one. An ID of letters, digits and hyphens (every
+        // ID this program makes) is written as it stands, without a string made of it.
+        const bool plain = !m_text.empty() && std::all_of(m_text.cbegin(), m_text.cend(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+        });
+        std::string id;
+        if (plain) {
+            id = m_text;
+            m_writer.beginRawElement();
+            m_writer.appendRaw("<ID>");
+            m_writer.appendRaw(QByteArrayView(id.data(), qsizetype(id.size())));
+            m_writer.appendRaw("</ID>");
+            m_writer.endRawElement();
+        } else {
+            const QString text = elementValue(EZXML::textFromUtf8(m_text));
+            if (text.isEmpty())
+                return giveUp();
+            id = text.toStdString();
+            m_writer.writeTextElement(kID, text);
+        }
+        Frame &item = m_frames.at(m_frames.size() - (frame.kind == Frame::Kind::ItemID ? 2 : 3));
+        if (frame.kind == Frame::Kind::ItemID)
+            item.id = std::move(id);
+        else
+            item.childIDs.push_back(std::move(id));
+        return true;
+    }
+    case Frame::Kind::ChildIDs: {
+        // A child that repeats a sibling's ID would get a fresh one.
+        const std::vector<std::string> &ids = m_frames.at(m_frames.size() - 2).childIDs;
+        if (ids.size() <= 16) {
+            for (size_t i = 1; i < ids.size(); ++i) {
+                if (std::find(ids.begin(), ids.begin() + qsizetype(i), ids[i]) != ids.begin() + qsizetype(i))
+                    return giveUp();
+            }
+        } else {
+            std::unordered_set<std::string_view> seen;
+            seen.reserve(ids.size());
+            for (const std::string &id : ids) {
+                if (!seen.insert(id).second)
+                    return giveUp();
+            }
+        }
+        m_writer.endElement();
+        return true;
+    }
+    case Frame::Kind::Item:
+        return endItem(frame);
+    }
+    return true;
+}
+
+// The bytes a writer gives for one element of that name, attribute and text.
+QByteArray KSTreeItemXML::ReadBack::writtenElement(const QString &name, const QString &className, const QString &text)
+{
+    EZXMLStreamWriter element({}, 0);
+    element.startElement(name);
+    element.setAttribute(kClassName, className);
+    element.setText(text);
+    element.endElement();
+    element.finish();
+    QByteArray bytes = element.takeBytes();
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes;
+}
+
+// A string value that the key keeps as it is, of characters the writer writes as they stand (the
+// text of nearly every title and note): its bytes are the file's, between the element's tags.
+bool KSTreeItemXML::ReadBack::endPlainString(ClassFacts &facts, const KSTreeItemPropertyKey &key, qsizetype keyIndex)
+{
+    if (m_text.empty() || m_text == "(null)")
+        return false;
+    for (const char c : m_text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 ? c != '\t' && c != '\n' : c == '&' || c == '<' || c == '>' || c == '\'' || c == '"')
+            return false;
+    }
+    const QString text = EZXML::textFromUtf8(m_text);
+    const QVariant value(text);
+    if (!key.accepts(value))
+        return false;
+    key.write(*facts.scratch, value);
+    const QVariant kept = key.read(*facts.scratch);
+    if (kept.metaType() != QMetaType::fromType<QString>() || kept.toString() != text)
+        return false;
+    auto &[open, close] = facts.stringTags[size_t(keyIndex)];
+    if (open.isEmpty()) {
+        const QByteArray element = writtenElement(key.name, classNameOfValue(kept), u"X"_s);
+        const qsizetype at = element.lastIndexOf(">X</");
+        if (at < 0)
+            return false;
+        open = element.left(at + 1);
+        close = element.mid(at + 2);
+    }
+    m_writer.beginRawElement();
+    m_writer.appendRaw(open);
+    m_writer.appendRaw(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
+    m_writer.appendRaw(close);
+    m_writer.endRawElement();
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::endText(const Frame &frame)
+{
+    Frame &item = m_frames.at(m_frames.size() - 2);
+    ClassFacts &facts = *item.facts;
+    const KSTreeItemPropertyKey &key = *frame.key;
+    std::vector<ClassFacts::Written> &remembered = facts.written[size_t(frame.keyIndex)];
+    const bool remembers = frame.valueClass != ValueClass::String && m_text.size() <= 32;
+    const ClassFacts::Written *written = nullptr;
+    if (remembers) {
+        for (const ClassFacts::Written &known : remembered) {
+            if (known.valueClass == frame.valueClass && known.raw == m_text) {
+                written = &known;
+                break;
+            }
+        }
+    }
+    if (frame.valueClass == ValueClass::String && endPlainString(facts, key, frame.keyIndex))
+        return true;
+    ClassFacts::Written fresh;
+    if (!written) {
+        static const QMetaType types[] = {QMetaType(), QMetaType(), QMetaType(), QMetaType::fromType<double>(),
+                                          QMetaType::fromType<QString>(), QMetaType::fromType<QDateTime>()};
+        const QVariant value =
+            propertyValueFromString(elementValue(EZXML::textFromUtf8(m_text)), types[int(frame.valueClass)]);
+        // A value the reading leaves out leaves the key as the item had it, which a save writes
+        // elsewhere or not at all.
+        if (!value.isValid() || !key.accepts(value))
+            return giveUp();
+        key.write(*facts.scratch, value);
+        const QVariant kept = key.read(*facts.scratch);
+        if (!kept.isValid())
+            return giveUp();
+        fresh.className = classNameOfValue(kept);
+        fresh.text = stringOrEmpty(stringFromPropertyValue(kept));
+        fresh.group = facts.scratch->isGroup();
+        written = &fresh;
+        if (remembers && remembered.size() < ClassFacts::kRemembered) {
+            fresh.raw = m_text;
+            fresh.valueClass = frame.valueClass;
+            // Its bytes, written once by a writer of their own, are copied each time after.
+            fresh.element = writtenElement(key.name, fresh.className, fresh.text);
+            remembered.push_back(std::move(fresh));
+            written = &remembered.back();
+        }
+    }
+    if (&key == isGroupKey())
+        item.group = written->group;
+    if (!written->element.isEmpty()) {
+        m_writer.beginRawElement();
+        m_writer.appendRaw(written->element);
+        m_writer.endRawElement();
+        return true;
+    }
+    m_writer.startElement(key.name);
+    m_writer.setAttribute(kClassName, written->className);
+    m_writer.setText(written->text);
+    m_writer.endElement();
+    return true;
+}
+
+bool KSTreeItemXML::ReadBack::endItem(const Frame &frame)
+{
+    // A save writes the ID and the children's IDs always, and the children it holds.
+    // (An item written alone lists none: it holds none that the reading would give it.)
+    if (frame.stage != Frame::Stage::AfterChildItems || frame.childrenSeen != frame.childIDs.size())
+        return giveUp();
+    if (frame.isRoot) {
+        m_done = true;
+        return true;
+    }
+    m_writer.endElement();
+    if (frame.isChild) {
+        Frame &parent = m_frames.at(m_frames.size() - 2);
+        if (parent.childIDs[parent.childrenSeen] != frame.id)
+            return giveUp();
+        ++parent.childrenSeen;
+    }
+    return true;
 }

@@ -14,10 +14,15 @@
 
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class EZElement;
 class EZXMLSink;
+class EZXMLStreamWriter;
 
 class KSTreeItemXML : public KSSerializationProtocol
 {
@@ -71,6 +76,66 @@ public:
     enum class ValueClass { None, TreeItem, List, Number, String, Date };
     static ValueClass valueClassNamed(const QString &className);
 
+    // Follows the item XML of one item as a parse goes through it, and writes into a writer what a
+    // save of the item that reading it gives would write, without making that item or any item
+    // below it: each value goes through an item of its class kept for that, IDs and children are
+    // checked as the reading takes them. It gives up (isSure() false) as soon as telling what the
+    // save writes would take more than that: a key the class does not have or out of its order,
+    // a value the reading leaves out or a list, a child that the reading would refuse, rename or
+    // read by a form of its own, a missing key that a fresh item holds, a second "ID". What it
+    // writes is then no longer that save's. Its start and end (and the root element's own) are the
+    // caller's to write; the root's class need not write the plain item XML itself.
+    class ReadBack
+    {
+    public:
+        ReadBack(const KSTreeItemClassInfo &rootClass, bool recursive, EZXMLStreamWriter &writer);
+        ~ReadBack();
+        ReadBack(const ReadBack &) = delete;
+        ReadBack &operator=(const ReadBack &) = delete;
+
+        // The parse's events inside the root element; false once it has given up.
+        // Names and attributes as expat gives them (UTF-8).
+        bool startElement(const char *name, const char *const *attributes);
+        void characters(std::string_view text);
+        bool endElement();
+        // The root element has ended (its end is not given here).
+        bool isDone() const { return m_done; }
+        bool isSure() const { return m_sure; }
+
+    private:
+        struct Frame;
+        struct ClassFacts;
+        bool giveUp() { return m_sure = false; }
+        // The few names a file holds, made into strings once.
+        const QString &text(const char *utf8);
+        ClassFacts *factsOf(const KSTreeItemClassInfo &itemClass);
+        bool startItem(const KSTreeItemClassInfo &itemClass, bool recursive, const QString &elementName);
+        bool startChild(Frame &parent, const char *const *attributes);
+        bool startValue(Frame &parent, const QString &name, const char *const *attributes);
+        bool missingKeysAreAbsent(const Frame &item, qsizetype upTo) const;
+        bool endText(const Frame &frame);
+        bool endPlainString(ClassFacts &facts, const KSTreeItemPropertyKey &key, qsizetype keyIndex);
+        static QByteArray writtenElement(const QString &name, const QString &className, const QString &text);
+        bool endFrame(Frame &frame);
+        bool endItem(const Frame &frame);
+
+        EZXMLStreamWriter &m_writer;
+        std::vector<Frame> m_frames;
+        std::vector<std::unique_ptr<ClassFacts>> m_classes;
+        std::string m_text;  // of the open text
+        struct Name
+        {
+            std::string utf8;  // empty: a free slot
+            QString text;
+        };
+        static constexpr size_t kNameSlots = 128;
+        std::vector<Name> m_names;
+        size_t m_nameCount = 0;
+        QString m_otherName;
+        bool m_sure = true;
+        bool m_done = false;
+    };
+
     // Per-class rules, inherited by subclasses unless they set their own. A class with a form of
     // its own gives a writing function (write, or save for an element tree) and load;
     // childClass limits the classes its children may be of.
@@ -86,6 +151,8 @@ public:
     };
     // Set once per class at start-up, before any reading or writing.
     static void setRulesForClass(const KSTreeItemClassInfo &info, const ClassRules &rules);
+    // The rules of the class or of its nearest superclass that has some.
+    static ClassRules rulesOf(const KSTreeItemClassInfo &info);
     // Whether an item of the parent class may hold a child of the other class (its childClass).
     static bool canHoldChildOfClass(const KSTreeItemClassInfo &parent, const KSTreeItemClassInfo &child);
 
