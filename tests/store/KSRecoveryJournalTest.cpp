@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -536,7 +537,10 @@ TEST_F(RecoveryJournalTest, ASaveDropsWhatItHoldsAndKeepsWhatCameAfterItStarted)
 // slow: the record of the last change and the rewrite are still to come). The next start must
 // show at least what the file holds: the journal's older records of the row must not take back
 // the change the file has (a check set again by Redo once came back unset this way).
-TEST_F(RecoveryJournalTest, ACrashAfterASavesFileIsInPlaceKeepsWhatTheFileHolds)
+// A save whose file the journal cannot note (its thread stalls past the save's wait) keeps the old
+// file: in place unnoted, the new file would have the journal's older records laid over it at the
+// next start after a crash. The save fails, says why, and succeeds once the journal answers again.
+TEST_F(RecoveryJournalTest, ASaveTheJournalCannotNoteLeavesTheOldFileAndSucceedsLater)
 {
     const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
     const QString crashed = m_data.path() + u"-crashed"_s;
@@ -551,35 +555,35 @@ TEST_F(RecoveryJournalTest, ACrashAfterASavesFileIsInPlaceKeepsWhatTheFileHolds)
         }
         milk->setNotes(u"three"_s);  // not recorded yet
 
-        // The journal thread stalls; the save runs. It waits for the journal to note the new file
-        // (which cannot happen now) for a while, then puts its file in place all the same.
         QSemaphore gate;
         KSJournalThread::instance().performBlock([&gate] { gate.acquire(); });
         const std::optional<KSFileStamp> before = KSFileStamp::ofPath(doc->path());
         store->saveModifiedDocs();
-        const bool inPlace = QTest::qWaitFor([&] { return KSFileStamp::ofPath(doc->path()) != before; }, 60000);
-        if (!inPlace)
+        const bool failed = QTest::qWaitFor([&] { return store->saveFailure().has_value(); }, 60000);
+        if (!failed)
             gate.release();
-        ASSERT_TRUE(inPlace) << "the save's file is in place";
+        ASSERT_TRUE(failed) << "the save reports that it could not put its file in place";
+        EXPECT_EQ(store->saveFailure()->errorNumber, ETIMEDOUT);
+        EXPECT_EQ(KSFileStamp::ofPath(doc->path()), before) << "the old file stays";
         // The crash: what is on disk now is what the next start finds.
         ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, m_data.path(), crashed}), 0);
+        gate.release();
+        journalWritten();
+
+        // The journal answers again: the next save puts the file in place.
+        store->saveModifiedDocs();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KSFileStamp::ofPath(doc->path()) != before; }, 60000));
+        drain();
         QFile file(doc->path());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().contains(">three<"));
-        gate.release();
-        drain();
-        journalWritten();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store->saveFailure().has_value(); }, 10000)) << "the bar goes";
     }
+    // After the crash: the old file with what the journal holds, the last state that was safe.
     ASSERT_TRUE(QDir(m_data.path()).removeRecursively());
     ASSERT_TRUE(QDir().rename(crashed, m_data.path()));
     auto store = start();
-    // What the file held, not the journal's earlier state of it. Known fault, left to the
-    // journal's own work: a save that gave up waiting for the journal's note puts its file in
-    // place unnoted, and the next start lays the journal's older records over it ("two").
-    const QString notes = row(document(*store, id), u"Milk"_s)->notes();
-    if (notes == u"two"_s)
-        GTEST_SKIP() << "known fault: the journal's older records took back what the file holds";
-    EXPECT_EQ(notes, u"three"_s);
+    EXPECT_EQ(row(document(*store, id), u"Milk"_s)->notes(), u"two"_s);
 }
 
 // An edit that ends where it began reports nothing: the text typed meanwhile is taken back.

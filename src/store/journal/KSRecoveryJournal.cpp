@@ -103,7 +103,7 @@ KSRecoveryJournal::KSRecoveryJournal(QString folder)
     // Documents are files named by their ID.
     m_replaceObserver = std::make_shared<const KSArch::ReplaceObserver>(
         [replacing = m_replacing, writer = m_writer](const QString &path, const KSFileStamp &stamp) {
-            noteReplacing(*replacing, writer, QFileInfo(path).fileName(), stamp);
+            return noteReplacing(*replacing, writer, QFileInfo(path).fileName(), stamp);
         });
     m_recordTimer.setSingleShot(true);
     m_recordTimer.setInterval(kRecordDelayMs);
@@ -658,7 +658,7 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
         scheduleRecord();
 }
 
-void KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+bool KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
                                       const QString &documentID, const KSFileStamp &stamp)
 {
     qint64 generation = 0;
@@ -668,15 +668,19 @@ void KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_pt
     }
     KSJournalThread &thread = KSJournalThread::instance();
     if (generation == 0 || !thread.threadIsRun())
-        return;
+        return true;
     // The save waits for the note: once the new file can be seen, the note must be on disk.
     const auto noted = std::make_shared<QSemaphore>();
     thread.performBlock([writer, documentID, generation, stamp, noted] {
         writer->noteReplacing(documentID, generation, stamp);
         noted->release();
     });
-    if (!noted->tryAcquire(1, kNoteWaitMs))
-        KSLog::log(u"ERROR::Recovery journal of %1 took too long to note a save"_s.arg(documentID));
+    if (noted->tryAcquire(1, kNoteWaitMs))
+        return true;
+    // Put in place unnoted, the file would lose to the journal's older records at the next start
+    // after a crash: it waits for a save that the journal can note.
+    KSLog::log(u"ERROR::Recovery journal of %1 took too long to note a save; the file is saved later"_s.arg(documentID));
+    return false;
 }
 
 void KSRecoveryJournal::saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved)

@@ -226,7 +226,7 @@ private:
         QMutex mutex;
         QHash<QString, qint64> generations;
     };
-    static void noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+    static bool noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
                               const QString &documentID, const KSFileStamp &stamp);
 
     QString m_folder;
