@@ -512,6 +512,7 @@ private:
     // Set once this item has held a tree: only a holder need look for the root of a reporting
     // item, which every event would otherwise walk to at each ancestor it passes.
     bool m_holdsTree = false;
+    // The marks of noteChangeForSnapshot (kept beside the other flags, where they take no room).
     mutable bool m_changedSinceSnapshot = true;
     mutable bool m_changeBelowSinceSnapshot = false;
     // The notifier is the parent, as it is for nearly every item: the parent link serves as both.
