@@ -1,10 +1,14 @@
 #include "KSUserDefaults.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -17,6 +21,27 @@ bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// The one thread that writes every store's file: writes of one store never overlap, and the
+// stores' owners never wait for the disk. Never destroyed: the stores that live until the end of
+// the process write out what is waiting from their destructors.
+QThreadPool &writer()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+// Whether the file's text stands for the value: a number or flag read back from the file.
+bool sameStoredText(const QVariant &value, const QVariant &stored)
+{
+    return value == stored
+        || (stored.typeId() == QMetaType::QString && value.canConvert<QString>() && value.toString() == stored.toString());
 }
 
 }  // namespace
@@ -51,25 +76,79 @@ KSUserDefaults *KSUserDefaults::suiteNamed(const QString &suiteName)
 }
 
 KSUserDefaults::KSUserDefaults(const QString &filePath)
-    : m_settings(filePath, m_mutex)
+    : m_filePath(filePath)
 {
+    // What other stores of this process asked to write is in the file before it is read.
+    waitForWrites();
+    const QSettings file(filePath, QSettings::IniFormat);
+    for (const QString &key : file.allKeys())
+        m_values.insert(key, file.value(key));
 }
 
-KSUserDefaults::Settings::Settings(const QString &filePath, QMutex &mutex)
-    : QSettings(filePath, QSettings::IniFormat), m_mutex(mutex)
+KSUserDefaults::~KSUserDefaults()
 {
+    waitForWrites();
 }
 
-bool KSUserDefaults::Settings::event(QEvent *event)
+void KSUserDefaults::waitForWrites()
 {
+    writer().waitForDone();
+}
+
+void KSUserDefaults::scheduleWrite()
+{
+    // Called with the lock held. One write at a time takes every change made until it starts.
+    if (std::exchange(m_writeScheduled, true))
+        return;
+    writer().start([this] { writeOut(); });
+}
+
+void KSUserDefaults::writeOut()
+{
+    QMap<QString, QVariant> changes;
+    {
+        QMutexLocker locker(&m_mutex);
+        changes.swap(m_changes);
+        m_writeScheduled = false;
+    }
+    // QSettings merges the changes with what the file holds now, and replaces the file whole.
+    QSettings file(m_filePath, QSettings::IniFormat);
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it->isValid())
+            file.setValue(it.key(), *it);
+        else
+            file.remove(it.key());
+    }
+    file.sync();
+    const bool failed = file.status() != QSettings::NoError;
+    if (failed)
+        qWarning("Unable to write the settings file %s", qPrintable(m_filePath));
+    QVariantMap stored;
+    for (const QString &key : file.allKeys())
+        stored.insert(key, file.value(key));
+
     QMutexLocker locker(&m_mutex);
-    return QSettings::event(event);
+    m_lastWriteFailed = failed;
+    // The file as it is now, under the changes made meanwhile; a value of ours that the file holds
+    // as text keeps its type.
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const auto own = m_values.constFind(it.key());
+        if (own != m_values.cend() && sameStoredText(*own, *it))
+            *it = *own;
+    }
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        if (it->isValid())
+            stored.insert(it.key(), *it);
+        else
+            stored.remove(it.key());
+    }
+    m_values = std::move(stored);
 }
 
 QVariant KSUserDefaults::objectForKey(const QString &key) const
 {
     QMutexLocker locker(&m_mutex);
-    return m_settings.value(key);
+    return m_values.value(key);
 }
 
 bool KSUserDefaults::boolForKey(const QString &key) const
@@ -102,9 +181,11 @@ void KSUserDefaults::setObject(const QVariant &value, const QString &key)
 {
     QMutexLocker locker(&m_mutex);
     if (value.isValid())
-        m_settings.setValue(key, value);
+        m_values.insert(key, value);
     else
-        m_settings.remove(key);
+        m_values.remove(key);
+    m_changes.insert(key, value);
+    scheduleWrite();
 }
 
 void KSUserDefaults::setBool(bool value, const QString &key)
@@ -130,11 +211,11 @@ void KSUserDefaults::removeObjectForKey(const QString &key)
 bool KSUserDefaults::synchronize()
 {
     QMutexLocker locker(&m_mutex);
-    m_settings.sync();
-    return m_settings.status() == QSettings::NoError;
+    // Every change has asked for its write already.
+    return !m_lastWriteFailed;
 }
 
 QString KSUserDefaults::filePath() const
 {
-    return m_settings.fileName();
+    return m_filePath;
 }

@@ -741,6 +741,12 @@ QString KSDocInfoArch::fileID(const QString &path)
     return arch ? arch->fileID(path) : QString();
 }
 
+std::optional<bool> KSDocInfoArch::copyWithVersion(const QString &path, QIODevice &target, qint64 *version)
+{
+    KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);
+    return arch ? arch->copyWithVersion(path, target, version) : std::nullopt;
+}
+
 bool KSDocInfoArch::incrementVersionNumber(const QString &path, qint64 *version)
 {
     KSArch *arch = path.isEmpty() ? nullptr : DocInfoArchFactory::archForFile(path);

@@ -16,6 +16,10 @@
 #include <QDateTime>
 #include <QMutex>
 
+#include <optional>
+
+class QIODevice;
+
 class KSDocInfoArch : public std::enable_shared_from_this<KSDocInfoArch>
 {
 public:
@@ -66,6 +70,7 @@ public:
     qint64 fileVersionNumber(const QString &path, bool *isModified);
     QString fileID(const QString &path);
     bool incrementVersionNumber(const QString &path, qint64 *version);
+    std::optional<bool> copyWithVersion(const QString &path, QIODevice &target, qint64 *version);
 
     static QString structFilePath();
     static QString appSettingsFilePath();

@@ -888,6 +888,11 @@ bool KSDocumentManager::incrementFileVersion(const QString &path, qint64 *versio
     return m_sync->incrementFileVersion(path, version, update);
 }
 
+std::optional<bool> KSDocumentManager::copyFileWithVersion(const QString &path, QIODevice &target, qint64 *version)
+{
+    return KSDocInfoArch().copyWithVersion(path, target, version);
+}
+
 void KSDocumentManager::incrementVersionOfLoadedDoc(const QVariantMap &info)
 {
     m_sync->incrementVersionOfLoadedDoc(info);

@@ -287,6 +287,7 @@ public:
     bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base) override;
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
     bool incrementFileVersion(const QString &path, qint64 *version, bool update) override;
+    std::optional<bool> copyFileWithVersion(const QString &path, QIODevice &target, qint64 *version) override;
     // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;

@@ -9,13 +9,16 @@
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/document/KSDocumentFactory.h"
+#include "model/files/KSFileLocker.h"
 #include "model/files/KSFileManager.h"
+#include "model/files/KSFileStamp.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "platform/KSRunLoop.h"
 #include "sync/KSSyncManager.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 using KSStoreFiles::kAppSettingsID;
@@ -98,8 +101,19 @@ void KSStoreSyncAdapter::updateItemModificationDate(const QVariantMap &info)
         return;
     if (const KSDocumentInfoPtr node = m_store.docByPath(path)) {
         node->setModificationDate(date);
+        keepInStepWithFile(*node, info);
         KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->ID()));
     }
+}
+
+void KSStoreSyncAdapter::keepInStepWithFile(KSDocumentInfo &node, const QVariantMap &info)
+{
+    // The stamps are of one change of the file's version or date, under the service's lock: a
+    // document that had taken in the file before it has taken in the file after it.
+    const QVariant before = info.value(u"stampBefore"_s), after = info.value(u"stampAfter"_s);
+    if (before.canConvert<KSFileStamp>() && after.canConvert<KSFileStamp>()
+        && node.fileStamp() == before.value<KSFileStamp>())
+        node.setFileStamp(after.value<KSFileStamp>());
 }
 
 bool KSStoreSyncAdapter::saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
@@ -121,12 +135,23 @@ bool KSStoreSyncAdapter::incrementFileVersion(const QString &path, qint64 *versi
                                                                              bool update)
 {
     qint64 next = version ? *version : -1;
+    KSFileLocker &locker = KSFileLocker::instance();
+    // Held across the rewrite, so that the two stamps are of that one change.
+    if (!locker.tryLockFile(path))
+        return false;
+    const auto unlock = qScopeGuard([&] { locker.unlockFile(path); });
+    const std::optional<KSFileStamp> before = update ? KSFileStamp::ofPath(path) : std::nullopt;
     if (!KSDocInfoArch().incrementVersionNumber(path, &next))
         return false;
     if (version)
         *version = next;
     if (update) {
-        const QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
+        QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
+        const std::optional<KSFileStamp> after = KSFileStamp::ofPath(path);
+        if (before && after) {
+            info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
+            info.insert(u"stampAfter"_s, QVariant::fromValue(*after));
+        }
         KSDocumentManager::performOnMainThread(m_store.m_self, [info](KSDocumentManager &store) {
             store.incrementVersionOfLoadedDoc(info);
         });
@@ -151,6 +176,7 @@ void KSStoreSyncAdapter::incrementVersionOfLoadedDoc(const QVariantMap &info)
     const qint64 version = info.value(u"version"_s).toLongLong();
     const qint64 old = node->versionNumber();
     node->setVersionNumber(version >= 0 ? version : old + 1);
+    keepInStepWithFile(*node, info);
     KSLog::log(u"SYNC_EXT::Loaded doc %1 version incremented from: %2 to: %3"_s.arg(QFileInfo(path).fileName())
                    .arg(old)
                    .arg(node->versionNumber()));

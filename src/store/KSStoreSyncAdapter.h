@@ -49,5 +49,9 @@ public:
     std::optional<bool> resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object, const QString &path);
 
 private:
+    // A document in step with its file as it was (info["stampBefore"]) is with the file as a
+    // sync service left it (info["stampAfter"]), having only its version or date changed.
+    static void keepInStepWithFile(KSDocumentInfo &node, const QVariantMap &info);
+
     KSDocumentManager &m_store;
 };

@@ -12,6 +12,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
+
+class QIODevice;
 
 class KSSyncServiceDataSource
 {
@@ -24,7 +27,9 @@ public:
     // Whether two conflicting versions of that file may be merged.
     virtual bool canMergeConflictVersionsForItem(const QString &fileName) = 0;
     // The rest is optional (the defaults answer none).
-    // Gives the loaded document at info["path"] the modification date info["date"].
+    // Gives the loaded document at info["path"] the modification date info["date"]. With
+    // info["stampBefore"] and info["stampAfter"] (KSFileStamp) the service only dated the file: a
+    // document that was in step with the file as it was stays in step with it as it is.
     virtual void updateItemModificationDate(const QVariantMap & /*info*/) {}
 
     // A new node read from the file, or the base version kept in it; name is the file name the
@@ -42,11 +47,20 @@ public:
     // The file's version number (-1 for none) and whether it holds local changes.
     virtual qint64 itemVersionNumberIsModified(const QString & /*path*/, bool * /*isModified*/) { return -1; }
     // Stamps the file as transferred: the given version (or its own plus one when *version is
-    // below 0 or no cell is given, written back into the cell); with update the loaded node takes it.
+    // below 0 or no cell is given, written back into the cell); with update the loaded node takes
+    // it, and stays in step with the file when it was before (only the stamp changed in it).
     virtual bool incrementFileVersion(const QString & /*path*/, qint64 * /*version*/,
                                       bool /*update*/)
     {
         return false;
+    }
+    // The file's bytes, stamped as incrementFileVersion() stamps them, written to target in one
+    // pass (the file stays as it is); none, with nothing written, when it cannot be done so and
+    // the copy is to be made and stamped in two steps.
+    virtual std::optional<bool> copyFileWithVersion(const QString & /*path*/, QIODevice & /*target*/,
+                                                    qint64 * /*version*/)
+    {
+        return std::nullopt;
     }
     // A file of the documents folder that a pass removes (another computer removed it, or the
     // other side's data was chosen) goes to the desktop Trash the way the store's deleted

@@ -3,6 +3,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 
@@ -48,8 +52,8 @@ TEST(KSUserDefaultsTest, SuitesAreFilesOfTheirOwnNamedOnlyByPlainNames)
         EXPECT_EQ(KSUserDefaults::suiteNamed(bad), nullptr) << bad;
 }
 
-// A store written on a worker thread while the thread it belongs to writes its changes out: every
-// value reaches the file (and the sanitizer run sees both sides take the store's lock).
+// A store written on a worker thread while its own worker writes the changes out: every value
+// reaches the file (and the sanitizer run sees both sides take the store's lock).
 TEST(KSUserDefaultsTest, WritesFromAWorkerReachTheFileWhileTheOwningThreadWritesOut)
 {
     KSUserDefaults defaults(TestEnvironment::rootPath() + "/config/from-a-worker.ini");
@@ -65,4 +69,53 @@ TEST(KSUserDefaultsTest, WritesFromAWorkerReachTheFileWhileTheOwningThreadWrites
     const KSUserDefaults reopened(defaults.filePath());
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(reopened.integerForKey(QStringLiteral("key%1").arg(i)), i) << i;
+}
+
+// The file is written by the store's own worker, coalesced: what is set reads back at once, also
+// before the write; the file then holds it; and what another program wrote to the file meanwhile
+// is taken in without undoing a change of ours.
+TEST(KSUserDefaultsTest, ValuesReadBackAtOnceWhileAWorkerWritesTheFile)
+{
+    const QString path = TestEnvironment::rootPath() + "/config/written-later.ini";
+    QFile::remove(path);
+    KSUserDefaults defaults(path);
+    for (int i = 0; i < 50; ++i) {
+        defaults.setInteger(i, "count");
+        ASSERT_EQ(defaults.integerForKey("count"), i);
+    }
+    defaults.setObject(QStringLiteral("typed"), "title");
+    defaults.removeObjectForKey("title");
+    EXPECT_FALSE(defaults.objectForKey("title").isValid());
+    EXPECT_TRUE(defaults.synchronize());
+    KSUserDefaults::waitForWrites();
+    {
+        QSettings file(path, QSettings::IniFormat);
+        EXPECT_EQ(file.value("count").toInt(), 49);
+        EXPECT_FALSE(file.contains("title"));
+        // Another program's change.
+        file.setValue("fromElsewhere", "yes");
+        file.setValue("count", 7);
+    }
+    defaults.setBool(true, "ours");
+    KSUserDefaults::waitForWrites();
+    EXPECT_EQ(defaults.stringForKey("fromElsewhere"), "yes");
+    EXPECT_EQ(defaults.integerForKey("count"), 7);
+    EXPECT_TRUE(defaults.boolForKey("ours"));
+    const KSUserDefaults reopened(path);
+    EXPECT_TRUE(reopened.boolForKey("ours"));
+    EXPECT_EQ(reopened.stringForKey("fromElsewhere"), "yes");
+}
+
+// A file that cannot be written: the store still answers with what was set, and synchronize()
+// tells of the failure once the write has failed.
+TEST(KSUserDefaultsTest, AWriteThatFailsIsReportedAndTheValuesStay)
+{
+    // A folder where the file should be: nothing can replace it.
+    const QString path = TestEnvironment::rootPath() + "/config/a-folder.ini";
+    QDir().mkpath(path);
+    KSUserDefaults defaults(path);
+    defaults.setInteger(3, "kept");
+    KSUserDefaults::waitForWrites();
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("kept"), 3);
 }

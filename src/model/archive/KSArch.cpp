@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
 #include <QVarLengthArray>
@@ -574,8 +575,126 @@ QString readID(const QString &path)
     return ids.isEmpty() ? QString() : ids.last()->value();
 }
 
+// The rewrite of rewriteVersion() made in one pass over the file, without building its elements:
+// for a file laid out as the program writes it (its header, each child of the root on a line of its
+// own, one tab in, and the root's end tag on the last line) the result is byte for byte the one of
+// the whole rewrite, and only the version elements are read. A large document is rewritten each time
+// a sync service sends it, where building all of its rows would take memory many times its size.
+class VersionSplice
+{
+public:
+    explicit VersionSplice(const QString &path) : m_in(path) {}
+
+    // False when the file is laid out otherwise (the whole rewrite then settles it). version: as
+    // for rewriteVersion().
+    bool plan(const qint64 *version)
+    {
+        if (!m_in.open(QIODevice::ReadOnly))
+            return false;
+        m_stamp = KSFileStamp::ofDescriptor(m_in.handle());
+        const QByteArray header(EZElement::kHeaderLine);
+        if (!m_stamp || m_in.read(header.size()) != header || !m_in.seek(0))
+            return false;
+        EZXMLBuilder builder;
+        EZXMLBuilder::FileReading reading;
+        reading.skippedRootChild = kBaseVersion;  // half the file, read past without being tokenized
+        if (!builder.parseFile(m_in.handle(), "UTF-8", isVersionElement, {}, reading))
+            return false;
+        const std::unique_ptr<EZElement> root = builder.takeRootElement();
+        if (!root)
+            return false;
+        const QByteArray endTag = "\n</" + root->name().toUtf8() + ">\n";
+        // The lines to leave out, each from its tab to its line break.
+        for (const EZXMLBuilder::ElementRange &range : builder.rootChildRanges()) {
+            if (!isVersionElement(range.name))
+                continue;
+            if (range.begin < 2 || byteAt(range.begin - 1) != '\t' || byteAt(range.begin - 2) != '\n'
+                || byteAt(range.end) != '\n')
+                return false;
+            m_dropped.append({range.begin - 1, range.end + 1});
+        }
+        m_tailStart = m_stamp->size - endTag.size() + 1;  // the root's end tag, after its line break
+        if (m_tailStart <= header.size() || !m_in.seek(m_tailStart - 1) || m_in.read(endTag.size()) != endTag)
+            return false;
+
+        qint64 current = -1;
+        for (const EZElement *child : root->childElements()) {
+            if (isNamed(child, kVersionNumber))
+                current = StringPlus::integerValue(child->value());
+        }
+        m_version = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
+        if (version && *version >= 0)
+            m_version = *version;
+        m_ending = "\t<" + kVersionNumber.toUtf8() + '>' + QByteArray::number(m_version) + "</"
+            + kVersionNumber.toUtf8() + ">\n\t<" + kModified.toUtf8() + ">0</" + kModified.toUtf8() + ">\n"
+            + endTag.mid(1);
+        return true;
+    }
+
+    qint64 version() const { return m_version; }
+
+    // The file's bytes with the new version elements; false when a write failed or the file
+    // changed while it was read (through the one descriptor from start to end).
+    bool write(const std::function<bool(QByteArrayView)> &append)
+    {
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        const auto copy = [&](qint64 from, qint64 to) {
+            if (!m_in.seek(from))
+                return false;
+            for (qint64 left = to - from; left > 0;) {
+                const qint64 read = m_in.read(block.data(), std::min<qint64>(left, block.size()));
+                if (read <= 0 || !append(QByteArrayView(block.constData(), read)))
+                    return false;
+                left -= read;
+            }
+            return true;
+        };
+        qint64 at = 0;
+        for (const auto &[from, to] : std::as_const(m_dropped)) {
+            if (!copy(at, from))
+                return false;
+            at = to;
+        }
+        return copy(at, m_tailStart) && append(m_ending) && KSFileStamp::ofDescriptor(m_in.handle()) == m_stamp;
+    }
+
+private:
+    static bool isVersionElement(const QString &name) { return isNamed(name, kVersionNumber) || isNamed(name, kModified); }
+    char byteAt(qint64 offset)
+    {
+        char byte = 0;
+        return m_in.seek(offset) && m_in.getChar(&byte) ? byte : char(0);
+    }
+
+    QFile m_in;
+    std::optional<KSFileStamp> m_stamp;
+    QList<std::pair<qint64, qint64>> m_dropped;
+    qint64 m_tailStart = 0;
+    qint64 m_version = -1;
+    QByteArray m_ending;
+};
+
+std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
+{
+    VersionSplice splice(path);
+    if (!splice.plan(version))
+        return std::nullopt;
+    KSAtomicFile out(path);
+    const bool written = out.open() && splice.write([&out](QByteArrayView bytes) { return out.append(bytes); })
+        && out.commit();
+    logWrite(path, out, written);
+    if (!written)
+        return false;
+    if (version)
+        *version = splice.version();
+    KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2").arg(QFileInfo(path).fileName()).arg(splice.version()));
+    return true;
+}
+
 bool rewriteVersion(const QString &path, qint64 *version)
 {
+    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version))
+        return *streamed;
     EZDocument document = KSArch::docFromXMLFile(path);
     EZElement *root = document.rootElement();
     // Written back, a text whose parse broke off would lose everything after the break.
@@ -1317,6 +1436,24 @@ QString KSArch::fileID(const QString &path)
         return {};
     const LockedRead lock(path);
     return lock.locked() ? readID(path) : QString();
+}
+
+std::optional<bool> KSArch::copyWithVersion(const QString &path, QIODevice &target, qint64 *version)
+{
+    if (path.isEmpty())
+        return false;
+    KSFileLocker &locker = KSFileLocker::instance();
+    if (!locker.tryLockFile(path))
+        return false;
+    const auto unlock = qScopeGuard([&] { locker.unlockFile(path); });
+    VersionSplice splice(path);
+    if (!splice.plan(version))
+        return std::nullopt;
+    if (!splice.write([&target](QByteArrayView bytes) { return target.write(bytes.data(), bytes.size()) == bytes.size(); }))
+        return false;
+    if (version)
+        *version = splice.version();
+    return true;
 }
 
 bool KSArch::incrementVersionNumber(const QString &path, qint64 *version)

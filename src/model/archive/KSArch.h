@@ -21,6 +21,7 @@ class KSDocumentInfo;
 class KSDocumentInfoXML;
 class KSSerializationProtocol;
 class QFile;
+class QIODevice;
 
 class KSArch
 {
@@ -149,6 +150,10 @@ public:
     // version is *version when given and not negative, else the file's plus one (written back to
     // a negative *version). A path held by another thread fails at once, with nothing queued.
     bool incrementVersionNumber(const QString &path, qint64 *version = nullptr);
+    // The same stamp on a copy: the file's bytes as incrementVersionNumber() would leave them, written
+    // to target; the file itself stays as it is. Nothing, with nothing written, for a file that is
+    // not laid out as the program writes it (the copy is then made and stamped in two steps).
+    std::optional<bool> copyWithVersion(const QString &path, QIODevice &target, qint64 *version);
 
     KSArchDelegate *delegate() const { return m_delegate.load(); }
     void setDelegate(KSArchDelegate *delegate) { m_delegate.store(delegate); }

@@ -46,9 +46,15 @@ void KSBaseVersionsContainer::addVersion(const QString &path) const
         return;
     // Written atomically, so a copy is never half a file; when the copy cannot be made, the old
     // one goes too, since marking it valid later would give the next save a stale base.
+    // In blocks: a document may be larger than the memory it is worth holding at once.
     const QString copy = pathForBaseVersion(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !KSAtomicFile(copy).write(file.readAll()))
+    KSAtomicFile target(copy);
+    bool copied = file.open(QIODevice::ReadOnly) && target.open();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (qint64 read = 0; copied && (read = file.read(block.data(), block.size())) != 0;)
+        copied = read > 0 && target.append(QByteArrayView(block.constData(), read));
+    if (!copied || !target.commit())
         QFile::remove(copy);
 }
 

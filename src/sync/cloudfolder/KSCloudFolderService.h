@@ -345,6 +345,9 @@ private:
         bool replaces = false;  // replaces the listed file; otherwise none may be there
         QString localCopy;      // the local file that takes the same bytes once they are published
         std::function<bool(QIODevice &staged)> fill;
+        // Writes the bytes with their version raised already (to *version, or one up; the number
+        // given back), in place of fill and the raise; none, with nothing written, when it cannot.
+        std::function<std::optional<bool>(QIODevice &staged, qint64 *version)> fillWithVersion;
     };
     // Stages the bytes beside the cloud file, raises their version (to *version, or one up; the
     // number given back), publishes them with one rename and confirms that the cloud file holds

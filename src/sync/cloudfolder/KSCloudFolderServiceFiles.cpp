@@ -10,6 +10,7 @@
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
+#include "model/files/KSFileStamp.h"
 
 #include "sync/KSSyncLimits.h"
 
@@ -215,21 +216,25 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
     if (!source || cloudPath.isEmpty())
         return std::nullopt;
 
-    // 1. The whole new file beside its target, under the name of a write in progress.
+    // 1. The whole new file beside its target, under the name of a write in progress, and
+    // 2. its version raised there, so that one rename publishes the finished file: nothing ever
+    //    rewrites the cloud file after it is published. Written with its version in one go where
+    //    the source allows (a large document is then written once, not twice).
     Staged staged;
+    qint64 next = version ? *version : -1;
+    bool versioned = false;
     {
         QTemporaryFile file(QFileInfo(cloudPath).path() + u"/."_s + name + u".XXXXXX"_s);
         if (!file.open())
             return std::nullopt;
         file.setAutoRemove(false);
         staged.path = file.fileName();
-        if (!write.fill(file) || !file.flush() || ::fsync(file.handle()) != 0)
+        const std::optional<bool> filled = write.fillWithVersion ? write.fillWithVersion(file, &next) : std::nullopt;
+        versioned = filled.has_value();
+        if ((filled ? !*filled : !write.fill(file)) || !file.flush() || ::fsync(file.handle()) != 0)
             return std::nullopt;
     }
-    // 2. Its version raised there, so that one rename publishes the finished file: nothing ever
-    //    rewrites the cloud file after it is published.
-    qint64 next = version ? *version : -1;
-    if (!source->incrementFileVersion(staged.path, &next, false))
+    if (!versioned && !source->incrementFileVersion(staged.path, &next, false))
         return std::nullopt;
     if (version)
         *version = next;
@@ -420,11 +425,18 @@ bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &
     if (!source)
         return false;
     KSBaseVersionsContainer::instance().addVersion(localPath);
-    const CloudWrite write{cloudPath, replaces, {}, [&localPath](QIODevice &staged) {
+    const CloudWrite write{cloudPath, replaces, {},
+                           [&localPath](QIODevice &staged) {
                                return bool(readContents(localPath, KSSyncLimits::maxDocumentBytes(),
                                                         [&staged](QByteArrayView block) {
                                                             return staged.write(block.data(), block.size()) == block.size();
                                                         }));
+                           },
+                           [source, &localPath](QIODevice &staged, qint64 *version) -> std::optional<bool> {
+                               // A file larger than a document may be is never read.
+                               if (QFileInfo(localPath).size() > KSSyncLimits::maxDocumentBytes())
+                                   return false;
+                               return source->copyFileWithVersion(localPath, staged, version);
                            }};
     qint64 next = version ? *version : -1;
     const std::optional<QDateTime> published = publishToCloud(write, &next);
@@ -547,13 +559,21 @@ void KSCloudFolderService::deleteAllSandboxItems()
 
 void KSCloudFolderService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
+    const std::optional<KSFileStamp> before = updateLoadedDocs ? KSFileStamp::ofPath(target) : std::nullopt;
     if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDate(date, target))
         return;
     KSLog::log(u"SYNC_EXT::Updated modification date of sandbox file: %1"_s.arg(nameOf(target)));
     if (!updateLoadedDocs)
         return;
     // Delivered on the main thread while the service exists; the data source is looked up then.
-    const QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
+    // Only the date changed: the open document need not read the file again, nor its next save
+    // take it for another writer's.
+    QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
+    const std::optional<KSFileStamp> after = KSFileStamp::ofPath(target);
+    if (before && after) {
+        info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
+        info.insert(u"stampAfter"_s, QVariant::fromValue(*after));
+    }
     QMetaObject::invokeMethod(
         &m_ownRequests,
         [this, info] {

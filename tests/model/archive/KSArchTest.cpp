@@ -1,6 +1,7 @@
 #include "model/archive/KSArch.h"
 #include "model/archive/KSArchDelegate.h"
 #include "model/files/KSFileLocker.h"
+#include "model/xml/EZDocument.h"
 #include "model/xml/KSSerializationProtocol.h"
 
 #include "foundation/system/KSLog.h"
@@ -208,6 +209,49 @@ TEST_F(KSArchTest, AVersionRewriteMovesTheSyncElementsBehindTheBaseVersion)
     bool modified = true;
     EXPECT_EQ(arch.fileVersionNumberIsModified(path, &modified), 4);
     EXPECT_FALSE(modified);
+}
+
+// A file laid out as the program writes it is rewritten in one pass over its bytes: the result is
+// byte for byte the rewrite of the whole element tree, whatever the file holds around the version
+// elements. Files laid out otherwise take the whole rewrite (the cases below).
+TEST_F(KSArchTest, TheStreamedRewriteGivesTheBytesOfTheWholeRewrite)
+{
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+    const QByteArray layouts[] = {
+        kFileWithBase,
+        header + "<Document version=\"2.0\">\n"
+                 "\t<Note>a &amp; b &lt;c&gt; &quot;q&quot; \xC3\xA9 \xF0\x9F\x98\x80</Note>\n"
+                 "\t<Rows>\n\t\t<Row id=\"1\" title=\"x &amp; y\">\n\t\t\t<Note>n</Note>\n\t\t</Row>\n\t\t<Row id=\"2\" />\n\t</Rows>\n"
+                 "\t<VersionNumber>7</VersionNumber>\n"
+                 "\t<Empty />\n"
+                 "\t<BaseVersion>\n\t\t<Note>base</Note>\n\t</BaseVersion>\n"
+                 "\t<Modified>1</Modified>\n"
+                 "\t<versionNumber>9</versionNumber>\n"
+                 "</Document>\n",
+        header + "<Document version=\"2.0\">\n\t<Note>no version yet</Note>\n</Document>\n",
+    };
+    for (const QByteArray &text : layouts) {
+        const QString expectedPath = folder.filePath(u"expected"_s);
+        TestFiles::write(path, text);
+        EZDocument document = KSArch::docFromXMLFile(path);
+        ASSERT_TRUE(document.rootElement()) << text.constData();
+        qint64 version = -1;
+        for (EZElement *child : document.rootElement()->childElements()) {
+            const QString name = child->name().toLower();
+            if (name == u"versionnumber"_s)
+                version = child->value().toLongLong();
+            if (name == u"versionnumber"_s || name == u"modified"_s)
+                document.rootElement()->removeChild(child);
+        }
+        document.rootElement()->addChild(EZElement::elementWithNameAndValue(u"VersionNumber"_s, QString::number(version + 1)));
+        document.rootElement()->addChild(EZElement::elementWithNameAndValue(u"Modified"_s, u"0"_s));
+        ASSERT_TRUE(KSArch::saveXMLDocToFile(document, expectedPath));
+
+        qint64 written = -1;
+        ASSERT_TRUE(arch.incrementVersionNumber(path, &written)) << text.constData();
+        EXPECT_EQ(written, version + 1);
+        EXPECT_EQ(TestFiles::contents(path).toStdString(), TestFiles::contents(expectedPath).toStdString());
+    }
 }
 
 TEST_F(KSArchTest, TheRewrittenVersionIsTheGivenOneOrTheFilesPlusOne)
