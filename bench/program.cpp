@@ -46,6 +46,17 @@
 //     rows painted and the main thread's longest stall meanwhile.
 // A third argument "opens" leaves out the commands and the saves.
 //
+// Search and the expanded open, after the rest (a third argument "search": these alone): the
+// script opens each document, opens the editor's search bar and types a word a letter at a time,
+// each once the last one's results are complete, then empties the field; for each letter the
+// main thread's processor time until its loop is quiet, its longest stall, and the wall time from
+// the key until the result list is complete, beside its floor, a bare pass of the text over the
+// rows' titles and notes. Then it opens the same outline saved with every row expanded, and times
+// the main thread's longest stall until it is quiet, beside the longest stall of the open of the
+// outline saved collapsed. Goals: at most 50 ms of the main thread a letter at 100,000 rows; at
+// 1,000,000 no stall over 100 ms and the results within a second of the key; no stall of the
+// expanded open over 100 ms.
+//
 // Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
 // at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the
 // other commands on every row) at most 12 times from 100,000 to 1,000,000 rows, expand all of
@@ -82,6 +93,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -114,6 +126,8 @@ using namespace BenchLoop;
 constexpr char kChildVariable[] = "LINTAVO_BENCH_PROGRAM_DOCUMENTS";
 constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
 constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
+constexpr char kExpandedVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANDED";
+constexpr char kSearchOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SEARCH_ONLY";
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -135,6 +149,16 @@ QStringList makeDocuments(const QList<int> &sizes)
         document.setTitle(documentTitle(rows));
         document.setShowCheckBox(true);  // Check Selected Rows needs them
         fillRows(document.context(), rows);
+    });
+}
+
+// The same outlines saved with every row expanded, for the expanded open; their IDs.
+QStringList makeExpandedDocuments(const QList<int> &sizes)
+{
+    return BenchProgram::write(sizes, [](DMDocument &document, int rows) {
+        document.setTitle(documentTitle(rows) + QStringLiteral(", expanded"));
+        fillRows(document.context(), rows);
+        document.context()->expandAll();
     });
 }
 
@@ -362,7 +386,10 @@ private:
 class StallWatch
 {
 public:
-    StallWatch()
+    // A tick of `tickMs`: a longer one costs the main thread less where its processor time is
+    // measured meanwhile.
+    explicit StallWatch(int tickMs = 1)
+        : m_tickMs(tickMs)
     {
         benchObjects().insert(&m_tick);
         m_tick.setTimerType(Qt::PreciseTimer);
@@ -371,7 +398,7 @@ public:
         if (qEnvironmentVariableIsSet("LINTAVO_BENCH_STALL_TRACE"))
             m_trace = std::make_unique<StallTrace>(m_clock);
         m_last = m_clock.nsecsElapsed();
-        m_tick.start(1);
+        m_tick.start(tickMs);
     }
     ~StallWatch() { benchObjects().remove(&m_tick); }
 
@@ -380,7 +407,7 @@ public:
         lap();
         if (m_trace)
             m_trace->print(m_longestFrom, m_longestFrom + m_longest);
-        return std::max(0.0, double(m_longest) / 1e6 - 1.0);
+        return std::max(0.0, double(m_longest) / 1e6 - m_tickMs);
     }
 
 private:
@@ -394,6 +421,7 @@ private:
         m_last = now;
     }
 
+    int m_tickMs = 1;
     QTimer m_tick;
     QElapsedTimer m_clock;
     std::unique_ptr<StallTrace> m_trace;
@@ -543,6 +571,12 @@ public:
         runCommands(m_documentIDs.first());
         editAndSave();
         m_warmingUp = false;
+        const QStringList expandedIDs =
+            qEnvironmentVariable(kExpandedVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (qEnvironmentVariableIsSet(kSearchOnlyVariable)) {
+            runSearchAndExpandedOpen(expandedIDs);
+            return;
+        }
         const bool opensOnly = qEnvironmentVariableIsSet(kOpensOnlyVariable);
         for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
             const QString id = m_documentIDs.at(document + 1);
@@ -567,6 +601,8 @@ public:
                 std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
             std::fflush(stdout);
         }
+        if (!opensOnly)
+            runSearchAndExpandedOpen(expandedIDs);
     }
 
 private:
@@ -898,6 +934,148 @@ private:
         return figures;
     }
 
+    // ---- search and the expanded open ------------------------------------------------------------
+
+public:
+    // The word typed into the search field, a letter at a time; the last figure is the field
+    // emptied again, which ends the search.
+    static constexpr char kSearchWord[] = "plan";
+    static constexpr int kSearchSteps = int(sizeof(kSearchWord) - 1) + 1;
+
+    // The search and the expanded open of each document after the warm-up's, with
+    // `expandedIDs` the same outlines saved expanded. Prints, documents counted from the first
+    // after the warm-up:
+    //   search <document> <letter> <main thread ms> <longest stall> <key to results ms>
+    //          <report to results ms> <floor ms>
+    //   expanded <document> <longest stall> <collapsed open's longest stall> <rows painted ms>
+    void runSearchAndExpandedOpen(const QStringList &expandedIDs)
+    {
+        for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
+            openFromList(m_documentIDs.at(document + 1));
+            searchLetters(document);
+            if (document < expandedIDs.size())
+                openExpanded(document, m_documentIDs.at(document + 1), expandedIDs.at(document));
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    // The rows' titles and notes, for the search's floor.
+    static void collectTexts(const KSTreeItemPtr &item, QList<std::pair<QString, QString>> &texts)
+    {
+        for (qsizetype child = 0; child < item->totalChildCount(); ++child) {
+            const KSTreeItemPtr row = item->totalChildAtIndex(child);
+            if (const auto inner = std::dynamic_pointer_cast<DMDocumentInnerObject>(row))
+                texts.append({inner->title(), inner->notes()});
+            collectTexts(row, texts);
+        }
+    }
+
+    // The floor of a search: a bare pass of the text over every row's title and note, as the
+    // search compares them, in milliseconds.
+    static double bareSearchMs(const QList<std::pair<QString, QString>> &texts, const QString &text)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype found = 0;
+        for (const auto &[title, notes] : texts)
+            found += title.contains(text, Qt::CaseInsensitive) || notes.contains(text, Qt::CaseInsensitive);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (found < 0)
+            qFatal("impossible");
+        return ms;
+    }
+
+    static void perfControl(const char *word)
+    {
+        const QString fifoPath = qEnvironmentVariable("LINTAVO_BENCH_PERF_FIFO");
+        if (!word || fifoPath.isEmpty())
+            return;
+        if (FILE *fifo = std::fopen(qPrintable(fifoPath), "w")) {
+            std::fputs(word, fifo);
+            std::fclose(fifo);
+        }
+    }
+
+    // Opens the search bar and types the word a letter at a time, each once the last one's results
+    // are complete and the main thread quiet, then empties the field. For each: the main thread's
+    // processor time until its loop is quiet, its longest stall, the wall time from the key until
+    // the result list is complete (the field's report comes 0.5 s after the last key), and the
+    // floor, timed right after.
+    void searchLetters(qsizetype document)
+    {
+        QList<std::pair<QString, QString>> texts;
+        collectTexts(m_parts.controller.selectedDocument()->context(), texts);
+        focusOutline();
+        perform(LNShortcutTypeSearch);
+        runFor(300);
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!field)
+            qFatal("the search field has not the focus");
+        const QString word = QString::fromLatin1(kSearchWord);
+        for (int step = 0; step < kSearchSteps; ++step) {
+            const bool clearing = step == word.size();
+            const QString text = clearing ? QString() : word.left(step + 1);
+            runUntil([this] { return m_clock.quietFor(300); });
+            StallWatch stalls(5);
+            QElapsedTimer clock;
+            m_clock.restart();
+            clock.start();
+            // Under `perf record -D -1 --control=fifo:PATH` with LINTAVO_BENCH_PERF_FIFO=PATH, one
+            // letter's search alone is recorded: the first, or the one LINTAVO_BENCH_PERF_LETTER
+            // numbers (from 0).
+            const bool perfed = step == qEnvironmentVariableIntValue("LINTAVO_BENCH_PERF_LETTER");
+            perfControl(perfed ? "enable\n" : nullptr);
+            if (clearing)
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, clearing ? Qt::Key_Backspace : Qt::Key(Qt::Key_A + (word.at(step).unicode() - 'a')));
+            m_clock.noteWork();
+            // When the field reported the text, the search began.
+            double reported = qQNaN();
+            if (!runUntil(
+                    [&] {
+                        if (model()->filteredString() != text)
+                            return false;
+                        if (qIsNaN(reported))
+                            reported = clock.nsecsElapsed() / 1e6;
+                        return !model()->isFindingResults();
+                    },
+                    600000, 1))
+                qFatal("the search did not end");
+            const double results = clock.nsecsElapsed() / 1e6;
+            perfControl(perfed ? "disable\n" : nullptr);
+            runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+            const double busy = m_clock.busyMs();
+            const double stall = stalls.longestMs();
+            const double floor = clearing ? qQNaN() : bareSearchMs(texts, text);
+            std::fprintf(stderr,
+                         "  search \"%s\" %9.1f ms busy, longest stall %.1f ms, results in %.1f ms (%.1f ms after the "
+                         "report), floor %.1f ms, %lld results\n",
+                         qPrintable(text), busy, stall, results, results - reported, floor,
+                         qlonglong(model()->searchResultsCount()));
+            std::printf("search %lld %d %.3f %.3f %.3f %.3f %.3f\n", qlonglong(document), step, busy, stall, results,
+                        results - reported, floor);
+        }
+        QTest::keyClick(field, Qt::Key_Escape);
+        runUntil([this] { return m_clock.quietFor(300); });
+    }
+
+    // Opens the outline saved expanded from the list, beside the longest stall of the collapsed
+    // one's open, its floor.
+    void openExpanded(qsizetype document, const QString &collapsedID, const QString &expandedID)
+    {
+        const Open collapsed = openFromList(collapsedID);
+        runUntil([this] { return m_clock.quietFor(300); });
+        const Open expanded = openFromList(expandedID);
+        // Its rows taken in: the stall counts until the main thread is quiet.
+        StallWatch after;
+        runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+        const double stall = std::max(expanded.stall, after.longestMs());
+        std::fprintf(stderr, "  %-18s longest stall %.1f ms (collapsed %.1f ms), rows painted %.1f ms\n",
+                     "expanded open", stall, collapsed.stall, expanded.painted);
+        std::printf("expanded %lld %.3f %.3f %.3f\n", qlonglong(document), stall, collapsed.stall, expanded.painted);
+    }
+
     LNProgramParts &m_parts;
     QStringList m_documentIDs;
     WorkClock m_clock;
@@ -1160,6 +1338,104 @@ private:
     qsizetype m_last;
 };
 
+// ---- the report: search and the expanded open -------------------------------------------------------
+
+enum SearchFigure { SearchBusy, SearchStall, SearchResults, SearchFound, SearchFloor, SearchFigureCount };
+enum ExpandedFigure { ExpandedStall, ExpandedFloor, ExpandedPainted, ExpandedFigureCount };
+
+struct SearchRuns
+{
+    QList<QList<QList<QList<double>>>> letters;  // [run][document][letter][figure]
+    QList<QList<QList<double>>> expanded;        // [run][document][figure]
+};
+
+void readSearchRun(const QByteArray &output, qsizetype documents, SearchRuns &runs)
+{
+    QList<QList<QList<double>>> letters(
+        documents, QList<QList<double>>(Bench::kSearchSteps, QList<double>(SearchFigureCount, qQNaN())));
+    QList<QList<double>> expanded(documents, QList<double>(ExpandedFigureCount, qQNaN()));
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        const int document = words.value(1).toInt();
+        if (document < 0 || document >= documents)
+            continue;
+        const int step = words.value(2).toInt();
+        if (words.value(0) == "search" && words.size() == 3 + SearchFigureCount && step >= 0
+            && step < Bench::kSearchSteps) {
+            for (int figure = 0; figure < SearchFigureCount; ++figure)
+                letters[document][step][figure] = words.at(3 + figure).toDouble();
+        } else if (words.value(0) == "expanded" && words.size() == 2 + ExpandedFigureCount) {
+            for (int figure = 0; figure < ExpandedFigureCount; ++figure)
+                expanded[document][figure] = words.at(2 + figure).toDouble();
+        }
+    }
+    runs.letters << letters;
+    runs.expanded << expanded;
+}
+
+void printSearch(const SearchRuns &runs, const QList<int> &sizes)
+{
+    const auto letter = [&](qsizetype size, int step, int figure) {
+        QList<double> values;
+        for (const auto &run : runs.letters)
+            values << run[size][step][figure];
+        return median(values);
+    };
+    const auto letterRatio = [&](qsizetype size, int step) {
+        QList<double> values;
+        for (const auto &run : runs.letters)
+            values << run[size][step][SearchFound] / std::max(run[size][step][SearchFloor], 0.01);
+        return median(values);
+    };
+    const QString word = QString::fromLatin1(Bench::kSearchWord);
+    std::printf("Search, a letter at a time, each once the last one's results are complete (ms): the main thread's "
+                "processor time\nuntil its loop is quiet, its longest stall, from the key until the result list is "
+                "complete (the field reports\n0.5 s after the last key), from the field's report until then "
+                "(found), and the floor: a bare pass\nof the text over the rows' titles and notes\n");
+    std::printf("%-8s %-10s %9s %9s %9s %9s %9s %11s\n", "size", "text", "main", "stall", "results", "found", "floor",
+                "found/floor");
+    for (qsizetype size = 0; size < sizes.size(); ++size) {
+        bool met = true;
+        for (int step = 0; step < Bench::kSearchSteps; ++step) {
+            const bool clearing = step == word.size();
+            const QString text = clearing ? QStringLiteral("(emptied)") : QLatin1Char('"') + word.left(step + 1) + QLatin1Char('"');
+            std::printf("%-8s %-10s %9.1f %9.1f %9.1f %9.1f %9.1f %11.2f\n", qPrintable(sizeName(sizes.at(size))),
+                        qPrintable(text), letter(size, step, SearchBusy), letter(size, step, SearchStall),
+                        letter(size, step, SearchResults), letter(size, step, SearchFound),
+                        letter(size, step, SearchFloor), clearing ? qQNaN() : letterRatio(size, step));
+            if (sizes.at(size) == 100000)
+                met = met && letter(size, step, SearchBusy) <= 50;
+            if (sizes.at(size) == 1000000)
+                met = met && letter(size, step, SearchStall) <= 100 && letter(size, step, SearchResults) <= 1000;
+        }
+        if (sizes.at(size) == 100000)
+            std::printf("  goal at 100k: main thread <= 50 ms a letter: %s\n", met ? "met" : "NOT MET");
+        if (sizes.at(size) == 1000000)
+            std::printf("  goal at 1M: longest stall <= 100 ms, results within 1 s of the key: %s\n",
+                        met ? "met" : "NOT MET");
+    }
+    std::printf("\nOpening an outline saved with every row expanded, from the list (ms): the main thread's longest "
+                "stall until it is\nquiet, beside its floor, the longest stall of the same outline's open saved "
+                "collapsed\n");
+    std::printf("%-8s %9s %9s %9s %9s\n", "size", "stall", "floor", "ratio", "painted");
+    for (qsizetype size = 0; size < sizes.size(); ++size) {
+        const auto figure = [&](int which) {
+            QList<double> values;
+            for (const auto &run : runs.expanded)
+                values << run[size][which];
+            return median(values);
+        };
+        QList<double> ratios;
+        for (const auto &run : runs.expanded)
+            ratios << run[size][ExpandedStall] / std::max(run[size][ExpandedFloor], 0.01);
+        const double stall = figure(ExpandedStall);
+        std::printf("%-8s %9.1f %9.1f %9.2f %9.1f   goal stall <= 100 ms %s\n", qPrintable(sizeName(sizes.at(size))),
+                    stall, figure(ExpandedFloor), median(ratios), figure(ExpandedPainted),
+                    stall <= 100 ? "met" : "NOT MET");
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 // Copies the file in its own place, as a sync client puts another computer's file there: a file
@@ -1221,6 +1497,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     std::fprintf(stderr, "writing the documents\n");
     const QStringList ids = makeDocuments(sizes);
+    environment.insert(QLatin1String(kExpandedVariable), makeExpandedDocuments(sizes).join(QLatin1Char(',')));
     // Where the store above wrote them.
     const QString documentsFolder = QDir(KSFileManager::libraryFolder()).filePath(QStringLiteral("AppDocuments"));
     environment.insert(QLatin1String(kChildVariable), ids.join(QLatin1Char(',')));
@@ -1233,12 +1510,17 @@ int main(int argc, char **argv)
     const bool opensOnly = argc > 3 && QByteArray(argv[3]) == "opens";
     if (opensOnly)
         environment.insert(QLatin1String(kOpensOnlyVariable), QStringLiteral("1"));
+    // A third argument "search": the search and the expanded open alone.
+    const bool searchOnly = argc > 3 && QByteArray(argv[3]) == "search";
+    if (searchOnly)
+        environment.insert(QLatin1String(kSearchOnlyVariable), QStringLiteral("1"));
 
     Runs figures;
+    SearchRuns searchFigures;
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d\n", run + 1);
         QList<QList<double>> launches;
-        for (qsizetype document = 0; document < sizes.size(); ++document) {
+        for (qsizetype document = 0; document < sizes.size() && !searchOnly; ++document) {
             const QString id = ids.at(document + 1);
             const QString path = QDir(documentsFolder).filePath(id);
             QList<double> sizeFigures;
@@ -1275,14 +1557,21 @@ int main(int argc, char **argv)
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QString::fromLocal8Bit(argv[0]));
-        if (!program.waitForStarted() || !program.waitForFinished(-1) || program.exitCode() != 0
-            || !readRun(program.readAllStandardOutput(), sizes.size(), figures, opensOnly)) {
+        const QByteArray output = program.waitForStarted() && program.waitForFinished(-1) && program.exitCode() == 0
+                                      ? program.readAllStandardOutput()
+                                      : QByteArray();
+        if (output.isEmpty() || !readRun(output, sizes.size(), figures, opensOnly || searchOnly)) {
             std::fprintf(stderr, "the program did not run to its end\n");
             return 1;
         }
+        readSearchRun(output, sizes.size(), searchFigures);
     }
-    Report report(figures, sizes);
-    report.m_opensOnly = opensOnly;
-    report.print();
+    if (!searchOnly) {
+        Report report(figures, sizes);
+        report.m_opensOnly = opensOnly;
+        report.print();
+    }
+    if (!opensOnly)
+        printSearch(searchFigures, sizes);
     return 0;
 }

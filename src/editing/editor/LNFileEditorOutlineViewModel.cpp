@@ -157,6 +157,19 @@ bool LNFileEditorOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) c
     return row && !row->notes().isEmpty() && row->notes().contains(filteredString(), Qt::CaseInsensitive);
 }
 
+void LNFileEditorOutlineViewModel::_searchTexts(const KSTreeItem &item, QStringList &texts) const
+{
+    // One cast for both texts: this runs for every row of a large outline.
+    const auto *row = dynamic_cast<const DMDocumentInnerObject *>(&item);
+    if (!row) {
+        KSOutlineViewModel::_searchTexts(item, texts);
+        return;
+    }
+    texts << row->title();
+    if (!row->notes().isEmpty())
+        texts << row->notes();
+}
+
 void LNFileEditorOutlineViewModel::_calculateTasksArray()
 {
     KSOutlineViewModel::_calculateTasksArray();

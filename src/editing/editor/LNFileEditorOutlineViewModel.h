@@ -168,6 +168,7 @@ protected:
     bool _shouldDisplayItem(const KSTreeItem &item) const override;
     bool _displaysEveryItem() const override { return !isFiltering(); }
     bool _isItemSearchResult(const KSTreeItem &item) const override;
+    void _searchTexts(const KSTreeItem &item, QStringList &texts) const override;
     void _calculateTasksArray() override;
     bool _canUpdateRowsInPlace() const override;
     void _rowsDidChangeInPlace() override;

@@ -8,9 +8,18 @@
 #include "platform/KSUndoManager.h"
 #include "model/tree/ChildPosition.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QStringMatcher>
+#include <QThread>
+#include <QThreadPool>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QVarLengthArray>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +31,8 @@ const QString kIsGroupKey = u"isGroup"_s;
 
 // Past this many changed items the rows are made again in one walk rather than item by item.
 constexpr qsizetype kMostChangedItems = 4096;
+
+const QString kResultsStepKey = u"search results step"_s;
 
 bool isNoRow(qsizetype row)
 {
@@ -64,7 +75,10 @@ KSOutlineViewModel::KSOutlineViewModel(KSOutlineViewModelDelegate *delegate, QOb
     m_delegate = delegate;
 }
 
-KSOutlineViewModel::~KSOutlineViewModel() = default;
+KSOutlineViewModel::~KSOutlineViewModel()
+{
+    cancelResultsRun();
+}
 
 // ---- the tree ----------------------------------------------------------------------------------
 
@@ -845,22 +859,179 @@ void KSOutlineViewModel::configureTreeWithFilteredString()
     updateSearchResultsArray();
 }
 
+// The rows' texts for a search in steps, copied from the rows as the tree stood in `generation`:
+// the texts of row r are texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, read
+// only once complete, by the worker too (the strings are shared, never written).
+struct KSOutlineViewModel::SearchTexts
+{
+    quint64 generation = 0;
+    QStringList texts;
+    QList<qsizetype> ends;
+};
+
+// One search in steps: its text and texts, and what the worker and the model share of it.
+struct KSOutlineViewModel::ResultsRun
+{
+    QString text;
+    std::shared_ptr<const SearchTexts> texts;
+    std::atomic<bool> cancelled = false;
+    // The rows that match, each part's found by its own worker; the last part to end sends them.
+    std::vector<QList<qsizetype>> found;
+    std::atomic<int> partsLeft = 0;
+    // The model to hand the results to, cleared when it goes; the worker posts under the lock.
+    QMutex lock;
+    KSOutlineViewModel *model = nullptr;
+};
+
 void KSOutlineViewModel::updateSearchResultsArray()
 {
     m_searchResultsArray.clear();
-    if (!isSearch())
+    cancelResultsRun();
+    if (!isSearch()) {
+        m_searchTexts.reset();  // the search is over: the copies go
         return;
-    for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        const KSTreeItemPtr &item = m_rows.item(row);
-        if (_isItemSearchResult(*item))
-            m_searchResultsArray << item;
     }
+    if (!m_findsResultsInSteps) {
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            const KSTreeItemPtr &item = m_rows.item(row);
+            if (_isItemSearchResult(*item))
+                m_searchResultsArray << item;
+        }
+        return;
+    }
+    m_resultsRun = std::make_shared<ResultsRun>();
+    m_resultsRun->text = m_filteredString;
+    m_resultsRun->model = this;
+    // The texts copied for an earlier text serve while the tree is as it was, the copy under way
+    // goes on.
+    if (!m_searchTexts || m_searchTexts->generation != m_treeGeneration) {
+        m_searchTexts = std::make_shared<SearchTexts>();
+        m_searchTexts->generation = m_treeGeneration;
+    }
+    if (m_searchTexts->ends.size() == m_rows.size())
+        startComparing();
+    else
+        m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+}
+
+void KSOutlineViewModel::setFindsResultsInSteps(bool inSteps)
+{
+    if (inSteps == m_findsResultsInSteps)
+        return;
+    m_findsResultsInSteps = inSteps;
+    if (isFindingResults())
+        updateSearchResultsArray();
+}
+
+void KSOutlineViewModel::cancelResultsRun()
+{
+    m_resultsSteps.cancel(kResultsStepKey);
+    if (const std::shared_ptr<ResultsRun> run = std::exchange(m_resultsRun, nullptr)) {
+        run->cancelled = true;
+        const QMutexLocker locker(&run->lock);
+        run->model = nullptr;
+    }
+}
+
+// One step: the texts of the next slice of rows, for a few milliseconds at most.
+void KSOutlineViewModel::copySearchTexts()
+{
+    ++m_resultStepsTaken;
+    SearchTexts &copy = *m_searchTexts;
+    // The rows changed under the copy: what it holds may be gone or moved.
+    if (copy.generation != m_treeGeneration) {
+        updateSearchResultsArray();
+        return;
+    }
+    constexpr qint64 kStepNs = 8'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype end = std::min(m_rows.size(), copy.ends.size() + m_resultRowsPerStep);
+    if (copy.ends.isEmpty()) {
+        copy.ends.reserve(m_rows.size());
+        copy.texts.reserve(m_rows.size());
+    }
+    while (copy.ends.size() < end) {
+        _searchTexts(*m_rows.item(copy.ends.size()), copy.texts);
+        copy.ends << copy.texts.size();
+        if ((copy.ends.size() & 1023) == 0 && clock.nsecsElapsed() > kStepNs)
+            break;
+    }
+    if (copy.ends.size() < m_rows.size())
+        m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+    else
+        startComparing();
+}
+
+// Compares the texts with the search text on worker threads, each a part of the rows; the last
+// part to end hands the rows that match to takeResults.
+void KSOutlineViewModel::startComparing()
+{
+    constexpr qsizetype kLeastRowsPerPart = 20000;
+    const std::shared_ptr<ResultsRun> run = m_resultsRun;
+    run->texts = m_searchTexts;
+    const qsizetype rows = m_searchTexts->ends.size();
+    const qsizetype parts =
+        std::clamp<qsizetype>(rows / kLeastRowsPerPart, 1, std::max(1, QThread::idealThreadCount()));
+    run->found.resize(parts);
+    run->partsLeft = int(parts);
+    for (qsizetype part = 0; part < parts; ++part) {
+        QThreadPool::globalInstance()->start([run, part, first = rows * part / parts, end = rows * (part + 1) / parts] {
+            const SearchTexts &copy = *run->texts;
+            const QStringMatcher matcher(run->text, Qt::CaseInsensitive);
+            QList<qsizetype> &found = run->found[part];
+            qsizetype text = first == 0 ? 0 : copy.ends.at(first - 1);
+            for (qsizetype row = first; row < end; ++row) {
+                if ((row & 4095) == 0 && run->cancelled)
+                    break;
+                const qsizetype rowEnd = copy.ends.at(row);
+                for (; text < rowEnd; ++text) {
+                    if (matcher.indexIn(copy.texts.at(text)) >= 0) {
+                        found << row;
+                        text = rowEnd;
+                        break;
+                    }
+                }
+            }
+            if (--run->partsLeft != 0 || run->cancelled)
+                return;
+            QList<qsizetype> matching;
+            for (const QList<qsizetype> &rowsOfPart : run->found)
+                matching += rowsOfPart;
+            const QMutexLocker locker(&run->lock);
+            if (KSOutlineViewModel *model = run->model)
+                QMetaObject::invokeMethod(model, [model, run, matching] { model->takeResults(run, matching); },
+                                          Qt::QueuedConnection);
+        });
+    }
+}
+
+void KSOutlineViewModel::takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows)
+{
+    if (run != m_resultsRun)
+        return;  // an older search's
+    // The rows changed since the texts were copied: the rows found may be others now.
+    if (run->texts->generation != m_treeGeneration || run->texts->ends.size() != m_rows.size()) {
+        updateSearchResultsArray();
+        return;
+    }
+    m_resultsRun.reset();
+    m_searchResultsArray.reserve(rows.size());
+    for (const qsizetype row : rows)
+        m_searchResultsArray << m_rows.item(row);
+    emit searchResultsUpdated();
 }
 
 bool KSOutlineViewModel::_isItemSearchResult(const KSTreeItem &item) const
 {
     const auto *titled = dynamic_cast<const KSTreeItemWithTitle *>(&item);
     return titled && titled->title().contains(m_filteredString, Qt::CaseInsensitive);
+}
+
+void KSOutlineViewModel::_searchTexts(const KSTreeItem &item, QStringList &texts) const
+{
+    if (const auto *titled = dynamic_cast<const KSTreeItemWithTitle *>(&item))
+        texts << titled->title();
 }
 
 bool KSOutlineViewModel::_shouldReorderIntoItem(const KSTreeItem &item) const

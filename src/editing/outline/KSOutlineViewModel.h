@@ -23,6 +23,7 @@
 #include "model/tree/KSTreeItem.h"
 #include "model/tree/KSUndoRedoHelperObject.h"
 #include "model/tree/KSUndoRedoValueChangeHelperObject.h"
+#include "platform/KSScheduler.h"
 
 #include <QHash>
 #include <QObject>
@@ -358,7 +359,24 @@ public:
     // result list.
     void configureTreeWithFilteredString();
     void updateSearchResultsArray();
+    // Whether the result list is found in steps and off the main thread, so that a search of a
+    // large outline leaves the window answering while it runs (off: the list is complete when
+    // updateSearchResultsArray returns). The rows' texts (_searchTexts) are copied a slice of rows
+    // in each turn of the event loop, and kept while the tree stays as it is; worker threads
+    // compare them with the text and hand back the rows that match, all at once. Every rebuild of
+    // the list, a newer search's too, replaces the one under way.
+    void setFindsResultsInSteps(bool inSteps);
+    bool isFindingResults() const { return m_resultsRun != nullptr; }
+    // The most rows a step copies (a step also ends after a few milliseconds).
+    void setResultRowsPerStep(qsizetype rows) { m_resultRowsPerStep = qMax<qsizetype>(1, rows); }
+    // The steps taken since the model was made.
+    quint64 resultStepsTaken() const { return m_resultStepsTaken; }
 
+signals:
+    // Found in steps: the result list is complete.
+    void searchResultsUpdated();
+
+public:
     // ---- the tree's reports ---------------------------------------------------------------------
     void treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
     void treeItemsDidEvent(const KSTreeItemPtr &item, unsigned event, const KSTreeItemList &items) override;
@@ -401,6 +419,9 @@ protected:
     virtual bool _displaysEveryItem() const { return false; }
     // Whether a row is a result of the search: its title contains the text, whatever the case.
     virtual bool _isItemSearchResult(const KSTreeItem &item) const;
+    // The texts of a row that a search in steps compares, appended: a row is a result when one of
+    // them contains the text, whatever the case. The same as _isItemSearchResult's: the title.
+    virtual void _searchTexts(const KSTreeItem &item, QStringList &texts) const;
     // Whether moved rows go into the item as its first children: it has children and is expanded.
     virtual bool _shouldReorderIntoItem(const KSTreeItem &item) const;
     // Recomputes the rows and rebuilds the caches.
@@ -530,6 +551,18 @@ private:
 
     QString m_filteredString;
     KSTreeItemList m_searchResultsArray;
+    struct SearchTexts;
+    struct ResultsRun;
+    void copySearchTexts();
+    void startComparing();
+    void takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows);
+    void cancelResultsRun();
+    bool m_findsResultsInSteps = false;
+    KSScheduler m_resultsSteps{this};  // the next step, after the events waiting
+    std::shared_ptr<SearchTexts> m_searchTexts;  // the rows' texts, kept while the tree stays
+    std::shared_ptr<ResultsRun> m_resultsRun;    // the search under way
+    qsizetype m_resultRowsPerStep = 50000;
+    quint64 m_resultStepsTaken = 0;
 
     qsizetype m_isMultipleUpdates = 0;
     // While expand-all or collapse-all runs: it also changes rows inside collapsed parents, whose

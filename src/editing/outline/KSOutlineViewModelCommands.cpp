@@ -328,15 +328,27 @@ bool KSOutlineViewModel::canExpandCollapseEmptyGroup() const
 
 void KSOutlineViewModel::setFilteredString(const QString &text)
 {
+    const bool wasSearch = isSearch();
     m_filteredString = text;
+    // Where a search hides nothing, every search shows the same rows (all of them, opened): a
+    // newer text changes only the results, and the rows stay as they are.
+    if (wasSearch && isSearch() && !_needHideItemsInSearch()) {
+        updateSearchResultsArray();
+        return;
+    }
     if (m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
-    // Re-filtering changes hidden flags only; the tree reports nothing meanwhile.
+    // Re-filtering changes hidden flags only; the tree reports nothing meanwhile. A search that
+    // hides nothing changes nothing in the tree, and the bracket (a walk of every item, twice) is
+    // left out.
     const KSTreeItemPtr root = taskTree();
-    root->beginLoading();
+    const bool hides = _needHideItemsInSearch();
+    if (hides)
+        root->beginLoading();
     configureTreeWithFilteredString();
     _calculateTasksArray();
-    root->endLoading();
+    if (hides)
+        root->endLoading();
     updateSearchResultsArray();
     if (m_delegate)
         m_delegate->outlineViewModelDidUpdate(this);

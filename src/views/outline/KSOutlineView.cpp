@@ -515,6 +515,14 @@ void KSOutlineView::reloadRowWithItem(qsizetype row, const KSTreeItemPtr &item)
     itemModel()->refreshIDs({item->ID()});
 }
 
+void KSOutlineView::repaintRows()
+{
+    if (m_liveCell && m_liveCell->isVisible() && m_dataSource)
+        refreshLiveCell(m_dataSource->outlineViewItemById(m_liveCell->ID()));
+    if (m_table)
+        m_table->viewport()->update();
+}
+
 void KSOutlineView::refreshLiveCell(const KSTreeItemPtr &item)
 {
     if (!item || !m_liveCell || !m_liveCell->isVisible() || m_liveCell->ID() != item->ID())

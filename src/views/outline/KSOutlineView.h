@@ -141,6 +141,9 @@ public:
     void reloadData() override;
     void reloadRow(qsizetype row) override;
     void reloadRowByItemID(const QString &id) override;
+    // Paints the rows in view again, as they are, for a change of how every row looks that
+    // leaves the rows themselves alone (a new search text).
+    void repaintRows();
     // Refreshes the row in place (its height is asked again); a row out of view is only marked.
     void reloadRowWithItem(qsizetype row, const KSTreeItemPtr &item) override;
 

@@ -68,6 +68,14 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     LNEditorOutlineViewController *controller = editorOutlineViewController();
     controller->setDelegate(this);
     controller->setDataSource(this);
+    // The search finds its results in steps and off the main thread, so that the window answers
+    // while a large outline is searched; the first result is selected once they are in.
+    LNFileEditorOutlineViewModel *model = editorModel();
+    model->setFindsResultsInSteps(true);
+    connect(model, &KSOutlineViewModel::searchResultsUpdated, this, [this] {
+        if (m_selectsFirstSearchResult)
+            selectFirstSearchResult();
+    });
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setVerticalScroller(LNScroller::verticalScroller());
     outline->setHorizontalScroller(LNScroller::horizontalScroller());
@@ -387,19 +395,33 @@ void LNEditorViewController::searchViewSearchStringChanged(LNSearchView *searchV
     outline->setIsSearching(!text.isEmpty());
     outline->setFilteredString(text);
     editorModel()->setFilteredString(text);
-    editorOutlineViewController()->selectFirstSearchingResult();
+    // A newer text that leaves the rows as they were marks its matches in the rows in view.
+    outline->repaintRows();
+    m_selectsFirstSearchResult = true;
+    selectFirstSearchResult();
     if (!outline->isSearching())
         outline->scrollSelectedRowToVisibleRect();
 }
 
+void LNEditorViewController::selectFirstSearchResult()
+{
+    // Until the results are in the selection stays; the search's first one is selected once.
+    if (editorModel()->isFindingResults())
+        return;
+    m_selectsFirstSearchResult = false;
+    editorOutlineViewController()->selectFirstSearchingResult();
+}
+
 bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
 {
+    m_selectsFirstSearchResult = false;
     editorOutlineView()->selectNextRow();
     return true;
 }
 
 bool LNEditorViewController::searchViewShouldMoveBack(LNSearchView *)
 {
+    m_selectsFirstSearchResult = false;
     editorOutlineView()->selectPreviousRow();
     return true;
 }
@@ -410,6 +432,7 @@ void LNEditorViewController::editorSearchViewDidHide(LNEditorSearchView *searchV
     if (searchView != m_searchView.data())
         return;
     m_searchView = nullptr;
+    m_selectsFirstSearchResult = false;
     layoutOutlineView();
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setIsSearching(false);

@@ -229,6 +229,8 @@ private:
     // The open document when it is unlocked and its rows are shown.
     std::shared_ptr<DMDocument> shownDocument() const;
     LNEditorSearchViewDesignSupported *searchView();
+    // Selects the search's first result, or leaves it to be selected when it is found.
+    void selectFirstSearchResult();
     LNEnterPasswordView *passwordView();
     void layoutControls();
 
@@ -238,6 +240,7 @@ private:
     LNOpeningView *m_openingView = nullptr;  // Owned (child).
     std::shared_ptr<KSContentReading> m_opening;
     QPointer<LNEditorSearchViewDesignSupported> m_searchView;  // The bar deletes itself after Done.
+    bool m_selectsFirstSearchResult = false;  // the search's first result is still to be selected
     LNEnterPasswordView *m_passwordView = nullptr;             // Owned (child).
     QPointer<QFileDialog> m_savePanel;
     LNBackForwardManager m_backForwardManager;

@@ -1,11 +1,16 @@
 // The editor's outline model on a document: the check filter, numbering (cached per reload, on
-// demand for rows inside collapsed rows), search in notes, the documents list's news through the
-// proxy, the shown document, the selection flags, the text of copied rows, and undo of document
-// settings on the document's own undo manager.
+// demand for rows inside collapsed rows), search in notes, the documents list's news, the shown
+// document, the selection flags, the text of copied rows, and undo of document settings on the
+// document's own undo manager.
 
 #include "EditorFixture.h"
 
 #include "model/document/DMAppSettings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,29 +125,94 @@ TEST(LNFileEditorOutlineViewModelTest, SearchFindsNotesAndHidesNothing)
     EXPECT_FALSE(t.row(u"A"_s)->isHidden());
 }
 
+TEST(LNFileEditorOutlineViewModelTest, SearchInStepsAnswersMeanwhileAndTheNewestTextWins)
+{
+    // 300 rows, every tenth a match: hit0, row1, ..., row9, hit10, ...; notes are searched too.
+    QStringList lines;
+    for (int row = 0; row < 300; ++row)
+        lines << (row % 10 == 0 ? u"hit%1"_s : u"row%1"_s).arg(row);
+    EditorOutline t(lines.join(u'\n'));
+    t.row(u"row299"_s)->setNotes(u"a HIT1 in a note"_s);
+    t.model.setFindsResultsInSteps(true);
+    t.model.setResultRowsPerStep(25);
+    QStringList reports;  // the text and the result count at each report
+    QObject::connect(&t.model, &KSOutlineViewModel::searchResultsUpdated,
+                     [&] { reports << u"%1 %2"_s.arg(t.model.filteredString()).arg(t.model.searchResultsCount()); });
+    const auto runUntilFound = [&] {
+        QDeadlineTimer deadline(10000);
+        while (t.model.isFindingResults() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::yieldCurrentThread();
+        }
+    };
+
+    const quint64 stepsBefore = t.model.resultStepsTaken();
+    t.model.setFilteredString(u"hit"_s);
+    EXPECT_TRUE(t.model.isFindingResults());
+    EXPECT_EQ(t.model.searchResultsCount(), 0);
+    // An event posted now is delivered while the search still runs.
+    bool answered = false;
+    QTimer::singleShot(0, &t.model, [&] { answered = true; });
+    while (!answered)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(t.model.isFindingResults());
+
+    // A newer text replaces the older search where it stands: the rows stay (no reload), and only
+    // its own results are reported. A row renamed meanwhile is found too.
+    t.view.lines.clear();
+    t.model.setFilteredString(u"hit1"_s);
+    EXPECT_EQ(t.model.searchResultsCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(t.view.lines.contains(u"didUpdate"_s));
+    t.row(u"row1"_s)->setTitle(u"hit1 renamed"_s);
+    runUntilFound();
+    EXPECT_EQ(t.model.totalItemsCount(), 300);
+    EXPECT_EQ(titles(t.model.searchResultsArray()),
+              u"hit1 renamed hit10 hit100 hit110 hit120 hit130 hit140 hit150 hit160 hit170 hit180 hit190 row299"_s);
+    EXPECT_EQ(reports, QStringList(u"hit1 13"_s));
+    // Counted in work: the 300 rows' texts were copied 25 rows a step.
+    EXPECT_GE(t.model.resultStepsTaken() - stepsBefore, 300u / 25);
+
+    // The texts copied serve the next text at once: no step; without steps the list is complete at
+    // once; the empty text ends the search.
+    const quint64 stepsThen = t.model.resultStepsTaken();
+    t.model.setFilteredString(u"hit2"_s);
+    runUntilFound();
+    EXPECT_EQ(t.model.resultStepsTaken(), stepsThen);
+    EXPECT_EQ(t.model.searchResultsCount(), 11);
+    t.model.setFindsResultsInSteps(false);
+    t.model.setFilteredString(u"hit29"_s);
+    EXPECT_FALSE(t.model.isFindingResults());
+    EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit290"_s);
+    t.model.setFindsResultsInSteps(true);
+    t.model.setFilteredString(QString());
+    EXPECT_FALSE(t.model.isFindingResults());
+    EXPECT_EQ(t.model.searchResultsCount(), 0);
+}
+
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);
-    LNFileEditorOutlineViewModel &proxy = t.model;
-    proxy.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
-    proxy.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
-    proxy.outlinesArrayDidUpdate({u"OTHER"_s});
+    LNFileEditorOutlineViewModel &editor = t.model;
+    editor.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
+    editor.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
+    editor.outlinesArrayDidUpdate({u"OTHER"_s});
     EXPECT_EQ(t.view.take(), QStringList());
 
-    proxy.modelWillUpdateForItemsWithIDs({u"DOC"_s, u"OTHER"_s, u"DOC"_s});
+    editor.modelWillUpdateForItemsWithIDs({u"DOC"_s, u"OTHER"_s, u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"willUpdate"_s}));
-    proxy.modelDidUpdateForItemsWithIDs({u"DOC"_s, u"DOC"_s});
+    editor.modelDidUpdateForItemsWithIDs({u"DOC"_s, u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s, u"didFinishSync"_s, u"willUpdate"_s,
                                           u"didUpdate"_s, u"didFinishSync"_s}));
-    proxy.outlinesArrayDidUpdate({u"DOC"_s});
+    editor.outlinesArrayDidUpdate({u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s}));
-    proxy.modelUpdateFinished();
-    proxy.modelUpdateFailed();
+    editor.modelUpdateFinished();
+    editor.modelUpdateFailed();
     EXPECT_EQ(t.view.take(), (QStringList{u"didFinishSync"_s, u"didFinishSync"_s}));
 
     // Closing the document.
-    EXPECT_EQ(proxy.taskTree(), t.root());
-    proxy.setTreeItem(nullptr);
+    EXPECT_EQ(editor.taskTree(), t.root());
+    editor.setTreeItem(nullptr);
     EXPECT_EQ(t.model.ownerDocument(), nullptr);
     EXPECT_EQ(t.model.undoManager(), nullptr);
     EXPECT_EQ(t.model.totalItemsCount(), 0);

@@ -340,7 +340,8 @@ TEST_F(EditorPaneTest, SearchBarHeightsDoneAndStaleReports)
     type(QStringLiteral("an"));
     clock.advance(LNSearchView::kReportDelay);
     EXPECT_EQ(searchText(), QStringLiteral("an"));
-    EXPECT_EQ(model().searchResultsCount(), 1);
+    // The results come from a worker thread, and the first is selected then.
+    QTRY_COMPARE_WITH_TIMEOUT(model().searchResultsCount(), 1, 5000);
     EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("banana")));
 
     // Typed, then Done at once: the filter goes with the bar, and the report still on its way
@@ -362,13 +363,40 @@ TEST_F(EditorPaneTest, SearchBarHeightsDoneAndStaleReports)
     EXPECT_EQ(searchText(), QString());
     clock.advance(100);
     EXPECT_EQ(searchText(), QStringLiteral("ch"));
-    EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("cherry")));
+    QTRY_COMPARE_WITH_TIMEOUT(selectedIDs(), QStringList(QStringLiteral("cherry")), 5000);
 
     type(QStringLiteral("e"));
     second->doneButton()->click();
     clock.advance(LNSearchView::kReportDelay);
     EXPECT_EQ(searchText(), QString());
     EXPECT_FALSE(pane->isSearching());
+}
+
+TEST_F(EditorPaneTest, SearchOfALargeOutlineFindsInStepsAndANewerTextKeepsTheRows)
+{
+    pane->setDocument(addDocument(QStringLiteral("Many"), numberedRows(QStringLiteral("a"), 2000)));
+    pane->editorModel()->setResultRowsPerStep(50);
+    const quint64 steps = pane->editorModel()->resultStepsTaken();
+    pane->startSearch();
+    // The texts are copied 50 rows a step; the first result is selected once the results are in.
+    type(QStringLiteral("a199"));
+    clock.advance(LNSearchView::kReportDelay);
+    EXPECT_GE(pane->editorModel()->resultStepsTaken() - steps, 2000u / 50);
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isFindingResults(), 5000);
+    EXPECT_EQ(model().searchResultsCount(), 11);  // a199, a1990 ... a1999
+    EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("a199")));
+
+    // A longer text leaves the rows as they are (no reload) and selects its own first result.
+    QSignalSpy resets(table()->model(), &QAbstractItemModel::modelReset);
+    type(QStringLiteral("9"));
+    clock.advance(LNSearchView::kReportDelay);
+    EXPECT_EQ(searchText(), QStringLiteral("a1999"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isFindingResults(), 5000);
+    ASSERT_EQ(model().searchResultsCount(), 1);
+    EXPECT_EQ(model().searchResultItemAtIndex(0)->ID(), QStringLiteral("a1999"));
+    EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("a1999")));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(shownRows().size(), 2000);
 }
 
 TEST_F(EditorPaneTest, SecondSearchClosesTheBarAndLeavesTheFilter)
