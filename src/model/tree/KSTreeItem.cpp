@@ -361,15 +361,15 @@ void KSTreeItem::observedValueDidChange(const KSTreeItemPropertyKey &key, const 
 
 void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPtr &newValue)
 {
-    if (oldValue && oldValue->m_ownerObject.lock().get() == this) {
+    if (oldValue && oldValue->lockedOwnerObject().get() == this) {
         oldValue->setEventsNotifier(nullptr);
-        oldValue->m_ownerObject.reset();
+        oldValue->m_extras->ownerObject.reset();
     }
     if (newValue) {
         // A held tree reports to its holder and lives in the holder's counters, like a child,
         // but has no parent: its root stays its own root.
         newValue->setEventsNotifier(this);
-        newValue->m_ownerObject = weak_from_this();
+        newValue->extras().ownerObject = weak_from_this();
         m_holdsTree = true;
         // Every item of a tree has its root's counters (each counter changes from an item through
         // its whole subtree): a tree whose root has the holder's has them throughout, and is not
@@ -385,19 +385,65 @@ void KSTreeItem::linkHeldValue(const KSTreeItemPtr &oldValue, const KSTreeItemPt
 
 // ---- links -------------------------------------------------------------------------------------
 
+KSTreeItem::Extras &KSTreeItem::extras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void KSTreeItem::setOwnerObject(const KSTreeItemPtr &owner)
+{
+    if (owner || m_extras)
+        extras().ownerObject = owner;
+    if (owner)
+        owner->m_holdsTree = true;
+}
+
+const QStringList &KSTreeItem::childIdsArray() const
+{
+    static const QStringList none;
+    return m_extras ? m_extras->childIdsArray : none;
+}
+
+void KSTreeItem::setChildIdsArray(const QStringList &ids)
+{
+    if (!ids.isEmpty() || m_extras)
+        extras().childIdsArray = ids;
+}
+
+const QList<KSTreeItemPropertyChangesObject> &KSTreeItem::itemsPropertyChangesArray() const
+{
+    static const QList<KSTreeItemPropertyChangesObject> none;
+    return m_extras ? m_extras->itemsPropertyChanges : none;
+}
+
 void KSTreeItem::setEventsNotifier(KSTreeItemEventsNotifier *notifier)
 {
-    m_eventsNotifier = notifier ? notifier->notifierLink() : std::weak_ptr<KSTreeItemEventsNotifier>();
+    const KSTreeItemPtr parentItem = notifier ? m_parent.lock() : nullptr;
+    m_parentNotifies = parentItem && notifier == static_cast<KSTreeItemEventsNotifier *>(parentItem.get());
+    if (m_parentNotifies || !notifier) {
+        if (m_extras)
+            m_extras->eventsNotifier.reset();
+        return;
+    }
+    extras().eventsNotifier = notifier->notifierLink();
 }
 
 void KSTreeItem::setParent(const KSTreeItemPtr &parent)
 {
+    // A notifier that was the parent stays the notifier when the parent changes, as any other
+    // notifier would, until it is set again.
+    if (m_parentNotifies && m_parent.lock() != parent) {
+        extras().eventsNotifier = m_parent;
+        m_parentNotifies = false;
+    }
     m_parent = parent;
 }
 
 KSTreeItemPtr KSTreeItem::ownerObject() const
 {
-    if (KSTreeItemPtr owner = m_ownerObject.lock())
+    if (KSTreeItemPtr owner = lockedOwnerObject())
         return owner;
     if (const KSTreeItemPtr parentItem = parent())
         return parentItem->ownerObject();

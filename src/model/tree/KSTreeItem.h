@@ -172,9 +172,9 @@ public:
     bool sendChangesNotifications() const { return m_sendChangesNotifications; }
     // On the item and every descendant (values of tree-typed keys keep theirs).
     void setSendChangesNotifications(bool send);
-    const QStringList &childIdsArray() const { return m_childIdsArray; }
-    void setChildIdsArray(const QStringList &ids) { m_childIdsArray = ids; }
-    const QList<KSTreeItemPropertyChangesObject> &itemsPropertyChangesArray() const { return m_itemsPropertyChanges; }
+    const QStringList &childIdsArray() const;
+    void setChildIdsArray(const QStringList &ids);
+    const QList<KSTreeItemPropertyChangesObject> &itemsPropertyChangesArray() const;
 
     // ---- counters (each applies to the whole subtree, tree-typed values included) ---------------
     void beginLoading();
@@ -211,16 +211,16 @@ public:
 
     // ---- links ----------------------------------------------------------------------------------
     KSTreeItemPtr parent() const { return m_parent.lock(); }
-    std::shared_ptr<KSTreeItemEventsNotifier> eventsNotifier() const { return m_eventsNotifier.lock(); }
+    std::shared_ptr<KSTreeItemEventsNotifier> eventsNotifier() const
+    {
+        if (m_parentNotifies)
+            return m_parent.lock();
+        return m_extras ? m_extras->eventsNotifier.lock() : nullptr;
+    }
     void setEventsNotifier(KSTreeItemEventsNotifier *notifier);
     // The field when set, else the parent's ownerObject.
     KSTreeItemPtr ownerObject() const;
-    void setOwnerObject(const KSTreeItemPtr &owner)
-    {
-        m_ownerObject = owner;
-        if (owner)
-            owner->m_holdsTree = true;
-    }
+    void setOwnerObject(const KSTreeItemPtr &owner);
 
     // ---- finding (positions are displayed ones unless named "total") ----------------------------
     KSTreeItemPtr itemByID(const QString &id) const;
@@ -388,7 +388,8 @@ public:
     bool implementsEventsWithParent() const override { return true; }
     void childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
     void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event) override;
-    std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override { return weak_from_this(); }
+    // Final: an item whose notifier is its parent reaches it through the parent link.
+    std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() final { return weak_from_this(); }
 
 protected:
     // Asked by copyFrom() for each tree-typed key it copies, before it copies the source's tree:
@@ -475,14 +476,26 @@ private:
     void moveSubtreeToIndex(IDIndex *index);
     void dropOwnIndex();
 
+    // What few items have: a notifier other than the parent, the holder of a held tree, a list of
+    // child IDs given from outside and the property changes queued in a batch. Made on first use,
+    // so that the rows of a large outline, which have none of them, do not each carry room for
+    // them all.
+    struct Extras
+    {
+        std::weak_ptr<KSTreeItemEventsNotifier> eventsNotifier;  // Not owned; unless m_parentNotifies.
+        std::weak_ptr<KSTreeItem> ownerObject;  // Not owned: the holder of this tree.
+        QStringList childIdsArray;
+        QList<KSTreeItemPropertyChangesObject> itemsPropertyChanges;
+    };
+    Extras &extras();
+    KSTreeItemPtr lockedOwnerObject() const { return m_extras ? m_extras->ownerObject.lock() : nullptr; }
+
     const quint64 m_serial;
     // The serial of the root of the tree whose snapshot last recorded the item (0: none did), and
     // the snapshot epoch in which the item left its parent (0: it did not). Mutable: snapshots,
     // which take a tree as it is, keep this bookkeeping of theirs.
     mutable quint64 m_snapshotTree = 0;
     quint64 m_detachedInEpoch = 0;
-    mutable bool m_changedSinceSnapshot = true;
-    mutable bool m_changeBelowSinceSnapshot = false;
     qint64 m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
@@ -499,13 +512,15 @@ private:
     // Set once this item has held a tree: only a holder need look for the root of a reporting
     // item, which every event would otherwise walk to at each ancestor it passes.
     bool m_holdsTree = false;
-    std::weak_ptr<KSTreeItem> m_ownerObject;                    // Not owned: the holder of this tree.
-    std::weak_ptr<KSTreeItemEventsNotifier> m_eventsNotifier;   // Not owned.
+    // The marks of noteChangeForSnapshot (kept beside the other flags, where they take no room).
+    mutable bool m_changedSinceSnapshot = true;
+    mutable bool m_changeBelowSinceSnapshot = false;
+    // The notifier is the parent, as it is for nearly every item: the parent link serves as both.
+    bool m_parentNotifies = false;
+    std::unique_ptr<Extras> m_extras;
     QString m_ID;
     std::weak_ptr<KSTreeItem> m_parent;                         // Not owned.
-    QStringList m_childIdsArray;
     KSObjectWithIDsCollection m_childCollection;                // Owns the children.
-    QList<KSTreeItemPropertyChangesObject> m_itemsPropertyChanges;
 };
 
 template<typename T>

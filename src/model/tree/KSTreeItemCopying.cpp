@@ -25,7 +25,7 @@ KSTreeItemPtr KSTreeItem::copy() const
         else
             item->addChild(child->copy());
     }
-    item->m_childIdsArray = m_childIdsArray;
+    item->setChildIdsArray(childIdsArray());
     item->endLoading();
     return item;
 }

@@ -163,16 +163,18 @@ qsizetype KSTreeItem::maxChildLevel() const
 
 void KSTreeItem::calculateChildIdsArray()
 {
-    m_childIdsArray.clear();
-    m_childIdsArray.reserve(totalChildCount());
+    QStringList &ids = extras().childIdsArray;
+    ids.clear();
+    ids.reserve(totalChildCount());
     for (const KSTreeItemPtr &child : m_childCollection)
-        m_childIdsArray << child->ID();
+        ids << child->ID();
 }
 
 void KSTreeItem::addChildID(const QString &id)
 {
-    if (!m_childIdsArray.contains(id))
-        m_childIdsArray << id;
+    QStringList &ids = extras().childIdsArray;
+    if (!ids.contains(id))
+        ids << id;
 }
 
 qsizetype KSTreeItem::level() const
@@ -195,7 +197,7 @@ KSTreeItemPtr KSTreeItem::topItem() const
 {
     if (const KSTreeItemPtr parentItem = parent())
         return parentItem->topItem();
-    if (const KSTreeItemPtr owner = m_ownerObject.lock())
+    if (const KSTreeItemPtr owner = lockedOwnerObject())
         return owner->topItem();
     return std::const_pointer_cast<KSTreeItem>(shared_from_this());
 }
@@ -206,7 +208,7 @@ KSTreeItemPtr KSTreeItem::someOfTopItems(bool (*conforms)(const KSTreeItem &), b
         return std::const_pointer_cast<KSTreeItem>(shared_from_this());
     if (const KSTreeItemPtr parentItem = parent())
         return parentItem->someOfTopItems(conforms, false);
-    if (const KSTreeItemPtr owner = m_ownerObject.lock())
+    if (const KSTreeItemPtr owner = lockedOwnerObject())
         return owner->someOfTopItems(conforms, false);
     return {};
 }

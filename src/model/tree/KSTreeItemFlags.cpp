@@ -115,9 +115,9 @@ void KSTreeItem::leaveBatchLevel()
     forEachChildWithProperties([](const KSTreeItemPtr &item) { item->leaveBatchLevel(); });
     if (m_multipleChanges > 0)
         --m_multipleChanges;
-    if (m_multipleChanges != 0 || m_itemsPropertyChanges.isEmpty())
+    if (m_multipleChanges != 0 || !m_extras || m_extras->itemsPropertyChanges.isEmpty())
         return;
-    const QList<KSTreeItemPropertyChangesObject> changes = std::exchange(m_itemsPropertyChanges, {});
+    const QList<KSTreeItemPropertyChangesObject> changes = std::exchange(m_extras->itemsPropertyChanges, {});
     const KSTreeItemPtr self = shared_from_this();
     const KSTreeEvent event = KSTreeEvent::propertyValuesDidChange(self, changes);
     if (const auto notifier = eventsNotifier())

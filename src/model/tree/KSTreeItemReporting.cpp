@@ -51,7 +51,7 @@ bool KSTreeItem::admitEvent(const KSTreeItemPtr &item)
     if (!shouldReport(item))
         return false;
     // The owner of the reporting item's tree (the holder of a held tree) marks itself.
-    if (m_holdsTree && item->rootItem()->m_ownerObject.lock().get() == this)
+    if (m_holdsTree && item->rootItem()->lockedOwnerObject().get() == this)
         setModified(true);
     return true;
 }
@@ -72,7 +72,7 @@ void KSTreeItem::treeEvent(const KSTreeEvent &event)
             return;
         // Inside a batch plain changes wait for its end (tree values are never held back).
         if (m_multipleChanges != 0 && event.newValue().metaType() != QMetaType::fromType<KSTreeItemPtr>()) {
-            m_itemsPropertyChanges.append({item, event.oldValue(), event.newValue(), event.key()});
+            extras().itemsPropertyChanges.append({item, event.oldValue(), event.newValue(), event.key()});
             return;
         }
         if (!item || !m_sendChangesNotifications)

@@ -422,6 +422,7 @@ TEST(KSTreeItemLinks, LinksNeverOutliveTheirTargets)
         notifier.reset();
         EXPECT_EQ(child->eventsNotifier(), nullptr);
         child->setEventsNotifier(root.get());
+        EXPECT_EQ(child->eventsNotifier().get(), root.get());
     }
     // The tree is gone; the child kept by someone else is still safe to use.
     EXPECT_EQ(child->parent(), nullptr);
