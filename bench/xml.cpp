@@ -78,7 +78,7 @@ std::unique_ptr<EZElement> makeDocument()
     auto context = EZElement::elementWithName(QStringLiteral("context"));
     int rowsLeft = kRows;
     fillRow(*context, 0, rowsLeft);
-    context->updateAttribute(QStringLiteral("DMDocumentInnerObject"), QStringLiteral("className"));
+    context->updateAttribute(QStringLiteral("className"), QStringLiteral("DMDocumentInnerObject"));
     properties->addChild(std::move(context));
     properties->addChild(EZElement::elementWithNameAndValue(QStringLiteral("ID"), QStringLiteral("B0000000-0000-0000-0000-000000000000")));
     properties->addChild(EZElement::elementWithName(QStringLiteral("ChildItems")));

@@ -105,9 +105,11 @@ endfunction()
 # makes it. With LINTAVO_CHECK_ALONE, every source file of the target is also checked on its own,
 # as a plain build compiles it: the target's flags and precompiled header, a syntax check that
 # writes no object (cmake/check-alone), in the object library <target>_alone, which nothing links.
-# Made at the end of the directory, once the target has all its flags.
+# With LINTAVO_CHECK_ALONE=LISTED the checks stay out of the build, and each runs when its object
+# is asked for by name (scripts/test). Made at the end of the directory, once the target has all
+# its flags.
 function(lintavo_check_alone target)
-  if(NOT LINTAVO_CHECK_ALONE)
+  if(LINTAVO_CHECK_ALONE STREQUAL "OFF")
     return()
   endif()
   cmake_language(EVAL CODE "cmake_language(DEFER CALL lintavo_make_alone_check [[${target}]] [[${ARGN}]])")
@@ -130,6 +132,9 @@ function(lintavo_make_alone_check target header)
   endif()
   set(check ${target}_alone)
   add_library(${check} OBJECT ${sources})
+  if(LINTAVO_CHECK_ALONE STREQUAL "LISTED")
+    set_target_properties(${check} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   set_target_properties(${check} PROPERTIES
       UNITY_BUILD OFF AUTOMOC OFF AUTORCC OFF
       CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/check-alone")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the names of the sources: no class, function or file named after the other platform's
-views (NS), the old account screens' prefix (GV), Crossplatform or iCloud; no misspelled word
-part; no long name that spells out its own arguments (a selector-shaped name). Only code is
+"""Checks the names of the sources: no class, function or file with an NS prefix (no Qt class has
+one, so it hides which Qt class a view is), the old account screens' prefix (GV), Crossplatform
+or iCloud; no misspelled word part; no long name that spells out its own arguments (a selector-shaped name). Only code is
 checked, never a string literal (a stored key or shown text may keep the old spelling).
 Prints each finding and exits with 1 when there is one.
 

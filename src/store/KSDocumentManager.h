@@ -238,7 +238,7 @@ public:
                         ImportCompletion completion = {}, KSError *refusal = nullptr);
     // The document is titled after the file until the outline's own title replaces it; the
     // completion's error says when the outline could be read only in part (the document has what
-    // could be read). It never reports dmImportedDoc.
+    // could be read). It never emits documentImported.
     bool importOpml(const QUrl &url, const KSIndexPath &path, ImportCompletion completion = {},
                     KSError *refusal = nullptr);
     // Imports the ".lnd" files and folders that the user put into the drop folder (the program's

@@ -2,8 +2,8 @@
 // text, so a test states the expected calls as a list of lines, and it plays the view's
 // selection, which the model reads through the data source. Items are named by their IDs.
 //
-// Lines: "willUpdate", "didUpdate", "willUpdateWithoutNotifications <id> <event>",
-// "didUpdateWithoutNotifications", "select [<rows>]", "didDeleteSelected <row>",
+// Lines: "willUpdate", "didUpdate", "willUpdateSilently <id> <event>",
+// "didUpdateSilently", "select [<rows>]", "didDeleteSelected <row>",
 // "didAddItem <id>", "tryPasteMultilineText", and the tree's reports as RecordingNotifier writes
 // them ("will 0 B", "did 1 B [C,D]", "property did B.title B -> X", ...). With logDataSource the
 // model's questions are logged too ("ask current", "ask selection").
@@ -60,12 +60,12 @@ public:
     void outlineViewModelWillUpdate(KSOutlineViewModel *) override { log(QStringLiteral("willUpdate")); }
     void modelDidUpdateSilently(KSOutlineViewModel *) override
     {
-        log(QStringLiteral("didUpdateWithoutNotifications"));
+        log(QStringLiteral("didUpdateSilently"));
     }
     void modelWillUpdateSilently(KSOutlineViewModel *, const KSTreeItemPtr &item,
                                  unsigned event) override
     {
-        log(QStringLiteral("willUpdateWithoutNotifications %1 %2").arg(item->ID()).arg(event));
+        log(QStringLiteral("willUpdateSilently %1 %2").arg(item->ID()).arg(event));
     }
     void modelShouldSelectRows(const QList<qsizetype> &rows) override
     {

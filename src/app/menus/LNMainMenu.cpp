@@ -19,6 +19,27 @@ constexpr Route global = Route::Window;
 constexpr Route edit = Route::Edit;
 constexpr Route pane = Route::Pane;
 
+// Each route's action: the name of the handler it runs, which the searches by action compare
+// (MenuItemShortcut::menuItemForAction).
+constexpr struct {
+    Route route;
+    const char *action;
+} routes[] = {
+    {Route::Window, "handleGlobalShortCut"}, // LNMenuCommands
+    {Route::Edit, "handleEditAction"},       // LNMenuCommands
+    {Route::Pane, "runCommand"},             // the focused LNBaseOutlineView
+    {Route::FullScreen, "toggleFullScreen"}, // LNWindow
+};
+
+QString actionOfRoute(Route route)
+{
+    for (const auto &entry : routes) {
+        if (entry.route == route)
+            return QString::fromLatin1(entry.action);
+    }
+    return {};
+}
+
 // Marks an entry that is a separator.
 constexpr LNShortcutType separator = LNShortcutTypeNone;
 
@@ -65,6 +86,7 @@ QWidget *windowOfMenu(QWidget *menu)
 // Connects the item's `triggered` to what carries its command out.
 void connectCommand(ShortcutMenuItem *item, Route route, LNMenuCommands *commands, QWidget *window)
 {
+    item->setActionName(actionOfRoute(route));
     auto *mainWindow = qobject_cast<LNWindow *>(window);
     switch (route) {
     case Route::Window:

@@ -76,7 +76,7 @@ QString EZElement::valueForAttributeNamed(const QString &name) const
     return {};
 }
 
-void EZElement::updateAttribute(const QString &value, const QString &name)
+void EZElement::updateAttribute(const QString &name, const QString &value)
 {
     for (EZAttribute &attribute : m_attributes) {
         if (attribute.name == name)

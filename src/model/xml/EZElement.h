@@ -42,11 +42,11 @@ public:
     void setParent(EZElement *parent) { m_parent = parent; }
 
     // Attributes: one value per name, kept (and written) in the order they were first set.
-    void addAttribute(const QString &name, const QString &value);                // null value stored as ""
+    void addAttribute(const QString &name, const QString &value);     // null value stored as ""
     void addAttributes(const QList<EZAttribute> &attributes);
     void addAttribute(const EZAttribute &attribute);
     QString valueForAttributeNamed(const QString &name) const;  // null when there is none
-    void updateAttribute(const QString &value, const QString &name);               // only when it exists
+    void updateAttribute(const QString &name, const QString &value);  // only when it exists
     void removeAttribute(const QString &name);
     const QList<EZAttribute> &attributes() const { return m_attributes; }
     qsizetype attributeCount() const { return m_attributes.size(); }

@@ -33,12 +33,12 @@ void KSOutlineViewAnimationQueue::setState(qint32 state)
         runNextAnimation();
 }
 
-void KSOutlineViewAnimationQueue::treeItemWillEvent(const KSTreeItemPtr &, unsigned)
+void KSOutlineViewAnimationQueue::notifierItemWillEvent(const std::shared_ptr<KSTreeItem> &, int)
 {
     setState(Busy);
 }
 
-void KSOutlineViewAnimationQueue::treeItemDidEvent(const KSTreeItemPtr &, unsigned)
+void KSOutlineViewAnimationQueue::notifierItemDidEvent(const std::shared_ptr<KSTreeItem> &, int)
 {
     setState(Idle);
 }

@@ -1,5 +1,5 @@
 // The controller of the open document's outline: the editor model and the editor's outline view,
-// with what needs the desktop on top of the check and extract commands: the row context menu
+// with what goes through the view on top of the check and extract commands: the row context menu
 // (notes, clipboard, extract, sharing, and the colour and style controls), the text colour and
 // style commands, the mirror of the table's selection into the rows' selected flags with a
 // deferred re-measuring of the rows, and the "Show All Rows" alert that comes before rows are

@@ -1,8 +1,8 @@
-// The part of the editor's outline controller that needs no desktop: the check commands,
+// The editor's outline controller's commands that work on its model alone: the check commands,
 // extracting rows into a new outline, and the hide-checked and hide-unchecked questions of the
 // editor model, which the pane answers. Its model is an LNFileEditorOutlineViewModel and its
-// delegate an LNEditorOutlineViewControllerBaseDelegate; LNEditorOutlineViewController
-// adds the desktop's part.
+// delegate an LNEditorOutlineViewControllerBaseDelegate; LNEditorOutlineViewController adds what
+// goes through the editor's outline view and its menus.
 //
 // The editor model hears it as every outline model hears its controller (through
 // KSOutlineViewController); what the editor model asks beyond that (the hide questions, a new

@@ -6,6 +6,7 @@
 #include "views/folders/LNFileManagerOutlineViewDelegate.h"
 #include "views/folders/LNFileCell.h"
 #include "views/folders/LNFileRowView.h"
+#include "views/outline/KSOutlineViewDelegate.h"
 #include "views/outline/KSOutlineViewItemSource.h"
 #include "views/outline/KSOutlineItemModel.h"
 #include "views/table/KSTableView.h"

@@ -1,6 +1,8 @@
 #include "MenuItemShortcut.h"
 
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/KSKeyCombo.h"
+#include "views/kit/ShortcutMenuItem.h"
 
 #include <QAction>
 
@@ -47,4 +49,22 @@ QString MenuItemShortcut::toolTipText(const QAction *item)
     const QString title = plainTitle(item->text());
     const QString shortcut = shortcutString(item);
     return shortcut.isEmpty() ? title : QStringLiteral("%1 (%2)").arg(title, shortcut);
+}
+
+ShortcutMenuItem *MenuItemShortcut::menuItemForAction(const QString &action)
+{
+    return menuItemForActionString(action, KSCommandDispatcher::instance().mainMenu());
+}
+
+ShortcutMenuItem *MenuItemShortcut::menuItemForActionString(const QString &action, const QWidget *menu)
+{
+    if (action.isEmpty())
+        return nullptr;
+    return ShortcutMenuItem::firstInMenu(menu, [&action](ShortcutMenuItem *item) { return item->actionName() == action; });
+}
+
+QString MenuItemShortcut::toolTipTextForAction(const QString &action)
+{
+    const ShortcutMenuItem *item = menuItemForAction(action);
+    return item ? toolTipText(item) : QString();
 }

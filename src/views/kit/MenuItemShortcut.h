@@ -9,6 +9,7 @@
 
 class QAction;
 class QWidget;
+class ShortcutMenuItem;
 
 namespace MenuItemShortcut {
 
@@ -22,5 +23,13 @@ QString shortcutString(const QAction *item);
 
 // "title (shortcut)"; the title alone when the item has no shortcut.
 QString toolTipText(const QAction *item);
+
+// The searches by action, depth first (ShortcutMenuItem::firstInMenu): the first item whose
+// action (ShortcutMenuItem::actionName) is `action`, in the main menu (KSCommandDispatcher::
+// mainMenu) or in `menu`; nullptr for an empty action or when none has it.
+ShortcutMenuItem *menuItemForAction(const QString &action);
+ShortcutMenuItem *menuItemForActionString(const QString &action, const QWidget *menu);
+// The tool tip text of the main menu's item with that action; "" when none has it.
+QString toolTipTextForAction(const QString &action);
 
 }  // namespace MenuItemShortcut

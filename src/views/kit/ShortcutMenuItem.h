@@ -29,6 +29,12 @@ public:
     QString itemIdentifier() const { return m_itemIdentifier; }
     void setItemIdentifier(const QString &identifier) { m_itemIdentifier = identifier; }
 
+    // The name of the handler that carries the item's command out ("handleGlobalShortCut",
+    // "runCommand", ...), as the menu that connects it says; what the searches by action compare
+    // (MenuItemShortcut::menuItemForAction). Empty for an item connected by no menu.
+    QString actionName() const { return m_actionName; }
+    void setActionName(const QString &name) { m_actionName = name; }
+
     // Items that pick a value (numbering style, font size, text colour) carry the value plus 100.
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
@@ -50,6 +56,7 @@ public:
 
 private:
     QString m_itemIdentifier;
+    QString m_actionName;
     int m_tag = 0;
     QPointer<QObject> m_receiver;
     Validator m_validator;

@@ -1,9 +1,10 @@
-// A main window for the menu commands and the toolbar: the real main menu and toolbar, the
-// editor pane over a real outline controller and document, and a manager pane with a search
+// A main window for the menu commands and the toolbar: the program's window class with the real
+// main menu and toolbar, the editor pane over a real outline controller and document, and a manager pane with a search
 // field. The window stands in for the main window controller: it answers the host's questions
 // from its fields and the focus, and logs every pane operation ("save 4", "new document", ...).
 #pragma once
 
+#include "app/delegate/LNWindow.h"
 #include "app/menus/LNCommandsHost.h"
 #include "app/menus/LNMainMenu.h"
 #include "app/menus/LNMenuCommands.h"
@@ -14,7 +15,6 @@
 #include "views/panes/LNBaseOutlineView.h"
 
 #include <QLineEdit>
-#include <QMainWindow>
 
 // The rows the tests open: a group with two rows, and one row at the top level.
 inline constexpr char CommandsWindowRows[] = R"(
@@ -45,7 +45,7 @@ protected:
     QRect outlineViewFrame() const override { return rect().adjusted(0, 30, 0, 0); }
 };
 
-class CommandsWindow : public QMainWindow, public LNCommandsHost
+class CommandsWindow : public LNWindow, public LNCommandsHost
 {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "views/kit/LNShortcutsManager.h"
 #include "views/kit/MenuItemShortcut.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -83,31 +86,49 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
         // The numbering styles' item holds its submenu, which the search passes into.
         EXPECT_EQ(count, type == LNShortcutTypeMultipleNumberingStyle ? 0 : 1) << identifier.toStdString();
     }
+    // Each item goes to its route's handler (see LNMainMenu), and shows its key.
     struct Route
     {
         LNShortcutType type;
+        const char *action;
         const char *shortcut;
     };
     const Route routes[] = {
-        {LNShortcutTypeAddNewRow, "Return"},
-        {LNShortcutTypeMoveUp, "Alt+Shift+Up"},
-        {LNShortcutTypeIncreaseIndent, "Tab"},
-        {LNShortcutTypeSwitchFocus, "F6"},
-        {LNShortcutTypeDelete, "Del"},
-        {LNShortcutTypeExpandGroup, "Right"},
-        {LNShortcutTypeCollapseAll, "Shift+Left"},
-        {LNShortcutTypeCopy, "Ctrl+C"},
-        {LNShortcutTypeRedo, "Ctrl+Shift+Z"},
-        {LNShortcutTypeBold, "Ctrl+B"},
-        {LNShortcutTypeDecreaseFontSize, "Ctrl+-"},
-        {LNShortcutTypeFullScreen, "F11"},
+        {LNShortcutTypeAddNewRow, "handleGlobalShortCut", "Return"},
+        {LNShortcutTypeMoveUp, "runCommand", "Alt+Shift+Up"},
+        {LNShortcutTypeIncreaseIndent, "runCommand", "Tab"},
+        {LNShortcutTypeSwitchFocus, "runCommand", "F6"},
+        {LNShortcutTypeDelete, "handleEditAction", "Del"},
+        {LNShortcutTypeExpandGroup, "runCommand", "Right"},
+        {LNShortcutTypeCollapseAll, "runCommand", "Shift+Left"},
+        {LNShortcutTypeCopy, "handleEditAction", "Ctrl+C"},
+        {LNShortcutTypeRedo, "handleEditAction", "Ctrl+Shift+Z"},
+        {LNShortcutTypeBold, "handleGlobalShortCut", "Ctrl+B"},
+        {LNShortcutTypeDecreaseFontSize, "handleGlobalShortCut", "Ctrl+-"},
+        {LNShortcutTypeFullScreen, "toggleFullScreen", "F11"},
     };
     for (const Route &route : routes) {
         SCOPED_TRACE(route.type);
         ShortcutMenuItem *item = w.item(route.type);
         ASSERT_TRUE(item);
+        EXPECT_EQ(item->actionName(), route.action);
         EXPECT_EQ(MenuItemShortcut::shortcutString(item), route.shortcut);
     }
+    // The searches by action find the first item of a route, depth first.
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"toggleFullScreen"_s), w.item(LNShortcutTypeFullScreen));
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"handleEditAction"_s), w.item(LNShortcutTypeUndo));
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction(u"toggleFullScreen"_s), u"Full Screen (F11)"_s);
+
+    // With the focus in a pane every item has a handler: each command item that of its route,
+    // each value item its command's.
+    int items = 0;
+    ShortcutMenuItem::firstInMenu(bar, [&](ShortcutMenuItem *item) {
+        ++items;
+        EXPECT_TRUE(item->hasHandler()) << item->text().toStdString();
+        EXPECT_EQ(item->actionName().isEmpty(), item->tag() != 0) << item->text().toStdString();
+        return false;
+    });
+    EXPECT_GT(items, LNShortcutTypeMultipleNumberingStyle);
 
     // The value menus: the styles, the colours, and the sizes above the size steps.
     EXPECT_EQ(titles(w.mainMenu->numberingMenu()).join(u'|'),
@@ -527,4 +548,30 @@ TEST(LNMenuCommandsTest, Screenshots)
         format->hide();
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+// A command of the main window given while the window is hidden or minimized (from the desktop's
+// menu of the program, or a key in another of its windows) shows the window first.
+TEST(LNMenuCommandsTest, ACommandShowsTheHiddenWindowFirst)
+{
+    const struct {
+        const char *name;
+        std::function<void(CommandsWindow &)> putAway;
+    } cases[] = {
+        {"hidden", [](CommandsWindow &w) { w.hide(); }},
+        {"minimized", [](CommandsWindow &w) { w.showMinimized(); }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CommandsWindow w;
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        testCase.putAway(w);
+        ASSERT_TRUE(!w.isVisible() || w.isMinimized());
+        w.item(LNShortcutTypePreferences)->trigger();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.isMinimized());
+        EXPECT_EQ(w.take(), QStringList{u"preferences"_s});
+    }
 }

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace ProgramDriver;
@@ -87,7 +89,8 @@ int largeOutlinesWriterChild(int argc, char **argv)
 }
 
 // The most rows the main thread made between two turns of its event loop since the last reset,
-// and the first thing the editor pane said about an opening meanwhile.
+// and what the editor pane said about openings meanwhile: the first text of each opening it told
+// of, joined by " | ".
 class MainThreadWatch : public QObject
 {
 public:
@@ -108,7 +111,7 @@ public:
         m_said.clear();
     }
     quint64 longest() const { return m_longest; }
-    const QString &said() const { return m_said; }
+    QString said() const { return m_said.join(u" | "_s); }
 
 private:
     void turn()
@@ -117,15 +120,20 @@ private:
         m_longest = std::max(m_longest, made - m_made);
         m_made = made;
         const LNOpeningView *opening = m_parts.controller.editorViewController()->openingView();
-        if (m_said.isEmpty() && opening->isVisible())
-            m_said = opening->text();
+        if (!opening->isVisible())
+            return;
+        // "Opening <title>… <n>%": a new opening when the part before the percentage changes.
+        const QString text = opening->text();
+        const auto subject = [](const QString &said) { return said.section(u'…', 0, 0); };
+        if (m_said.isEmpty() || subject(m_said.last()) != subject(text))
+            m_said << text;
     }
 
     LNProgramParts &m_parts;
     QTimer m_turns;
     quint64 m_made = 0;
     quint64 m_longest = 0;
-    QString m_said;
+    QStringList m_said;
 };
 
 // The checks of base versions that started and finished in this run.
@@ -139,9 +147,11 @@ bool showsRowsOf(LNProgramParts &parts, const QString &title)
 }
 
 // The launch opens "Large A"; then (phase "list") "Large C" is chosen from the list and, while it
-// opens, "Large B"; then "Small", which has its rows at once, and "Large A" again, to be the
-// document open at the next launch. Each open prints its longest stall
-// and what the pane said meanwhile; at the end the checks of base versions are printed.
+// opens, "Large B"; once the file-processing thread has done all it was asked meanwhile (the
+// reading of "Large C" ended or was dropped), whether "Large B" is still the document shown; then
+// "Small", which has its rows at once, and "Large A" again, to be the document open at the next
+// launch. Each open prints its longest stall and what the pane said meanwhile; at the end the
+// checks of base versions are printed.
 int openingProgramChild(int argc, char **argv)
 {
     KSArch::setBaseCheckObserver([](KSArch::BaseCheckEvent event) {
@@ -176,9 +186,17 @@ int openingProgramChild(int argc, char **argv)
                 printLine(opening ? u"Large C was opening"_s : u"Large C did not open"_s);
                 clickOutline(parts, u"Large B"_s);
             });
-            script->then("Large B is shown", [&parts] { return showsRowsOf(parts, u"Large B"_s); }, [&parts, report] {
-                report("list");
-                printLine(documentTitled(parts, u"Large C"_s)->isContentLoaded() ? u"Large C read"_s : u"Large C not read"_s);
+            // Whether Large C's reading ended before the second click is the machine's business.
+            auto drained = std::make_shared<std::optional<FileThreadMark>>();
+            script->then("Large B is shown", [&parts] { return showsRowsOf(parts, u"Large B"_s); },
+                         [report, drained] {
+                             report("list");
+                             drained->emplace();
+                         });
+            script->then("the file-processing thread has done what it was asked", [drained] {
+                return (*drained)->isReached();
+            }, [&parts] {
+                printLine(showsRowsOf(parts, u"Large B"_s) ? u"Large B stays"_s : u"Large B was replaced"_s);
                 clickOutline(parts, u"Small"_s);
             });
             script->then("Small is shown", [&parts] { return showsRowsOf(parts, u"Small"_s); }, [&parts, report] {
@@ -239,8 +257,12 @@ protected:
 TEST_F(OpeningLargeOutlineTest, AtLaunchAndFromTheListTheWindowTurnsSaysItIsOpeningAndOpensTheLastChoice)
 {
     constexpr qint64 kMostRowsInATurn = kLargeRows / 20;
+    // One of the openings the pane told of.
     const auto saysOpening = [](const QString &said, const QString &title) {
-        return QRegularExpression(u"^Opening %1… \\d+%$"_s.arg(QRegularExpression::escape(title))).match(said).hasMatch();
+        const QRegularExpression opening(u"^Opening %1… \\d+%$"_s.arg(QRegularExpression::escape(title)));
+        const QStringList openings = said.split(u" | "_s);
+        return std::any_of(openings.cbegin(), openings.cend(),
+                           [&opening](const QString &text) { return opening.match(text).hasMatch(); });
     };
     const QString path = run("open-large-writer").trimmed();
 
@@ -252,8 +274,10 @@ TEST_F(OpeningLargeOutlineTest, AtLaunchAndFromTheListTheWindowTurnsSaysItIsOpen
         EXPECT_LT(longest, kMostRowsInATurn);
         EXPECT_TRUE(saysOpening(said, title)) << said.toStdString();
     }
+    // The last choice is the one that opens, whether the first one's reading was over before the
+    // second click or not.
     EXPECT_TRUE(output.contains(u"Large C was opening\n"_s)) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"Large C not read\n"_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"Large B stays\n"_s)) << output.toStdString();
     EXPECT_EQ(openFigures(output, u"small"_s).second, QString());
     // Every file was written by this program: none is read again to check its base version.
     EXPECT_TRUE(output.contains(u"checks: 0 started, 0 finished\n"_s)) << output.toStdString();

@@ -1,7 +1,7 @@
 // The editor's outline model on a document: the check filter, numbering (cached per reload, on
-// demand for rows inside collapsed rows), search in notes, the documents list's news through the
-// proxy, the shown document, the selection flags, the text of copied rows, and undo of document
-// settings on the document's own undo manager.
+// demand for rows inside collapsed rows), search in notes, the documents list's news, the shown
+// document, the selection flags, the text of copied rows, and undo of document settings on the
+// document's own undo manager.
 
 #include "EditorFixture.h"
 
@@ -193,26 +193,26 @@ TEST(LNFileEditorOutlineViewModelTest, SearchInStepsAnswersMeanwhileAndTheNewest
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);
-    LNFileEditorOutlineViewModel &proxy = t.model;
-    proxy.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
-    proxy.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
-    proxy.outlinesArrayDidUpdate({u"OTHER"_s});
+    LNFileEditorOutlineViewModel &editor = t.model;
+    editor.modelWillUpdateForItemsWithIDs({u"OTHER"_s});
+    editor.modelDidUpdateForItemsWithIDs({u"OTHER"_s});
+    editor.outlinesArrayDidUpdate({u"OTHER"_s});
     EXPECT_EQ(t.view.take(), QStringList());
 
-    proxy.modelWillUpdateForItemsWithIDs({u"DOC"_s, u"OTHER"_s, u"DOC"_s});
+    editor.modelWillUpdateForItemsWithIDs({u"DOC"_s, u"OTHER"_s, u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"willUpdate"_s}));
-    proxy.modelDidUpdateForItemsWithIDs({u"DOC"_s, u"DOC"_s});
+    editor.modelDidUpdateForItemsWithIDs({u"DOC"_s, u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s, u"didFinishSync"_s, u"willUpdate"_s,
                                           u"didUpdate"_s, u"didFinishSync"_s}));
-    proxy.outlinesArrayDidUpdate({u"DOC"_s});
+    editor.outlinesArrayDidUpdate({u"DOC"_s});
     EXPECT_EQ(t.view.take(), (QStringList{u"willUpdate"_s, u"didUpdate"_s}));
-    proxy.modelUpdateFinished();
-    proxy.modelUpdateFailed();
+    editor.modelUpdateFinished();
+    editor.modelUpdateFailed();
     EXPECT_EQ(t.view.take(), (QStringList{u"didFinishSync"_s, u"didFinishSync"_s}));
 
     // Closing the document.
-    EXPECT_EQ(proxy.taskTree(), t.root());
-    proxy.setTreeItem(nullptr);
+    EXPECT_EQ(editor.taskTree(), t.root());
+    editor.setTreeItem(nullptr);
     EXPECT_EQ(t.model.ownerDocument(), nullptr);
     EXPECT_EQ(t.model.undoManager(), nullptr);
     EXPECT_EQ(t.model.totalItemsCount(), 0);

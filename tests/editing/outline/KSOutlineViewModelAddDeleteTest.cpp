@@ -214,10 +214,10 @@ TEST(KSOutlineViewModelAddDeleteTest, TheCutsDeleteAllIsLoggedAndOneReload)
     LogRecorder log;
     t.model.removeSelectedRows(true);
     EXPECT_TRUE(log.lines().contains("KSTreeItem:: deleteAllChilds"));
-    EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateWithoutNotifications A 1",
-                                          "didUpdateWithoutNotifications", "willUpdateWithoutNotifications D 1",
-                                          "didUpdateWithoutNotifications", "willUpdateWithoutNotifications F 1",
-                                          "didUpdateWithoutNotifications", "willUpdate", "didUpdate",
+    EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateSilently A 1",
+                                          "didUpdateSilently", "willUpdateSilently D 1",
+                                          "didUpdateSilently", "willUpdateSilently F 1",
+                                          "didUpdateSilently", "willUpdate", "didUpdate",
                                           "didDeleteSelected 0"}));
 }
 

@@ -89,19 +89,19 @@ TEST(KSOutlineViewModelBatchesTest, EachKindOfTreeChangeInsideAndOutsideABatch)
     const Case cases[] = {
         {"add", [](TestOutline<> &t) { t.item("A")->addChild(newRow("X")); },
          {"will 0 X", "willUpdate", "did 0 X"},
-         {"willUpdateWithoutNotifications X 0", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently X 0", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\n  B\n  C\n  X\nD\n"},
         {"delete", [](TestOutline<> &t) { t.item("B")->deleteFromParent(); },
          {"will 1 B", "willUpdate", "did 1 B"},
-         {"willUpdateWithoutNotifications B 1", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently B 1", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\n  C\nD\n"},
         {"expand", [](TestOutline<> &t) { t.item("D")->setIsExpanded(true); },
          {"will 2 D", "willUpdate", "did 2 D"},
-         {"willUpdateWithoutNotifications D 2", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently D 2", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\n  B\n  C\nD\n  E\n"},
         {"collapse", [](TestOutline<> &t) { t.item("A")->setIsExpanded(false); },
          {"will 3 A", "willUpdate", "did 3 A"},
-         {"willUpdateWithoutNotifications A 3", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently A 3", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\nD\n"},
         {"sort", [](TestOutline<> &t) {
              t.item("A")->sortChildren([](const KSTreeItemPtr &x, const KSTreeItemPtr &y) {
@@ -109,11 +109,11 @@ TEST(KSOutlineViewModelBatchesTest, EachKindOfTreeChangeInsideAndOutsideABatch)
              });
          },
          {"will 4 A", "willUpdate", "did 4 A"},
-         {"willUpdateWithoutNotifications A 4", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently A 4", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\n  C\n  B\nD\n"},
         {"replace", [](TestOutline<> &t) { t.item("A")->setChildItems({t.item("C")}); },
          {"will 5 A", "willUpdate", "did 5 A"},
-         {"willUpdateWithoutNotifications A 5", "didUpdateWithoutNotifications", "willUpdate", "didUpdate"},
+         {"willUpdateSilently A 5", "didUpdateSilently", "willUpdate", "didUpdate"},
          "A\n  C\nD\n"},
         {"several added together", [](TestOutline<> &t) {
              t.item("A")->insertChildren({newRow("X"), newRow("Y")}, {0, 3});

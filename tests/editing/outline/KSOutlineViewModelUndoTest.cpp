@@ -79,8 +79,8 @@ TEST(KSOutlineViewModelUndoTest, UndoIsOneBatchEndingInOneReloadAndOneSelection)
     t.item("C")->deleteFromParent();
     t.view.take();
     t.model.undo();
-    EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateWithoutNotifications C 0",
-                                          "didUpdateWithoutNotifications", "willUpdate", "didUpdate", "select [2]"}));
+    EXPECT_EQ(t.view.take(), (QStringList{"willUpdate", "willUpdateSilently C 0",
+                                          "didUpdateSilently", "willUpdate", "didUpdate", "select [2]"}));
     EXPECT_EQ(t.rows(), "A\n  B\n  C\nD\nF\n");
 }
 

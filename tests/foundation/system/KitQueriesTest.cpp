@@ -1,4 +1,5 @@
-// The small kit queries: first-responder views, installed applications.
+// The small kit queries: responder search, first-responder views, installed applications.
+#include "foundation/system/ResponderSearch.h"
 #include "foundation/system/WindowFirstResponder.h"
 #include "foundation/system/WorkspacePlus.h"
 
@@ -11,6 +12,19 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+TEST(KitQueriesTest, TheResponderSearchClimbsToTheFirstObjectDeclaringTheMethod)
+{
+    QDialog window; // the window's own class declares the slot "accept"
+    auto *panel = new QWidget(&window);
+    auto *field = new QLineEdit(panel);
+    using ResponderSearch::upperResponder;
+    EXPECT_EQ(upperResponder(field, "accept"), &window);
+    EXPECT_EQ(upperResponder(field, "selectAll"), field);
+    EXPECT_EQ(upperResponder(panel, "noSuchMethod"), nullptr);
+    EXPECT_EQ(upperResponder(field, ""), nullptr);
+    EXPECT_EQ(upperResponder(nullptr, "accept"), nullptr);
+}
 
 TEST(KitQueriesTest, FirstResponderViewsAreTheFocusedWidgetAndItsEnclosingOnes)
 {

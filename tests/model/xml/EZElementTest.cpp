@@ -179,8 +179,8 @@ TEST(EZElementTest, AttributesKeepOneValuePerNameInTheOrderFirstSet)
     auto element = EZElement::elementWithName(QStringLiteral("e"));
     element->addAttributes({{"b", "1"}, {"a", "2"}, {"b", "3"}});
     element->addAttribute({"c", QString()});
-    element->updateAttribute(QStringLiteral("4"), QStringLiteral("a"));
-    element->updateAttribute(QStringLiteral("5"), QStringLiteral("missing"));
+    element->updateAttribute(QStringLiteral("a"), QStringLiteral("4"));
+    element->updateAttribute(QStringLiteral("missing"), QStringLiteral("5"));
     EXPECT_EQ(element->attributeCount(), 3);
     EXPECT_EQ(element->prettyXML(1), "\t<e b=\"3\" a=\"4\" c=\"(null)\" />\n");
     EXPECT_TRUE(element->valueForAttributeNamed("missing").isNull());

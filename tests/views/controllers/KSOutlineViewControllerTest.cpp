@@ -366,11 +366,11 @@ TEST(KSOutlineViewAnimationQueueTest, StepsRunInOrderAtOnceWhenIdleAndWaitWhileB
     queue.addAnimationWithBlock([&] { ran << "1"; });
     EXPECT_EQ(ran, QStringList{"1"});
 
-    queue.treeItemWillEvent(nullptr, KSTreeItemEventTypeAdd);
+    queue.notifierItemWillEvent(nullptr, KSTreeItemNotifierEventTypeChildAdded);
     queue.addAnimationWithBlock([&] { ran << "2"; });
     queue.addAnimationWithBlock([&] { ran << "3"; });
     EXPECT_EQ(ran, QStringList{"1"});
-    queue.treeItemDidEvent(nullptr, KSTreeItemEventTypeAdd);
+    queue.notifierItemDidEvent(nullptr, KSTreeItemNotifierEventTypeChildAdded);
     EXPECT_EQ(ran, (QStringList{"1", "2", "3"}));
     EXPECT_EQ(queue.waitingCount(), 0);
 }
