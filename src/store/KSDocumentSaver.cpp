@@ -267,6 +267,8 @@ QString KSDocumentSaver::reasonOfWriteError(int errorNumber)
         return QCoreApplication::translate("KSDocumentManager", "the folder may not be written to");
     case EIO:
         return QCoreApplication::translate("KSDocumentManager", "the disk reported an error");
+    case ETIMEDOUT:
+        return QCoreApplication::translate("KSDocumentManager", "the disk did not answer in time");
     default:
         return QString::fromLocal8Bit(std::strerror(errorNumber));
     }

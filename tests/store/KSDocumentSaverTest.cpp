@@ -204,10 +204,11 @@ TEST_F(DocumentSaverTest, TheCheckOfAnotherComputersBaseVersionReachesTheVerdict
             drain();
             EXPECT_EQ(*copied, c.readsBack);
             // Without rows: one item of each class at most, to take values in.
-            if (quick && c.readsBack)
+            if (quick && c.readsBack) {
                 EXPECT_LE(itemsMade->load(), 2u);
-            else if (!quick)
+            } else if (!quick) {
                 EXPECT_GT(itemsMade->load(), 4u);
+            }
         }
     }
 }

@@ -14,9 +14,11 @@
 #include "platform/KSScheduler.h"
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSJournalRecord.h"
 #include "store/journal/KSJournalWriter.h"
 #include "store/journal/KSRecoveryJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -39,6 +42,17 @@ namespace JournalTests {
 
 using DocumentPtr = std::shared_ptr<DMDocument>;
 using RowPtr = std::shared_ptr<DMDocumentInnerObject>;
+using HeldStamps = QHash<QString, KSRecoveryJournal::TypedStamps>;
+
+// What the window answers for a row open for editing, its fields whole.
+KSRecoveryJournal::TypedText typedWhole(const KSTreeItemPtr &row, const std::optional<QString> &title,
+                                        const std::optional<QString> &notes)
+{
+    const auto field = [](const std::optional<QString> &text) {
+        return text ? std::optional(KSRecoveryJournal::TypedField{0, text, std::nullopt}) : std::nullopt;
+    };
+    return {row, field(title), field(notes)};
+}
 
 class RecoveryJournalTest : public ::testing::Test
 {
@@ -192,6 +206,51 @@ TEST(RecoveryJournalFrames, ATornOrDamagedTailIsDroppedAndWhatCameBeforeIsKept)
     }
 }
 
+// The checksums written are the standard crc32 (files of earlier versions stay readable), and the
+// one kept of a long text as it changes is the one read from the text whole.
+TEST(RecoveryJournalFrames, ChecksumsAreTheStandardOnesAndFollowATextAsItChanges)
+{
+    EXPECT_EQ(KSJournalFrames::crc32(QByteArrayView("123456789")), 0xCBF43926u);
+    EXPECT_EQ(KSJournalFrames::crc32(QByteArrayView("")), 0u);
+    const QByteArray first = "The quick brown fox ";
+    const QByteArray second = "jumps over the lazy dog, seventeen times.";
+    EXPECT_EQ(KSJournalFrames::crc32Combine(KSJournalFrames::crc32(first), KSJournalFrames::crc32(second),
+                                            second.size()),
+              KSJournalFrames::crc32(first + second));
+
+    const auto crcOf = [](const QString &text) {
+        return KSJournalFrames::crc32(
+            QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))));
+    };
+    QString text;
+    KSTextChecksum checksum;
+    checksum.reset(text);
+    EXPECT_EQ(checksum.value(), 0u);
+    struct Edit
+    {
+        qsizetype start;
+        qsizetype removed;
+        QString inserted;
+    };
+    const QList<Edit> edits{
+        {0, 0, QString(300'000, u'a')},        // into nothing, several pieces
+        {150'000, 0, u"b"_s},                  // in the middle of a piece
+        {65'536, 0, u"c"_s},                   // where two pieces meet
+        {0, 0, u"d"_s},                        // at the start
+        {300'003, 0, u"e"_s},                  // at the end
+        {300'003, 1, {}},                      // taken back
+        {10, 200'000, u"fg"_s},                // across pieces
+        {0, 100'005, {}},                      // everything
+    };
+    for (const Edit &edit : edits) {
+        ASSERT_LE(edit.start + edit.removed, text.size());
+        text.replace(edit.start, edit.removed, edit.inserted);
+        checksum.replace(text, edit.start, edit.removed, edit.inserted.size());
+        EXPECT_EQ(checksum.value(), crcOf(text)) << "at " << edit.start << " length " << text.size();
+    }
+    EXPECT_TRUE(text.isEmpty());
+}
+
 // The user types into a row, adds rows with a child, moves one, deletes one, leaves a note open,
 // and the program ends without a save: the next start shows all of it, and its first save takes
 // it to the documents folder and drops the journal.
@@ -213,8 +272,8 @@ TEST_F(RecoveryJournalTest, WhatACrashKeptFromTheSaveComesBackAtTheNextStart)
         row(doc, u"Tea"_s)->deleteFromParent();
         // The note of Bread is open, with its text typed so far.
         const RowPtr bread = row(doc, u"Bread"_s);
-        store->recoveryJournal()->setTypedTextSource([bread]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{bread, std::nullopt, u"Bread note, rye"_s};
+        store->recoveryJournal()->setTypedTextSource([bread](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(bread, std::nullopt, u"Bread note, rye"_s);
         });
         store->noteTypingActivity();
         expected = outline(doc);
@@ -478,7 +537,10 @@ TEST_F(RecoveryJournalTest, ASaveDropsWhatItHoldsAndKeepsWhatCameAfterItStarted)
 // slow: the record of the last change and the rewrite are still to come). The next start must
 // show at least what the file holds: the journal's older records of the row must not take back
 // the change the file has (a check set again by Redo once came back unset this way).
-TEST_F(RecoveryJournalTest, ACrashAfterASavesFileIsInPlaceKeepsWhatTheFileHolds)
+// A save whose file the journal cannot note (its thread stalls past the save's wait) keeps the old
+// file: in place unnoted, the new file would have the journal's older records laid over it at the
+// next start after a crash. The save fails, says why, and succeeds once the journal answers again.
+TEST_F(RecoveryJournalTest, ASaveTheJournalCannotNoteLeavesTheOldFileAndSucceedsLater)
 {
     const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
     const QString crashed = m_data.path() + u"-crashed"_s;
@@ -493,35 +555,35 @@ TEST_F(RecoveryJournalTest, ACrashAfterASavesFileIsInPlaceKeepsWhatTheFileHolds)
         }
         milk->setNotes(u"three"_s);  // not recorded yet
 
-        // The journal thread stalls; the save runs. It waits for the journal to note the new file
-        // (which cannot happen now) for a while, then puts its file in place all the same.
         QSemaphore gate;
         KSJournalThread::instance().performBlock([&gate] { gate.acquire(); });
         const std::optional<KSFileStamp> before = KSFileStamp::ofPath(doc->path());
         store->saveModifiedDocs();
-        const bool inPlace = QTest::qWaitFor([&] { return KSFileStamp::ofPath(doc->path()) != before; }, 60000);
-        if (!inPlace)
+        const bool failed = QTest::qWaitFor([&] { return store->saveFailure().has_value(); }, 60000);
+        if (!failed)
             gate.release();
-        ASSERT_TRUE(inPlace) << "the save's file is in place";
+        ASSERT_TRUE(failed) << "the save reports that it could not put its file in place";
+        EXPECT_EQ(store->saveFailure()->errorNumber, ETIMEDOUT);
+        EXPECT_EQ(KSFileStamp::ofPath(doc->path()), before) << "the old file stays";
         // The crash: what is on disk now is what the next start finds.
         ASSERT_EQ(QProcess::execute(u"cp"_s, {u"-a"_s, m_data.path(), crashed}), 0);
+        gate.release();
+        journalWritten();
+
+        // The journal answers again: the next save puts the file in place.
+        store->saveModifiedDocs();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KSFileStamp::ofPath(doc->path()) != before; }, 60000));
+        drain();
         QFile file(doc->path());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll().contains(">three<"));
-        gate.release();
-        drain();
-        journalWritten();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store->saveFailure().has_value(); }, 10000)) << "the bar goes";
     }
+    // After the crash: the old file with what the journal holds, the last state that was safe.
     ASSERT_TRUE(QDir(m_data.path()).removeRecursively());
     ASSERT_TRUE(QDir().rename(crashed, m_data.path()));
     auto store = start();
-    // What the file held, not the journal's earlier state of it. Known fault, left to the
-    // journal's own work: a save that gave up waiting for the journal's note puts its file in
-    // place unnoted, and the next start lays the journal's older records over it ("two").
-    const QString notes = row(document(*store, id), u"Milk"_s)->notes();
-    if (notes == u"two"_s)
-        GTEST_SKIP() << "known fault: the journal's older records took back what the file holds";
-    EXPECT_EQ(notes, u"three"_s);
+    EXPECT_EQ(row(document(*store, id), u"Milk"_s)->notes(), u"two"_s);
 }
 
 // An edit that ends where it began reports nothing: the text typed meanwhile is taken back.
@@ -534,10 +596,10 @@ TEST_F(RecoveryJournalTest, TypedTextThatWasTakenBackIsNotRecovered)
         const RowPtr milk = row(doc, u"Milk"_s);
         QString typed = u"Milky"_s;
         std::optional<QString> open = typed;
-        store->recoveryJournal()->setTypedTextSource([milk, &open]() -> std::optional<KSRecoveryJournal::TypedText> {
+        store->recoveryJournal()->setTypedTextSource([milk, &open](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
             if (!open)
                 return std::nullopt;
-            return KSRecoveryJournal::TypedText{milk, open, std::nullopt};
+            return typedWhole(milk, open, std::nullopt);
         });
         store->recoveryJournal()->recordNow();
         open.reset();  // Backspace, then Escape: the title is Milk again
@@ -659,8 +721,8 @@ TEST_F(RecoveryJournalTest, AWriteThatFailsIsWrittenWithTheNextRecordAndTheProbl
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
         const RowPtr bread = row(doc, u"Bread"_s);
         QString note = u"rye"_s;
-        journal.setTypedTextSource([bread, &note]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{bread, std::nullopt, note};
+        journal.setTypedTextSource([bread, &note](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(bread, std::nullopt, note);
         });
         journal.recordNow();
         journalWritten();
@@ -701,8 +763,8 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
         journalWritten();
         EXPECT_LT(KSJournalWriter::bytesWritten() - before, 100'000u) << "checks";
 
-        journal.setTypedTextSource([longRow, &typed]() -> std::optional<KSRecoveryJournal::TypedText> {
-            return KSRecoveryJournal::TypedText{longRow, typed, std::nullopt};
+        journal.setTypedTextSource([longRow, &typed](const HeldStamps &) -> std::optional<KSRecoveryJournal::TypedText> {
+            return typedWhole(longRow, typed, std::nullopt);
         });
         const quint64 typing = KSJournalWriter::bytesWritten();
         for (int i = 0; i < 20; ++i) {
@@ -719,6 +781,89 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
     const auto recovered = std::static_pointer_cast<DMDocumentInnerObject>(doc->context()->childAtIndex(0));
     EXPECT_TRUE(recovered->title() == typed);
     EXPECT_EQ(recovered->completionState(), DMCompletionStateUnchecked);
+}
+
+// A long text being typed comes to the journal as what changed since its last record (the window
+// answers so when the journal still holds the text of its last answer): edits in the middle, at
+// both ends, a paste and deletions larger than a piece of the text's checksum each reach the
+// journal as they were made, and the text replayed after a crash is the text typed (as a title
+// keeps it, without the space it ends with).
+TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
+{
+    QString typed;
+    while (typed.size() < 200'000)
+        typed += u"one two three four five six seven eight nine ten "_s;
+    typed += u"end"_s;
+    const QString id = savedDocument({typed});
+    int edits = 0;
+    {
+        auto store = start();
+        KSRecoveryJournal &journal = *store->recoveryJournal();
+        const RowPtr longRow = std::static_pointer_cast<DMDocumentInnerObject>(
+            document(*store, id)->context()->childAtIndex(0));
+        // The window's side: an edit of the text it last answered with, when the journal holds that.
+        QString answered;
+        quint64 stamp = 0;
+        journal.setTypedTextSource([&](const HeldStamps &held) -> std::optional<KSRecoveryJournal::TypedText> {
+            KSRecoveryJournal::TypedField field{stamp + 1, std::nullopt, std::nullopt};
+            if (stamp != 0 && held.value(longRow->ID()).title == stamp) {
+                const KSJournalTextChange change = KSJournalTextChange::between(answered, typed);
+                field.edit = {stamp, change.start, change.removed, change.inserted};
+                ++edits;
+            } else {
+                field.whole = typed;
+            }
+            answered = typed;
+            stamp = field.stamp;
+            return KSRecoveryJournal::TypedText{longRow, field, std::nullopt};
+        });
+        struct Edit
+        {
+            const char *name;
+            qsizetype start;
+            qsizetype removed;
+            QString inserted;
+        };
+        const qsizetype middle = typed.size() / 2;
+        const QList<Edit> table{
+            // Recorded whole, ending with a space the row's title leaves out; what is typed
+            // after it applies to it as typed.
+            {"first look: whole", -1, 0, u" "_s},
+            {"typing in the middle", middle, 0, u"b"_s},
+            {"and on", middle + 1, 0, u"c"_s},
+            {"typing at the start", 0, 0, u"d"_s},
+            {"typing at the end", -1, 0, u"e"_s},
+            {"Backspace at the end", -1, 1, {}},
+            {"Delete at the start", 0, 1, {}},
+            {"a paste over a selection", 1000, 10, QString(150'000, u'p')},
+            {"a deletion across pieces", 70'000, 140'000, {}},
+            {"nothing", 0, 0, {}},
+            {"a character replaced by another", 5, 1, u"F"_s},
+        };
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            const Edit &edit = table[i];
+            SCOPED_TRACE(edit.name);
+            const qsizetype start = edit.start < 0 ? typed.size() - edit.removed : edit.start;
+            typed.replace(start, edit.removed, edit.inserted);
+            journal.recordNow();
+            // The copy of the text recorded whole, made on the journal thread, comes back before
+            // the next record, as it does with a pause between them.
+            if (i == 0) {
+                journalWritten();
+                QCoreApplication::processEvents();
+            }
+        }
+        journalWritten();
+        journal.setTypedTextSource({});
+    }
+    EXPECT_EQ(edits, 10) << "all but the first look";
+    auto store = start();
+    const auto recovered =
+        std::static_pointer_cast<DMDocumentInnerObject>(document(*store, id)->context()->childAtIndex(0));
+    ASSERT_TRUE(typed.endsWith(u' '));
+    typed.chop(1);
+    EXPECT_EQ(recovered->title().size(), typed.size());
+    EXPECT_TRUE(recovered->title() == typed);
 }
 
 // Files in the journal folder that are no journal of it (one naming another document, one far

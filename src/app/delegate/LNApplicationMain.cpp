@@ -197,8 +197,9 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     // The text of a row or note still open for editing reaches the recovery journal as it is
     // typed, read from the editor without ending the edit.
     if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal()) {
-        journal->setTypedTextSource([view = QPointer(qobject_cast<LNEditorOutlineView *>(editor->view()))] {
-            return view ? view->typedText() : std::nullopt;
+        journal->setTypedTextSource([view = QPointer(qobject_cast<LNEditorOutlineView *>(editor->view()))](
+                                        const QHash<QString, KSRecoveryJournal::TypedStamps> &held) {
+            return view ? view->typedText(held) : std::nullopt;
         });
     }
     const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };

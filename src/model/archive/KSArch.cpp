@@ -825,7 +825,7 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
     }
     // Held for the whole write: the observer's owner may go meanwhile.
     if (const std::shared_ptr<const ReplaceObserver> observer = replaceObserver())
-        file.setBeforeReplace([observer, &path](const KSFileStamp &stamp) { (*observer)(path, stamp); });
+        file.setBeforeReplace([observer, &path](const KSFileStamp &stamp) { return (*observer)(path, stamp); });
     EZXMLStreamWriter writer([&file](const char *data, qsizetype size) { return file.append({data, size}); });
     writer.writeHeader();
     writer.startElement(rootElementName);

@@ -130,7 +130,8 @@ public:
     // Told of each file that saveToXMLFile is about to put in place, with the stamp it will have
     // (see KSAtomicFile::setBeforeReplace), on the thread of the save: the recovery journal notes
     // it. Held weakly, so its owner may go at any time; one for the process.
-    using ReplaceObserver = std::function<void(const QString &path, const KSFileStamp &stamp)>;
+    // False leaves the old file in place and fails the save.
+    using ReplaceObserver = std::function<bool(const QString &path, const KSFileStamp &stamp)>;
     static void setReplaceObserver(std::weak_ptr<const ReplaceObserver> observer);
     static std::shared_ptr<const ReplaceObserver> replaceObserver();
     static void forgetFileRecordsForTesting();

@@ -181,7 +181,10 @@ bool KSAtomicFile::commit()
     if (m_beforeReplace) {
         if (std::optional<KSFileStamp> coming = KSFileStamp::ofDescriptor(temporary.handle())) {
             coming->changedNs = 0;
-            m_beforeReplace(*coming);
+            // A file in place that the note does not know of would have the note's older
+            // state laid over it after a crash: the old file stays instead, and the save fails.
+            if (!m_beforeReplace(*coming))
+                return fail(QStringLiteral("Cannot replace %1: its note was not written in time").arg(m_path), ETIMEDOUT);
         }
     }
 

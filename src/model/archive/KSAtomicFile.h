@@ -46,8 +46,9 @@ public:
     // Called by commit() once the data is on disk, just before the rename, with the stamp the file
     // will have at the target (its time of last change of state unknown, 0: the rename sets it).
     // What must be on disk before the new file can be seen (a note that it is about to be) is
-    // written there.
-    void setBeforeReplace(std::function<void(const KSFileStamp &)> beforeReplace)
+    // written there; when it cannot be (false), the new file is not put in place and commit()
+    // fails with ETIMEDOUT.
+    void setBeforeReplace(std::function<bool(const KSFileStamp &)> beforeReplace)
     {
         m_beforeReplace = std::move(beforeReplace);
     }
@@ -81,6 +82,6 @@ private:
     std::unique_ptr<Temporary> m_temporary;  // from open() until commit() or a failure
     std::optional<KSFileStamp> m_stamp;
     QDateTime m_modificationDate;
-    std::function<void(const KSFileStamp &)> m_beforeReplace;
+    std::function<bool(const KSFileStamp &)> m_beforeReplace;
     bool m_replacesExisting = true;
 };

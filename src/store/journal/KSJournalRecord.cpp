@@ -230,21 +230,35 @@ std::optional<KSJournalRecord> recordOf(const QByteArray &payload)
     return record;
 }
 
-std::array<quint32, 256> makeCrcTable()
+// The crc's table for a byte, and for the byte 1 to 7 places before the end of eight read at once.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+CrcTables makeCrcTables()
 {
-    std::array<quint32, 256> table{};
+    CrcTables tables{};
     for (quint32 n = 0; n < 256; ++n) {
         quint32 c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (quint32 n = 0; n < 256; ++n) {
+        for (size_t k = 1; k < tables.size(); ++k)
+            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    }
+    return tables;
 }
 
 }  // namespace
 
 KSJournalTextChange KSJournalTextChange::between(const QString &before, const QString &after)
+{
+    KSJournalTextChange change = rangeBetween(before, after);
+    change.beforeChecksum = checksumOf(before);
+    change.afterChecksum = checksumOf(after);
+    return change;
+}
+
+KSJournalTextChange KSJournalTextChange::rangeBetween(const QString &before, const QString &after)
 {
     const qsizetype shorter = std::min(before.size(), after.size());
     const auto *from = reinterpret_cast<const char16_t *>(before.utf16());
@@ -259,9 +273,7 @@ KSJournalTextChange KSJournalTextChange::between(const QString &before, const QS
     change.removed = before.size() - head - tail;
     change.inserted = after.mid(head, after.size() - head - tail);
     change.beforeLength = before.size();
-    change.beforeChecksum = checksumOf(before);
     change.afterLength = after.size();
-    change.afterChecksum = checksumOf(after);
     return change;
 }
 
@@ -311,11 +323,125 @@ QByteArray KSJournalRecord::toFrame() const
 
 quint32 KSJournalFrames::crc32(QByteArrayView bytes)
 {
-    static const std::array<quint32, 256> table = makeCrcTable();
+    // Eight bytes a step (a long text's checksum is read at memory speed, not a byte at a time).
+    static const CrcTables tables = makeCrcTables();
+    const auto &t = tables;
     quint32 c = 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype left = bytes.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        const quint32 low = qFromLittleEndian<quint32>(at) ^ c;
+        const quint32 high = qFromLittleEndian<quint32>(at + 4);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+            ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; left > 0; ++at, --left)
+        c = t[0][(c ^ *at) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+constexpr quint32 kCrcPolynomial = 0xEDB88320u;
+
+// a * b modulo the crc's polynomial (bit-reflected, as the crc is).
+quint32 multiplyModulo(quint32 a, quint32 b)
+{
+    quint32 product = 0;
+    for (quint32 bit = 1u << 31; bit != 0; bit >>= 1) {
+        if (a & bit)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ kCrcPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what moves a crc past that many bytes of zeros.
+quint32 shiftOf(qint64 bytes)
+{
+    // x^(2^k) for k = 0..63.
+    static const std::array<quint32, 64> powers = [] {
+        std::array<quint32, 64> table{};
+        quint32 power = 1u << 30;  // x^1
+        for (quint32 &entry : table) {
+            entry = power;
+            power = multiplyModulo(power, power);
+        }
+        return table;
+    }();
+    quint32 result = 1u << 31;  // x^0
+    for (int k = 3; bytes != 0; bytes >>= 1, ++k) {
+        if (bytes & 1)
+            result = multiplyModulo(powers[k], result);
+    }
+    return result;
+}
+
+QByteArrayView bytesOf(const QString &text, qsizetype from, qsizetype to)
+{
+    return {reinterpret_cast<const char *>(text.utf16() + from), (to - from) * qsizetype(sizeof(char16_t))};
+}
+
+// The characters of a piece of a text's checksum: small enough that a change reads little again,
+// large enough that a long text has few.
+constexpr qsizetype kChecksumPiece = 1 << 16;
+
+}  // namespace
+
+quint32 KSJournalFrames::crc32Combine(quint32 first, quint32 second, qint64 secondLength)
+{
+    return multiplyModulo(shiftOf(secondLength), first) ^ second;
+}
+
+void KSTextChecksum::reset(const QString &text)
+{
+    m_pieces.clear();
+    appendPieces(text, 0, text.size(), m_pieces);
+    m_set = true;
+}
+
+void KSTextChecksum::clear()
+{
+    m_pieces.clear();
+    m_set = false;
+}
+
+void KSTextChecksum::appendPieces(const QString &text, qsizetype from, qsizetype to, std::vector<Piece> &into) const
+{
+    for (qsizetype at = from; at < to; at += kChecksumPiece) {
+        const qsizetype end = std::min(to, at + kChecksumPiece);
+        into.push_back({end - at, KSJournalFrames::crc32(bytesOf(text, at, end))});
+    }
+}
+
+void KSTextChecksum::replace(const QString &text, qsizetype start, qsizetype removed, qsizetype inserted)
+{
+    // The pieces the change touches (at least one, when there is one), read again from where the
+    // first begins to where the last ends, as they are now.
+    auto first = m_pieces.begin();
+    qsizetype from = 0;
+    while (first != m_pieces.end() && from + first->length < start) {
+        from += first->length;
+        ++first;
+    }
+    auto last = first;
+    qsizetype to = from;
+    while (last != m_pieces.end() && (last == first || to < start + removed)) {
+        to += last->length;
+        ++last;
+    }
+    std::vector<Piece> read;
+    appendPieces(text, from, to - removed + inserted, read);
+    const auto at = m_pieces.erase(first, last);
+    m_pieces.insert(at, read.begin(), read.end());
+}
+
+quint32 KSTextChecksum::value() const
+{
+    quint32 checksum = 0;
+    for (const Piece &piece : m_pieces)
+        checksum = KSJournalFrames::crc32Combine(checksum, piece.checksum, piece.length * qint64(sizeof(char16_t)));
+    return checksum;
 }
 
 KSJournalFrames::Contents KSJournalFrames::read(const QByteArray &bytes)

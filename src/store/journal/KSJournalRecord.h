@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 // A change of a long text: `removed` characters from `start` replaced by `inserted`. It applies
 // only to the text it was taken from (its length and checksum), and names the text it makes.
@@ -40,6 +41,8 @@ struct KSJournalTextChange
 
     // What turns `before` into `after` (the range between their common start and end).
     static KSJournalTextChange between(const QString &before, const QString &after);
+    // The same without the checksums (which read both texts whole).
+    static KSJournalTextChange rangeBetween(const QString &before, const QString &after);
     // `text` changed; nothing when it is not the text the change was taken from.
     std::optional<QString> appliedTo(const QString &text) const;
     // Whether `text` is the one the change makes.
@@ -48,6 +51,33 @@ struct KSJournalTextChange
     bool operator==(const KSJournalTextChange &) const = default;
 };
 Q_DECLARE_METATYPE(KSJournalTextChange)
+
+// The checksum of a text as KSJournalTextChange writes it, kept up to date as the text changes at
+// a cost of the change, not of the text: the text is held as the checksums of its pieces, and a
+// change reads again only the pieces it touches.
+class KSTextChecksum
+{
+public:
+    bool isSet() const { return m_set; }
+    // Reads the text whole.
+    void reset(const QString &text);
+    void clear();
+    // `text` is the text after a change that replaced `removed` characters at `start` with
+    // `inserted` characters.
+    void replace(const QString &text, qsizetype start, qsizetype removed, qsizetype inserted);
+    quint32 value() const;
+
+private:
+    struct Piece
+    {
+        qsizetype length;
+        quint32 checksum;
+    };
+    // Pieces for text[from, to).
+    void appendPieces(const QString &text, qsizetype from, qsizetype to, std::vector<Piece> &into) const;
+    std::vector<Piece> m_pieces;
+    bool m_set = false;
+};
 
 // One operation on a row of the document's outline.
 struct KSJournalRowOp
@@ -107,5 +137,7 @@ Contents read(const QByteArray &bytes);
 Contents read(QIODevice &device);
 
 quint32 crc32(QByteArrayView bytes);
+// The crc32 of two byte strings one after the other, from theirs.
+quint32 crc32Combine(quint32 first, quint32 second, qint64 secondLength);
 
 }  // namespace KSJournalFrames

@@ -181,15 +181,22 @@ public:
     }
 
 private:
-    static bool write(KSTreeItem &item, const QString &name, const QVariant &recorded)
+    bool write(KSTreeItem &item, const QString &name, const QVariant &recorded)
     {
         const KSTreeItemPropertyKey *key = item.classInfo().keyNamed(name);
         if (!key || key->isTreeItem())
             return false;
         QVariant value = recorded;
+        const QString typedKey = item.ID() + u'\n' + name;
         if (recorded.metaType() == kTextChangeType) {
-            const std::optional<QString> changed =
-                recorded.value<KSJournalTextChange>().appliedTo(key->read(item).toString());
+            // The changes typed after a text apply to it as typed, which the row may hold
+            // otherwise (a title keeps no space at its ends).
+            const KSJournalTextChange change = recorded.value<KSJournalTextChange>();
+            std::optional<QString> changed;
+            if (const auto typed = m_typed.constFind(typedKey); typed != m_typed.cend())
+                changed = change.appliedTo(*typed);
+            if (!changed)
+                changed = change.appliedTo(key->read(item).toString());
             if (!changed) {
                 KSLog::log(u"JOURNAL::Typing recorded for row %1 does not fit its text; left out"_s.arg(item.ID()));
                 return false;
@@ -200,10 +207,14 @@ private:
             return false;
         if (!sameValue(key->read(item), value))
             key->write(item, value);
+        if (value.typeId() == QMetaType::QString && !sameValue(key->read(item), value))
+            m_typed.insert(typedKey, value.toString());
+        else
+            m_typed.remove(typedKey);
         return true;
     }
 
-    static void setValues(KSTreeItem &item, const KSJournalRowOp &op, const QStringList &keys)
+    void setValues(KSTreeItem &item, const KSJournalRowOp &op, const QStringList &keys)
     {
         for (const QString &name : keys) {
             // A row with children shows the check state its children give it; writing it would
@@ -286,6 +297,8 @@ private:
     KSTreeItem *m_document;
     KSTreeItem &m_root;
     QHash<QString, KSTreeItem *> m_rows;
+    // "id\nkey" -> a text as it was typed, where the row holds it otherwise.
+    QHash<QString, QString> m_typed;
 };
 
 void applyGeneration(Outline &outline, const Generation &generation, bool createMissing,

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ KSRecoveryJournal::KSRecoveryJournal(QString folder)
     // Documents are files named by their ID.
     m_replaceObserver = std::make_shared<const KSArch::ReplaceObserver>(
         [replacing = m_replacing, writer = m_writer](const QString &path, const KSFileStamp &stamp) {
-            noteReplacing(*replacing, writer, QFileInfo(path).fileName(), stamp);
+            return noteReplacing(*replacing, writer, QFileInfo(path).fileName(), stamp);
         });
     m_recordTimer.setSingleShot(true);
     m_recordTimer.setInterval(kRecordDelayMs);
@@ -313,7 +314,7 @@ bool KSRecoveryJournal::hasFile(const QString &documentID) const
 
 void KSRecoveryJournal::recordAll()
 {
-    // The typed text is read once for all (a copy of what the row holds): it belongs to one
+    // The typed text is read once for all (what changed in it, for a long one): it belongs to one
     // document at most.
     const std::optional<TypedText> typed = typedNow();
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it)
@@ -329,7 +330,14 @@ void KSRecoveryJournal::recordAll()
 
 std::optional<KSRecoveryJournal::TypedText> KSRecoveryJournal::typedNow() const
 {
-    return m_typedText ? m_typedText() : std::nullopt;
+    if (!m_typedText)
+        return std::nullopt;
+    QHash<QString, TypedStamps> held;
+    for (const Document &document : m_documents) {
+        for (auto it = document.typed.cbegin(); it != document.typed.cend(); ++it)
+            held.insert(it.key(), {it->title.stamp, it->notes.stamp});
+    }
+    return m_typedText(held);
 }
 
 void KSRecoveryJournal::clearPending(Document &document)
@@ -448,26 +456,79 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
     // A field is recorded when what it shows differs from what the journal holds of it: the text
     // typed so far while it is open, the row's own value once it is closed (an edit that ended
     // where it began reports nothing of its own).
-    const auto settle = [&](const KSTreeItemPtr &row, TypedWritten &written, const std::optional<QString> &title,
-                            const std::optional<QString> &notes) {
+    const auto settle = [&](const KSTreeItemPtr &row, TypedWritten &written, const std::optional<TypedField> &title,
+                            const std::optional<TypedField> &notes) {
         const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
         if (!object)
             return;
         // A changed field is recorded whole, or, when it is long and this generation recorded it
         // before, as what changed since (the replay has that text to apply it to).
         KSJournalRowOp op = rowOp(*row, root, false, false, {});
-        const auto field = [&op](const std::optional<QString> &now, std::optional<QString> &recorded,
-                                 const QString &held, const QString &key) {
-            const QString shown = now.value_or(held);
-            const QString before = recorded.value_or(held);
-            if (shown != before) {
-                op.changedKeys << key;
-                if (recorded && shown.size() > kLongText && before.size() > kLongText)
-                    op.values.insert(key, QVariant::fromValue(KSJournalTextChange::between(before, shown)));
-                else
-                    op.values.insert(key, shown);
+        const auto field = [&](const std::optional<TypedField> &now, FieldWritten &recorded, const QString &held,
+                               const QString &key) {
+            std::optional<TypedEdit> edit = now ? now->edit : std::nullopt;
+            if (edit
+                && (!recorded.text || edit->since != recorded.stamp || edit->start < 0 || edit->removed < 0
+                    || edit->start + edit->removed > recorded.text->size())) {
+                // Of a text the journal does not hold (the source is told what it holds, so this
+                // is never answered): the field waits for its whole text, asked for next time.
+                recorded.stamp = 0;
+                return;
             }
-            recorded = now;
+            const std::optional<QString> whole = now ? now->whole : std::nullopt;
+            if (!recorded.text) {
+                // Nothing recorded of it yet: the text whole, when it is not the row's own.
+                if (whole && *whole != held) {
+                    op.changedKeys << key;
+                    op.values.insert(key, *whole);
+                }
+                recorded.text = whole;
+                recorded.stamp = whole ? now->stamp : 0;
+                recorded.checksum.clear();
+                if (whole && whole->size() > kLongText)
+                    prepareTyped(document.node, row->ID(), key, *whole);
+                return;
+            }
+            if (!edit) {
+                // The whole text, or the row's own once the field is closed, against the one
+                // recorded.
+                const KSJournalTextChange range = KSJournalTextChange::rangeBetween(*recorded.text, whole.value_or(held));
+                edit = TypedEdit{recorded.stamp, range.start, range.removed, range.inserted};
+            }
+            QString &text = *recorded.text;
+            const auto done = qScopeGuard([&] {
+                recorded.stamp = now ? now->stamp : 0;
+                if (!now) {
+                    recorded.text.reset();
+                    recorded.checksum.clear();
+                }
+            });
+            if (QStringView(text).sliced(edit->start, edit->removed) == edit->inserted)
+                return;
+            op.changedKeys << key;
+            // A long text's change is recorded as such (this generation recorded the text it
+            // applies to), its checksums kept as it changes: only what changed is read.
+            const bool asChange = text.size() > kLongText && text.size() - edit->removed + edit->inserted.size() > kLongText;
+            KSJournalTextChange change;
+            if (asChange) {
+                if (!recorded.checksum.isSet())
+                    recorded.checksum.reset(text);
+                change.start = edit->start;
+                change.removed = edit->removed;
+                change.inserted = edit->inserted;
+                change.beforeLength = text.size();
+                change.beforeChecksum = recorded.checksum.value();
+            }
+            text.replace(edit->start, edit->removed, edit->inserted);
+            if (!asChange) {
+                recorded.checksum.clear();
+                op.values.insert(key, text);
+                return;
+            }
+            recorded.checksum.replace(text, edit->start, edit->removed, edit->inserted.size());
+            change.afterLength = text.size();
+            change.afterChecksum = recorded.checksum.value();
+            op.values.insert(key, QVariant::fromValue(change));
         };
         field(title, written.title, object->title(), kTitleKey);
         field(notes, written.notes, object->notes(), kNotesKey);
@@ -485,13 +546,40 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
             settle(row, *it, std::nullopt, std::nullopt);
     }
     if (typed) {
-        TypedWritten written = document.typed.value(typed->row->ID());
+        // Taken out, not copied: the text it holds is changed in place, and a second reference
+        // would copy it whole.
+        TypedWritten written = document.typed.take(typed->row->ID());
         written.row = typed->row;
         settle(typed->row, written, typed->title, typed->notes);
-        if (written.title || written.notes)
-            kept.insert(typed->row->ID(), written);
+        if (written.title.text || written.notes.text)
+            kept.insert(typed->row->ID(), std::move(written));
     }
     document.typed = kept;
+}
+
+void KSRecoveryJournal::prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID,
+                                     const QString &key, const QString &text)
+{
+    KSJournalThread::instance().performBlock([self = std::weak_ptr(m_self), node, rowID, key, text] {
+        auto copy = std::make_shared<FieldWritten>();
+        copy->text = QString(text.constData(), text.size());
+        copy->checksum.reset(*copy->text);
+        ThreadPlus::performBlockOnMainThread([self, node, rowID, key, text, copy] {
+            const auto alive = self.lock();
+            const KSDocumentInfoPtr document = node.lock();
+            if (!alive || !document)
+                return;
+            const auto found = (*alive)->m_documents.find(document->ID());
+            if (found == (*alive)->m_documents.end() || !found->typed.contains(rowID))
+                return;
+            FieldWritten &field = key == kTitleKey ? found->typed[rowID].title : found->typed[rowID].notes;
+            // Only while the text is the one recorded, unchanged (a change would have copied it).
+            if (field.text && field.text->constData() == text.constData() && !field.checksum.isSet()) {
+                field.text = std::move(copy->text);
+                field.checksum = std::move(copy->checksum);
+            }
+        });
+    });
 }
 
 void KSRecoveryJournal::send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile)
@@ -570,7 +658,7 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
         scheduleRecord();
 }
 
-void KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+bool KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
                                       const QString &documentID, const KSFileStamp &stamp)
 {
     qint64 generation = 0;
@@ -580,15 +668,19 @@ void KSRecoveryJournal::noteReplacing(Replacing &replacing, const std::shared_pt
     }
     KSJournalThread &thread = KSJournalThread::instance();
     if (generation == 0 || !thread.threadIsRun())
-        return;
+        return true;
     // The save waits for the note: once the new file can be seen, the note must be on disk.
     const auto noted = std::make_shared<QSemaphore>();
     thread.performBlock([writer, documentID, generation, stamp, noted] {
         writer->noteReplacing(documentID, generation, stamp);
         noted->release();
     });
-    if (!noted->tryAcquire(1, kNoteWaitMs))
-        KSLog::log(u"ERROR::Recovery journal of %1 took too long to note a save"_s.arg(documentID));
+    if (noted->tryAcquire(1, kNoteWaitMs))
+        return true;
+    // Put in place unnoted, the file would lose to the journal's older records at the next start
+    // after a crash: it waits for a save that the journal can note.
+    KSLog::log(u"ERROR::Recovery journal of %1 took too long to note a save; the file is saved later"_s.arg(documentID));
+    return false;
 }
 
 void KSRecoveryJournal::saveEnded(const QHash<QString, KSFileStamp> &saved, const QStringList &notSaved)

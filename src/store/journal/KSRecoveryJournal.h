@@ -45,18 +45,41 @@ class KSJournalWriter;
 class KSRecoveryJournal
 {
 public:
-    // The text typed so far into the row being edited, and into its note, when they are open.
+    // The text typed so far into the row being edited, and into its note, when they are open:
+    // whole, or (for a long text) what changed in it since the text the journal holds of it.
+    struct TypedEdit
+    {
+        quint64 since = 0;  // the stamp of the text it changes
+        qsizetype start = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    struct TypedField
+    {
+        quint64 stamp = 0;  // names the text as it is now, for the next edit (0: none)
+        std::optional<QString> whole;
+        std::optional<TypedEdit> edit;
+    };
     struct TypedText
     {
         KSTreeItemPtr row;
-        std::optional<QString> title;
-        std::optional<QString> notes;
+        std::optional<TypedField> title;
+        std::optional<TypedField> notes;
     };
-    using TypedTextSource = std::function<std::optional<TypedText>()>;
+    // The stamps of the texts the journal holds of a row's fields (0: none).
+    struct TypedStamps
+    {
+        quint64 title = 0;
+        quint64 notes = 0;
+    };
+    // Asked with the stamps the journal holds, by row ID: an edit may only be of a text it holds.
+    using TypedTextSource = std::function<std::optional<TypedText>(const QHash<QString, TypedStamps> &held)>;
 
     // Changes are recorded this long after they are made, together (at most a second in all, with
     // the sync).
     static constexpr int kRecordDelayMs = 500;
+    // A typed text longer than this comes as what changed in it since the journal last had it.
+    static constexpr qsizetype kWholeTypedText = 4096;
     // More rows than this changed in one record leave the document to its whole-file save.
     static constexpr qsizetype kLargestRecord = 10000;
 
@@ -141,11 +164,19 @@ private:
         // A removed row held until the record, so that a deletion names the rows that went with it.
         KSTreeItemPtr removedRow;
     };
+    // What was recorded of a field typed into (nothing: the row's own value), the source's stamp
+    // of it, and its checksum kept as edits apply (a long text is not read whole again).
+    struct FieldWritten
+    {
+        std::optional<QString> text;
+        quint64 stamp = 0;
+        KSTextChecksum checksum;
+    };
     struct TypedWritten
     {
         std::weak_ptr<KSTreeItem> row;
-        std::optional<QString> title;
-        std::optional<QString> notes;
+        FieldWritten title;
+        FieldWritten notes;
     };
     struct Document
     {
@@ -181,6 +212,11 @@ private:
     void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
                       KSJournalRecord &batch);
     void clearPending(Document &document);
+    // A long text recorded whole is shared with its record until that is written, so the next
+    // change in place would copy it whole: the journal thread makes it a copy of its own and its
+    // checksum, which replace it while it is still the one recorded.
+    void prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID, const QString &key,
+                      const QString &text);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
     void setProblem(int errorNumber);
 
@@ -190,7 +226,7 @@ private:
         QMutex mutex;
         QHash<QString, qint64> generations;
     };
-    static void noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
+    static bool noteReplacing(Replacing &replacing, const std::shared_ptr<KSJournalWriter> &writer,
                               const QString &documentID, const KSFileStamp &stamp);
 
     QString m_folder;

@@ -523,7 +523,8 @@ bool LNEditorOutlineView::isNotesEditing() const
     return cell && cell->isEditingNotes();
 }
 
-std::optional<KSRecoveryJournal::TypedText> LNEditorOutlineView::typedText() const
+std::optional<KSRecoveryJournal::TypedText>
+LNEditorOutlineView::typedText(const QHash<QString, KSRecoveryJournal::TypedStamps> &held) const
 {
     const LNEditorCell *cell = editingEditorCell();
     if (!cell || !cell->isEditing())
@@ -532,10 +533,21 @@ std::optional<KSRecoveryJournal::TypedText> LNEditorOutlineView::typedText() con
     typed.row = itemWithID(cell->ID());
     if (!typed.row)
         return std::nullopt;
+    const KSRecoveryJournal::TypedStamps stamps = held.value(cell->ID());
+    // A short text whole; a long one as what changed since the journal last had it.
+    const auto field = [](LNTextView *view, quint64 since) {
+        LNTextView::TextSince answer = view->textSince(since, KSRecoveryJournal::kWholeTypedText);
+        KSRecoveryJournal::TypedField typed{answer.stamp, std::nullopt, std::nullopt};
+        if (answer.edit)
+            typed.edit = {since, answer.edit->start, answer.edit->removed, std::move(answer.edit->inserted)};
+        else
+            typed.whole = std::move(answer.whole);
+        return typed;
+    };
     if (cell->isTitleEditingNow() && !cell->titleView()->isReadOnly())
-        typed.title = cell->titleView()->text();
+        typed.title = field(cell->titleView(), stamps.title);
     if (cell->isEditingNotes())
-        typed.notes = cell->noteView()->text();
+        typed.notes = field(cell->noteView(), stamps.notes);
     return typed;
 }
 

@@ -101,8 +101,10 @@ public:
     void reloadData() override;
     QString editingNoteItemID() const { return m_editingNoteItemID; }
     // The text typed so far into the row being edited, read without touching the edit: the row,
-    // and its title and its note while each is open. None while no row is edited.
-    std::optional<KSRecoveryJournal::TypedText> typedText() const;
+    // and its title and its note while each is open, long ones as what changed since the texts
+    // `held` names. None while no row is edited.
+    std::optional<KSRecoveryJournal::TypedText>
+    typedText(const QHash<QString, KSRecoveryJournal::TypedStamps> &held = {}) const;
 
     // ---- the base's hooks -----------------------------------------------------------------------
     void tableCellViewDidStartEditing(KSCellView *cell) override;

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -177,6 +178,22 @@ LNTextView::LNTextView(QWidget *parent)
         if (!available && !document()->isRedoAvailable())
             m_typingRuns.clear();
     });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (m_textStamp == 0)
+            return;
+        // One range that holds every change since the last answer: what lay after a change moves
+        // with it.
+        if (m_changedFrom < 0) {
+            m_changedFrom = position;
+            m_changedTo = position + added;
+            return;
+        }
+        const int end = m_changedTo <= position              ? m_changedTo
+                        : m_changedTo >= position + removed ? m_changedTo - removed + added
+                                                            : position + added;
+        m_changedFrom = std::min(m_changedFrom, position);
+        m_changedTo = std::max(end, position + added);
+    });
 }
 
 LNTextView::~LNTextView() = default;
@@ -275,6 +292,39 @@ QString LNTextView::text() const
         const_cast<LNTextView *>(this)->finishFilling();
     }
     return text(0, document()->characterCount() - 1);
+}
+
+LNTextView::TextSince LNTextView::textSince(quint64 since, qsizetype wholeUpTo)
+{
+    static quint64 lastStamp = 0;
+    TextSince answer;
+    answer.stamp = ++lastStamp;
+    qsizetype length = -1;
+    if (since != 0 && since == m_textStamp && !m_fill && approximateLength() > wholeUpTo) {
+        const int last = document()->characterCount() - 1;
+        if (m_changedFrom < 0) {
+            answer.edit.emplace();
+            length = m_stampedLength;
+        } else {
+            // Qt may report more than changed (a whole paragraph restyled), never less.
+            const int from = std::clamp(m_changedFrom, 0, last);
+            const int to = std::clamp(m_changedTo, from, last);
+            const qsizetype start = textPosition(from);
+            const qsizetype end = textPosition(to);
+            length = textPosition(last);
+            const qsizetype removed = m_stampedLength - start - (length - end);
+            if (removed >= 0 && start + removed <= m_stampedLength)
+                answer.edit = TextEdit{start, removed, text(from, to)};
+        }
+    }
+    if (!answer.edit) {
+        answer.whole = text();
+        length = answer.whole.size();
+    }
+    m_textStamp = answer.stamp;
+    m_stampedLength = length;
+    m_changedFrom = m_changedTo = -1;
+    return answer;
 }
 
 QString LNTextView::text(int from, int to) const

@@ -43,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class LNTextViewProtocol;
@@ -87,6 +88,24 @@ public:
     bool isUndoing() const { return m_undoing; }
     // The text, without the breaks between pieces.
     QString text() const;
+    // The text for a reader that keeps a copy of it and looks again and again (the recovery
+    // journal): each answer is named by a stamp, and when the reader still holds the text of the
+    // last answer (`since` is its stamp) the answer is only what changed since, at a cost of that
+    // change, not of the text. Otherwise (and for a text of at most `wholeUpTo` characters) it is
+    // the whole text.
+    struct TextEdit
+    {
+        qsizetype start = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    struct TextSince
+    {
+        quint64 stamp = 0;
+        std::optional<TextEdit> edit;  // what changed since `since`
+        QString whole;                 // without an edit: the text
+    };
+    TextSince textSince(quint64 since, qsizetype wholeUpTo);
     // The text between two positions of the document.
     QString text(int from, int to) const;
     // The document's characters between two positions, a ParagraphSeparator at each paragraph
@@ -160,4 +179,10 @@ private:
     enum class TypingKind { Other, Insert, Backspace, Delete };
     TypingKind m_lastTyping = TypingKind::Other;
     int m_lastTypingPosition = -1;
+    // The stamp of textSince's last answer, the length of the text then, and the document's range
+    // changed since (in the document as it is now; from < 0: none).
+    quint64 m_textStamp = 0;
+    qsizetype m_stampedLength = 0;
+    int m_changedFrom = -1;
+    int m_changedTo = -1;
 };

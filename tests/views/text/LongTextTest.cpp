@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -128,4 +130,80 @@ TEST(LongTextTest, EditingCopyingAndPastingAcrossAPieceBreak)
     QTest::keyClick(view, Qt::Key_Backspace);
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_EQ(view->text(), QString(text).insert(textAt + 3, u'a'));
+}
+
+// A reader that keeps the text (the recovery journal) is told only what changed since it last
+// looked: whatever the keys, pastes and undos did, across piece breaks too, the text it keeps by
+// applying those changes is the view's, and a reader holding another text gets it whole.
+TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
+{
+    QWidget window;
+    auto *view = new LNTextView(&window);
+    view->resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setReadOnly(false);
+    view->setFocus();
+    const qsizetype piece = LNTextView::LongestPiece;
+    view->setText(words(3 * piece + 100));
+    const int breakAt = view->document()->firstBlock().next().position();
+    const auto caretTo = [view](int position, int anchor = -1) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    };
+    const auto end = [view] { return view->document()->characterCount() - 1; };
+
+    LNTextView::TextSince first = view->textSince(0, 0);
+    ASSERT_FALSE(first.edit);
+    QString kept = first.whole;
+    quint64 stamp = first.stamp;
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+    };
+    const QList<Step> steps{
+        {"nothing", [] {}},
+        {"typing in the middle", [&] { caretTo(piece + 300); QTest::keyClicks(view, u"abc"_s); }},
+        {"typing at the start", [&] { caretTo(0); QTest::keyClicks(view, u"xy"_s); }},
+        {"typing at the end", [&] { caretTo(end()); QTest::keyClicks(view, u" z"_s); }},
+        {"two places between two looks", [&] {
+             caretTo(5);
+             QTest::keyClicks(view, u"Q"_s);
+             caretTo(breakAt + 20);
+             QTest::keyClick(view, Qt::Key_Backspace);
+         }},
+        {"Backspace across a piece break", [&] { caretTo(breakAt); QTest::keyClick(view, Qt::Key_Backspace); }},
+        {"a selection across a break deleted", [&] { caretTo(breakAt + 40, breakAt - 40); QTest::keyClick(view, Qt::Key_Delete); }},
+        {"a long paste with line feeds", [&] {
+             caretTo(200);
+             QApplication::clipboard()->setText(words(2 * piece) + u"\nnext line\n"_s);
+             view->paste();
+         }},
+        {"undo of the paste", [&] { view->undo(); }},
+        {"the end deleted", [&] { caretTo(end(), end() - 500); QTest::keyClick(view, Qt::Key_Backspace); }},
+        {"the start deleted", [&] { caretTo(0, 700); QTest::keyClick(view, Qt::Key_Delete); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        LNTextView::TextSince answer = view->textSince(stamp, 0);
+        ASSERT_TRUE(answer.edit);
+        EXPECT_LT(answer.edit->inserted.size(), 3 * piece) << "what changed, not the text";
+        kept.replace(answer.edit->start, answer.edit->removed, answer.edit->inserted);
+        EXPECT_TRUE(kept == view->text());
+        stamp = answer.stamp;
+    }
+
+    // An older stamp, or a short text, is answered whole.
+    const quint64 older = stamp;
+    view->textSince(stamp, 0);
+    QTest::keyClicks(view, u"w"_s);
+    const LNTextView::TextSince stale = view->textSince(older, 0);
+    EXPECT_FALSE(stale.edit);
+    EXPECT_TRUE(stale.whole == view->text());
+    EXPECT_FALSE(view->textSince(stale.stamp, 1'000'000).edit);
 }
