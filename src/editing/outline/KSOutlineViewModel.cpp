@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,9 @@ const QString kIsGroupKey = u"isGroup"_s;
 constexpr qsizetype kMostChangedItems = 4096;
 
 const QString kResultsStepKey = u"search results step"_s;
+const QString kRowsStepKey = u"rows step"_s;
+// A slice of rows taken in ends after this long, so that the window answers between slices.
+constexpr qint64 kRowsStepMs = 8;
 
 bool isNoRow(qsizetype row)
 {
@@ -100,6 +104,7 @@ KSTreeItemPtr KSOutlineViewModel::taskTree() const
 void KSOutlineViewModel::setTreeItem(const KSTreeItemPtr &root)
 {
     m_taskTree = root;
+    const QScopedValueRollback showing(m_showingTree, true);
     dataUpdated();
 }
 
@@ -134,6 +139,17 @@ KSTreeItemPtr KSOutlineViewModel::defaultFolder() const
     return folder;
 }
 
+struct KSOutlineViewModel::RowsWalk
+{
+    struct Frame
+    {
+        KSTreeItemPtr parent;
+        qsizetype next;  // the child to look at next
+        qsizetype level;  // its children's
+    };
+    std::vector<Frame> frames;
+};
+
 // ---- rows and reloads --------------------------------------------------------------------------
 
 void KSOutlineViewModel::dataUpdatedWithWillEvent(bool sendWillEvent)
@@ -148,6 +164,9 @@ void KSOutlineViewModel::rowValuesUpdated()
 
 void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update)
 {
+    // A recompute replaces the rows taken in so far; anything else needs them all.
+    if (update != RowsUpdate::Recompute)
+        finishTakingRowsIn();
     if ((sendWillEvent || !_canModelSendWillUpdate()) && m_delegate)
         m_delegate->outlineViewModelWillUpdate(this);
     if (update == RowsUpdate::Recompute)
@@ -161,13 +180,27 @@ void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update
 
 void KSOutlineViewModel::_calculateTasksArray()
 {
+    m_rowSteps.cancel(kRowsStepKey);
+    m_rowsWalk.reset();
     const KSTreeItemPtr root = taskTree();
     KSOutlineRows::RowList rows;
     rows.reserve(m_rows.size());
     if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
         const qsizetype level = root->level();
-        if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root))
-            appendRowsBelow(*root, level + 1, rows);
+        if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root)) {
+            if (m_showingTree && m_takesRowsInSteps && !isSearch()) {
+                // The first slice now, enough to paint; the rest in the turns that follow. It
+                // is counted, not timed, so that what shows at once does not hang on the machine.
+                auto walk = std::make_unique<RowsWalk>();
+                walk->frames.push_back({root, 0, level + 1});
+                if (!walkRows(*walk, m_rowsPerStep, false, rows)) {
+                    m_rowsWalk = std::move(walk);
+                    m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
+                }
+            } else {
+                appendRowsBelow(*root, level + 1, rows);
+            }
+        }
     }
     m_rows.assign(std::move(rows));
     m_changedItems.clear();
@@ -195,6 +228,73 @@ void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level
     walk(walk, item, level);
 }
 
+bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows) const
+{
+    // The same rows, in the same order, as appendRowsBelow makes outside a search.
+    const bool everyItem = _displaysEveryItem();
+    QElapsedTimer clock;
+    clock.start();
+    const qsizetype start = rows.size();
+    while (!walk.frames.empty()) {
+        RowsWalk::Frame &frame = walk.frames.back();
+        if (frame.next >= frame.parent->totalChildCount()) {
+            walk.frames.pop_back();
+            continue;
+        }
+        KSTreeItemPtr child = frame.parent->totalChildAtIndex(frame.next++);
+        const qsizetype level = frame.level;
+        if (!child || child->isHidden() || (!everyItem && !_shouldDisplayItem(*child)))
+            continue;
+        rows << rowFor(child, level);
+        if (child->isExpanded())
+            walk.frames.push_back({std::move(child), 0, level + 1});
+        const qsizetype taken = rows.size() - start;
+        if (taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs))
+            break;
+    }
+    // A walk that stopped on its last row has nothing left but frames to close.
+    while (!walk.frames.empty() && walk.frames.back().next >= walk.frames.back().parent->totalChildCount())
+        walk.frames.pop_back();
+    return walk.frames.empty();
+}
+
+void KSOutlineViewModel::takeInRowsStep()
+{
+    if (!m_rowsWalk)
+        return;
+    KSOutlineRows::RowList rows;
+    if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows))
+        m_rowsWalk.reset();
+    else
+        m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
+    ++m_rowStepsTaken;
+    appendTakenRows(std::move(rows));
+}
+
+void KSOutlineViewModel::finishTakingRowsIn()
+{
+    if (!m_rowsWalk)
+        return;
+    m_rowSteps.cancel(kRowsStepKey);
+    KSOutlineRows::RowList rows;
+    walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows);
+    m_rowsWalk.reset();
+    appendTakenRows(std::move(rows));
+}
+
+void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (m_delegate)
+        m_delegate->outlineViewModelWillUpdate(this);
+    m_rows.replace(m_rows.size(), 0, std::move(rows));
+    m_canCollapseAll.reset();
+    rebuildCaches();
+    if (m_delegate)
+        m_delegate->outlineViewModelDidUpdate(this);
+}
+
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
 {
     ++m_rowsWalked;
@@ -215,6 +315,7 @@ void KSOutlineViewModel::updateRows()
 
 bool KSOutlineViewModel::updateRowsInPlace()
 {
+    finishTakingRowsIn();
     if (m_rowsNeedRecompute || !_canUpdateRowsInPlace() || m_changedItems.size() > kMostChangedItems)
         return false;
     const KSTreeItemPtr root = taskTree();
@@ -598,6 +699,7 @@ void KSOutlineViewModel::multipleUpdatesWithBlock(const std::function<void()> &b
                                                   const std::function<void()> &willUpdate,
                                                   const std::function<void()> &didUpdate)
 {
+    finishTakingRowsIn();
     if (willUpdate)
         willUpdate();
     {
@@ -1059,6 +1161,8 @@ bool KSOutlineViewModel::shouldConsiderEvent(const KSTreeItemPtr &item, const KS
 
 void KSOutlineViewModel::treeEvent(const KSTreeEvent &event)
 {
+    // The walk of rows still to take in must not meet a tree changed under it.
+    finishTakingRowsIn();
     switch (event.kind()) {
     case KSTreeEvent::ActionFailed:
     case KSTreeEvent::IdWillUpdate:
@@ -1095,6 +1199,7 @@ void KSOutlineViewModel::treeItemDidEvent(const KSTreeItemPtr &item, unsigned ev
 void KSOutlineViewModel::childItemWillEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent,
                                             unsigned event)
 {
+    finishTakingRowsIn();
     if (!shouldConsiderEvent(item, parent, event))
         return;
     // The did-event of a deletion may come without the parent (a notifier on the way forwards
@@ -1173,6 +1278,7 @@ void KSOutlineViewModel::childItemDidEvent(const KSTreeItemPtr &item, const KSTr
 void KSOutlineViewModel::treeItemsWillEvent(const KSTreeItemPtr &item, unsigned event,
                                             const KSTreeItemList &items)
 {
+    finishTakingRowsIn();
     if (!shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeDelete) {
@@ -1242,6 +1348,7 @@ void KSOutlineViewModel::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned e
 void KSOutlineViewModel::treeItemPropertyWillChange(const KSTreeItemPtr &item, const QString &key,
                                                     const QVariant &oldValue)
 {
+    finishTakingRowsIn();
     if (m_isMultipleUpdates == 0 && m_delegate)
         m_delegate->treeItemPropertyWillChange(item, key, oldValue);
 }

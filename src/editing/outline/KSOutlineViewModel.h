@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class KSOutlineViewModelDataSource;
@@ -372,6 +373,20 @@ public:
     // The steps taken since the model was made.
     quint64 resultStepsTaken() const { return m_resultStepsTaken; }
 
+    // Whether showing a tree (setTreeItem) takes its rows in a slice per turn of the event loop,
+    // so that a large outline saved expanded opens without stopping the window (off: the rows are
+    // all in when setTreeItem returns). Each slice is appended to the rows and reported as a
+    // reload. Any change of the tree, any other reload, and finishTakingRowsIn take the rest in
+    // at once first, so that nothing acts on rows that are not all there.
+    void setTakesRowsInSteps(bool inSteps) { m_takesRowsInSteps = inSteps; }
+    bool isTakingRowsIn() const { return m_rowsWalk != nullptr; }
+    void finishTakingRowsIn();
+    // The most rows a slice takes in: the first, taken in at once, has that many; the others also
+    // end after a few milliseconds.
+    void setRowsPerStep(qsizetype rows) { m_rowsPerStep = qMax<qsizetype>(1, rows); }
+    // The slices taken in after the first, since the model was made.
+    quint64 rowStepsTaken() const { return m_rowStepsTaken; }
+
 signals:
     // Found in steps: the result list is complete.
     void searchResultsUpdated();
@@ -563,6 +578,20 @@ private:
     std::shared_ptr<ResultsRun> m_resultsRun;    // the search under way
     qsizetype m_resultRowsPerStep = 50000;
     quint64 m_resultStepsTaken = 0;
+
+    // The walk of a tree being taken in, where the next slice begins.
+    struct RowsWalk;
+    // Walks on until the walk ends (true), or `most` rows are in `rows` or, when timed, a slice's
+    // few milliseconds have passed.
+    bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows) const;
+    void takeInRowsStep();
+    void appendTakenRows(KSOutlineRows::RowList rows);
+    bool m_takesRowsInSteps = false;
+    bool m_showingTree = false;  // setTreeItem's reload runs
+    KSScheduler m_rowSteps{this};
+    std::unique_ptr<RowsWalk> m_rowsWalk;
+    qsizetype m_rowsPerStep = 5000;
+    quint64 m_rowStepsTaken = 0;
 
     qsizetype m_isMultipleUpdates = 0;
     // While expand-all or collapse-all runs: it also changes rows inside collapsed parents, whose

@@ -76,7 +76,13 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
         if (m_selectsFirstSearchResult)
             selectFirstSearchResult();
     });
+    // Likewise the rows of an outline shown: a slice in each turn of the event loop, so that one
+    // saved expanded opens without stopping the window. What acts on the rows meanwhile first
+    // takes the rest in: the model for changes of the tree, this filter for keys and clicks.
+    model->setTakesRowsInSteps(true);
     LNEditorOutlineView *outline = editorOutlineView();
+    outline->tableView()->installEventFilter(this);
+    outline->tableView()->viewport()->installEventFilter(this);
     outline->setVerticalScroller(LNScroller::verticalScroller());
     outline->setHorizontalScroller(LNScroller::horizontalScroller());
     m_backForwardManager.setDelegate(this);
@@ -223,8 +229,32 @@ void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &sh
     if (!shown || !shown->context())
         return;
     const DMDocumentDisplayAttribute attributes = shown->displayAttribute();
+    // The place kept for the document may lie in rows still to be taken in: they come in first.
+    LNFileEditorOutlineViewModel *model = editorModel();
+    const QStringList &selected = attributes.selectedItemsIDS;
+    if (model->isTakingRowsIn() && model->indexesArrayWithIDSArray(selected).size() < selected.size())
+        model->finishTakingRowsIn();
     controller->setTableScrollOffset(attributes.scrollPosition);
-    controller->selectOutlinesWithIDS(attributes.selectedItemsIDS);
+    if (model->isTakingRowsIn() && controller->tableScrollOffset() < qRound(attributes.scrollPosition)) {
+        model->finishTakingRowsIn();
+        controller->setTableScrollOffset(attributes.scrollPosition);
+    }
+    controller->selectOutlinesWithIDS(selected);
+}
+
+bool LNEditorViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        editorModel()->finishTakingRowsIn();
+        break;
+    default:
+        break;
+    }
+    return LNBaseEditorViewController::eventFilter(watched, event);
 }
 
 void LNEditorViewController::saveDisplayState()

@@ -214,6 +214,8 @@ protected:
     // Below the search bar while it shows, above the strip of buttons.
     QRect outlineViewFrame() const override;
     void resizeEvent(QResizeEvent *event) override;
+    // A key or a click on the outline finds its rows all taken in.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The document's rows go into the outline, with its settings and display state.

@@ -619,3 +619,90 @@ TEST_F(EditorPaneTest, TheSelectionFollowsEachClickAndKeyWhileTheRowsStayTheSame
     EXPECT_EQ(selected(), QStringList{shownRows().at(2)});
     EXPECT_EQ(pane->editorOutlineView()->currentSelectedRowsArray(), QList<qsizetype>{2});
 }
+
+TEST_F(EditorPaneTest, AnExpandedOutlineIsTakenInInStepsAndAKeyMeanwhileFindsEveryRow)
+{
+    // 40 expanded groups of 14 rows; the first row of each is open on two more, the second is
+    // closed on one that must not show: 680 rows.
+    const auto document = addDocument(QStringLiteral("Expanded"), numberedRows(QStringLiteral("g"), 40));
+    const auto add = [](const KSTreeItemPtr &parent, const QString &id) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setID(id);
+        row->setTitle(id);
+        parent->addChild(row);
+        return row;
+    };
+    for (qsizetype group = 0; group < document->context()->totalChildCount(); ++group) {
+        const KSTreeItemPtr parent = document->context()->totalChildAtIndex(group);
+        for (int child = 1; child <= 14; ++child) {
+            const auto row = add(parent, parent->ID() + u'.' + QString::number(child));
+            if (child <= 2) {
+                for (int below = 1; below <= 3 - child; ++below)
+                    add(row, row->ID() + u'.' + QString::number(below));
+                row->setIsExpanded(child == 1);
+            }
+        }
+        parent->setIsExpanded(true);
+    }
+    const auto other = addDocument(QStringLiteral("Other"), numberedRows(QStringLiteral("o"), 3));
+    model().setRowsPerStep(50);
+    const auto tableRows = [this] { return table()->model()->rowCount(); };
+
+    // The first 50 rows at once, the view in step with them; then a slice of 50 per turn.
+    const quint64 steps = model().rowStepsTaken();
+    pane->setDocument(document);
+    EXPECT_TRUE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows().size(), 50);
+    EXPECT_EQ(tableRows(), 50);
+    for (int turn = 0; turn < 100 && model().isTakingRowsIn(); ++turn) {
+        clock.advance(0);
+        QApplication::processEvents();
+        EXPECT_EQ(tableRows(), shownRows().size());
+    }
+    ASSERT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(model().rowStepsTaken() - steps, quint64(680 / 50));
+    const QStringList stepped = shownRows();
+    QList<qsizetype> levels;
+    for (const KSTreeItemPtr &row : model().allVisibleElementsArray())
+        levels << row->level();
+    EXPECT_EQ(stepped.size(), 680);
+    EXPECT_EQ(stepped.mid(0, 5), (QStringList{u"g1"_s, u"g1.1"_s, u"g1.1.1"_s, u"g1.1.2"_s, u"g1.2"_s}));
+    EXPECT_FALSE(stepped.contains(u"g1.2.1"_s));
+    // A reload in one go shows the same rows.
+    model().dataUpdated();
+    EXPECT_EQ(shownRows(), stepped);
+    QList<qsizetype> reloadedLevels;
+    for (const KSTreeItemPtr &row : model().allVisibleElementsArray())
+        reloadedLevels << row->level();
+    EXPECT_EQ(reloadedLevels, levels);
+    EXPECT_EQ(tableRows(), 680);
+
+    // Shown again, End goes to the last row of the outline, not of the rows taken in so far: the
+    // rest comes in first.
+    pane->setDocument(other);
+    pane->setDocument(document);
+    ASSERT_TRUE(model().isTakingRowsIn());
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_End);
+    EXPECT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows(), stepped);
+    EXPECT_EQ(tableRows(), 680);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g40.14"_s});
+
+    // Its selection kept for the document, in rows still to come, brings them in when shown.
+    pane->setDocument(other);
+    pane->setDocument(document);
+    EXPECT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(selectedIDs(), QStringList{u"g40.14"_s});
+
+    // A change of the tree while rows are pending finds them all there too.
+    controller().selectOutlinesWithIDS({u"g1"_s});
+    pane->setDocument(other);
+    pane->setDocument(document);
+    ASSERT_TRUE(model().isTakingRowsIn());
+    EXPECT_EQ(selectedIDs(), QStringList{u"g1"_s});
+    document->context()->totalChildAtIndex(39)->setIsExpanded(false);
+    EXPECT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows(), stepped.mid(0, 680 - 16));
+    EXPECT_EQ(tableRows(), 680 - 16);
+}
