@@ -126,6 +126,7 @@ bool KSCommandDispatcher::validateMenuItem(ShortcutMenuItem *item)
 
 bool KSCommandDispatcher::performMenuItem(ShortcutMenuItem *item)
 {
+    emit commandsAboutToAct();
     if (!validateMenuItem(item))
         return false;
     item->trigger();  // its handler runs as one user command
@@ -162,6 +163,7 @@ void KSCommandDispatcher::validateShownMenu()
     auto *menu = qobject_cast<QMenu *>(sender());
     if (!menu)
         return;
+    emit commandsAboutToAct();
     for (QAction *action : menu->actions()) {
         if (QMenu *submenu = action->menu())
             validateItemsWhenShown(submenu);  // built since the menu was first watched

@@ -71,6 +71,9 @@ signals:
     // A ShortcutMenuItem's command has run (from a key, a click or trigger()); what shows the
     // state of commands follows it. The item may be gone by the time the signal is handled.
     void commandPerformed();
+    // A menu of the main menu is about to show its items, or an item is about to run: what the
+    // commands act on must be whole by then (rows still being taken in come in at once).
+    void commandsAboutToAct();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

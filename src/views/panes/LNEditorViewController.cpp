@@ -16,6 +16,7 @@
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/editor/LNEditorRowView.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "shell/export/LNFileEditorOutlineViewModelExport.h"
 #include "shell/export/LNSavePanel.h"
 #include "shell/lock/LNEnterPasswordView.h"
@@ -78,11 +79,14 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     });
     // Likewise the rows of an outline shown: a slice in each turn of the event loop, so that one
     // saved expanded opens without stopping the window. What acts on the rows meanwhile first
-    // takes the rest in: the model for changes of the tree, this filter for keys and clicks.
+    // takes the rest in: the model for changes of the tree, this filter for keys and clicks, and
+    // the main menu's items and the toolbar's buttons (Select All must select every row).
     model->setTakesRowsInSteps(true);
     LNEditorOutlineView *outline = editorOutlineView();
     outline->tableView()->installEventFilter(this);
     outline->tableView()->viewport()->installEventFilter(this);
+    connect(&KSCommandDispatcher::instance(), &KSCommandDispatcher::commandsAboutToAct, model,
+            &LNFileEditorOutlineViewModel::finishTakingRowsIn);
     outline->setVerticalScroller(LNScroller::verticalScroller());
     outline->setHorizontalScroller(LNScroller::horizontalScroller());
     m_backForwardManager.setDelegate(this);

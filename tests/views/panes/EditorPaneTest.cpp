@@ -15,6 +15,7 @@
 #include "platform/KSUndoManager.h"
 #include "sync/KSSyncManager.h"
 #include "shell/lock/LNEnterPasswordView.h"
+#include "views/kit/KSCommandDispatcher.h"
 #include "views/panes/LNOpeningView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchImageButton.h"
@@ -24,6 +25,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -705,4 +707,15 @@ TEST_F(EditorPaneTest, AnExpandedOutlineIsTakenInInStepsAndAKeyMeanwhileFindsEve
     EXPECT_FALSE(model().isTakingRowsIn());
     EXPECT_EQ(shownRows(), stepped.mid(0, 680 - 16));
     EXPECT_EQ(tableRows(), 680 - 16);
+
+    // A menu about to show its items (Edit > Select All picked with the mouse) finds them all too.
+    document->context()->totalChildAtIndex(39)->setIsExpanded(true);
+    pane->setDocument(other);
+    pane->setDocument(document);
+    ASSERT_TRUE(model().isTakingRowsIn());
+    QMenu menu;
+    KSCommandDispatcher::instance().validateItemsWhenShown(&menu);
+    emit menu.aboutToShow();
+    EXPECT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(tableRows(), 680);
 }
