@@ -745,6 +745,18 @@ protected:
     QTemporaryDir m_home;
 };
 
+// What the program printed until its scenario said "typed" (it typed and now waits), it ended, or
+// the deadline passed.
+QByteArray outputUntilTyped(QProcess &program, const QDeadlineTimer &deadline)
+{
+    QByteArray output;
+    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        output += program.readAllStandardOutput();
+    }
+    return output;
+}
+
 }  // namespace
 
 // Each ChildItem element of the document (not of its base copy) is a row: its own title and
@@ -827,11 +839,7 @@ TEST_F(ProgramEndToEndTest, AKilledProgramKeepsWhatTheAutosaveWrote)
     QProcess program;
     start(program, "killed", autosave);
     QDeadlineTimer deadline(90000);
-    QByteArray output;
-    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
-        program.waitForReadyRead(200);
-        output += program.readAllStandardOutput();
-    }
+    const QByteArray output = outputUntilTyped(program, deadline);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     // The autosave runs on its own timer; nothing asks the program to save.
     const QStringList expected{u"Milk [x]"_s, u"  Bread [x]"_s};
@@ -851,11 +859,7 @@ TEST_F(ProgramEndToEndTest, AProgramKilledTwoSecondsAfterTheLastKeyKeepsWhatWasT
     QProcess program;
     start(program, "killed");
     QDeadlineTimer deadline(90000);
-    QByteArray output;
-    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
-        program.waitForReadyRead(200);
-        output += program.readAllStandardOutput();
-    }
+    const QByteArray output = outputUntilTyped(program, deadline);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     // The time the scenario gives the program, not a wait for something to happen.
     QTest::qWait(2000);
@@ -891,11 +895,7 @@ TEST_F(ProgramEndToEndTest, AProgramKilledASecondAfterAKeyKeepsTheOpenRowTheOpen
         QProcess program;
         start(program, test.phase, noWholeSaves);
         QDeadlineTimer deadline(90000);
-        QByteArray output;
-        while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
-            program.waitForReadyRead(200);
-            output += program.readAllStandardOutput();
-        }
+        const QByteArray output = outputUntilTyped(program, deadline);
         ASSERT_EQ(program.state(), QProcess::Running) << test.phase << program.readAllStandardError().toStdString();
         const QString rows = test.rows.isEmpty() ? QString::fromUtf8(output).section(u"shown: "_s, 1).section(u'\n', 0, 0)
                                                  : test.rows;
@@ -930,11 +930,7 @@ TEST_F(ProgramEndToEndTest, AJournalWriteThatFailedForAMomentStillKeepsTheOpenNo
     QProcess program;
     start(program, "kill-open-note-after-full-disk", noWholeSaves);
     QDeadlineTimer deadline(90000);
-    QByteArray output;
-    while (!output.contains("typed") && !deadline.hasExpired() && program.state() == QProcess::Running) {
-        program.waitForReadyRead(200);
-        output += program.readAllStandardOutput();
-    }
+    const QByteArray output = outputUntilTyped(program, deadline);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(output.contains("while full: Crash protection is off")) << output.toStdString();
     QTest::qWait(1000);
