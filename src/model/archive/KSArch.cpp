@@ -651,6 +651,20 @@ public:
     }
 
     qint64 version() const { return m_version; }
+    const std::optional<KSFileStamp> &stamp() const { return m_stamp; }
+    // Where the bytes [offset, offset + length) of the file stand in the rewritten one; nothing
+    // when the rewrite leaves part of them out.
+    std::optional<qint64> movedOffset(qint64 offset, qint64 length) const
+    {
+        qint64 moved = offset;
+        for (const auto &[from, to] : m_dropped) {
+            if (to <= offset)
+                moved -= to - from;
+            else if (from < offset + length)
+                return std::nullopt;
+        }
+        return offset + length <= m_tailStart ? std::optional(moved) : std::nullopt;
+    }
 
     // The file's bytes with the new version elements; false when a write failed or the file
     // changed while it was read (through the one descriptor from start to end).
@@ -693,7 +707,10 @@ private:
     QByteArray m_ending;
 };
 
-std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
+// spliced: told of the rewrite made in one pass, with the new file's stamp.
+using SplicedFile = std::function<void(const VersionSplice &splice, const KSFileStamp &written)>;
+
+std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version, const SplicedFile &spliced)
 {
     VersionSplice splice(path);
     if (!splice.plan(version))
@@ -704,15 +721,17 @@ std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
     logWrite(path, out, written);
     if (!written)
         return false;
+    if (spliced && out.stamp())
+        spliced(splice, *out.stamp());
     if (version)
         *version = splice.version();
     KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2").arg(QFileInfo(path).fileName()).arg(splice.version()));
     return true;
 }
 
-bool rewriteVersion(const QString &path, qint64 *version)
+bool rewriteVersion(const QString &path, qint64 *version, const SplicedFile &spliced)
 {
-    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version))
+    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version, spliced))
         return *streamed;
     EZDocument document = KSArch::docFromXMLFile(path);
     EZElement *root = document.rootElement();
@@ -1583,7 +1602,23 @@ bool KSArch::incrementVersionNumber(const QString &path, qint64 *version)
     KSFileLocker &locker = KSFileLocker::instance();
     if (!locker.tryLockFile(path))
         return false;
-    const bool rewritten = rewriteVersion(path, version);
+    // The file's base version is left as it stands: a record of it goes on with the new file, so
+    // the next save copies it instead of reading the whole file again.
+    const std::optional<FileRecord> known = fileRecords().recall(path);
+    const bool rewritten = rewriteVersion(path, version, [&](const VersionSplice &splice, const KSFileStamp &written) {
+        if (!known || splice.stamp() != known->stamp)
+            return;
+        FileRecord record = *known;
+        record.stamp = written;
+        record.version = splice.version();
+        if (record.base != FileRecord::Base::None) {
+            const std::optional<qint64> offset = splice.movedOffset(record.baseOffset, record.baseLength);
+            if (!offset)
+                return;
+            record.baseOffset = *offset;
+        }
+        fileRecords().remember(path, record);
+    });
     locker.unlockFile(path);
     return rewritten;
 }
