@@ -530,12 +530,26 @@ private:
 // the first "BaseVersion" (the one a save takes as base); null as rootElementFromXMLFile.
 std::unique_ptr<EZElement> readVersionElements(const QString &path, bool withBase)
 {
+    const auto isVersionElement = [](const QString &name) { return isNamed(name, kVersionNumber) || isNamed(name, kModified); };
+    if (!withBase) {
+        // The file is read in slices, past its base version, building only the version elements:
+        // a sync pass asks this of documents as large as the outline. A file that does not parse
+        // is read whole below, which tells what a damaged file shows.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            EZXMLBuilder builder;
+            EZXMLBuilder::FileReading reading;
+            reading.skippedRootChild = kBaseVersion;
+            if (builder.parseFile(file.handle(), "UTF-8", isVersionElement, {}, reading))
+                return builder.takeRootElement();
+        }
+    }
     bool baseKept = false;
     const QByteArray data = KSArch::utf8DataFromFile(path);
     if (data.isEmpty())
         return nullptr;
     EZDocument document = EZDocument::documentWithUTF8Data(data, [&](const QString &name) {
-        if (isNamed(name, kVersionNumber) || isNamed(name, kModified))
+        if (isVersionElement(name))
             return true;
         if (withBase && !baseKept && name == kBaseVersion)
             return baseKept = true;
