@@ -150,6 +150,19 @@ public:
             keepLocked();
     }
 
+    // Only the file's date changed, from before to after: the record goes on with it.
+    void restamp(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+    {
+        QMutexLocker locker(&m_mutex);
+        loadKeptLocked();
+        const auto found = m_records.find(path);
+        if (found == m_records.end() || found->stamp != before)
+            return;
+        found->stamp = after;
+        if (found->base == FileRecord::Base::Bytes)
+            keepLocked();
+    }
+
     // The file's base version turned out to read back into its own bytes: saves copy them, as
     // long as the file is still the one the record was made of.
     void markBaseAsBytes(const QString &path, const KSFileStamp &stamp)
@@ -1563,6 +1576,12 @@ void KSArch::forgetFileRecordsForTesting()
 QString KSArch::keptFileRecordsPath()
 {
     return FileRecords::keptPath();
+}
+
+void KSArch::fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+{
+    if (!path.isEmpty())
+        fileRecords().restamp(path, before, after);
 }
 
 bool KSArch::copiesBaseVersionOf(const QString &path)

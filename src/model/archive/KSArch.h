@@ -123,6 +123,10 @@ public:
     // reading the file: the file is as this process last wrote or read it, or as an earlier run
     // wrote it, and that base version reads back into its own bytes.
     static bool copiesBaseVersionOf(const QString &path);
+    // Only the modification date of the file changed since it was `before` (it is `after` now):
+    // what this process knows of the file holds for it still, so its next save copies its base
+    // version as it would have.
+    static void fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after);
     // Where the records of the files whose base version is copied are kept for the next run, in
     // the caches folder; and, for tests, a start as a new run's: only the kept records are known.
     static QString keptFileRecordsPath();
