@@ -101,7 +101,7 @@ void KSSynchronizedItems::addModificationDate(const QString &key, const QDateTim
         m_etags[service].remove(key);
     else
         m_etags[service].insert(key, etag);
-    m_modified = true;
+    markModifiedLocked();
     KSLog::log(QStringLiteral("SYNC_LIST::%1 list of synced items: %2 for service: %3")
                    .arg(listed ? QStringLiteral("Updated in") : QStringLiteral("Added to"), key, service));
 }
@@ -125,7 +125,7 @@ void KSSynchronizedItems::deleteItemLocked(const QString &key, const QString &se
     // this ends.
     for (const QString &child : synchronizedItemsInFolder(key, service))
         deleteItemLocked(child, service);
-    m_modified = true;
+    markModifiedLocked();
     KSLog::log(QStringLiteral("SYNC_LIST::Deleted from list of synced items: %1 for service: %2").arg(key, service));
 }
 
@@ -133,14 +133,17 @@ void KSSynchronizedItems::deleteAllItemsForService(const QString &service)
 {
     if (service.isEmpty())
         return;
-    QMutexLocker locker(&m_mutex);
-    auto list = m_syncedItems.find(service);
-    if (list == m_syncedItems.end() || list->isEmpty())
-        return;
-    list->clear();
-    m_etags.remove(service);
-    m_modified = true;
+    {
+        QMutexLocker locker(&m_mutex);
+        auto list = m_syncedItems.find(service);
+        if (list == m_syncedItems.end() || list->isEmpty())
+            return;
+        list->clear();
+        m_etags.remove(service);
+        markModifiedLocked();
+    }
     KSLog::log(QStringLiteral("SYNC_LIST::Deleted all items from list of synced items for service: %1").arg(service));
+    // Outside the lock: a save takes the write's lock before it (see save()).
     save();
 }
 
@@ -228,27 +231,45 @@ bool KSSynchronizedItems::modified() const
 void KSSynchronizedItems::setModified(bool modified)
 {
     QMutexLocker locker(&m_mutex);
-    m_modified = modified;
+    if (modified)
+        markModifiedLocked();
+    else
+        m_modified = false;
 }
 
 bool KSSynchronizedItems::save()
 {
-    // Held from the test of the flag until it is cleared, so that a change made meanwhile is
-    // never taken for saved.
-    QMutexLocker locker(&m_mutex);
-    if (!m_modified)
-        return true;
-    if (!m_arch.saveToXMLFile(this, nullptr, m_filePath, QStringLiteral("SyncedItems"))) {
+    // The lists are written from a copy taken under the lock, and the file is written without
+    // it: the write waits for the disk (an fsync behind a document's save of hundreds of
+    // megabytes can take a second), while the main thread asks the lists as a document changes.
+    // One write at a time, so that an older copy never lands over a newer one.
+    std::lock_guard writing(m_writeMutex);
+    Lists lists;
+    quint64 generation = 0;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_modified)
+            return true;
+        lists = {m_syncedItems, m_etags};
+        generation = m_generation;
+    }
+    if (!m_arch.saveToXMLFile(&lists, nullptr, m_filePath, QStringLiteral("SyncedItems"))) {
         KSLog::log(QStringLiteral("ERROR::!!!Unable to save list of synced items"));
         return false;
     }
-    m_modified = false;
+    {
+        // A change made during the write is not in the file: it stays marked for the next save.
+        QMutexLocker locker(&m_mutex);
+        if (m_generation == generation)
+            m_modified = false;
+    }
     KSLog::log(QStringLiteral("SYNC_LIST::Updated and saved list of synced items"));
     return true;
 }
 
 bool KSSynchronizedItems::load()
 {
+    std::lock_guard writing(m_writeMutex);
     QMutexLocker locker(&m_mutex);
     const bool loaded = m_arch.loadObjectFromXMLFile(this, m_filePath);
     KSLog::log(QStringLiteral("SYNC_EXT::%1 synchronized items list")
@@ -258,13 +279,18 @@ bool KSSynchronizedItems::load()
 
 void KSSynchronizedItems::saveSelfRecursive(EZElement *element, bool) const
 {
+    QMutexLocker locker(&m_mutex);
+    Lists{m_syncedItems, m_etags}.saveSelfRecursive(element, false);
+}
+
+void KSSynchronizedItems::Lists::saveSelfRecursive(EZElement *element, bool) const
+{
     if (!element)
         return;
-    QMutexLocker locker(&m_mutex);
-    for (auto list = m_syncedItems.cbegin(); list != m_syncedItems.cend(); ++list) {
+    for (auto list = items.cbegin(); list != items.cend(); ++list) {
         EZElement *service = element->addChild(EZElement::elementWithName(kService));
         service->addChild(EZElement::elementWithNameAndValue(kID, list.key()));
-        const QHash<QString, QByteArray> etags = m_etags.value(list.key());
+        const QHash<QString, QByteArray> listETags = etags.value(list.key());
         for (auto item = list->cbegin(); item != list->cend(); ++item) {
             EZElement *itemElement = service->addChild(EZElement::elementWithName(kItem));
             itemElement->addChild(EZElement::elementWithNameAndValue(kPath, item.key()));
@@ -273,7 +299,7 @@ void KSSynchronizedItems::saveSelfRecursive(EZElement *element, bool) const
                 itemElement->addChild(EZElement::elementWithNameAndValue(kModificationDateKey,
                                                                          QString::asprintf("%f", seconds)));
             }
-            const QByteArray etag = etags.value(item.key());
+            const QByteArray etag = listETags.value(item.key());
             if (!etag.isEmpty())
                 itemElement->addChild(EZElement::elementWithNameAndValue(kETagKey, QString::fromLatin1(etag)));
         }

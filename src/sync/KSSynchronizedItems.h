@@ -88,11 +88,35 @@ private:
     bool loadItem(const EZElement *element, ItemList &list, QHash<QString, QByteArray> &etags);
 
     void deleteItemLocked(const QString &key, const QString &service);
+    void markModifiedLocked()
+    {
+        m_modified = true;
+        ++m_generation;
+    }
 
+    // The lists as the file holds them; a save writes a copy of them.
+    struct Lists : KSSerializationProtocol
+    {
+        QMap<QString, ItemList> items;
+        QHash<QString, QHash<QString, QByteArray>> etags;
+
+        Lists() = default;
+        Lists(QMap<QString, ItemList> items, QHash<QString, QHash<QString, QByteArray>> etags)
+            : items(std::move(items))
+            , etags(std::move(etags))
+        {
+        }
+        bool loadSelf(const EZElement *) override { return false; }
+        void saveSelfRecursive(EZElement *element, bool recursive) const override;
+    };
+
+    // Held by a write of the file (and the load), taken before m_mutex, never while holding it.
+    std::mutex m_writeMutex;
     // A standard mutex: ThreadSanitizer sees its order, which QRecursiveMutex hides in Qt's library.
     mutable std::recursive_mutex m_mutex;
     const QString m_filePath;
     bool m_modified = false;
+    quint64 m_generation = 0;  // counts the changes, so that a save knows whether it wrote the last
     QMap<QString, ItemList> m_syncedItems;  // list name -> list; an emptied list stays
     // List name -> key -> ETag, for the items of m_syncedItems that have one.
     QHash<QString, QHash<QString, QByteArray>> m_etags;

@@ -2,10 +2,14 @@
 
 #include "foundation/system/KSLog.h"
 #include "foundation/system/KSPaths.h"
+#include "model/archive/KSArch.h"
 #include "model/archive/KSAtomicFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
 
 #include "support/TestFiles.h"
 
@@ -223,6 +227,37 @@ TEST_F(KSSynchronizedItemsTest, AFailedWriteKeepsTheChangesForTheNextSave)
     EXPECT_FALSE(QFile::exists(registry.filePath()));
     EXPECT_TRUE(registry.save());
     EXPECT_TRUE(QFile::exists(registry.filePath()));
+}
+
+// The file is written without the lists' lock: another thread (the main thread, as a document
+// changes) reads and changes them meanwhile, and what it changed is saved by the next save.
+TEST_F(KSSynchronizedItemsTest, TheListsCanBeUsedWhileTheFileIsWritten)
+{
+    registry.addItemForService(QStringLiteral("a"), kList);
+    bool answered = false;
+    const auto observer = std::make_shared<const KSArch::ReplaceObserver>([&](const QString &, const KSFileStamp &) {
+        auto other = std::async(std::launch::async, [&] {
+            registry.addItemForService(QStringLiteral("b"), kList);
+            return registry.hasItemForService(QStringLiteral("a"), kList);
+        });
+        // A lock held across the write would keep the other thread waiting until the save ends.
+        answered = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready && other.get();
+        return true;
+    });
+    KSArch::setReplaceObserver(observer);
+    const bool saved = registry.save();
+    KSArch::setReplaceObserver({});
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(registry.modified());
+
+    KSSynchronizedItems written(registry.filePath());
+    ASSERT_TRUE(written.load());
+    EXPECT_EQ(written.synchronizedItems(kList)->keys(), QStringList{QStringLiteral("a")});
+    ASSERT_TRUE(registry.save());
+    EXPECT_FALSE(registry.modified());
+    ASSERT_TRUE(written.load());
+    EXPECT_EQ(written.synchronizedItems(kList)->keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
