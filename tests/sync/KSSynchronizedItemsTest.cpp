@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "support/TestFiles.h"
 
@@ -234,30 +235,37 @@ TEST_F(KSSynchronizedItemsTest, AFailedWriteKeepsTheChangesForTheNextSave)
 TEST_F(KSSynchronizedItemsTest, TheListsCanBeUsedWhileTheFileIsWritten)
 {
     registry.addItemForService(QStringLiteral("a"), kList);
+    std::promise<bool> answer;
+    std::thread other;
     bool answered = false;
     const auto observer = std::make_shared<const KSArch::ReplaceObserver>([&](const QString &, const KSFileStamp &) {
-        auto other = std::async(std::launch::async, [&] {
+        other = std::thread([&] {
             registry.addItemForService(QStringLiteral("b"), kList);
-            return registry.hasItemForService(QStringLiteral("a"), kList);
+            answer.set_value(registry.hasItemForService(QStringLiteral("a"), kList));
         });
         // A lock held across the write would keep the other thread waiting until the save ends.
-        answered = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready && other.get();
+        std::future<bool> reply = answer.get_future();
+        answered = reply.wait_for(std::chrono::seconds(30)) == std::future_status::ready && reply.get();
         return true;
     });
     KSArch::setReplaceObserver(observer);
     const bool saved = registry.save();
     KSArch::setReplaceObserver({});
+    if (other.joinable())
+        other.join();
     ASSERT_TRUE(saved);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(registry.modified());
 
-    KSSynchronizedItems written(registry.filePath());
-    ASSERT_TRUE(written.load());
-    EXPECT_EQ(written.synchronizedItems(kList)->keys(), QStringList{QStringLiteral("a")});
+    const auto keysInFile = [&] {
+        KSSynchronizedItems written(registry.filePath());
+        return written.load() ? written.synchronizedItems(kList).value_or(KSSynchronizedItems::ItemList()).keys()
+                              : QStringList{QStringLiteral("(unreadable)")};
+    };
+    EXPECT_EQ(keysInFile(), QStringList{QStringLiteral("a")});
     ASSERT_TRUE(registry.save());
     EXPECT_FALSE(registry.modified());
-    ASSERT_TRUE(written.load());
-    EXPECT_EQ(written.synchronizedItems(kList)->keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(keysInFile(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST_F(KSSynchronizedItemsTest, ReadingSkipsBadEntriesAndKeepsTheRest)
