@@ -36,14 +36,14 @@ void KSObjectWithIDsCollection::makeIndex()
     // Until now the IDs were unique, so each member is its ID's entry.
     m_dictionary.reserve(m_array.size());
     for (const Item &member : std::as_const(m_array))
-        m_dictionary.insert(member->ID(), member);
+        m_dictionary.insert(member->idKey(), member);
     m_indexed = true;
 }
 
-KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const QString &id) const
+KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const KSItemID &id) const
 {
     for (const Item &member : m_array) {
-        if (member->ID() == id)
+        if (member->idKey() == id)
             return member;
     }
     return {};
@@ -51,10 +51,10 @@ KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const QS
 
 bool KSObjectWithIDsCollection::containsObject(const KSTreeItem &object) const
 {
-    return m_indexed ? m_dictionary.contains(object.ID()) : memberWithID(object.ID()) != nullptr;
+    return m_indexed ? m_dictionary.contains(object.idKey()) : memberWithID(object.idKey()) != nullptr;
 }
 
-KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::objectByID(const QString &id) const
+KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::objectByID(const KSItemID &id) const
 {
     if (id.isNull())
         return {};
@@ -96,7 +96,7 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
 {
     // The caller may hand in a member that only this list keeps alive.
     const auto keepAlive = object.shared_from_this();
-    const QString id = object.ID();
+    const KSItemID &id = object.idKey();
     willChange(ObjectRemoved);
     // Only members carrying the object's ID can equal it; the indexed one leaves exactly when it
     // equals the object, and a member that stays keeps its entry.
@@ -137,14 +137,14 @@ void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
         // removes them all: deleting a large selection stays linear.
         std::unordered_set<const KSTreeItem *> leaving;
         for (const Item &object : objects) {
-            if (const Item member = m_indexed ? m_dictionary.take(object->ID()) : memberWithID(object->ID()))
+            if (const Item member = m_indexed ? m_dictionary.take(object->idKey()) : memberWithID(object->idKey()))
                 leaving.insert(member.get());
         }
         if (!leaving.empty())
             m_array.removeIf([&leaving](const Item &member) { return leaving.count(member.get()) != 0; });
     } else {
         for (const Item &object : objects) {
-            const QString id = object->ID();
+            const KSItemID &id = object->idKey();
             if (const Item member = m_dictionary.value(id))
                 removeEqualMembers(*member);
             dropIndexEntry(id);
@@ -185,7 +185,7 @@ bool KSObjectWithIDsCollection::moveObject(qsizetype from, qsizetype to)
     return MutableArrayPlus::moveObject(m_array, from, to);
 }
 
-void KSObjectWithIDsCollection::changeItemID(const QString &oldID, const QString &newID,
+void KSObjectWithIDsCollection::changeItemID(const KSItemID &oldID, const KSItemID &newID,
                                              const KSTreeItem *member)
 {
     if (!m_indexed) {
@@ -231,18 +231,18 @@ void KSObjectWithIDsCollection::didChange(int type)
 void KSObjectWithIDsCollection::enter(const Item &object)
 {
     // Called before the object joins the list.
-    if (!m_indexed && (m_array.size() + 1 >= kIndexedFrom || memberWithID(object->ID())))
+    if (!m_indexed && (m_array.size() + 1 >= kIndexedFrom || memberWithID(object->idKey())))
         makeIndex();
     if (!m_indexed)
         return;
     // The same object entered twice also sits twice in the list: removals must look for both.
-    Item &entry = m_dictionary[object->ID()];
+    Item &entry = m_dictionary[object->idKey()];
     if (entry)
         m_mayHoldDuplicateIDs = true;
     entry = object;
 }
 
-void KSObjectWithIDsCollection::dropIndexEntry(const QString &id, const KSTreeItem *leaving)
+void KSObjectWithIDsCollection::dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving)
 {
     if (!m_indexed)
         return;  // unindexed lists hold no duplicates: the entry goes with its member
@@ -251,7 +251,7 @@ void KSObjectWithIDsCollection::dropIndexEntry(const QString &id, const KSTreeIt
         return;
     // Another member that carries the same ID takes the entry (the latest in the list).
     for (auto it = m_array.crbegin(); it != m_array.crend(); ++it) {
-        if (it->get() != leaving && (*it)->ID() == id) {
+        if (it->get() != leaving && (*it)->idKey() == id) {
             m_dictionary.insert(id, *it);
             return;
         }

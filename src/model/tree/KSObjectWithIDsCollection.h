@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "KSItemID.h"
+
 #include <functional>
 #include <memory>
 
@@ -54,7 +56,8 @@ public:
     bool containsObject(const KSTreeItem &object) const;
     const Item &objectAtIndex(qsizetype index) const { return m_array.at(index); }
     Item lastObject() const { return m_array.isEmpty() ? Item() : m_array.last(); }
-    Item objectByID(const QString &id) const;
+    Item objectByID(const QString &id) const { return id.isNull() ? Item() : objectByID(KSItemID(id)); }
+    Item objectByID(const KSItemID &id) const;
     // First member equal to the object under the items' deep equality; KSNotFound when none.
     qsizetype indexOfObject(const KSTreeItem &object) const;
     // A snapshot: later changes of the collection do not show in it. Const, so that walking the
@@ -87,7 +90,7 @@ public:
     bool moveObject(qsizetype from, qsizetype to);
     // Re-keys the member indexed under oldID. Pass the member when known: while two members share
     // oldID, it picks the right one.
-    void changeItemID(const QString &oldID, const QString &newID, const KSTreeItem *member = nullptr);
+    void changeItemID(const KSItemID &oldID, const KSItemID &newID, const KSTreeItem *member = nullptr);
 
 private:
     void willChange(int type);
@@ -98,16 +101,16 @@ private:
     static constexpr qsizetype kIndexedFrom = 16;
     void makeIndex();
     // The member carrying the ID, found along an unindexed list (where IDs are unique).
-    Item memberWithID(const QString &id) const;
+    Item memberWithID(const KSItemID &id) const;
     void enter(const Item &object);
     // Drops the index entry of id; when another member still carries id it takes the entry, so
     // a member is always reachable by its ID. leaving is the member being re-keyed, if any.
-    void dropIndexEntry(const QString &id, const KSTreeItem *leaving = nullptr);
+    void dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving = nullptr);
     void removeEqualMembers(const KSTreeItem &object);
 
     KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
     ItemList m_array;
-    QHash<QString, Item> m_dictionary;  // only once m_indexed
+    QHash<KSItemID, Item> m_dictionary;  // only once m_indexed
     bool m_indexed = false;
     // Set once two members have shared an ID; until the collection is emptied, index repairs
     // scan the list. Trees seldom get there (validation renews duplicates).

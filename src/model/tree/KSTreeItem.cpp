@@ -59,7 +59,7 @@ thread_local bool t_nextWithoutID = false;
 
 KSTreeItem::KSTreeItem(CreationKey)
     : m_serial(s_nextSerial++)
-    , m_ID(std::exchange(t_nextWithoutID, false) ? QString() : newUUIDString())
+    , m_ID(std::exchange(t_nextWithoutID, false) ? KSItemID() : KSItemID::createUuid())
 {
     ++t_itemsMade;
     m_childCollection.setDelegate(this);
@@ -119,21 +119,22 @@ const KSTreeItemClassInfo &KSTreeItem::classInfo() const
 
 void KSTreeItem::setID(const QString &newID)
 {
-    if (!newID.isNull() && !m_ID.isNull() && newID == m_ID)
+    KSItemID newKey(newID);
+    if (!newKey.isNull() && !m_ID.isNull() && newKey == m_ID)
         return;
-    const QString oldID = m_ID;
     const bool report = !isLoading();
     const auto notifier = report ? eventsNotifier() : nullptr;
+    const QString oldText = notifier ? m_ID.toString() : QString();
     if (notifier)
-        notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldID, newID));
+        notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldText, newID));
     if (const KSTreeItemPtr parentItem = parent())
-        parentItem->m_childCollection.changeItemID(oldID, newID, this);
+        parentItem->m_childCollection.changeItemID(m_ID, newKey, this);
     noteChangeForSnapshot();
-    m_ID = newID;
+    const KSItemID oldID = std::exchange(m_ID, std::move(newKey));
     if (m_treeIndex)
         m_treeIndex->rekey(*this, oldID);
     if (notifier)
-        notifier->treeEvent(KSTreeEvent::idDidUpdate(shared_from_this(), oldID, newID));
+        notifier->treeEvent(KSTreeEvent::idDidUpdate(shared_from_this(), oldText, newID));
 }
 
 void KSTreeItem::fixIDsDeepWithProps(bool deep, bool withProps)
@@ -243,7 +244,7 @@ bool KSTreeItem::isSameId(const KSTreeItem &other) const
 
 int KSTreeItem::compare(const KSTreeItem &other) const
 {
-    return QString::compare(m_ID, other.m_ID);
+    return m_ID.compare(other.m_ID);
 }
 
 // ---- persistent values -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "KSExpandCollapseProtocol.h"
+#include "KSItemID.h"
 #include "KSObjectWithIDsCollection.h"
 #include "KSTreeItemClassInfo.h"
 #include "KSTreeItemEventsNotifier.h"
@@ -33,22 +34,12 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <unordered_set>
 
 class KSTreeSnapshot;
 
-// A set of IDs for validating whole trees: std's string hashing is several times faster than
-// QSet's here, which matters when a row is added to an outline of 100,000 rows.
-struct KSIDHash
-{
-    size_t operator()(const QString &id) const noexcept
-    {
-        return std::hash<std::u16string_view>()(
-            std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
-    }
-};
-using KSIDSet = std::unordered_set<QString, KSIDHash>;
+// A set of IDs for validating whole trees.
+using KSIDSet = std::unordered_set<KSItemID, KSItemID::Hash>;
 
 #define KS_TREE_ITEM_CLASS                                                                                   \
 public:                                                                                                      \
@@ -94,7 +85,9 @@ public:
     const QStringList &propertyKeysToSyncArray() const { return classInfo().propertyKeysToSyncArray(); }
 
     // ---- identity -------------------------------------------------------------------------------
-    const QString &ID() const { return m_ID; }
+    QString ID() const { return m_ID.toString(); }
+    // The ID as held: for comparing and hashing IDs without making their text.
+    const KSItemID &idKey() const { return m_ID; }
     // Unique among all items the process makes, for as long as it runs.
     quint64 serial() const { return m_serial; }
     // How many items the calling thread has made, with those a helper thread made for a reading on
@@ -224,6 +217,7 @@ public:
 
     // ---- finding (positions are displayed ones unless named "total") ----------------------------
     KSTreeItemPtr itemByID(const QString &id) const;
+    KSTreeItemPtr itemByID(const KSItemID &id) const;
     bool isParentForItem(const KSTreeItem *item) const;
     KSTreeItemPtr childWithId(const QString &id, bool deep = false) const;
     static KSTreeItemPtr itemFromArrayWithId(const KSTreeItemList &items, const QString &id);
@@ -452,6 +446,7 @@ private:
     // would change nothing.
     bool hasValidIDs() const;
     bool collectUniqueIDs(KSIDSet &seen) const;
+    KSTreeItemPtr descendantWithID(const KSItemID &id) const;
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
     // The gate of every relayed structural report.
     bool admitEvent(const KSTreeItemPtr &item);
@@ -518,7 +513,7 @@ private:
     // The notifier is the parent, as it is for nearly every item: the parent link serves as both.
     bool m_parentNotifies = false;
     std::unique_ptr<Extras> m_extras;
-    QString m_ID;
+    KSItemID m_ID;
     std::weak_ptr<KSTreeItem> m_parent;                         // Not owned.
     KSObjectWithIDsCollection m_childCollection;                // Owns the children.
 };

@@ -106,7 +106,7 @@ void KSTreeItem::endMultipleChanges()
 {
     // An unmatched end would leave a negative counter, which holds every later report back.
     if (m_multipleChanges <= 0)
-        KSLog::log(u"WARNING::endMultipleChanges without a matching beginMultipleChanges on %1"_s.arg(m_ID));
+        KSLog::log(u"WARNING::endMultipleChanges without a matching beginMultipleChanges on %1"_s.arg(ID()));
     leaveBatchLevel();
 }
 

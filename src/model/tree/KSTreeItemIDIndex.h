@@ -25,9 +25,9 @@ public:
     // own.
     bool isClean() const { return m_later.empty() && m_withoutID == 0 && m_notLoaded == 0; }
     // The item with the ID when exactly one item of the tree has it; *several tells the others.
-    KSTreeItem *holder(const QString &id, bool *several) const
+    KSTreeItem *holder(const KSItemID &id, bool *several) const
     {
-        const Slot *slot = id.isEmpty() ? nullptr : find(id, KSIDHash()(id));
+        const Slot *slot = id.isEmpty() ? nullptr : find(id, id.hash());
         *several = slot && m_later.count(id) != 0;
         return slot ? slot->item : nullptr;
     }
@@ -45,7 +45,7 @@ public:
         leave(item, item.m_ID);
     }
     // The item holds its new ID already.
-    void rekey(KSTreeItem &item, const QString &oldID)
+    void rekey(KSTreeItem &item, const KSItemID &oldID)
     {
         leave(item, oldID);
         enter(item);
@@ -80,7 +80,7 @@ private:
                 return &slot;
         }
     }
-    Slot *find(const QString &id, size_t hash) const
+    Slot *find(const KSItemID &id, size_t hash) const
     {
         return probe(hash, [&id](const Slot &slot) { return slot.item->m_ID == id; });
     }
@@ -91,7 +91,7 @@ private:
             ++m_withoutID;
             return;
         }
-        const size_t hash = KSIDHash()(item.m_ID);
+        const size_t hash = item.m_ID.hash();
         if (find(item.m_ID, hash)) {
             m_later.emplace(item.m_ID, &item);
             return;
@@ -104,13 +104,13 @@ private:
     }
 
     // id is the ID the item was entered under.
-    void leave(KSTreeItem &item, const QString &id)
+    void leave(KSTreeItem &item, const KSItemID &id)
     {
         if (id.isEmpty()) {
             --m_withoutID;
             return;
         }
-        if (Slot *slot = probe(KSIDHash()(id), [&item](const Slot &slot) { return slot.item == &item; })) {
+        if (Slot *slot = probe(id.hash(), [&item](const Slot &slot) { return slot.item == &item; })) {
             // Another holder of the ID, if any, takes its place.
             const auto later = m_later.find(id);
             if (later != m_later.end()) {
@@ -157,7 +157,7 @@ private:
     std::vector<Slot> m_slots;  // open addressing by ID; the first holder of each ID
     size_t m_count = 0;         // items in the slots
     size_t m_used = 0;          // slots that are not empty (items and tombstones)
-    std::unordered_multimap<QString, KSTreeItem *, KSIDHash> m_later;  // the other holders of IDs
+    std::unordered_multimap<KSItemID, KSTreeItem *, KSItemID::Hash> m_later;  // the other holders of IDs
     qsizetype m_withoutID = 0;
     qsizetype m_notLoaded = 0;
 };

@@ -69,7 +69,7 @@ TEST_F(CollectionFixture, EachChangeIsBracketedByItsModificationType)
         {"sort", [&] { collection.sortUsingComparator([](auto &x, auto &y) { return x->ID() > y->ID(); }); },
          {}, {u"C"_s, u"B"_s, u"A"_s}},
         {"move", [&] { collection.moveObject(0, 3); }, {}, {u"B"_s, u"C"_s, u"A"_s}},
-        {"re-key", [&] { collection.changeItemID(u"A"_s, u"Z"_s); }, {}, {u"A"_s, u"B"_s, u"C"_s}},
+        {"re-key", [&] { collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"Z"_s)); }, {}, {u"A"_s, u"B"_s, u"C"_s}},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -111,7 +111,7 @@ TEST_F(CollectionFixture, LooksUpByID)
     EXPECT_EQ(collection.indexOfObject(*c->copy()), 2);
     EXPECT_EQ(collection.indexOfObject(*makeItem(u"X"_s)), KSNotFound);
 
-    collection.changeItemID(u"A"_s, u"Z"_s);
+    collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"Z"_s));
     EXPECT_EQ(collection.objectByID(u"Z"_s), a);
     EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
     EXPECT_EQ(collection.objectAtIndex(0), a);
@@ -193,7 +193,7 @@ TEST(KSObjectWithIDsCollection, ReKeyingMovesTheNamedMemberWhenTwoShareAnID)
 {
     const KSTreeItemPtr first = makeItem(u"A"_s), second = makeItem(u"A"_s);
     KSObjectWithIDsCollection collection(KSObjectWithIDsCollection::ItemList{first, second});
-    collection.changeItemID(u"A"_s, u"N"_s, first.get());
+    collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"N"_s), first.get());
     first->setID(u"N"_s);
     EXPECT_EQ(collection.objectByID(u"N"_s), first);
     EXPECT_EQ(collection.objectByID(u"A"_s), second);
