@@ -50,23 +50,23 @@ public:
     KSObjectWithIDsCollectionDelegate *delegate() const { return m_delegate; }
     void setDelegate(KSObjectWithIDsCollectionDelegate *delegate) { m_delegate = delegate; }
 
-    qsizetype count() const { return m_array.size(); }
-    bool isEmpty() const { return m_array.isEmpty(); }
+    qsizetype count() const { return array().size(); }
+    bool isEmpty() const { return array().isEmpty(); }
     // By ID: true when some member carries the object's ID, whether or not it is that object.
     bool containsObject(const KSTreeItem &object) const;
-    const Item &objectAtIndex(qsizetype index) const { return m_array.at(index); }
-    Item lastObject() const { return m_array.isEmpty() ? Item() : m_array.last(); }
+    const Item &objectAtIndex(qsizetype index) const { return array().at(index); }
+    Item lastObject() const { return array().isEmpty() ? Item() : array().last(); }
     Item objectByID(const QString &id) const { return id.isNull() ? Item() : objectByID(KSItemID(id)); }
     Item objectByID(const KSItemID &id) const;
     // First member equal to the object under the items' deep equality; KSNotFound when none.
     qsizetype indexOfObject(const KSTreeItem &object) const;
     // A snapshot: later changes of the collection do not show in it. Const, so that walking the
     // returned list does not copy it.
-    const ItemList toArray() const { return m_array; }
+    const ItemList toArray() const { return array(); }
     // The live list, for readers that finish before the next change.
-    const ItemList &toArrayUnsafe() const { return m_array; }
-    ItemList::const_iterator begin() const { return m_array.cbegin(); }
-    ItemList::const_iterator end() const { return m_array.cend(); }
+    const ItemList &toArrayUnsafe() const { return array(); }
+    ItemList::const_iterator begin() const { return array().cbegin(); }
+    ItemList::const_iterator end() const { return array().cend(); }
 
     void addObject(const Item &object);
     // index 0 to count(); callers clamp.
@@ -108,11 +108,22 @@ private:
     void dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving = nullptr);
     void removeEqualMembers(const KSTreeItem &object);
 
+    // The members and their index, made with the first member: most items have no children, and
+    // their collection then takes no more than a pointer.
+    struct Storage
+    {
+        ItemList array;
+        QHash<KSItemID, Item> dictionary;  // only once indexed
+        bool indexed = false;
+        // Set once two members have shared an ID; until the collection is emptied, index repairs
+        // scan the list. Trees seldom get there (validation renews duplicates).
+        bool mayHoldDuplicateIDs = false;
+    };
+    const ItemList &array() const { return m_storage ? m_storage->array : s_noMembers; }
+    // Made when missing.
+    Storage &storage();
+    static inline const ItemList s_noMembers;
+
     KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
-    ItemList m_array;
-    QHash<KSItemID, Item> m_dictionary;  // only once m_indexed
-    bool m_indexed = false;
-    // Set once two members have shared an ID; until the collection is emptied, index repairs
-    // scan the list. Trees seldom get there (validation renews duplicates).
-    bool m_mayHoldDuplicateIDs = false;
+    std::unique_ptr<Storage> m_storage;                       // none while empty
 };
