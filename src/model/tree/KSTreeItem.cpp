@@ -222,7 +222,7 @@ void KSTreeItem::validate(bool deep)
         return;
     const KSTreeItemPtr root = rootItem();
     // Nothing anywhere in the tree to repair: the walks below would change nothing.
-    if (root->m_validationHeld > 0 || root->rootIndex().isClean())
+    if ((root->m_extras && root->m_extras->validationHeld > 0) || root->rootIndex().isClean())
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.

@@ -22,7 +22,6 @@
 // relays its children's reports upwards unless it is loading or its notifications are off.
 #pragma once
 
-#include "KSExpandCollapseProtocol.h"
 #include "KSItemID.h"
 #include "KSObjectWithIDsCollection.h"
 #include "KSTreeItemClassInfo.h"
@@ -50,8 +49,7 @@ private:
 
 class KSTreeItem : public std::enable_shared_from_this<KSTreeItem>,
                    public KSTreeItemEventsNotifier,
-                   public KSObjectWithIDsCollectionDelegate,
-                   public KSExpandCollapseProtocol
+                   public KSObjectWithIDsCollectionDelegate
 {
 protected:
     // Only create() can make one, so no item escapes its init().
@@ -338,15 +336,15 @@ public:
     bool isItemParentOfItem(const KSTreeItem *item) const;
 
     // ---- expansion, search filter and flattening ------------------------------------------------
-    void expandAll() override;
+    virtual void expandAll();
     // Every item but a level-0 root.
-    void collapseAll() override;
-    bool canExpandAll() const override;
+    virtual void collapseAll();
+    virtual bool canExpandAll() const;
     // Closed, with children to show (or a group that may open empty).
     bool canExpand() const;
-    bool canCollapseAll() const override { return canCollapseAllExceptRoot(true); }
+    virtual bool canCollapseAll() const { return canCollapseAllExceptRoot(true); }
     bool canCollapseAllExceptRoot(bool exceptRoot) const;
-    bool canExpandCollapseEmptyGroup() const override { return true; }
+    virtual bool canExpandCollapseEmptyGroup() const { return true; }
     // Hides every titled item that neither contains the text nor has a titled descendant that does.
     void setFilteredString(const QString &text);
     bool containElementsWithString(const QString &text) const;
@@ -472,7 +470,8 @@ private:
     void dropOwnIndex();
 
     // What few items have: a notifier other than the parent, the holder of a held tree, a list of
-    // child IDs given from outside and the property changes queued in a batch. Made on first use,
+    // child IDs given from outside, the property changes queued in a batch and a root's hold on
+    // validation. Made on first use,
     // so that the rows of a large outline, which have none of them, do not each carry room for
     // them all.
     struct Extras
@@ -481,6 +480,9 @@ private:
         std::weak_ptr<KSTreeItem> ownerObject;  // Not owned: the holder of this tree.
         QStringList childIdsArray;
         QList<KSTreeItemPropertyChangesObject> itemsPropertyChanges;
+        // Above 0 on a root while validations in its tree are known to find nothing (rows
+        // moving within the tree).
+        int validationHeld = 0;
     };
     Extras &extras();
     KSTreeItemPtr lockedOwnerObject() const { return m_extras ? m_extras->ownerObject.lock() : nullptr; }
@@ -491,12 +493,9 @@ private:
     // which take a tree as it is, keep this bookkeeping of theirs.
     mutable quint64 m_snapshotTree = 0;
     quint64 m_detachedInEpoch = 0;
-    qint64 m_multipleChanges = 0;
+    int m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
-    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
-    // within the tree).
-    int m_validationHeld = 0;
     bool m_isGroup = false;
     bool m_kvoObserversEnabler = false;
     bool m_isExpanded = true;

@@ -2,6 +2,9 @@
 
 #include "foundation/system/KSLog.h"
 
+#include <algorithm>
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 // ---- flags and counters ------------------------------------------------------------------------
@@ -127,7 +130,8 @@ void KSTreeItem::leaveBatchLevel()
 
 void KSTreeItem::setIsMultipleChangesEnabled(qint64 multipleChanges)
 {
-    m_multipleChanges = multipleChanges;
+    // A nesting depth: far inside an int.
+    m_multipleChanges = int(std::clamp<qint64>(multipleChanges, INT_MIN, INT_MAX));
     forEachChildWithProperties(
         [multipleChanges](const KSTreeItemPtr &item) { item->setIsMultipleChangesEnabled(multipleChanges); });
 }

@@ -313,10 +313,10 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
     const KSTreeItemPtr root = rootItem();
     const bool holdValidation = items.size() > 1 && root->hasValidIDs();
     if (holdValidation)
-        ++root->m_validationHeld;
+        ++root->extras().validationHeld;
     const auto releaseValidation = qScopeGuard([&] {
         if (holdValidation) {
-            --root->m_validationHeld;
+            --root->extras().validationHeld;
             root->validate(true);
         }
     });
