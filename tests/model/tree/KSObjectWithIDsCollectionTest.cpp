@@ -125,6 +125,30 @@ TEST_F(CollectionFixture, SnapshotsDoNotFollowLaterChanges)
     EXPECT_EQ(collection.count(), 0);
 }
 
+// An emptied collection gives its storage back; filled again past the size that indexes it, with
+// an ID of a member it held before, it finds the new members and none of the old.
+TEST_F(CollectionFixture, AnEmptiedCollectionStartsAfresh)
+{
+    KSObjectWithIDsCollection::ItemList many;
+    for (int i = 0; i < 20; ++i)
+        many << makeItem(u"M%1"_s.arg(i));
+    collection.addObjectsFromArray(many);
+    collection.removeAllObjects();
+    EXPECT_TRUE(collection.isEmpty());
+    EXPECT_EQ(collection.objectByID(u"M3"_s), nullptr);
+    EXPECT_FALSE(collection.moveObject(0, 1));
+    collection.removeObject(*a);  // still bracketed, though nothing is there to remove
+    EXPECT_EQ(delegate.calls.mid(delegate.calls.size() - 2), (QStringList{u"will 2"_s, u"did 2"_s}));
+
+    const KSTreeItemPtr again = makeItem(u"M3"_s);
+    collection.addObject(again);
+    collection.addObjectsFromArray(many.mid(0, 3) + many.mid(4));
+    EXPECT_EQ(collection.count(), 20);
+    EXPECT_EQ(collection.objectByID(u"M3"_s), again);
+    EXPECT_EQ(collection.objectByID(u"M19"_s), many.last());
+    EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
+}
+
 TEST(KSObjectWithIDsCollection, MovesLikeTheListExtension)
 {
     const struct {
