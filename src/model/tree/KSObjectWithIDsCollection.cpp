@@ -175,7 +175,10 @@ void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
 void KSObjectWithIDsCollection::removeAllObjects()
 {
     willChange(AllObjectsRemoved);
-    const std::unique_ptr<Storage> released = std::move(m_storage);  // released after the did call
+    // Released after the did call; a delegate stays.
+    std::unique_ptr<Storage> released = std::move(m_storage);
+    if (released && released->delegate)
+        storage().delegate = released->delegate;
     didChange(AllObjectsRemoved);
 }
 
@@ -201,10 +204,11 @@ void KSObjectWithIDsCollection::sortUsingComparator(const std::function<bool(con
 
 bool KSObjectWithIDsCollection::moveObject(qsizetype from, qsizetype to)
 {
-    if (!m_storage)
-        return false;
-    Storage &s = *m_storage;
-    return MutableArrayPlus::moveObject(s.array, from, to);
+    if (!m_storage) {
+        ItemList none;  // answers as an empty list does
+        return MutableArrayPlus::moveObject(none, from, to);
+    }
+    return MutableArrayPlus::moveObject(m_storage->array, from, to);
 }
 
 void KSObjectWithIDsCollection::changeItemID(const KSItemID &oldID, const KSItemID &newID,
@@ -241,16 +245,22 @@ void KSObjectWithIDsCollection::changeItemID(const KSItemID &oldID, const KSItem
     s.dictionary.insert(newID, object);
 }
 
+void KSObjectWithIDsCollection::setDelegate(KSObjectWithIDsCollectionDelegate *delegate)
+{
+    if (delegate || m_storage)
+        storage().delegate = delegate;
+}
+
 void KSObjectWithIDsCollection::willChange(int type)
 {
-    if (m_delegate)
-        m_delegate->collectionWillChange(this, type);
+    if (KSObjectWithIDsCollectionDelegate *listener = delegate())
+        listener->collectionWillChange(this, type);
 }
 
 void KSObjectWithIDsCollection::didChange(int type)
 {
-    if (m_delegate)
-        m_delegate->collectionDidChange(this, type);
+    if (KSObjectWithIDsCollectionDelegate *listener = delegate())
+        listener->collectionDidChange(this, type);
 }
 
 void KSObjectWithIDsCollection::enter(const Item &object)

@@ -47,8 +47,8 @@ public:
     KSObjectWithIDsCollection(const KSObjectWithIDsCollection &) = delete;
     KSObjectWithIDsCollection &operator=(const KSObjectWithIDsCollection &) = delete;
 
-    KSObjectWithIDsCollectionDelegate *delegate() const { return m_delegate; }
-    void setDelegate(KSObjectWithIDsCollectionDelegate *delegate) { m_delegate = delegate; }
+    KSObjectWithIDsCollectionDelegate *delegate() const { return m_storage ? m_storage->delegate : nullptr; }
+    void setDelegate(KSObjectWithIDsCollectionDelegate *delegate);
 
     qsizetype count() const { return array().size(); }
     bool isEmpty() const { return array().isEmpty(); }
@@ -108,10 +108,11 @@ private:
     void dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving = nullptr);
     void removeEqualMembers(const KSTreeItem &object);
 
-    // The members and their index, made with the first member: most items have no children, and
-    // their collection then takes no more than a pointer.
+    // The members, their index and the delegate, made with the first member or the delegate: most
+    // items have no children (and tree items need no delegate), so their collection takes a pointer.
     struct Storage
     {
+        KSObjectWithIDsCollectionDelegate *delegate = nullptr;  // Not owned.
         ItemList array;
         QHash<KSItemID, Item> dictionary;  // only once indexed
         bool indexed = false;
@@ -124,6 +125,5 @@ private:
     Storage &storage();
     static inline const ItemList s_noMembers;
 
-    KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
-    std::unique_ptr<Storage> m_storage;                       // none while empty
+    std::unique_ptr<Storage> m_storage;  // none while empty and without a delegate
 };

@@ -62,7 +62,6 @@ KSTreeItem::KSTreeItem(CreationKey)
     , m_ID(std::exchange(t_nextWithoutID, false) ? KSItemID() : KSItemID::createUuid())
 {
     ++t_itemsMade;
-    m_childCollection.setDelegate(this);
 }
 
 KSTreeItemPtr KSTreeItem::createWithoutID(const KSTreeItemClassInfo &itemClass)
@@ -91,8 +90,6 @@ KSTreeItem::~KSTreeItem()
         else
             m_treeIndex->remove(*this);
     }
-    // The children outlive us only where someone else holds them; their parent link has expired.
-    m_childCollection.setDelegate(nullptr);
 }
 
 void KSTreeItem::init()
@@ -483,7 +480,7 @@ void KSTreeItem::noteDetachedForSnapshot()
     m_detachedInEpoch = KSTreeSnapshot::epoch();
 }
 
-void KSTreeItem::collectionDidChange(KSObjectWithIDsCollection *, int type)
+void KSTreeItem::childCollectionDidChange(int type)
 {
     ++t_changes;
     childrenModified(type);

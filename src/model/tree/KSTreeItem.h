@@ -48,8 +48,7 @@ public:                                                                         
 private:
 
 class KSTreeItem : public std::enable_shared_from_this<KSTreeItem>,
-                   public KSTreeItemEventsNotifier,
-                   public KSObjectWithIDsCollectionDelegate
+                   public KSTreeItemEventsNotifier
 {
 protected:
     // Only create() can make one, so no item escapes its init().
@@ -404,7 +403,7 @@ protected:
     void configureItemBeforeAdding(const KSTreeItemPtr &child);
     void configureItemBeforeRemoving(const KSTreeItemPtr &child);
     virtual void setParent(const KSTreeItemPtr &parent);
-    KSObjectWithIDsCollection &childCollection() { return m_childCollection; }
+    const KSObjectWithIDsCollection &childCollection() const { return m_childCollection; }
 
     // Hooks around every change of the child collection, for subclasses.
     virtual void childrenWillChange(int) {}
@@ -414,10 +413,20 @@ protected:
     // or sent a report of its own property changes: an item with listeners of its own (a
     // document) tells them here. Nothing by default.
     virtual void reported(const KSTreeEvent &event) { Q_UNUSED(event) }
-    void collectionWillChange(KSObjectWithIDsCollection *, int type) override;
-    void collectionDidChange(KSObjectWithIDsCollection *, int type) override;
 
 private:
+    // Every change of the child collection goes through here, bracketed by the hooks (the
+    // collection's own delegate calls would cost every item room for a delegate).
+    template<typename Change>
+    void changeChildren(KSObjectWithIDsCollection::ModificationType type, Change change)
+    {
+        childCollectionWillChange(type);
+        change();
+        childCollectionDidChange(type);
+    }
+    void childCollectionWillChange(int type);
+    void childCollectionDidChange(int type);
+
     // The text without what XML cannot hold (the same text when it holds none), with a warning.
     QString writableText(const KSTreeItemPropertyKey &key, const QString &text) const;
     // What a snapshot of the tree needs in order to read only what changed since the tree's last

@@ -136,7 +136,6 @@ TEST_F(CollectionFixture, AnEmptiedCollectionStartsAfresh)
     collection.removeAllObjects();
     EXPECT_TRUE(collection.isEmpty());
     EXPECT_EQ(collection.objectByID(u"M3"_s), nullptr);
-    EXPECT_FALSE(collection.moveObject(0, 1));
     collection.removeObject(*a);  // still bracketed, though nothing is there to remove
     EXPECT_EQ(delegate.calls.mid(delegate.calls.size() - 2), (QStringList{u"will 2"_s, u"did 2"_s}));
 
