@@ -13,6 +13,7 @@
 // plain items), not for document nodes, whose copies carry more.
 #pragma once
 
+#include "KSItemID.h"
 #include "KSTreeItemClassInfo.h"
 
 #include <QDeadlineTimer>
