@@ -3,11 +3,11 @@
 // contents is bracketed by a will and a did call to the delegate, carrying a ModificationType.
 #pragma once
 
+#include "KSItemID.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
-
-#include "KSItemID.h"
 
 #include <functional>
 #include <memory>

@@ -480,9 +480,8 @@ private:
 
     // What few items have: a notifier other than the parent, the holder of a held tree, a list of
     // child IDs given from outside, the property changes queued in a batch and a root's hold on
-    // validation. Made on first use,
-    // so that the rows of a large outline, which have none of them, do not each carry room for
-    // them all.
+    // validation. Made on first use, so that the rows of a large outline, which have none of them,
+    // do not each carry room for them all.
     struct Extras
     {
         std::weak_ptr<KSTreeItemEventsNotifier> eventsNotifier;  // Not owned; unless m_parentNotifies.
