@@ -582,8 +582,20 @@ void KSOutlineView::selectRowWithIndexes(const QList<qsizetype> &rows)
         if (index.isValid())
             selection.select(index, index);
     }
-    if (!selection.isEmpty())
-        table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (selection.isEmpty())
+        return;
+    QItemSelectionModel *selectionModel = table()->selectionModel();
+    selectionModel->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The keys move from the table's current row: one outside the selection (none yet, or a row
+    // selected before) becomes its last row, so that Down selects the row after the selection.
+    if (selectionModel->isSelected(selectionModel->currentIndex()))
+        return;
+    QModelIndex last;
+    for (const QItemSelectionRange &range : selectionModel->selection()) {
+        if (!last.isValid() || range.bottom() > last.row())
+            last = range.model()->index(range.bottom(), 0, range.parent());
+    }
+    table()->setCurrentIndexWithoutScrolling(last, QItemSelectionModel::NoUpdate);
 }
 
 void KSOutlineView::clearSelection()

@@ -104,6 +104,11 @@ TEST_F(EditorPaneTest, SwitchingToAnotherDocumentAndBackRestoresScrollAndSelecti
     EXPECT_EQ(pane->document(), a);
     EXPECT_EQ(main->take(), QStringList({QStringLiteral("open B"), QStringLiteral("setting B"),
                                          QStringLiteral("open A"), QStringLiteral("setting A")}));
+
+    // The keys go on from the selection the document came back with, as from one the user made.
+    pane->makeFirstResponder();
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a32")});
 }
 
 TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
