@@ -584,11 +584,14 @@ void KSOutlineView::selectRowWithIndexes(const QList<qsizetype> &rows)
     }
     if (selection.isEmpty())
         return;
-    QItemSelectionModel *selectionModel = table()->selectionModel();
-    selectionModel->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // The keys move from the table's current row: one outside the selection (none yet, or a row
-    // selected before) becomes its last row, so that Down selects the row after the selection.
-    if (selectionModel->isSelected(selectionModel->currentIndex()))
+    table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    moveCurrentRowIntoSelection();
+}
+
+void KSOutlineView::moveCurrentRowIntoSelection()
+{
+    const QItemSelectionModel *selectionModel = table()->selectionModel();
+    if (!selectionModel->hasSelection() || selectionModel->isSelected(selectionModel->currentIndex()))
         return;
     QModelIndex last;
     for (const QItemSelectionRange &range : selectionModel->selection()) {

@@ -150,6 +150,10 @@ public:
     void selectRowAtIndexPath(const KSIndexPath &indexPath) override;
     void selectRowWithItemID(const QString &id) override;
     void selectRowWithIndexes(const QList<qsizetype> &rows) override;
+    // The keys move from the table's current row: after the program selected rows, one outside
+    // the selection (none yet, or a row selected before) becomes the selection's last row, so
+    // that Down selects the row after it. A cost of the selection's ranges.
+    void moveCurrentRowIntoSelection();
     void clearSelection() override;
     // As the table's own Select All: the rows are selected where they are, without scrolling.
     void selectAllItems() override;

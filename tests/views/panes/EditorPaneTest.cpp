@@ -105,10 +105,15 @@ TEST_F(EditorPaneTest, SwitchingToAnotherDocumentAndBackRestoresScrollAndSelecti
     EXPECT_EQ(main->take(), QStringList({QStringLiteral("open B"), QStringLiteral("setting B"),
                                          QStringLiteral("open A"), QStringLiteral("setting A")}));
 
-    // The keys go on from the selection the document came back with, as from one the user made.
+    // The keys go on from the selection the document came back with, as from one the user made,
+    // and from rows the model selects (as its undo does).
     pane->makeFirstResponder();
     press(Qt::Key_Down);
     EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a32")});
+    model().selectItemsWithIDsArray({QStringLiteral("a40")});
+    ASSERT_EQ(selectedIDs(), QStringList{QStringLiteral("a40")});
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a41")});
 }
 
 TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
