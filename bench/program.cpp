@@ -519,16 +519,17 @@ struct Command
 
 const Command kCommands[] = {
     {"expand all", false},      {"  undo", false},          {"  redo", false},
-    {"select a row", true},     {"begin editing", true},    {"type a character", true}, {"end editing", true},
-    {"  undo", true},           {"  redo", true},           {"add a row", true},
-    {"  undo", true},           {"  redo", true},           {"indent", true},
-    {"  undo", true},           {"  redo", true},           {"outdent", true},
-    {"  undo", true},           {"  redo", true},           {"move up", true},
-    {"  undo", true},           {"  redo", true},           {"check", true},
-    {"  undo", true},           {"  redo", true},           {"delete a row", true},
-    {"  undo", true},           {"  redo", true},           {"select all", false},
-    {"paste 1000 lines", false}, {"  undo", false},         {"  redo", false},
-    {"collapse all", false},    {"  undo", false},          {"  redo", false},
+    {"select a row", true},     {"begin editing", true},    {"type a character", true},
+    {"end editing", true},      {"  undo", true},           {"  redo", true},
+    {"add a row", true},        {"  undo", true},           {"  redo", true},
+    {"indent", true},           {"  undo", true},           {"  redo", true},
+    {"outdent", true},          {"  undo", true},           {"  redo", true},
+    {"move up", true},          {"  undo", true},           {"  redo", true},
+    {"check", true},            {"  undo", true},           {"  redo", true},
+    {"delete a row", true},     {"  undo", true},           {"  redo", true},
+    {"select all", false},      {"paste 1000 lines", false}, {"  undo", false},
+    {"  redo", false},          {"collapse all", false},    {"  undo", false},
+    {"  redo", false},
 };
 constexpr int kCommandCount = int(std::size(kCommands));
 
