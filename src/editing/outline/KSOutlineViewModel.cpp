@@ -322,17 +322,11 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
 {
     if (rows.isEmpty())
         return;
-    if (m_delegate)
-        m_delegate->outlineViewModelWillUpdate(this);
     const qsizetype first = m_rows.size();
+    // The tree is as it was, and so are the rows before the new ones: the answers kept for the
+    // menus and the texts copied for the search still serve.
     m_rows.replace(first, 0, std::move(rows));
-    m_canCollapseAll.reset();
-    // The rows before the new ones stay as they were: the texts copied from them for the search
-    // still serve.
-    const bool textsCurrent = m_searchTexts && m_searchTexts->generation == m_treeGeneration;
-    rebuildCaches();
-    if (textsCurrent)
-        m_searchTexts->generation = m_treeGeneration;
+    m_cachedVisibleChildrenByParentID.clear();
     if (isSearch()) {
         if (!m_findsResultsInSteps) {
             appendSearchResults(first);
@@ -342,7 +336,7 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
         }
     }
     if (m_delegate)
-        m_delegate->outlineViewModelDidUpdate(this);
+        m_delegate->outlineViewModelDidAppendRows(this);
 }
 
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
