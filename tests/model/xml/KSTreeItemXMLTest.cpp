@@ -406,8 +406,9 @@ TEST_F(KSTreeItemXMLTest, ATreeReadWhileParsedEndsInItsHoldersCountersHoweverItI
             EXPECT_EQ(item->loadingCounter(), 0);
             EXPECT_EQ(item->observationCounter(), observation);
             EXPECT_FALSE(item->needsReloading());
-            if (const KSTreeItemPtr parent = item->parent())
+            if (const KSTreeItemPtr parent = item->parent()) {
                 EXPECT_EQ(parent->fastEnumerator().objectByID(item->ID()), item);
+            }
         }
     };
     check(holder->noteTree(), 1);
