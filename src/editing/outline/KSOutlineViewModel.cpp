@@ -285,7 +285,8 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
         if (walk.opened || child->isExpanded())
             walk.frames.push_back({std::move(child), 0, level + 1});
         const qsizetype taken = rows.size() - start;
-        if ((taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs)) && walk.awaited.isEmpty())
+        const bool enough = taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs);
+        if (enough && walk.awaited.isEmpty())
             break;
     }
     // A walk that stopped on its last row has nothing left but frames to close.

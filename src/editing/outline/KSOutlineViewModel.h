@@ -376,9 +376,9 @@ public:
     // Whether showing a tree (setTreeItem), and a search that begins or ends (setFilteredString),
     // take the rows in a slice per turn of the event loop, so that a large outline saved expanded
     // opens, and its search shows every row or the emptied field the outline again, without
-    // stopping the window (off: the rows are all in when those return). Each slice is appended to
-    // the rows and reported as a reload; the first reaches the rows selected before it, so that
-    // they stay selected. Results found in steps wait for the last slice. Any change of the tree,
+    // stopping the window (off: the rows are all in when those return). The first slice is a
+    // reload and reaches the rows selected before it, so that they stay selected; each later one
+    // is appended to the rows and reported as such (outlineViewModelDidAppendRows). Results found in steps wait for the last slice. Any change of the tree,
     // any other reload, and finishTakingRowsIn take the rest in at once first, so that nothing
     // acts on rows that are not all there.
     void setTakesRowsInSteps(bool inSteps) { m_takesRowsInSteps = inSteps; }
