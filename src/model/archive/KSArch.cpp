@@ -51,6 +51,9 @@ const QString kVersionNumber = QStringLiteral("VersionNumber");
 const QString kModified = QStringLiteral("Modified");
 const QString kProperties = QStringLiteral("Properties");
 
+// Off for tests: every base version is read into rows (see setQuickBaseChecksForTesting).
+std::atomic<bool> quickBaseChecks = true;
+
 }  // namespace
 
 // What this process knows of a versioned file from its own last write or read of it: the file's
@@ -111,6 +114,22 @@ struct KSArch::BaseBytes
     }
 };
 
+// A copy of the base-version store (a whole document file) whose base a save writes as it reads
+// back, element by element as the copy is read: the rows are never built. Open only when the
+// whole copy was followed once, so that the write cannot stop part way for want of rows.
+struct KSArch::BaseCopy
+{
+    QFile file;
+    qint64 size = 0;
+    KSDocumentInfoPtr freshBase;
+    qint64 version = -1;  // the base's, for the log
+
+    BaseCopy(const QString &path, KSDocumentInfoPtr fresh);
+    bool isOpen() const { return file.isOpen(); }
+    // The "BaseVersion" element; false when the copy could not be read again.
+    bool writeTo(EZXMLStreamWriter &writer);
+};
+
 // The records of the files whose base version a save copies as bytes are kept in the caches
 // folder, so that a later run, which finds the files as this one left them, copies them too: the
 // first save after a start then neither reads the file nor waits for a check of it. Only a file
@@ -128,6 +147,19 @@ public:
         const bool wasCopied = found != m_records.constEnd() && found->base == FileRecord::Base::Bytes;
         m_records.insert(path, record);
         if (wasCopied || record.base == FileRecord::Base::Bytes)
+            keepLocked();
+    }
+
+    // Only the file's date changed, from before to after: the record goes on with it.
+    void restamp(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+    {
+        QMutexLocker locker(&m_mutex);
+        loadKeptLocked();
+        const auto found = m_records.find(path);
+        if (found == m_records.end() || found->stamp != before)
+            return;
+        found->stamp = after;
+        if (found->base == FileRecord::Base::Bytes)
             keepLocked();
     }
 
@@ -511,12 +543,26 @@ private:
 // the first "BaseVersion" (the one a save takes as base); null as rootElementFromXMLFile.
 std::unique_ptr<EZElement> readVersionElements(const QString &path, bool withBase)
 {
+    const auto isVersionElement = [](const QString &name) { return isNamed(name, kVersionNumber) || isNamed(name, kModified); };
+    if (!withBase) {
+        // The file is read in slices, past its base version, building only the version elements:
+        // a sync pass asks this of documents as large as the outline. A file that does not parse
+        // is read whole below, which tells what a damaged file shows.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            EZXMLBuilder builder;
+            EZXMLBuilder::FileReading reading;
+            reading.skippedRootChild = kBaseVersion;
+            if (builder.parseFile(file.handle(), "UTF-8", isVersionElement, {}, reading))
+                return builder.takeRootElement();
+        }
+    }
     bool baseKept = false;
     const QByteArray data = KSArch::utf8DataFromFile(path);
     if (data.isEmpty())
         return nullptr;
     EZDocument document = EZDocument::documentWithUTF8Data(data, [&](const QString &name) {
-        if (isNamed(name, kVersionNumber) || isNamed(name, kModified))
+        if (isVersionElement(name))
             return true;
         if (withBase && !baseKept && name == kBaseVersion)
             return baseKept = true;
@@ -632,6 +678,20 @@ public:
     }
 
     qint64 version() const { return m_version; }
+    const std::optional<KSFileStamp> &stamp() const { return m_stamp; }
+    // Where the bytes [offset, offset + length) of the file stand in the rewritten one; nothing
+    // when the rewrite leaves part of them out.
+    std::optional<qint64> movedOffset(qint64 offset, qint64 length) const
+    {
+        qint64 moved = offset;
+        for (const auto &[from, to] : m_dropped) {
+            if (to <= offset)
+                moved -= to - from;
+            else if (from < offset + length)
+                return std::nullopt;
+        }
+        return offset + length <= m_tailStart ? std::optional(moved) : std::nullopt;
+    }
 
     // The file's bytes with the new version elements; false when a write failed or the file
     // changed while it was read (through the one descriptor from start to end).
@@ -674,7 +734,10 @@ private:
     QByteArray m_ending;
 };
 
-std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
+// spliced: told of the rewrite made in one pass, with the new file's stamp.
+using SplicedFile = std::function<void(const VersionSplice &splice, const KSFileStamp &written)>;
+
+std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version, const SplicedFile &spliced)
 {
     VersionSplice splice(path);
     if (!splice.plan(version))
@@ -685,15 +748,17 @@ std::optional<bool> rewriteVersionInStream(const QString &path, qint64 *version)
     logWrite(path, out, written);
     if (!written)
         return false;
+    if (spliced && out.stamp())
+        spliced(splice, *out.stamp());
     if (version)
         *version = splice.version();
     KSLog::log(QStringLiteral("SYNC_EXT::File %1 version incremented to: %2").arg(QFileInfo(path).fileName()).arg(splice.version()));
     return true;
 }
 
-bool rewriteVersion(const QString &path, qint64 *version)
+bool rewriteVersion(const QString &path, qint64 *version, const SplicedFile &spliced)
 {
-    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version))
+    if (const std::optional<bool> streamed = rewriteVersionInStream(path, version, spliced))
         return *streamed;
     EZDocument document = KSArch::docFromXMLFile(path);
     EZElement *root = document.rootElement();
@@ -813,7 +878,7 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
             base = loadedBase.object.get();
         }
     }
-    if (!base && !loadedBase.bytes)
+    if (!base && !loadedBase.bytes && !loadedBase.copy)
         base = object;
     if (rootElementName.isEmpty())
         return false;
@@ -840,6 +905,10 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
                 return false;  // the old file changed under us: nothing is replaced
             baseRange.second = writer.offset();
             writer.endRawElement();
+        } else if (loadedBase.copy) {
+            if (!loadedBase.copy->writeTo(writer))
+                return false;  // the copy could not be read again: nothing is replaced
+            baseRange = writer.lastElementRange();
         } else {
             writer.startElement(kBaseVersion);
             base->writeSelf(writer, false);
@@ -875,15 +944,23 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     const auto freshObject = [document] { return std::make_unique<KSDocumentInfoXML>(freshBaseFor(*document->node())); };
     const QString copy = KSBaseVersionsContainer::instance().versionFor(path);
     if (!copy.isNull()) {
-        std::unique_ptr<KSDocumentInfoXML> base = freshObject();
-        if (loadObjectFromFile(base.get(), copy)) {
+        // The copy is a whole document of the outline's size: its rows are built only where
+        // writing them as they read back cannot be told without them.
+        LoadedBase loaded;
+        loaded.fromStore = true;
+        qint64 baseVersion = -1;
+        if (auto streamed = std::make_unique<BaseCopy>(copy, freshBaseFor(*document->node())); streamed->isOpen()) {
+            baseVersion = streamed->version;
+            loaded.copy = std::move(streamed);
+        } else if (std::unique_ptr<KSDocumentInfoXML> base = freshObject(); loadObjectFromFile(base.get(), copy)) {
+            baseVersion = base->node()->versionNumber();
+            loaded.object = std::move(base);
+        }
+        if (loaded.copy || loaded.object) {
             KSLog::log(QStringLiteral("SAVE::Base version updated to %1 version for file (%2): %3")
-                           .arg(base->node()->versionNumber())
+                           .arg(baseVersion)
                            .arg(document->node()->versionNumber())
                            .arg(QFileInfo(path).fileName()));
-            LoadedBase loaded;
-            loaded.object = std::move(base);
-            loaded.fromStore = true;
             return loaded;
         }
     }
@@ -992,71 +1069,80 @@ private:
 
 }  // namespace
 
-// The check of a base version without the rows: expat goes through the base version once, and
-// what a save of the base it gives would write is made from its elements as they come (the node
-// part as the document node reads and writes it, the item XML with KSTreeItemXML::ReadBack) and
-// compared with the file's bytes. Where telling what that save writes would take the rows
-// themselves, it is not sure, and the check reads the base as a save does.
-class KSArch::QuickBaseCheck
+// What a save of a base version writes, made without the rows: expat goes through the base
+// version as a file holds it, and the save's elements are made from its elements as they come
+// (the node part as the document node reads and writes it, the item XML with
+// KSTreeItemXML::ReadBack). The base version is a "BaseVersion" element, or a whole document file
+// as the base-version store keeps one, whose root gives the base (its own base version is passed
+// over). Where telling what that save writes would take the rows themselves, it is not sure, and
+// the caller reads the base as a save does.
+class KSArch::BaseReadBack
 {
 public:
-    enum class Verdict { Pending, ReadsBack, Differs, Unsure };
+    enum class Source { BaseElement, DocumentFile };
+    // Pending: shouldStop() answered true; Halted: halted() did; Ended: the whole base was written.
+    enum class Result { Pending, Halted, Ended, Unsure };
 
-    QuickBaseCheck(const FileRecord &record, const KSDocumentInfo &freshBase)
-        : m_comparison(record.baseOffset, record.baseLength)
-        , m_writer([this](const char *data, qsizetype size) { return m_comparison.compare(data, size); }, 1)
+    // halted: whether what was written so far already tells the caller enough.
+    BaseReadBack(Source source, const KSDocumentInfo &freshBase, EZXMLStreamWriter &writer,
+                 std::function<bool()> halted = {})
+        : m_source(source)
+        , m_writer(writer)
+        , m_halted(std::move(halted))
         , m_nodeClass(freshBase.classInfo())
-        , m_offset(record.baseOffset)
-        , m_length(record.baseLength)
         , m_freshExtensionIsEmpty(freshBase.extension().isEmpty())
     {
         m_parser = XML_ParserCreate("UTF-8");
         XML_SetUserData(m_parser, this);
-        XML_SetElementHandler(m_parser, &QuickBaseCheck::started, &QuickBaseCheck::ended);
-        XML_SetCharacterDataHandler(m_parser, &QuickBaseCheck::text);
+        XML_SetElementHandler(m_parser, &BaseReadBack::started, &BaseReadBack::ended);
+        XML_SetCharacterDataHandler(m_parser, &BaseReadBack::text);
     }
-    ~QuickBaseCheck() { XML_ParserFree(m_parser); }
-    QuickBaseCheck(const QuickBaseCheck &) = delete;
-    QuickBaseCheck &operator=(const QuickBaseCheck &) = delete;
+    ~BaseReadBack() { XML_ParserFree(m_parser); }
+    BaseReadBack(const BaseReadBack &) = delete;
+    BaseReadBack &operator=(const BaseReadBack &) = delete;
 
-    // Whether the node's class reads and writes the node part that this check follows.
+    // Whether the node's class reads and writes the node part that this follows.
     static bool follows(const KSDocumentInfo &node)
     {
         return KSTreeItemXML::rulesOf(node.classInfo()).write
             == KSTreeItemXML::rulesOf(KSDocumentInfo::staticClassInfo()).write;
     }
 
-    // Goes on from where it stopped, in slices, until it can tell or shouldStop() answers true.
-    Verdict run(int fd, const std::function<bool()> &shouldStop)
+    // Goes on through the bytes [offset, offset + length) of fd from where it stopped, in slices.
+    Result run(int fd, qint64 offset, qint64 length, const std::function<bool()> &shouldStop = {})
     {
-        m_comparison.setFile(fd);
         constexpr qint64 kSlice = qint64(1) << 16;
-        while (m_sure && !m_comparison.differs() && m_done < m_length) {
-            if (shouldStop())
-                return Verdict::Pending;
-            const qint64 wanted = std::min(kSlice, m_length - m_done);
+        while (m_sure && !isHalted() && m_done < length) {
+            if (shouldStop && shouldStop())
+                return Result::Pending;
+            const qint64 wanted = std::min(kSlice, length - m_done);
             void *buffer = XML_GetBuffer(m_parser, int(wanted));
             if (!buffer)
-                return Verdict::Unsure;
-            const ssize_t got = ::pread(fd, buffer, size_t(wanted), off_t(m_offset + m_done));
+                return Result::Unsure;
+            const ssize_t got = ::pread(fd, buffer, size_t(wanted), off_t(offset + m_done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
-                return Verdict::Unsure;
+                return Result::Unsure;
             m_done += got;
-            if (XML_ParseBuffer(m_parser, int(got), m_done == m_length) != XML_STATUS_OK && m_sure
-                && !m_comparison.differs())
-                return Verdict::Unsure;  // not well-formed: the reading says what becomes of it
+            if (XML_ParseBuffer(m_parser, int(got), m_done == length) != XML_STATUS_OK && m_sure && !isHalted())
+                return Result::Unsure;  // not well-formed: the reading says what becomes of it
         }
-        if (m_sure && m_ended && m_writer.finish() && m_comparison.matchedWhole())
-            return Verdict::ReadsBack;
-        // A difference of the bytes where every element was followed is the save's difference.
-        return m_sure && m_comparison.differs() ? Verdict::Differs : Verdict::Unsure;
+        if (!m_sure)
+            return Result::Unsure;
+        if (isHalted())
+            return Result::Halted;
+        return m_ended ? Result::Ended : Result::Unsure;
     }
+
+    // The base's version, once its "VersionNumber" was read.
+    qint64 versionNumber() const { return m_version; }
 
 private:
     // The node part's elements, in the order a save writes them.
     enum class Part { VersionNumber, Modified, Ext, Properties, None };
+
+    bool isHalted() const { return m_halted && m_halted(); }
 
     void giveUp()
     {
@@ -1066,75 +1152,88 @@ private:
 
     static void started(void *data, const XML_Char *name, const XML_Char **attributes)
     {
-        auto &check = *static_cast<QuickBaseCheck *>(data);
-        if (!check.m_sure || check.m_comparison.differs()) {
-            XML_StopParser(check.m_parser, XML_FALSE);
+        auto &self = *static_cast<BaseReadBack *>(data);
+        if (!self.m_sure || self.isHalted()) {
+            XML_StopParser(self.m_parser, XML_FALSE);
             return;
         }
-        if (check.m_item && !check.m_item->isDone()) {
-            if (!check.m_item->startElement(name, attributes))
-                check.giveUp();
+        if (self.m_item && !self.m_item->isDone()) {
+            if (!self.m_item->startElement(name, attributes))
+                self.giveUp();
             return;
         }
-        ++check.m_depth;
+        ++self.m_depth;
+        if (self.m_skipping)
+            return;
         const std::string_view elementName(name);
-        if (check.m_depth == 1) {
-            if (elementName != "BaseVersion" || attributes[0])
-                return check.giveUp();
-            check.m_writer.startElement(kBaseVersion);
+        if (self.m_depth == 1) {
+            // The root's attributes of a document file are the envelope's, not the node's.
+            const bool root = self.m_source == Source::BaseElement ? elementName == "BaseVersion" && !attributes[0]
+                                                                   : elementName == "Document";
+            if (!root)
+                return self.giveUp();
+            self.m_writer.startElement(kBaseVersion);
+            return;
+        }
+        if (self.m_source == Source::DocumentFile && self.m_depth == 2 && elementName == "BaseVersion") {
+            self.m_skipping = true;
             return;
         }
         static constexpr std::string_view kParts[] = {"VersionNumber", "Modified", "Ext", "Properties"};
-        if (check.m_depth > 2 || int(check.m_next) >= 4 || elementName != kParts[int(check.m_next)])
-            return check.giveUp();
-        check.m_open = check.m_next;
-        check.m_next = Part(int(check.m_next) + 1);
-        check.m_text.clear();
-        if (check.m_open == Part::Properties) {
-            check.m_writer.startElement(kProperties);
-            check.m_item = std::make_unique<KSTreeItemXML::ReadBack>(check.m_nodeClass, false, check.m_writer);
+        if (self.m_depth > 2 || int(self.m_next) >= 4 || elementName != kParts[int(self.m_next)])
+            return self.giveUp();
+        self.m_open = self.m_next;
+        self.m_next = Part(int(self.m_next) + 1);
+        self.m_text.clear();
+        if (self.m_open == Part::Properties) {
+            self.m_writer.startElement(kProperties);
+            self.m_item = std::make_unique<KSTreeItemXML::ReadBack>(self.m_nodeClass, false, self.m_writer);
         }
     }
 
     static void ended(void *data, const XML_Char *)
     {
-        auto &check = *static_cast<QuickBaseCheck *>(data);
-        if (!check.m_sure)
+        auto &self = *static_cast<BaseReadBack *>(data);
+        if (!self.m_sure)
             return;
-        if (check.m_item && !check.m_item->isDone()) {
-            if (!check.m_item->endElement())
-                return check.giveUp();
-            if (!check.m_item->isDone())
+        if (self.m_item && !self.m_item->isDone()) {
+            if (!self.m_item->endElement())
+                return self.giveUp();
+            if (!self.m_item->isDone())
                 return;
-            check.m_writer.endElement();
+            self.m_writer.endElement();
         }
-        if (check.m_depth-- == 1) {
-            if (check.m_next != Part::None)
-                return check.giveUp();
-            check.m_writer.endElement();
-            check.m_ended = true;
+        if (self.m_skipping) {
+            self.m_skipping = self.m_depth-- > 2;
+            return;
+        }
+        if (self.m_depth-- == 1) {
+            if (self.m_next != Part::None)
+                return self.giveUp();
+            self.m_writer.endElement();
+            self.m_ended = true;
             return;
         }
         // As the document node reads its node part: the version as a number, "Modified" not at
         // all (a save writes "1"), the extension when the fresh node has none.
-        const QString value = check.m_text.empty() || check.m_text == "(null)"
-            ? QString() : EZXML::textFromUtf8(check.m_text);
-        switch (std::exchange(check.m_open, Part::None)) {
+        const QString value = self.m_text.empty() || self.m_text == "(null)"
+            ? QString() : EZXML::textFromUtf8(self.m_text);
+        switch (std::exchange(self.m_open, Part::None)) {
         case Part::VersionNumber: {
             bool ok = false;
-            const qint64 version = value.toLongLong(&ok);
+            self.m_version = value.toLongLong(&ok);
             if (!ok)
-                return check.giveUp();
-            check.m_writer.writeTextElement(kVersionNumber, QString::number(version));
+                return self.giveUp();
+            self.m_writer.writeTextElement(kVersionNumber, QString::number(self.m_version));
             break;
         }
         case Part::Modified:
-            check.m_writer.writeTextElement(kModified, QStringLiteral("1"));
+            self.m_writer.writeTextElement(kModified, QStringLiteral("1"));
             break;
         case Part::Ext:
-            if (!check.m_freshExtensionIsEmpty)
-                return check.giveUp();
-            check.m_writer.writeTextElement(QStringLiteral("Ext"), value);
+            if (!self.m_freshExtensionIsEmpty)
+                return self.giveUp();
+            self.m_writer.writeTextElement(QStringLiteral("Ext"), value);
             break;
         case Part::Properties:
         case Part::None:
@@ -1144,33 +1243,98 @@ private:
 
     static void text(void *data, const XML_Char *text, int length)
     {
-        auto &check = *static_cast<QuickBaseCheck *>(data);
-        if (check.m_item && !check.m_item->isDone())
-            check.m_item->characters(std::string_view(text, size_t(length)));
-        else if (check.m_open != Part::None)
-            check.m_text.append(text, size_t(length));
+        auto &self = *static_cast<BaseReadBack *>(data);
+        if (self.m_item && !self.m_item->isDone())
+            self.m_item->characters(std::string_view(text, size_t(length)));
+        else if (self.m_open != Part::None && !self.m_skipping)
+            self.m_text.append(text, size_t(length));
     }
 
-    BaseComparison m_comparison;
-    EZXMLStreamWriter m_writer;
+    Source m_source;
+    EZXMLStreamWriter &m_writer;  // Not owned.
+    std::function<bool()> m_halted;
     const KSTreeItemClassInfo &m_nodeClass;
     XML_Parser m_parser = nullptr;
     std::unique_ptr<KSTreeItemXML::ReadBack> m_item;  // the node's item XML, inside "Properties"
-    qint64 m_offset;
-    qint64 m_length;
     qint64 m_done = 0;
-    int m_depth = 0;  // the open elements of the node part ("BaseVersion" is 1)
+    int m_depth = 0;  // the open elements of the node part (the base's root is 1)
+    bool m_skipping = false;  // inside a document file's own "BaseVersion"
     Part m_next = Part::VersionNumber;
     Part m_open = Part::None;
     std::string m_text;
+    qint64 m_version = -1;
     bool m_freshExtensionIsEmpty;
     bool m_sure = true;
     bool m_ended = false;
 };
 
-namespace {
-std::atomic<bool> quickBaseChecks = true;
-}  // namespace
+// The check of a base version without the rows: what a save of the base it gives would write,
+// compared as it comes with the file's bytes.
+class KSArch::QuickBaseCheck
+{
+public:
+    enum class Verdict { Pending, ReadsBack, Differs, Unsure };
+
+    QuickBaseCheck(const FileRecord &record, const KSDocumentInfo &freshBase)
+        : m_comparison(record.baseOffset, record.baseLength)
+        , m_writer([this](const char *data, qsizetype size) { return m_comparison.compare(data, size); }, 1)
+        , m_readBack(BaseReadBack::Source::BaseElement, freshBase, m_writer, [this] { return m_comparison.differs(); })
+        , m_offset(record.baseOffset)
+        , m_length(record.baseLength)
+    {
+    }
+
+    static bool follows(const KSDocumentInfo &node) { return BaseReadBack::follows(node); }
+
+    // Goes on from where it stopped, in slices, until it can tell or shouldStop() answers true.
+    Verdict run(int fd, const std::function<bool()> &shouldStop)
+    {
+        m_comparison.setFile(fd);
+        switch (m_readBack.run(fd, m_offset, m_length, shouldStop)) {
+        case BaseReadBack::Result::Pending:
+            return Verdict::Pending;
+        case BaseReadBack::Result::Unsure:
+            return Verdict::Unsure;
+        case BaseReadBack::Result::Halted:
+            return Verdict::Differs;
+        case BaseReadBack::Result::Ended:
+            break;
+        }
+        if (m_writer.finish() && m_comparison.matchedWhole())
+            return Verdict::ReadsBack;
+        // A difference of the bytes where every element was followed is the save's difference.
+        return m_comparison.differs() ? Verdict::Differs : Verdict::Unsure;
+    }
+
+private:
+    BaseComparison m_comparison;
+    EZXMLStreamWriter m_writer;
+    BaseReadBack m_readBack;
+    qint64 m_offset;
+    qint64 m_length;
+};
+
+KSArch::BaseCopy::BaseCopy(const QString &path, KSDocumentInfoPtr fresh)
+    : file(path)
+    , freshBase(std::move(fresh))
+{
+    if (!quickBaseChecks || !freshBase || !BaseReadBack::follows(*freshBase)
+        || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    size = file.size();
+    // The copy is replaced whole, never written in place: the open file stays what was followed.
+    EZXMLStreamWriter followed([](const char *, qsizetype) { return true; }, 1);
+    BaseReadBack readBack(BaseReadBack::Source::DocumentFile, *freshBase, followed);
+    if (readBack.run(file.handle(), 0, size) != BaseReadBack::Result::Ended)
+        file.close();
+    version = readBack.versionNumber();
+}
+
+bool KSArch::BaseCopy::writeTo(EZXMLStreamWriter &writer)
+{
+    BaseReadBack readBack(BaseReadBack::Source::DocumentFile, *freshBase, writer);
+    return readBack.run(file.handle(), 0, size) == BaseReadBack::Result::Ended;
+}
 
 void KSArch::setQuickBaseChecksForTesting(bool enabled)
 {
@@ -1414,6 +1578,12 @@ QString KSArch::keptFileRecordsPath()
     return FileRecords::keptPath();
 }
 
+void KSArch::fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+{
+    if (!path.isEmpty())
+        fileRecords().restamp(path, before, after);
+}
+
 bool KSArch::copiesBaseVersionOf(const QString &path)
 {
     const std::optional<FileRecord> known = fileRecords().recall(path);
@@ -1465,7 +1635,23 @@ bool KSArch::incrementVersionNumber(const QString &path, qint64 *version)
     KSFileLocker &locker = KSFileLocker::instance();
     if (!locker.tryLockFile(path))
         return false;
-    const bool rewritten = rewriteVersion(path, version);
+    // The file's base version is left as it stands: a record of it goes on with the new file, so
+    // the next save copies it instead of reading the whole file again.
+    const std::optional<FileRecord> known = fileRecords().recall(path);
+    const bool rewritten = rewriteVersion(path, version, [&](const VersionSplice &splice, const KSFileStamp &written) {
+        if (!known || splice.stamp() != known->stamp)
+            return;
+        FileRecord record = *known;
+        record.stamp = written;
+        record.version = splice.version();
+        if (record.base != FileRecord::Base::None) {
+            const std::optional<qint64> offset = splice.movedOffset(record.baseOffset, record.baseLength);
+            if (!offset)
+                return;
+            record.baseOffset = *offset;
+        }
+        fileRecords().remember(path, record);
+    });
     locker.unlockFile(path);
     return rewritten;
 }

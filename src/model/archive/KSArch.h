@@ -123,6 +123,10 @@ public:
     // reading the file: the file is as this process last wrote or read it, or as an earlier run
     // wrote it, and that base version reads back into its own bytes.
     static bool copiesBaseVersionOf(const QString &path);
+    // Only the modification date of the file changed since it was `before` (it is `after` now):
+    // what this process knows of the file holds for it still, so its next save copies its base
+    // version as it would have.
+    static void fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after);
     // Where the records of the files whose base version is copied are kept for the next run, in
     // the caches folder; and, for tests, a start as a new run's: only the kept records are known.
     static QString keptFileRecordsPath();
@@ -162,6 +166,8 @@ public:
 private:
     struct FileRecord;
     struct BaseBytes;
+    class BaseReadBack;
+    struct BaseCopy;
     class FileRecords;
     static FileRecords &fileRecords();
     struct LoadedBase
@@ -169,12 +175,14 @@ private:
         std::unique_ptr<KSSerializationProtocol> object;
         bool fromStore = false;  // a copy of the base-version store, to be dropped after the write
         std::unique_ptr<BaseBytes> bytes;  // or the file's own, copied as it stands
+        std::unique_ptr<BaseCopy> copy;    // or a copy of the store, written as it reads back
     };
     // What a save read of the file it replaces: its root with the elements it needed (null for a
     // file without root); nothing when the file could not be taken for the read.
     using FileRoot = std::optional<std::unique_ptr<EZElement>>;
-    // The base for a save without a given one: a fresh object of the object's class read from a
-    // valid copy of the base-version store, or else the file's own "BaseVersion": its bytes when
+    // The base for a save without a given one: a valid copy of the base-version store (written as
+    // a reading of it would give it, without the rows when that can be told, else read into a
+    // fresh object of the object's class), or else the file's own "BaseVersion": its bytes when
     // this process wrote the file (known), otherwise read from fileRoot when the file was read
     // already, or from the file.
     LoadedBase loadBaseFor(KSSerializationProtocol *object, const QString &path, const FileRoot &fileRoot,

@@ -7,6 +7,7 @@
 #include "sync/KSSynchronizedItems.h"
 
 #include "foundation/system/KSLog.h"
+#include "model/archive/KSArch.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
@@ -559,17 +560,19 @@ void KSCloudFolderService::deleteAllSandboxItems()
 
 void KSCloudFolderService::setModificationDate(const QDateTime &date, const QString &target, bool updateLoadedDocs)
 {
-    const std::optional<KSFileStamp> before = updateLoadedDocs ? KSFileStamp::ofPath(target) : std::nullopt;
+    const std::optional<KSFileStamp> before = KSFileStamp::ofPath(target);
     if (!date.isValid() || target.isEmpty() || !KSFileManager::instance().setModificationDate(date, target))
         return;
     KSLog::log(u"SYNC_EXT::Updated modification date of sandbox file: %1"_s.arg(nameOf(target)));
+    // Only the date changed: the next save need not read the file again for its base version, the
+    // open document need not read it again, nor its next save take it for another writer's.
+    const std::optional<KSFileStamp> after = KSFileStamp::ofPath(target);
+    if (before && after)
+        KSArch::fileDateChanged(target, *before, *after);
     if (!updateLoadedDocs)
         return;
     // Delivered on the main thread while the service exists; the data source is looked up then.
-    // Only the date changed: the open document need not read the file again, nor its next save
-    // take it for another writer's.
     QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
-    const std::optional<KSFileStamp> after = KSFileStamp::ofPath(target);
     if (before && after) {
         info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
         info.insert(u"stampAfter"_s, QVariant::fromValue(*after));

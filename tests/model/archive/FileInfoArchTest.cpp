@@ -266,6 +266,7 @@ TEST_F(FileInfoArchTest, AVersionRewriteStampsTheFileAndAnOlderCounterCannotOver
     qint64 version = -1;
     ASSERT_TRUE(arch.incrementVersionNumber(path, &version));
     EXPECT_EQ(version, 0);
+    EXPECT_TRUE(KSArch::copiesBaseVersionOf(path));  // the stamp leaves the base version where it was
     const QByteArray stamped = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                "<Document version=\"2.0\">\n"
                                "\t<Ext>(null)</Ext>\n"
@@ -314,6 +315,65 @@ TEST_F(FileInfoArchTest, AValidBaseCopyIsTheBaseVersionOnceAndIsThenDropped)
     edit(u"Later"_s);  // from now on the file's own base version carries over
     ASSERT_TRUE(save());
     EXPECT_EQ(TestFiles::contents(path), documentFile(nodePart(1, -1, "Later"), nodePart(2, -1, "Uploaded")));
+}
+
+// The base copy kept for an upload is a whole document: the save after the upload writes it
+// as it reads back without building its rows, in the bytes that reading it would give (the sent
+// node part one level down, for texts that read back as they stand).
+TEST_F(FileInfoArchTest, ABaseCopyIsWrittenAsItReadsBackWithoutBuildingItsRows)
+{
+    constexpr quint64 kRows = 40;
+    KSBaseVersionsContainer &versions = KSBaseVersionsContainer::instance();
+    const QString copy = versions.pathForBaseVersion(path);
+    const auto baseOf = [](const QByteArray &file) {
+        const qsizetype from = file.indexOf("\t<BaseVersion>\n");
+        return from < 0 ? QByteArray() : file.mid(from, file.indexOf("\t</BaseVersion>\n") + 16 - from);
+    };
+    for (const QString &notes : {u"a note"_s, u"one\r\ntwo\n\tthree & <four>"_s}) {
+        SCOPED_TRACE(notes.toStdString());
+        auto document = KSTreeItem::create<DMDocument>();
+        document->setID(u"D1"_s);
+        auto root = DMDocumentInnerObject::rootInnerObject();
+        for (quint64 i = 0; i < kRows; ++i) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setID(u"R%1"_s.arg(i));
+            row->setNotes(notes);
+            root->addChild(row);
+        }
+        document->setContext(root);
+        document->setNeedsReloading(false);
+        document->setModified(true);
+        KSDocumentInfoXML xml(document);
+        ASSERT_TRUE(arch.saveObjectWithBaseToFile(&xml, nullptr, path));
+        versions.addVersion(path);  // sent, and then its upload confirmed
+        const QByteArray sent = TestFiles::contents(copy);
+        std::dynamic_pointer_cast<DMDocumentInnerObject>(root->childWithId(u"R0"_s))->setNotes(u"edited"_s);
+
+        // The save after the upload, then the same save with the copy read into rows.
+        QByteArray written[2];
+        quint64 itemsMade[2] = {};
+        for (int reads : {0, 1}) {
+            TestFiles::write(copy, sent);
+            versions.updateVersionFor(path);
+            KSArch::setQuickBaseChecksForTesting(reads == 0);
+            document->setModified(true);
+            const quint64 before = KSTreeItem::itemsMadeOnThisThread();
+            EXPECT_TRUE(arch.saveObjectWithBaseToFile(&xml, nullptr, path));
+            itemsMade[reads] = KSTreeItem::itemsMadeOnThisThread() - before;
+            written[reads] = TestFiles::contents(path);
+        }
+        KSArch::setQuickBaseChecksForTesting(true);
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_LT(itemsMade[0], kRows);
+        EXPECT_GE(itemsMade[1], kRows);
+        if (!notes.contains(u'\n')) {
+            QByteArray sentNodePart;
+            const QList<QByteArray> lines = sent.split('\n');
+            for (qsizetype i = 2; i < lines.size() && lines[i] != "\t<BaseVersion>"; ++i)
+                sentNodePart += '\t' + lines[i] + '\n';
+            EXPECT_EQ(baseOf(written[0]), "\t<BaseVersion>\n" + sentNodePart + "\t</BaseVersion>\n");
+        }
+    }
 }
 
 TEST_F(FileInfoArchTest, AnUnreadableBaseCopyLeavesTheFilesBaseVersionAndStays)

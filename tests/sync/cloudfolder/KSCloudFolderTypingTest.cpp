@@ -5,6 +5,7 @@
 #include "DocumentFiles.h"
 #include "SyncTestSupport.h"
 
+#include "model/archive/KSArch.h"
 #include "model/document/DMDocument.h"
 #include "model/files/KSFileStamp.h"
 #include "model/threads/KSFileProcessingThread.h"
@@ -199,8 +200,8 @@ TEST_F(CloudFolderTypingTest, APassSendsTheSavedTypingOnceAndAPassWithNothingNew
     }
 
     // Typing, written by the store's save: the next pass sends it once, and the open document
-    // stays in step with its file, which the pass stamped, so that the next save writes over it
-    // without reading it back.
+    // stays in step with its file, which the pass stamped and dated, so that the next save writes
+    // over it without reading it back, neither its rows nor its base version.
     type(u"typed"_s);
     save();
     const qint64 saves = wholeSaves();
@@ -210,6 +211,7 @@ TEST_F(CloudFolderTypingTest, APassSendsTheSavedTypingOnceAndAPassWithNothingNew
     EXPECT_EQ(wholeSaves(), saves);
     EXPECT_FALSE(files->needToSave());
     EXPECT_EQ(doc->fileStamp(), KSFileStamp::ofPath(doc->path()));
+    EXPECT_TRUE(KSArch::copiesBaseVersionOf(doc->path()));
 
     // Typing while the upload is unconfirmed: the pass that confirms it asks for one save (which
     // takes the sent version as the file's base); the pass after it sends the typing once.
