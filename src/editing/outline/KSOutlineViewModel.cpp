@@ -347,6 +347,7 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
             if (!m_resultsSteps.isPending(kResultsStepKey))
                 m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
         } else if (!isTakingRowsIn()) {
+            m_resultsSteps.cancel(kResultsStepKey);  // a copy step still in line has nothing to do
             startComparing();
         }
     }
