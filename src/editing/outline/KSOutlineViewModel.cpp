@@ -324,31 +324,16 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
     if (rows.isEmpty())
         return;
     const qsizetype first = m_rows.size();
-    // A search in steps whose copy of the texts has come this far takes the new rows' texts now,
-    // while their items are at hand; one further behind goes on in its own steps.
-    const bool copyWaits = isSearch() && m_resultsRun && !m_resultsRun->texts && m_searchTexts
-                           && m_searchTexts->generation == m_treeGeneration;
-    if (copyWaits && m_searchTexts->ends.size() == first) {
-        SearchTexts &copy = *m_searchTexts;
-        for (const KSOutlineRows::Row &row : std::as_const(rows)) {
-            _searchTexts(*row.item, copy.texts);
-            copy.ends << copy.texts.size();
-        }
-    }
     // The tree is as it was, and so are the rows before the new ones: the answers kept for the
     // menus and the texts copied for the search still serve.
     m_rows.replace(first, 0, std::move(rows));
     m_cachedVisibleChildrenByParentID.clear();
-    if (isSearch() && !m_findsResultsInSteps)
-        appendSearchResults(first);
-    if (copyWaits) {
-        if (m_searchTexts->ends.size() < m_rows.size()) {
-            // In its place in line: not put behind the next slice of rows.
-            if (!m_resultsSteps.isPending(kResultsStepKey))
-                m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
-        } else if (!isTakingRowsIn()) {
-            m_resultsSteps.cancel(kResultsStepKey);  // a copy step still in line has nothing to do
-            startComparing();
+    if (isSearch()) {
+        if (!m_findsResultsInSteps) {
+            appendSearchResults(first);
+        } else if (m_resultsRun && !m_resultsRun->texts) {
+            // The copy of the texts waits for these rows (or copies on while it can).
+            m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
         }
     }
     if (m_delegate)
