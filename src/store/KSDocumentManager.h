@@ -45,7 +45,7 @@ class KSStoreSyncAdapter;
 
 class KSDocumentManager : public QObject,
                           public KSDocInfoArchDelegate,
-                          public KSTreeItemEventsNotifier,
+                          public KSTreeItemEventsListener,
                           public KSSyncManagerDelegate,
                           public KSSyncManagerDataSource
 {

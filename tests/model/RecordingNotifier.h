@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-class RecordingNotifier : public KSTreeItemEventsNotifier
+class RecordingNotifier : public KSTreeItemEventsListener
 {
 public:
     // withParent: whether this receiver offers the forms that carry the reporting parent.

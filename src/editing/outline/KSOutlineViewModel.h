@@ -59,7 +59,7 @@ enum KSOutlineMoveDirection : int {
 };
 
 class KSOutlineViewModel : public QObject,
-                           public virtual KSTreeItemEventsNotifier,
+                           public virtual KSTreeItemEventsListener,
                            public KSUndoRedoProtocol,
                            public KSOutlineViewCopyPasteProtocol,
                            public KSExpandCollapseProtocol

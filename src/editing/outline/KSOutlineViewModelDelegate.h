@@ -11,7 +11,7 @@
 
 class KSOutlineViewModel;
 
-class KSOutlineViewModelDelegate : public virtual KSTreeItemEventsNotifier
+class KSOutlineViewModelDelegate : public virtual KSTreeItemEventsListener
 {
 public:
     // The rows were recomputed: reload the view.

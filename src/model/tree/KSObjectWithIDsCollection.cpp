@@ -17,33 +17,46 @@ void KSObjectWithIDsCollectionDelegate::collectionDidChange(KSObjectWithIDsColle
 
 KSObjectWithIDsCollection::KSObjectWithIDsCollection(qsizetype capacity)
 {
-    m_array.reserve(capacity);
+    if (capacity > 0)
+        storage().array.reserve(capacity);
 }
 
 KSObjectWithIDsCollection::KSObjectWithIDsCollection(const ItemList &array)
 {
-    m_array.reserve(array.size());
+    Storage &s = storage();
+    s.array.reserve(array.size());
     for (const Item &object : array) {
         enter(object);
-        m_array.append(object);
+        s.array.append(object);
     }
 }
 
 void KSObjectWithIDsCollection::makeIndex()
 {
-    if (m_indexed)
+    Storage &s = storage();
+    if (s.indexed)
         return;
     // Until now the IDs were unique, so each member is its ID's entry.
-    m_dictionary.reserve(m_array.size());
-    for (const Item &member : std::as_const(m_array))
-        m_dictionary.insert(member->ID(), member);
-    m_indexed = true;
+    s.dictionary.reserve(s.array.size());
+    for (const Item &member : std::as_const(s.array))
+        s.dictionary.insert(member->idKey(), member);
+    s.indexed = true;
 }
 
-KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const QString &id) const
+KSObjectWithIDsCollection::Storage &KSObjectWithIDsCollection::storage()
 {
-    for (const Item &member : m_array) {
-        if (member->ID() == id)
+    if (!m_storage)
+        m_storage = std::make_unique<Storage>();
+    return *m_storage;
+}
+
+KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const KSItemID &id) const
+{
+    if (!m_storage)
+        return {};
+    const Storage &s = *m_storage;
+    for (const Item &member : s.array) {
+        if (member->idKey() == id)
             return member;
     }
     return {};
@@ -51,20 +64,24 @@ KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::memberWithID(const QS
 
 bool KSObjectWithIDsCollection::containsObject(const KSTreeItem &object) const
 {
-    return m_indexed ? m_dictionary.contains(object.ID()) : memberWithID(object.ID()) != nullptr;
+    if (!m_storage)
+        return false;
+    const Storage &s = *m_storage;
+    return s.indexed ? s.dictionary.contains(object.idKey()) : memberWithID(object.idKey()) != nullptr;
 }
 
-KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::objectByID(const QString &id) const
+KSObjectWithIDsCollection::Item KSObjectWithIDsCollection::objectByID(const KSItemID &id) const
 {
-    if (id.isNull())
+    if (id.isNull() || !m_storage)
         return {};
-    return m_indexed ? m_dictionary.value(id) : memberWithID(id);
+    return m_storage->indexed ? m_storage->dictionary.value(id) : memberWithID(id);
 }
 
 qsizetype KSObjectWithIDsCollection::indexOfObject(const KSTreeItem &object) const
 {
-    for (qsizetype i = 0; i < m_array.size(); ++i) {
-        if (m_array.at(i)->isEqual(object))
+    const ItemList &members = array();
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (members.at(i)->isEqual(object))
             return i;
     }
     return KSNotFound;
@@ -74,7 +91,7 @@ void KSObjectWithIDsCollection::addObject(const Item &object)
 {
     willChange(ObjectsAdded);
     enter(object);
-    m_array.append(object);
+    storage().array.append(object);
     didChange(ObjectsAdded);
 }
 
@@ -82,7 +99,7 @@ void KSObjectWithIDsCollection::insertObjectAtIndex(const Item &object, qsizetyp
 {
     willChange(ObjectsAdded);
     enter(object);
-    m_array.insert(index, object);
+    storage().array.insert(index, object);
     didChange(ObjectsAdded);
 }
 
@@ -96,18 +113,19 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
 {
     // The caller may hand in a member that only this list keeps alive.
     const auto keepAlive = object.shared_from_this();
-    const QString id = object.ID();
+    const KSItemID &id = object.idKey();
     willChange(ObjectRemoved);
+    Storage &s = storage();
     // Only members carrying the object's ID can equal it; the indexed one leaves exactly when it
     // equals the object, and a member that stays keeps its entry.
-    const Item indexed = m_indexed ? m_dictionary.value(id) : memberWithID(id);
+    const Item indexed = s.indexed ? s.dictionary.value(id) : memberWithID(id);
     const bool indexedLeaves = indexed && indexed->isEqual(object);
-    if (!m_mayHoldDuplicateIDs) {
+    if (!s.mayHoldDuplicateIDs) {
         // The indexed member is the only one with this ID: no scan of the list for equals.
         if (indexedLeaves) {
-            if (const qsizetype position = m_array.indexOf(indexed); position >= 0)
-                m_array.removeAt(position);
-            m_dictionary.remove(id);
+            if (const qsizetype position = s.array.indexOf(indexed); position >= 0)
+                s.array.removeAt(position);
+            s.dictionary.remove(id);
         }
     } else {
         removeEqualMembers(object);
@@ -119,7 +137,7 @@ void KSObjectWithIDsCollection::removeObject(const KSTreeItem &object)
 
 void KSObjectWithIDsCollection::removeObjectAtIndex(qsizetype index)
 {
-    const Item object = m_array.at(index);
+    const Item object = array().at(index);
     removeObject(*object);
 }
 
@@ -132,20 +150,21 @@ void KSObjectWithIDsCollection::removeWithID(const QString &id)
 void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
 {
     willChange(ObjectsArrayRemoved);
-    if (!m_mayHoldDuplicateIDs) {
+    Storage &s = storage();
+    if (!s.mayHoldDuplicateIDs) {
         // Each ID names one member and only that member equals it, so one pass over the list
         // removes them all: deleting a large selection stays linear.
         std::unordered_set<const KSTreeItem *> leaving;
         for (const Item &object : objects) {
-            if (const Item member = m_indexed ? m_dictionary.take(object->ID()) : memberWithID(object->ID()))
+            if (const Item member = s.indexed ? s.dictionary.take(object->idKey()) : memberWithID(object->idKey()))
                 leaving.insert(member.get());
         }
         if (!leaving.empty())
-            m_array.removeIf([&leaving](const Item &member) { return leaving.count(member.get()) != 0; });
+            s.array.removeIf([&leaving](const Item &member) { return leaving.count(member.get()) != 0; });
     } else {
         for (const Item &object : objects) {
-            const QString id = object->ID();
-            if (const Item member = m_dictionary.value(id))
+            const KSItemID &id = object->idKey();
+            if (const Item member = s.dictionary.value(id))
                 removeEqualMembers(*member);
             dropIndexEntry(id);
         }
@@ -156,39 +175,49 @@ void KSObjectWithIDsCollection::removeObjectsArray(const ItemList &objects)
 void KSObjectWithIDsCollection::removeAllObjects()
 {
     willChange(AllObjectsRemoved);
-    const ItemList released = std::exchange(m_array, {}); // released after the did call
-    m_dictionary = {};
-    m_indexed = false;
-    m_mayHoldDuplicateIDs = false;
+    // Released after the did call; a delegate stays.
+    std::unique_ptr<Storage> released = std::move(m_storage);
+    if (released && released->delegate)
+        storage().delegate = released->delegate;
     didChange(AllObjectsRemoved);
 }
 
 void KSObjectWithIDsCollection::setItemsArrayStorage(const ItemList &objects)
 {
-    if (!m_array.isEmpty())
+    if (!isEmpty())
         removeAllObjects();
     willChange(StorageReplaced);
     for (const Item &object : objects) {
         enter(object);
-        m_array.append(object);
+        storage().array.append(object);
     }
     didChange(StorageReplaced);
 }
 
 void KSObjectWithIDsCollection::sortUsingComparator(const std::function<bool(const Item &, const Item &)> &lessThan)
 {
-    std::stable_sort(m_array.begin(), m_array.end(), lessThan);
+    if (!m_storage)
+        return;
+    Storage &s = *m_storage;
+    std::stable_sort(s.array.begin(), s.array.end(), lessThan);
 }
 
 bool KSObjectWithIDsCollection::moveObject(qsizetype from, qsizetype to)
 {
-    return MutableArrayPlus::moveObject(m_array, from, to);
+    if (!m_storage) {
+        ItemList none;  // answers as an empty list does
+        return MutableArrayPlus::moveObject(none, from, to);
+    }
+    return MutableArrayPlus::moveObject(m_storage->array, from, to);
 }
 
-void KSObjectWithIDsCollection::changeItemID(const QString &oldID, const QString &newID,
+void KSObjectWithIDsCollection::changeItemID(const KSItemID &oldID, const KSItemID &newID,
                                              const KSTreeItem *member)
 {
-    if (!m_indexed) {
+    if (!m_storage)
+        return;
+    Storage &s = *m_storage;
+    if (!s.indexed) {
         // A member about to carry the new ID itself is found under it without an index, unless
         // another member carries that ID already; a member re-keyed under an ID it does not
         // carry needs the index.
@@ -198,61 +227,71 @@ void KSObjectWithIDsCollection::changeItemID(const QString &oldID, const QString
             return;
         makeIndex();
     }
-    Item object = m_dictionary.value(oldID);
+    Item object = s.dictionary.value(oldID);
     if (!object)
         return;
     if (member && object.get() != member) {
         // The index held another member under the shared ID; re-key the one that changes.
-        const auto it = std::find_if(m_array.cbegin(), m_array.cend(),
+        const auto it = std::find_if(s.array.cbegin(), s.array.cend(),
                                      [member](const Item &candidate) { return candidate.get() == member; });
-        if (it == m_array.cend())
+        if (it == s.array.cend())
             return;
         object = *it;
     } else {
         dropIndexEntry(oldID, object.get());
     }
-    if (m_dictionary.contains(newID))
-        m_mayHoldDuplicateIDs = true;
-    m_dictionary.insert(newID, object);
+    if (s.dictionary.contains(newID))
+        s.mayHoldDuplicateIDs = true;
+    s.dictionary.insert(newID, object);
+}
+
+void KSObjectWithIDsCollection::setDelegate(KSObjectWithIDsCollectionDelegate *delegate)
+{
+    if (delegate || m_storage)
+        storage().delegate = delegate;
 }
 
 void KSObjectWithIDsCollection::willChange(int type)
 {
-    if (m_delegate)
-        m_delegate->collectionWillChange(this, type);
+    if (KSObjectWithIDsCollectionDelegate *listener = delegate())
+        listener->collectionWillChange(this, type);
 }
 
 void KSObjectWithIDsCollection::didChange(int type)
 {
-    if (m_delegate)
-        m_delegate->collectionDidChange(this, type);
+    if (KSObjectWithIDsCollectionDelegate *listener = delegate())
+        listener->collectionDidChange(this, type);
 }
 
 void KSObjectWithIDsCollection::enter(const Item &object)
 {
+    Storage &s = storage();
     // Called before the object joins the list.
-    if (!m_indexed && (m_array.size() + 1 >= kIndexedFrom || memberWithID(object->ID())))
+    if (!s.indexed && (s.array.size() + 1 >= kIndexedFrom || memberWithID(object->idKey())))
         makeIndex();
-    if (!m_indexed)
+    if (!s.indexed)
         return;
     // The same object entered twice also sits twice in the list: removals must look for both.
-    Item &entry = m_dictionary[object->ID()];
+    Item &entry = s.dictionary[object->idKey()];
     if (entry)
-        m_mayHoldDuplicateIDs = true;
+        s.mayHoldDuplicateIDs = true;
     entry = object;
 }
 
-void KSObjectWithIDsCollection::dropIndexEntry(const QString &id, const KSTreeItem *leaving)
+void KSObjectWithIDsCollection::dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving)
 {
-    if (!m_indexed)
+    if (!m_storage)
+        return;
+    Storage &s = *m_storage;
+    if (!s.indexed)
         return;  // unindexed lists hold no duplicates: the entry goes with its member
-    m_dictionary.remove(id);
-    if (!m_mayHoldDuplicateIDs)
+    s.dictionary.remove(id);
+    if (!s.mayHoldDuplicateIDs)
         return;
     // Another member that carries the same ID takes the entry (the latest in the list).
-    for (auto it = m_array.crbegin(); it != m_array.crend(); ++it) {
-        if (it->get() != leaving && (*it)->ID() == id) {
-            m_dictionary.insert(id, *it);
+    for (auto it = s.array.crbegin(); it != s.array.crend(); ++it) {
+        if (it->get() != leaving && (*it)->idKey() == id) {
+            s.dictionary.insert(id, *it);
             return;
         }
     }
@@ -260,5 +299,8 @@ void KSObjectWithIDsCollection::dropIndexEntry(const QString &id, const KSTreeIt
 
 void KSObjectWithIDsCollection::removeEqualMembers(const KSTreeItem &object)
 {
-    m_array.removeIf([&object](const Item &member) { return member->isEqual(object); });
+    if (!m_storage)
+        return;
+    Storage &s = *m_storage;
+    s.array.removeIf([&object](const Item &member) { return member->isEqual(object); });
 }

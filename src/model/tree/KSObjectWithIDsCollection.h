@@ -3,6 +3,8 @@
 // contents is bracketed by a will and a did call to the delegate, carrying a ModificationType.
 #pragma once
 
+#include "KSItemID.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -45,25 +47,26 @@ public:
     KSObjectWithIDsCollection(const KSObjectWithIDsCollection &) = delete;
     KSObjectWithIDsCollection &operator=(const KSObjectWithIDsCollection &) = delete;
 
-    KSObjectWithIDsCollectionDelegate *delegate() const { return m_delegate; }
-    void setDelegate(KSObjectWithIDsCollectionDelegate *delegate) { m_delegate = delegate; }
+    KSObjectWithIDsCollectionDelegate *delegate() const { return m_storage ? m_storage->delegate : nullptr; }
+    void setDelegate(KSObjectWithIDsCollectionDelegate *delegate);
 
-    qsizetype count() const { return m_array.size(); }
-    bool isEmpty() const { return m_array.isEmpty(); }
+    qsizetype count() const { return array().size(); }
+    bool isEmpty() const { return array().isEmpty(); }
     // By ID: true when some member carries the object's ID, whether or not it is that object.
     bool containsObject(const KSTreeItem &object) const;
-    const Item &objectAtIndex(qsizetype index) const { return m_array.at(index); }
-    Item lastObject() const { return m_array.isEmpty() ? Item() : m_array.last(); }
-    Item objectByID(const QString &id) const;
+    const Item &objectAtIndex(qsizetype index) const { return array().at(index); }
+    Item lastObject() const { return array().isEmpty() ? Item() : array().last(); }
+    Item objectByID(const QString &id) const { return id.isNull() ? Item() : objectByID(KSItemID(id)); }
+    Item objectByID(const KSItemID &id) const;
     // First member equal to the object under the items' deep equality; KSNotFound when none.
     qsizetype indexOfObject(const KSTreeItem &object) const;
     // A snapshot: later changes of the collection do not show in it. Const, so that walking the
     // returned list does not copy it.
-    const ItemList toArray() const { return m_array; }
+    const ItemList toArray() const { return array(); }
     // The live list, for readers that finish before the next change.
-    const ItemList &toArrayUnsafe() const { return m_array; }
-    ItemList::const_iterator begin() const { return m_array.cbegin(); }
-    ItemList::const_iterator end() const { return m_array.cend(); }
+    const ItemList &toArrayUnsafe() const { return array(); }
+    ItemList::const_iterator begin() const { return array().cbegin(); }
+    ItemList::const_iterator end() const { return array().cend(); }
 
     void addObject(const Item &object);
     // index 0 to count(); callers clamp.
@@ -87,7 +90,7 @@ public:
     bool moveObject(qsizetype from, qsizetype to);
     // Re-keys the member indexed under oldID. Pass the member when known: while two members share
     // oldID, it picks the right one.
-    void changeItemID(const QString &oldID, const QString &newID, const KSTreeItem *member = nullptr);
+    void changeItemID(const KSItemID &oldID, const KSItemID &newID, const KSTreeItem *member = nullptr);
 
 private:
     void willChange(int type);
@@ -98,18 +101,29 @@ private:
     static constexpr qsizetype kIndexedFrom = 16;
     void makeIndex();
     // The member carrying the ID, found along an unindexed list (where IDs are unique).
-    Item memberWithID(const QString &id) const;
+    Item memberWithID(const KSItemID &id) const;
     void enter(const Item &object);
     // Drops the index entry of id; when another member still carries id it takes the entry, so
     // a member is always reachable by its ID. leaving is the member being re-keyed, if any.
-    void dropIndexEntry(const QString &id, const KSTreeItem *leaving = nullptr);
+    void dropIndexEntry(const KSItemID &id, const KSTreeItem *leaving = nullptr);
     void removeEqualMembers(const KSTreeItem &object);
 
-    KSObjectWithIDsCollectionDelegate *m_delegate = nullptr; // Not owned.
-    ItemList m_array;
-    QHash<QString, Item> m_dictionary;  // only once m_indexed
-    bool m_indexed = false;
-    // Set once two members have shared an ID; until the collection is emptied, index repairs
-    // scan the list. Trees seldom get there (validation renews duplicates).
-    bool m_mayHoldDuplicateIDs = false;
+    // The members, their index and the delegate, made with the first member or the delegate: most
+    // items have no children (and tree items need no delegate), so their collection takes a pointer.
+    struct Storage
+    {
+        KSObjectWithIDsCollectionDelegate *delegate = nullptr;  // Not owned.
+        ItemList array;
+        QHash<KSItemID, Item> dictionary;  // only once indexed
+        bool indexed = false;
+        // Set once two members have shared an ID; until the collection is emptied, index repairs
+        // scan the list. Trees seldom get there (validation renews duplicates).
+        bool mayHoldDuplicateIDs = false;
+    };
+    const ItemList &array() const { return m_storage ? m_storage->array : s_noMembers; }
+    // Made when missing.
+    Storage &storage();
+    static inline const ItemList s_noMembers;
+
+    std::unique_ptr<Storage> m_storage;  // none while empty and without a delegate
 };

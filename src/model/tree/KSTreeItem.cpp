@@ -59,10 +59,9 @@ thread_local bool t_nextWithoutID = false;
 
 KSTreeItem::KSTreeItem(CreationKey)
     : m_serial(s_nextSerial++)
-    , m_ID(std::exchange(t_nextWithoutID, false) ? QString() : newUUIDString())
+    , m_ID(std::exchange(t_nextWithoutID, false) ? KSItemID() : KSItemID::createUuid())
 {
     ++t_itemsMade;
-    m_childCollection.setDelegate(this);
 }
 
 KSTreeItemPtr KSTreeItem::createWithoutID(const KSTreeItemClassInfo &itemClass)
@@ -91,8 +90,6 @@ KSTreeItem::~KSTreeItem()
         else
             m_treeIndex->remove(*this);
     }
-    // The children outlive us only where someone else holds them; their parent link has expired.
-    m_childCollection.setDelegate(nullptr);
 }
 
 void KSTreeItem::init()
@@ -119,21 +116,22 @@ const KSTreeItemClassInfo &KSTreeItem::classInfo() const
 
 void KSTreeItem::setID(const QString &newID)
 {
-    if (!newID.isNull() && !m_ID.isNull() && newID == m_ID)
+    KSItemID newKey(newID);
+    if (!newKey.isNull() && !m_ID.isNull() && newKey == m_ID)
         return;
-    const QString oldID = m_ID;
     const bool report = !isLoading();
     const auto notifier = report ? eventsNotifier() : nullptr;
+    const QString oldText = notifier ? m_ID.toString() : QString();
     if (notifier)
-        notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldID, newID));
+        notifier->treeEvent(KSTreeEvent::idWillUpdate(shared_from_this(), oldText, newID));
     if (const KSTreeItemPtr parentItem = parent())
-        parentItem->m_childCollection.changeItemID(oldID, newID, this);
+        parentItem->m_childCollection.changeItemID(m_ID, newKey, this);
     noteChangeForSnapshot();
-    m_ID = newID;
+    const KSItemID oldID = std::exchange(m_ID, std::move(newKey));
     if (m_treeIndex)
         m_treeIndex->rekey(*this, oldID);
     if (notifier)
-        notifier->treeEvent(KSTreeEvent::idDidUpdate(shared_from_this(), oldID, newID));
+        notifier->treeEvent(KSTreeEvent::idDidUpdate(shared_from_this(), oldText, newID));
 }
 
 void KSTreeItem::fixIDsDeepWithProps(bool deep, bool withProps)
@@ -221,7 +219,7 @@ void KSTreeItem::validate(bool deep)
         return;
     const KSTreeItemPtr root = rootItem();
     // Nothing anywhere in the tree to repair: the walks below would change nothing.
-    if (root->m_validationHeld > 0 || root->rootIndex().isClean())
+    if ((root->m_extras && root->m_extras->validationHeld > 0) || root->rootIndex().isClean())
         return;
     // Once the whole subtree is loaded, validating it from here leaves nothing for the
     // descendants to repair; only a partly loaded subtree needs them to validate their own.
@@ -243,7 +241,7 @@ bool KSTreeItem::isSameId(const KSTreeItem &other) const
 
 int KSTreeItem::compare(const KSTreeItem &other) const
 {
-    return QString::compare(m_ID, other.m_ID);
+    return m_ID.compare(other.m_ID);
 }
 
 // ---- persistent values -------------------------------------------------------------------------
@@ -482,7 +480,7 @@ void KSTreeItem::noteDetachedForSnapshot()
     m_detachedInEpoch = KSTreeSnapshot::epoch();
 }
 
-void KSTreeItem::collectionDidChange(KSObjectWithIDsCollection *, int type)
+void KSTreeItem::childCollectionDidChange(int type)
 {
     ++t_changes;
     childrenModified(type);

@@ -22,7 +22,7 @@
 // relays its children's reports upwards unless it is loading or its notifications are off.
 #pragma once
 
-#include "KSExpandCollapseProtocol.h"
+#include "KSItemID.h"
 #include "KSObjectWithIDsCollection.h"
 #include "KSTreeItemClassInfo.h"
 #include "KSTreeItemEventsNotifier.h"
@@ -33,22 +33,12 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <unordered_set>
 
 class KSTreeSnapshot;
 
-// A set of IDs for validating whole trees: std's string hashing is several times faster than
-// QSet's here, which matters when a row is added to an outline of 100,000 rows.
-struct KSIDHash
-{
-    size_t operator()(const QString &id) const noexcept
-    {
-        return std::hash<std::u16string_view>()(
-            std::u16string_view(reinterpret_cast<const char16_t *>(id.utf16()), size_t(id.size())));
-    }
-};
-using KSIDSet = std::unordered_set<QString, KSIDHash>;
+// A set of IDs for validating whole trees.
+using KSIDSet = std::unordered_set<KSItemID, KSItemID::Hash>;
 
 #define KS_TREE_ITEM_CLASS                                                                                   \
 public:                                                                                                      \
@@ -58,9 +48,7 @@ public:                                                                         
 private:
 
 class KSTreeItem : public std::enable_shared_from_this<KSTreeItem>,
-                   public KSTreeItemEventsNotifier,
-                   public KSObjectWithIDsCollectionDelegate,
-                   public KSExpandCollapseProtocol
+                   public KSTreeItemEventsNotifier
 {
 protected:
     // Only create() can make one, so no item escapes its init().
@@ -94,7 +82,9 @@ public:
     const QStringList &propertyKeysToSyncArray() const { return classInfo().propertyKeysToSyncArray(); }
 
     // ---- identity -------------------------------------------------------------------------------
-    const QString &ID() const { return m_ID; }
+    QString ID() const { return m_ID.toString(); }
+    // The ID as held: for comparing and hashing IDs without making their text.
+    const KSItemID &idKey() const { return m_ID; }
     // Unique among all items the process makes, for as long as it runs.
     quint64 serial() const { return m_serial; }
     // How many items the calling thread has made, with those a helper thread made for a reading on
@@ -224,6 +214,7 @@ public:
 
     // ---- finding (positions are displayed ones unless named "total") ----------------------------
     KSTreeItemPtr itemByID(const QString &id) const;
+    KSTreeItemPtr itemByID(const KSItemID &id) const;
     bool isParentForItem(const KSTreeItem *item) const;
     KSTreeItemPtr childWithId(const QString &id, bool deep = false) const;
     static KSTreeItemPtr itemFromArrayWithId(const KSTreeItemList &items, const QString &id);
@@ -344,15 +335,15 @@ public:
     bool isItemParentOfItem(const KSTreeItem *item) const;
 
     // ---- expansion, search filter and flattening ------------------------------------------------
-    void expandAll() override;
+    virtual void expandAll();
     // Every item but a level-0 root.
-    void collapseAll() override;
-    bool canExpandAll() const override;
+    virtual void collapseAll();
+    virtual bool canExpandAll() const;
     // Closed, with children to show (or a group that may open empty).
     bool canExpand() const;
-    bool canCollapseAll() const override { return canCollapseAllExceptRoot(true); }
+    virtual bool canCollapseAll() const { return canCollapseAllExceptRoot(true); }
     bool canCollapseAllExceptRoot(bool exceptRoot) const;
-    bool canExpandCollapseEmptyGroup() const override { return true; }
+    virtual bool canExpandCollapseEmptyGroup() const { return true; }
     // Hides every titled item that neither contains the text nor has a titled descendant that does.
     void setFilteredString(const QString &text);
     bool containElementsWithString(const QString &text) const;
@@ -412,7 +403,7 @@ protected:
     void configureItemBeforeAdding(const KSTreeItemPtr &child);
     void configureItemBeforeRemoving(const KSTreeItemPtr &child);
     virtual void setParent(const KSTreeItemPtr &parent);
-    KSObjectWithIDsCollection &childCollection() { return m_childCollection; }
+    const KSObjectWithIDsCollection &childCollection() const { return m_childCollection; }
 
     // Hooks around every change of the child collection, for subclasses.
     virtual void childrenWillChange(int) {}
@@ -422,10 +413,20 @@ protected:
     // or sent a report of its own property changes: an item with listeners of its own (a
     // document) tells them here. Nothing by default.
     virtual void reported(const KSTreeEvent &event) { Q_UNUSED(event) }
-    void collectionWillChange(KSObjectWithIDsCollection *, int type) override;
-    void collectionDidChange(KSObjectWithIDsCollection *, int type) override;
 
 private:
+    // Every change of the child collection goes through here, bracketed by the hooks (the
+    // collection's own delegate calls would cost every item room for a delegate).
+    template<typename Change>
+    void changeChildren(KSObjectWithIDsCollection::ModificationType type, Change change)
+    {
+        childCollectionWillChange(type);
+        change();
+        childCollectionDidChange(type);
+    }
+    void childCollectionWillChange(int type);
+    void childCollectionDidChange(int type);
+
     // The text without what XML cannot hold (the same text when it holds none), with a warning.
     QString writableText(const KSTreeItemPropertyKey &key, const QString &text) const;
     // What a snapshot of the tree needs in order to read only what changed since the tree's last
@@ -452,6 +453,7 @@ private:
     // would change nothing.
     bool hasValidIDs() const;
     bool collectUniqueIDs(KSIDSet &seen) const;
+    KSTreeItemPtr descendantWithID(const KSItemID &id) const;
     KSTreeItemPtr someOfTopItems(bool (*conforms)(const KSTreeItem &), bool exceptCurrent) const;
     // The gate of every relayed structural report.
     bool admitEvent(const KSTreeItemPtr &item);
@@ -477,15 +479,18 @@ private:
     void dropOwnIndex();
 
     // What few items have: a notifier other than the parent, the holder of a held tree, a list of
-    // child IDs given from outside and the property changes queued in a batch. Made on first use,
-    // so that the rows of a large outline, which have none of them, do not each carry room for
-    // them all.
+    // child IDs given from outside, the property changes queued in a batch and a root's hold on
+    // validation. Made on first use, so that the rows of a large outline, which have none of them,
+    // do not each carry room for them all.
     struct Extras
     {
         std::weak_ptr<KSTreeItemEventsNotifier> eventsNotifier;  // Not owned; unless m_parentNotifies.
         std::weak_ptr<KSTreeItem> ownerObject;  // Not owned: the holder of this tree.
         QStringList childIdsArray;
         QList<KSTreeItemPropertyChangesObject> itemsPropertyChanges;
+        // Above 0 on a root while validations in its tree are known to find nothing (rows
+        // moving within the tree).
+        int validationHeld = 0;
     };
     Extras &extras();
     KSTreeItemPtr lockedOwnerObject() const { return m_extras ? m_extras->ownerObject.lock() : nullptr; }
@@ -496,12 +501,9 @@ private:
     // which take a tree as it is, keep this bookkeeping of theirs.
     mutable quint64 m_snapshotTree = 0;
     quint64 m_detachedInEpoch = 0;
-    qint64 m_multipleChanges = 0;
+    int m_multipleChanges = 0;
     int m_loading = 0;
     int m_isObservable = 0;
-    // Above 0 on a root while validations in its tree are known to find nothing (rows moving
-    // within the tree).
-    int m_validationHeld = 0;
     bool m_isGroup = false;
     bool m_kvoObserversEnabler = false;
     bool m_isExpanded = true;
@@ -518,7 +520,7 @@ private:
     // The notifier is the parent, as it is for nearly every item: the parent link serves as both.
     bool m_parentNotifies = false;
     std::unique_ptr<Extras> m_extras;
-    QString m_ID;
+    KSItemID m_ID;
     std::weak_ptr<KSTreeItem> m_parent;                         // Not owned.
     KSObjectWithIDsCollection m_childCollection;                // Owns the children.
 };

@@ -16,7 +16,7 @@ KSTreeItemPtr KSTreeItem::copy() const
             value = QVariant::fromValue(value.value<KSTreeItemPtr>()->copy());
         key->write(*item, value);
     }
-    item->setID(m_ID);
+    item->setID(ID());
     item->setNeedsReloading(false);
     for (const KSTreeItemPtr &child : m_childCollection) {
         // A class may make default children in setDefaultValues; those take the source's content.
@@ -51,7 +51,7 @@ void KSTreeItem::copyFrom(const KSTreeItem &source, bool deep)
             value = QVariant::fromValue(value.value<KSTreeItemPtr>()->copyDeep(true));
         setValueForKey(value, key->name);
     }
-    setID(source.m_ID);
+    setID(source.ID());
     setNeedsReloading(source.m_needsReloading);
     m_isHidden = source.m_isHidden;
     if (deep) {

@@ -53,7 +53,7 @@ void KSTreeItemEventsNotifier::childItemDidEvent(const KSTreeItemPtr &, const KS
 {
 }
 
-std::weak_ptr<KSTreeItemEventsNotifier> KSTreeItemEventsNotifier::notifierLink()
+std::weak_ptr<KSTreeItemEventsNotifier> KSTreeItemEventsListener::notifierLink()
 {
     if (!m_selfLink)
         m_selfLink = std::shared_ptr<KSTreeItemEventsNotifier>(this, [](KSTreeItemEventsNotifier *) {});

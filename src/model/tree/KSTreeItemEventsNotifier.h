@@ -197,10 +197,20 @@ public:
     virtual void childItemDidEvent(const KSTreeItemPtr &item, const KSTreeItemPtr &parent, unsigned event);
 
     // A non-owning link to this receiver that expires when the receiver is destroyed, so an
-    // item never calls a receiver that is gone. Tree items answer a weak pointer to themselves.
-    virtual std::weak_ptr<KSTreeItemEventsNotifier> notifierLink();
+    // item never calls a receiver that is gone. Tree items answer a weak pointer to themselves;
+    // other receivers derive from KSTreeItemEventsListener, which makes the link.
+    virtual std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() = 0;
+};
+
+// A receiver of reports that is not a tree item (a store, a test's recorder): its link lives as
+// long as it does. Kept apart from the interface so that tree items, which are their own link,
+// carry no room for one.
+class KSTreeItemEventsListener : public KSTreeItemEventsNotifier
+{
+public:
+    std::weak_ptr<KSTreeItemEventsNotifier> notifierLink() override;
 
 private:
-    // Lives as long as this object; its deleter does nothing (the link never owns).
+    // Made on first use; its deleter does nothing (the link never owns).
     std::shared_ptr<KSTreeItemEventsNotifier> m_selfLink;
 };

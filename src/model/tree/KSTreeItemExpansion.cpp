@@ -144,7 +144,7 @@ qsizetype KSTreeItem::totalSubElementsCount() const
     return count;
 }
 
-void KSTreeItem::collectionWillChange(KSObjectWithIDsCollection *, int type)
+void KSTreeItem::childCollectionWillChange(int type)
 {
     noteChangeForSnapshot();
     childrenWillChange(type);

@@ -11,6 +11,11 @@ using namespace Qt::StringLiterals;
 
 KSTreeItemPtr KSTreeItem::itemByID(const QString &id) const
 {
+    return id.isEmpty() ? KSTreeItemPtr() : itemByID(KSItemID(id));
+}
+
+KSTreeItemPtr KSTreeItem::itemByID(const KSItemID &id) const
+{
     if (id.isEmpty())
         return {};
     if (m_treeIndex) {
@@ -46,12 +51,15 @@ bool KSTreeItem::isParentForItem(const KSTreeItem *item) const
 
 KSTreeItemPtr KSTreeItem::childWithId(const QString &id, bool deep) const
 {
-    if (!deep)
-        return m_childCollection.objectByID(id);
+    return deep ? descendantWithID(KSItemID(id)) : m_childCollection.objectByID(id);
+}
+
+KSTreeItemPtr KSTreeItem::descendantWithID(const KSItemID &id) const
+{
     for (const KSTreeItemPtr &child : m_childCollection) {
-        if (child->ID() == id)
+        if (child->m_ID == id)
             return child;
-        if (KSTreeItemPtr found = child->childWithId(id, true))
+        if (KSTreeItemPtr found = child->descendantWithID(id))
             return found;
     }
     return {};
@@ -59,8 +67,9 @@ KSTreeItemPtr KSTreeItem::childWithId(const QString &id, bool deep) const
 
 KSTreeItemPtr KSTreeItem::itemFromArrayWithId(const KSTreeItemList &items, const QString &id)
 {
+    const KSItemID key(id);
     const auto it = std::find_if(items.cbegin(), items.cend(),
-                                 [&id](const KSTreeItemPtr &item) { return item->ID() == id; });
+                                 [&key](const KSTreeItemPtr &item) { return item->m_ID == key; });
     return it == items.cend() ? KSTreeItemPtr() : *it;
 }
 
@@ -68,8 +77,10 @@ qsizetype KSTreeItem::indexOfChildWithID(const QString &id) const
 {
     if (id.isEmpty())
         return KSNotFound;
+    // Texts that are no UUID may differ in form only (composed or decomposed characters).
+    const KSItemID key(id);
     for (const KSTreeItemPtr &child : m_childCollection) {
-        if (stringsAreEqual(child->ID(), id, true))
+        if (key.isUuid() ? child->m_ID == key : stringsAreEqual(child->ID(), id, true))
             return indexOfChild(child.get());
     }
     return KSNotFound;
@@ -303,5 +314,5 @@ KSTreeItemPtr KSTreeItem::lastItemForDisplay(const ShouldDisplay &shouldDisplay)
 
 QString KSTreeItem::shortDescription() const
 {
-    return u"ID = %1, level = %2"_s.arg(m_ID).arg(level(), 3);
+    return u"ID = %1, level = %2"_s.arg(ID()).arg(level(), 3);
 }

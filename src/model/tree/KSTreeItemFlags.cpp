@@ -2,6 +2,9 @@
 
 #include "foundation/system/KSLog.h"
 
+#include <algorithm>
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 // ---- flags and counters ------------------------------------------------------------------------
@@ -106,7 +109,7 @@ void KSTreeItem::endMultipleChanges()
 {
     // An unmatched end would leave a negative counter, which holds every later report back.
     if (m_multipleChanges <= 0)
-        KSLog::log(u"WARNING::endMultipleChanges without a matching beginMultipleChanges on %1"_s.arg(m_ID));
+        KSLog::log(u"WARNING::endMultipleChanges without a matching beginMultipleChanges on %1"_s.arg(ID()));
     leaveBatchLevel();
 }
 
@@ -127,7 +130,8 @@ void KSTreeItem::leaveBatchLevel()
 
 void KSTreeItem::setIsMultipleChangesEnabled(qint64 multipleChanges)
 {
-    m_multipleChanges = multipleChanges;
+    // A nesting depth: far inside an int.
+    m_multipleChanges = int(std::clamp<qint64>(multipleChanges, INT_MIN, INT_MAX));
     forEachChildWithProperties(
         [multipleChanges](const KSTreeItemPtr &item) { item->setIsMultipleChangesEnabled(multipleChanges); });
 }

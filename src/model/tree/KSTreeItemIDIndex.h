@@ -17,7 +17,7 @@ public:
         : m_root(&root)
     {
         if (expectedItems > 0)
-            m_slots.assign(std::max<size_t>(16, std::bit_ceil(2 * expectedItems)), Slot{0, nullptr});
+            m_slots.assign(std::max<size_t>(16, std::bit_ceil(2 * expectedItems)), Slot{0});
     }
 
     KSTreeItem *root() const { return m_root; }
@@ -25,11 +25,11 @@ public:
     // own.
     bool isClean() const { return m_later.empty() && m_withoutID == 0 && m_notLoaded == 0; }
     // The item with the ID when exactly one item of the tree has it; *several tells the others.
-    KSTreeItem *holder(const QString &id, bool *several) const
+    KSTreeItem *holder(const KSItemID &id, bool *several) const
     {
-        const Slot *slot = id.isEmpty() ? nullptr : find(id, KSIDHash()(id));
+        const Slot *slot = id.isEmpty() ? nullptr : find(id, id.hash());
         *several = slot && m_later.count(id) != 0;
-        return slot ? slot->item : nullptr;
+        return slot ? slot->item() : nullptr;
     }
 
     void add(KSTreeItem &item)
@@ -45,7 +45,7 @@ public:
         leave(item, item.m_ID);
     }
     // The item holds its new ID already.
-    void rekey(KSTreeItem &item, const QString &oldID)
+    void rekey(KSTreeItem &item, const KSItemID &oldID)
     {
         leave(item, oldID);
         enter(item);
@@ -53,16 +53,21 @@ public:
     void reloadingChanged(bool needsReloading) { m_notLoaded += needsReloading ? 1 : -1; }
 
 private:
-    // Each slot keeps the hash of the ID it was entered under, so that a search looks at the
-    // items themselves (memory spread over the whole tree) only where the hashes match, and an
-    // item is found by its slot even after its ID has changed.
+    // Each slot keeps the item and the top 16 bits of the hash of the ID it was entered under,
+    // in the top bits of the item's address, which user-space addresses leave clear (where one
+    // does not, the slots keep addresses alone): a search looks at the items themselves (memory
+    // spread over the whole tree) only where those bits match, in 8 bytes a slot.
     struct Slot
     {
-        size_t hash;
-        KSTreeItem *item;  // none for an empty slot
+        quintptr bits;  // the tag and the address; 0 for an empty slot
+        KSTreeItem *item() const { return reinterpret_cast<KSTreeItem *>(bits & kAddressMask); }
     };
+    static constexpr int kTagShift = 48;
+    static constexpr quintptr kAddressMask = (quintptr(1) << kTagShift) - 1;
+    static_assert(sizeof(quintptr) == 8, "the slots keep their tags in 64-bit addresses");
+    quintptr tag(size_t hash) const { return m_tagged ? quintptr(hash) & ~kAddressMask : 0; }
     // A slot that held an item and was emptied: the search for an ID goes on past it.
-    static KSTreeItem *tombstone() { return reinterpret_cast<KSTreeItem *>(quintptr(1)); }
+    static constexpr quintptr kTombstone = 1;
 
     // Calls visit with each slot along the search path of the hash up to the first empty one,
     // until visit answers true; answers that slot.
@@ -72,17 +77,18 @@ private:
         if (m_slots.empty())
             return nullptr;
         const size_t mask = m_slots.size() - 1;
+        const quintptr wanted = tag(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = const_cast<Slot &>(m_slots[i]);
-            if (!slot.item)
+            if (!slot.bits)
                 return nullptr;
-            if (slot.item != tombstone() && slot.hash == hash && visit(slot))
+            if (slot.bits != kTombstone && (slot.bits & ~kAddressMask) == wanted && visit(slot))
                 return &slot;
         }
     }
-    Slot *find(const QString &id, size_t hash) const
+    Slot *find(const KSItemID &id, size_t hash) const
     {
-        return probe(hash, [&id](const Slot &slot) { return slot.item->m_ID == id; });
+        return probe(hash, [&id](const Slot &slot) { return slot.item()->m_ID == id; });
     }
 
     void enter(KSTreeItem &item)
@@ -91,33 +97,38 @@ private:
             ++m_withoutID;
             return;
         }
-        const size_t hash = KSIDHash()(item.m_ID);
+        const size_t hash = item.m_ID.hash();
         if (find(item.m_ID, hash)) {
             m_later.emplace(item.m_ID, &item);
             return;
         }
+        if (m_tagged && (quintptr(&item) & ~kAddressMask)) {
+            m_tagged = false;  // addresses alone from now on
+            rehash();
+        }
         if ((m_used + 1) * 2 > m_slots.size())
             rehash();
-        place({hash, &item});
+        place(hash, &item);
         ++m_count;
         ++m_used;
     }
 
     // id is the ID the item was entered under.
-    void leave(KSTreeItem &item, const QString &id)
+    void leave(KSTreeItem &item, const KSItemID &id)
     {
         if (id.isEmpty()) {
             --m_withoutID;
             return;
         }
-        if (Slot *slot = probe(KSIDHash()(id), [&item](const Slot &slot) { return slot.item == &item; })) {
+        const size_t hash = id.hash();
+        if (Slot *slot = probe(hash, [&item](const Slot &slot) { return slot.item() == &item; })) {
             // Another holder of the ID, if any, takes its place.
             const auto later = m_later.find(id);
             if (later != m_later.end()) {
-                slot->item = later->second;
+                slot->bits = tag(hash) | quintptr(later->second);
                 m_later.erase(later);
             } else {
-                slot->item = tombstone();
+                slot->bits = kTombstone;
                 --m_count;
             }
             return;
@@ -131,13 +142,13 @@ private:
         }
     }
 
-    void place(const Slot &entry)
+    void place(size_t hash, KSTreeItem *item)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t i = entry.hash & mask;
-        while (m_slots[i].item && m_slots[i].item != tombstone())
+        size_t i = hash & mask;
+        while (m_slots[i].bits && m_slots[i].bits != kTombstone)
             i = (i + 1) & mask;
-        m_slots[i] = entry;
+        m_slots[i].bits = tag(hash) | quintptr(item);
     }
 
     void rehash()
@@ -145,10 +156,11 @@ private:
         // At most a third full afterwards, so that the next rehash is a sixth of the slots away
         // even when removals left the count where it was.
         std::vector<Slot> old = std::exchange(m_slots, {});
-        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 3)), Slot{0, nullptr});
+        m_slots.assign(std::max<size_t>(16, std::bit_ceil(size_t(m_count + 1) * 3)), Slot{0});
+        // Each item holds the ID it was entered under.
         for (const Slot &slot : old) {
-            if (slot.item && slot.item != tombstone())
-                place(slot);
+            if (slot.bits && slot.bits != kTombstone)
+                place(slot.item()->m_ID.hash(), slot.item());
         }
         m_used = m_count;
     }
@@ -157,7 +169,8 @@ private:
     std::vector<Slot> m_slots;  // open addressing by ID; the first holder of each ID
     size_t m_count = 0;         // items in the slots
     size_t m_used = 0;          // slots that are not empty (items and tombstones)
-    std::unordered_multimap<QString, KSTreeItem *, KSIDHash> m_later;  // the other holders of IDs
+    std::unordered_multimap<KSItemID, KSTreeItem *, KSItemID::Hash> m_later;  // the other holders of IDs
     qsizetype m_withoutID = 0;
     qsizetype m_notLoaded = 0;
+    bool m_tagged = true;
 };

@@ -49,7 +49,9 @@ bool KSTreeItem::addChildAtIndex(const KSTreeItemPtr &child, qsizetype index)
         return false;
     }
     childWillEvent(child, KSTreeItemEventTypeAdd);
-    m_childCollection.insertObjectAtIndex(child, std::clamp<qsizetype>(index, 0, totalChildCount()));
+    changeChildren(KSObjectWithIDsCollection::ObjectsAdded, [&] {
+        m_childCollection.insertObjectAtIndex(child, std::clamp<qsizetype>(index, 0, totalChildCount()));
+    });
     configureItemBeforeAdding(child);
     validate(true);
     childDidEvent(child, KSTreeItemEventTypeAdd);
@@ -67,7 +69,7 @@ bool KSTreeItem::deleteChild(const KSTreeItemPtr &child)
     KSLog::log(u"TREEITEM::Deleted from model %1 \"%2\""_s.arg(member->isGroup() ? u"Group"_s : u"Item"_s,
                                                                 member->ID()));
     configureItemBeforeRemoving(member);
-    m_childCollection.removeObject(*member);
+    changeChildren(KSObjectWithIDsCollection::ObjectRemoved, [&] { m_childCollection.removeObject(*member); });
     childDidEvent(member, KSTreeItemEventTypeDelete);
     return true;
 }
@@ -78,9 +80,9 @@ void KSTreeItem::setChildItems(const KSTreeItemList &items)
         return;
     willEvent(KSTreeItemEventTypeReplace);
     const KSTreeItemList previous = m_childCollection.toArray();
-    m_childCollection.removeAllObjects();
-    if (!items.isEmpty())
-        m_childCollection.addObjectsFromArray(items);
+    changeChildren(KSObjectWithIDsCollection::AllObjectsRemoved, [this] { m_childCollection.removeAllObjects(); });
+    for (const KSTreeItemPtr &item : items)
+        changeChildren(KSObjectWithIDsCollection::ObjectsAdded, [&] { m_childCollection.addObject(item); });
     std::unordered_set<const KSTreeItem *> kept;
     for (const KSTreeItemPtr &child : m_childCollection.toArray()) {
         configureItemBeforeAdding(child);
@@ -195,7 +197,8 @@ void KSTreeItem::deleteChildren(const KSTreeItemList &items)
     beginLoading();
     for (const KSTreeItemPtr &member : std::as_const(members))
         configureItemBeforeRemoving(member);
-    m_childCollection.removeObjectsArray(members);
+    changeChildren(KSObjectWithIDsCollection::ObjectsArrayRemoved,
+                   [&] { m_childCollection.removeObjectsArray(members); });
     endLoading();
     validate(true);
     setModified(true);
@@ -313,10 +316,10 @@ bool KSTreeItem::moveItemsAtPathsToPath(const QList<KSIndexPath> &paths, const K
     const KSTreeItemPtr root = rootItem();
     const bool holdValidation = items.size() > 1 && root->hasValidIDs();
     if (holdValidation)
-        ++root->m_validationHeld;
+        ++root->extras().validationHeld;
     const auto releaseValidation = qScopeGuard([&] {
         if (holdValidation) {
-            --root->m_validationHeld;
+            --root->extras().validationHeld;
             root->validate(true);
         }
     });

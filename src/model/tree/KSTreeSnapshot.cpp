@@ -211,7 +211,7 @@ bool KSTreeSnapshot::hasChanges(const KSTreeItem &item)
 
 void KSTreeSnapshot::addUnchanged(const KSTreeItem &item)
 {
-    m_records.push_back({nullptr, QString(), item.serial(), 0, 0, 0, 0});
+    m_records.push_back({nullptr, KSItemID(), item.serial(), 0, 0, 0, 0});
 }
 
 std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::makeChanges(const KSTreeItem &root,
@@ -377,7 +377,7 @@ void KSTreeSnapshot::addRecord(const KSTreeItem &item, quint64 tree)
     }
     const quint8 flags = (item.needsReloading() ? NeedsReloading : 0) | (item.isHidden() ? Hidden : 0)
         | (item.modified() ? Modified : 0);
-    m_records.push_back({itemClass, item.ID(), item.serial(), 1, quint32(item.totalChildCount()),
+    m_records.push_back({itemClass, item.idKey(), item.serial(), 1, quint32(item.totalChildCount()),
                          quint32(m_bytes.size()), flags});
     ++m_itemsRead;
     // As copyFrom() reads the source: the keys it is asked to copy, through their getters.
@@ -637,7 +637,7 @@ KSTreeItemPtr KSTreeSnapshot::thawItem(qsizetype &index) const
             continue;
         item->setValueForKey(value.tree ? QVariant::fromValue(value.tree->thaw()) : value.value, key->name);
     }
-    item->setID(record.id);
+    item->setID(record.id.toString());
     item->setNeedsReloading(record.flags & NeedsReloading);
     item->setIsHiddenDeep(record.flags & Hidden, false);
     KSTreeItemList children;

@@ -13,6 +13,7 @@
 // plain items), not for document nodes, whose copies carry more.
 #pragma once
 
+#include "KSItemID.h"
 #include "KSTreeItemClassInfo.h"
 
 #include <QDeadlineTimer>
@@ -36,7 +37,7 @@ class KSTreeSnapshot
     struct Record
     {
         const KSTreeItemClassInfo *itemClass;  // none for an item taken from the last snapshot
-        QString id;
+        KSItemID id;
         quint64 serial;       // the item's (KSTreeItem::serial())
         quint32 subtreeSize;  // the item and its descendants
         quint32 childCount;
@@ -129,7 +130,8 @@ public:
     {
     public:
         const KSTreeItemClassInfo &classInfo() const { return *record().itemClass; }
-        const QString &ID() const { return record().id; }
+        QString ID() const { return record().id.toString(); }
+        const KSItemID &idKey() const { return record().id; }
         qsizetype childCount() const { return record().childCount; }
         // The first child; the next sibling of a child.
         Item firstChild() const { return {m_snapshot, m_index + 1}; }

@@ -71,7 +71,7 @@ public:
 
 // The editor's side: the news of the documents list it follows, and the reports of the documents
 // it listens to (a document's own settings as "setting", its rows' as "row").
-class RecordingEditor : public QObject, public KSTreeItemEventsNotifier
+class RecordingEditor : public QObject, public KSTreeItemEventsListener
 {
 public:
     QStringList lines;

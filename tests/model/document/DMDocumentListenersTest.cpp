@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Writes what it hears into a log shared with the other listeners, so a test sees their order.
-class NamedListener : public KSTreeItemEventsNotifier
+class NamedListener : public KSTreeItemEventsListener
 {
 public:
     NamedListener(QString name, QStringList &log) : m_name(std::move(name)), m_log(log) {}

@@ -69,7 +69,7 @@ TEST_F(CollectionFixture, EachChangeIsBracketedByItsModificationType)
         {"sort", [&] { collection.sortUsingComparator([](auto &x, auto &y) { return x->ID() > y->ID(); }); },
          {}, {u"C"_s, u"B"_s, u"A"_s}},
         {"move", [&] { collection.moveObject(0, 3); }, {}, {u"B"_s, u"C"_s, u"A"_s}},
-        {"re-key", [&] { collection.changeItemID(u"A"_s, u"Z"_s); }, {}, {u"A"_s, u"B"_s, u"C"_s}},
+        {"re-key", [&] { collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"Z"_s)); }, {}, {u"A"_s, u"B"_s, u"C"_s}},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -111,7 +111,7 @@ TEST_F(CollectionFixture, LooksUpByID)
     EXPECT_EQ(collection.indexOfObject(*c->copy()), 2);
     EXPECT_EQ(collection.indexOfObject(*makeItem(u"X"_s)), KSNotFound);
 
-    collection.changeItemID(u"A"_s, u"Z"_s);
+    collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"Z"_s));
     EXPECT_EQ(collection.objectByID(u"Z"_s), a);
     EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
     EXPECT_EQ(collection.objectAtIndex(0), a);
@@ -123,6 +123,29 @@ TEST_F(CollectionFixture, SnapshotsDoNotFollowLaterChanges)
     collection.removeAllObjects();
     EXPECT_EQ(snapshot.size(), 3);
     EXPECT_EQ(collection.count(), 0);
+}
+
+// An emptied collection gives its storage back; filled again past the size that indexes it, with
+// an ID of a member it held before, it finds the new members and none of the old.
+TEST_F(CollectionFixture, AnEmptiedCollectionStartsAfresh)
+{
+    KSObjectWithIDsCollection::ItemList many;
+    for (int i = 0; i < 20; ++i)
+        many << makeItem(u"M%1"_s.arg(i));
+    collection.addObjectsFromArray(many);
+    collection.removeAllObjects();
+    EXPECT_TRUE(collection.isEmpty());
+    EXPECT_EQ(collection.objectByID(u"M3"_s), nullptr);
+    collection.removeObject(*a);  // still bracketed, though nothing is there to remove
+    EXPECT_EQ(delegate.calls.mid(delegate.calls.size() - 2), (QStringList{u"will 2"_s, u"did 2"_s}));
+
+    const KSTreeItemPtr again = makeItem(u"M3"_s);
+    collection.addObject(again);
+    collection.addObjectsFromArray(many.mid(0, 3) + many.mid(4));
+    EXPECT_EQ(collection.count(), 20);
+    EXPECT_EQ(collection.objectByID(u"M3"_s), again);
+    EXPECT_EQ(collection.objectByID(u"M19"_s), many.last());
+    EXPECT_EQ(collection.objectByID(u"A"_s), nullptr);
 }
 
 TEST(KSObjectWithIDsCollection, MovesLikeTheListExtension)
@@ -193,7 +216,7 @@ TEST(KSObjectWithIDsCollection, ReKeyingMovesTheNamedMemberWhenTwoShareAnID)
 {
     const KSTreeItemPtr first = makeItem(u"A"_s), second = makeItem(u"A"_s);
     KSObjectWithIDsCollection collection(KSObjectWithIDsCollection::ItemList{first, second});
-    collection.changeItemID(u"A"_s, u"N"_s, first.get());
+    collection.changeItemID(KSItemID(u"A"_s), KSItemID(u"N"_s), first.get());
     first->setID(u"N"_s);
     EXPECT_EQ(collection.objectByID(u"N"_s), first);
     EXPECT_EQ(collection.objectByID(u"A"_s), second);
