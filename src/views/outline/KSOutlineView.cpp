@@ -464,6 +464,12 @@ void KSOutlineView::reloadData()
     }
 }
 
+void KSOutlineView::appendRowsFromSource()
+{
+    if (!m_reloadingTable)
+        itemModel()->sync();
+}
+
 void KSOutlineView::restoreSelection(const QStringList &keptIDs)
 {
     // By item, through the table's own index of its rows: a cost of the selected rows only.

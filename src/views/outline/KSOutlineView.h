@@ -139,6 +139,9 @@ public:
     // measures and paints the rows in view again, keeps the focus, then restores the selection and
     // (0.6 s later) the edited title. A reload while one runs only ends the preparation.
     void reloadData() override;
+    // The data source's rows grew at the end, nothing else changed: the table takes the new rows
+    // in, and the rows in view are left as they are (a slice of rows taken in in steps).
+    void appendRowsFromSource();
     void reloadRow(qsizetype row) override;
     void reloadRowByItemID(const QString &id) override;
     // Paints the rows in view again, as they are, for a change of how every row looks that
