@@ -6,10 +6,10 @@
 // each document in turn and, as a user would:
 //   - edits a row as soon as the document's rows show and, once the edit's repaint is done, saves
 //     (as a quit would), timing the save and the whole from opening the document;
-//   - runs each command through its menu item or key: expand all, begin row editing, type a
-//     character, end row editing, add a row, indent, outdent, move up, check, delete a row,
-//     select all, paste 1,000 lines, collapse all, and after each that changes the outline its
-//     Undo and its Redo (a last Undo, not timed, leaves the outline as it was);
+//   - runs each command through its menu item or key: expand all, select the next row, begin row
+//     editing, type a character, end row editing, add a row, indent, outdent, move up, check,
+//     delete a row, select all, paste 1,000 lines, collapse all, and after each that changes the
+//     outline its Undo and its Redo (a last Undo, not timed, leaves the outline as it was);
 //   - edits a row and saves again, a later save.
 //
 // For every command two figures: the main thread's processor time from the command until its
@@ -519,16 +519,17 @@ struct Command
 
 const Command kCommands[] = {
     {"expand all", false},      {"  undo", false},          {"  redo", false},
-    {"begin editing", true},    {"type a character", true}, {"end editing", true},
-    {"  undo", true},           {"  redo", true},           {"add a row", true},
-    {"  undo", true},           {"  redo", true},           {"indent", true},
-    {"  undo", true},           {"  redo", true},           {"outdent", true},
-    {"  undo", true},           {"  redo", true},           {"move up", true},
-    {"  undo", true},           {"  redo", true},           {"check", true},
-    {"  undo", true},           {"  redo", true},           {"delete a row", true},
-    {"  undo", true},           {"  redo", true},           {"select all", false},
-    {"paste 1000 lines", false}, {"  undo", false},         {"  redo", false},
-    {"collapse all", false},    {"  undo", false},          {"  redo", false},
+    {"select a row", true},     {"begin editing", true},    {"type a character", true},
+    {"end editing", true},      {"  undo", true},           {"  redo", true},
+    {"add a row", true},        {"  undo", true},           {"  redo", true},
+    {"indent", true},           {"  undo", true},           {"  redo", true},
+    {"outdent", true},          {"  undo", true},           {"  redo", true},
+    {"move up", true},          {"  undo", true},           {"  redo", true},
+    {"check", true},            {"  undo", true},           {"  redo", true},
+    {"delete a row", true},     {"  undo", true},           {"  redo", true},
+    {"select all", false},      {"paste 1000 lines", false}, {"  undo", false},
+    {"  redo", false},          {"collapse all", false},    {"  undo", false},
+    {"  redo", false},
 };
 constexpr int kCommandCount = int(std::size(kCommands));
 
@@ -865,6 +866,11 @@ private:
             return row ? row->title() : QString();
         };
         const QString title = titleOf();
+        selectRow(id);
+        // The next row, by its key, as a user moves down the outline.
+        const qsizetype selected = rowOf(id);
+        figures << timed([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); });
+        check(view()->currentSelectedRowsArray() == QList<qsizetype>{selected + 1}, "select a row");
         selectRow(id);
         figures << timed([this] { perform(LNShortcutTypeBeginEndRowEditing); });
         check(view()->isTitleEditing(), "begin editing");

@@ -111,6 +111,22 @@ KSTreeItemList KSOutlineRows::items() const
     return items;
 }
 
+void KSOutlineRows::appendItems(qsizetype first, qsizetype count, RowList &into) const
+{
+    Q_ASSERT(first >= 0 && count >= 0 && first + count <= m_size);
+    if (count == 0)
+        return;
+    into.reserve(into.size() + count);
+    auto [chunk, offset] = locate(first);
+    for (qsizetype left = count; left > 0; ++chunk, offset = 0) {
+        const std::vector<Row> &rows = m_chunks[size_t(chunk)]->rows;
+        const qsizetype taken = qMin(left, qsizetype(rows.size()) - offset);
+        for (qsizetype row = offset; row < offset + taken; ++row)
+            into << Row{rows[size_t(row)].item};
+        left -= taken;
+    }
+}
+
 void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to)
 {
     if (to < 0)
@@ -191,8 +207,10 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         m_places.reserve(m_size + added);
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
             enter(chunk.get(), 0);
-    } else if (added > kLargestChunk) {
-        m_places.reserve(m_places.size() + added);
+    } else if (added > kLargestChunk && m_places.capacity() < m_places.size() + added) {
+        // Each reserve makes the index again: rows added a slice at a time must not pay for all
+        // of it each time.
+        m_places.reserve(qMax(m_places.size() + added, 2 * m_places.capacity()));
     }
     m_expandableRows += countExpandable(begin, end);
 

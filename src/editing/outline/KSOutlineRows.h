@@ -62,6 +62,9 @@ public:
     void setExpandable(qsizetype row, bool expandable);
     // Every row's item, in order.
     KSTreeItemList items() const;
+    // The items of rows [first, first + count), in order, appended to `into` as rows of their own
+    // (level 0, not expandable): read chunk by chunk, not found one by one.
+    void appendItems(qsizetype first, qsizetype count, RowList &into) const;
 
     // The rows become these (the rows that stay where they were are kept, not entered again).
     void assign(RowList rows);

@@ -148,6 +148,33 @@ struct KSOutlineViewModel::RowsWalk
         qsizetype level;  // its children's
     };
     std::vector<Frame> frames;
+    bool opened = false;  // into collapsed items too, as a search shows them
+    // Rows the walk does not stop before: those selected when it began.
+    QSet<const KSTreeItem *> awaited;
+};
+
+// The rows' texts for a search in steps, copied from the rows as the tree stood in `generation`:
+// the texts of row r are texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, read
+// only once complete, by the worker too (the strings are shared, never written).
+struct KSOutlineViewModel::SearchTexts
+{
+    quint64 generation = 0;
+    QStringList texts;
+    QList<qsizetype> ends;
+};
+
+// One search in steps: its text and texts, and what the worker and the model share of it.
+struct KSOutlineViewModel::ResultsRun
+{
+    QString text;
+    std::shared_ptr<const SearchTexts> texts;
+    std::atomic<bool> cancelled = false;
+    // The rows that match, each part's found by its own worker; the last part to end sends them.
+    std::vector<QList<qsizetype>> found;
+    std::atomic<int> partsLeft = 0;
+    // The model to hand the results to, cleared when it goes; the worker posts under the lock.
+    QMutex lock;
+    KSOutlineViewModel *model = nullptr;
 };
 
 // ---- rows and reloads --------------------------------------------------------------------------
@@ -188,11 +215,18 @@ void KSOutlineViewModel::_calculateTasksArray()
     if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
         const qsizetype level = root->level();
         if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root)) {
-            if (m_showingTree && m_takesRowsInSteps && !isSearch()) {
+            if (m_takesRowsInSteps && (m_showingTree || m_changingSearch)) {
                 // The first slice now, enough to paint; the rest in the turns that follow. It
                 // is counted, not timed, so that what shows at once does not hang on the machine.
                 auto walk = std::make_unique<RowsWalk>();
                 walk->frames.push_back({root, 0, level + 1});
+                walk->opened = isSearch();
+                // The selection is kept by item across the reload: the rows selected go on being
+                // selected only when they are in.
+                for (const KSTreeItemPtr &item : selectedItemsArray()) {
+                    if (isShownInTree(*item, walk->opened))
+                        walk->awaited.insert(item.get());
+                }
                 if (!walkRows(*walk, m_rowsPerStep, false, rows)) {
                     m_rowsWalk = std::move(walk);
                     m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
@@ -230,7 +264,7 @@ void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level
 
 bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows) const
 {
-    // The same rows, in the same order, as appendRowsBelow makes outside a search.
+    // The same rows, in the same order, as appendRowsBelow makes.
     const bool everyItem = _displaysEveryItem();
     QElapsedTimer clock;
     clock.start();
@@ -246,10 +280,13 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
         if (!child || child->isHidden() || (!everyItem && !_shouldDisplayItem(*child)))
             continue;
         rows << rowFor(child, level);
-        if (child->isExpanded())
+        if (!walk.awaited.isEmpty())
+            walk.awaited.remove(child.get());
+        if (walk.opened || child->isExpanded())
             walk.frames.push_back({std::move(child), 0, level + 1});
         const qsizetype taken = rows.size() - start;
-        if (taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs))
+        const bool enough = taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs);
+        if (enough && walk.awaited.isEmpty())
             break;
     }
     // A walk that stopped on its last row has nothing left but frames to close.
@@ -286,13 +323,21 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
 {
     if (rows.isEmpty())
         return;
+    const qsizetype first = m_rows.size();
+    // The tree is as it was, and so are the rows before the new ones: the answers kept for the
+    // menus and the texts copied for the search still serve.
+    m_rows.replace(first, 0, std::move(rows));
+    m_cachedVisibleChildrenByParentID.clear();
+    if (isSearch()) {
+        if (!m_findsResultsInSteps) {
+            appendSearchResults(first);
+        } else if (m_resultsRun && !m_resultsRun->texts) {
+            // The copy of the texts waits for these rows (or copies on while it can).
+            m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+        }
+    }
     if (m_delegate)
-        m_delegate->outlineViewModelWillUpdate(this);
-    m_rows.replace(m_rows.size(), 0, std::move(rows));
-    m_canCollapseAll.reset();
-    rebuildCaches();
-    if (m_delegate)
-        m_delegate->outlineViewModelDidUpdate(this);
+        m_delegate->outlineViewModelDidAppendRows(this);
 }
 
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
@@ -396,7 +441,7 @@ bool KSOutlineViewModel::updateRowsInPlace()
     return true;
 }
 
-bool KSOutlineViewModel::isShownInTree(const KSTreeItem &item) const
+bool KSOutlineViewModel::isShownInTree(const KSTreeItem &item, bool opened) const
 {
     const KSTreeItem *root = taskTree().get();
     const bool everyItem = _displaysEveryItem();
@@ -404,7 +449,7 @@ bool KSOutlineViewModel::isShownInTree(const KSTreeItem &item) const
         if (current->isHidden() || (!everyItem && !_shouldDisplayItem(*current)))
             return false;
         const KSTreeItemPtr parent = current->parent();
-        if (!parent || !parent->isExpanded())
+        if (!parent || !(opened || parent->isExpanded()))
             return false;
         if (parent.get() == root)
             return !root->isHidden();
@@ -961,30 +1006,6 @@ void KSOutlineViewModel::configureTreeWithFilteredString()
     updateSearchResultsArray();
 }
 
-// The rows' texts for a search in steps, copied from the rows as the tree stood in `generation`:
-// the texts of row r are texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, read
-// only once complete, by the worker too (the strings are shared, never written).
-struct KSOutlineViewModel::SearchTexts
-{
-    quint64 generation = 0;
-    QStringList texts;
-    QList<qsizetype> ends;
-};
-
-// One search in steps: its text and texts, and what the worker and the model share of it.
-struct KSOutlineViewModel::ResultsRun
-{
-    QString text;
-    std::shared_ptr<const SearchTexts> texts;
-    std::atomic<bool> cancelled = false;
-    // The rows that match, each part's found by its own worker; the last part to end sends them.
-    std::vector<QList<qsizetype>> found;
-    std::atomic<int> partsLeft = 0;
-    // The model to hand the results to, cleared when it goes; the worker posts under the lock.
-    QMutex lock;
-    KSOutlineViewModel *model = nullptr;
-};
-
 void KSOutlineViewModel::updateSearchResultsArray()
 {
     m_searchResultsArray.clear();
@@ -994,11 +1015,8 @@ void KSOutlineViewModel::updateSearchResultsArray()
         return;
     }
     if (!m_findsResultsInSteps) {
-        for (qsizetype row = 0; row < m_rows.size(); ++row) {
-            const KSTreeItemPtr &item = m_rows.item(row);
-            if (_isItemSearchResult(*item))
-                m_searchResultsArray << item;
-        }
+        // The rows still to be taken in add theirs as they come.
+        appendSearchResults(0);
         return;
     }
     m_resultsRun = std::make_shared<ResultsRun>();
@@ -1010,10 +1028,19 @@ void KSOutlineViewModel::updateSearchResultsArray()
         m_searchTexts = std::make_shared<SearchTexts>();
         m_searchTexts->generation = m_treeGeneration;
     }
-    if (m_searchTexts->ends.size() == m_rows.size())
+    if (m_searchTexts->ends.size() == m_rows.size() && !isTakingRowsIn())
         startComparing();
     else
         m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+}
+
+void KSOutlineViewModel::appendSearchResults(qsizetype firstRow)
+{
+    for (qsizetype row = firstRow; row < m_rows.size(); ++row) {
+        const KSTreeItemPtr &item = m_rows.item(row);
+        if (_isItemSearchResult(*item))
+            m_searchResultsArray << item;
+    }
 }
 
 void KSOutlineViewModel::setFindsResultsInSteps(bool inSteps)
@@ -1061,8 +1088,9 @@ void KSOutlineViewModel::copySearchTexts()
     }
     if (copy.ends.size() < m_rows.size())
         m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
-    else
+    else if (!isTakingRowsIn())
         startComparing();
+    // Otherwise the next slice of rows taken in goes on with the copy.
 }
 
 // Compares the texts with the search text on worker threads, each a part of the rows; the last

@@ -373,11 +373,14 @@ public:
     // The steps taken since the model was made.
     quint64 resultStepsTaken() const { return m_resultStepsTaken; }
 
-    // Whether showing a tree (setTreeItem) takes its rows in a slice per turn of the event loop,
-    // so that a large outline saved expanded opens without stopping the window (off: the rows are
-    // all in when setTreeItem returns). Each slice is appended to the rows and reported as a
-    // reload. Any change of the tree, any other reload, and finishTakingRowsIn take the rest in
-    // at once first, so that nothing acts on rows that are not all there.
+    // Whether showing a tree (setTreeItem), and a search that begins or ends (setFilteredString),
+    // take the rows in a slice per turn of the event loop, so that a large outline saved expanded
+    // opens, and its search shows every row or the emptied field the outline again, without
+    // stopping the window (off: the rows are all in when those return). The first slice is a
+    // reload and reaches the rows selected before it, so that they stay selected; each later one
+    // is appended to the rows and reported as such (outlineViewModelDidAppendRows). Results found in steps wait for the last slice. Any change of the tree,
+    // any other reload, and finishTakingRowsIn take the rest in at once first, so that nothing
+    // acts on rows that are not all there.
     void setTakesRowsInSteps(bool inSteps) { m_takesRowsInSteps = inSteps; }
     bool isTakingRowsIn() const { return m_rowsWalk != nullptr; }
     void finishTakingRowsIn();
@@ -516,8 +519,9 @@ private:
     // them), at the level given for its children.
     void appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const;
     KSOutlineRows::Row rowFor(const KSTreeItemPtr &item, qsizetype level) const;
-    // Whether the item shows as a row as the tree is now (outside a search and a filter).
-    bool isShownInTree(const KSTreeItem &item) const;
+    // Whether the item shows as a row as the tree is now: outside a search and a filter, or, with
+    // `opened`, as a search shows it (inside collapsed parents too).
+    bool isShownInTree(const KSTreeItem &item, bool opened = false) const;
     // The item's row learns again whether it could be opened.
     void refreshExpandable(const KSTreeItem *item);
     bool canExpandItem(const KSTreeItem &item) const;
@@ -569,6 +573,8 @@ private:
     struct SearchTexts;
     struct ResultsRun;
     void copySearchTexts();
+    // Appends the results among the rows from that one on (found at once).
+    void appendSearchResults(qsizetype firstRow);
     void startComparing();
     void takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows);
     void cancelResultsRun();
@@ -588,6 +594,7 @@ private:
     void appendTakenRows(KSOutlineRows::RowList rows);
     bool m_takesRowsInSteps = false;
     bool m_showingTree = false;  // setTreeItem's reload runs
+    bool m_changingSearch = false;  // setFilteredString recomputes the rows
     KSScheduler m_rowSteps{this};
     std::unique_ptr<RowsWalk> m_rowsWalk;
     qsizetype m_rowsPerStep = 5000;

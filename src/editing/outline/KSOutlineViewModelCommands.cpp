@@ -346,7 +346,11 @@ void KSOutlineViewModel::setFilteredString(const QString &text)
     if (hides)
         root->beginLoading();
     configureTreeWithFilteredString();
-    _calculateTasksArray();
+    {
+        // Every row may come or go: the rows are taken in in steps where the model does so.
+        const QScopedValueRollback changing(m_changingSearch, true);
+        _calculateTasksArray();
+    }
     if (hides)
         root->endLoading();
     updateSearchResultsArray();

@@ -19,6 +19,13 @@ public:
     // The rows are about to change: remember what a reload must restore (selection, expanded
     // rows, the row being edited).
     virtual void outlineViewModelWillUpdate(KSOutlineViewModel *model) = 0;
+    // Rows came after the last ones, and nothing else changed (rows taken in in steps): by
+    // default a reload, which a view may make lighter.
+    virtual void outlineViewModelDidAppendRows(KSOutlineViewModel *model)
+    {
+        outlineViewModelWillUpdate(model);
+        outlineViewModelDidUpdate(model);
+    }
     // A tree change inside a batch, or one reported without animation, has been applied.
     virtual void modelDidUpdateSilently(KSOutlineViewModel *model) = 0;
     // Such a change is about to be applied; event is a KSTreeItemEventType.

@@ -204,6 +204,8 @@ public:
     void outlineViewModelWillUpdate(KSOutlineViewModel *model) override;
     // Reloads the view (with the adding state set aside) and tells the delegate.
     void outlineViewModelDidUpdate(KSOutlineViewModel *model) override;
+    // The table takes the new rows in; what it shows, selects and edits stays.
+    void outlineViewModelDidAppendRows(KSOutlineViewModel *model) override;
     void modelWillUpdateSilently(KSOutlineViewModel *model,
                                  const KSTreeItemPtr &item,
                                  unsigned event) override;

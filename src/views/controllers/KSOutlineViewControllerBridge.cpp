@@ -35,6 +35,11 @@ void KSOutlineViewController::outlineViewModelDidUpdate(KSOutlineViewModel *)
         m_delegate->outlineControllerDidLoadData(this);
 }
 
+void KSOutlineViewController::outlineViewModelDidAppendRows(KSOutlineViewModel *)
+{
+    view()->appendRowsFromSource();
+}
+
 void KSOutlineViewController::modelWillUpdateSilently(KSOutlineViewModel *,
                                                                                         const KSTreeItemPtr &item,
                                                                                         unsigned event)

@@ -313,6 +313,7 @@ QList<qsizetype> LNEditorOutlineViewController::updateSelection()
     const bool updating = std::exchange(m_updatingSelection, true);
     view->tableView()->selectionModel()->select(selection,
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->moveCurrentRowIntoSelection();
     m_updatingSelection = updating;
     return rows;
 }

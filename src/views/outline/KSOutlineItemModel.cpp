@@ -70,7 +70,7 @@ bool KSOutlineItemModel::sync()
     const KSTreeItemList items = list ? KSTreeItemList() : m_source->outlineModelRows();
     const qsizetype count = list ? list->size() : items.size();
     if (list)
-        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); });
+        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); }, list);
     return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
 }
 
@@ -127,7 +127,7 @@ std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
         removeSpan(spans.at(span));
     bool changed = false;
     for (const Span &span : std::as_const(spans)) {
-        insertSpan(span, rowAt);
+        insertSpan(span, list);
         changed |= span.removed > 0 || span.added > 0;
     }
     return changed;
@@ -166,16 +166,34 @@ void KSOutlineItemModel::insertSpan(const Span &span, const RowAt &rowAt)
     rows.reserve(span.added);
     for (qsizetype row = span.first; row < span.first + span.added; ++row)
         rows << KSOutlineRows::Row{rowAt(row)};
+    insertRows(span, std::move(rows));
+}
+
+void KSOutlineItemModel::insertSpan(const Span &span, const KSOutlineRows &list)
+{
+    if (span.added <= 0)
+        return;
+    KSOutlineRows::RowList rows;
+    list.appendItems(span.first, span.added, rows);
+    insertRows(span, std::move(rows));
+}
+
+void KSOutlineItemModel::insertRows(const Span &span, KSOutlineRows::RowList rows)
+{
     beginInsertRows(QModelIndex(), int(span.first), int(span.first + span.added - 1));
     m_rows.replace(span.first, 0, std::move(rows));
     endInsertRows();
 }
 
-bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt)
+bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt,
+                                     const KSOutlineRows *list)
 {
     const Span span = differingPart(first, count, first, newCount, rowAt);
     removeSpan(span);
-    insertSpan(span, rowAt);
+    if (list)
+        insertSpan(span, *list);
+    else
+        insertSpan(span, rowAt);
     return span.removed > 0 || span.added > 0;
 }
 

@@ -89,17 +89,22 @@ private:
     // Follows the list's changes since the last sync: whether rows came or went; none when the
     // changes are not known any more.
     std::optional<bool> followChanges(const KSOutlineRows &list);
-    // Rows [first, first + count) become the new rows, read by `rowAt`, announced as a removal and
-    // an insertion of the rows that differ.
-    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt);
+    // Rows [first, first + count) become the new rows, read by `rowAt` (or, those that come, from
+    // the source's list when it has one), announced as a removal and an insertion of the rows
+    // that differ.
+    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt,
+                     const KSOutlineRows *list = nullptr);
     // The table's rows [tableFirst, tableFirst + tableCount) against the source's [first,
     // first + count), read by `rowAt`, without the rows the same at either end.
     Span differingPart(qsizetype tableFirst, qsizetype tableCount, qsizetype first, qsizetype count,
                        const RowAt &rowAt);
     // The span's rows of the table go, announced as a removal.
     void removeSpan(const Span &span);
-    // The span's rows of the source, read by `rowAt`, come, announced as an insertion.
+    // The span's rows of the source, read by `rowAt`, or from its list, come, announced as an
+    // insertion.
     void insertSpan(const Span &span, const RowAt &rowAt);
+    void insertSpan(const Span &span, const KSOutlineRows &list);
+    void insertRows(const Span &span, KSOutlineRows::RowList rows);
 
     Source *m_source;                           // Not owned.
     KSOutlineRows m_rows;                       // the items the rows were made for

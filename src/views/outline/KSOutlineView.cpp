@@ -464,6 +464,12 @@ void KSOutlineView::reloadData()
     }
 }
 
+void KSOutlineView::appendRowsFromSource()
+{
+    if (!m_reloadingTable)
+        itemModel()->sync();
+}
+
 void KSOutlineView::restoreSelection(const QStringList &keptIDs)
 {
     // By item, through the table's own index of its rows: a cost of the selected rows only.
@@ -582,8 +588,23 @@ void KSOutlineView::selectRowWithIndexes(const QList<qsizetype> &rows)
         if (index.isValid())
             selection.select(index, index);
     }
-    if (!selection.isEmpty())
-        table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (selection.isEmpty())
+        return;
+    table()->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    moveCurrentRowIntoSelection();
+}
+
+void KSOutlineView::moveCurrentRowIntoSelection()
+{
+    const QItemSelectionModel *selectionModel = table()->selectionModel();
+    if (!selectionModel->hasSelection() || selectionModel->isSelected(selectionModel->currentIndex()))
+        return;
+    QModelIndex last;
+    for (const QItemSelectionRange &range : selectionModel->selection()) {
+        if (!last.isValid() || range.bottom() > last.row())
+            last = range.model()->index(range.bottom(), 0, range.parent());
+    }
+    table()->setCurrentIndexWithoutScrolling(last, QItemSelectionModel::NoUpdate);
 }
 
 void KSOutlineView::clearSelection()

@@ -139,6 +139,9 @@ public:
     // measures and paints the rows in view again, keeps the focus, then restores the selection and
     // (0.6 s later) the edited title. A reload while one runs only ends the preparation.
     void reloadData() override;
+    // The data source's rows grew at the end, nothing else changed: the table takes the new rows
+    // in, and the rows in view are left as they are (a slice of rows taken in in steps).
+    void appendRowsFromSource();
     void reloadRow(qsizetype row) override;
     void reloadRowByItemID(const QString &id) override;
     // Paints the rows in view again, as they are, for a change of how every row looks that
@@ -150,6 +153,10 @@ public:
     void selectRowAtIndexPath(const KSIndexPath &indexPath) override;
     void selectRowWithItemID(const QString &id) override;
     void selectRowWithIndexes(const QList<qsizetype> &rows) override;
+    // The keys move from the table's current row: after the program selected rows, one outside
+    // the selection (none yet, or a row selected before) becomes the selection's last row, so
+    // that Down selects the row after it. A cost of the selection's ranges.
+    void moveCurrentRowIntoSelection();
     void clearSelection() override;
     // As the table's own Select All: the rows are selected where they are, without scrolling.
     void selectAllItems() override;

@@ -448,6 +448,8 @@ void LNEditorViewController::selectFirstSearchResult()
 
 bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
 {
+    // The keys of the field move among rows that must all be there.
+    editorModel()->finishTakingRowsIn();
     m_selectsFirstSearchResult = false;
     editorOutlineView()->selectNextRow();
     return true;
@@ -455,6 +457,7 @@ bool LNEditorViewController::searchViewShouldMoveForward(LNSearchView *)
 
 bool LNEditorViewController::searchViewShouldMoveBack(LNSearchView *)
 {
+    editorModel()->finishTakingRowsIn();
     m_selectsFirstSearchResult = false;
     editorOutlineView()->selectPreviousRow();
     return true;

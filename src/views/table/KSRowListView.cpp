@@ -165,7 +165,9 @@ void KSRowListView::rowsInserted(const QModelIndex &parent, int start, int end)
     }
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
-    viewport()->update();
+    // Rows that come below the view change nothing in it (the scroll bar follows on its own).
+    if (parent != rootIndex() || rowTop(qMax(start, 0)) < verticalOffset() + viewport()->height())
+        viewport()->update();
 }
 
 void KSRowListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)

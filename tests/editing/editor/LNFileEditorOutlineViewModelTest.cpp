@@ -190,6 +190,23 @@ TEST(LNFileEditorOutlineViewModelTest, SearchInStepsAnswersMeanwhileAndTheNewest
     EXPECT_EQ(t.model.searchResultsCount(), 0);
 }
 
+TEST(LNFileEditorOutlineViewModelTest, ResultsFoundAtOnceComeWithTheRowsTakenInInSteps)
+{
+    // Search rows: A, hit1, row2, hit3, B, hit5, row6, hit7.
+    EditorOutline t(u"A\n  hit1\n  row2\n  hit3\nB\n  hit5\n  row6\n  hit7"_s);
+    t.model.setTakesRowsInSteps(true);
+    t.model.setRowsPerStep(3);
+    t.model.setFilteredString(u"hit"_s);
+    ASSERT_TRUE(t.model.isTakingRowsIn());
+    EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1"_s);
+    QDeadlineTimer deadline(10000);
+    while (t.model.isTakingRowsIn() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(t.model.isTakingRowsIn());
+    EXPECT_EQ(titles(t.model.allVisibleElementsArray()), u"A hit1 row2 hit3 B hit5 row6 hit7"_s);
+    EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1 hit3 hit5 hit7"_s);
+}
+
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);

@@ -104,6 +104,16 @@ TEST_F(EditorPaneTest, SwitchingToAnotherDocumentAndBackRestoresScrollAndSelecti
     EXPECT_EQ(pane->document(), a);
     EXPECT_EQ(main->take(), QStringList({QStringLiteral("open B"), QStringLiteral("setting B"),
                                          QStringLiteral("open A"), QStringLiteral("setting A")}));
+
+    // The keys go on from the selection the document came back with, as from one the user made,
+    // and from rows the model selects (as its undo does).
+    pane->makeFirstResponder();
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a32")});
+    model().selectItemsWithIDsArray({QStringLiteral("a40")});
+    ASSERT_EQ(selectedIDs(), QStringList{QStringLiteral("a40")});
+    press(Qt::Key_Down);
+    EXPECT_EQ(selectedIDs(), QStringList{QStringLiteral("a41")});
 }
 
 TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
@@ -399,6 +409,101 @@ TEST_F(EditorPaneTest, SearchOfALargeOutlineFindsInStepsAndANewerTextKeepsTheRow
     EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("a1999")));
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(shownRows().size(), 2000);
+}
+
+TEST_F(EditorPaneTest, TheFirstLetterAndTheEmptiedFieldTakeTheRowsInInStepsKeepingTheSelection)
+{
+    // 40 groups of 14 rows, the even ones open: 320 rows, 600 in a search, which opens them all.
+    const auto document = addDocument(QStringLiteral("Groups"), numberedRows(QStringLiteral("g"), 40));
+    for (qsizetype group = 0; group < document->context()->totalChildCount(); ++group) {
+        const KSTreeItemPtr parent = document->context()->totalChildAtIndex(group);
+        for (int child = 1; child <= 14; ++child) {
+            auto row = KSTreeItem::create<DMDocumentInnerObject>();
+            row->setID(parent->ID() + u'.' + QString::number(child));
+            row->setTitle(row->ID());
+            parent->addChild(row);
+        }
+        parent->setIsExpanded(group % 2 == 1);
+    }
+    pane->setDocument(document);
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isTakingRowsIn(), 5000);
+    const QStringList outlineRows = shownRows();
+    ASSERT_EQ(outlineRows.size(), 320);
+    model().setRowsPerStep(50);
+    const auto tableRows = [this] { return table()->model()->rowCount(); };
+    // Turns of the event loop until the rows are in, the table in step with them after each.
+    const auto takeRowsIn = [&] {
+        for (int turn = 0; turn < 100 && model().isTakingRowsIn(); ++turn) {
+            clock.advance(0);
+            QApplication::processEvents();
+            EXPECT_EQ(tableRows(), shownRows().size());
+        }
+        ASSERT_FALSE(model().isTakingRowsIn());
+    };
+    // The results come from worker threads once the texts are copied, a step a turn.
+    const auto findResults = [this] {
+        return QTest::qWaitFor([this] {
+            clock.advance(0);
+            return !model().isFindingResults();
+        }, 5000);
+    };
+
+    // The texts the search field reports after its pause (the manual clock would also run every
+    // slice that follows at once).
+    pane->startSearch();
+    const auto report = [this](const QString &text) {
+        pane->searchViewSearchStringChanged(pane->currentSearchView()->searchBar(), text);
+    };
+
+    // The first letter shows the first 50 rows at once and the rest a slice a turn; the results
+    // wait for the last slice, and its first is selected then.
+    controller().selectOutlinesWithIDS({u"g3"_s});
+    const quint64 steps = model().rowStepsTaken();
+    report(u"g"_s);
+    EXPECT_TRUE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows().size(), 50);
+    EXPECT_EQ(tableRows(), 50);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g3"_s});
+    takeRowsIn();
+    EXPECT_EQ(model().rowStepsTaken() - steps, quint64(600 / 50 - 1));
+    ASSERT_TRUE(findResults());
+    EXPECT_EQ(model().searchResultsCount(), 600);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g1"_s});
+    // The same rows, at the same levels, as a reload in one go.
+    const QStringList searchRows = shownRows();
+    QList<qsizetype> levels;
+    for (const KSTreeItemPtr &row : model().allVisibleElementsArray())
+        levels << row->level();
+    EXPECT_EQ(searchRows.mid(0, 3), (QStringList{u"g1"_s, u"g1.1"_s, u"g1.2"_s}));
+    model().dataUpdated();
+    EXPECT_EQ(shownRows(), searchRows);
+    QList<qsizetype> reloadedLevels;
+    for (const KSTreeItemPtr &row : model().allVisibleElementsArray())
+        reloadedLevels << row->level();
+    EXPECT_EQ(reloadedLevels, levels);
+
+    // Emptied, the field brings the outline back in steps too; the first slice reaches the
+    // selected row (row 277 then), which stays selected.
+    controller().selectOutlinesWithIDS({u"g36.4"_s});
+    report(QString());
+    EXPECT_TRUE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows().size(), 278);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g36.4"_s});
+    takeRowsIn();
+    EXPECT_EQ(shownRows(), outlineRows);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g36.4"_s});
+
+    // A key in the outline meanwhile acts on every row: End goes to the last one.
+    report(u"g2"_s);
+    ASSERT_TRUE(model().isTakingRowsIn());
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_End);
+    EXPECT_FALSE(model().isTakingRowsIn());
+    EXPECT_EQ(shownRows(), searchRows);
+    EXPECT_EQ(tableRows(), 600);
+    EXPECT_EQ(selectedIDs(), QStringList{u"g40.14"_s});
+    ASSERT_TRUE(findResults());
+    EXPECT_EQ(model().searchResultsCount(), 11 + 11 * 14);  // g2, g20 ... g29 and their rows
 }
 
 TEST_F(EditorPaneTest, SecondSearchClosesTheBarAndLeavesTheFilter)
