@@ -1,5 +1,7 @@
 #include "AccountTestSupport.h"
 
+#include "platform/KSRunLoop.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +20,13 @@ protected:
         BundleAppParameters::setInfoDictionary({{"CFBundleIdentifier", "org.lintavo.Lintavo"}});
         KSSecretStore::setShared(&store);
     }
-    void TearDown() override { KSSecretStore::setShared(nullptr); }
+    void TearDown() override
+    {
+        // A storage whose identity changed asks the network thread to read the item again; that
+        // read must be over before the store it reads from goes with the test.
+        KSRunLoop::perform(KSNetworkThread::instance().thread(), [] {}, true);
+        KSSecretStore::setShared(nullptr);
+    }
 
     std::shared_ptr<KSAWSStorage> makeStorage()
     {
