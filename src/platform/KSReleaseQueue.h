@@ -31,19 +31,20 @@ public:
     {
         using Object = std::remove_cvref_t<T>;
         static_assert(!std::is_lvalue_reference_v<T>, "release() takes the object over: pass it with std::move");
+        Object taken = std::move(object);
         if constexpr (requires(Object &list) {
                           list.size();
                           list.pop_back();
                       }) {
-            if (object.size() == 0)
+            if (taken.size() == 0)
                 return;
             if constexpr (requires(const Object &list) { list.isDetached(); }) {
-                if (!object.isDetached())
+                if (!taken.isDetached())
                     return;  // only a reference goes
             }
-            enqueue(std::make_unique<ListParcel<Object>>(std::move(object)));
+            enqueue(std::make_unique<ListParcel<Object>>(std::move(taken)));
         } else {
-            enqueue(std::make_unique<WholeParcel<Object>>(std::move(object)));
+            enqueue(std::make_unique<WholeParcel<Object>>(std::move(taken)));
         }
     }
 
@@ -56,6 +57,7 @@ public:
     // released in each turn, so with zero a turn releases one part.
     static void setTurnBudget(std::chrono::microseconds budget);
 
+    // What waits: the queue's own (public for its turns, which live in its source file).
     class Parcel
     {
     public:

@@ -124,6 +124,7 @@ TEST(KSReleaseQueueTest, WhatCannotWaitGoesAtOnce)
     const QList<ProbePtr> kept = probes(5);
     QList<ProbePtr> shared = kept;
     KSReleaseQueue::release(std::move(shared));
+    EXPECT_TRUE(shared.isEmpty());
     EXPECT_TRUE(KSReleaseQueue::isEmpty());
     EXPECT_EQ(Probe::alive, 5);
 
