@@ -1,5 +1,6 @@
 #include "KSOutlineRows.h"
 
+#include "foundation/core/KSTypes.h"
 #include "platform/KSReleaseQueue.h"
 
 #include <algorithm>
@@ -95,6 +96,16 @@ qsizetype KSOutlineRows::rowOf(const KSTreeItem *item) const
         return KSNotFound;
     renumber();
     return place->chunk->first + place->offset;
+}
+
+bool KSOutlineRows::contains(const KSTreeItem *item) const
+{
+    if (!item)
+        return false;
+    if (!m_indexed)
+        makeIndex();
+    // Without renumbering the chunks, which a change undoes.
+    return m_places.contains(item);
 }
 
 void KSOutlineRows::setExpandable(qsizetype row, bool expandable)

@@ -23,7 +23,6 @@
 // Main thread only; reading is not thread-safe either (it moves a cursor).
 #pragma once
 
-#include "foundation/core/KSTypes.h"
 #include "model/tree/KSTreeItem.h"
 
 #include <QHash>
@@ -70,7 +69,7 @@ public:
     qsizetype level(qsizetype row) const { return at(row).level; }
     // KSNotFound when the item is no row.
     qsizetype rowOf(const KSTreeItem *item) const;
-    bool contains(const KSTreeItem *item) const { return isFound(rowOf(item)); }
+    bool contains(const KSTreeItem *item) const;
     // Whether the index from items to rows is made (always, unless it is made on demand).
     bool isIndexed() const { return m_indexed; }
     // The rows whose items could be opened.
