@@ -153,25 +153,35 @@ struct KSOutlineViewModel::RowsWalk
     QSet<const KSTreeItem *> awaited;
 };
 
-// The rows' texts for a search in steps, copied from the rows as the tree stood in `generation`:
-// the texts of row r are texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, read
-// only once complete, by the worker too (the strings are shared, never written).
-struct KSOutlineViewModel::SearchTexts
+// The texts of a run of rows, copied for a search in steps: the texts of row firstRow + r are
+// texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, then only read, by workers
+// too (the strings are shared, never written).
+struct KSOutlineViewModel::TextSlice
 {
-    quint64 generation = 0;
+    qsizetype firstRow = 0;
     QStringList texts;
     QList<qsizetype> ends;
 };
 
-// One search in steps: its text and texts, and what the worker and the model share of it.
+// The rows' texts, copied from the rows as the tree stood in `generation`: the slices in row
+// order, together the first `rows` rows.
+struct KSOutlineViewModel::SearchTexts
+{
+    quint64 generation = 0;
+    qsizetype rows = 0;
+    std::vector<std::shared_ptr<const TextSlice>> slices;
+};
+
+// One search in steps: its text, and what the workers and the model share of it.
 struct KSOutlineViewModel::ResultsRun
 {
     QString text;
-    std::shared_ptr<const SearchTexts> texts;
+    std::shared_ptr<SearchTexts> texts;  // the copy it compares, the model's while it is current
     std::atomic<bool> cancelled = false;
-    // The rows that match, each part's found by its own worker; the last part to end sends them.
+    // The rows that match, a list for each slice of texts given to a worker, in slice order.
+    // Main thread only: each worker hands its list to the model.
     std::vector<QList<qsizetype>> found;
-    std::atomic<int> partsLeft = 0;
+    qsizetype compared = 0;  // the slices whose lists are in
     // The model to hand the results to, cleared when it goes; the worker posts under the lock.
     QMutex lock;
     KSOutlineViewModel *model = nullptr;
@@ -212,6 +222,8 @@ void KSOutlineViewModel::_calculateTasksArray()
     const KSTreeItemPtr root = taskTree();
     KSOutlineRows::RowList rows;
     rows.reserve(m_rows.size());
+    // A search in steps has the texts of rows taken in steps copied by the walk that makes them.
+    std::optional<TextSlice> texts;
     if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
         const qsizetype level = root->level();
         if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root)) {
@@ -227,7 +239,9 @@ void KSOutlineViewModel::_calculateTasksArray()
                     if (isShownInTree(*item, walk->opened))
                         walk->awaited.insert(item.get());
                 }
-                if (!walkRows(*walk, m_rowsPerStep, false, rows)) {
+                if (isSearch() && m_findsResultsInSteps)
+                    texts.emplace();
+                if (!walkRows(*walk, m_rowsPerStep, false, rows, texts ? &*texts : nullptr)) {
                     m_rowsWalk = std::move(walk);
                     m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
                 }
@@ -237,12 +251,22 @@ void KSOutlineViewModel::_calculateTasksArray()
         }
     }
     m_rows.assign(std::move(rows));
+    m_searchResultRows.clear();  // rows of the old rows
+    // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
+    // found again. A search changes no item's expansion: the answer it kept stays.
+    if (!m_changingSearch || m_rowsNeedRecompute)
+        m_canCollapseAll.reset();
     m_changedItems.clear();
     m_rowsNeedRecompute = false;
-    // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
-    // found again.
-    m_canCollapseAll.reset();
     rebuildCaches();
+    if (texts) {
+        // The rows are new, and so is the copy of their texts: a search under way starts over.
+        m_searchTexts = std::make_shared<SearchTexts>();
+        m_searchTexts->generation = m_treeGeneration;
+        addTextSlice(std::move(*texts));
+        if (m_resultsRun)
+            updateSearchResultsArray();
+    }
 }
 
 void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const
@@ -262,7 +286,8 @@ void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level
     walk(walk, item, level);
 }
 
-bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows) const
+bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
+                                  TextSlice *texts) const
 {
     // The same rows, in the same order, as appendRowsBelow makes.
     const bool everyItem = _displaysEveryItem();
@@ -280,6 +305,8 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
         if (!child || child->isHidden() || (!everyItem && !_shouldDisplayItem(*child)))
             continue;
         rows << rowFor(child, level);
+        if (texts)
+            appendSearchTexts(*child, *texts);
         if (!walk.awaited.isEmpty())
             walk.awaited.remove(child.get());
         if (walk.opened || child->isExpanded())
@@ -300,12 +327,15 @@ void KSOutlineViewModel::takeInRowsStep()
     if (!m_rowsWalk)
         return;
     KSOutlineRows::RowList rows;
-    if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows))
+    std::optional<TextSlice> texts;
+    if (copiesTextsWithRows())
+        texts.emplace().firstRow = m_rows.size();
+    if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
         m_rowsWalk.reset();
     else
         m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
     ++m_rowStepsTaken;
-    appendTakenRows(std::move(rows));
+    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
 }
 
 void KSOutlineViewModel::finishTakingRowsIn()
@@ -314,29 +344,35 @@ void KSOutlineViewModel::finishTakingRowsIn()
         return;
     m_rowSteps.cancel(kRowsStepKey);
     KSOutlineRows::RowList rows;
-    walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows);
+    std::optional<TextSlice> texts;
+    if (copiesTextsWithRows())
+        texts.emplace().firstRow = m_rows.size();
+    walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
     m_rowsWalk.reset();
-    appendTakenRows(std::move(rows));
+    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
 }
 
-void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows)
+void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts)
 {
-    if (rows.isEmpty())
-        return;
     const qsizetype first = m_rows.size();
-    // The tree is as it was, and so are the rows before the new ones: the answers kept for the
-    // menus and the texts copied for the search still serve.
-    m_rows.replace(first, 0, std::move(rows));
-    m_cachedVisibleChildrenByParentID.clear();
-    if (isSearch()) {
-        if (!m_findsResultsInSteps) {
-            appendSearchResults(first);
-        } else if (m_resultsRun && !m_resultsRun->texts) {
-            // The copy of the texts waits for these rows (or copies on while it can).
-            m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
-        }
+    const bool added = !rows.isEmpty();
+    if (added) {
+        // The tree is as it was, and so are the rows before the new ones: the answers kept for
+        // the menus and the texts copied for the search still serve.
+        m_rows.replace(first, 0, std::move(rows));
+        m_cachedVisibleChildrenByParentID.clear();
     }
-    if (m_delegate)
+    if (isSearch() && !m_findsResultsInSteps) {
+        appendSearchResults(first);
+    } else if (isSearch()) {
+        if (texts)
+            addTextSlice(std::move(*texts));
+        // Rows whose texts did not come with them are copied in steps; the results of the last
+        // slice, or of none, are looked at after the table has the rows.
+        if (m_resultsRun)
+            m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+    }
+    if (added && m_delegate)
         m_delegate->outlineViewModelDidAppendRows(this);
 }
 
@@ -436,6 +472,7 @@ bool KSOutlineViewModel::updateRowsInPlace()
         m_rows.replace(at, 0, std::move(rows));
     }
     m_cachedVisibleChildrenByParentID.clear();
+    m_searchResultRows.clear();  // rows of the old rows
     noteTreeChanged();
     _rowsDidChangeInPlace();
     return true;
@@ -1008,7 +1045,7 @@ void KSOutlineViewModel::configureTreeWithFilteredString()
 
 void KSOutlineViewModel::updateSearchResultsArray()
 {
-    m_searchResultsArray.clear();
+    m_searchResultRows.clear();
     cancelResultsRun();
     if (!isSearch()) {
         m_searchTexts.reset();  // the search is over: the copies go
@@ -1019,19 +1056,19 @@ void KSOutlineViewModel::updateSearchResultsArray()
         appendSearchResults(0);
         return;
     }
-    m_resultsRun = std::make_shared<ResultsRun>();
-    m_resultsRun->text = m_filteredString;
-    m_resultsRun->model = this;
-    // The texts copied for an earlier text serve while the tree is as it was, the copy under way
+    // The texts copied for an earlier text serve while the tree is as it was; the copy under way
     // goes on.
     if (!m_searchTexts || m_searchTexts->generation != m_treeGeneration) {
         m_searchTexts = std::make_shared<SearchTexts>();
         m_searchTexts->generation = m_treeGeneration;
     }
-    if (m_searchTexts->ends.size() == m_rows.size() && !isTakingRowsIn())
-        startComparing();
-    else
-        m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+    m_resultsRun = std::make_shared<ResultsRun>();
+    m_resultsRun->text = m_filteredString;
+    m_resultsRun->texts = m_searchTexts;
+    m_resultsRun->model = this;
+    compareNewSlices();
+    // Copies what is missing, or finds the results complete, after the caller is done.
+    m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
 }
 
 void KSOutlineViewModel::appendSearchResults(qsizetype firstRow)
@@ -1039,7 +1076,7 @@ void KSOutlineViewModel::appendSearchResults(qsizetype firstRow)
     for (qsizetype row = firstRow; row < m_rows.size(); ++row) {
         const KSTreeItemPtr &item = m_rows.item(row);
         if (_isItemSearchResult(*item))
-            m_searchResultsArray << item;
+            m_searchResultRows << row;
     }
 }
 
@@ -1062,93 +1099,121 @@ void KSOutlineViewModel::cancelResultsRun()
     }
 }
 
-// One step: the texts of the next slice of rows, for a few milliseconds at most.
+// One step: the texts of the next slice of rows that has none, for a few milliseconds at most;
+// the results once every row's texts are in and compared.
 void KSOutlineViewModel::copySearchTexts()
 {
-    ++m_resultStepsTaken;
+    if (!m_resultsRun)
+        return;
     SearchTexts &copy = *m_searchTexts;
     // The rows changed under the copy: what it holds may be gone or moved.
     if (copy.generation != m_treeGeneration) {
         updateSearchResultsArray();
         return;
     }
+    if (copy.rows >= m_rows.size()) {
+        finishResultsRunIfComplete();
+        return;
+    }
+    ++m_resultStepsTaken;
     constexpr qint64 kStepNs = 8'000'000;
     QElapsedTimer clock;
     clock.start();
-    const qsizetype end = std::min(m_rows.size(), copy.ends.size() + m_resultRowsPerStep);
-    if (copy.ends.isEmpty()) {
-        copy.ends.reserve(m_rows.size());
-        copy.texts.reserve(m_rows.size());
-    }
-    while (copy.ends.size() < end) {
-        _searchTexts(*m_rows.item(copy.ends.size()), copy.texts);
-        copy.ends << copy.texts.size();
-        if ((copy.ends.size() & 1023) == 0 && clock.nsecsElapsed() > kStepNs)
+    TextSlice slice;
+    slice.firstRow = copy.rows;
+    const qsizetype end = std::min(m_rows.size(), copy.rows + m_resultRowsPerStep);
+    slice.ends.reserve(end - copy.rows);
+    for (qsizetype row = copy.rows; row < end; ++row) {
+        appendSearchTexts(*m_rows.item(row), slice);
+        if ((slice.ends.size() & 1023) == 0 && clock.nsecsElapsed() > kStepNs)
             break;
     }
-    if (copy.ends.size() < m_rows.size())
+    addTextSlice(std::move(slice));
+    // Rows taken in from now on bring their texts with them.
+    if (copy.rows < m_rows.size() && !copiesTextsWithRows())
         m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
-    else if (!isTakingRowsIn())
-        startComparing();
-    // Otherwise the next slice of rows taken in goes on with the copy.
 }
 
-// Compares the texts with the search text on worker threads, each a part of the rows; the last
-// part to end hands the rows that match to takeResults.
-void KSOutlineViewModel::startComparing()
+void KSOutlineViewModel::appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const
 {
-    constexpr qsizetype kLeastRowsPerPart = 20000;
+    _searchTexts(item, slice.texts);
+    slice.ends << slice.texts.size();
+}
+
+bool KSOutlineViewModel::copiesTextsWithRows() const
+{
+    return isSearch() && m_findsResultsInSteps && m_searchTexts && m_searchTexts->generation == m_treeGeneration
+        && m_searchTexts->rows == m_rows.size();
+}
+
+void KSOutlineViewModel::addTextSlice(TextSlice slice)
+{
+    if (slice.ends.isEmpty())
+        return;
+    m_searchTexts->rows += slice.ends.size();
+    m_searchTexts->slices.push_back(std::make_shared<const TextSlice>(std::move(slice)));
+    compareNewSlices();
+}
+
+void KSOutlineViewModel::compareNewSlices()
+{
     const std::shared_ptr<ResultsRun> run = m_resultsRun;
-    run->texts = m_searchTexts;
-    const qsizetype rows = m_searchTexts->ends.size();
-    const qsizetype parts =
-        std::clamp<qsizetype>(rows / kLeastRowsPerPart, 1, std::max(1, QThread::idealThreadCount()));
-    run->found.resize(parts);
-    run->partsLeft = int(parts);
-    for (qsizetype part = 0; part < parts; ++part) {
-        QThreadPool::globalInstance()->start([run, part, first = rows * part / parts, end = rows * (part + 1) / parts] {
-            const SearchTexts &copy = *run->texts;
+    if (!run || run->texts != m_searchTexts)
+        return;
+    for (auto slice = run->found.size(); slice < m_searchTexts->slices.size(); ++slice) {
+        run->found.emplace_back();
+        QThreadPool::globalInstance()->start([run, slice, texts = m_searchTexts->slices[slice]] {
             const QStringMatcher matcher(run->text, Qt::CaseInsensitive);
-            QList<qsizetype> &found = run->found[part];
-            qsizetype text = first == 0 ? 0 : copy.ends.at(first - 1);
-            for (qsizetype row = first; row < end; ++row) {
+            QList<qsizetype> found;
+            qsizetype text = 0;
+            for (qsizetype row = 0; row < texts->ends.size(); ++row) {
                 if ((row & 4095) == 0 && run->cancelled)
-                    break;
-                const qsizetype rowEnd = copy.ends.at(row);
-                for (; text < rowEnd; ++text) {
-                    if (matcher.indexIn(copy.texts.at(text)) >= 0) {
-                        found << row;
+                    return;
+                for (const qsizetype rowEnd = texts->ends.at(row); text < rowEnd; ++text) {
+                    if (matcher.indexIn(texts->texts.at(text)) >= 0) {
+                        found << texts->firstRow + row;
                         text = rowEnd;
                         break;
                     }
                 }
             }
-            if (--run->partsLeft != 0 || run->cancelled)
-                return;
-            QList<qsizetype> matching;
-            for (const QList<qsizetype> &rowsOfPart : run->found)
-                matching += rowsOfPart;
             const QMutexLocker locker(&run->lock);
             if (KSOutlineViewModel *model = run->model)
-                QMetaObject::invokeMethod(model, [model, run, matching] { model->takeResults(run, matching); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    model, [model, run, slice, found] { model->sliceCompared(run, qsizetype(slice), found); },
+                    Qt::QueuedConnection);
         });
     }
 }
 
-void KSOutlineViewModel::takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows)
+void KSOutlineViewModel::sliceCompared(const std::shared_ptr<ResultsRun> &run, qsizetype slice,
+                                       const QList<qsizetype> &rows)
 {
     if (run != m_resultsRun)
         return;  // an older search's
+    run->found[size_t(slice)] = rows;
+    ++run->compared;
+    finishResultsRunIfComplete();
+}
+
+void KSOutlineViewModel::finishResultsRunIfComplete()
+{
+    const std::shared_ptr<ResultsRun> run = m_resultsRun;
+    if (!run || run->texts != m_searchTexts || isTakingRowsIn() || m_searchTexts->rows != m_rows.size()
+        || run->compared != qsizetype(m_searchTexts->slices.size()))
+        return;
     // The rows changed since the texts were copied: the rows found may be others now.
-    if (run->texts->generation != m_treeGeneration || run->texts->ends.size() != m_rows.size()) {
+    if (m_searchTexts->generation != m_treeGeneration) {
         updateSearchResultsArray();
         return;
     }
     m_resultsRun.reset();
-    m_searchResultsArray.reserve(rows.size());
-    for (const qsizetype row : rows)
-        m_searchResultsArray << m_rows.item(row);
+    qsizetype count = 0;
+    for (const QList<qsizetype> &rows : run->found)
+        count += rows.size();
+    m_searchResultRows.reserve(count);
+    for (const QList<qsizetype> &rows : run->found)
+        m_searchResultRows += rows;
     emit searchResultsUpdated();
 }
 

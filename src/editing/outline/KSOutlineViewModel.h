@@ -344,7 +344,7 @@ public:
     // as it is: rows inside collapsed parents show during a search, and are hidden again after it.
     void setFilteredString(const QString &text);
     void clearSearch();
-    qsizetype searchResultsCount() const { return m_searchResultsArray.size(); }
+    qsizetype searchResultsCount() const { return m_searchResultRows.size(); }
     KSTreeItemPtr searchResultItemAtIndex(qsizetype position) const;
     // The row of a result; KSNotFound for no such result.
     qsizetype searchResultRow(qsizetype position) const;
@@ -354,8 +354,8 @@ public:
     // ---- search state ---------------------------------------------------------------------------
     const QString &filteredString() const { return m_filteredString; }
     bool isSearch() const { return !m_filteredString.isEmpty(); }
-    // The rows that match the search text, in row order; empty outside a search.
-    const KSTreeItemList &searchResultsArray() const { return m_searchResultsArray; }
+    // The items of the rows that match the search text, in row order; empty outside a search.
+    KSTreeItemList searchResultsArray() const;
     // Hides the items without a match (when the model hides them in a search), then rebuilds the
     // result list.
     void configureTreeWithFilteredString();
@@ -363,9 +363,11 @@ public:
     // Whether the result list is found in steps and off the main thread, so that a search of a
     // large outline leaves the window answering while it runs (off: the list is complete when
     // updateSearchResultsArray returns). The rows' texts (_searchTexts) are copied a slice of rows
-    // in each turn of the event loop, and kept while the tree stays as it is; worker threads
-    // compare them with the text and hand back the rows that match, all at once. Every rebuild of
-    // the list, a newer search's too, replaces the one under way.
+    // in each turn of the event loop (while rows are taken in steps, by the same walk that makes
+    // the rows), and kept while the tree stays as it is; worker threads compare each slice with
+    // the text as soon as it is copied, and the list is complete, all at once, when the last
+    // slice has been compared. Every rebuild of the list, a newer search's too, replaces the one
+    // under way.
     void setFindsResultsInSteps(bool inSteps);
     bool isFindingResults() const { return m_resultsRun != nullptr; }
     // The most rows a step copies (a step also ends after a few milliseconds).
@@ -569,14 +571,27 @@ private:
     mutable QHash<QString, KSTreeItemList> m_cachedVisibleChildrenByParentID;
 
     QString m_filteredString;
-    KSTreeItemList m_searchResultsArray;
+    // The rows that match, ascending: kept as rows, not items, so that a result list of a large
+    // outline costs no visit of its items. Any change of the rows but rows appended makes it anew.
+    QList<qsizetype> m_searchResultRows;
+    struct TextSlice;
     struct SearchTexts;
     struct ResultsRun;
     void copySearchTexts();
+    // The texts of the row's item, appended to the slice as the row after its last.
+    void appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const;
+    // Whether the texts of rows taken in from now on are copied by the walk that makes them: a
+    // search in steps is on and the copy has every row so far.
+    bool copiesTextsWithRows() const;
+    // Adds the slice to the copy, and gives it to a worker when a search is under way.
+    void addTextSlice(TextSlice slice);
     // Appends the results among the rows from that one on (found at once).
     void appendSearchResults(qsizetype firstRow);
-    void startComparing();
-    void takeResults(const std::shared_ptr<ResultsRun> &run, const QList<qsizetype> &rows);
+    // Gives the slices copied since the last call to workers, a slice each.
+    void compareNewSlices();
+    void sliceCompared(const std::shared_ptr<ResultsRun> &run, qsizetype slice, const QList<qsizetype> &rows);
+    // Takes the results once every row's texts are copied and compared.
+    void finishResultsRunIfComplete();
     void cancelResultsRun();
     bool m_findsResultsInSteps = false;
     KSScheduler m_resultsSteps{this};  // the next step, after the events waiting
@@ -589,9 +604,12 @@ private:
     struct RowsWalk;
     // Walks on until the walk ends (true), or `most` rows are in `rows` or, when timed, a slice's
     // few milliseconds have passed.
-    bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows) const;
+    // With `texts`, the texts of each row made are appended to it.
+    bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
+                  TextSlice *texts = nullptr) const;
     void takeInRowsStep();
-    void appendTakenRows(KSOutlineRows::RowList rows);
+    // With `texts`, the copy of the new rows' texts, which the walk made with them.
+    void appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts);
     bool m_takesRowsInSteps = false;
     bool m_showingTree = false;  // setTreeItem's reload runs
     bool m_changingSearch = false;  // setFilteredString recomputes the rows

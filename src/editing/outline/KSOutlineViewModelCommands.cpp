@@ -364,21 +364,30 @@ void KSOutlineViewModel::clearSearch()
         setFilteredString(QString());
 }
 
+KSTreeItemList KSOutlineViewModel::searchResultsArray() const
+{
+    KSTreeItemList items;
+    items.reserve(m_searchResultRows.size());
+    for (const qsizetype row : m_searchResultRows)
+        items << m_rows.item(row);
+    return items;
+}
+
 KSTreeItemPtr KSOutlineViewModel::searchResultItemAtIndex(qsizetype position) const
 {
-    return position >= 0 && position < m_searchResultsArray.size() ? m_searchResultsArray.at(position) : nullptr;
+    const qsizetype row = searchResultRow(position);
+    return isRow(row) ? m_rows.item(row) : nullptr;
 }
 
 qsizetype KSOutlineViewModel::searchResultRow(qsizetype position) const
 {
-    const KSTreeItemPtr item = searchResultItemAtIndex(position);
-    return item ? indexOfItem(item) : KSNotFound;
+    return position >= 0 && position < m_searchResultRows.size() ? m_searchResultRows.at(position) : KSNotFound;
 }
 
 qsizetype KSOutlineViewModel::searchResultIndexInGlobalListAtIndex(qsizetype row) const
 {
-    if (!isRow(row))
+    const auto found = std::lower_bound(m_searchResultRows.cbegin(), m_searchResultRows.cend(), row);
+    if (!isRow(row) || found == m_searchResultRows.cend() || *found != row)
         return KSNotFound;
-    const qsizetype position = m_searchResultsArray.indexOf(m_rows.item(row));
-    return position < 0 ? KSNotFound : position;
+    return found - m_searchResultRows.cbegin();
 }

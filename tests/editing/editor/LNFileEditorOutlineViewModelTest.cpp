@@ -207,6 +207,38 @@ TEST(LNFileEditorOutlineViewModelTest, ResultsFoundAtOnceComeWithTheRowsTakenInI
     EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1 hit3 hit5 hit7"_s);
 }
 
+TEST(LNFileEditorOutlineViewModelTest, ResultsFoundInStepsComeFromTheSlicesTakenIn)
+{
+    // Search rows: A, hit1, row2, hit3, B, hit5, row6, hit7. C and its rows are checked and hidden:
+    // the walk's last slice takes in no row.
+    EditorOutline t(u"A\n  hit1\n  row2\n  hit3\nB\n  hit5\n  row6\n  hit7\nC\n  hit9\n  hit10"_s);
+    t.check({u"C"_s, u"hit9"_s, u"hit10"_s});
+    t.view.hideCheckedAnswer = true;
+    t.model.dataUpdated();
+    t.model.setTakesRowsInSteps(true);
+    t.model.setFindsResultsInSteps(true);
+    t.model.setRowsPerStep(4);
+    const quint64 copySteps = t.model.resultStepsTaken();
+    t.model.setFilteredString(u"hit"_s);
+    ASSERT_TRUE(t.model.isTakingRowsIn());
+    QDeadlineTimer deadline(10000);
+    while (t.model.isFindingResults() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(t.model.isFindingResults());
+    EXPECT_FALSE(t.model.isTakingRowsIn());
+    EXPECT_EQ(titles(t.model.allVisibleElementsArray()), u"A hit1 row2 hit3 B hit5 row6 hit7"_s);
+    EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1 hit3 hit5 hit7"_s);
+    // The texts came with the rows: no step of their own copied them.
+    EXPECT_EQ(t.model.resultStepsTaken(), copySteps);
+    // A result's row, and a row's place among the results.
+    EXPECT_EQ(t.model.searchResultRow(1), 3);
+    EXPECT_EQ(t.model.searchResultItemAtIndex(3)->ID(), t.row(u"hit7"_s)->ID());
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(5), 2);
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(2), KSNotFound);
+    EXPECT_EQ(t.model.searchResultIndexInGlobalListAtIndex(99), KSNotFound);
+    EXPECT_EQ(t.model.searchResultRow(4), KSNotFound);
+}
+
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);

@@ -387,14 +387,21 @@ TEST_F(EditorPaneTest, SearchBarHeightsDoneAndStaleReports)
 TEST_F(EditorPaneTest, SearchOfALargeOutlineFindsInStepsAndANewerTextKeepsTheRows)
 {
     pane->setDocument(addDocument(QStringLiteral("Many"), numberedRows(QStringLiteral("a"), 2000)));
-    pane->editorModel()->setResultRowsPerStep(50);
-    const quint64 steps = pane->editorModel()->resultStepsTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isTakingRowsIn(), 5000);
+    model().setRowsPerStep(50);
+    const quint64 rowSteps = model().rowStepsTaken();
+    const quint64 copySteps = model().resultStepsTaken();
     pane->startSearch();
-    // The texts are copied 50 rows a step; the first result is selected once the results are in.
+    // The rows come 50 a step, each slice with its texts, which workers compare as they come: no
+    // step of its own copies them. The first result is selected once the results are in.
     type(QStringLiteral("a199"));
     clock.advance(LNSearchView::kReportDelay);
-    EXPECT_GE(pane->editorModel()->resultStepsTaken() - steps, 2000u / 50);
-    QTRY_VERIFY_WITH_TIMEOUT(!model().isFindingResults(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        clock.advance(0);
+        return !model().isFindingResults();
+    }, 5000));
+    EXPECT_GE(model().rowStepsTaken() - rowSteps, 2000u / 50 - 1);
+    EXPECT_EQ(model().resultStepsTaken(), copySteps);
     EXPECT_EQ(model().searchResultsCount(), 11);  // a199, a1990 ... a1999
     EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("a199")));
 
