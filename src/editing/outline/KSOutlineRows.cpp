@@ -224,7 +224,8 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
             for (qsizetype row = from; row < from + taken; ++row)
                 m_places.remove(chunkRows[size_t(row)].item.get());
         }
-        m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
+        if (!indexAnew)
+            m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
         if (releaseLater && taken == qsizetype(chunkRows.size())) {
             released.push_back(std::move(chunkRows));
             chunkRows.clear();
@@ -238,6 +239,12 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         last = index;
     }
     m_size -= removed;
+    if (indexAnew) {
+        // Counted among the fewer rows that stay: the rows that go are not read again.
+        m_expandableRows = 0;
+        for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+            m_expandableRows += countExpandable(chunk->rows.data(), chunk->rows.data() + chunk->rows.size());
+    }
     if (!released.empty())
         KSReleaseQueue::release(std::move(released));
     if (indexAnew && m_indexed) {
