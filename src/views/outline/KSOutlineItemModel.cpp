@@ -60,6 +60,9 @@ void KSOutlineItemModel::reload()
 
 bool KSOutlineItemModel::sync()
 {
+    // Asked again from the signals of a sync under way, which brings the rows in step itself.
+    if (m_stepsLeft > 0)
+        return false;
     const KSOutlineRows *list = m_source->outlineModelRowList();
     if (list && list == m_syncedList) {
         if (const std::optional<bool> changed = followChanges(*list))
