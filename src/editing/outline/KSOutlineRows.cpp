@@ -1,6 +1,7 @@
 #include "KSOutlineRows.h"
 
 #include "foundation/core/KSTypes.h"
+#include "platform/KSReleaseQueue.h"
 
 #include <algorithm>
 
@@ -28,8 +29,10 @@ struct KSOutlineRows::Chunk
     qsizetype first = 0;  // the row it begins with, while they are numbered
 };
 
-KSOutlineRows::KSOutlineRows()
-    : m_serial(nextSerial())
+KSOutlineRows::KSOutlineRows(Index index)
+    : m_indexOnDemand(index == Index::OnDemand)
+    , m_indexed(!m_indexOnDemand)
+    , m_serial(nextSerial())
     , m_oldestSerial(m_serial)
 {
 }
@@ -84,11 +87,25 @@ const KSOutlineRows::Row &KSOutlineRows::at(qsizetype row) const
 
 qsizetype KSOutlineRows::rowOf(const KSTreeItem *item) const
 {
-    const auto place = item ? m_places.constFind(item) : m_places.constEnd();
+    if (!item)
+        return KSNotFound;
+    if (!m_indexed)
+        makeIndex();
+    const auto place = m_places.constFind(item);
     if (place == m_places.constEnd())
         return KSNotFound;
     renumber();
     return place->chunk->first + place->offset;
+}
+
+bool KSOutlineRows::contains(const KSTreeItem *item) const
+{
+    if (!item)
+        return false;
+    if (!m_indexed)
+        makeIndex();
+    // Without renumbering the chunks, which a change undoes.
+    return m_places.contains(item);
 }
 
 void KSOutlineRows::setExpandable(qsizetype row, bool expandable)
@@ -127,8 +144,18 @@ void KSOutlineRows::appendItems(qsizetype first, qsizetype count, RowList &into)
     }
 }
 
-void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to)
+void KSOutlineRows::makeIndex() const
 {
+    m_indexed = true;
+    m_places.reserve(m_size);
+    for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+        enter(chunk.get(), 0);
+}
+
+void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to) const
+{
+    if (!m_indexed)
+        return;
     if (to < 0)
         to = qsizetype(chunk->rows.size());
     for (qsizetype row = from; row < to; ++row)
@@ -182,19 +209,29 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     const auto [at, offset] = locate(first);
 
     // The rows taken away, chunk after chunk; chunks that empty stay until the end. When most
-    // rows go, the index is made again from those that stay rather than emptied entry by entry.
+    // rows go, the index is made again from those that stay rather than emptied entry by entry
+    // (or, made on demand, waits until it is asked for again). When many go, whole chunks of them
+    // and the old index are let go over the next turns.
     const bool indexAnew = removed > kLargestChunk && removed > m_size - removed;
+    const bool releaseLater = removed > kLargestChunk;
+    std::vector<std::vector<Row>> released;
     qsizetype left = removed;
     qsizetype last = at;  // the last chunk the change touched
     for (qsizetype index = at, from = offset; left > 0; ++index, from = 0) {
         std::vector<Row> &chunkRows = m_chunks[size_t(index)]->rows;
         const qsizetype taken = qMin(left, qsizetype(chunkRows.size()) - from);
-        if (!indexAnew) {
+        if (!indexAnew && m_indexed) {
             for (qsizetype row = from; row < from + taken; ++row)
                 m_places.remove(chunkRows[size_t(row)].item.get());
         }
-        m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
-        chunkRows.erase(chunkRows.begin() + from, chunkRows.begin() + from + taken);
+        if (!indexAnew)
+            m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
+        if (releaseLater && taken == qsizetype(chunkRows.size())) {
+            released.push_back(std::move(chunkRows));
+            chunkRows.clear();
+        } else {
+            chunkRows.erase(chunkRows.begin() + from, chunkRows.begin() + from + taken);
+        }
         // The rows after them moved up in the chunk.
         if (!indexAnew)
             enter(m_chunks[size_t(index)].get(), from);
@@ -203,11 +240,23 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     }
     m_size -= removed;
     if (indexAnew) {
-        m_places.clear();
-        m_places.reserve(m_size + added);
+        // Counted among the fewer rows that stay: the rows that go are not read again.
+        m_expandableRows = 0;
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
-            enter(chunk.get(), 0);
-    } else if (added > kLargestChunk && m_places.capacity() < m_places.size() + added) {
+            m_expandableRows += countExpandable(chunk->rows.data(), chunk->rows.data() + chunk->rows.size());
+    }
+    if (!released.empty())
+        KSReleaseQueue::release(std::move(released));
+    if (indexAnew && m_indexed) {
+        KSReleaseQueue::release(std::exchange(m_places, Places()));
+        if (m_indexOnDemand) {
+            m_indexed = false;
+        } else {
+            m_places.reserve(m_size + added);
+            for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+                enter(chunk.get(), 0);
+        }
+    } else if (m_indexed && added > kLargestChunk && m_places.capacity() < m_places.size() + added) {
         // Each reserve makes the index again: rows added a slice at a time must not pay for all
         // of it each time.
         m_places.reserve(qMax(m_places.size() + added, 2 * m_places.capacity()));

@@ -5,6 +5,14 @@
 // thousand at a million rows), never a pass over the rows; a row is found from its item in
 // constant time, and rows read in order cost constant time each.
 //
+// A list that another follows row for row (the outline table's, which answers through the list it
+// follows while the two are in step) may have its index made on demand: it keeps none until a row
+// is looked up by its item, keeps it up to date from then on, and drops it again when a change
+// takes away most rows.
+//
+// A change that takes away many rows lets go of them over the next turns of the event loop
+// (KSReleaseQueue): a million shared items and their index freed at once stop the window.
+//
 // An item has one row at most: a change that moves a row takes the old row out before it puts the
 // new one in (the index has one place per item).
 //
@@ -44,7 +52,12 @@ public:
         qsizetype added;
     };
 
-    KSOutlineRows();
+    enum class Index {
+        Kept,      // made with the rows and kept up to date by every change
+        OnDemand,  // made the first time a row is looked up by its item
+    };
+
+    explicit KSOutlineRows(Index index = Index::Kept);
     ~KSOutlineRows();
     KSOutlineRows(const KSOutlineRows &) = delete;
     KSOutlineRows &operator=(const KSOutlineRows &) = delete;
@@ -56,7 +69,9 @@ public:
     qsizetype level(qsizetype row) const { return at(row).level; }
     // KSNotFound when the item is no row.
     qsizetype rowOf(const KSTreeItem *item) const;
-    bool contains(const KSTreeItem *item) const { return item && m_places.contains(item); }
+    bool contains(const KSTreeItem *item) const;
+    // Whether the index from items to rows is made (always, unless it is made on demand).
+    bool isIndexed() const { return m_indexed; }
     // The rows whose items could be opened.
     qsizetype expandableRows() const { return m_expandableRows; }
     void setExpandable(qsizetype row, bool expandable);
@@ -88,8 +103,11 @@ private:
     // The chunk that holds the row (for row == size(), the last chunk), and the row's place in it.
     std::pair<qsizetype, qsizetype> locate(qsizetype row) const;
     void renumber() const;
-    // Enters the chunk's rows from `from` on (their places changed), to its end or to `to`.
-    void enter(Chunk *chunk, qsizetype from, qsizetype to = -1);
+    // Enters the chunk's rows from `from` on (their places changed), to its end or to `to`, while
+    // the index is made.
+    void enter(Chunk *chunk, qsizetype from, qsizetype to = -1) const;
+    // Makes the index of every row.
+    void makeIndex() const;
     static qsizetype countExpandable(const Row *begin, const Row *end);
     // rows[first, first + removed) become [begin, end), whose rows are moved in.
     void replace(qsizetype first, qsizetype removed, Row *begin, Row *end);
@@ -103,7 +121,10 @@ private:
         Chunk *chunk;
         qsizetype offset;  // in the chunk
     };
-    QHash<const KSTreeItem *, Place> m_places;
+    using Places = QHash<const KSTreeItem *, Place>;
+    mutable Places m_places;
+    const bool m_indexOnDemand;
+    mutable bool m_indexed;
     qsizetype m_size = 0;
     mutable bool m_numbered = true;  // each chunk knows its place and its first row
     mutable qsizetype m_cursor = 0;  // the chunk found last
@@ -111,5 +132,5 @@ private:
     quint64 m_oldestSerial;  // the serial before the first change kept
     QList<Change> m_changes;
     qsizetype m_expandableRows = 0;
-    quint64 m_visitedRows = 0;
+    mutable quint64 m_visitedRows = 0;
 };

@@ -29,7 +29,8 @@ QModelIndex KSOutlineItemModel::indexForID(const QString &id) const
 
 QModelIndex KSOutlineItemModel::indexForItem(const KSTreeItem *item) const
 {
-    const qsizetype row = m_rows.rowOf(item);
+    // In step, a row of the table is the same row of the source's list.
+    const qsizetype row = isInStepWithSource() ? m_syncedList->rowOf(item) : m_rows.rowOf(item);
     return isFound(row) ? createIndex(int(row), 0) : QModelIndex();
 }
 
@@ -46,32 +47,55 @@ void KSOutlineItemModel::reload()
 {
     beginResetModel();
     const KSOutlineRows *list = m_source->outlineModelRowList();
-    m_syncedList = list;
-    m_syncedSerial = list ? list->serial() : 0;
+    expectSteps(list, 1);
     const KSTreeItemList items = list ? list->items() : m_source->outlineModelRows();
     KSOutlineRows::RowList rows;
     rows.reserve(items.size());
     for (const KSTreeItemPtr &item : items)
         rows << KSOutlineRows::Row{item};
     m_rows.replace(0, m_rows.size(), std::move(rows));
+    stepMade();
     endResetModel();
 }
 
 bool KSOutlineItemModel::sync()
 {
+    // Asked again from the signals of a sync under way, which brings the rows in step itself.
+    if (m_stepsLeft > 0)
+        return false;
     const KSOutlineRows *list = m_source->outlineModelRowList();
     if (list && list == m_syncedList) {
         if (const std::optional<bool> changed = followChanges(*list))
             return *changed;
     }
     // Compared whole: the rows that differ between the two ends.
-    m_syncedList = list;
-    m_syncedSerial = list ? list->serial() : 0;
     const KSTreeItemList items = list ? KSTreeItemList() : m_source->outlineModelRows();
-    const qsizetype count = list ? list->size() : items.size();
+    const RowAt rowAt = list ? RowAt([list](qsizetype row) { return list->item(row); })
+                             : RowAt([&items](qsizetype row) { return items.at(row); });
+    const Span span = differingPart(0, m_rows.size(), 0, list ? list->size() : items.size(), rowAt);
+    expectSteps(list, (span.removed > 0 ? 1 : 0) + (span.added > 0 ? 1 : 0));
+    removeSpan(span);
     if (list)
-        return replaceRows(0, m_rows.size(), count, [list](qsizetype row) { return list->item(row); }, list);
-    return replaceRows(0, m_rows.size(), count, [&items](qsizetype row) { return items.at(row); });
+        insertSpan(span, *list);
+    else
+        insertSpan(span, rowAt);
+    return span.removed > 0 || span.added > 0;
+}
+
+void KSOutlineItemModel::expectSteps(const KSOutlineRows *list, int steps)
+{
+    m_syncedList = list;
+    m_targetSerial = list ? list->serial() : 0;
+    m_syncedSerial = 0;
+    m_stepsLeft = steps;
+    if (steps == 0)
+        m_syncedSerial = m_targetSerial;
+}
+
+void KSOutlineItemModel::stepMade()
+{
+    if (m_stepsLeft > 0 && --m_stepsLeft == 0)
+        m_syncedSerial = m_targetSerial;
 }
 
 std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
@@ -112,7 +136,6 @@ std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
         std::sort(next.begin(), next.end(), [](const Range &a, const Range &b) { return a.first < b.first; });
         ranges = next;
     }
-    m_syncedSerial = list.serial();
     // Every range's rows go before any range's rows come: a row that moved up, into a range before
     // the one it left, would otherwise be in the table twice for a moment, and its index would
     // lose it when the old row went.
@@ -123,6 +146,10 @@ std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)
         spans << differingPart(range.first - shift, range.tableCount, range.first, range.count, rowAt);
         shift += range.count - range.tableCount;
     }
+    int steps = 0;
+    for (const Span &span : std::as_const(spans))
+        steps += (span.removed > 0 ? 1 : 0) + (span.added > 0 ? 1 : 0);
+    expectSteps(&list, steps);
     for (qsizetype span = spans.size() - 1; span >= 0; --span)
         removeSpan(spans.at(span));
     bool changed = false;
@@ -155,6 +182,7 @@ void KSOutlineItemModel::removeSpan(const Span &span)
         return;
     beginRemoveRows(QModelIndex(), int(span.tableFirst), int(span.tableFirst + span.removed - 1));
     m_rows.replace(span.tableFirst, span.removed, {});
+    stepMade();
     endRemoveRows();
 }
 
@@ -182,19 +210,8 @@ void KSOutlineItemModel::insertRows(const Span &span, KSOutlineRows::RowList row
 {
     beginInsertRows(QModelIndex(), int(span.first), int(span.first + span.added - 1));
     m_rows.replace(span.first, 0, std::move(rows));
+    stepMade();
     endInsertRows();
-}
-
-bool KSOutlineItemModel::replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt,
-                                     const KSOutlineRows *list)
-{
-    const Span span = differingPart(first, count, first, newCount, rowAt);
-    removeSpan(span);
-    if (list)
-        insertSpan(span, *list);
-    else
-        insertSpan(span, rowAt);
-    return span.removed > 0 || span.added > 0;
 }
 
 void KSOutlineItemModel::refreshIDs(const QStringList &ids)

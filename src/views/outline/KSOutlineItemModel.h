@@ -8,7 +8,12 @@
 // - refreshIDs(): dataChanged for rows whose text or height may have changed, one signal per run
 //   of neighbouring rows;
 // - renameID(): the item of a row took a new ID.
-// A row is found from its item (and so from its ID, through the source) in constant time.
+// A row is found from its item (and so from its ID, through the source) in constant time: while
+// the table is in step with the source's list, through that list's own index; otherwise through
+// the table's, which is made the first time it is needed and is not kept while nothing asks for it
+// (a million entries entered again at every change of a search's rows cost more than the rest of
+// the change). During the signals of a change, until its rows are the source's, the table is out
+// of step.
 #pragma once
 
 #include "editing/outline/KSOutlineRows.h"
@@ -55,8 +60,8 @@ public:
     bool isInStepWithSource() const;
     // Changes whenever the rows do.
     quint64 rowsSerial() const { return m_rows.serial(); }
-    // How many rows the table has compared with the source's or entered in its index: what its
-    // syncs have cost.
+    // How many rows the table has compared with the source's or entered in its own index: what its
+    // syncs and lookups have cost.
     quint64 visitedRows() const { return m_rows.visitedRows() + m_comparedRows; }
 
     void reload();
@@ -89,11 +94,11 @@ private:
     // Follows the list's changes since the last sync: whether rows came or went; none when the
     // changes are not known any more.
     std::optional<bool> followChanges(const KSOutlineRows &list);
-    // Rows [first, first + count) become the new rows, read by `rowAt` (or, those that come, from
-    // the source's list when it has one), announced as a removal and an insertion of the rows
-    // that differ.
-    bool replaceRows(qsizetype first, qsizetype count, qsizetype newCount, const RowAt &rowAt,
-                     const KSOutlineRows *list = nullptr);
+    // The table will be in step with `list` as it is now once `steps` more of its removals and
+    // insertions are made (at once for none); out of step until then.
+    void expectSteps(const KSOutlineRows *list, int steps);
+    // One of them was made: the rows changed, their signal is still to come.
+    void stepMade();
     // The table's rows [tableFirst, tableFirst + tableCount) against the source's [first,
     // first + count), read by `rowAt`, without the rows the same at either end.
     Span differingPart(qsizetype tableFirst, qsizetype tableCount, qsizetype first, qsizetype count,
@@ -107,8 +112,10 @@ private:
     void insertRows(const Span &span, KSOutlineRows::RowList rows);
 
     Source *m_source;                           // Not owned.
-    KSOutlineRows m_rows;                       // the items the rows were made for
+    KSOutlineRows m_rows{KSOutlineRows::Index::OnDemand};  // the items the rows were made for
     const KSOutlineRows *m_syncedList = nullptr;  // the source's, when the rows were last taken
-    quint64 m_syncedSerial = 0;                 // its serial then
+    quint64 m_syncedSerial = 0;                 // its serial then (0, no serial, while changing)
+    quint64 m_targetSerial = 0;                 // the serial the changes under way lead to
+    int m_stepsLeft = 0;
     quint64 m_comparedRows = 0;
 };

@@ -4,6 +4,11 @@
 #include "editing/outline/KSOutlineRows.h"
 
 #include "foundation/core/KSTypes.h"
+#include "platform/KSReleaseQueue.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <QRandomGenerator>
 
@@ -24,6 +29,24 @@ struct Pool
             rows << KSOutlineRows::Row{item, random.bounded(1, 8), random.bounded(3) == 0};
         }
         return rows;
+    }
+};
+
+// An item that counts the items of its kind alive, and those destroyed off the main thread.
+struct Probe : KSTreeItem
+{
+    static inline int alive = 0;
+    static inline int destroyedOffMain = 0;
+    explicit Probe(CreationKey key)
+        : KSTreeItem(key)
+    {
+        ++alive;
+    }
+    ~Probe() override
+    {
+        --alive;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++destroyedOffMain;
     }
 };
 
@@ -51,18 +74,26 @@ void expectSame(const KSOutlineRows &rows, const KSOutlineRows::RowList &expecte
 
 TEST(KSOutlineRowsTest, ChangesOfEverySizeKeepRowsIndexAndCountsAsAPlainListHasThem)
 {
-    for (const quint32 seed : {1u, 2u}) {
+    // An index made on demand is asked after every change here: made, kept, dropped by the
+    // changes that take most rows away, and made again.
+    for (const auto [seed, index] : {std::pair{1u, KSOutlineRows::Index::Kept}, {2u, KSOutlineRows::Index::Kept},
+                                     {3u, KSOutlineRows::Index::OnDemand}, {4u, KSOutlineRows::Index::OnDemand}}) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
         Pool pool;
-        KSOutlineRows rows;
+        KSOutlineRows rows(index);
         KSOutlineRows::RowList expected = pool.take(random, 2000);
         rows.assign(expected);
         for (int step = 0; step < 60; ++step) {
-            // Mostly a few rows, now and then more than a chunk holds, at the ends too.
+            // Mostly a few rows, now and then more than a chunk holds, at the ends too, and now and
+            // then nearly all of them.
             const qsizetype most = random.bounded(4) == 0 ? 1500 : 12;
-            const qsizetype first = random.bounded(expected.size() + 1);
-            const qsizetype removed = random.bounded(qMin(most, expected.size() - first) + 1);
+            qsizetype first = random.bounded(expected.size() + 1);
+            qsizetype removed = random.bounded(qMin(most, expected.size() - first) + 1);
+            if (expected.size() > 1200 && random.bounded(8) == 0) {
+                first = random.bounded(50);
+                removed = expected.size() - first - random.bounded(50);
+            }
             const KSOutlineRows::RowList added = pool.take(random, random.bounded(most + 1));
             KSTreeItemList gone;
             for (qsizetype row = first; row < first + removed; ++row)
@@ -132,4 +163,74 @@ TEST(KSOutlineRowsTest, AListFollowsAnotherByTheRangesItChangedIn)
         same << KSOutlineRows::Row{source.item(row), source.level(row)};
     source.assign(same);
     EXPECT_EQ(source.serial(), before);
+}
+
+TEST(KSOutlineRowsTest, AnIndexOnDemandIsMadeWhenAskedKeptAndDroppedWhenMostRowsGo)
+{
+    QRandomGenerator random(11);
+    Pool pool;
+    KSOutlineRows rows(KSOutlineRows::Index::OnDemand);
+    rows.assign(pool.take(random, 5000));
+    rows.replace(100, 10, pool.take(random, 20));
+    // Rows in order and their count need no index.
+    EXPECT_EQ(rows.size(), 5010);
+    EXPECT_TRUE(rows.item(4000));
+    EXPECT_FALSE(rows.isIndexed());
+    EXPECT_EQ(rows.visitedRows(), 0u);
+
+    const KSTreeItemPtr item = rows.item(3000);
+    EXPECT_EQ(rows.rowOf(item.get()), 3000);
+    EXPECT_TRUE(rows.isIndexed());
+    EXPECT_EQ(rows.visitedRows(), 5010u);
+    // Kept up to date from then on, for the rows a change touches only.
+    rows.replace(0, 5, pool.take(random, 1));
+    EXPECT_TRUE(rows.isIndexed());
+    EXPECT_LT(rows.visitedRows(), 5010u + 2000u);
+    EXPECT_EQ(rows.rowOf(item.get()), 2996);
+
+    // Most rows go: the index goes with them, and is made again when asked.
+    rows.replace(0, 4000, pool.take(random, 3));
+    EXPECT_FALSE(rows.isIndexed());
+    EXPECT_EQ(rows.rowOf(item.get()), KSNotFound);
+    EXPECT_TRUE(rows.isIndexed());
+    EXPECT_EQ(rows.rowOf(rows.item(1000).get()), 1000);
+}
+
+TEST(KSOutlineRowsTest, ALargeRemovalLetsGoOfItsRowsOverTurnsOnTheMainThread)
+{
+    // Items whose last holder is their row.
+    KSReleaseQueue::flush();
+    KSReleaseQueue::setTurnBudget(std::chrono::microseconds(0));
+    const auto restoreBudget = qScopeGuard([] { KSReleaseQueue::setTurnBudget(std::chrono::milliseconds(3)); });
+
+    for (const KSOutlineRows::Index index : {KSOutlineRows::Index::Kept, KSOutlineRows::Index::OnDemand}) {
+        {
+            KSOutlineRows rows(index);
+            KSOutlineRows::RowList made;
+            for (int row = 0; row < 20000; ++row)
+                made << KSOutlineRows::Row{KSTreeItem::create<Probe>()};
+            rows.assign(std::move(made));
+            EXPECT_EQ(rows.rowOf(rows.item(19999).get()), 19999);
+            ASSERT_EQ(Probe::alive, 20000);
+
+            // The chunks wholly taken away wait; the rows of those partly taken go at once.
+            rows.replace(500, 19000, {});
+            EXPECT_EQ(rows.size(), 1000);
+            EXPECT_GE(Probe::alive, 20000 - 2 * 512);
+            QCoreApplication::processEvents();
+            EXPECT_GT(Probe::alive, 1000);
+            int turns = 0;
+            while (!KSReleaseQueue::isEmpty() && turns < 1000) {
+                QCoreApplication::processEvents();
+                ++turns;
+            }
+            EXPECT_GT(turns, 10);
+            EXPECT_EQ(Probe::alive, 1000);
+            // What stays is still found.
+            EXPECT_EQ(rows.rowOf(rows.item(999).get()), 999);
+            EXPECT_EQ(rows.rowOf(rows.item(0).get()), 0);
+        }
+        EXPECT_EQ(Probe::alive, 0);
+    }
+    EXPECT_EQ(Probe::destroyedOffMain, 0);
 }
