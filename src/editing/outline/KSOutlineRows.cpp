@@ -91,8 +91,8 @@ qsizetype KSOutlineRows::rowOf(const KSTreeItem *item) const
         return KSNotFound;
     if (!m_indexed)
         makeIndex();
-    const auto place = m_places.constFind(item);
-    if (place == m_places.constEnd())
+    const Place *place = m_places.find(item);
+    if (!place)
         return KSNotFound;
     renumber();
     return place->chunk->first + place->offset;
@@ -142,6 +142,12 @@ void KSOutlineRows::appendItems(qsizetype first, qsizetype count, RowList &into)
             into << Row{rows[size_t(row)].item};
         left -= taken;
     }
+}
+
+void KSOutlineRows::reserve(qsizetype rows)
+{
+    if (m_indexed)
+        m_places.reserve(rows);
 }
 
 void KSOutlineRows::makeIndex() const
@@ -248,7 +254,7 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     if (!released.empty())
         KSReleaseQueue::release(std::move(released));
     if (indexAnew && m_indexed) {
-        KSReleaseQueue::release(std::exchange(m_places, Places()));
+        m_places.clear();  // one block, freed at once
         if (m_indexOnDemand) {
             m_indexed = false;
         } else {

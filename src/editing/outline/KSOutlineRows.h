@@ -11,7 +11,7 @@
 // takes away most rows.
 //
 // A change that takes away many rows lets go of them over the next turns of the event loop
-// (KSReleaseQueue): a million shared items and their index freed at once stop the window.
+// (KSReleaseQueue): a million shared items freed at once stop the window.
 //
 // An item has one row at most: a change that moves a row takes the old row out before it puts the
 // new one in (the index has one place per item).
@@ -23,9 +23,9 @@
 // Main thread only; reading is not thread-safe either (it moves a cursor).
 #pragma once
 
+#include "foundation/core/KSPointerMap.h"
 #include "model/tree/KSTreeItem.h"
 
-#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -85,6 +85,9 @@ public:
     void assign(RowList rows);
     // rows[first, first + removed) become `rows`.
     void replace(qsizetype first, qsizetype removed, RowList rows);
+    // Room in the index for that many rows, where changes to come are known to bring about as
+    // many: made once, rather than again each time the rows outgrow it.
+    void reserve(qsizetype rows);
 
     // The serial of the last change; a new list has one of its own, with no change after it.
     quint64 serial() const { return m_serial; }
@@ -121,8 +124,7 @@ private:
         Chunk *chunk;
         qsizetype offset;  // in the chunk
     };
-    using Places = QHash<const KSTreeItem *, Place>;
-    mutable Places m_places;
+    mutable KSPointerMap<Place> m_places;
     const bool m_indexOnDemand;
     mutable bool m_indexed;
     qsizetype m_size = 0;

@@ -5,6 +5,7 @@
 
 #include "foundation/system/KSLog.h"
 #include "model/tree/KSTreeItemWithTitle_EventsNotifier.h"
+#include "platform/KSReleaseQueue.h"
 #include "platform/KSUndoManager.h"
 #include "model/tree/ChildPosition.h"
 
@@ -252,6 +253,9 @@ void KSOutlineViewModel::_calculateTasksArray()
         }
     }
     m_rows.assign(std::move(rows));
+    // A search shows every item of the tree: room for them all, once.
+    if (m_rowsWalk && m_rowsWalk->opened)
+        m_rows.reserve(root->treeSizeHint());
     m_searchResultRows.clear();  // rows of the old rows
     // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
     // found again. A search changes no item's expansion: the answer it kept stays.
@@ -262,8 +266,7 @@ void KSOutlineViewModel::_calculateTasksArray()
     rebuildCaches();
     if (texts) {
         // The rows are new, and so is the copy of their texts: a search under way starts over.
-        m_searchTexts = std::make_shared<SearchTexts>();
-        m_searchTexts->generation = m_treeGeneration;
+        startSearchTexts();
         addTextSlice(std::move(*texts));
         if (m_resultsRun)
             updateSearchResultsArray();
@@ -1054,7 +1057,7 @@ void KSOutlineViewModel::updateSearchResultsArray()
     m_searchResultRows.clear();
     cancelResultsRun();
     if (!isSearch()) {
-        m_searchTexts.reset();  // the search is over: the copies go
+        dropSearchTexts();  // the search is over: the copies go
         return;
     }
     if (!m_findsResultsInSteps) {
@@ -1064,10 +1067,8 @@ void KSOutlineViewModel::updateSearchResultsArray()
     }
     // The texts copied for an earlier text serve while the tree is as it was; the copy under way
     // goes on.
-    if (!m_searchTexts || m_searchTexts->generation != m_treeGeneration) {
-        m_searchTexts = std::make_shared<SearchTexts>();
-        m_searchTexts->generation = m_treeGeneration;
-    }
+    if (!m_searchTexts || m_searchTexts->generation != m_treeGeneration)
+        startSearchTexts();
     m_resultsRun = std::make_shared<ResultsRun>();
     m_resultsRun->text = m_filteredString;
     m_resultsRun->texts = m_searchTexts;
@@ -1138,6 +1139,21 @@ void KSOutlineViewModel::copySearchTexts()
     // Rows taken in from now on bring their texts with them.
     if (copy.rows < m_rows.size() && !copiesTextsWithRows())
         m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
+}
+
+void KSOutlineViewModel::startSearchTexts()
+{
+    dropSearchTexts();
+    m_searchTexts = std::make_shared<SearchTexts>();
+    m_searchTexts->generation = m_treeGeneration;
+}
+
+void KSOutlineViewModel::dropSearchTexts()
+{
+    // A million texts let go at once would stop the window: a slice per part, over the next turns.
+    if (m_searchTexts)
+        KSReleaseQueue::release(std::move(m_searchTexts->slices));
+    m_searchTexts.reset();
 }
 
 void KSOutlineViewModel::appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const

@@ -578,6 +578,9 @@ private:
     struct SearchTexts;
     struct ResultsRun;
     void copySearchTexts();
+    // A new, empty copy of the texts, for the tree as it is; the one before is let go.
+    void startSearchTexts();
+    void dropSearchTexts();
     // The texts of the row's item, appended to the slice as the row after its last.
     void appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const;
     // Whether the texts of rows taken in from now on are copied by the walk that makes them: a
