@@ -221,7 +221,6 @@ void KSOutlineViewModel::_calculateTasksArray()
     m_rowsWalk.reset();
     const KSTreeItemPtr root = taskTree();
     KSOutlineRows::RowList rows;
-    rows.reserve(m_rows.size());
     // A search in steps has the texts of rows taken in steps copied by the walk that makes them.
     std::optional<TextSlice> texts;
     if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
@@ -239,6 +238,7 @@ void KSOutlineViewModel::_calculateTasksArray()
                     if (isShownInTree(*item, walk->opened))
                         walk->awaited.insert(item.get());
                 }
+                rows.reserve(m_rowsPerStep);
                 if (isSearch() && m_findsResultsInSteps)
                     texts.emplace();
                 if (!walkRows(*walk, m_rowsPerStep, false, rows, texts ? &*texts : nullptr)) {
@@ -246,6 +246,7 @@ void KSOutlineViewModel::_calculateTasksArray()
                     m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
                 }
             } else {
+                rows.reserve(m_rows.size());
                 appendRowsBelow(*root, level + 1, rows);
             }
         }
@@ -326,10 +327,15 @@ void KSOutlineViewModel::takeInRowsStep()
 {
     if (!m_rowsWalk)
         return;
+    // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come.
     KSOutlineRows::RowList rows;
+    rows.reserve(m_rowsPerStep);
     std::optional<TextSlice> texts;
-    if (copiesTextsWithRows())
+    if (copiesTextsWithRows()) {
         texts.emplace().firstRow = m_rows.size();
+        texts->ends.reserve(m_rowsPerStep);
+        texts->texts.reserve(m_rowsPerStep * 3 / 2);  // a title each, a note for some
+    }
     if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
         m_rowsWalk.reset();
     else

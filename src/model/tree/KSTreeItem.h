@@ -364,6 +364,10 @@ public:
     KSTreeItemList allElementsArrayWithRoot(bool includeSelf) const;
     KSTreeItemList allElementsArray() const { return allElementsArrayWithRoot(true); }
     qsizetype totalSubElementsCount() const;
+    // How many items the tree this item is in holds, as the index of its IDs counts them, without
+    // a walk; 0 where the tree keeps no such index yet. A size to make room for, not a count to
+    // rely on.
+    qsizetype treeSizeHint() const;
 
     // ---- reporting ------------------------------------------------------------------------------
     void willEvent(unsigned event) { childWillEvent(shared_from_this(), event); }

@@ -18,6 +18,11 @@ KSTreeItem::IDIndex &KSTreeItem::rootIndex(qsizetype expectedItems)
     return *m_treeIndex;
 }
 
+qsizetype KSTreeItem::treeSizeHint() const
+{
+    return m_treeIndex ? qsizetype(m_treeIndex->itemCount()) : 0;
+}
+
 void KSTreeItem::indexTreeIDs(qsizetype expectedItems)
 {
     rootItem()->rootIndex(expectedItems);

@@ -21,6 +21,8 @@ public:
     }
 
     KSTreeItem *root() const { return m_root; }
+    // Every item entered: those found by ID, those whose ID another holds already, those without.
+    size_t itemCount() const { return m_count + m_later.size() + m_withoutID; }
     // Nothing in the tree that a validation would repair: every item loaded, with an ID of its
     // own.
     bool isClean() const { return m_later.empty() && m_withoutID == 0 && m_notLoaded == 0; }

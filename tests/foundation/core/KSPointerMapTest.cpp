@@ -1,0 +1,84 @@
+// The address map against a standard map: insertions, new values, removals that must move the
+// entries after them back (in runs that wrap around the end of the slots), growth and reserve.
+
+#include "foundation/core/KSPointerMap.h"
+
+#include "support/TestSeed.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Place
+{
+    quint32 chunk;
+    quint32 offset;
+};
+
+}  // namespace
+
+TEST(KSPointerMapTest, AgreesWithAStandardMapThroughRandomChanges)
+{
+    const quint32 seed = TestSeed::seed();
+    std::printf("%s\n", TestSeed::trace(seed).c_str());
+    SCOPED_TRACE(TestSeed::trace(seed));
+    QRandomGenerator random(seed);
+
+    // Keys as an index's items are: addresses in one block, at least 16 bytes apart. A few
+    // hundred of them in a small map make long runs, which wrap around its end.
+    std::vector<char> block(4096 * 64);
+    const auto key = [&block](quint32 n) { return static_cast<const void *>(block.data() + 64 * n); };
+    KSPointerMap<Place> map;
+    std::unordered_map<const void *, Place> expected;
+    for (int step = 0; step < 200000; ++step) {
+        const void *k = key(random.bounded(4096u));
+        const quint32 draw = random.bounded(10u);
+        if (draw < 6) {
+            const Place place{random.generate(), quint32(step)};
+            map.insert(k, place);
+            expected[k] = place;
+        } else if (draw < 9) {
+            EXPECT_EQ(map.remove(k), expected.erase(k) == 1);
+        } else if (random.bounded(200u) == 0) {
+            map.clear();
+            expected.clear();
+        }
+        ASSERT_EQ(map.size(), qsizetype(expected.size())) << "step " << step;
+        if (step % 997 == 0) {
+            for (quint32 n = 0; n < 4096; ++n) {
+                const Place *found = map.find(key(n));
+                const auto wanted = expected.find(key(n));
+                ASSERT_EQ(found != nullptr, wanted != expected.end()) << "step " << step << ", key " << n;
+                if (found)
+                    ASSERT_EQ(found->offset, wanted->second.offset) << "step " << step << ", key " << n;
+            }
+        }
+    }
+}
+
+TEST(KSPointerMapTest, ReserveKeepsEntriesAndNullIsNeverFound)
+{
+    KSPointerMap<int> map;
+    EXPECT_EQ(map.find(nullptr), nullptr);
+    EXPECT_FALSE(map.remove(nullptr));
+    EXPECT_FALSE(map.remove(&map));
+    std::vector<int> values(1000);
+    for (int n = 0; n < 1000; ++n)
+        map.insert(&values[size_t(n)], n);
+    map.reserve(100000);
+    EXPECT_GE(map.capacity(), 100000);
+    map.reserve(10);  // never less room than it has
+    EXPECT_GE(map.capacity(), 100000);
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_EQ(*map.find(&values[size_t(n)]), n);
+    EXPECT_EQ(map.find(nullptr), nullptr);
+    map.clear();
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_FALSE(map.contains(&values[0]));
+}
