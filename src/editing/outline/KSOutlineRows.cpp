@@ -215,10 +215,14 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     const auto [at, offset] = locate(first);
 
     // The rows taken away, chunk after chunk; chunks that empty stay until the end. When most
-    // rows go, the index is made again from those that stay rather than emptied entry by entry
-    // (or, made on demand, waits until it is asked for again). When many go, whole chunks of them
-    // and the old index are let go over the next turns.
+    // rows go, the index is made again from those that stay rather than emptied entry by entry.
+    // An index made on demand goes when most rows go or most rows are new, until it is asked for
+    // again. When many rows go, whole chunks of them are let go over the next turns.
     const bool indexAnew = removed > kLargestChunk && removed > m_size - removed;
+    if (m_indexOnDemand && m_indexed && (indexAnew || (added > kLargestChunk && added > m_size - removed))) {
+        m_places.clear();
+        m_indexed = false;
+    }
     const bool releaseLater = removed > kLargestChunk;
     std::vector<std::vector<Row>> released;
     qsizetype left = removed;
@@ -255,13 +259,9 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         KSReleaseQueue::release(std::move(released));
     if (indexAnew && m_indexed) {
         m_places.clear();  // one block, freed at once
-        if (m_indexOnDemand) {
-            m_indexed = false;
-        } else {
-            m_places.reserve(m_size + added);
-            for (const std::unique_ptr<Chunk> &chunk : m_chunks)
-                enter(chunk.get(), 0);
-        }
+        m_places.reserve(m_size + added);
+        for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+            enter(chunk.get(), 0);
     } else if (m_indexed && added > kLargestChunk && m_places.capacity() < m_places.size() + added) {
         // Each reserve makes the index again: rows added a slice at a time must not pay for all
         // of it each time.

@@ -8,7 +8,7 @@
 // A list that another follows row for row (the outline table's, which answers through the list it
 // follows while the two are in step) may have its index made on demand: it keeps none until a row
 // is looked up by its item, keeps it up to date from then on, and drops it again when a change
-// takes away most rows.
+// takes away most rows or brings most of them.
 //
 // A change that takes away many rows lets go of them over the next turns of the event loop
 // (KSReleaseQueue): a million shared items freed at once stop the window.

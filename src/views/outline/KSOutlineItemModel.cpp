@@ -29,8 +29,10 @@ QModelIndex KSOutlineItemModel::indexForID(const QString &id) const
 
 QModelIndex KSOutlineItemModel::indexForItem(const KSTreeItem *item) const
 {
-    // In step, a row of the table is the same row of the source's list.
-    const qsizetype row = isInStepWithSource() ? m_syncedList->rowOf(item) : m_rows.rowOf(item);
+    // In step, a row of the table is the same row of the source's list; not while the signals of
+    // a sync run, before its last change is made.
+    const bool sameRows = m_stepsLeft == 0 && isInStepWithSource();
+    const qsizetype row = sameRows ? m_syncedList->rowOf(item) : m_rows.rowOf(item);
     return isFound(row) ? createIndex(int(row), 0) : QModelIndex();
 }
 
@@ -85,17 +87,14 @@ bool KSOutlineItemModel::sync()
 void KSOutlineItemModel::expectSteps(const KSOutlineRows *list, int steps)
 {
     m_syncedList = list;
-    m_targetSerial = list ? list->serial() : 0;
-    m_syncedSerial = 0;
+    m_syncedSerial = list ? list->serial() : 0;
     m_stepsLeft = steps;
-    if (steps == 0)
-        m_syncedSerial = m_targetSerial;
 }
 
 void KSOutlineItemModel::stepMade()
 {
-    if (m_stepsLeft > 0 && --m_stepsLeft == 0)
-        m_syncedSerial = m_targetSerial;
+    if (m_stepsLeft > 0)
+        --m_stepsLeft;
 }
 
 std::optional<bool> KSOutlineItemModel::followChanges(const KSOutlineRows &list)

@@ -9,11 +9,10 @@
 //   of neighbouring rows;
 // - renameID(): the item of a row took a new ID.
 // A row is found from its item (and so from its ID, through the source) in constant time: while
-// the table is in step with the source's list, through that list's own index; otherwise through
-// the table's, which is made the first time it is needed and is not kept while nothing asks for it
-// (a million entries entered again at every change of a search's rows cost more than the rest of
-// the change). During the signals of a change, until its rows are the source's, the table is out
-// of step.
+// the table's rows are the source's list's, through that list's own index; otherwise (out of step,
+// or while the signals of a sync run before its last change is made) through the table's own,
+// which is made the first time it is needed and is not kept while nothing asks for it (a million
+// entries entered again at every change of a search's rows cost more than the rest of the change).
 #pragma once
 
 #include "editing/outline/KSOutlineRows.h"
@@ -56,7 +55,8 @@ public:
     bool containsID(const QString &id) const { return indexForID(id).isValid(); }
 
     // Whether the rows are the source's, row for row: its list has not changed since they were
-    // taken (false where the source keeps no such list).
+    // taken (false where the source keeps no such list). True from the start of a sync that takes
+    // them, its signals included.
     bool isInStepWithSource() const;
     // Changes whenever the rows do.
     quint64 rowsSerial() const { return m_rows.serial(); }
@@ -94,8 +94,8 @@ private:
     // Follows the list's changes since the last sync: whether rows came or went; none when the
     // changes are not known any more.
     std::optional<bool> followChanges(const KSOutlineRows &list);
-    // The table will be in step with `list` as it is now once `steps` more of its removals and
-    // insertions are made (at once for none); out of step until then.
+    // A sync takes the rows of `list` as it is now, in `steps` removals and insertions: until the
+    // last is made, the table's rows are not yet the list's.
     void expectSteps(const KSOutlineRows *list, int steps);
     // One of them was made: the rows changed, their signal is still to come.
     void stepMade();
@@ -114,8 +114,7 @@ private:
     Source *m_source;                           // Not owned.
     KSOutlineRows m_rows{KSOutlineRows::Index::OnDemand};  // the items the rows were made for
     const KSOutlineRows *m_syncedList = nullptr;  // the source's, when the rows were last taken
-    quint64 m_syncedSerial = 0;                 // its serial then (0, no serial, while changing)
-    quint64 m_targetSerial = 0;                 // the serial the changes under way lead to
-    int m_stepsLeft = 0;
+    quint64 m_syncedSerial = 0;                 // its serial then
+    int m_stepsLeft = 0;                        // changes of the sync under way not yet made
     quint64 m_comparedRows = 0;
 };

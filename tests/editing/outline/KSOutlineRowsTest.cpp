@@ -194,6 +194,12 @@ TEST(KSOutlineRowsTest, AnIndexOnDemandIsMadeWhenAskedKeptAndDroppedWhenMostRows
     EXPECT_EQ(rows.rowOf(item.get()), KSNotFound);
     EXPECT_TRUE(rows.isIndexed());
     EXPECT_EQ(rows.rowOf(rows.item(1000).get()), 1000);
+    // Most rows come: they are not entered.
+    const quint64 visited = rows.visitedRows();
+    rows.replace(500, 0, pool.take(random, 3000));
+    EXPECT_FALSE(rows.isIndexed());
+    EXPECT_EQ(rows.visitedRows(), visited);
+    EXPECT_EQ(rows.rowOf(rows.item(3600).get()), 3600);
 }
 
 TEST(KSOutlineRowsTest, ALargeRemovalLetsGoOfItsRowsOverTurnsOnTheMainThread)
