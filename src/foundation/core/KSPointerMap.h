@@ -4,44 +4,55 @@
 // address. An entry costs one slot and no allocation of its own, a lookup or an insertion usually
 // one cache line, and a removal leaves no tombstone (the entries after it move back). The array
 // grows by doubling at half full; reserve() gives the room at once where the number is known.
+// The slots come zeroed from the system (calloc): room for a million entries is not written
+// ahead, each page is filled when an entry first lands in it.
 #pragma once
 
 #include <QtGlobal>
 
 #include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <type_traits>
-#include <vector>
+#include <utility>
 
 template<typename T>
 class KSPointerMap
 {
-    static_assert(std::is_trivially_copyable_v<T>, "values are moved about as bytes");
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
+                  "values are moved about as bytes, and all zero bytes are a value");
 
 public:
+    KSPointerMap() = default;
+    KSPointerMap(const KSPointerMap &) = delete;
+    KSPointerMap &operator=(const KSPointerMap &) = delete;
+
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     // The entries it holds before it grows.
-    qsizetype capacity() const { return qsizetype(m_slots.size() / 2); }
+    qsizetype capacity() const { return qsizetype(m_slotCount / 2); }
 
     // Room for that many entries; never less than it has.
     void reserve(qsizetype entries)
     {
         const size_t wanted = std::bit_ceil(size_t(qMax(entries, m_size)) * 2);
-        if (wanted > m_slots.size())
+        if (wanted > m_slotCount)
             rehash(qMax<size_t>(wanted, kLeastSlots));
     }
     // Every entry goes, and the room with them.
     void clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        m_slots.reset();
+        m_slotCount = 0;
         m_size = 0;
     }
 
     const T *find(const void *key) const
     {
-        if (!key || m_slots.empty())
+        if (!key || m_slotCount == 0)
             return nullptr;
-        const size_t mask = m_slots.size() - 1;
+        const size_t mask = m_slotCount - 1;
         for (size_t i = home(key); m_slots[i].key; i = (i + 1) & mask) {
             if (m_slots[i].key == key)
                 return &m_slots[i].value;
@@ -55,9 +66,9 @@ public:
     void insert(const void *key, const T &value)
     {
         Q_ASSERT(key);
-        if (size_t(m_size + 1) * 2 > m_slots.size())
-            rehash(qMax<size_t>(m_slots.size() * 2, kLeastSlots));
-        const size_t mask = m_slots.size() - 1;
+        if (size_t(m_size + 1) * 2 > m_slotCount)
+            rehash(qMax<size_t>(m_slotCount * 2, kLeastSlots));
+        const size_t mask = m_slotCount - 1;
         size_t i = home(key);
         for (; m_slots[i].key; i = (i + 1) & mask) {
             if (m_slots[i].key == key) {
@@ -71,9 +82,9 @@ public:
 
     bool remove(const void *key)
     {
-        if (!key || m_slots.empty())
+        if (!key || m_slotCount == 0)
             return false;
-        const size_t mask = m_slots.size() - 1;
+        const size_t mask = m_slotCount - 1;
         size_t hole = home(key);
         for (; m_slots[hole].key != key; hole = (hole + 1) & mask) {
             if (!m_slots[hole].key)
@@ -96,10 +107,15 @@ public:
     }
 
 private:
+    // All zero bytes: empty.
     struct Slot
     {
-        const void *key = nullptr;
-        T value{};
+        const void *key;
+        T value;
+    };
+    struct Free
+    {
+        void operator()(Slot *array) const { std::free(array); }
     };
     static constexpr size_t kLeastSlots = 16;
 
@@ -113,21 +129,26 @@ private:
 
     void rehash(size_t slotCount)
     {
-        std::vector<Slot> old(slotCount);
+        auto *made = static_cast<Slot *>(std::calloc(slotCount, sizeof(Slot)));
+        if (!made)
+            throw std::bad_alloc();
+        std::unique_ptr<Slot[], Free> old(made);
         old.swap(m_slots);
+        const size_t oldCount = std::exchange(m_slotCount, slotCount);
         m_shift = 64 - std::countr_zero(slotCount);
         const size_t mask = slotCount - 1;
-        for (const Slot &slot : old) {
-            if (!slot.key)
+        for (size_t from = 0; from < oldCount; ++from) {
+            if (!old[from].key)
                 continue;
-            size_t i = home(slot.key);
+            size_t i = home(old[from].key);
             while (m_slots[i].key)
                 i = (i + 1) & mask;
-            m_slots[i] = slot;
+            m_slots[i] = old[from];
         }
     }
 
-    std::vector<Slot> m_slots;
+    std::unique_ptr<Slot[], Free> m_slots;
+    size_t m_slotCount = 0;
     qsizetype m_size = 0;
     int m_shift = 64;
 };
