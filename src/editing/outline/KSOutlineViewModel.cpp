@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QStringMatcher>
-#include <QThread>
 #include <QThreadPool>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -1136,8 +1135,8 @@ void KSOutlineViewModel::copySearchTexts()
             break;
     }
     addTextSlice(std::move(slice));
-    // Rows taken in from now on bring their texts with them.
-    if (copy.rows < m_rows.size() && !copiesTextsWithRows())
+    // Once the copy has every row so far, rows taken in from now on bring their texts with them.
+    if (copy.rows < m_rows.size())
         m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
 }
 
