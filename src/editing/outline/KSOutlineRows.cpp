@@ -262,10 +262,6 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         m_places.reserve(m_size + added);
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
             enter(chunk.get(), 0);
-    } else if (m_indexed && added > kLargestChunk && m_places.capacity() < m_places.size() + added) {
-        // Each reserve makes the index again: rows added a slice at a time must not pay for all
-        // of it each time.
-        m_places.reserve(qMax(m_places.size() + added, 2 * m_places.capacity()));
     }
     m_expandableRows += countExpandable(begin, end);
 

@@ -332,12 +332,7 @@ void KSOutlineViewModel::takeInRowsStep()
     // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come.
     KSOutlineRows::RowList rows;
     rows.reserve(m_rowsPerStep);
-    std::optional<TextSlice> texts;
-    if (copiesTextsWithRows()) {
-        texts.emplace().firstRow = m_rows.size();
-        texts->ends.reserve(m_rowsPerStep);
-        texts->texts.reserve(m_rowsPerStep * 3 / 2);  // a title each, a note for some
-    }
+    std::optional<TextSlice> texts = textsForNextRows(m_rowsPerStep);
     if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
         m_rowsWalk.reset();
     else
@@ -352,9 +347,7 @@ void KSOutlineViewModel::finishTakingRowsIn()
         return;
     m_rowSteps.cancel(kRowsStepKey);
     KSOutlineRows::RowList rows;
-    std::optional<TextSlice> texts;
-    if (copiesTextsWithRows())
-        texts.emplace().firstRow = m_rows.size();
+    std::optional<TextSlice> texts = textsForNextRows(0);
     walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
     m_rowsWalk.reset();
     appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
@@ -1161,10 +1154,16 @@ void KSOutlineViewModel::appendSearchTexts(const KSTreeItem &item, TextSlice &sl
     slice.ends << slice.texts.size();
 }
 
-bool KSOutlineViewModel::copiesTextsWithRows() const
+std::optional<KSOutlineViewModel::TextSlice> KSOutlineViewModel::textsForNextRows(qsizetype expectedRows) const
 {
-    return isSearch() && m_findsResultsInSteps && m_searchTexts && m_searchTexts->generation == m_treeGeneration
-        && m_searchTexts->rows == m_rows.size();
+    if (!isSearch() || !m_findsResultsInSteps || !m_searchTexts || m_searchTexts->generation != m_treeGeneration
+        || m_searchTexts->rows != m_rows.size())
+        return std::nullopt;
+    TextSlice slice;
+    slice.firstRow = m_rows.size();
+    slice.ends.reserve(expectedRows);
+    slice.texts.reserve(expectedRows * 3 / 2);  // a title each, a note for some
+    return slice;
 }
 
 void KSOutlineViewModel::addTextSlice(TextSlice slice)

@@ -583,9 +583,9 @@ private:
     void dropSearchTexts();
     // The texts of the row's item, appended to the slice as the row after its last.
     void appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const;
-    // Whether the texts of rows taken in from now on are copied by the walk that makes them: a
-    // search in steps is on and the copy has every row so far.
-    bool copiesTextsWithRows() const;
+    // Where the walk that takes rows in copies their texts (a search in steps is on and the copy
+    // has every row so far), an empty slice for the next rows, with room for that many; else none.
+    std::optional<TextSlice> textsForNextRows(qsizetype expectedRows) const;
     // Adds the slice to the copy, and gives it to a worker when a search is under way.
     void addTextSlice(TextSlice slice);
     // Appends the results among the rows from that one on (found at once).

@@ -103,6 +103,14 @@ protected:
         return titles;
     }
     QStringList selectedIDs() const { return controller().selectedOutlinesIDS().value_or(QStringList()); }
+    // Turns until the search's results are in: they come from worker threads, slice by slice.
+    bool findResults()
+    {
+        return QTest::qWaitFor([this] {
+            clock.advance(0);
+            return !model().isFindingResults();
+        }, 5000);
+    }
     // The search text of the outline; "" while the view and the model disagree.
     QString searchText() const
     {

@@ -396,10 +396,7 @@ TEST_F(EditorPaneTest, SearchOfALargeOutlineFindsInStepsAndANewerTextKeepsTheRow
     // step of its own copies them. The first result is selected once the results are in.
     type(QStringLiteral("a199"));
     clock.advance(LNSearchView::kReportDelay);
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        clock.advance(0);
-        return !model().isFindingResults();
-    }, 5000));
+    ASSERT_TRUE(findResults());
     EXPECT_GE(model().rowStepsTaken() - rowSteps, 2000u / 50 - 1);
     EXPECT_EQ(model().resultStepsTaken(), copySteps);
     EXPECT_EQ(model().searchResultsCount(), 11);  // a199, a1990 ... a1999
@@ -446,13 +443,6 @@ TEST_F(EditorPaneTest, TheFirstLetterAndTheEmptiedFieldTakeTheRowsInInStepsKeepi
             EXPECT_EQ(tableRows(), shownRows().size());
         }
         ASSERT_FALSE(model().isTakingRowsIn());
-    };
-    // The results come from worker threads once the texts are copied, a step a turn.
-    const auto findResults = [this] {
-        return QTest::qWaitFor([this] {
-            clock.advance(0);
-            return !model().isFindingResults();
-        }, 5000);
     };
 
     // The texts the search field reports after its pause (the manual clock would also run every
