@@ -166,8 +166,8 @@ void LNFileEditorOutlineViewModel::_searchTexts(const KSTreeItem &item, QStringL
         return;
     }
     texts << row->title();
-    if (!row->notes().isEmpty())
-        texts << row->notes();
+    if (QString notes = row->notes(); !notes.isEmpty())
+        texts << std::move(notes);
 }
 
 void LNFileEditorOutlineViewModel::_calculateTasksArray()

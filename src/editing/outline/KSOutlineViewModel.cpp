@@ -303,7 +303,8 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
             walk.frames.pop_back();
             continue;
         }
-        KSTreeItemPtr child = frame.parent->totalChildAtIndex(frame.next++);
+        // Read in place: a copy of each row's pointer is two more atomic counts on its item.
+        const KSTreeItemPtr &child = frame.parent->fastEnumerator().objectAtIndex(frame.next++);
         const qsizetype level = frame.level;
         if (!child || child->isHidden() || (!everyItem && !_shouldDisplayItem(*child)))
             continue;
@@ -312,8 +313,8 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
             appendSearchTexts(*child, *texts);
         if (!walk.awaited.isEmpty())
             walk.awaited.remove(child.get());
-        if (walk.opened || child->isExpanded())
-            walk.frames.push_back({std::move(child), 0, level + 1});
+        if ((walk.opened || child->isExpanded()) && child->totalChildCount() > 0)
+            walk.frames.push_back({child, 0, level + 1});
         const qsizetype taken = rows.size() - start;
         const bool enough = taken >= most || (timed && taken % 256 == 0 && clock.elapsed() >= kRowsStepMs);
         if (enough && walk.awaited.isEmpty())

@@ -239,8 +239,8 @@ bool KSOutlineViewModel::canExpandAll() const
     return taskTree()->canExpand() || m_rows.expandableRows() > 0;
 }
 
-// Any item but the root counts, inside closed rows too: the answer is a walk of the tree until
-// an item that could be closed turns up, kept with that item while the changes since leave it so
+// Any item but the root counts, inside closed rows too: the answer is a look at the tree's items
+// until one that could be closed turns up, kept with that item while the changes since leave it so
 // (noteCollapsibleChange).
 bool KSOutlineViewModel::canCollapseAll() const
 {
@@ -257,13 +257,7 @@ bool KSOutlineViewModel::canCollapseAll() const
 
 KSTreeItemPtr KSOutlineViewModel::collapsibleItemBelow(const KSTreeItem &item) const
 {
-    for (const KSTreeItemPtr &child : item.fastEnumerator()) {
-        if (canCollapseItem(*child))
-            return child;
-        if (KSTreeItemPtr found = collapsibleItemBelow(*child))
-            return found;
-    }
-    return {};
+    return item.anyItemBelow([this](const KSTreeItem &below) { return canCollapseItem(below); });
 }
 
 bool KSOutlineViewModel::canCollapseItem(const KSTreeItem &item) const

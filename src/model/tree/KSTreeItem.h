@@ -368,6 +368,11 @@ public:
     // a walk; 0 where the tree keeps no such index yet. A size to make room for, not a count to
     // rely on.
     qsizetype treeSizeHint() const;
+    // An item below this one (at any depth) that `wanted` answers true for, in no particular order;
+    // null when none does. The root of a tree indexed by ID reads the index rather than the tree:
+    // its slots lie in order in memory, so each item can be fetched well before it is looked at,
+    // where a walk waits for every item in turn.
+    KSTreeItemPtr anyItemBelow(const std::function<bool(const KSTreeItem &)> &wanted) const;
 
     // ---- reporting ------------------------------------------------------------------------------
     void willEvent(unsigned event) { childWillEvent(shared_from_this(), event); }

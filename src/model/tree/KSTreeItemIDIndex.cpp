@@ -23,6 +23,24 @@ qsizetype KSTreeItem::treeSizeHint() const
     return m_treeIndex ? qsizetype(m_treeIndex->itemCount()) : 0;
 }
 
+KSTreeItemPtr KSTreeItem::anyItemBelow(const std::function<bool(const KSTreeItem &)> &wanted) const
+{
+    if (m_treeIndex && m_treeIndex->root() == this && m_treeIndex->holdsEveryItem()) {
+        KSTreeItem *found = m_treeIndex->findItem([&](const KSTreeItem &item) { return &item != this && wanted(item); });
+        return found ? found->shared_from_this() : nullptr;
+    }
+    const std::function<KSTreeItemPtr(const KSTreeItem &)> below = [&](const KSTreeItem &item) -> KSTreeItemPtr {
+        for (const KSTreeItemPtr &child : item.m_childCollection) {
+            if (wanted(*child))
+                return child;
+            if (KSTreeItemPtr found = below(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return below(*this);
+}
+
 void KSTreeItem::indexTreeIDs(qsizetype expectedItems)
 {
     rootItem()->rootIndex(expectedItems);

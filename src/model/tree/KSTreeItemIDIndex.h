@@ -54,6 +54,33 @@ public:
     }
     void reloadingChanged(bool needsReloading) { m_notLoaded += needsReloading ? 1 : -1; }
 
+    // Whether every item of the tree is in the index (those without an ID are only counted).
+    bool holdsEveryItem() const { return m_withoutID == 0; }
+    // An item for which `wanted` answers true, the slots read in order; null when none does. What
+    // a look at an item's state reads (its flags, its children) is fetched some slots ahead, so
+    // that the items' memory comes in many at a time rather than one after the other.
+    template<typename Wanted>
+    KSTreeItem *findItem(Wanted wanted) const
+    {
+        constexpr size_t kAhead = 24;
+        const auto holds = [](const Slot &slot) { return slot.bits && slot.bits != kTombstone; };
+        const size_t count = m_slots.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count && holds(m_slots[i + kAhead])) {
+                const KSTreeItem *ahead = m_slots[i + kAhead].item();
+                __builtin_prefetch(&ahead->m_isExpanded);
+                __builtin_prefetch(&ahead->m_childCollection);
+            }
+            if (holds(m_slots[i]) && wanted(*m_slots[i].item()))
+                return m_slots[i].item();
+        }
+        for (const auto &[id, item] : m_later) {
+            if (wanted(*item))
+                return item;
+        }
+        return nullptr;
+    }
+
 private:
     // Each slot keeps the item and the top 16 bits of the hash of the ID it was entered under,
     // in the top bits of the item's address, which user-space addresses leave clear (where one

@@ -76,7 +76,7 @@ TEST(KSOutlineRowsTest, ChangesOfEverySizeKeepRowsIndexAndCountsAsAPlainListHasT
 {
     // An index made on demand is asked after every change here: made, kept, dropped by the
     // changes that take most rows away, and made again.
-    for (const auto [seed, index] : {std::pair{1u, KSOutlineRows::Index::Kept}, {2u, KSOutlineRows::Index::Kept},
+    for (const auto &[seed, index] : {std::pair{1u, KSOutlineRows::Index::Kept}, {2u, KSOutlineRows::Index::Kept},
                                      {3u, KSOutlineRows::Index::OnDemand}, {4u, KSOutlineRows::Index::OnDemand}}) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);

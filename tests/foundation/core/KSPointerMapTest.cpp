@@ -55,8 +55,9 @@ TEST(KSPointerMapTest, AgreesWithAStandardMapThroughRandomChanges)
                 const Place *found = map.find(key(n));
                 const auto wanted = expected.find(key(n));
                 ASSERT_EQ(found != nullptr, wanted != expected.end()) << "step " << step << ", key " << n;
-                if (found)
+                if (found) {
                     ASSERT_EQ(found->offset, wanted->second.offset) << "step " << step << ", key " << n;
+                }
             }
         }
     }

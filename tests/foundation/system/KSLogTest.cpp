@@ -67,6 +67,8 @@ TEST(KSLogTest, ReplacingTheSinkWaitsForTheCallUnderWay)
 {
     QSemaphore entered, proceed;
     std::atomic_bool callEnded = false, replaced = false;
+    // Whatever an earlier test in this process allowed, the worker's line reaches the sink.
+    KSLog::setAllowedTypes({QStringLiteral("WORKER")});
     KSLog::setSink([&](const QString &) {
         entered.release();
         proceed.acquire();

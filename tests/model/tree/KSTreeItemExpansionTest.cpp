@@ -104,3 +104,46 @@ TEST(KSTreeItemExpansion, FlatteningListsTheShownRowsInOrder)
     small->itemByID(u"H"_s)->setIsHidden(true);
     EXPECT_EQ(small->totalSubElementsCount(), 2);
 }
+
+// The root of a tree looks through the index of its IDs, any other item through its subtree; the
+// item asked is never among those found, and an item without an ID, which the index does not
+// hold, is found all the same.
+TEST(KSTreeItemExpansion, AnItemBelowIsFoundThroughTheIndexOfIDsOrTheSubtree)
+{
+    const auto openWithChildren = [](const KSTreeItem &item) { return item.isExpanded() && item.totalChildCount() > 0; };
+    struct Case
+    {
+        const char *name;
+        QStringList open;  // the items left open; every other item is closed
+        bool withoutID;    // E, open with a child, loses its ID
+        QString found;     // the ID of the item found below the root, "-" for the item without one
+        QString foundBelowA;
+    };
+    const Case cases[] = {
+        {"everything closed", {}, false, {}, {}},
+        {"the root and A open", {u"R"_s, u"A"_s}, false, u"A"_s, {}},
+        {"a leaf open", {u"C"_s}, false, {}, {}},
+        {"one open item deep down", {u"B"_s}, false, u"B"_s, u"B"_s},
+        {"an open item without an ID", {}, true, u"-"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KSTreeItemPtr root = makeTree(u"R(A(B(C)) D(E(F)))"_s);
+        for (const KSTreeItemPtr &item : root->allElementsArray())
+            item->setIsExpanded(c.open.contains(item->ID()));
+        const KSTreeItemPtr withoutID = root->itemByID(u"E"_s);
+        const KSTreeItemPtr a = root->itemByID(u"A"_s);
+        ASSERT_GT(root->treeSizeHint(), 0) << "the tree keeps an index of its IDs";
+        if (c.withoutID) {
+            withoutID->setID(QString());
+            withoutID->setIsExpanded(true);
+        }
+        const KSTreeItemPtr found = root->anyItemBelow(openWithChildren);
+        if (c.found.isEmpty())
+            EXPECT_EQ(found, nullptr);
+        else
+            EXPECT_EQ(found, c.found == u"-"_s ? withoutID : root->itemByID(c.found));
+        const KSTreeItemPtr belowA = a->anyItemBelow(openWithChildren);
+        EXPECT_EQ(belowA, c.foundBelowA.isEmpty() ? nullptr : root->itemByID(c.foundBelowA));
+    }
+}
