@@ -5,11 +5,15 @@
 // one cache line, and a removal leaves no tombstone (the entries after it move back). The array
 // grows by doubling at half full; reserve() gives the room at once where the number is known.
 // The slots come zeroed from the system (calloc): room for a million entries is not written
-// ahead, each page is filled when an entry first lands in it.
+// ahead, each page is filled when an entry first lands in it. An insertion's first look at a page
+// of a large array is a write: a read first would map the system's shared zero page, and the write
+// after it fault again, copy and have every processor of the process drop the old mapping.
 #pragma once
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +48,7 @@ public:
     void clear()
     {
         m_slots.reset();
+        m_untouchedPages.reset();
         m_slotCount = 0;
         m_size = 0;
     }
@@ -70,6 +75,7 @@ public:
             rehash(qMax<size_t>(m_slotCount * 2, kLeastSlots));
         const size_t mask = m_slotCount - 1;
         size_t i = home(key);
+        touchForWrite(i);
         for (; m_slots[i].key; i = (i + 1) & mask) {
             if (m_slots[i].key == key) {
                 m_slots[i].value = value;
@@ -118,6 +124,10 @@ private:
         void operator()(Slot *array) const { std::free(array); }
     };
     static constexpr size_t kLeastSlots = 16;
+    // Arrays from this size on are touched for writing first (smaller ones come from the heap,
+    // mostly on pages already in).
+    static constexpr size_t kTouchedBytes = size_t(1) << 20;
+    static constexpr quintptr kPageBytes = 4096;
 
     size_t home(const void *key) const
     {
@@ -136,18 +146,49 @@ private:
         old.swap(m_slots);
         const size_t oldCount = std::exchange(m_slotCount, slotCount);
         m_shift = 64 - std::countr_zero(slotCount);
+        m_untouchedPages.reset();
+        if (slotCount * sizeof(Slot) >= kTouchedBytes) {
+            const size_t words = pageOf(slotCount - 1) / 64 + 1;
+            m_untouchedPages.reset(new quint64[words]);
+            std::fill_n(m_untouchedPages.get(), words, ~quint64(0));
+        }
         const size_t mask = slotCount - 1;
         for (size_t from = 0; from < oldCount; ++from) {
             if (!old[from].key)
                 continue;
             size_t i = home(old[from].key);
+            touchForWrite(i);
             while (m_slots[i].key)
                 i = (i + 1) & mask;
             m_slots[i] = old[from];
         }
     }
 
+    // The page of the slot, counted from the array's first.
+    size_t pageOf(size_t slot) const
+    {
+        return size_t(quintptr(&m_slots[slot]) / kPageBytes - quintptr(m_slots.get()) / kPageBytes);
+    }
+
+    // The first access to a page of a large array: a write that changes nothing (an atomic
+    // compare-and-swap writes even when it fails).
+    void touchForWrite(size_t slot)
+    {
+        if (!m_untouchedPages)
+            return;
+        const size_t page = pageOf(slot);
+        quint64 &word = m_untouchedPages[page / 64];
+        const quint64 bit = quint64(1) << (page % 64);
+        if (!(word & bit))
+            return;
+        word &= ~bit;
+        const void *expected = nullptr;
+        std::atomic_ref<const void *>(m_slots[slot].key).compare_exchange_strong(expected, nullptr,
+                                                                                 std::memory_order_relaxed);
+    }
+
     std::unique_ptr<Slot[], Free> m_slots;
+    std::unique_ptr<quint64[]> m_untouchedPages;  // a bit per page not yet touched, for large arrays
     size_t m_slotCount = 0;
     qsizetype m_size = 0;
     int m_shift = 64;

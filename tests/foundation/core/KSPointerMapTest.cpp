@@ -76,8 +76,14 @@ TEST(KSPointerMapTest, ReserveKeepsEntriesAndNullIsNeverFound)
     EXPECT_GE(map.capacity(), 100000);
     map.reserve(10);  // never less room than it has
     EXPECT_GE(map.capacity(), 100000);
+    // Entries land on pages of the large array not touched before, and on some that were.
+    std::vector<int> more(50000);
+    for (int n = 0; n < 50000; ++n)
+        map.insert(&more[size_t(n)], -n);
     for (int n = 0; n < 1000; ++n)
         ASSERT_EQ(*map.find(&values[size_t(n)]), n);
+    for (int n = 0; n < 50000; ++n)
+        ASSERT_EQ(*map.find(&more[size_t(n)]), -n);
     EXPECT_EQ(map.find(nullptr), nullptr);
     map.clear();
     EXPECT_TRUE(map.isEmpty());
