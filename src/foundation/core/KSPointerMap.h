@@ -7,7 +7,10 @@
 // The slots come zeroed from the system (calloc): room for a million entries is not written
 // ahead, each page is filled when an entry first lands in it. An insertion's first look at a page
 // of a large array is a write: a read first would map the system's shared zero page, and the write
-// after it fault again, copy and have every processor of the process drop the old mapping.
+// after it fault again, copy and have every processor of the process drop the old mapping. And
+// the large array a map grows into is made when the map is a quarter full, its pages touched one
+// every so many insertions from then on: moving half a million entries into fresh memory would
+// otherwise fault every page of it in one go (a tenth of a second on a virtual machine).
 #pragma once
 
 #include <QtGlobal>
@@ -49,6 +52,7 @@ public:
     {
         m_slots.reset();
         m_untouchedPages.reset();
+        m_next.reset();
         m_slotCount = 0;
         m_size = 0;
     }
@@ -73,6 +77,8 @@ public:
         Q_ASSERT(key);
         if (size_t(m_size + 1) * 2 > m_slotCount)
             rehash(qMax<size_t>(m_slotCount * 2, kLeastSlots));
+        else
+            prepareNext();
         const size_t mask = m_slotCount - 1;
         size_t i = home(key);
         touchForWrite(i);
@@ -137,17 +143,26 @@ private:
         return size_t(mixed >> m_shift);
     }
 
-    void rehash(size_t slotCount)
+    static std::unique_ptr<Slot[], Free> makeSlots(size_t slotCount)
     {
         auto *made = static_cast<Slot *>(std::calloc(slotCount, sizeof(Slot)));
         if (!made)
             throw std::bad_alloc();
-        std::unique_ptr<Slot[], Free> old(made);
+        return std::unique_ptr<Slot[], Free>(made);
+    }
+
+    void rehash(size_t slotCount)
+    {
+        // The array made ahead serves when it has that size.
+        const bool prepared = m_next && m_next.count == slotCount;
+        const bool touched = prepared && m_next.touchedPages == m_next.pages;
+        std::unique_ptr<Slot[], Free> old = prepared ? std::move(m_next.array) : makeSlots(slotCount);
+        m_next.reset();
         old.swap(m_slots);
         const size_t oldCount = std::exchange(m_slotCount, slotCount);
         m_shift = 64 - std::countr_zero(slotCount);
         m_untouchedPages.reset();
-        if (slotCount * sizeof(Slot) >= kTouchedBytes) {
+        if (slotCount * sizeof(Slot) >= kTouchedBytes && !touched) {
             const size_t words = pageOf(slotCount - 1) / 64 + 1;
             m_untouchedPages.reset(new quint64[words]);
             std::fill_n(m_untouchedPages.get(), words, ~quint64(0));
@@ -165,9 +180,43 @@ private:
     }
 
     // The page of the slot, counted from the array's first.
-    size_t pageOf(size_t slot) const
+    size_t pageOf(size_t slot) const { return pageIn(m_slots.get(), slot); }
+    static size_t pageIn(const Slot *array, size_t slot)
     {
-        return size_t(quintptr(&m_slots[slot]) / kPageBytes - quintptr(m_slots.get()) / kPageBytes);
+        return size_t(quintptr(&array[slot]) / kPageBytes - quintptr(array) / kPageBytes);
+    }
+
+    // From a quarter full on, a large map makes the array it will grow into and touches its pages,
+    // one every so many insertions, so that they are all in when it is half full.
+    void prepareNext()
+    {
+        if (!m_next) {
+            const size_t count = m_slotCount * 2;
+            if (size_t(m_size) * 4 < m_slotCount || count * sizeof(Slot) < kTouchedBytes)
+                return;
+            m_next.array = makeSlots(count);
+            m_next.count = count;
+            m_next.pages = pageIn(m_next.array.get(), count - 1) + 1;
+            // The insertions left before half full, over the pages, with room to spare.
+            m_next.every = qMax<size_t>(1, (m_slotCount / 2 - size_t(m_size)) / (m_next.pages * 2));
+            m_next.countdown = 0;
+        }
+        if (m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
+            return;
+        m_next.countdown = m_next.every - 1;
+        // The first slot that begins on the page.
+        Slot *array = m_next.array.get();
+        const quintptr pageStart = (quintptr(array) / kPageBytes + m_next.touchedPages) * kPageBytes;
+        const size_t slot = pageStart <= quintptr(array) ? 0 : (pageStart - quintptr(array) + sizeof(Slot) - 1) / sizeof(Slot);
+        if (slot < m_next.count)
+            touchSlot(array[slot]);
+        ++m_next.touchedPages;
+    }
+
+    static void touchSlot(Slot &slot)
+    {
+        const void *expected = nullptr;
+        std::atomic_ref<const void *>(slot.key).compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
     }
 
     // The first access to a page of a large array: a write that changes nothing (an atomic
@@ -182,13 +231,25 @@ private:
         if (!(word & bit))
             return;
         word &= ~bit;
-        const void *expected = nullptr;
-        std::atomic_ref<const void *>(m_slots[slot].key).compare_exchange_strong(expected, nullptr,
-                                                                                 std::memory_order_relaxed);
+        touchSlot(m_slots[slot]);
     }
+
+    // The array made ahead (empty: none).
+    struct Next
+    {
+        std::unique_ptr<Slot[], Free> array;
+        size_t count = 0;
+        size_t pages = 0;
+        size_t touchedPages = 0;  // from the first
+        size_t every = 1;         // insertions a page
+        size_t countdown = 0;
+        explicit operator bool() const { return array != nullptr; }
+        void reset() { *this = Next(); }
+    };
 
     std::unique_ptr<Slot[], Free> m_slots;
     std::unique_ptr<quint64[]> m_untouchedPages;  // a bit per page not yet touched, for large arrays
+    Next m_next;
     size_t m_slotCount = 0;
     qsizetype m_size = 0;
     int m_shift = 64;

@@ -89,3 +89,37 @@ TEST(KSPointerMapTest, ReserveKeepsEntriesAndNullIsNeverFound)
     EXPECT_TRUE(map.isEmpty());
     EXPECT_FALSE(map.contains(&values[0]));
 }
+
+// A large map grows into an array it made ahead, whose pages it touched while it filled the one
+// before: every entry is found on either side of each move, removed ones are not, and an entry
+// given a new value keeps the newest.
+TEST(KSPointerMapTest, GrowingLargeKeepsEveryEntryThroughTheArraysMadeAhead)
+{
+    constexpr int kEntries = 300000;
+    std::vector<int> values(kEntries);
+    std::vector<bool> present(kEntries, false);
+    KSPointerMap<int> map;
+    const auto expected = [](int n) { return n % 3 == 0 ? -n : n; };
+    for (int n = 0; n < kEntries; ++n) {
+        map.insert(&values[size_t(n)], n);
+        if (n % 3 == 0)
+            map.insert(&values[size_t(n)], -n);
+        present[size_t(n)] = true;
+        if (n % 7 == 0) {
+            EXPECT_EQ(map.remove(&values[size_t(n / 2)]), present[size_t(n / 2)]);
+            present[size_t(n / 2)] = false;
+        }
+        if (n % 40000 == 39999 || n == kEntries - 1) {
+            qsizetype count = 0;
+            for (int m = 0; m <= n; ++m) {
+                const int *found = map.find(&values[size_t(m)]);
+                ASSERT_EQ(found != nullptr, bool(present[size_t(m)])) << "after " << n << ", entry " << m;
+                if (found) {
+                    ASSERT_EQ(*found, expected(m)) << m;
+                    ++count;
+                }
+            }
+            ASSERT_EQ(map.size(), count);
+        }
+    }
+}
