@@ -8,9 +8,10 @@
 // ahead, each page is filled when an entry first lands in it. An insertion's first look at a page
 // of a large array is a write: a read first would map the system's shared zero page, and the write
 // after it fault again, copy and have every processor of the process drop the old mapping. And
-// the large array a map grows into is made when the map is a quarter full, its pages touched one
-// every so many insertions from then on: moving half a million entries into fresh memory would
-// otherwise fault every page of it in one go (a tenth of a second on a virtual machine).
+// the large array a map grows into is made shortly before it grows (7/16 full), its pages touched
+// one every few insertions from then on: moving half a million entries into fresh memory would
+// otherwise fault every page of it in one go (a tenth of a second on a virtual machine). Made that
+// late, the array stays unused only for a map that stops growing just short of half full.
 #pragma once
 
 #include <QtGlobal>
@@ -186,13 +187,13 @@ private:
         return size_t(quintptr(&array[slot]) / kPageBytes - quintptr(array) / kPageBytes);
     }
 
-    // From a quarter full on, a large map makes the array it will grow into and touches its pages,
-    // one every so many insertions, so that they are all in when it is half full.
+    // From 7/16 full on, a large map makes the array it will grow into and touches its pages, one
+    // every few insertions, so that they are all in when it is half full.
     void prepareNext()
     {
         if (!m_next) {
             const size_t count = m_slotCount * 2;
-            if (size_t(m_size) * 4 < m_slotCount || count * sizeof(Slot) < kTouchedBytes)
+            if (size_t(m_size) * 16 < m_slotCount * 7 || count * sizeof(Slot) < kTouchedBytes)
                 return;
             m_next.array = makeSlots(count);
             m_next.count = count;
