@@ -34,6 +34,13 @@
 
 class KSOutlineRows
 {
+    struct Chunk;
+    struct Place
+    {
+        Chunk *chunk;
+        qsizetype offset;  // in the chunk
+    };
+
 public:
     struct Row
     {
@@ -88,6 +95,11 @@ public:
     // Room in the index for that many rows, where changes to come are known to bring about as
     // many: made once, rather than again each time the rows outgrow it.
     void reserve(qsizetype rows);
+    // Room for the index of that many rows, made ahead of the list that takes it, by whoever
+    // knows it will: they bring its pages in (touch) while there is time, so that reserving with
+    // it later costs no page of fresh memory.
+    using IndexRoom = KSPointerMap<Place>::Room;
+    void reserve(qsizetype rows, IndexRoom room);
 
     // The serial of the last change; a new list has one of its own, with no change after it.
     quint64 serial() const { return m_serial; }
@@ -100,7 +112,6 @@ public:
     quint64 visitedRows() const { return m_visitedRows; }
 
 private:
-    struct Chunk;
     const Row &at(qsizetype row) const;
     Row &at(qsizetype row) { return const_cast<Row &>(std::as_const(*this).at(row)); }
     // The chunk that holds the row (for row == size(), the last chunk), and the row's place in it.
@@ -119,11 +130,6 @@ private:
     void record(qsizetype first, qsizetype removed, qsizetype added);
 
     std::vector<std::unique_ptr<Chunk>> m_chunks;
-    struct Place
-    {
-        Chunk *chunk;
-        qsizetype offset;  // in the chunk
-    };
     mutable KSPointerMap<Place> m_places;
     const bool m_indexOnDemand;
     mutable bool m_indexed;

@@ -11,7 +11,9 @@
 // the large array a map grows into is made shortly before it grows (7/16 full), its pages touched
 // one every few insertions from then on: moving half a million entries into fresh memory would
 // otherwise fault every page of it in one go (a tenth of a second on a virtual machine). Made that
-// late, the array stays unused only for a map that stops growing just short of half full.
+// late, the array stays unused only for a map that stops growing just short of half full; a map
+// reserved for its entries makes none before it has them all. Room for a reserve can also be made
+// ahead by whoever will want it (Room), and brought in a few pages at a time while there is time.
 #pragma once
 
 #include <QtGlobal>
@@ -31,7 +33,68 @@ class KSPointerMap
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
                   "values are moved about as bytes, and all zero bytes are a value");
 
+    // All zero bytes: empty.
+    struct Slot
+    {
+        const void *key;
+        T value;
+    };
+    struct Free
+    {
+        void operator()(Slot *array) const { std::free(array); }
+    };
+    // An array made ahead of the map that takes it (empty: none), its pages touched from the
+    // first on.
+    struct Next
+    {
+        std::unique_ptr<Slot[], Free> array;
+        size_t count = 0;
+        size_t pages = 0;
+        size_t touchedPages = 0;  // from the first
+        size_t every = 1;         // insertions a page, while the map touches it
+        size_t countdown = 0;
+        explicit operator bool() const { return array != nullptr; }
+        void reset() { *this = Next(); }
+        // Touches the next page: the first slot that begins on it.
+        void touchPage()
+        {
+            Slot *first = array.get();
+            const quintptr pageStart = (quintptr(first) / kPageBytes + touchedPages) * kPageBytes;
+            const size_t slot = pageStart <= quintptr(first) ? 0 : (pageStart - quintptr(first) + sizeof(Slot) - 1) / sizeof(Slot);
+            if (slot < count)
+                touchSlot(first[slot]);
+            ++touchedPages;
+        }
+    };
+
 public:
+    // The room a map reserves, made ahead by whoever knows it will be wanted, and brought in by
+    // them a few pages at a time (touch) while there is time: the map that reserves with it then
+    // meets no fresh page.
+    class Room
+    {
+    public:
+        Room() = default;
+        explicit Room(qsizetype entries)
+        {
+            const size_t count = slotsFor(entries);
+            m_array.array = makeSlots(count);
+            m_array.count = count;
+            m_array.pages = pageIn(m_array.array.get(), count - 1) + 1;
+        }
+        // Touches up to that many more pages; false once every page is in.
+        bool touch(qsizetype pages)
+        {
+            for (; pages > 0 && m_array.touchedPages < m_array.pages; --pages)
+                m_array.touchPage();
+            return m_array.touchedPages < m_array.pages;
+        }
+
+    private:
+        friend class KSPointerMap;
+        Next m_array;
+    };
+
     KSPointerMap() = default;
     KSPointerMap(const KSPointerMap &) = delete;
     KSPointerMap &operator=(const KSPointerMap &) = delete;
@@ -44,9 +107,18 @@ public:
     // Room for that many entries; never less than it has.
     void reserve(qsizetype entries)
     {
-        const size_t wanted = std::bit_ceil(size_t(qMax(entries, m_size)) * 2);
+        const size_t wanted = slotsFor(qMax(entries, m_size));
         if (wanted > m_slotCount)
-            rehash(qMax<size_t>(wanted, kLeastSlots));
+            rehash(wanted);
+        m_reserved = qMax(m_reserved, entries);
+    }
+    // The same, in the room given where it has the size wanted (it is let go otherwise).
+    void reserve(qsizetype entries, Room room)
+    {
+        const size_t wanted = slotsFor(qMax(entries, m_size));
+        if (wanted > m_slotCount && room.m_array.count == wanted)
+            m_next = std::move(room.m_array);
+        reserve(entries);
     }
     // Every entry goes, and the room with them.
     void clear()
@@ -56,6 +128,7 @@ public:
         m_next.reset();
         m_slotCount = 0;
         m_size = 0;
+        m_reserved = 0;
     }
 
     const T *find(const void *key) const
@@ -120,21 +193,13 @@ public:
     }
 
 private:
-    // All zero bytes: empty.
-    struct Slot
-    {
-        const void *key;
-        T value;
-    };
-    struct Free
-    {
-        void operator()(Slot *array) const { std::free(array); }
-    };
     static constexpr size_t kLeastSlots = 16;
     // Arrays from this size on are touched for writing first (smaller ones come from the heap,
     // mostly on pages already in).
     static constexpr size_t kTouchedBytes = size_t(1) << 20;
     static constexpr quintptr kPageBytes = 4096;
+
+    static size_t slotsFor(qsizetype entries) { return qMax(std::bit_ceil(size_t(entries) * 2), kLeastSlots); }
 
     size_t home(const void *key) const
     {
@@ -187,13 +252,15 @@ private:
         return size_t(quintptr(&array[slot]) / kPageBytes - quintptr(array) / kPageBytes);
     }
 
-    // From 7/16 full on, a large map makes the array it will grow into and touches its pages, one
-    // every few insertions, so that they are all in when it is half full.
+    // From 7/16 full on (and once it holds the entries reserved for), a large map makes the array it
+    // will grow into and touches its pages, one every few insertions, so that they are all in when
+    // it is half full.
     void prepareNext()
     {
         if (!m_next) {
             const size_t count = m_slotCount * 2;
-            if (size_t(m_size) * 16 < m_slotCount * 7 || count * sizeof(Slot) < kTouchedBytes)
+            // Room reserved is room wanted: the map grows past it only when more entries come.
+            if (size_t(m_size) * 16 < m_slotCount * 7 || count * sizeof(Slot) < kTouchedBytes || m_size < m_reserved)
                 return;
             m_next.array = makeSlots(count);
             m_next.count = count;
@@ -205,13 +272,7 @@ private:
         if (m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
             return;
         m_next.countdown = m_next.every - 1;
-        // The first slot that begins on the page.
-        Slot *array = m_next.array.get();
-        const quintptr pageStart = (quintptr(array) / kPageBytes + m_next.touchedPages) * kPageBytes;
-        const size_t slot = pageStart <= quintptr(array) ? 0 : (pageStart - quintptr(array) + sizeof(Slot) - 1) / sizeof(Slot);
-        if (slot < m_next.count)
-            touchSlot(array[slot]);
-        ++m_next.touchedPages;
+        m_next.touchPage();
     }
 
     static void touchSlot(Slot &slot)
@@ -235,23 +296,11 @@ private:
         touchSlot(m_slots[slot]);
     }
 
-    // The array made ahead (empty: none).
-    struct Next
-    {
-        std::unique_ptr<Slot[], Free> array;
-        size_t count = 0;
-        size_t pages = 0;
-        size_t touchedPages = 0;  // from the first
-        size_t every = 1;         // insertions a page
-        size_t countdown = 0;
-        explicit operator bool() const { return array != nullptr; }
-        void reset() { *this = Next(); }
-    };
-
     std::unique_ptr<Slot[], Free> m_slots;
     std::unique_ptr<quint64[]> m_untouchedPages;  // a bit per page not yet touched, for large arrays
     Next m_next;
     size_t m_slotCount = 0;
     qsizetype m_size = 0;
+    qsizetype m_reserved = 0;  // the entries reserve() was asked to make room for
     int m_shift = 64;
 };
