@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -35,6 +36,10 @@ constexpr qsizetype kMostChangedItems = 4096;
 
 const QString kResultsStepKey = u"search results step"_s;
 const QString kRowsStepKey = u"rows step"_s;
+const QString kSearchRowsStepKey = u"search rows ahead step"_s;
+// Pages of the index's room a step of the walk ahead brings in: about as many steps as the walk's
+// own, at a millisecond or less each.
+constexpr qsizetype kRoomPagesPerStep = 64;
 // A slice of rows taken in ends after this long, so that the window answers between slices.
 constexpr qint64 kRowsStepMs = 8;
 
@@ -82,6 +87,7 @@ KSOutlineViewModel::KSOutlineViewModel(KSOutlineViewModelDelegate *delegate, QOb
 KSOutlineViewModel::~KSOutlineViewModel()
 {
     cancelResultsRun();
+    cancelRun(m_resultsAhead);
 }
 
 // ---- the tree ----------------------------------------------------------------------------------
@@ -139,20 +145,6 @@ KSTreeItemPtr KSOutlineViewModel::defaultFolder() const
     return folder;
 }
 
-struct KSOutlineViewModel::RowsWalk
-{
-    struct Frame
-    {
-        KSTreeItemPtr parent;
-        qsizetype next;  // the child to look at next
-        qsizetype level;  // its children's
-    };
-    std::vector<Frame> frames;
-    bool opened = false;  // into collapsed items too, as a search shows them
-    // Rows the walk does not stop before: those selected when it began.
-    QSet<const KSTreeItem *> awaited;
-};
-
 // The texts of a run of rows, copied for a search in steps: the texts of row firstRow + r are
 // texts[ends[r - 1]] up to texts[ends[r]]. Filled on the main thread, then only read, by workers
 // too (the strings are shared, never written).
@@ -171,6 +163,28 @@ struct KSOutlineViewModel::SearchTexts
     qsizetype rows = 0;
     std::vector<std::shared_ptr<const TextSlice>> slices;
 };
+
+struct KSOutlineViewModel::RowsWalk
+{
+    struct Frame
+    {
+        KSTreeItemPtr parent;
+        qsizetype next;  // the child to look at next
+        qsizetype level;  // its children's
+    };
+    std::vector<Frame> frames;
+    bool opened = false;  // into collapsed items too, as a search shows them
+    // Rows the walk does not stop before: those selected when it began.
+    QSet<const KSTreeItem *> awaited;
+    // Rows walked before they were wanted (a search's, while none was on), a run a step, in order:
+    // taken before the walk goes on. Their texts, copied as they were walked, go to the search as
+    // it begins.
+    std::deque<KSOutlineRows::RowList> ahead;
+    std::shared_ptr<SearchTexts> texts;
+    // Room for the index of the rows a search shows, its pages brought in as the rows are walked.
+    KSOutlineRows::IndexRoom indexRoom;
+};
+
 
 // One search in steps: its text, and what the workers and the model share of it.
 struct KSOutlineViewModel::ResultsRun
@@ -219,42 +233,59 @@ void KSOutlineViewModel::_calculateTasksArray()
 {
     m_rowSteps.cancel(kRowsStepKey);
     m_rowsWalk.reset();
-    const KSTreeItemPtr root = taskTree();
+    // The rows walked ahead serve the search that begins now, and no other rows.
+    std::unique_ptr<RowsWalk> ahead = m_changingSearch && isSearch() && isSearchPrepared()
+                                          ? std::exchange(m_searchRowsAhead, nullptr)
+                                          : nullptr;
+    // And so may the results found meanwhile for the text typed then.
+    std::shared_ptr<ResultsRun> resultsAhead = ahead ? std::exchange(m_resultsAhead, nullptr) : nullptr;
+    cancelPreparedSearch();
+    const KSTreeItemPtr root = rowsRoot(isSearch());
     KSOutlineRows::RowList rows;
     // A search in steps has the texts of rows taken in steps copied by the walk that makes them.
-    std::optional<TextSlice> texts;
-    if (root && !root->isHidden() && (root->isExpanded() || isSearch())) {
+    const bool copiesTexts = isSearch() && m_findsResultsInSteps;
+    std::vector<TextSlice> texts;
+    std::shared_ptr<SearchTexts> textsAhead;
+    bool inSteps = false;
+    if (root) {
         const qsizetype level = root->level();
-        if (level == 0 || _displaysEveryItem() || _shouldDisplayItem(*root)) {
-            if (m_takesRowsInSteps && (m_showingTree || m_changingSearch)) {
-                // The first slice now, enough to paint; the rest in the turns that follow. It
-                // is counted, not timed, so that what shows at once does not hang on the machine.
-                auto walk = std::make_unique<RowsWalk>();
+        inSteps = m_takesRowsInSteps && (m_showingTree || m_changingSearch);
+        if (inSteps) {
+            // The first slice now, enough to paint; the rest in the turns that follow. It is
+            // counted, not timed, so that what shows at once does not hang on the machine.
+            std::unique_ptr<RowsWalk> walk = std::move(ahead);
+            if (!walk) {
+                walk = std::make_unique<RowsWalk>();
                 walk->frames.push_back({root, 0, level + 1});
                 walk->opened = isSearch();
-                // The selection is kept by item across the reload: the rows selected go on being
-                // selected only when they are in.
-                for (const KSTreeItemPtr &item : selectedItemsArray()) {
-                    if (isShownInTree(*item, walk->opened))
-                        walk->awaited.insert(item.get());
-                }
-                rows.reserve(m_rowsPerStep);
-                if (isSearch() && m_findsResultsInSteps)
-                    texts.emplace();
-                if (!walkRows(*walk, m_rowsPerStep, false, rows, texts ? &*texts : nullptr)) {
-                    m_rowsWalk = std::move(walk);
-                    m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
-                }
-            } else {
-                rows.reserve(m_rows.size());
-                appendRowsBelow(*root, level + 1, rows);
             }
+            // The selection is kept by item across the reload: the rows selected go on being
+            // selected only when they are in.
+            for (const KSTreeItemPtr &item : selectedItemsArray()) {
+                if (isShownInTree(*item, walk->opened))
+                    walk->awaited.insert(item.get());
+            }
+            // The texts of the rows walked ahead are the search's copy, while the rows come in
+            // steps; those of rows walked from here on are copied after them.
+            if (copiesTexts && !walk->ahead.empty())
+                textsAhead = std::move(walk->texts);
+            else
+                rows.reserve(m_rowsPerStep);
+            if (!takeRows(*walk, m_rowsPerStep, false, rows, copiesTexts && !textsAhead ? &texts : nullptr, 0)) {
+                m_rowsWalk = std::move(walk);
+                m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
+            }
+        } else {
+            rows.reserve(m_rows.size());
+            appendRowsBelow(*root, level + 1, rows);
         }
     }
+    if (ahead)
+        KSReleaseQueue::release(std::move(ahead->ahead));
     m_rows.assign(std::move(rows));
     // A search shows every item of the tree: room for them all, once.
     if (m_rowsWalk && m_rowsWalk->opened)
-        m_rows.reserve(root->treeSizeHint());
+        m_rows.reserve(root->treeSizeHint(), std::move(m_rowsWalk->indexRoom));
     m_searchResultRows.clear();  // rows of the old rows
     // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
     // found again. A search changes no item's expansion: the answer it kept stays.
@@ -263,13 +294,33 @@ void KSOutlineViewModel::_calculateTasksArray()
     m_changedItems.clear();
     m_rowsNeedRecompute = false;
     rebuildCaches();
-    if (texts) {
-        // The rows are new, and so is the copy of their texts: a search under way starts over.
-        startSearchTexts();
-        addTextSlice(std::move(*texts));
+    if (inSteps && copiesTexts) {
+        // The rows are new, and so is the copy of their texts: a search under way starts over,
+        // from the results found ahead where they are this text's.
+        if (textsAhead) {
+            dropSearchTexts();
+            m_searchTexts = std::move(textsAhead);
+            m_searchTexts->generation = m_treeGeneration;
+            m_resultsAhead = std::move(resultsAhead);
+        } else {
+            startSearchTexts();
+            for (TextSlice &slice : texts)
+                addTextSlice(std::move(slice));
+        }
         if (m_resultsRun)
             updateSearchResultsArray();
+        cancelRun(m_resultsAhead);
     }
+    cancelRun(resultsAhead);
+}
+
+KSTreeItemPtr KSOutlineViewModel::rowsRoot(bool search) const
+{
+    const KSTreeItemPtr root = taskTree();
+    if (!root || root->isHidden() || !(root->isExpanded() || search))
+        return nullptr;
+    const bool shown = root->level() == 0 || _displaysEveryItem() || _shouldDisplayItem(*root);
+    return shown ? root : nullptr;
 }
 
 void KSOutlineViewModel::appendRowsBelow(const KSTreeItem &item, qsizetype level, KSOutlineRows::RowList &rows) const
@@ -326,20 +377,54 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
     return walk.frames.empty();
 }
 
+bool KSOutlineViewModel::takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
+                                  std::vector<TextSlice> *texts, qsizetype firstRow) const
+{
+    // Rows walked ahead come first, each run whole (their texts went to the search as it began).
+    while (!walk.ahead.empty() && (rows.size() < most || !walk.awaited.isEmpty())) {
+        KSOutlineRows::RowList slice = std::move(walk.ahead.front());
+        walk.ahead.pop_front();
+        if (!walk.awaited.isEmpty()) {
+            for (const KSOutlineRows::Row &row : std::as_const(slice))
+                walk.awaited.remove(row.item.get());
+        }
+        if (rows.isEmpty())
+            rows = std::move(slice);
+        else
+            rows.append(std::move(slice));
+    }
+    if (!walk.ahead.empty() || (rows.size() >= most && walk.awaited.isEmpty()))
+        return walk.ahead.empty() && walk.frames.empty();
+    const qsizetype left = std::max<qsizetype>(0, most - rows.size());
+    TextSlice walked;
+    walked.firstRow = firstRow + rows.size();
+    if (texts) {
+        const qsizetype expected = std::min(left, m_rowsPerStep);
+        walked.ends.reserve(expected);
+        walked.texts.reserve(expected * 3 / 2);  // a title each, a note for some
+    }
+    const bool done = walkRows(walk, left, timed, rows, texts ? &walked : nullptr);
+    if (texts && !walked.ends.isEmpty())
+        texts->push_back(std::move(walked));
+    return done;
+}
+
 void KSOutlineViewModel::takeInRowsStep()
 {
     if (!m_rowsWalk)
         return;
-    // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come.
+    // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come
+    // (rows walked ahead come in lists of their own).
     KSOutlineRows::RowList rows;
-    rows.reserve(m_rowsPerStep);
-    std::optional<TextSlice> texts = textsForNextRows(m_rowsPerStep);
-    if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
+    if (m_rowsWalk->ahead.empty())
+        rows.reserve(m_rowsPerStep);
+    std::vector<TextSlice> texts;
+    if (takeRows(*m_rowsWalk, m_rowsPerStep, true, rows, copiesTextsOfNextRows() ? &texts : nullptr, m_rows.size()))
         m_rowsWalk.reset();
     else
         m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
     ++m_rowStepsTaken;
-    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
+    appendTakenRows(std::move(rows), std::move(texts));
 }
 
 void KSOutlineViewModel::finishTakingRowsIn()
@@ -348,13 +433,89 @@ void KSOutlineViewModel::finishTakingRowsIn()
         return;
     m_rowSteps.cancel(kRowsStepKey);
     KSOutlineRows::RowList rows;
-    std::optional<TextSlice> texts = textsForNextRows(0);
-    walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
+    std::vector<TextSlice> texts;
+    takeRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows,
+             copiesTextsOfNextRows() ? &texts : nullptr, m_rows.size());
     m_rowsWalk.reset();
-    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
+    appendTakenRows(std::move(rows), std::move(texts));
 }
 
-void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts)
+void KSOutlineViewModel::prepareSearch(const QString &text)
+{
+    if (isSearch() || !m_takesRowsInSteps || !m_findsResultsInSteps || _needHideItemsInSearch())
+        return;
+    if (!isSearchPrepared()) {
+        cancelPreparedSearch();
+        const KSTreeItemPtr root = rowsRoot(true);
+        if (!root)
+            return;
+        m_searchRowsAhead = std::make_unique<RowsWalk>();
+        m_searchRowsAhead->frames.push_back({root, 0, root->level() + 1});
+        m_searchRowsAhead->opened = true;
+        m_searchRowsAhead->texts = std::make_shared<SearchTexts>();
+        m_searchRowsAhead->indexRoom = KSOutlineRows::IndexRoom(root->treeSizeHint());
+        m_rowSteps.after(kSearchRowsStepKey, 0, [this] { walkSearchRowsStep(); });
+    }
+    // The text typed so far is compared with the texts walked so far, and with the others as they
+    // come: its search, when the text is the same then, takes what was found.
+    if (text.isEmpty() || (m_resultsAhead && m_resultsAhead->text == text))
+        return;
+    cancelRun(m_resultsAhead);
+    m_resultsAhead = newResultsRun(text, m_searchRowsAhead->texts);
+    compareNewSlices(m_resultsAhead);
+}
+
+bool KSOutlineViewModel::isSearchPrepared() const
+{
+    // Any change the tree reports lets them go; one it did not report, or a batch under way, may
+    // have changed the tree under them.
+    return m_searchRowsAhead && !m_rowsNeedRecompute && m_isMultipleUpdates == 0;
+}
+
+bool KSOutlineViewModel::isPreparingSearch() const
+{
+    return m_rowSteps.isPending(kSearchRowsStepKey);
+}
+
+void KSOutlineViewModel::cancelPreparedSearch()
+{
+    m_rowSteps.cancel(kSearchRowsStepKey);
+    cancelRun(m_resultsAhead);
+    if (m_searchRowsAhead) {
+        KSReleaseQueue::release(std::move(m_searchRowsAhead->ahead));
+        if (m_searchRowsAhead->texts)
+            KSReleaseQueue::release(std::move(m_searchRowsAhead->texts->slices));
+    }
+    m_searchRowsAhead.reset();
+}
+
+void KSOutlineViewModel::walkSearchRowsStep()
+{
+    if (!isSearchPrepared()) {
+        cancelPreparedSearch();
+        return;
+    }
+    RowsWalk &walk = *m_searchRowsAhead;
+    if (!walk.frames.empty()) {
+        KSOutlineRows::RowList rows;
+        rows.reserve(m_rowsPerStep);
+        TextSlice texts;
+        texts.firstRow = walk.texts->rows;
+        texts.ends.reserve(m_rowsPerStep);
+        texts.texts.reserve(m_rowsPerStep * 3 / 2);
+        walkRows(walk, m_rowsPerStep, true, rows, &texts);
+        if (!rows.isEmpty()) {
+            walk.ahead.push_back(std::move(rows));
+            appendTextSlice(*walk.texts, std::move(texts));
+            compareNewSlices(m_resultsAhead);
+        }
+    }
+    const bool roomLeft = walk.indexRoom.touch(kRoomPagesPerStep);
+    if (!walk.frames.empty() || roomLeft)
+        m_rowSteps.after(kSearchRowsStepKey, 0, [this] { walkSearchRowsStep(); });
+}
+
+void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, std::vector<TextSlice> texts)
 {
     const qsizetype first = m_rows.size();
     const bool added = !rows.isEmpty();
@@ -367,8 +528,8 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice 
     if (isSearch() && !m_findsResultsInSteps) {
         appendSearchResults(first);
     } else if (isSearch()) {
-        if (texts)
-            addTextSlice(std::move(*texts));
+        for (TextSlice &slice : texts)
+            addTextSlice(std::move(slice));
         // Rows whose texts did not come with them are copied in steps; the results of the last
         // slice, or of none, are looked at after the table has the rows.
         if (m_resultsRun)
@@ -544,6 +705,8 @@ void KSOutlineViewModel::noteTreeChanged()
     // Unique across models, so that an answer kept for one model is never taken for another's.
     static quint64 nextGeneration = 0;
     m_treeGeneration = ++nextGeneration;
+    // Rows walked for a search are the tree's as it was.
+    cancelPreparedSearch();
 }
 
 bool KSOutlineViewModel::keptAnswer(std::optional<KeptAnswer> &kept, const std::function<bool()> &answer) const
@@ -1062,11 +1225,12 @@ void KSOutlineViewModel::updateSearchResultsArray()
     // goes on.
     if (!m_searchTexts || m_searchTexts->generation != m_treeGeneration)
         startSearchTexts();
-    m_resultsRun = std::make_shared<ResultsRun>();
-    m_resultsRun->text = m_filteredString;
-    m_resultsRun->texts = m_searchTexts;
-    m_resultsRun->model = this;
-    compareNewSlices();
+    // The texts compared while the field waited for this one serve as far as they went.
+    if (m_resultsAhead && m_resultsAhead->texts == m_searchTexts && m_resultsAhead->text == m_filteredString)
+        m_resultsRun = std::exchange(m_resultsAhead, nullptr);
+    else
+        m_resultsRun = newResultsRun(m_filteredString, m_searchTexts);
+    compareNewSlices(m_resultsRun);
     // Copies what is missing, or finds the results complete, after the caller is done.
     m_resultsSteps.after(kResultsStepKey, 0, [this] { copySearchTexts(); });
 }
@@ -1092,10 +1256,25 @@ void KSOutlineViewModel::setFindsResultsInSteps(bool inSteps)
 void KSOutlineViewModel::cancelResultsRun()
 {
     m_resultsSteps.cancel(kResultsStepKey);
-    if (const std::shared_ptr<ResultsRun> run = std::exchange(m_resultsRun, nullptr)) {
-        run->cancelled = true;
-        const QMutexLocker locker(&run->lock);
-        run->model = nullptr;
+    cancelRun(m_resultsRun);
+}
+
+std::shared_ptr<KSOutlineViewModel::ResultsRun> KSOutlineViewModel::newResultsRun(const QString &text,
+                                                                                  std::shared_ptr<SearchTexts> texts)
+{
+    auto run = std::make_shared<ResultsRun>();
+    run->text = text;
+    run->texts = std::move(texts);
+    run->model = this;
+    return run;
+}
+
+void KSOutlineViewModel::cancelRun(std::shared_ptr<ResultsRun> &run)
+{
+    if (const std::shared_ptr<ResultsRun> cancelled = std::exchange(run, nullptr)) {
+        cancelled->cancelled = true;
+        const QMutexLocker locker(&cancelled->lock);
+        cancelled->model = nullptr;
     }
 }
 
@@ -1155,35 +1334,35 @@ void KSOutlineViewModel::appendSearchTexts(const KSTreeItem &item, TextSlice &sl
     slice.ends << slice.texts.size();
 }
 
-std::optional<KSOutlineViewModel::TextSlice> KSOutlineViewModel::textsForNextRows(qsizetype expectedRows) const
+bool KSOutlineViewModel::copiesTextsOfNextRows() const
 {
-    if (!isSearch() || !m_findsResultsInSteps || !m_searchTexts || m_searchTexts->generation != m_treeGeneration
-        || m_searchTexts->rows != m_rows.size())
-        return std::nullopt;
-    TextSlice slice;
-    slice.firstRow = m_rows.size();
-    slice.ends.reserve(expectedRows);
-    slice.texts.reserve(expectedRows * 3 / 2);  // a title each, a note for some
-    return slice;
+    return isSearch() && m_findsResultsInSteps && m_searchTexts && m_searchTexts->generation == m_treeGeneration
+           && m_searchTexts->rows == m_rows.size();
 }
 
 void KSOutlineViewModel::addTextSlice(TextSlice slice)
 {
-    if (slice.ends.isEmpty())
-        return;
-    m_searchTexts->rows += slice.ends.size();
-    m_searchTexts->slices.push_back(std::make_shared<const TextSlice>(std::move(slice)));
-    compareNewSlices();
+    appendTextSlice(*m_searchTexts, std::move(slice));
+    if (m_resultsRun && m_resultsRun->texts == m_searchTexts)
+        compareNewSlices(m_resultsRun);
 }
 
-void KSOutlineViewModel::compareNewSlices()
+void KSOutlineViewModel::appendTextSlice(SearchTexts &copy, TextSlice slice)
 {
-    const std::shared_ptr<ResultsRun> run = m_resultsRun;
-    if (!run || run->texts != m_searchTexts)
+    if (slice.ends.isEmpty())
         return;
-    for (auto slice = run->found.size(); slice < m_searchTexts->slices.size(); ++slice) {
+    copy.rows += slice.ends.size();
+    copy.slices.push_back(std::make_shared<const TextSlice>(std::move(slice)));
+}
+
+void KSOutlineViewModel::compareNewSlices(const std::shared_ptr<ResultsRun> &run)
+{
+    if (!run || !run->texts)
+        return;
+    const std::vector<std::shared_ptr<const TextSlice>> &slices = run->texts->slices;
+    for (auto slice = run->found.size(); slice < slices.size(); ++slice) {
         run->found.emplace_back();
-        QThreadPool::globalInstance()->start([run, slice, texts = m_searchTexts->slices[slice]] {
+        QThreadPool::globalInstance()->start([run, slice, texts = slices[slice]] {
             const QStringMatcher matcher(run->text, Qt::CaseInsensitive);
             QList<qsizetype> found;
             qsizetype text = 0;
@@ -1210,11 +1389,12 @@ void KSOutlineViewModel::compareNewSlices()
 void KSOutlineViewModel::sliceCompared(const std::shared_ptr<ResultsRun> &run, qsizetype slice,
                                        const QList<qsizetype> &rows)
 {
-    if (run != m_resultsRun)
+    if (run != m_resultsRun && run != m_resultsAhead)
         return;  // an older search's
     run->found[size_t(slice)] = rows;
     ++run->compared;
-    finishResultsRunIfComplete();
+    if (run == m_resultsRun)
+        finishResultsRunIfComplete();
 }
 
 void KSOutlineViewModel::finishResultsRunIfComplete()

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KSOutlineViewModelDataSource;
 class KSOutlineViewModelDelegate;
@@ -392,6 +393,18 @@ public:
     // The slices taken in after the first, since the model was made.
     quint64 rowStepsTaken() const { return m_rowStepsTaken; }
 
+    // While no search is on, walks the rows a search shows (every row, opened) and copies their
+    // texts, a slice per turn of the event loop, so that a search begun later takes them as they
+    // are, and its first text costs no walk of the tree; with a text (typed, not yet searched for),
+    // also compares it with them on worker threads, so that its search starts from what was found.
+    // Only where a search hides nothing and both rows and results are taken in steps; the rows
+    // walked go at any change of the tree, at any other search, and with cancelPreparedSearch.
+    void prepareSearch(const QString &text = QString());
+    bool isSearchPrepared() const;
+    // Whether rows are still to be walked for it.
+    bool isPreparingSearch() const;
+    void cancelPreparedSearch();
+
 signals:
     // Found in steps: the result list is complete.
     void searchResultsUpdated();
@@ -583,15 +596,18 @@ private:
     void dropSearchTexts();
     // The texts of the row's item, appended to the slice as the row after its last.
     void appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const;
-    // Where the walk that takes rows in copies their texts (a search in steps is on and the copy
-    // has every row so far), an empty slice for the next rows, with room for that many; else none.
-    std::optional<TextSlice> textsForNextRows(qsizetype expectedRows) const;
+    // Whether the walk that takes rows in copies their texts: a search in steps is on and the copy
+    // has every row so far.
+    bool copiesTextsOfNextRows() const;
     // Adds the slice to the copy, and gives it to a worker when a search is under way.
     void addTextSlice(TextSlice slice);
+    static void appendTextSlice(SearchTexts &copy, TextSlice slice);
     // Appends the results among the rows from that one on (found at once).
     void appendSearchResults(qsizetype firstRow);
-    // Gives the slices copied since the last call to workers, a slice each.
-    void compareNewSlices();
+    // Gives the run's slices copied since the last call to workers, a slice each.
+    void compareNewSlices(const std::shared_ptr<ResultsRun> &run);
+    std::shared_ptr<ResultsRun> newResultsRun(const QString &text, std::shared_ptr<SearchTexts> texts);
+    static void cancelRun(std::shared_ptr<ResultsRun> &run);
     void sliceCompared(const std::shared_ptr<ResultsRun> &run, qsizetype slice, const QList<qsizetype> &rows);
     // Takes the results once every row's texts are copied and compared.
     void finishResultsRunIfComplete();
@@ -600,6 +616,7 @@ private:
     KSScheduler m_resultsSteps{this};  // the next step, after the events waiting
     std::shared_ptr<SearchTexts> m_searchTexts;  // the rows' texts, kept while the tree stays
     std::shared_ptr<ResultsRun> m_resultsRun;    // the search under way
+    std::shared_ptr<ResultsRun> m_resultsAhead;  // prepareSearch's, for the text typed
     qsizetype m_resultRowsPerStep = 50000;
     quint64 m_resultStepsTaken = 0;
 
@@ -610,14 +627,22 @@ private:
     // With `texts`, the texts of each row made are appended to it.
     bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
                   TextSlice *texts = nullptr) const;
+    // The same, for rows that begin at `firstRow`, taking the rows walked ahead first; with
+    // `texts`, the texts of the rows it walks.
+    bool takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
+                  std::vector<TextSlice> *texts, qsizetype firstRow) const;
+    // The item whose children are the first rows; none when there are no rows.
+    KSTreeItemPtr rowsRoot(bool search) const;
     void takeInRowsStep();
     // With `texts`, the copy of the new rows' texts, which the walk made with them.
-    void appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts);
+    void appendTakenRows(KSOutlineRows::RowList rows, std::vector<TextSlice> texts);
+    void walkSearchRowsStep();
     bool m_takesRowsInSteps = false;
     bool m_showingTree = false;  // setTreeItem's reload runs
     bool m_changingSearch = false;  // setFilteredString recomputes the rows
     KSScheduler m_rowSteps{this};
     std::unique_ptr<RowsWalk> m_rowsWalk;
+    std::unique_ptr<RowsWalk> m_searchRowsAhead;  // prepareSearch's
     qsizetype m_rowsPerStep = 5000;
     quint64 m_rowStepsTaken = 0;
 

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>  // the outline controller's header returns its menu
 #include <QStandardPaths>
 #include <QUrl>
@@ -401,12 +402,16 @@ void LNEditorViewController::startSearch()
         bar->hide();
         bar->deleteLater();
         layoutOutlineView();
+        editorModel()->cancelPreparedSearch();
         return;
     }
     LNEditorSearchViewDesignSupported *bar = searchView();
     bar->show();
     layoutOutlineView();
     bar->searchBar()->startSearching();
+    // The search's rows are walked while the user types its text: its first report then only
+    // compares.
+    editorModel()->prepareSearch();
 }
 
 LNEditorSearchViewDesignSupported *LNEditorViewController::searchView()
@@ -435,6 +440,14 @@ void LNEditorViewController::searchViewSearchStringChanged(LNSearchView *searchV
     selectFirstSearchResult();
     if (!outline->isSearching())
         outline->scrollSelectedRowToVisibleRect();
+}
+
+void LNEditorViewController::searchViewSearchStringEdited(LNSearchView *searchView)
+{
+    // Again after a search ended, or after a change of the tree let the rows walked go; the text
+    // is compared with them meanwhile.
+    if (m_searchView && searchView == m_searchView->searchBar())
+        editorModel()->prepareSearch(searchView->textField()->text());
 }
 
 void LNEditorViewController::selectFirstSearchResult()
@@ -475,6 +488,7 @@ void LNEditorViewController::editorSearchViewDidHide(LNEditorSearchView *searchV
     outline->setIsSearching(false);
     outline->setFilteredString(QString());
     editorModel()->setFilteredString(QString());
+    editorModel()->cancelPreparedSearch();
     makeFirstResponder();
 }
 

@@ -127,6 +127,7 @@ public:
     bool doesSelectedItemHasNote() const;
 
     void searchViewSearchStringChanged(LNSearchView *searchView, const QString &text) override;
+    void searchViewSearchStringEdited(LNSearchView *searchView) override;
     bool searchViewShouldMoveForward(LNSearchView *searchView) override;
     bool searchViewShouldMoveBack(LNSearchView *searchView) override;
     void editorSearchViewDidHide(LNEditorSearchView *searchView) override;

@@ -195,6 +195,8 @@ void LNSearchView::controlTextDidChange()
 {
     m_clearButton->setHidden(m_textField->text().isEmpty());
     didChangeText();
+    if (m_delegate)
+        m_delegate->searchViewSearchStringEdited(this);
 }
 
 void LNSearchView::controlTextDidEndEditing()

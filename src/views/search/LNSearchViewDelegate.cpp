@@ -1,5 +1,9 @@
 #include "views/search/LNSearchViewDelegate.h"
 
+void LNSearchViewDelegate::searchViewSearchStringEdited(LNSearchView *)
+{
+}
+
 bool LNSearchViewDelegate::searchViewShouldMoveForward(LNSearchView *)
 {
     return false;

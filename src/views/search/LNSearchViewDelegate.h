@@ -13,6 +13,9 @@ public:
 
     // The text, half a second after the last change.
     virtual void searchViewSearchStringChanged(LNSearchView *searchView, const QString &text) = 0;
+    // The user changed the text, which is reported once the typing pauses; the default does
+    // nothing.
+    virtual void searchViewSearchStringEdited(LNSearchView *searchView);
 
     // The next and the previous search result (Return or Down, Up, the arrows). A delegate that
     // moves answers true; the default answers false, meaning "not implemented": the key is still

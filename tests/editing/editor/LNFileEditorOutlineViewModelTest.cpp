@@ -239,6 +239,118 @@ TEST(LNFileEditorOutlineViewModelTest, ResultsFoundInStepsComeFromTheSlicesTaken
     EXPECT_EQ(t.model.searchResultRow(4), KSNotFound);
 }
 
+TEST(LNFileEditorOutlineViewModelTest, APreparedSearchShowsWhatAnyOtherSearchShows)
+{
+    // Search rows: A, hit1, row2, hit3, B (collapsed, opened by the search), hit5, row6, hit7,
+    // D, hit12. C and its rows are checked and hidden.
+    const QString outline = u"A\n  hit1\n  row2\n  hit3\nB -\n  hit5\n  row6\n  hit7\nC\n  hit9\n  hit10\nD\n  hit12"_s;
+    const auto runUntilFound = [](EditorOutline &t) {
+        QDeadlineTimer deadline(10000);
+        while ((t.model.isFindingResults() || t.model.isTakingRowsIn() || t.model.isPreparingSearch())
+               && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+    };
+    // How far the rows were walked before the search, the text typed meanwhile (compared as it
+    // was walked), and what changed in the tree meanwhile.
+    enum Walked { None, OneTurn, All };
+    const QString rows = u"A hit1 row2 hit3 B hit5 row6 hit7 D hit12"_s;
+    const QString results = u"hit1 hit3 hit5 hit7 hit12"_s;
+    const struct
+    {
+        const char *name;
+        Walked walked;
+        QString typed;
+        std::function<void(EditorOutline &)> change;
+        QString rows;
+        QString results;
+    } cases[] = {
+        {"not yet walked", None, {}, {}, rows, results},
+        {"walked in part", OneTurn, u"hit"_s, {}, rows, results},
+        {"walked whole", All, {}, {}, rows, results},
+        {"walked whole, the text typed", All, u"hit"_s, {}, rows, results},
+        {"walked whole, another text typed", All, u"hit1"_s, {}, rows, results},
+        {"a row renamed", All, u"hit"_s, [](EditorOutline &t) { t.row(u"row6"_s)->setTitle(u"hit6"_s); },
+         u"A hit1 row2 hit3 B hit5 hit6 hit7 D hit12"_s, u"hit1 hit3 hit5 hit6 hit7 hit12"_s},
+        {"a row added", All, {}, [](EditorOutline &t) { t.row(u"B"_s)->addChild(newRow(u"hit8"_s)); },
+         u"A hit1 row2 hit3 B hit5 row6 hit7 hit8 D hit12"_s, u"hit1 hit3 hit5 hit7 hit8 hit12"_s},
+        {"a row deleted", OneTurn, {}, [](EditorOutline &t) { t.row(u"hit3"_s)->deleteFromParent(); },
+         u"A hit1 row2 B hit5 row6 hit7 D hit12"_s, u"hit1 hit5 hit7 hit12"_s},
+        {"a row collapsed", All, {}, [](EditorOutline &t) { t.row(u"A"_s)->setIsExpanded(false); }, rows, results},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorOutline t(outline);
+        t.check({u"C"_s, u"hit9"_s, u"hit10"_s});
+        t.view.hideCheckedAnswer = true;
+        t.model.dataUpdated();
+        t.model.setTakesRowsInSteps(true);
+        t.model.setFindsResultsInSteps(true);
+        t.model.setRowsPerStep(3);
+        t.model.prepareSearch(c.typed);
+        ASSERT_TRUE(t.model.isSearchPrepared());
+        if (c.walked == OneTurn)
+            QCoreApplication::processEvents();
+        if (c.walked == All)
+            runUntilFound(t);
+        EXPECT_EQ(t.model.isPreparingSearch(), c.walked != All);
+        if (c.change) {
+            c.change(t);
+            EXPECT_FALSE(t.model.isSearchPrepared());
+        }
+        t.model.setFilteredString(u"hit"_s);
+        EXPECT_FALSE(t.model.isSearchPrepared());
+        runUntilFound(t);
+        EXPECT_EQ(titles(t.model.allVisibleElementsArray()), c.rows);
+        EXPECT_EQ(titles(t.model.searchResultsArray()), c.results);
+        // Once the search ends, its rows are walked again only when asked.
+        t.model.setFilteredString(QString());
+        EXPECT_FALSE(t.model.isSearchPrepared());
+    }
+}
+
+TEST(LNFileEditorOutlineViewModelTest, APreparedSearchWalksNoRowAgainAndOnlyWhereItCanServe)
+{
+    QStringList lines;
+    for (int row = 0; row < 40; ++row)
+        lines << u"row%1"_s.arg(row) << u"  hit%1"_s.arg(row);
+    const auto searchCost = [&](bool prepared) {
+        EditorOutline t(lines.join(u'\n'));
+        t.model.setTakesRowsInSteps(true);
+        t.model.setFindsResultsInSteps(true);
+        t.model.setRowsPerStep(7);
+        if (prepared) {
+            t.model.prepareSearch();
+            QDeadlineTimer deadline(10000);
+            while (t.model.isPreparingSearch() && !deadline.hasExpired())
+                QCoreApplication::processEvents();
+        }
+        const quint64 before = t.model.visitedRows();
+        t.model.setFilteredString(u"hit3"_s);
+        QDeadlineTimer deadline(10000);
+        while (t.model.isFindingResults() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit3 hit30 hit31 hit32 hit33 hit34 hit35 hit36 hit37 hit38 hit39"_s);
+        return t.model.visitedRows() - before;
+    };
+    EXPECT_EQ(searchCost(false) - searchCost(true), 80u);
+
+    // Nothing is walked ahead while results are found at once, nor during a search.
+    EditorOutline t(u"A\n  B"_s);
+    t.model.setTakesRowsInSteps(true);
+    t.model.setFindsResultsInSteps(false);
+    t.model.prepareSearch();
+    EXPECT_FALSE(t.model.isSearchPrepared());
+    t.model.setFindsResultsInSteps(true);
+    t.model.setFilteredString(u"B"_s);
+    t.model.prepareSearch();
+    EXPECT_FALSE(t.model.isSearchPrepared());
+    t.model.setFilteredString(QString());
+    t.model.prepareSearch();
+    EXPECT_TRUE(t.model.isSearchPrepared());
+    t.model.cancelPreparedSearch();
+    EXPECT_FALSE(t.model.isSearchPrepared());
+}
+
 TEST(LNFileEditorOutlineViewModelTest, DocumentsListNewsReachTheShownDocumentOnly)
 {
     EditorOutline t(u"A"_s);

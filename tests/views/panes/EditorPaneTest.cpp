@@ -503,6 +503,52 @@ TEST_F(EditorPaneTest, TheFirstLetterAndTheEmptiedFieldTakeTheRowsInInStepsKeepi
     EXPECT_EQ(model().searchResultsCount(), 11 + 11 * 14);  // g2, g20 ... g29 and their rows
 }
 
+TEST_F(EditorPaneTest, TheSearchsRowsAreWalkedWhileTheBarWaitsForItsTextAndKeepTheSelection)
+{
+    pane->setDocument(addDocument(QStringLiteral("Many"), numberedRows(QStringLiteral("a"), 2000)));
+    QTRY_VERIFY_WITH_TIMEOUT(!model().isTakingRowsIn(), 5000);
+    model().setRowsPerStep(50);
+    controller().selectOutlinesWithIDS({u"a1500"_s});
+    const auto walkAhead = [this] {
+        for (int turn = 0; turn < 100 && model().isPreparingSearch(); ++turn) {
+            clock.advance(0);
+            QApplication::processEvents();
+        }
+    };
+
+    // Opened, the bar has the rows walked, 50 a turn, before a key is typed.
+    pane->startSearch();
+    ASSERT_TRUE(model().isSearchPrepared());
+    walkAhead();
+    ASSERT_FALSE(model().isPreparingSearch());
+    const quint64 steps = model().rowStepsTaken();
+    type(QStringLiteral("a15"));
+    // Reported here rather than by the clock, which would also run every slice that follows.
+    pane->searchViewSearchStringChanged(pane->currentSearchView()->searchBar(), u"a15"_s);
+    // The first rows reach the selected one (row 1,500), which stays selected; the rest come a slice
+    // a turn, and the first result is selected once all are in.
+    EXPECT_EQ(shownRows().size(), 1500);
+    EXPECT_EQ(selectedIDs(), QStringList{u"a1500"_s});
+    ASSERT_TRUE(findResults());
+    EXPECT_EQ(model().rowStepsTaken() - steps, quint64(500 / 50));
+    EXPECT_EQ(shownRows(), numberedRows(QStringLiteral("a"), 2000));
+    EXPECT_EQ(model().searchResultsCount(), 111);  // a15, a150 ... a159, a1500 ... a1599
+    EXPECT_EQ(selectedIDs(), QStringList{u"a15"_s});
+
+    // Emptied, the field ends the search; its next key has the rows walked again, and the bar
+    // closed lets them go.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    clock.advance(LNSearchView::kReportDelay);
+    EXPECT_EQ(searchText(), QString());
+    EXPECT_FALSE(model().isSearchPrepared());
+    type(QStringLiteral("a"));
+    EXPECT_TRUE(model().isSearchPrepared());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(pane->currentSearchView());
+    EXPECT_FALSE(model().isSearchPrepared());
+}
+
 TEST_F(EditorPaneTest, SecondSearchClosesTheBarAndLeavesTheFilter)
 {
     pane->setDocument(addDocument(QStringLiteral("Find"), {QStringLiteral("apple"), QStringLiteral("banana")}));
