@@ -84,6 +84,7 @@
 #include "views/kit/LNShortcutType.h"
 #include "views/kit/ShortcutMenuItem.h"
 #include "views/panes/LNEditorViewController.h"
+#include "views/search/LNSearchView.h"
 #include "views/table/KSTableView.h"
 
 #include <QAbstractEventDispatcher>
@@ -1013,11 +1014,25 @@ private:
         QList<std::pair<QString, QString>> texts;
         collectTexts(m_parts.controller.selectedDocument()->context(), texts);
         focusOutline();
-        perform(LNShortcutTypeSearch);
-        runFor(300);
+        runUntil([this] { return m_clock.quietFor(300); });
+        {
+            // The bar walks the rows a search shows while it waits for the text: what that costs.
+            StallWatch stalls(5);
+            m_clock.restart();
+            perform(LNShortcutTypeSearch);
+            runFor(300);
+            runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+            std::fprintf(stderr, "  search bar opened %9.1f ms busy, longest stall %.1f ms\n", m_clock.busyMs(),
+                         stalls.longestMs());
+        }
         auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         if (!field)
             qFatal("the search field has not the focus");
+        LNSearchView *bar = nullptr;
+        for (QObject *above = field->parent(); above && !bar; above = above->parent())
+            bar = qobject_cast<LNSearchView *>(above);
+        if (!bar)
+            qFatal("the search field is in no search bar");
         const QString word = QString::fromLatin1(kSearchWord);
         for (int step = 0; step < kSearchSteps; ++step) {
             const bool clearing = step == word.size();
@@ -1036,19 +1051,32 @@ private:
                 QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, clearing ? Qt::Key_Backspace : Qt::Key(Qt::Key_A + (word.at(step).unicode() - 'a')));
             m_clock.noteWork();
-            // When the field reported the text, the search began.
+            // When the field reported the text, the search began; it ends when the model says its
+            // results are in. Followed by their signals rather than looked at every millisecond,
+            // which would charge the wait's half second with the benchmark's own turns.
             double reported = qQNaN();
-            if (!runUntil(
-                    [&] {
-                        if (model()->filteredString() != text)
-                            return false;
-                        if (qIsNaN(reported))
+            double results = qQNaN();
+            {
+                QEventLoop loop;
+                const auto endIfFound = [&] {
+                    if (qIsNaN(reported) || model()->filteredString() != text || model()->isFindingResults())
+                        return;
+                    results = clock.nsecsElapsed() / 1e6;
+                    loop.quit();
+                };
+                const QMetaObject::Connection reports =
+                    QObject::connect(bar, &LNSearchView::searchStringReported, &loop, [&] {
+                        if (model()->filteredString() == text && qIsNaN(reported))
                             reported = clock.nsecsElapsed() / 1e6;
-                        return !model()->isFindingResults();
-                    },
-                    600000, 1))
-                qFatal("the search did not end");
-            const double results = clock.nsecsElapsed() / 1e6;
+                        endIfFound();
+                    });
+                const QMetaObject::Connection found =
+                    QObject::connect(model(), &KSOutlineViewModel::searchResultsUpdated, &loop, endIfFound);
+                QTimer::singleShot(600000, &loop, [] { qFatal("the search did not end"); });
+                loop.exec();
+                QObject::disconnect(reports);
+                QObject::disconnect(found);
+            }
             perfControl(perfed ? "disable\n" : nullptr);
             runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
             const double busy = m_clock.busyMs();
