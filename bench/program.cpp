@@ -51,11 +51,12 @@
 // each once the last one's results are complete, then empties the field; for each letter the
 // main thread's processor time until its loop is quiet, its longest stall, and the wall time from
 // the key until the result list is complete, beside its floor, a bare pass of the text over the
-// rows' titles and notes. Then it opens the same outline saved with every row expanded, and times
-// the main thread's longest stall until it is quiet, beside the longest stall of the open of the
-// outline saved collapsed. Goals: at most 50 ms of the main thread a letter at 100,000 rows; at
-// 1,000,000 no stall over 100 ms and the results within a second of the key; no stall of the
-// expanded open over 100 ms.
+// rows' titles and notes; and the main thread's time and longest stall from the opening of the bar
+// until it is quiet (the bar has the rows walked meanwhile). Then it opens the same outline saved
+// with every row expanded, and times the main thread's longest stall until it is quiet, beside the
+// longest stall of the open of the outline saved collapsed. Goals: at most 50 ms of the main
+// thread a letter at 100,000 rows; at 1,000,000 no stall over 100 ms and the results within a
+// second of the key; no stall of the expanded open over 100 ms.
 //
 // Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
 // at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the

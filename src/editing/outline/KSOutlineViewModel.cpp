@@ -185,7 +185,6 @@ struct KSOutlineViewModel::RowsWalk
     KSOutlineRows::IndexRoom indexRoom;
 };
 
-
 // One search in steps: its text, and what the workers and the model share of it.
 struct KSOutlineViewModel::ResultsRun
 {

@@ -409,8 +409,8 @@ void LNEditorViewController::startSearch()
     bar->show();
     layoutOutlineView();
     bar->searchBar()->startSearching();
-    // The search's rows are walked while the user types its text: its first report then only
-    // compares.
+    // The search's rows are walked while the user types its text, and the text compared with them:
+    // its report then takes what is ready.
     editorModel()->prepareSearch();
 }
 
