@@ -243,7 +243,7 @@ void KSOutlineViewModel::_calculateTasksArray()
     KSOutlineRows::RowList rows;
     // A search in steps has the texts of rows taken in steps copied by the walk that makes them.
     const bool copiesTexts = isSearch() && m_findsResultsInSteps;
-    std::vector<TextSlice> texts;
+    std::optional<TextSlice> texts;
     std::shared_ptr<SearchTexts> textsAhead;
     bool inSteps = false;
     if (root) {
@@ -268,9 +268,11 @@ void KSOutlineViewModel::_calculateTasksArray()
             // steps; those of rows walked from here on are copied after them.
             if (copiesTexts && !walk->ahead.empty())
                 textsAhead = std::move(walk->texts);
-            else
+            else if (copiesTexts)
+                texts.emplace();
+            if (walk->ahead.empty())
                 rows.reserve(m_rowsPerStep);
-            if (!takeRows(*walk, m_rowsPerStep, false, rows, copiesTexts && !textsAhead ? &texts : nullptr, 0)) {
+            if (!takeRows(*walk, m_rowsPerStep, false, rows, texts ? &*texts : nullptr)) {
                 m_rowsWalk = std::move(walk);
                 m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
             }
@@ -303,8 +305,8 @@ void KSOutlineViewModel::_calculateTasksArray()
             m_resultsAhead = std::move(resultsAhead);
         } else {
             startSearchTexts();
-            for (TextSlice &slice : texts)
-                addTextSlice(std::move(slice));
+            if (texts)
+                addTextSlice(std::move(*texts));
         }
         if (m_resultsRun)
             updateSearchResultsArray();
@@ -377,8 +379,11 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
 }
 
 bool KSOutlineViewModel::takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
-                                  std::vector<TextSlice> *texts, qsizetype firstRow) const
+                                  TextSlice *texts) const
 {
+    // Rows walked ahead brought their texts to the copy when the search began: texts are asked
+    // for only once they are all in.
+    Q_ASSERT(!texts || walk.ahead.empty());
     // Rows walked ahead come first, each run whole (their texts went to the search as it began).
     while (!walk.ahead.empty() && (rows.size() < most || !walk.awaited.isEmpty())) {
         KSOutlineRows::RowList slice = std::move(walk.ahead.front());
@@ -394,18 +399,7 @@ bool KSOutlineViewModel::takeRows(RowsWalk &walk, qsizetype most, bool timed, KS
     }
     if (!walk.ahead.empty() || (rows.size() >= most && walk.awaited.isEmpty()))
         return walk.ahead.empty() && walk.frames.empty();
-    const qsizetype left = std::max<qsizetype>(0, most - rows.size());
-    TextSlice walked;
-    walked.firstRow = firstRow + rows.size();
-    if (texts) {
-        const qsizetype expected = std::min(left, m_rowsPerStep);
-        walked.ends.reserve(expected);
-        walked.texts.reserve(expected * 3 / 2);  // a title each, a note for some
-    }
-    const bool done = walkRows(walk, left, timed, rows, texts ? &walked : nullptr);
-    if (texts && !walked.ends.isEmpty())
-        texts->push_back(std::move(walked));
-    return done;
+    return walkRows(walk, std::max<qsizetype>(0, most - rows.size()), timed, rows, texts);
 }
 
 void KSOutlineViewModel::takeInRowsStep()
@@ -417,13 +411,13 @@ void KSOutlineViewModel::takeInRowsStep()
     KSOutlineRows::RowList rows;
     if (m_rowsWalk->ahead.empty())
         rows.reserve(m_rowsPerStep);
-    std::vector<TextSlice> texts;
-    if (takeRows(*m_rowsWalk, m_rowsPerStep, true, rows, copiesTextsOfNextRows() ? &texts : nullptr, m_rows.size()))
+    std::optional<TextSlice> texts = textsForNextRows(m_rowsPerStep);
+    if (takeRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
         m_rowsWalk.reset();
     else
         m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
     ++m_rowStepsTaken;
-    appendTakenRows(std::move(rows), std::move(texts));
+    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
 }
 
 void KSOutlineViewModel::finishTakingRowsIn()
@@ -432,11 +426,10 @@ void KSOutlineViewModel::finishTakingRowsIn()
         return;
     m_rowSteps.cancel(kRowsStepKey);
     KSOutlineRows::RowList rows;
-    std::vector<TextSlice> texts;
-    takeRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows,
-             copiesTextsOfNextRows() ? &texts : nullptr, m_rows.size());
+    std::optional<TextSlice> texts = textsForNextRows(0);
+    takeRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
     m_rowsWalk.reset();
-    appendTakenRows(std::move(rows), std::move(texts));
+    appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
 }
 
 void KSOutlineViewModel::prepareSearch(const QString &text)
@@ -514,7 +507,7 @@ void KSOutlineViewModel::walkSearchRowsStep()
         m_rowSteps.after(kSearchRowsStepKey, 0, [this] { walkSearchRowsStep(); });
 }
 
-void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, std::vector<TextSlice> texts)
+void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts)
 {
     const qsizetype first = m_rows.size();
     const bool added = !rows.isEmpty();
@@ -527,8 +520,8 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, std::vecto
     if (isSearch() && !m_findsResultsInSteps) {
         appendSearchResults(first);
     } else if (isSearch()) {
-        for (TextSlice &slice : texts)
-            addTextSlice(std::move(slice));
+        if (texts)
+            addTextSlice(std::move(*texts));
         // Rows whose texts did not come with them are copied in steps; the results of the last
         // slice, or of none, are looked at after the table has the rows.
         if (m_resultsRun)
@@ -1333,10 +1326,16 @@ void KSOutlineViewModel::appendSearchTexts(const KSTreeItem &item, TextSlice &sl
     slice.ends << slice.texts.size();
 }
 
-bool KSOutlineViewModel::copiesTextsOfNextRows() const
+std::optional<KSOutlineViewModel::TextSlice> KSOutlineViewModel::textsForNextRows(qsizetype expectedRows) const
 {
-    return isSearch() && m_findsResultsInSteps && m_searchTexts && m_searchTexts->generation == m_treeGeneration
-           && m_searchTexts->rows == m_rows.size();
+    if (!isSearch() || !m_findsResultsInSteps || !m_searchTexts || m_searchTexts->generation != m_treeGeneration
+        || m_searchTexts->rows != m_rows.size())
+        return std::nullopt;
+    TextSlice slice;
+    slice.firstRow = m_rows.size();
+    slice.ends.reserve(expectedRows);
+    slice.texts.reserve(expectedRows * 3 / 2);  // a title each, a note for some
+    return slice;
 }
 
 void KSOutlineViewModel::addTextSlice(TextSlice slice)

@@ -33,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class KSOutlineViewModelDataSource;
 class KSOutlineViewModelDelegate;
@@ -596,9 +595,9 @@ private:
     void dropSearchTexts();
     // The texts of the row's item, appended to the slice as the row after its last.
     void appendSearchTexts(const KSTreeItem &item, TextSlice &slice) const;
-    // Whether the walk that takes rows in copies their texts: a search in steps is on and the copy
-    // has every row so far.
-    bool copiesTextsOfNextRows() const;
+    // Where the walk that takes rows in copies their texts (a search in steps is on and the copy
+    // has every row so far), an empty slice for the next rows, with room for that many; else none.
+    std::optional<TextSlice> textsForNextRows(qsizetype expectedRows) const;
     // Adds the slice to the copy, and gives it to a worker when a search is under way.
     void addTextSlice(TextSlice slice);
     static void appendTextSlice(SearchTexts &copy, TextSlice slice);
@@ -627,15 +626,14 @@ private:
     // With `texts`, the texts of each row made are appended to it.
     bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
                   TextSlice *texts = nullptr) const;
-    // The same, for rows that begin at `firstRow`, taking the rows walked ahead first; with
-    // `texts`, the texts of the rows it walks.
+    // The same, taking the rows walked ahead first.
     bool takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
-                  std::vector<TextSlice> *texts, qsizetype firstRow) const;
+                  TextSlice *texts = nullptr) const;
     // The item whose children are the first rows; none when there are no rows.
     KSTreeItemPtr rowsRoot(bool search) const;
     void takeInRowsStep();
     // With `texts`, the copy of the new rows' texts, which the walk made with them.
-    void appendTakenRows(KSOutlineRows::RowList rows, std::vector<TextSlice> texts);
+    void appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts);
     void walkSearchRowsStep();
     bool m_takesRowsInSteps = false;
     bool m_showingTree = false;  // setTreeItem's reload runs

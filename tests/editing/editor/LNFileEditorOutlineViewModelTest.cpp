@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace OutlineFixture;
 using namespace Qt::StringLiterals;
 
@@ -32,6 +34,17 @@ const QString kChecks = uR"(
     D
 )"_s;
 const QStringList kChecked{u"A1"_s, u"B11"_s, u"C"_s};
+
+// Turns of the event loop while `busy` answers true (ten seconds at most): steps of the model,
+// and results that worker threads hand back.
+void runWhile(const std::function<bool()> &busy)
+{
+    QDeadlineTimer deadline(10000);
+    while (busy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::yieldCurrentThread();
+    }
+}
 
 } // namespace
 
@@ -138,13 +151,7 @@ TEST(LNFileEditorOutlineViewModelTest, SearchInStepsAnswersMeanwhileAndTheNewest
     QStringList reports;  // the text and the result count at each report
     QObject::connect(&t.model, &KSOutlineViewModel::searchResultsUpdated,
                      [&] { reports << u"%1 %2"_s.arg(t.model.filteredString()).arg(t.model.searchResultsCount()); });
-    const auto runUntilFound = [&] {
-        QDeadlineTimer deadline(10000);
-        while (t.model.isFindingResults() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::yieldCurrentThread();
-        }
-    };
+    const auto runUntilFound = [&] { runWhile([&] { return t.model.isFindingResults(); }); };
 
     const quint64 stepsBefore = t.model.resultStepsTaken();
     t.model.setFilteredString(u"hit"_s);
@@ -199,9 +206,7 @@ TEST(LNFileEditorOutlineViewModelTest, ResultsFoundAtOnceComeWithTheRowsTakenInI
     t.model.setFilteredString(u"hit"_s);
     ASSERT_TRUE(t.model.isTakingRowsIn());
     EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1"_s);
-    QDeadlineTimer deadline(10000);
-    while (t.model.isTakingRowsIn() && !deadline.hasExpired())
-        QCoreApplication::processEvents();
+    runWhile([&] { return t.model.isTakingRowsIn(); });
     ASSERT_FALSE(t.model.isTakingRowsIn());
     EXPECT_EQ(titles(t.model.allVisibleElementsArray()), u"A hit1 row2 hit3 B hit5 row6 hit7"_s);
     EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit1 hit3 hit5 hit7"_s);
@@ -213,17 +218,14 @@ TEST(LNFileEditorOutlineViewModelTest, ResultsFoundInStepsComeFromTheSlicesTaken
     // the walk's last slice takes in no row.
     EditorOutline t(u"A\n  hit1\n  row2\n  hit3\nB\n  hit5\n  row6\n  hit7\nC\n  hit9\n  hit10"_s);
     t.check({u"C"_s, u"hit9"_s, u"hit10"_s});
-    t.view.hideCheckedAnswer = true;
-    t.model.dataUpdated();
+    t.filter(true, false);
     t.model.setTakesRowsInSteps(true);
     t.model.setFindsResultsInSteps(true);
     t.model.setRowsPerStep(4);
     const quint64 copySteps = t.model.resultStepsTaken();
     t.model.setFilteredString(u"hit"_s);
     ASSERT_TRUE(t.model.isTakingRowsIn());
-    QDeadlineTimer deadline(10000);
-    while (t.model.isFindingResults() && !deadline.hasExpired())
-        QCoreApplication::processEvents();
+    runWhile([&] { return t.model.isFindingResults(); });
     ASSERT_FALSE(t.model.isFindingResults());
     EXPECT_FALSE(t.model.isTakingRowsIn());
     EXPECT_EQ(titles(t.model.allVisibleElementsArray()), u"A hit1 row2 hit3 B hit5 row6 hit7"_s);
@@ -245,10 +247,7 @@ TEST(LNFileEditorOutlineViewModelTest, APreparedSearchShowsWhatAnyOtherSearchSho
     // D, hit12. C and its rows are checked and hidden.
     const QString outline = u"A\n  hit1\n  row2\n  hit3\nB -\n  hit5\n  row6\n  hit7\nC\n  hit9\n  hit10\nD\n  hit12"_s;
     const auto runUntilFound = [](EditorOutline &t) {
-        QDeadlineTimer deadline(10000);
-        while ((t.model.isFindingResults() || t.model.isTakingRowsIn() || t.model.isPreparingSearch())
-               && !deadline.hasExpired())
-            QCoreApplication::processEvents();
+        runWhile([&] { return t.model.isFindingResults() || t.model.isTakingRowsIn() || t.model.isPreparingSearch(); });
     };
     // How far the rows were walked before the search, the text typed meanwhile (compared as it
     // was walked), and what changed in the tree meanwhile.
@@ -281,8 +280,7 @@ TEST(LNFileEditorOutlineViewModelTest, APreparedSearchShowsWhatAnyOtherSearchSho
         SCOPED_TRACE(c.name);
         EditorOutline t(outline);
         t.check({u"C"_s, u"hit9"_s, u"hit10"_s});
-        t.view.hideCheckedAnswer = true;
-        t.model.dataUpdated();
+        t.filter(true, false);
         t.model.setTakesRowsInSteps(true);
         t.model.setFindsResultsInSteps(true);
         t.model.setRowsPerStep(3);
@@ -320,15 +318,11 @@ TEST(LNFileEditorOutlineViewModelTest, APreparedSearchWalksNoRowAgainAndOnlyWher
         t.model.setRowsPerStep(7);
         if (prepared) {
             t.model.prepareSearch();
-            QDeadlineTimer deadline(10000);
-            while (t.model.isPreparingSearch() && !deadline.hasExpired())
-                QCoreApplication::processEvents();
+            runWhile([&] { return t.model.isPreparingSearch(); });
         }
         const quint64 before = t.model.visitedRows();
         t.model.setFilteredString(u"hit3"_s);
-        QDeadlineTimer deadline(10000);
-        while (t.model.isFindingResults() && !deadline.hasExpired())
-            QCoreApplication::processEvents();
+        runWhile([&] { return t.model.isFindingResults(); });
         EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit3 hit30 hit31 hit32 hit33 hit34 hit35 hit36 hit37 hit38 hit39"_s);
         return t.model.visitedRows() - before;
     };
