@@ -24,9 +24,21 @@ quint64 nextSerial()
 
 struct KSOutlineRows::Chunk
 {
-    std::vector<Row> rows;
+    using Block = std::vector<Row>;
+    // Shared with the chunks of other lists that took these rows whole (the outline table's):
+    // whichever changes them first copies them.
+    std::shared_ptr<Block> block = std::make_shared<Block>();
     qsizetype index = 0;  // its place among the chunks, while they are numbered
     qsizetype first = 0;  // the row it begins with, while they are numbered
+
+    const Block &rows() const { return *block; }
+    Block &writableRows()
+    {
+        if (block.use_count() > 1)
+            block = std::make_shared<Block>(*block);
+        return *block;
+    }
+    qsizetype size() const { return qsizetype(block->size()); }
 };
 
 KSOutlineRows::KSOutlineRows(Index index)
@@ -48,7 +60,7 @@ void KSOutlineRows::renumber() const
         Chunk &chunk = *m_chunks[index];
         chunk.index = qsizetype(index);
         chunk.first = first;
-        first += qsizetype(chunk.rows.size());
+        first += chunk.size();
     }
     m_numbered = true;
 }
@@ -59,7 +71,7 @@ std::pair<qsizetype, qsizetype> KSOutlineRows::locate(qsizetype row) const
     const qsizetype count = qsizetype(m_chunks.size());
     const auto holds = [this, row](qsizetype index) {
         const Chunk &chunk = *m_chunks[size_t(index)];
-        return row >= chunk.first && row < chunk.first + qsizetype(chunk.rows.size());
+        return row >= chunk.first && row < chunk.first + chunk.size();
     };
     if (row >= m_size)
         return {count - 1, row - m_chunks.back()->first};
@@ -82,7 +94,7 @@ const KSOutlineRows::Row &KSOutlineRows::at(qsizetype row) const
 {
     Q_ASSERT(row >= 0 && row < m_size);
     const auto [chunk, offset] = locate(row);
-    return m_chunks[size_t(chunk)]->rows[size_t(offset)];
+    return m_chunks[size_t(chunk)]->rows()[size_t(offset)];
 }
 
 qsizetype KSOutlineRows::rowOf(const KSTreeItem *item) const
@@ -110,10 +122,10 @@ bool KSOutlineRows::contains(const KSTreeItem *item) const
 
 void KSOutlineRows::setExpandable(qsizetype row, bool expandable)
 {
-    Row &entry = at(row);
-    if (entry.expandable == expandable)
+    if (at(row).expandable == expandable)
         return;
-    entry.expandable = expandable;
+    const auto [chunk, offset] = locate(row);
+    m_chunks[size_t(chunk)]->writableRows()[size_t(offset)].expandable = expandable;
     m_expandableRows += expandable ? 1 : -1;
 }
 
@@ -122,26 +134,10 @@ KSTreeItemList KSOutlineRows::items() const
     KSTreeItemList items;
     items.reserve(m_size);
     for (const std::unique_ptr<Chunk> &chunk : m_chunks) {
-        for (const Row &row : chunk->rows)
+        for (const Row &row : chunk->rows())
             items << row.item;
     }
     return items;
-}
-
-void KSOutlineRows::appendItems(qsizetype first, qsizetype count, RowList &into) const
-{
-    Q_ASSERT(first >= 0 && count >= 0 && first + count <= m_size);
-    if (count == 0)
-        return;
-    into.reserve(into.size() + count);
-    auto [chunk, offset] = locate(first);
-    for (qsizetype left = count; left > 0; ++chunk, offset = 0) {
-        const std::vector<Row> &rows = m_chunks[size_t(chunk)]->rows;
-        const qsizetype taken = qMin(left, qsizetype(rows.size()) - offset);
-        for (qsizetype row = offset; row < offset + taken; ++row)
-            into << Row{rows[size_t(row)].item};
-        left -= taken;
-    }
 }
 
 void KSOutlineRows::reserve(qsizetype rows)
@@ -168,10 +164,11 @@ void KSOutlineRows::enter(Chunk *chunk, qsizetype from, qsizetype to) const
 {
     if (!m_indexed)
         return;
+    const Chunk::Block &rows = chunk->rows();
     if (to < 0)
-        to = qsizetype(chunk->rows.size());
+        to = qsizetype(rows.size());
     for (qsizetype row = from; row < to; ++row)
-        m_places.insert(chunk->rows[size_t(row)].item.get(), Place{chunk, row});
+        m_places.insert(rows[size_t(row)].item.get(), Place{chunk, row});
     m_visitedRows += quint64(to - from);
 }
 
@@ -216,6 +213,89 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
     const qsizetype added = qsizetype(end - begin);
     if (removed == 0 && added == 0)
         return;
+    const Spot spot = removeRows(first, removed, added);
+    m_expandableRows += countExpandable(begin, end);
+
+    // The new rows go where the first was: into its chunk when they fit, else into chunks of
+    // their own between its two halves.
+    Chunk *target = m_chunks[size_t(spot.chunk)].get();
+    std::vector<std::unique_ptr<Chunk>> made;
+    if (target->size() + added <= kLargestChunk) {
+        Chunk::Block &rows = target->writableRows();
+        rows.insert(rows.begin() + spot.offset, std::make_move_iterator(begin), std::make_move_iterator(end));
+        // The new rows, and those after them, which moved down in the chunk.
+        enter(target, spot.offset);
+    } else {
+        for (Row *from = begin; from < end; from += qMin(kChunkRows, qsizetype(end - from))) {
+            auto chunk = std::make_unique<Chunk>();
+            chunk->block->assign(std::make_move_iterator(from),
+                                 std::make_move_iterator(from + qMin(kChunkRows, qsizetype(end - from))));
+            made.push_back(std::move(chunk));
+        }
+    }
+    finishChange(spot, std::move(made), first, removed, added);
+}
+
+void KSOutlineRows::replace(qsizetype first, qsizetype removed, const KSOutlineRows &from, qsizetype fromFirst,
+                            qsizetype count)
+{
+    Q_ASSERT(&from != this && fromFirst >= 0 && count >= 0 && fromFirst + count <= from.m_size);
+    // Too few rows for a chunk of their own are copied, into the chunk they go to.
+    if (count <= kChunkRows) {
+        RowList rows;
+        rows.reserve(count);
+        for (qsizetype row = fromFirst; row < fromFirst + count; ++row)
+            rows << from.at(row);
+        replace(first, removed, std::move(rows));
+        return;
+    }
+    const Spot spot = removeRows(first, removed, count);
+    std::vector<std::unique_ptr<Chunk>> made;
+    auto [index, offset] = from.locate(fromFirst);
+    for (qsizetype left = count; left > 0; ++index, offset = 0) {
+        const Chunk &source = *from.m_chunks[size_t(index)];
+        const qsizetype taken = qMin(left, source.size() - offset);
+        auto chunk = std::make_unique<Chunk>();
+        if (taken == source.size())
+            chunk->block = source.block;
+        else
+            chunk->block->assign(source.rows().begin() + offset, source.rows().begin() + offset + taken);
+        m_expandableRows += countExpandable(chunk->rows().data(), chunk->rows().data() + taken);
+        made.push_back(std::move(chunk));
+        left -= taken;
+    }
+    finishChange(spot, std::move(made), first, removed, count);
+}
+
+void KSOutlineRows::assign(KSOutlineRows &&rows)
+{
+    Q_ASSERT(&rows != this);
+    const qsizetype removed = m_size;
+    const qsizetype added = rows.m_size;
+    // The chunks keep their places in memory, and so the index's entries stay right.
+    std::vector<std::unique_ptr<Chunk>> old = std::exchange(m_chunks, std::move(rows.m_chunks));
+    m_places.swap(rows.m_places);
+    m_indexed = rows.m_indexed;
+    m_size = added;
+    m_expandableRows = rows.m_expandableRows;
+    m_numbered = false;
+    m_cursor = 0;
+    KSReleaseQueue::release(std::move(old));
+
+    rows.m_chunks.clear();
+    rows.m_places.clear();  // this list's old index
+    rows.m_indexed = !rows.m_indexOnDemand;
+    rows.m_size = 0;
+    rows.m_expandableRows = 0;
+    rows.m_cursor = 0;
+    if (added > 0)
+        rows.record(0, added, 0);
+    if (removed > 0 || added > 0)
+        record(0, removed, added);
+}
+
+KSOutlineRows::Spot KSOutlineRows::removeRows(qsizetype first, qsizetype removed, qsizetype added)
+{
     if (m_chunks.empty())
         m_chunks.push_back(std::make_unique<Chunk>());
     const auto [at, offset] = locate(first);
@@ -230,27 +310,30 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         m_indexed = false;
     }
     const bool releaseLater = removed > kLargestChunk;
-    std::vector<std::vector<Row>> released;
+    std::vector<std::shared_ptr<Chunk::Block>> released;
     qsizetype left = removed;
     qsizetype last = at;  // the last chunk the change touched
     for (qsizetype index = at, from = offset; left > 0; ++index, from = 0) {
-        std::vector<Row> &chunkRows = m_chunks[size_t(index)]->rows;
-        const qsizetype taken = qMin(left, qsizetype(chunkRows.size()) - from);
+        Chunk &chunk = *m_chunks[size_t(index)];
+        const qsizetype taken = qMin(left, chunk.size() - from);
+        const Row *rows = chunk.rows().data();
         if (!indexAnew && m_indexed) {
             for (qsizetype row = from; row < from + taken; ++row)
-                m_places.remove(chunkRows[size_t(row)].item.get());
+                m_places.remove(rows[row].item.get());
         }
         if (!indexAnew)
-            m_expandableRows -= countExpandable(chunkRows.data() + from, chunkRows.data() + from + taken);
-        if (releaseLater && taken == qsizetype(chunkRows.size())) {
-            released.push_back(std::move(chunkRows));
-            chunkRows.clear();
+            m_expandableRows -= countExpandable(rows + from, rows + from + taken);
+        if (taken < chunk.size()) {
+            Chunk::Block &kept = chunk.writableRows();
+            kept.erase(kept.begin() + from, kept.begin() + from + taken);
+            // The rows after them moved up in the chunk.
+            if (!indexAnew)
+                enter(&chunk, from);
+        } else if (releaseLater) {
+            released.push_back(std::exchange(chunk.block, std::make_shared<Chunk::Block>()));
         } else {
-            chunkRows.erase(chunkRows.begin() + from, chunkRows.begin() + from + taken);
+            chunk.block = std::make_shared<Chunk::Block>();
         }
-        // The rows after them moved up in the chunk.
-        if (!indexAnew)
-            enter(m_chunks[size_t(index)].get(), from);
         left -= taken;
         last = index;
     }
@@ -259,7 +342,7 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         // Counted among the fewer rows that stay: the rows that go are not read again.
         m_expandableRows = 0;
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
-            m_expandableRows += countExpandable(chunk->rows.data(), chunk->rows.data() + chunk->rows.size());
+            m_expandableRows += countExpandable(chunk->rows().data(), chunk->rows().data() + chunk->size());
     }
     if (!released.empty())
         KSReleaseQueue::release(std::move(released));
@@ -269,39 +352,34 @@ void KSOutlineRows::replace(qsizetype first, qsizetype removed, Row *begin, Row 
         for (const std::unique_ptr<Chunk> &chunk : m_chunks)
             enter(chunk.get(), 0);
     }
-    m_expandableRows += countExpandable(begin, end);
+    return Spot{at, offset, last};
+}
 
-    // The new rows go where the first was: into its chunk when they fit, else into chunks of
-    // their own between its two halves.
-    Chunk *target = m_chunks[size_t(at)].get();
-    if (qsizetype(target->rows.size()) + added <= kLargestChunk) {
-        target->rows.insert(target->rows.begin() + offset, std::make_move_iterator(begin),
-                            std::make_move_iterator(end));
-        // The new rows, and those after them, which moved down in the chunk.
-        enter(target, offset);
-    } else {
-        std::vector<std::unique_ptr<Chunk>> made;
-        for (Row *from = begin; from < end; from += qMin(kChunkRows, qsizetype(end - from))) {
-            auto chunk = std::make_unique<Chunk>();
-            chunk->rows.assign(std::make_move_iterator(from),
-                               std::make_move_iterator(from + qMin(kChunkRows, qsizetype(end - from))));
+void KSOutlineRows::finishChange(Spot spot, std::vector<std::unique_ptr<Chunk>> made, qsizetype first,
+                                 qsizetype removed, qsizetype added)
+{
+    if (!made.empty()) {
+        for (const std::unique_ptr<Chunk> &chunk : made)
             enter(chunk.get(), 0);
-            made.push_back(std::move(chunk));
+        // The rows after the spot go after the new chunks, in a chunk of their own.
+        Chunk *target = m_chunks[size_t(spot.chunk)].get();
+        if (spot.offset < target->size()) {
+            auto tail = std::make_unique<Chunk>();
+            Chunk::Block &rows = target->writableRows();
+            tail->block->assign(std::make_move_iterator(rows.begin() + spot.offset),
+                                std::make_move_iterator(rows.end()));
+            rows.erase(rows.begin() + spot.offset, rows.end());
+            enter(tail.get(), 0);
+            made.push_back(std::move(tail));
         }
-        auto tail = std::make_unique<Chunk>();
-        tail->rows.assign(std::make_move_iterator(target->rows.begin() + offset),
-                          std::make_move_iterator(target->rows.end()));
-        target->rows.erase(target->rows.begin() + offset, target->rows.end());
-        enter(tail.get(), 0);
-        made.push_back(std::move(tail));
-        last += qsizetype(made.size());
-        m_chunks.insert(m_chunks.begin() + at + 1, std::make_move_iterator(made.begin()),
+        spot.last += qsizetype(made.size());
+        m_chunks.insert(m_chunks.begin() + spot.chunk + 1, std::make_move_iterator(made.begin()),
                         std::make_move_iterator(made.end()));
     }
     m_size += added;
     m_numbered = false;
     m_cursor = 0;
-    tidyChunks(qMax<qsizetype>(at - 1, 0), qMin(last + 1, qsizetype(m_chunks.size()) - 1));
+    tidyChunks(qMax<qsizetype>(spot.chunk - 1, 0), qMin(spot.last + 1, qsizetype(m_chunks.size()) - 1));
     record(first, removed, added);
 }
 
@@ -309,7 +387,7 @@ void KSOutlineRows::tidyChunks(qsizetype from, qsizetype to)
 {
     const auto end = m_chunks.begin() + to + 1;
     const auto kept = std::remove_if(m_chunks.begin() + from, end,
-                                     [](const std::unique_ptr<Chunk> &chunk) { return chunk->rows.empty(); });
+                                     [](const std::unique_ptr<Chunk> &chunk) { return chunk->size() == 0; });
     to -= qsizetype(end - kept);
     m_chunks.erase(kept, end);
     if (m_chunks.empty()) {
@@ -320,11 +398,15 @@ void KSOutlineRows::tidyChunks(qsizetype from, qsizetype to)
         if (index + 1 >= qsizetype(m_chunks.size()))
             continue;
         Chunk *into = m_chunks[size_t(index)].get();
-        std::vector<Row> &next = m_chunks[size_t(index + 1)]->rows;
-        if (qsizetype(into->rows.size() + next.size()) > kChunkRows)
+        Chunk &next = *m_chunks[size_t(index + 1)];
+        if (into->size() + next.size() > kChunkRows)
             continue;
-        const qsizetype start = qsizetype(into->rows.size());
-        into->rows.insert(into->rows.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        const qsizetype start = into->size();
+        Chunk::Block &rows = into->writableRows();
+        if (next.block.use_count() > 1)
+            rows.insert(rows.end(), next.rows().begin(), next.rows().end());
+        else
+            rows.insert(rows.end(), std::make_move_iterator(next.block->begin()), std::make_move_iterator(next.block->end()));
         enter(into, start);
         m_chunks.erase(m_chunks.begin() + index + 1);
     }

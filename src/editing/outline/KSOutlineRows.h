@@ -84,14 +84,21 @@ public:
     void setExpandable(qsizetype row, bool expandable);
     // Every row's item, in order.
     KSTreeItemList items() const;
-    // The items of rows [first, first + count), in order, appended to `into` as rows of their own
-    // (level 0, not expandable): read chunk by chunk, not found one by one.
-    void appendItems(qsizetype first, qsizetype count, RowList &into) const;
 
     // The rows become these (the rows that stay where they were are kept, not entered again).
     void assign(RowList rows);
+    // The rows become those of `rows`, taken over whole with their index, which cost nothing
+    // more: `rows` is left empty.
+    void assign(KSOutlineRows &&rows);
+    // Every row goes (many of them over the next turns of the event loop).
+    void clear() { replace(0, m_size, RowList()); }
     // rows[first, first + removed) become `rows`.
     void replace(qsizetype first, qsizetype removed, RowList rows);
+    // rows[first, first + removed) become the rows [fromFirst, fromFirst + count) of `from`, whose
+    // chunks they take whole are shared, not copied: either list copies a shared chunk before it
+    // changes it. For a list that follows another (the outline table's), taking a million rows
+    // costs the chunks that hold them.
+    void replace(qsizetype first, qsizetype removed, const KSOutlineRows &from, qsizetype fromFirst, qsizetype count);
     // Room in the index for that many rows, where changes to come are known to bring about as
     // many: made once, rather than again each time the rows outgrow it.
     void reserve(qsizetype rows);
@@ -125,6 +132,20 @@ private:
     static qsizetype countExpandable(const Row *begin, const Row *end);
     // rows[first, first + removed) become [begin, end), whose rows are moved in.
     void replace(qsizetype first, qsizetype removed, Row *begin, Row *end);
+    // Where a change puts its rows: the chunk, by its place among the chunks, the place in it, and
+    // the last chunk the change touched.
+    struct Spot
+    {
+        qsizetype chunk;
+        qsizetype offset;
+        qsizetype last;
+    };
+    // The first step of a change: rows[first, first + removed) go, `added` rows are to come.
+    Spot removeRows(qsizetype first, qsizetype removed, qsizetype added);
+    // The last: chunks made for the new rows (none where they went into the spot's chunk) go
+    // between the two halves of the spot's chunk, and the change is recorded.
+    void finishChange(Spot spot, std::vector<std::unique_ptr<Chunk>> made, qsizetype first, qsizetype removed,
+                      qsizetype added);
     // Takes out the empty chunks among [from, to], and joins neighbours there that fit in one.
     void tidyChunks(qsizetype from, qsizetype to);
     void record(qsizetype first, qsizetype removed, qsizetype added);

@@ -120,6 +120,16 @@ public:
             m_next = std::move(room.m_array);
         reserve(entries);
     }
+    void swap(KSPointerMap &other) noexcept
+    {
+        std::swap(m_slots, other.m_slots);
+        std::swap(m_untouchedPages, other.m_untouchedPages);
+        std::swap(m_next, other.m_next);
+        std::swap(m_slotCount, other.m_slotCount);
+        std::swap(m_size, other.m_size);
+        std::swap(m_reserved, other.m_reserved);
+        std::swap(m_shift, other.m_shift);
+    }
     // Every entry goes, and the room with them.
     void clear()
     {

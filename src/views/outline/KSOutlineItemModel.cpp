@@ -50,12 +50,16 @@ void KSOutlineItemModel::reload()
     beginResetModel();
     const KSOutlineRows *list = m_source->outlineModelRowList();
     expectSteps(list, 1);
-    const KSTreeItemList items = list ? list->items() : m_source->outlineModelRows();
-    KSOutlineRows::RowList rows;
-    rows.reserve(items.size());
-    for (const KSTreeItemPtr &item : items)
-        rows << KSOutlineRows::Row{item};
-    m_rows.replace(0, m_rows.size(), std::move(rows));
+    if (list) {
+        m_rows.replace(0, m_rows.size(), *list, 0, list->size());
+    } else {
+        const KSTreeItemList items = m_source->outlineModelRows();
+        KSOutlineRows::RowList rows;
+        rows.reserve(items.size());
+        for (const KSTreeItemPtr &item : items)
+            rows << KSOutlineRows::Row{item};
+        m_rows.replace(0, m_rows.size(), std::move(rows));
+    }
     stepMade();
     endResetModel();
 }
@@ -193,22 +197,18 @@ void KSOutlineItemModel::insertSpan(const Span &span, const RowAt &rowAt)
     rows.reserve(span.added);
     for (qsizetype row = span.first; row < span.first + span.added; ++row)
         rows << KSOutlineRows::Row{rowAt(row)};
-    insertRows(span, std::move(rows));
+    beginInsertRows(QModelIndex(), int(span.first), int(span.first + span.added - 1));
+    m_rows.replace(span.first, 0, std::move(rows));
+    stepMade();
+    endInsertRows();
 }
 
 void KSOutlineItemModel::insertSpan(const Span &span, const KSOutlineRows &list)
 {
     if (span.added <= 0)
         return;
-    KSOutlineRows::RowList rows;
-    list.appendItems(span.first, span.added, rows);
-    insertRows(span, std::move(rows));
-}
-
-void KSOutlineItemModel::insertRows(const Span &span, KSOutlineRows::RowList rows)
-{
     beginInsertRows(QModelIndex(), int(span.first), int(span.first + span.added - 1));
-    m_rows.replace(span.first, 0, std::move(rows));
+    m_rows.replace(span.first, 0, list, span.first, span.added);
     stepMade();
     endInsertRows();
 }

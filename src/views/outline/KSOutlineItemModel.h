@@ -2,7 +2,8 @@
 // lists its visible rows (rows indent themselves by their items' levels), each row named by its
 // item's ID. The outline view keeps it in step with its source:
 // - sync(): where the source keeps its rows as a KSOutlineRows, the ranges that changed since the
-//   last sync go as removals (all of them first) and come as insertions, costing those rows only;
+//   last sync go as removals (all of them first) and come as insertions, costing those rows only
+//   (the rows that come share the source list's chunks rather than copy them);
 //   otherwise the rows that differ, found from both ends, go and come as one range;
 // - reload(): a reset, for a table that starts over;
 // - refreshIDs(): dataChanged for rows whose text or height may have changed, one signal per run
@@ -109,7 +110,6 @@ private:
     // insertion.
     void insertSpan(const Span &span, const RowAt &rowAt);
     void insertSpan(const Span &span, const KSOutlineRows &list);
-    void insertRows(const Span &span, KSOutlineRows::RowList rows);
 
     Source *m_source;                           // Not owned.
     KSOutlineRows m_rows{KSOutlineRows::Index::OnDemand};  // the items the rows were made for

@@ -113,6 +113,86 @@ TEST(KSOutlineRowsTest, ChangesOfEverySizeKeepRowsIndexAndCountsAsAPlainListHasT
     }
 }
 
+TEST(KSOutlineRowsTest, RowsTakenFromAnotherListAreSharedAndEachListChangesOnlyItsOwn)
+{
+    // A follower takes ranges of the source's rows, some of them whole chunks and some of them
+    // few; then either changes, now and then in the rows they share.
+    QRandomGenerator random(5);
+    Pool pool;
+    KSOutlineRows source;
+    KSOutlineRows::RowList expectedSource = pool.take(random, 6000);
+    source.assign(expectedSource);
+    KSOutlineRows follower(KSOutlineRows::Index::OnDemand);
+    // Shared, not copied: the rows hold their items no more often than before.
+    const long uses = expectedSource.at(3000).item.use_count();
+    follower.replace(0, 0, source, 0, source.size());
+    EXPECT_EQ(expectedSource.at(3000).item.use_count(), uses);
+    KSOutlineRows::RowList expectedFollower = expectedSource;
+    expectSame(follower, expectedFollower, {});
+    const auto change = [&](KSOutlineRows &rows, KSOutlineRows::RowList &expected) {
+        const qsizetype first = random.bounded(expected.size() + 1);
+        const qsizetype removed = random.bounded(qMin<qsizetype>(random.bounded(3) == 0 ? 1500 : 10, expected.size() - first) + 1);
+        const KSOutlineRows::RowList added = pool.take(random, random.bounded(12));
+        rows.replace(first, removed, added);
+        expected.remove(first, removed);
+        for (qsizetype i = 0; i < added.size(); ++i)
+            expected.insert(first + i, added.at(i));
+        if (!expected.isEmpty()) {
+            const qsizetype row = random.bounded(expected.size());
+            expected[row].expandable = !expected[row].expandable;
+            rows.setExpandable(row, expected[row].expandable);
+        }
+    };
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE(step);
+        switch (random.bounded(3)) {
+        case 0:
+            change(source, expectedSource);
+            break;
+        case 1:
+            change(follower, expectedFollower);
+            break;
+        default: {
+            // Two neighbouring ranges of the source, the second taken into the middle of the first
+            // (an item has one row at most).
+            const qsizetype size = expectedSource.size();
+            const qsizetype from = random.bounded(size + 1);
+            const qsizetype middle = from + random.bounded(size - from + 1);
+            const qsizetype to = middle + random.bounded(size - middle + 1);
+            const qsizetype at = random.bounded(middle - from + 1);
+            follower.replace(0, follower.size(), source, from, middle - from);
+            follower.replace(at, 0, source, middle, to - middle);
+            expectedFollower = expectedSource.mid(from, middle - from);
+            for (qsizetype i = 0; i < to - middle; ++i)
+                expectedFollower.insert(at + i, expectedSource.at(middle + i));
+        }
+        }
+        expectSame(source, expectedSource, {});
+        expectSame(follower, expectedFollower, {});
+    }
+
+    // A list taken over whole brings its rows and index and tells it as one change; the list it
+    // came from is left empty, and each goes on by itself.
+    const quint64 serial = follower.serial();
+    const qsizetype before = follower.size();
+    follower.assign(std::move(source));
+    expectSame(follower, expectedSource, {});
+    EXPECT_TRUE(source.isEmpty());
+    KSTreeItemList gone;
+    for (const KSOutlineRows::Row &row : expectedSource.first(10))
+        gone << row.item;
+    expectSame(source, {}, gone);
+    const std::optional<QList<KSOutlineRows::Change>> changes = follower.changesSince(serial);
+    ASSERT_TRUE(changes && changes->size() == 1);
+    EXPECT_EQ(changes->first().removed, before);
+    EXPECT_EQ(changes->first().added, expectedSource.size());
+    change(follower, expectedSource);
+    expectSame(follower, expectedSource, {});
+    source.assign(pool.take(random, 700));
+    EXPECT_EQ(source.size(), 700);
+    EXPECT_EQ(source.rowOf(source.item(699).get()), 699);
+}
+
 TEST(KSOutlineRowsTest, AListFollowsAnotherByTheRangesItChangedIn)
 {
     QRandomGenerator random(7);
