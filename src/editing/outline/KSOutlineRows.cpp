@@ -146,12 +146,6 @@ void KSOutlineRows::reserve(qsizetype rows)
         m_places.reserve(rows);
 }
 
-void KSOutlineRows::reserve(qsizetype rows, IndexRoom room)
-{
-    if (m_indexed)
-        m_places.reserve(rows, std::move(room));
-}
-
 void KSOutlineRows::makeIndex() const
 {
     m_indexed = true;

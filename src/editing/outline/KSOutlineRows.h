@@ -102,11 +102,6 @@ public:
     // Room in the index for that many rows, where changes to come are known to bring about as
     // many: made once, rather than again each time the rows outgrow it.
     void reserve(qsizetype rows);
-    // Room for the index of that many rows, made ahead of the list that takes it, by whoever
-    // knows it will: they bring its pages in (touch) while there is time, so that reserving with
-    // it later costs no page of fresh memory.
-    using IndexRoom = KSPointerMap<Place>::Room;
-    void reserve(qsizetype rows, IndexRoom room);
 
     // The serial of the last change; a new list has one of its own, with no change after it.
     quint64 serial() const { return m_serial; }

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -37,9 +36,6 @@ constexpr qsizetype kMostChangedItems = 4096;
 const QString kResultsStepKey = u"search results step"_s;
 const QString kRowsStepKey = u"rows step"_s;
 const QString kSearchRowsStepKey = u"search rows ahead step"_s;
-// Pages of the index's room a step of the walk ahead brings in: about as many steps as the walk's
-// own, at a millisecond or less each.
-constexpr qsizetype kRoomPagesPerStep = 64;
 // A slice of rows taken in ends after this long, so that the window answers between slices.
 constexpr qint64 kRowsStepMs = 8;
 
@@ -176,13 +172,11 @@ struct KSOutlineViewModel::RowsWalk
     bool opened = false;  // into collapsed items too, as a search shows them
     // Rows the walk does not stop before: those selected when it began.
     QSet<const KSTreeItem *> awaited;
-    // Rows walked before they were wanted (a search's, while none was on), a run a step, in order:
-    // taken before the walk goes on. Their texts, copied as they were walked, go to the search as
-    // it begins.
-    std::deque<KSOutlineRows::RowList> ahead;
+    // Rows walked before they were wanted (a search's, while none was on), in order, entered in
+    // their index as they came: the search takes them over whole as it begins, and the walk goes
+    // on after them. Their texts, copied as they were walked, go to the search with them.
+    std::unique_ptr<KSOutlineRows> ahead;
     std::shared_ptr<SearchTexts> texts;
-    // Room for the index of the rows a search shows, its pages brought in as the rows are walked.
-    KSOutlineRows::IndexRoom indexRoom;
 };
 
 // One search in steps: its text, and what the workers and the model share of it.
@@ -241,6 +235,7 @@ void KSOutlineViewModel::_calculateTasksArray()
     cancelPreparedSearch();
     const KSTreeItemPtr root = rowsRoot(isSearch());
     KSOutlineRows::RowList rows;
+    std::unique_ptr<KSOutlineRows> walked;  // rows walked ahead, taken over whole
     // A search in steps has the texts of rows taken in steps copied by the walk that makes them.
     const bool copiesTexts = isSearch() && m_findsResultsInSteps;
     std::optional<TextSlice> texts;
@@ -258,21 +253,28 @@ void KSOutlineViewModel::_calculateTasksArray()
                 walk->frames.push_back({root, 0, level + 1});
                 walk->opened = isSearch();
             }
+            if (walk->ahead && !walk->ahead->isEmpty())
+                walked = std::move(walk->ahead);
             // The selection is kept by item across the reload: the rows selected go on being
             // selected only when they are in.
             for (const KSTreeItemPtr &item : selectedItemsArray()) {
-                if (isShownInTree(*item, walk->opened))
+                if (isShownInTree(*item, walk->opened) && !(walked && walked->contains(item.get())))
                     walk->awaited.insert(item.get());
             }
             // The texts of the rows walked ahead are the search's copy, while the rows come in
             // steps; those of rows walked from here on are copied after them.
-            if (copiesTexts && !walk->ahead.empty())
+            if (copiesTexts && walked)
                 textsAhead = std::move(walk->texts);
             else if (copiesTexts)
                 texts.emplace();
-            if (walk->ahead.empty())
-                rows.reserve(m_rowsPerStep);
-            if (!takeRows(*walk, m_rowsPerStep, false, rows, texts ? &*texts : nullptr)) {
+            // Rows walked ahead are enough to paint: more only for the rows selected.
+            bool done = walk->frames.empty();
+            if (!done && (!walked || !walk->awaited.isEmpty())) {
+                if (!walked)
+                    rows.reserve(m_rowsPerStep);
+                done = walkRows(*walk, walked ? 0 : m_rowsPerStep, false, rows, texts ? &*texts : nullptr);
+            }
+            if (!done) {
                 m_rowsWalk = std::move(walk);
                 m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
             }
@@ -281,12 +283,17 @@ void KSOutlineViewModel::_calculateTasksArray()
             appendRowsBelow(*root, level + 1, rows);
         }
     }
-    if (ahead)
-        KSReleaseQueue::release(std::move(ahead->ahead));
-    m_rows.assign(std::move(rows));
+    if (ahead && ahead->ahead)
+        ahead->ahead->clear();
+    if (walked) {
+        m_rows.assign(std::move(*walked));
+        m_rows.replace(m_rows.size(), 0, std::move(rows));
+    } else {
+        m_rows.assign(std::move(rows));
+    }
     // A search shows every item of the tree: room for them all, once.
     if (m_rowsWalk && m_rowsWalk->opened)
-        m_rows.reserve(root->treeSizeHint(), std::move(m_rowsWalk->indexRoom));
+        m_rows.reserve(root->treeSizeHint());
     m_searchResultRows.clear();  // rows of the old rows
     // Whatever the tree did unreported is in the rows now; the answers kept for the menus are
     // found again. A search changes no item's expansion: the answer it kept stays.
@@ -378,41 +385,15 @@ bool KSOutlineViewModel::walkRows(RowsWalk &walk, qsizetype most, bool timed, KS
     return walk.frames.empty();
 }
 
-bool KSOutlineViewModel::takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
-                                  TextSlice *texts) const
-{
-    // Rows walked ahead brought their texts to the copy when the search began: texts are asked
-    // for only once they are all in.
-    Q_ASSERT(!texts || walk.ahead.empty());
-    // Rows walked ahead come first, each run whole (their texts went to the search as it began).
-    while (!walk.ahead.empty() && (rows.size() < most || !walk.awaited.isEmpty())) {
-        KSOutlineRows::RowList slice = std::move(walk.ahead.front());
-        walk.ahead.pop_front();
-        if (!walk.awaited.isEmpty()) {
-            for (const KSOutlineRows::Row &row : std::as_const(slice))
-                walk.awaited.remove(row.item.get());
-        }
-        if (rows.isEmpty())
-            rows = std::move(slice);
-        else
-            rows.append(std::move(slice));
-    }
-    if (!walk.ahead.empty() || (rows.size() >= most && walk.awaited.isEmpty()))
-        return walk.ahead.empty() && walk.frames.empty();
-    return walkRows(walk, std::max<qsizetype>(0, most - rows.size()), timed, rows, texts);
-}
-
 void KSOutlineViewModel::takeInRowsStep()
 {
     if (!m_rowsWalk)
         return;
-    // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come
-    // (rows walked ahead come in lists of their own).
+    // A slice takes at most m_rowsPerStep rows: room for them at once, rather than as they come.
     KSOutlineRows::RowList rows;
-    if (m_rowsWalk->ahead.empty())
-        rows.reserve(m_rowsPerStep);
+    rows.reserve(m_rowsPerStep);
     std::optional<TextSlice> texts = textsForNextRows(m_rowsPerStep);
-    if (takeRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
+    if (walkRows(*m_rowsWalk, m_rowsPerStep, true, rows, texts ? &*texts : nullptr))
         m_rowsWalk.reset();
     else
         m_rowSteps.after(kRowsStepKey, 0, [this] { takeInRowsStep(); });
@@ -427,15 +408,25 @@ void KSOutlineViewModel::finishTakingRowsIn()
     m_rowSteps.cancel(kRowsStepKey);
     KSOutlineRows::RowList rows;
     std::optional<TextSlice> texts = textsForNextRows(0);
-    takeRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
+    walkRows(*m_rowsWalk, std::numeric_limits<qsizetype>::max(), false, rows, texts ? &*texts : nullptr);
     m_rowsWalk.reset();
     appendTakenRows(std::move(rows), texts ? &*texts : nullptr);
 }
 
 void KSOutlineViewModel::prepareSearch(const QString &text)
 {
-    if (isSearch() || !m_takesRowsInSteps || !m_findsResultsInSteps || _needHideItemsInSearch())
+    if (!m_takesRowsInSteps || !m_findsResultsInSteps || _needHideItemsInSearch())
         return;
+    if (isSearch()) {
+        const bool compared = m_resultsAhead && m_resultsAhead->text == text && m_resultsAhead->texts == m_searchTexts;
+        if (text.isEmpty() || text == m_filteredString || compared || !m_searchTexts
+            || m_searchTexts->generation != m_treeGeneration)
+            return;
+        cancelRun(m_resultsAhead);
+        m_resultsAhead = newResultsRun(text, m_searchTexts);
+        compareNewSlices(m_resultsAhead);
+        return;
+    }
     if (!isSearchPrepared()) {
         cancelPreparedSearch();
         const KSTreeItemPtr root = rowsRoot(true);
@@ -445,7 +436,9 @@ void KSOutlineViewModel::prepareSearch(const QString &text)
         m_searchRowsAhead->frames.push_back({root, 0, root->level() + 1});
         m_searchRowsAhead->opened = true;
         m_searchRowsAhead->texts = std::make_shared<SearchTexts>();
-        m_searchRowsAhead->indexRoom = KSOutlineRows::IndexRoom(root->treeSizeHint());
+        // Its index grows as the rows come (rather than reserved for the whole tree at once): a
+        // reserved million entries' room would have the first slices meet a fresh page each row.
+        m_searchRowsAhead->ahead = std::make_unique<KSOutlineRows>();
         m_rowSteps.after(kSearchRowsStepKey, 0, [this] { walkSearchRowsStep(); });
     }
     // The text typed so far is compared with the texts walked so far, and with the others as they
@@ -474,7 +467,8 @@ void KSOutlineViewModel::cancelPreparedSearch()
     m_rowSteps.cancel(kSearchRowsStepKey);
     cancelRun(m_resultsAhead);
     if (m_searchRowsAhead) {
-        KSReleaseQueue::release(std::move(m_searchRowsAhead->ahead));
+        if (m_searchRowsAhead->ahead)
+            m_searchRowsAhead->ahead->clear();
         if (m_searchRowsAhead->texts)
             KSReleaseQueue::release(std::move(m_searchRowsAhead->texts->slices));
     }
@@ -488,23 +482,19 @@ void KSOutlineViewModel::walkSearchRowsStep()
         return;
     }
     RowsWalk &walk = *m_searchRowsAhead;
-    if (!walk.frames.empty()) {
-        KSOutlineRows::RowList rows;
-        rows.reserve(m_rowsPerStep);
-        TextSlice texts;
-        texts.firstRow = walk.texts->rows;
-        texts.ends.reserve(m_rowsPerStep);
-        texts.texts.reserve(m_rowsPerStep * 3 / 2);
-        walkRows(walk, m_rowsPerStep, true, rows, &texts);
-        if (!rows.isEmpty()) {
-            walk.ahead.push_back(std::move(rows));
-            appendTextSlice(*walk.texts, std::move(texts));
-            compareNewSlices(m_resultsAhead);
-        }
-    }
-    const bool roomLeft = walk.indexRoom.touch(kRoomPagesPerStep);
-    if (!walk.frames.empty() || roomLeft)
+    KSOutlineRows::RowList rows;
+    rows.reserve(m_rowsPerStep);
+    TextSlice texts;
+    texts.firstRow = walk.texts->rows;
+    texts.ends.reserve(m_rowsPerStep);
+    texts.texts.reserve(m_rowsPerStep * 3 / 2);
+    if (!walkRows(walk, m_rowsPerStep, true, rows, &texts))
         m_rowSteps.after(kSearchRowsStepKey, 0, [this] { walkSearchRowsStep(); });
+    if (!rows.isEmpty()) {
+        walk.ahead->replace(walk.ahead->size(), 0, std::move(rows));
+        appendTextSlice(*walk.texts, std::move(texts));
+        compareNewSlices(m_resultsAhead);
+    }
 }
 
 void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice *texts)
@@ -1202,6 +1192,11 @@ void KSOutlineViewModel::configureTreeWithFilteredString()
 
 void KSOutlineViewModel::updateSearchResultsArray()
 {
+    // A run under way for this text over this copy of the texts goes on: asked again as the
+    // search begins, it would compare every text again.
+    if (isSearch() && m_findsResultsInSteps && m_resultsRun && m_resultsRun->text == m_filteredString
+        && m_searchTexts && m_resultsRun->texts == m_searchTexts && m_searchTexts->generation == m_treeGeneration)
+        return;
     m_searchResultRows.clear();
     cancelResultsRun();
     if (!isSearch()) {
@@ -1341,8 +1336,10 @@ std::optional<KSOutlineViewModel::TextSlice> KSOutlineViewModel::textsForNextRow
 void KSOutlineViewModel::addTextSlice(TextSlice slice)
 {
     appendTextSlice(*m_searchTexts, std::move(slice));
-    if (m_resultsRun && m_resultsRun->texts == m_searchTexts)
-        compareNewSlices(m_resultsRun);
+    for (const std::shared_ptr<ResultsRun> &run : {m_resultsRun, m_resultsAhead}) {
+        if (run && run->texts == m_searchTexts)
+            compareNewSlices(run);
+    }
 }
 
 void KSOutlineViewModel::appendTextSlice(SearchTexts &copy, TextSlice slice)
@@ -1391,6 +1388,7 @@ void KSOutlineViewModel::sliceCompared(const std::shared_ptr<ResultsRun> &run, q
         return;  // an older search's
     run->found[size_t(slice)] = rows;
     ++run->compared;
+    m_comparedRows += quint64(run->texts->slices[size_t(slice)]->ends.size());
     if (run == m_resultsRun)
         finishResultsRunIfComplete();
 }

@@ -374,6 +374,8 @@ public:
     void setResultRowsPerStep(qsizetype rows) { m_resultRowsPerStep = qMax<qsizetype>(1, rows); }
     // The steps taken since the model was made.
     quint64 resultStepsTaken() const { return m_resultStepsTaken; }
+    // The rows whose texts workers compared with a text, since the model was made.
+    quint64 comparedRows() const { return m_comparedRows; }
 
     // Whether showing a tree (setTreeItem), and a search that begins or ends (setFilteredString),
     // take the rows in a slice per turn of the event loop, so that a large outline saved expanded
@@ -393,11 +395,13 @@ public:
     quint64 rowStepsTaken() const { return m_rowStepsTaken; }
 
     // While no search is on, walks the rows a search shows (every row, opened) and copies their
-    // texts, a slice per turn of the event loop, so that a search begun later takes them as they
-    // are, and its first text costs no walk of the tree; with a text (typed, not yet searched for),
-    // also compares it with them on worker threads, so that its search starts from what was found.
-    // Only where a search hides nothing and both rows and results are taken in steps; the rows
-    // walked go at any change of the tree, at any other search, and with cancelPreparedSearch.
+    // texts, a slice per turn of the event loop, so that a search begun later takes them over
+    // whole, and its first text costs no walk of the tree; with a text (typed, not yet searched
+    // for), also compares it with them on worker threads, so that its search starts from what was
+    // found. During a search, whose rows stay whatever its text, a text typed is compared with the
+    // search's copy of the texts the same way. Only where a search hides nothing and both rows and
+    // results are taken in steps; the rows walked go at any change of the tree, at any other
+    // search, and with cancelPreparedSearch.
     void prepareSearch(const QString &text = QString());
     bool isSearchPrepared() const;
     // Whether rows are still to be walked for it.
@@ -618,6 +622,7 @@ private:
     std::shared_ptr<ResultsRun> m_resultsAhead;  // prepareSearch's, for the text typed
     qsizetype m_resultRowsPerStep = 50000;
     quint64 m_resultStepsTaken = 0;
+    quint64 m_comparedRows = 0;
 
     // The walk of a tree being taken in, where the next slice begins.
     struct RowsWalk;
@@ -625,9 +630,6 @@ private:
     // few milliseconds have passed.
     // With `texts`, the texts of each row made are appended to it.
     bool walkRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
-                  TextSlice *texts = nullptr) const;
-    // The same, taking the rows walked ahead first.
-    bool takeRows(RowsWalk &walk, qsizetype most, bool timed, KSOutlineRows::RowList &rows,
                   TextSlice *texts = nullptr) const;
     // The item whose children are the first rows; none when there are no rows.
     KSTreeItemPtr rowsRoot(bool search) const;

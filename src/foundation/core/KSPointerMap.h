@@ -12,8 +12,7 @@
 // one every few insertions from then on: moving half a million entries into fresh memory would
 // otherwise fault every page of it in one go (a tenth of a second on a virtual machine). Made that
 // late, the array stays unused only for a map that stops growing just short of half full; a map
-// reserved for its entries makes none before it has them all. Room for a reserve can also be made
-// ahead by whoever will want it (Room), and brought in a few pages at a time while there is time.
+// reserved for its entries makes none before it has them all.
 #pragma once
 
 #include <QtGlobal>
@@ -68,33 +67,6 @@ class KSPointerMap
     };
 
 public:
-    // The room a map reserves, made ahead by whoever knows it will be wanted, and brought in by
-    // them a few pages at a time (touch) while there is time: the map that reserves with it then
-    // meets no fresh page.
-    class Room
-    {
-    public:
-        Room() = default;
-        explicit Room(qsizetype entries)
-        {
-            const size_t count = slotsFor(entries);
-            m_array.array = makeSlots(count);
-            m_array.count = count;
-            m_array.pages = pageIn(m_array.array.get(), count - 1) + 1;
-        }
-        // Touches up to that many more pages; false once every page is in.
-        bool touch(qsizetype pages)
-        {
-            for (; pages > 0 && m_array.touchedPages < m_array.pages; --pages)
-                m_array.touchPage();
-            return m_array.touchedPages < m_array.pages;
-        }
-
-    private:
-        friend class KSPointerMap;
-        Next m_array;
-    };
-
     KSPointerMap() = default;
     KSPointerMap(const KSPointerMap &) = delete;
     KSPointerMap &operator=(const KSPointerMap &) = delete;
@@ -111,14 +83,6 @@ public:
         if (wanted > m_slotCount)
             rehash(wanted);
         m_reserved = qMax(m_reserved, entries);
-    }
-    // The same, in the room given where it has the size wanted (it is let go otherwise).
-    void reserve(qsizetype entries, Room room)
-    {
-        const size_t wanted = slotsFor(qMax(entries, m_size));
-        if (wanted > m_slotCount && room.m_array.count == wanted)
-            m_next = std::move(room.m_array);
-        reserve(entries);
     }
     void swap(KSPointerMap &other) noexcept
     {

@@ -326,7 +326,29 @@ TEST(LNFileEditorOutlineViewModelTest, APreparedSearchWalksNoRowAgainAndOnlyWher
         EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit3 hit30 hit31 hit32 hit33 hit34 hit35 hit36 hit37 hit38 hit39"_s);
         return t.model.visitedRows() - before;
     };
-    EXPECT_EQ(searchCost(false) - searchCost(true), 80u);
+    // Neither walked again nor entered in the rows' index again: taken whole.
+    EXPECT_EQ(searchCost(false) - searchCost(true), 2 * 80u);
+
+    // The text typed is compared while the field waits, and so is a longer one during the search:
+    // neither search compares a row again.
+    {
+        EditorOutline t(lines.join(u'\n'));
+        t.model.setTakesRowsInSteps(true);
+        t.model.setFindsResultsInSteps(true);
+        t.model.prepareSearch(u"hit3"_s);
+        runWhile([&] { return t.model.isPreparingSearch() || t.model.comparedRows() < 80; });
+        t.model.setFilteredString(u"hit3"_s);
+        runWhile([&] { return t.model.isFindingResults(); });
+        EXPECT_EQ(t.model.searchResultsCount(), 11);
+        const quint64 compared = t.model.comparedRows();
+        EXPECT_EQ(compared, 80u);
+        t.model.prepareSearch(u"hit35"_s);
+        runWhile([&] { return t.model.comparedRows() < compared + 80; });
+        t.model.setFilteredString(u"hit35"_s);
+        runWhile([&] { return t.model.isFindingResults(); });
+        EXPECT_EQ(titles(t.model.searchResultsArray()), u"hit35"_s);
+        EXPECT_EQ(t.model.comparedRows(), compared + 80);
+    }
 
     // Nothing is walked ahead while results are found at once, nor during a search.
     EditorOutline t(u"A\n  B"_s);

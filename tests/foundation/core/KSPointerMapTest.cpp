@@ -90,41 +90,6 @@ TEST(KSPointerMapTest, ReserveKeepsEntriesAndNullIsNeverFound)
     EXPECT_FALSE(map.contains(&values[0]));
 }
 
-// Room made ahead serves the reserve of the size it was made for, touched whole or in part; room of
-// another size is let go, and the map reserves as it would without it.
-TEST(KSPointerMapTest, ReservingWithRoomMadeAheadKeepsEveryEntry)
-{
-    constexpr int kEntries = 60000;
-    std::vector<int> values(kEntries);
-    const struct
-    {
-        const char *name;
-        qsizetype roomFor;
-        qsizetype touched;  // pages
-    } cases[] = {
-        {"touched whole", kEntries, 1 << 20},
-        {"touched in part", kEntries, 7},
-        {"not touched", kEntries, 0},
-        {"another size", kEntries * 4, 1 << 20},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        KSPointerMap<int> map;
-        for (int n = 0; n < 500; ++n)
-            map.insert(&values[size_t(n)], n);
-        KSPointerMap<int>::Room room(c.roomFor);
-        EXPECT_EQ(room.touch(c.touched), c.touched < 100);
-        map.reserve(kEntries, std::move(room));
-        EXPECT_GE(map.capacity(), kEntries);
-        EXPECT_LT(map.capacity(), kEntries * 4);
-        for (int n = 500; n < kEntries; ++n)
-            map.insert(&values[size_t(n)], -n);
-        EXPECT_EQ(map.size(), kEntries);
-        for (int n = 0; n < kEntries; ++n)
-            ASSERT_EQ(*map.find(&values[size_t(n)]), n < 500 ? n : -n);
-    }
-}
-
 // A large map grows into an array it made ahead, whose pages it touched while it filled the one
 // before: every entry is found on either side of each move, removed ones are not, and an entry
 // given a new value keeps the newest.

@@ -392,12 +392,14 @@ TEST_F(EditorPaneTest, SearchOfALargeOutlineFindsInStepsAndANewerTextKeepsTheRow
     const quint64 rowSteps = model().rowStepsTaken();
     const quint64 copySteps = model().resultStepsTaken();
     pane->startSearch();
-    // The rows come 50 a step, each slice with its texts, which workers compare as they come: no
-    // step of its own copies them. The first result is selected once the results are in.
+    // While the field waits, the rows are walked 50 a turn, each slice with its texts, which
+    // workers compare as they come: the search takes the rows whole, and no step of its own copies
+    // the texts. The first result is selected once the results are in.
     type(QStringLiteral("a199"));
     clock.advance(LNSearchView::kReportDelay);
+    EXPECT_EQ(shownRows().size(), 2000);
     ASSERT_TRUE(findResults());
-    EXPECT_GE(model().rowStepsTaken() - rowSteps, 2000u / 50 - 1);
+    EXPECT_EQ(model().rowStepsTaken(), rowSteps);
     EXPECT_EQ(model().resultStepsTaken(), copySteps);
     EXPECT_EQ(model().searchResultsCount(), 11);  // a199, a1990 ... a1999
     EXPECT_EQ(selectedIDs(), QStringList(QStringLiteral("a199")));
@@ -509,24 +511,16 @@ TEST_F(EditorPaneTest, TheSearchsRowsAreWalkedWhileTheBarWaitsForItsTextAndKeepT
     QTRY_VERIFY_WITH_TIMEOUT(!model().isTakingRowsIn(), 5000);
     model().setRowsPerStep(50);
     controller().selectOutlinesWithIDS({u"a1500"_s});
-    const auto walkAhead = [this] {
-        for (int turn = 0; turn < 100 && model().isPreparingSearch(); ++turn) {
-            clock.advance(0);
-            QApplication::processEvents();
-        }
-    };
-
-    // Opened, the bar has the rows walked, 50 a turn, before a key is typed.
+    // Opened, the bar has the rows walked, 50 a turn, once the window is idle. A search that
+    // begins before that walks them itself: its first rows reach the selected one (row 1,500),
+    // which stays selected; the rest come a slice a turn, and the first result is selected once
+    // all are in.
     pane->startSearch();
     ASSERT_TRUE(model().isSearchPrepared());
-    walkAhead();
-    ASSERT_FALSE(model().isPreparingSearch());
     const quint64 steps = model().rowStepsTaken();
     type(QStringLiteral("a15"));
-    // Reported here rather than by the clock, which would also run every slice that follows.
+    // Reported here rather than by the clock, which would also run the walk and every slice.
     pane->searchViewSearchStringChanged(pane->currentSearchView()->searchBar(), u"a15"_s);
-    // The first rows reach the selected one (row 1,500), which stays selected; the rest come a slice
-    // a turn, and the first result is selected once all are in.
     EXPECT_EQ(shownRows().size(), 1500);
     EXPECT_EQ(selectedIDs(), QStringList{u"a1500"_s});
     ASSERT_TRUE(findResults());
@@ -535,13 +529,32 @@ TEST_F(EditorPaneTest, TheSearchsRowsAreWalkedWhileTheBarWaitsForItsTextAndKeepT
     EXPECT_EQ(model().searchResultsCount(), 111);  // a15, a150 ... a159, a1500 ... a1599
     EXPECT_EQ(selectedIDs(), QStringList{u"a15"_s});
 
-    // Emptied, the field ends the search; its next key has the rows walked again, and the bar
-    // closed lets them go.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    press(Qt::Key_Backspace);
-    clock.advance(LNSearchView::kReportDelay);
-    EXPECT_EQ(searchText(), QString());
-    EXPECT_FALSE(model().isSearchPrepared());
+    // Emptied, the field ends the search; its next key has the rows walked again. The search then
+    // takes them whole: every row at once, the selection kept, no slice left to take.
+    const auto empty = [this] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Backspace);
+        clock.advance(LNSearchView::kReportDelay);
+        EXPECT_EQ(searchText(), QString());
+        EXPECT_FALSE(model().isSearchPrepared());
+    };
+    empty();
+    controller().selectOutlinesWithIDS({u"a1800"_s});
+    type(QStringLiteral("a18"));
+    EXPECT_TRUE(model().isSearchPrepared());
+    clock.advance(0);
+    EXPECT_FALSE(model().isPreparingSearch());
+    const quint64 wholeSteps = model().rowStepsTaken();
+    pane->searchViewSearchStringChanged(pane->currentSearchView()->searchBar(), u"a18"_s);
+    EXPECT_EQ(shownRows().size(), 2000);
+    EXPECT_EQ(selectedIDs(), QStringList{u"a1800"_s});
+    ASSERT_TRUE(findResults());
+    EXPECT_EQ(model().rowStepsTaken(), wholeSteps);
+    EXPECT_EQ(model().searchResultsCount(), 111);  // a18, a180 ... a189, a1800 ... a1899
+    EXPECT_EQ(selectedIDs(), QStringList{u"a18"_s});
+
+    // The bar closed lets the rows walked go.
+    empty();
     type(QStringLiteral("a"));
     EXPECT_TRUE(model().isSearchPrepared());
     press(Qt::Key_Escape);
