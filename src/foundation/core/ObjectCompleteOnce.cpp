@@ -3,15 +3,6 @@
 #include "foundation/system/KSLog.h"
 #include "platform/KSUserDefaults.h"
 
-namespace {
-
-KSUserDefaults &defaults()
-{
-    return KSUserDefaults::standardUserDefaults();
-}
-
-}  // namespace
-
 void ObjectCompleteOnce::completeBlockOnce(const Block &block, const QString &key)
 {
     completeOnceElse(block, [] {}, key);
@@ -23,12 +14,13 @@ void ObjectCompleteOnce::completeOnceElse(const Block &block, const Block &elseB
         KSLog::log(QStringLiteral("WARNING::completeBlockOnce needs two blocks and a key"));
         return;
     }
-    if (defaults().boolForKey(key)) {
+    KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(key)) {
         elseBlock();
         return;
     }
-    defaults().setBool(true, key);
-    defaults().synchronize();
+    defaults.setBool(true, key);
+    defaults.synchronize();
     block();
 }
 
@@ -39,12 +31,13 @@ void ObjectCompleteOnce::completeEveryNthElse(const Block &block, const Block &e
         KSLog::log(QStringLiteral("WARNING::completeBlock needs two blocks, a key and N of at least 1"));
         return;
     }
-    const qint64 calls = defaults().integerForKey(key);
+    KSUserDefaults &defaults = KSUserDefaults::standardUserDefaults();
+    const qint64 calls = defaults.integerForKey(key);
     if (calls != 0 && calls % n == 0)
         block();
     else
         elseBlock();
-    defaults().setInteger(calls + 1, key);
+    defaults.setInteger(calls + 1, key);
 }
 
 void ObjectCompleteOnce::completeEveryNth(const Block &block, qint64 n, const QString &key)
