@@ -12,7 +12,10 @@
 // one every few insertions from then on: moving half a million entries into fresh memory would
 // otherwise fault every page of it in one go (a tenth of a second on a virtual machine). Made that
 // late, the array stays unused only for a map that stops growing just short of half full; a map
-// reserved for its entries makes none before it has them all.
+// reserved for its entries makes none before it has them all. Arrays of 2 MB and more are mapped
+// for transparent huge pages: a page fault then brings in 2 MB rather than 4 KB, and a million
+// entries' 48 MB cost a few dozen faults rather than twelve thousand (a fault costs several
+// microseconds on a virtual machine, and more while other threads of the program run).
 #pragma once
 
 #include <QtGlobal>
@@ -25,6 +28,15 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+// Zeroed memory for the arrays, not written ahead: each page comes from the system when first
+// touched. Blocks of 2 MB and more are mapped on 2 MB boundaries and marked for transparent huge
+// pages (a hint: where they are off, small pages serve). Null when the system has no memory left.
+namespace KSPointerMapMemory {
+void *allocate(size_t bytes);
+// `bytes` as the block was allocated with.
+void free(void *block, size_t bytes);
+}  // namespace KSPointerMapMemory
 
 template<typename T>
 class KSPointerMap
@@ -40,7 +52,8 @@ class KSPointerMap
     };
     struct Free
     {
-        void operator()(Slot *array) const { std::free(array); }
+        size_t bytes = 0;
+        void operator()(Slot *array) const { KSPointerMapMemory::free(array, bytes); }
     };
     // An array made ahead of the map that takes it (empty: none), its pages touched from the
     // first on.
@@ -185,10 +198,11 @@ private:
 
     static std::unique_ptr<Slot[], Free> makeSlots(size_t slotCount)
     {
-        auto *made = static_cast<Slot *>(std::calloc(slotCount, sizeof(Slot)));
+        const size_t bytes = slotCount * sizeof(Slot);
+        auto *made = static_cast<Slot *>(KSPointerMapMemory::allocate(bytes));
         if (!made)
             throw std::bad_alloc();
-        return std::unique_ptr<Slot[], Free>(made);
+        return std::unique_ptr<Slot[], Free>(made, Free{bytes});
     }
 
     void rehash(size_t slotCount)
