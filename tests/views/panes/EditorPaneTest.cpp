@@ -511,10 +511,10 @@ TEST_F(EditorPaneTest, TheSearchsRowsAreWalkedWhileTheBarWaitsForItsTextAndKeepT
     QTRY_VERIFY_WITH_TIMEOUT(!model().isTakingRowsIn(), 5000);
     model().setRowsPerStep(50);
     controller().selectOutlinesWithIDS({u"a1500"_s});
-    // Opened, the bar has the rows walked, 50 a turn, once the window is idle. A search that
-    // begins before that walks them itself: its first rows reach the selected one (row 1,500),
-    // which stays selected; the rest come a slice a turn, and the first result is selected once
-    // all are in.
+    // Opened, the bar has the rows walked, 50 a turn, in the turns that follow. A search reported
+    // before the first of them walks the rows itself: its first rows reach the selected one (row
+    // 1,500), which stays selected; the rest come a slice a turn, and the first result is selected
+    // once all are in.
     pane->startSearch();
     ASSERT_TRUE(model().isSearchPrepared());
     const quint64 steps = model().rowStepsTaken();
