@@ -122,10 +122,12 @@ bool KSOutlineRows::contains(const KSTreeItem *item) const
 
 void KSOutlineRows::setExpandable(qsizetype row, bool expandable)
 {
-    if (at(row).expandable == expandable)
+    Q_ASSERT(row >= 0 && row < m_size);
+    const auto [index, offset] = locate(row);
+    Chunk &chunk = *m_chunks[size_t(index)];
+    if (chunk.rows()[size_t(offset)].expandable == expandable)
         return;
-    const auto [chunk, offset] = locate(row);
-    m_chunks[size_t(chunk)]->writableRows()[size_t(offset)].expandable = expandable;
+    chunk.writableRows()[size_t(offset)].expandable = expandable;
     m_expandableRows += expandable ? 1 : -1;
 }
 
