@@ -210,6 +210,21 @@ void expectReadableText(const QImage &shot, const QRect &area, const QString &wh
         << describe(contrast.ground).toStdString();
 }
 
+void expectTextInColour(const QImage &shot, const QRect &area, const QColor &given, const QString &what)
+{
+    const TextContrast contrast = textContrastIn(shot, area);
+    const std::string shown = what.toStdString() + ": " + describe(contrast.text).toStdString() + " on "
+        + describe(contrast.ground).toStdString() + ", given " + describe(given).toStdString();
+    EXPECT_GE(contrast.ratio, kTextContrast) << shown;
+    if (given.hslSaturationF() > 0.2) {
+        EXPECT_GT(contrast.text.hslSaturationF(), 0.2) << shown << " (a colour, not a grey)";
+        const double apart = std::abs(contrast.text.hslHueF() - given.hslHueF());
+        EXPECT_LT(std::min(apart, 1 - apart), 0.03) << shown << " (its hue)";
+    } else {
+        EXPECT_LT(std::abs(contrast.text.lightnessF() - given.lightnessF()), 0.3) << shown << " (its grey)";
+    }
+}
+
 void expectReadableRows(const QImage &shot, const QWidget *window, const QString &name, double contrast)
 {
     int rowsInView = 0;

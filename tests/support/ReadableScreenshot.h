@@ -66,6 +66,11 @@ QImage expectReadableWindow(QWidget *window, const QString &name);
 // One text area of a screenshot, for texts that expectReadableWindow cannot find.
 void expectReadableText(const QImage &shot, const QRect &area, const QString &what);
 
+// A text given a colour, as a person sees it in `area` of the shot: readable, and of the colour's
+// kind: a coloured text keeps its hue (a red title shows red, however much darker or lighter it
+// had to be to read), a grey one stays a grey of about its lightness (not black, not white).
+void expectTextInColour(const QImage &shot, const QRect &area, const QColor &given, const QString &what);
+
 // The rows that the item views of a window paint themselves, in the window's screenshot: some row
 // shows, and every row in view (its first column's cell, clipped to its view), selected or not,
 // holds something that stands out from its ground by `contrast`.

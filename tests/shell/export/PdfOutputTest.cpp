@@ -3,6 +3,7 @@
 // the first page for a reviewer.
 #include "ExportFixture.h"
 
+#include "support/ReadableScreenshot.h"
 #include "support/Screenshots.h"
 
 #include "foundation/design/ColorPlus.h"
@@ -151,7 +152,7 @@ TEST(PdfOutputTest, NumberedRowsWithTheirCheckboxesOnTheBaseline)
 // Bullets as poppler reads the page back: each title's word box from pdftotext -bbox, and in the
 // page drawn from the file, the bullet beside it centred on the title's small letters (the titles
 // are all of x-height letters), with or without checkboxes. The pale note and the red title read
-// on the white page.
+// on the white page, grey and red.
 TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLineAndTextsRead)
 {
     for (const bool checkboxes : {false, true}) {
@@ -208,17 +209,14 @@ TEST(PdfOutputTest, BulletsStandInTheMiddleOfTheirTitlesFirstLineAndTextsRead)
             ASSERT_GT(bullet, 0) << id.toStdString();
             EXPECT_NEAR(bullet, letters, 0.75) << id.toStdString();
         }
-        for (const QString &text : {QStringLiteral("pale"), QStringLiteral("nnn")}) {
+        const QList<std::pair<QString, QColor>> coloured{
+            {QStringLiteral("pale"), ColorPlus::colorWithHEX(0x909296)},
+            {QStringLiteral("nnn"), ColorPlus::ksFontColorColorForIntegerColor(2)}};
+        for (const auto &[text, given] : coloured) {
             ASSERT_TRUE(words.contains(text)) << text.toStdString();
             const QRectF box = words.value(text);
-            QColor darkest(Qt::white);
-            for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y) {
-                for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x) {
-                    if (page.pixelColor(x, y).lightness() < darkest.lightness())
-                        darkest = page.pixelColor(x, y);
-                }
-            }
-            EXPECT_GE(ColorPlus::contrastRatio(darkest, Qt::white), 4.5) << text.toStdString();
+            ReadableScreenshot::expectTextInColour(page, QRectF(box.topLeft() * scale, box.size() * scale).toRect(),
+                                                   given, text);
         }
     }
 }

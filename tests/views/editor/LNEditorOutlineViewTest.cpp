@@ -2,6 +2,7 @@
 // stepping, collapse-all, the context menu, and screenshots.
 #include "EditorViewFixtures.h"
 
+#include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSDesignStyleManager.h"
 #include "support/ReadableScreenshot.h"
 #include "foundation/text/KSTextMeasurer.h"
@@ -397,7 +398,7 @@ TEST(LNEditorOutlineViewTest, Screenshots)
         ReadableScreenshot::expectReadableRows(ReadableScreenshot::expectReadableWindow(&t.window, rows), &t.window, rows,
                                                3.0);
 
-        // Each text on its own ground: notes and coloured titles, on rows selected and not.
+        // Each text on its own ground, in its colour: notes and coloured titles, on rows selected and not.
         t.bridge->notesOnlyForSelected = false;
         t.view->updateEditorViewSettings();
         t.item("Groceries")->setColor(2);
@@ -417,13 +418,17 @@ TEST(LNEditorOutlineViewTest, Screenshots)
             EXPECT_TRUE(t.window.rect().contains(area)) << id.toStdString() << " in view";
             return area;
         };
+        const QColor noteGrey = ColorPlus::colorWithHEX(style == KSDesignStyleDark ? 0x919191 : 0x909296);
         for (const QString id : {"Groceries", "Book"}) {
             ASSERT_TRUE(t.cell(id)->noteContainer()->isVisibleTo(t.cell(id))) << id.toStdString();
-            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->noteContainer()),
+            ReadableScreenshot::expectTextInColour(shot, area(id, t.cell(id)->noteContainer()), noteGrey,
                                                    texts + u" note of "_s + id);
         }
-        for (const QString id : {"Groceries", "Work"})
-            ReadableScreenshot::expectReadableText(shot, area(id, t.cell(id)->titleView()), texts + u" title of "_s + id);
+        for (const QString id : {"Groceries", "Work"}) {
+            ReadableScreenshot::expectTextInColour(shot, area(id, t.cell(id)->titleView()),
+                                                   ColorPlus::ksFontColorColorForIntegerColor(t.item(id)->color()),
+                                                   texts + u" title of "_s + id);
+        }
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
