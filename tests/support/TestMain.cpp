@@ -1,13 +1,14 @@
 // Test main shared by every test executable.
 //
 // No test may touch a real home folder or need a display: before Qt starts, HOME and every XDG
-// folder are pointed at a fresh temporary folder of this process, and the offscreen platform is
-// chosen. Each test case runs in its own process (see cmake/Lintavo.cmake), so each gets its own.
+// folder are pointed at a fresh temporary folder of this process, the offscreen platform is
+// chosen, and text takes the one font the tests assume. Each test case runs in its own process (see cmake/Lintavo.cmake), so each gets its own.
 
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -46,6 +47,29 @@ void redirect(const char *variable, const QString &path, QFile::Permissions perm
     if (permissions)
         QFile::setPermissions(path, permissions);
     qputenv(variable, QFile::encodeName(path));
+}
+
+// Text is measured and drawn in DejaVu (fonts-dejavu-core), the font the tests' measurements
+// assume, whatever else the machine has: fontconfig's rules would pick another font for a family
+// they know once it is installed (Helvetica becomes Nimbus Sans with the PostScript fonts that an
+// image tool brings along), and every measurement would follow what else happens to be there.
+// The programs that tests start inherit the setting.
+void useOnlyTheTestFont(const QString &home)
+{
+    const QString path = home + QStringLiteral("/fonts.conf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+)");
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
 }
 
 }  // namespace
@@ -88,6 +112,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_DIRS", QFile::encodeName(home + QStringLiteral("/data-dirs")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home + QStringLiteral("/config-dirs")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOnlyTheTestFont(home);
 
     QApplication app(argc, argv);
     // As the program does: Qt's gesture manager, which the application object consults for every
