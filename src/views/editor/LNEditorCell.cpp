@@ -26,6 +26,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -648,6 +649,18 @@ void LNEditorCell::layoutTitleItem()
     // Text layout is synchronous here, so the texts are laid out with the frame at once.
     layoutButtons();
     layoutCellItems();
+}
+
+void LNEditorCell::resizeEvent(QResizeEvent *event)
+{
+    KSTableCellViewDesignSupported::resizeEvent(event);
+    // The outline's scroll bar coming or going changes the width of the row being edited: its
+    // text takes more lines or fewer, and a row kept at the old height would cut the last lines
+    // off, the caret with them.
+    if (event->size().width() == event->oldSize().width() || !(m_isTitleEditingNow || isEditingNotes()))
+        return;
+    if (LNEditorCellDelegate *delegate = editorDelegate())
+        delegate->editorCellDidChangeTitle(this);
 }
 
 void LNEditorCell::layoutButtons()

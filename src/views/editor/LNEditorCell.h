@@ -186,6 +186,8 @@ public:
 protected:
     // The frames of the buttons and the icon, then the title and the note.
     void layoutTitleItem() override;
+    // A title or note being typed wraps anew at another width: its row asks for its height again.
+    void resizeEvent(QResizeEvent *event) override;
     // Notes text that an input method commits into the title.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
