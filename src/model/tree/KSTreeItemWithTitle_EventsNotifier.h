@@ -32,8 +32,9 @@ public:
     void setDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate);
     // Whether notifications this item relays are held in its recorder instead of going on. No.
     virtual bool isMultipleChanges() const { return false; }
-    // The recorder of this item, made on first use; it lives as long as the item.
-    KSTreeItemWithTitle_EventsNotifierDelegate &outlineViewItemFakeDelegate();
+    // The recorder of this item, made when it first records a notification, and then kept as long
+    // as the item; none before. Asking makes none: every titled change would then look it up.
+    KSTreeItemWithTitle_EventsNotifierDelegate *outlineViewItemFakeDelegate() const;
 
     bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     bool deleteChild(const KSTreeItemPtr &child) override;
