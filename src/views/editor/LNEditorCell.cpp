@@ -796,6 +796,8 @@ void LNEditorCell::startEditingNote()
     m_isEditing = true;
     setNoteEditable(true);
     layoutCellItems();
+    // The note goes on where it ends.
+    moveCaretToEnd(m_noteView);
     m_noteView->setFocus(Qt::OtherFocusReason);
     if (LNEditorCellDelegate *delegate = editorDelegate()) {
         delegate->editorCellDidStartEditingNotes(this);

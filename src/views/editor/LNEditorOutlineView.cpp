@@ -414,9 +414,25 @@ void LNEditorOutlineView::startEditingCell(KSCellView *tableCell)
         part = cell->partAtPoint(cell->mapFromGlobal(*m_pressGlobalPosition));
     m_pressGlobalPosition.reset();
     if (part == LNEditorCell::Part::Note && !cell->noteContainer()->isHidden())
-        cell->startEditingNote();
+        startEditingNote(cell);
     else
         cell->startEditingTitle();
+}
+
+void LNEditorOutlineView::startEditingNote(LNEditorCell *cell)
+{
+    // The title typed in the row is the row's first, as at any end of its edit. Its end lets the
+    // row's live cell go, so the note opens in the cell that shows the row afterwards; opened
+    // under the ending title, it went with it and left the keys to a widget that shows nothing.
+    if (cell->isTitleEditingNow()) {
+        const QString id = cell->ID();
+        breakEditingCell();
+        const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
+        cell = isFound(row) ? qobject_cast<LNEditorCell *>(liveCellForRow(row)) : nullptr;
+        if (!cell)
+            return;
+    }
+    cell->startEditingNote();
 }
 
 void LNEditorOutlineView::tableCellViewDidStartEditing(KSCellView *cell)
@@ -514,7 +530,7 @@ void LNEditorOutlineView::addNoteForRow(qsizetype row)
     if (cell->isEditingNotes())
         breakEditingCell();
     else
-        cell->startEditingNote();
+        startEditingNote(cell);
 }
 
 bool LNEditorOutlineView::isNotesEditing() const

@@ -606,6 +606,83 @@ TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
     }
 }
 
+// Add Note while a title is being typed, by its key, the Rows menu or the toolbar: the title keeps
+// what was typed and the row's note (the one it has, when it has one) opens with the caret in it,
+// so the keys that follow go into the note; once the note's edit ends, nothing is left edited.
+TEST_F(SplitViewMenusTest, AddNoteWhileATitleIsTypedKeepsTheTitleAndOpensTheNote)
+{
+    enum class Way { Key, Menu, Toolbar };
+    struct Case
+    {
+        const char *name;
+        Way way;
+        QString note;  // the row's note before
+        QString after;
+    };
+    const Case cases[] = {
+        {"its key", Way::Key, {}, QStringLiteral("my note")},
+        {"the Rows menu", Way::Menu, {}, QStringLiteral("my note")},
+        {"the toolbar", Way::Toolbar, {}, QStringLiteral("my note")},
+        {"its key, a note there", Way::Key, QStringLiteral("Old"), QStringLiteral("Old my note")},
+        {"the Rows menu, a note there", Way::Menu, QStringLiteral("Old"), QStringLiteral("Old my note")},
+        {"the toolbar, a note there", Way::Toolbar, QStringLiteral("Old"), QStringLiteral("Old my note")},
+    };
+    LNEditorViewController *editor = splitView->editorViewController();
+    QMenu *rowsMenu = window->menuBar()->actions().at(2)->menu();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = openRows({"A", "B"});
+        const auto rowA = std::dynamic_pointer_cast<DMDocumentInnerObject>(document->context()->childAtIndex(0));
+        ASSERT_TRUE(rowA);
+        rowA->setNotes(c.note);
+        QPlainTextEdit *title = beginEditing();
+        ASSERT_TRUE(title);
+        QTest::keyClicks(title, QStringLiteral("bc"));
+        switch (c.way) {
+        case Way::Key:
+            QTest::keyClick(title, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case Way::Menu: {
+            QMenuBar *bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(rowsMenu->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([rowsMenu] { return rowsMenu->isVisible(); }, 3000));
+            QAction *addNote = item(LNShortcutTypeEditNote);
+            EXPECT_EQ(addNote->text(), c.note.isEmpty() ? "Add Note" : "Edit Note");
+            ASSERT_TRUE(addNote->isEnabled());
+            QTest::mouseClick(rowsMenu, Qt::LeftButton, {}, rowsMenu->actionGeometry(addNote).center());
+            // The offscreen platform leaves no window active once a click has closed a menu; a
+            // desktop gives the activation back to the window.
+            settle();
+            QApplication::setActiveWindow(window.get());
+            break;
+        }
+        case Way::Toolbar:
+            QTest::mouseClick(toolBar->buttonForType(LNToolBarItemTypeComment), Qt::LeftButton);
+            break;
+        }
+        settle();
+        EXPECT_EQ(rowA->title(), "Abc");
+        auto *note = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(note && note != title && note->isVisible() && !note->isReadOnly()) << QApplication::focusWidget();
+        EXPECT_TRUE(editor->isNoteEditing());
+        QTest::keyClicks(note, QStringLiteral(" my note").mid(c.note.isEmpty() ? 1 : 0));
+        settle();
+        EXPECT_EQ(note->toPlainText(), c.after) << "the keys went into the note";
+        EXPECT_EQ(rowA->completionState(), DMCompletionStateUnchecked) << "Space checked the row";
+        QTest::keyClick(note, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(rowA->notes(), c.after);
+        EXPECT_EQ(rowA->title(), "Abc");
+        EXPECT_FALSE(editor->isSomeFieldEditing());
+        EXPECT_TRUE(qobject_cast<QAbstractItemView *>(QApplication::focusWidget())
+                    && editor->isAncestorOf(QApplication::focusWidget()))
+            << "the rows have the focus";
+        ShortcutMenuItem *beginEnd = item(LNShortcutTypeBeginEndRowEditing);
+        KSCommandDispatcher::instance().validateMenuItem(beginEnd);
+        EXPECT_EQ(beginEnd->text(), "Begin Row Editing");
+    }
+}
+
 // Edit > Delete while the search box or a title has the focus deletes its text, as its Delete key
 // does, never the selected outlines or rows.
 TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxOrATitleDeletesText)
