@@ -564,41 +564,92 @@ TEST_F(SplitViewMenusTest, EscapeOutOfAMenuLeavesTheRowEditorAsItWas)
 }
 
 // The Edit menu shows the same enabled items whether a click or Alt+E opened it, and they stay so
-// while it is open; they follow the focus: the rows, the title being edited, the search box.
+// while it is open (the toolbar validating meanwhile, the keys moving through it); they follow the
+// focus, and the text selected there stays selected, the focus coming back to it when the menu
+// closes.
 TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
 {
-    openRows({"A", "B"});
+    openRows({"Alpha", "B"});
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    QLineEdit *search = splitView->managerViewController()->searchView()->textField();
+    LNEditorViewController *editor = splitView->editorViewController();
+    QLineEdit *managerSearch = splitView->managerViewController()->searchView()->textField();
+    // The rows of the editor, focused, ending any edit.
+    const auto rows = [this, editor] {
+        editor->makeFirstResponder();
+        settle();
+        return QApplication::focusWidget();
+    };
+    const auto selectLastLetter = [](QWidget *field) {
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        return field;
+    };
     struct Case
     {
         const char *focus;
-        std::function<void()> setUp;
+        std::function<QWidget *()> setUp;
         QString enabled;
     };
     const Case cases[] = {
-        {"the rows, a row selected", [] {},
-         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
-        {"a title being edited, the caret at its end", [this] { beginEditing(); },
-         QStringLiteral("Paste, Select All, Deselect All, Search")},
-        {"the search box, the caret before text",
-         [search] {
-             search->setFocus(Qt::MouseFocusReason);
-             QTest::keyClicks(search, QStringLiteral("zz"));
-             QTest::keyClick(search, Qt::Key_Home);
+        {"the rows, a row selected", rows, QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"a title being edited",
+         [&] {
+             rows();
+             return selectLastLetter(beginEditing());
          },
-         QStringLiteral("Paste, Delete, Select All, Search")},
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"a note being edited",
+         [&] {
+             QTest::keyClick(rows(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
+             return selectLastLetter(QApplication::focusWidget());
+         },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"the editor's search field",
+         [&] {
+             QTest::keyClick(rows(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("al"));
+             return selectLastLetter(QApplication::focusWidget());
+         },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"the documents list's search field",
+         [&] {
+             rows();
+             managerSearch->setFocus(Qt::MouseFocusReason);
+             QTest::keyClicks(managerSearch, QStringLiteral("zz"));
+             return selectLastLetter(managerSearch);
+         },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Search")},
+    };
+    const auto selectedText = [](QWidget *widget) {
+        if (auto *field = qobject_cast<QLineEdit *>(widget))
+            return field->selectedText();
+        if (auto *view = qobject_cast<QPlainTextEdit *>(widget))
+            return view->textCursor().selectedText();
+        return QString();
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.focus);
-        c.setUp();
+        QWidget *focus = c.setUp();
         settle();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        const QString selected = selectedText(focus);
+        EXPECT_EQ(selected.size(), qobject_cast<QAbstractItemView *>(focus) ? 0 : 1);
         QStringList shown;
         for (const bool fromKeyboard : {false, true}) {
+            SCOPED_TRACE(fromKeyboard ? "Alt+E" : "a click");
             QMenu *menu = openEditMenu(fromKeyboard);
-            clock.advance(500);  // what the toolbar validates meanwhile changes nothing
-            shown << enabledItems(menu);
+            const QString opened = enabledItems(menu);
+            clock.advance(500);  // the toolbar validates meanwhile
+            EXPECT_EQ(enabledItems(menu), opened);
+            for (int down = 0; down < 4; ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            clock.advance(500);
+            EXPECT_EQ(enabledItems(menu), opened) << "the keys moved through the menu";
+            EXPECT_EQ(selectedText(focus), selected) << "while the menu is open";
+            shown << opened;
             escapeMenu(menu);
+            EXPECT_EQ(QApplication::focusWidget(), focus);
+            EXPECT_EQ(selectedText(focus), selected);
         }
         EXPECT_EQ(shown.at(1), shown.at(0)) << "Alt+E, then a click";
         // Undo and Redo follow the text input's own history, which the row editor keeps.
