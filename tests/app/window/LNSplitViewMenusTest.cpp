@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -770,4 +771,69 @@ TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxOrATitleDeletesText)
     EXPECT_EQ(title->toPlainText(), "lpha");
     EXPECT_TRUE(splitView->editorViewController()->isOutlineItemTitleEditing());
     EXPECT_EQ(document->context()->childCount(), 2);
+}
+
+// Undo of a deletion of outlines selects what it brought back, and nothing else: the next Delete
+// asks about and deletes only that. The outline selected meanwhile (the one after the deleted one)
+// does not stay selected beside it.
+TEST_F(SplitViewMenusTest, UndoingADeletionOfOutlinesSelectsOnlyWhatCameBack)
+{
+    QList<KSDocumentInfoPtr> outlines;
+    for (const QString &title : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")})
+        outlines << store->createDocAtPath(false, title, KSIndexPath{outlines.size()});
+    settle();
+    LNManagerViewController *manager = splitView->managerViewController();
+    LNFileManagerViewController *list = manager->fileManagerController();
+    list->model()->undoManager()->removeAllActions();
+    manager->makeFirstResponder();
+    manager->selectRowWithItemID(outlines.at(0)->ID());
+    settle();
+    const auto titles = [this] {
+        QStringList shown;
+        for (const KSTreeItemPtr &child : store->rawData()->childItems())
+            shown << std::static_pointer_cast<KSTreeItemWithTitle>(child)->title();
+        return shown;
+    };
+    const auto selected = [this, list] {
+        QStringList shown;
+        for (const QString &id : list->selectedOutlinesIDS().value_or(QStringList()))
+            shown << std::static_pointer_cast<KSTreeItemWithTitle>(store->rawData()->itemByID(id))->title();
+        return shown;
+    };
+    // Delete, and Yes to the question.
+    const auto deleteSelected = [this, list] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QMessageBox *question = list->deleteConfirmation();
+        EXPECT_TRUE(question);
+        if (!question)
+            return;
+        EXPECT_EQ(question->text(), "Are you sure you want to delete the selected outlines?");
+        QTest::keyClick(question, Qt::Key_Return);
+        // The offscreen platform leaves no window active once the question has closed; a desktop
+        // gives the activation back to the window.
+        settle();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    };
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList({"Two", "Three"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(titles(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(selected(), QStringList{"One"});
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList({"Two", "Three"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(selected(), QStringList{"One"}) << "the second undo";
+
+    // Two outlines deleted at once come back as the selection.
+    list->selectOutlinesWithIDS({outlines.at(0)->ID(), outlines.at(2)->ID()});
+    settle();
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList{"Two"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(titles(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(selected(), QStringList({"One", "Three"}));
 }
