@@ -184,16 +184,19 @@ bool LNEditorOutlineView::containsJapaneseCharacter(const QString &text)
 qreal LNEditorOutlineView::fieldWidthForRow(const DMDocumentInnerObject &item, qsizetype row)
 {
     LNEditorOutlineViewDataSource *source = editorDataSource();
+    const bool numbered = source && source->editorOutlineViewNumerationStyle() != 0;
     qreal numerationWidth = 0;
-    if (source && source->editorOutlineViewNumerationStyle() != 0) {
+    if (numbered) {
         const KSTreeItemPtr shown = rowItem(row);
         numerationWidth = m_measurer->textWidth(dataSource()->outlineViewNumbering(shown), m_editorFont);
     }
-    const qreal indentation = 20.0 * qreal(item.level() - 1);
     const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
     const qreal left = LNEditorCell::leftItemsWidth_checkboxHidden(checkboxHidden);
     const qreal width = measuringWidth();
-    return std::floor(width - left - (numerationWidth > 0 ? numerationWidth + 4 : 0) - indentation) - 10;
+    // As the row's cell lays it out.
+    const int indentation = LNEditorCell::indentation(item.level(), width, checkboxHidden, numbered);
+    const qreal numbering = LNEditorCell::numberingWidth(numerationWidth, width, indentation, checkboxHidden);
+    return std::floor(width - left - numbering - indentation) - 10;
 }
 
 bool LNEditorOutlineView::MeasuredRow::hasInputsOf(const MeasuredRow &other) const
