@@ -197,7 +197,7 @@ QString elidedAtStart(const QString &text, const QFont &font, qreal width, const
 
 int LNEditorCell::indentation(qint64 level, qreal rowWidth, bool checkboxHidden, bool numbered)
 {
-    constexpr qint64 step = 20;
+    const qint64 step = LevelOffset;
     const qint64 full = step * qMax<qint64>(level - 1, 0);
     const qreal room = rowWidth - leftItemsWidth_checkboxHidden(checkboxHidden) - widthRightOfTitle()
                        - MinimumTitleWidth - (numbered ? MinimumNumberingWidth : 0);

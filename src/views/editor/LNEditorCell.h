@@ -58,9 +58,9 @@ public:
     // loses its start, where the title would keep less.
     static constexpr int MinimumTitleWidth = 200;
     static constexpr int MinimumNumberingWidth = 80;
-    // The indentation of a row of this level in a row this wide: 20 per level below the first,
-    // held back where the title would keep less than MinimumTitleWidth (and a numbering less than
-    // MinimumNumberingWidth); deeper rows stay at that depth.
+    // The indentation of a row of this level in a row this wide: LevelOffset per level below the
+    // first, held back where the title would keep less than MinimumTitleWidth (and a numbering
+    // less than MinimumNumberingWidth); deeper rows stay at that depth.
     static int indentation(qint64 level, qreal rowWidth, bool checkboxHidden, bool numbered);
     // The width of the numbering label of a text this wide (the text and 4; 0 for no text) in a
     // row so wide and indented: no more than leaves the title MinimumTitleWidth.
@@ -84,7 +84,9 @@ public:
     };
     static QList<DetectedLink> detectedLinks(QStringView text);
 
-    int levelOffset() const override { return 20; }
+    // The indentation of each level below the first.
+    static constexpr int LevelOffset = 20;
+    int levelOffset() const override { return LevelOffset; }
     int indentationForLevel(qint64 level) const override;
     // The outline's one-line title height: the first line is centred on it.
     int defaultHeight() const override { return m_defaultHeight; }

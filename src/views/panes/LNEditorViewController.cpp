@@ -293,8 +293,7 @@ void LNEditorViewController::updateTitle()
     const std::shared_ptr<DMDocument> open = document();
     if (QWidget *topLevel = window())
         topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParameters::appName());
-    if (m_unreadableView->isVisible())
-        updateUnreadableNotice();
+    updateUnreadableNotice();
 }
 
 void LNEditorViewController::updateDocumentValue(const QString &key)

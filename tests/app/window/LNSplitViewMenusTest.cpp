@@ -584,6 +584,12 @@ TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
         QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
         return field;
     };
+    // From the rows, the command of Ctrl+Shift+key opens a text, which takes the typing.
+    const auto typedInto = [&](Qt::Key key, const QString &text) {
+        QTest::keyClick(rows(), key, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return selectLastLetter(QApplication::focusWidget());
+    };
     struct Case
     {
         const char *focus;
@@ -591,26 +597,17 @@ TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
         QString enabled;
     };
     const Case cases[] = {
-        {"the rows, a row selected", rows, QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"the rows, a row selected", rows,
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
         {"a title being edited",
          [&] {
              rows();
              return selectLastLetter(beginEditing());
          },
          QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
-        {"a note being edited",
-         [&] {
-             QTest::keyClick(rows(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
-             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("note"));
-             return selectLastLetter(QApplication::focusWidget());
-         },
+        {"a note being edited", [&] { return typedInto(Qt::Key_K, QStringLiteral("note")); },
          QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
-        {"the editor's search field",
-         [&] {
-             QTest::keyClick(rows(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("al"));
-             return selectLastLetter(QApplication::focusWidget());
-         },
+        {"the editor's search field", [&] { return typedInto(Qt::Key_F, QStringLiteral("al")); },
          QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
         {"the documents list's search field",
          [&] {
