@@ -1,6 +1,7 @@
 #include "views/panes/LNUnreadableView.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,8 +37,13 @@ void LNUnreadableView::showFor(const QString &title, const QString &path)
     // In one arg(): a title with "%1" in it stays as it is.
     m_headline->setText(title.isEmpty() ? tr("This outline could not be read")
                                         : tr("“%1” could not be read").arg(title));
-    m_details->setText(tr("Its file is damaged or is no outline file:") + u'\n' + QDir::toNativeSeparators(path)
-                       + QStringLiteral("\n\n") + tr("The file is kept as it was."));
+    const QString file = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path)) {
+        m_details->setText(tr("Its file is damaged or is no outline file:") + u'\n' + file + QStringLiteral("\n\n")
+                           + tr("The file is kept as it was."));
+    } else {
+        m_details->setText(tr("Its file is missing:") + u'\n' + file);
+    }
     show();
 }
 

@@ -141,7 +141,8 @@ TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
 // An outline whose file is cut short (its first rows still readable in it) opens without rows
 // and says so where they would be: that it could not be read, the file, and that the file is kept
 // as it was. Nothing can edit its rows, and nothing writes the file: not a save, not a rename.
-// Another outline opened shows no such notice; the damaged one opened again shows it again.
+// Another outline opened shows no such notice; the damaged one opened again shows it again, and
+// says that its file is missing once it is.
 TEST_F(EditorPaneTest, AFileThatDoesNotLoadIsSaidSoWhereTheRowsWouldBeAndKeptAsItWas)
 {
     const auto stored = addDocument(QStringLiteral("Packing list"), numberedRows(QStringLiteral("Item "), 40));
@@ -201,6 +202,15 @@ TEST_F(EditorPaneTest, AFileThatDoesNotLoadIsSaidSoWhereTheRowsWouldBeAndKeptAsI
 
     FileManagerFixture::save(*store);
     EXPECT_EQ(fileBytes(path), truncated);
+
+    // A file gone from the folder is said to be missing.
+    ASSERT_TRUE(QFile::remove(path));
+    open(storedDocument(other->ID()));
+    open(document);
+    EXPECT_EQ(notice->text(), QStringLiteral("“Packing list (damaged)” could not be read\nIts file is missing:\n%1")
+                                  .arg(QDir::toNativeSeparators(path)));
+    FileManagerFixture::save(*store);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // A document whose rows are not read yet is open at once: its title shows and nothing can edit
