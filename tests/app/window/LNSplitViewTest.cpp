@@ -890,8 +890,6 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
 }
 
-}  // namespace
-
 // A row at any depth can be read. In a 700 px window the indentation stops growing where a row's
 // title would keep less than 200 px (rows deeper than about level 35 showed "lev…", then nothing):
 // the title of every level, down to the 200th, shows at least 200 px wide, painted and while it is
@@ -919,7 +917,8 @@ TEST_F(MainWindowTest, ARowAtAnyDepthShowsTwoHundredPixelsOfItsTitle)
     KSTableView *table = editor()->editorOutlineView()->tableView();
     ASSERT_EQ(table->model()->rowCount(), 200);
     QWidget *viewport = table->viewport();
-    // The columns of the row, right of its checkbox, where something is drawn on its ground.
+    // The columns of the painted row where something stands out from its ground: the letters of
+    // its title, and the arrow and checkbox before them.
     const auto paintedColumns = [&](int level) {
         const QRect row = table->visualRect(table->model()->index(level - 1, 0));
         const QImage shot = viewport->grab(row).toImage();
@@ -963,3 +962,5 @@ TEST_F(MainWindowTest, ARowAtAnyDepthShowsTwoHundredPixelsOfItsTitle)
     }
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
+
+}  // namespace
