@@ -188,7 +188,6 @@ void removeAllItems(QMenu *menu)
 LNMenuCommands::LNMenuCommands(LNCommandsHost *host, QObject *parent)
     : QObject(parent)
     , m_host(host)
-    , m_scheduler(this)
 {
     Q_ASSERT(host);
 }
@@ -271,10 +270,10 @@ void LNMenuCommands::handleGlobalShortCut(ShortcutMenuItem *item)
         m_host->editorExtractToNewOutlineSelected();
         return;
     case LNShortcutTypeEditNote:
+        // At once: keys typed right after the command go into the note, none to the rows.
         if (m_host->firstResponderView() != LNResponderStateEditor)
             m_host->editorPane()->makeFirstResponder();
-        // The note opens once the focus has settled in the editor.
-        m_scheduler.after(QStringLiteral("editNote"), 100, [this] { m_host->editorEditNote(); });
+        m_host->editorEditNote();
         return;
     case LNShortcutTypeDeselectAll:
         outline->clearSelection();

@@ -12,7 +12,6 @@
 // Main thread only.
 #pragma once
 
-#include "platform/KSScheduler.h"
 #include "views/kit/LNShortcutType.h"
 
 #include <QObject>
@@ -91,5 +90,4 @@ private:
     LNCommandsHost *m_host;  // Not owned.
     QPointer<LNToolBar> m_toolBar;
     QPointer<LNMainMenu> m_mainMenu;
-    KSScheduler m_scheduler;
 };

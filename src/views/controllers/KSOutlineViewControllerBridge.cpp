@@ -54,8 +54,12 @@ void KSOutlineViewController::modelDidUpdateSilently(KSOutlineViewModel *)
 
 void KSOutlineViewController::modelShouldSelectRows(const QList<qsizetype> &rows)
 {
-    if (!rows.isEmpty())
-        view()->selectRowWithIndexes(rows);
+    // The rows the model names are the selection, not rows to add to it: added, the rows an undo
+    // brought back joined the row selected meanwhile, and the next Delete took both.
+    if (rows.isEmpty())
+        return;
+    view()->clearSelection();
+    view()->selectRowWithIndexes(rows);
 }
 
 void KSOutlineViewController::modelDidDeleteSelectedItems(KSOutlineViewModel *,

@@ -33,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -166,6 +167,57 @@ int LNEditorCell::leftItemsWidth_checkboxHidden(bool checkboxHidden)
     if (!checkboxHidden)
         width += int(KSImageStore::image(QStringLiteral("checkbox")).deviceIndependentSize().width()) + 10 + 2;
     return width;
+}
+
+namespace {
+
+// What a row keeps right of its title besides it: the note icon, and 10 of gaps.
+qreal widthRightOfTitle()
+{
+    return KSImageStore::image(QStringLiteral("notes")).deviceIndependentSize().width() + 10;
+}
+
+// The end of the text that fits the width behind "…": a numbering's last numbers are the row's
+// own and its parents'.
+QString elidedAtStart(const QString &text, const QFont &font, qreal width, const KSTextMeasurer &measurer)
+{
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype low = 1;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (measurer.textWidth(ellipsis + text.mid(middle), font) <= width)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return ellipsis + text.mid(low);
+}
+
+}  // namespace
+
+int LNEditorCell::indentation(qint64 level, qreal rowWidth, bool checkboxHidden, bool numbered)
+{
+    const qint64 step = LevelOffset;
+    const qint64 full = step * qMax<qint64>(level - 1, 0);
+    const qreal room = rowWidth - leftItemsWidth_checkboxHidden(checkboxHidden) - widthRightOfTitle()
+                       - MinimumTitleWidth - (numbered ? MinimumNumberingWidth : 0);
+    const qint64 deepest = room > 0 ? qint64(room) / step * step : 0;
+    return int(qMin(full, deepest));
+}
+
+qreal LNEditorCell::numberingWidth(qreal textWidth, qreal rowWidth, int indentation, bool checkboxHidden)
+{
+    if (textWidth <= 0)
+        return 0;
+    const qreal room = rowWidth - leftItemsWidth_checkboxHidden(checkboxHidden) - widthRightOfTitle()
+                       - MinimumTitleWidth - indentation;
+    return std::clamp(room, 0.0, textWidth + 4);
+}
+
+int LNEditorCell::indentationForLevel(qint64 level) const
+{
+    return indentation(level, width(), !m_needShowCheckBox, m_numerationStyle != 0);
 }
 
 int LNEditorCell::fontOffsetForSize(qint32 size)
@@ -685,18 +737,20 @@ void LNEditorCell::configureNumeration()
     }
     m_numerationField->show();
     const QString text = editorDataSource() ? editorDataSource()->editorCell_NumerationString(this) : QString();
-    if (m_numerationField->text() != text)
-        m_numerationField->setText(text);
     const QFont font = titleFont();
-    m_numerationField->setFont(font);
     const qreal textWidth = m_measurer->textWidth(text, font);
+    const qreal labelWidth = numberingWidth(textWidth, width(), indentationForLevel(level()), !m_needShowCheckBox);
+    const QString shown = labelWidth < textWidth + 4 ? elidedAtStart(text, font, labelWidth - 4, *m_measurer) : text;
+    if (m_numerationField->text() != shown)
+        m_numerationField->setText(shown);
+    m_numerationField->setFont(font);
     const qreal textHeight = measuredHeight(text, font, 1e6);
     const qreal centre = std::floor(mainView()->height() - m_defaultHeight * 0.5);
     const qreal height = std::floor(textHeight + 2);
     const qreal x = m_needShowCheckBox ? std::floor(m_checkBoxFrame.x() + m_checkBoxFrame.width() + 5 + 3)
                                        : std::floor(m_checkBoxFrame.x());
     m_numerationField->setGeometry(
-        topDown(QRectF(x, std::floor(centre - height * 0.5), std::floor(textWidth + 4), height)));
+        topDown(QRectF(x, std::floor(centre - height * 0.5), std::floor(labelWidth), height)));
 }
 
 void LNEditorCell::layoutCellItems()
@@ -809,6 +863,8 @@ void LNEditorCell::startEditingNote()
     m_isEditing = true;
     setNoteEditable(true);
     layoutCellItems();
+    // The note goes on where it ends.
+    moveCaretToEnd(m_noteView);
     m_noteView->setFocus(Qt::OtherFocusReason);
     if (LNEditorCellDelegate *delegate = editorDelegate()) {
         delegate->editorCellDidStartEditingNotes(this);

@@ -53,6 +53,18 @@ public:
     static QString shownTitle(const QString &title);
     // The width taken left of the title by the disclosure button and, when shown, the checkbox.
     static int leftItemsWidth_checkboxHidden(bool checkboxHidden);
+    // The least of its title that a row shows however deep it lies, and the least a numbering
+    // label keeps of its end ("…3. 1. 2."): the indentation stops growing, and a long numbering
+    // loses its start, where the title would keep less.
+    static constexpr int MinimumTitleWidth = 200;
+    static constexpr int MinimumNumberingWidth = 80;
+    // The indentation of a row of this level in a row this wide: LevelOffset per level below the
+    // first, held back where the title would keep less than MinimumTitleWidth (and a numbering
+    // less than MinimumNumberingWidth); deeper rows stay at that depth.
+    static int indentation(qint64 level, qreal rowWidth, bool checkboxHidden, bool numbered);
+    // The width of the numbering label of a text this wide (the text and 4; 0 for no text) in a
+    // row so wide and indented: no more than leaves the title MinimumTitleWidth.
+    static qreal numberingWidth(qreal textWidth, qreal rowWidth, int indentation, bool checkboxHidden);
     // The vertical shift of the title box for a font size.
     static int fontOffsetForSize(qint32 size);
     // The size the row fonts use for a size of 0 or less.
@@ -72,7 +84,10 @@ public:
     };
     static QList<DetectedLink> detectedLinks(QStringView text);
 
-    int levelOffset() const override { return 20; }
+    // The indentation of each level below the first.
+    static constexpr int LevelOffset = 20;
+    int levelOffset() const override { return LevelOffset; }
+    int indentationForLevel(qint64 level) const override;
     // The outline's one-line title height: the first line is centred on it.
     int defaultHeight() const override { return m_defaultHeight; }
     void setDefaultHeight(int height) { m_defaultHeight = height; }

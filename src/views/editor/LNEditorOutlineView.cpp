@@ -184,16 +184,19 @@ bool LNEditorOutlineView::containsJapaneseCharacter(const QString &text)
 qreal LNEditorOutlineView::fieldWidthForRow(const DMDocumentInnerObject &item, qsizetype row)
 {
     LNEditorOutlineViewDataSource *source = editorDataSource();
+    const bool numbered = source && source->editorOutlineViewNumerationStyle() != 0;
     qreal numerationWidth = 0;
-    if (source && source->editorOutlineViewNumerationStyle() != 0) {
+    if (numbered) {
         const KSTreeItemPtr shown = rowItem(row);
         numerationWidth = m_measurer->textWidth(dataSource()->outlineViewNumbering(shown), m_editorFont);
     }
-    const qreal indentation = 20.0 * qreal(item.level() - 1);
     const bool checkboxHidden = source && !source->editorOutlineViewNeedShowCheckBoxes();
     const qreal left = LNEditorCell::leftItemsWidth_checkboxHidden(checkboxHidden);
     const qreal width = measuringWidth();
-    return std::floor(width - left - (numerationWidth > 0 ? numerationWidth + 4 : 0) - indentation) - 10;
+    // As the row's cell lays it out.
+    const int indentation = LNEditorCell::indentation(item.level(), width, checkboxHidden, numbered);
+    const qreal numbering = LNEditorCell::numberingWidth(numerationWidth, width, indentation, checkboxHidden);
+    return std::floor(width - left - numbering - indentation) - 10;
 }
 
 bool LNEditorOutlineView::MeasuredRow::hasInputsOf(const MeasuredRow &other) const
@@ -414,9 +417,25 @@ void LNEditorOutlineView::startEditingCell(KSCellView *tableCell)
         part = cell->partAtPoint(cell->mapFromGlobal(*m_pressGlobalPosition));
     m_pressGlobalPosition.reset();
     if (part == LNEditorCell::Part::Note && !cell->noteContainer()->isHidden())
-        cell->startEditingNote();
+        startEditingNote(cell);
     else
         cell->startEditingTitle();
+}
+
+void LNEditorOutlineView::startEditingNote(LNEditorCell *cell)
+{
+    // The title typed in the row is the row's first, as at any end of its edit. Its end lets the
+    // row's live cell go, so the note opens in the cell that shows the row afterwards; opened
+    // under the ending title, it went with it and left the keys to a widget that shows nothing.
+    if (cell->isTitleEditingNow()) {
+        const QString id = cell->ID();
+        breakEditingCell();
+        const qsizetype row = dataSource() ? dataSource()->outlineViewRowOfItem(id) : KSNotFound;
+        cell = isFound(row) ? qobject_cast<LNEditorCell *>(liveCellForRow(row)) : nullptr;
+        if (!cell)
+            return;
+    }
+    cell->startEditingNote();
 }
 
 void LNEditorOutlineView::tableCellViewDidStartEditing(KSCellView *cell)
@@ -514,7 +533,7 @@ void LNEditorOutlineView::addNoteForRow(qsizetype row)
     if (cell->isEditingNotes())
         breakEditingCell();
     else
-        cell->startEditingNote();
+        startEditingNote(cell);
 }
 
 bool LNEditorOutlineView::isNotesEditing() const

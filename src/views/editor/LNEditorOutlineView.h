@@ -93,7 +93,10 @@ public:
     void startEditingCell(KSCellView *cell) override;
     void addNotesForSelectedItem();
     void addNoteByID(const QString &id);
+    // Opens the row's note for editing, or ends the note's edit when it is open.
     void addNoteForRow(qsizetype row);
+    // Opens the note of the cell's row for editing; a title being typed there is kept first.
+    void startEditingNote(LNEditorCell *cell);
     bool isNotesEditing() const;
     void goToNewLine();
     // Remembers the row whose note is edited, and opens its note again after the reload.

@@ -71,7 +71,8 @@ void KSCommandDispatcher::focusChanged(QWidget *, QWidget *now)
 QWidget *KSCommandDispatcher::focusForCommands(QWidget *focus)
 {
     const KSCommandDispatcher &dispatcher = instance();
-    if (focus && focus == dispatcher.m_mainMenu)
+    // A menu that is open holds the focus while the user moves through it with the keys.
+    if (focus && (focus == dispatcher.m_mainMenu || qobject_cast<QMenu *>(focus)))
         return dispatcher.m_focusBeforeMenu;
     return focus;
 }

@@ -15,10 +15,11 @@
 // they are about to show.
 //
 // Qt's menu bar takes the focus for its keyboard navigation: on Alt, when a menu is opened from the
-// keyboard (Alt+E) and when a menu is closed with Esc. Commands look past it (focusForCommands):
-// they act on, and validate for, the widget that had the focus before, so that a menu shows the
-// same items however it was opened. A menu closed with Esc gives the focus back to that widget,
-// as on the rest of the desktop.
+// keyboard (Alt+E) and when a menu is closed with Esc; an open menu takes it once the keys move
+// through it. Commands look past both (focusForCommands): they act on, and validate for, the
+// widget that had the focus before, so that a menu shows the same items however it was opened,
+// and keeps them while it is open. A menu closed with Esc gives the focus back to that widget, as
+// on the rest of the desktop.
 //
 // Main thread only.
 #pragma once
@@ -60,9 +61,9 @@ public:
     // (the main menu's own are watched from setMainMenu on).
     void validateItemsWhenShown(QMenu *menu);
 
-    // The widget commands act on for `focus`: `focus` itself, or, while the main menu's bar holds
-    // the focus for its keyboard navigation, the widget of its window that had it before (null
-    // when none had).
+    // The widget commands act on for `focus`: `focus` itself, or, while the main menu's bar or an
+    // open menu holds the focus for its keyboard navigation, the widget of the main window that
+    // had it before (null when none had).
     static QWidget *focusForCommands(QWidget *focus);
     // The same for the application's focus widget.
     static QWidget *focusForCommands();

@@ -1,9 +1,10 @@
-// Keeps a row's text editing alive across a context menu, a switch to another window or the menu
-// bar's keyboard navigation: the focus-in and focus-out events those cause
-// (ActiveWindowFocusReason, PopupFocusReason, MenuBarFocusReason) never reach the text view, so its
-// focus handlers end editing only when the user really moves on. The menu bar gives the focus
-// back when its navigation ends; should it pass the focus on elsewhere instead (a click on another
-// widget while it holds it), the text view then gets the focus-out it was spared.
+// Keeps the editing of a row's text, or of a search field, alive across a menu, a switch to
+// another window or the menu bar's keyboard navigation: the focus-in and focus-out events those
+// cause (ActiveWindowFocusReason, PopupFocusReason, MenuBarFocusReason) never reach the text view
+// or field, so its focus handlers end editing (and drop the text's selection) only when the user
+// really moves on. The menu bar gives the focus back when its navigation ends; should it pass the
+// focus on elsewhere instead (a click on another widget while it holds it), the text view then
+// gets the focus-out it was spared.
 #pragma once
 
 #include <QObject>

@@ -22,6 +22,7 @@
 #include "shell/lock/LNEnterPasswordView.h"
 #include "views/panes/EditorPaneImages.h"
 #include "views/panes/LNOpeningView.h"
+#include "views/panes/LNUnreadableView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchView.h"
 #include "shell/syncbutton/LNSyncControl.h"
@@ -62,6 +63,7 @@ LNEditorViewController::LNEditorViewController(QWidget *parent)
     , m_syncControl(new LNSyncControl(this))
     , m_newsButton(new KSDesignSupportedButton(this))
     , m_openingView(new LNOpeningView(this))
+    , m_unreadableView(new LNUnreadableView(this))
 {
     ensureEditorPaneImagesLoaded();
     setObjectName(QStringLiteral("editorViewController"));
@@ -220,6 +222,15 @@ void LNEditorViewController::giveRootRow(const std::shared_ptr<DMDocument> &open
     }
 }
 
+void LNEditorViewController::updateUnreadableNotice()
+{
+    const std::shared_ptr<DMDocument> open = document();
+    if (open && open->isUnLocked() && !m_opening && !open->isContentLoaded())
+        m_unreadableView->showFor(open->title(), open->path());
+    else
+        m_unreadableView->hide();
+}
+
 void LNEditorViewController::stopOpening()
 {
     m_openingView->stop();
@@ -231,6 +242,7 @@ void LNEditorViewController::attachContent(const std::shared_ptr<DMDocument> &sh
     LNEditorOutlineViewController *controller = editorOutlineViewController();
     controller->updateEditorControllerSettings();
     editorModel()->setTreeItem(shown ? shown->context() : nullptr);
+    updateUnreadableNotice();
     if (!shown || !shown->context())
         return;
     const DMDocumentDisplayAttribute attributes = shown->displayAttribute();
@@ -281,6 +293,7 @@ void LNEditorViewController::updateTitle()
     const std::shared_ptr<DMDocument> open = document();
     if (QWidget *topLevel = window())
         topLevel->setWindowTitle(open ? stringOrEmpty(open->title()) : BundleAppParameters::appName());
+    updateUnreadableNotice();
 }
 
 void LNEditorViewController::updateDocumentValue(const QString &key)
@@ -743,6 +756,7 @@ void LNEditorViewController::extractToNewOutlineSelected()
 void LNEditorViewController::applyDesignStyle(KSDesignStyle style)
 {
     m_openingView->applyDesignStyle(style);
+    m_unreadableView->applyDesignStyle(style);
     const QColor color = LNEditorRowView::groundColor(style);
     LNEditorOutlineView *outline = editorOutlineView();
     outline->setTableViewBackgroundColor(color);
@@ -828,6 +842,7 @@ void LNEditorViewController::resizeEvent(QResizeEvent *event)
 void LNEditorViewController::layoutControls()
 {
     m_openingView->setGeometry(outlineViewFrame());
+    m_unreadableView->setGeometry(outlineViewFrame());
     if (m_searchView)
         m_searchView->setGeometry(0, 0, width(), kSearchBarHeight);
     if (m_passwordView)

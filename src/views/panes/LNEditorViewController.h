@@ -35,6 +35,7 @@ class LNEditorSearchViewDesignSupported;
 class LNEnterPasswordView;
 class LNFileEditorOutlineViewModel;
 class LNOpeningView;
+class LNUnreadableView;
 class LNSyncControl;
 class QFileDialog;
 class QKeyEvent;
@@ -94,6 +95,8 @@ public:
     // The reading of the open document's content while it is under way.
     const std::shared_ptr<KSContentReading> &opening() const { return m_opening; }
     LNOpeningView *openingView() const { return m_openingView; }
+    // Shown where the rows would be while the open document's file could not be read.
+    LNUnreadableView *unreadableView() const { return m_unreadableView; }
 
     // The window title is the document's title, or the program's name without a document.
     void updateTitle() override;
@@ -227,6 +230,8 @@ private:
     // A document whose content is there gets a root row when it has none; one whose content could
     // not be read stays without.
     static void giveRootRow(const std::shared_ptr<DMDocument> &document);
+    // The notice of an unreadable file shows while the open document's rows could not be read.
+    void updateUnreadableNotice();
     // The shown rows' scroll position and selection go into their document's display attributes.
     void saveDisplayState();
     // The open document when it is unlocked and its rows are shown.
@@ -241,6 +246,7 @@ private:
     LNSyncControl *m_syncControl = nullptr;
     KSDesignSupportedButton *m_newsButton = nullptr;
     LNOpeningView *m_openingView = nullptr;  // Owned (child).
+    LNUnreadableView *m_unreadableView = nullptr;  // Owned (child).
     std::shared_ptr<KSContentReading> m_opening;
     QPointer<LNEditorSearchViewDesignSupported> m_searchView;  // The bar deletes itself after Done.
     bool m_selectsFirstSearchResult = false;  // the search's first result is still to be selected

@@ -2,6 +2,7 @@
 
 #include "foundation/design/ColorPlus.h"
 #include "foundation/design/KSImageStore.h"
+#include "views/kit/KSEditingFocusFilter.h"
 #include "views/search/LNSearchImageButton.h"
 #include "views/search/LNSearchViewDelegate.h"
 
@@ -66,6 +67,9 @@ void LNSearchView::createSubviews()
     m_textField->setFont(systemFontOfSize(12));
     m_textField->setAccessibleName(tr("Search"));
     m_textField->installEventFilter(this);
+    // Opening a menu or another window does not end the search's editing: the text and its
+    // selection stay as they are.
+    KSEditingFocusFilter::install(m_textField);
     connect(m_textField, &QLineEdit::textEdited, this, &LNSearchView::controlTextDidChange);
     connect(m_textField, &QLineEdit::editingFinished, this, &LNSearchView::controlTextDidEndEditing);
     // A click into the frame or on its buttons edits the text rather than focusing the pane.

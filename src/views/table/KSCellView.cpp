@@ -57,11 +57,15 @@ void KSCellView::setLevel(qint64 level)
     mainViewUpdateToLevel();
 }
 
-void KSCellView::mainViewUpdateToLevel()
+int KSCellView::indentationForLevel(qint64 level) const
 {
     // A row has level 1 or more; a cell configured without an item is not indented.
-    const int indentation = levelOffset() * int(qMax<qint64>(m_level - 1, 0));
-    const int x = mainViewOffset() + indentation;
+    return levelOffset() * int(qMax<qint64>(level - 1, 0));
+}
+
+void KSCellView::mainViewUpdateToLevel()
+{
+    const int x = mainViewOffset() + indentationForLevel(m_level);
     m_mainView->setGeometry(x, 0, qMax(width() - x, 0), height());
     layoutTitleItem();
     m_titleView->fitDocumentToWidth();

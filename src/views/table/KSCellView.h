@@ -64,8 +64,10 @@ public:
     // plain text, caret at its end, and only when it differs from the text shown. The item is
     // not kept.
     virtual void configureViewWithItem(const KSTreeItemWithTitle *item);
-    // Places the main view: x = mainViewOffset + levelOffset x (level - 1), the rest of the
-    // width, the cell's height; then the views inside it.
+    // How far the main view of a row of this level is indented: levelOffset x (level - 1).
+    virtual int indentationForLevel(qint64 level) const;
+    // Places the main view: x = mainViewOffset + the level's indentation, the rest of the width,
+    // the cell's height; then the views inside it.
     void mainViewUpdateToLevel();
 
     // Title editable, focus on the title.

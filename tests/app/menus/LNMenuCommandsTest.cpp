@@ -497,12 +497,10 @@ TEST(LNMenuCommandsTest, CarriesOutTheWindowsCommands)
     w.run(LNShortcutTypeAddNewRow);
     EXPECT_TRUE(w.take().isEmpty());
 
-    // The note opens 0.1 s after the editor has taken the focus.
+    // The editor takes the focus and the note opens at once, so the keys that follow go into it.
     w.focusManagerOutline();
     ASSERT_TRUE(w.run(LNShortcutTypeEditNote));
     EXPECT_EQ(w.firstResponderView(), 2);
-    EXPECT_TRUE(w.take().isEmpty());
-    w.clock.advance(100);
     EXPECT_EQ(w.take(), QStringList{"edit note"});
 
     // Bold switches on, then off, keeping the other bits.

@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -564,45 +565,170 @@ TEST_F(SplitViewMenusTest, EscapeOutOfAMenuLeavesTheRowEditorAsItWas)
 }
 
 // The Edit menu shows the same enabled items whether a click or Alt+E opened it, and they stay so
-// while it is open; they follow the focus: the rows, the title being edited, the search box.
+// while it is open (the toolbar validating meanwhile, the keys moving through it); they follow the
+// focus, and the text selected there stays selected, the focus coming back to it when the menu
+// closes.
 TEST_F(SplitViewMenusTest, TheEditMenuShowsTheSameItemsHoweverItOpens)
 {
-    openRows({"A", "B"});
+    openRows({"Alpha", "B"});
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    QLineEdit *search = splitView->managerViewController()->searchView()->textField();
+    LNEditorViewController *editor = splitView->editorViewController();
+    QLineEdit *managerSearch = splitView->managerViewController()->searchView()->textField();
+    // The rows of the editor, focused, ending any edit.
+    const auto rows = [this, editor] {
+        editor->makeFirstResponder();
+        settle();
+        return QApplication::focusWidget();
+    };
+    const auto selectLastLetter = [](QWidget *field) {
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        return field;
+    };
+    // From the rows, the command of Ctrl+Shift+key opens a text, which takes the typing.
+    const auto typedInto = [&](Qt::Key key, const QString &text) {
+        QTest::keyClick(rows(), key, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return selectLastLetter(QApplication::focusWidget());
+    };
     struct Case
     {
         const char *focus;
-        std::function<void()> setUp;
+        std::function<QWidget *()> setUp;
         QString enabled;
     };
     const Case cases[] = {
-        {"the rows, a row selected", [] {},
+        {"the rows, a row selected", rows,
          QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
-        {"a title being edited, the caret at its end", [this] { beginEditing(); },
-         QStringLiteral("Paste, Select All, Deselect All, Search")},
-        {"the search box, the caret before text",
-         [search] {
-             search->setFocus(Qt::MouseFocusReason);
-             QTest::keyClicks(search, QStringLiteral("zz"));
-             QTest::keyClick(search, Qt::Key_Home);
+        {"a title being edited",
+         [&] {
+             rows();
+             return selectLastLetter(beginEditing());
          },
-         QStringLiteral("Paste, Delete, Select All, Search")},
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"a note being edited", [&] { return typedInto(Qt::Key_K, QStringLiteral("note")); },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"the editor's search field", [&] { return typedInto(Qt::Key_F, QStringLiteral("al")); },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Deselect All, Search")},
+        {"the documents list's search field",
+         [&] {
+             rows();
+             managerSearch->setFocus(Qt::MouseFocusReason);
+             QTest::keyClicks(managerSearch, QStringLiteral("zz"));
+             return selectLastLetter(managerSearch);
+         },
+         QStringLiteral("Cut, Copy, Paste, Delete, Select All, Search")},
+    };
+    const auto selectedText = [](QWidget *widget) {
+        if (auto *field = qobject_cast<QLineEdit *>(widget))
+            return field->selectedText();
+        if (auto *view = qobject_cast<QPlainTextEdit *>(widget))
+            return view->textCursor().selectedText();
+        return QString();
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.focus);
-        c.setUp();
+        QWidget *focus = c.setUp();
         settle();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        const QString selected = selectedText(focus);
+        EXPECT_EQ(selected.size(), qobject_cast<QAbstractItemView *>(focus) ? 0 : 1);
         QStringList shown;
         for (const bool fromKeyboard : {false, true}) {
+            SCOPED_TRACE(fromKeyboard ? "Alt+E" : "a click");
             QMenu *menu = openEditMenu(fromKeyboard);
-            clock.advance(500);  // what the toolbar validates meanwhile changes nothing
-            shown << enabledItems(menu);
+            const QString opened = enabledItems(menu);
+            clock.advance(500);  // the toolbar validates meanwhile
+            EXPECT_EQ(enabledItems(menu), opened);
+            for (int down = 0; down < 4; ++down)
+                QTest::keyClick(menu, Qt::Key_Down);
+            clock.advance(500);
+            EXPECT_EQ(enabledItems(menu), opened) << "the keys moved through the menu";
+            EXPECT_EQ(selectedText(focus), selected) << "while the menu is open";
+            shown << opened;
             escapeMenu(menu);
+            EXPECT_EQ(QApplication::focusWidget(), focus);
+            EXPECT_EQ(selectedText(focus), selected);
         }
         EXPECT_EQ(shown.at(1), shown.at(0)) << "Alt+E, then a click";
         // Undo and Redo follow the text input's own history, which the row editor keeps.
         EXPECT_EQ(QString(shown.at(0)).remove(QRegularExpression(QStringLiteral("(Undo|Redo), "))), c.enabled);
+    }
+}
+
+// Add Note while a title is being typed, by its key, the Rows menu or the toolbar: the title keeps
+// what was typed and the row's note (the one it has, when it has one) opens with the caret in it,
+// so the keys that follow go into the note; once the note's edit ends, nothing is left edited.
+TEST_F(SplitViewMenusTest, AddNoteWhileATitleIsTypedKeepsTheTitleAndOpensTheNote)
+{
+    enum class Way { Key, Menu, Toolbar };
+    struct Case
+    {
+        const char *name;
+        Way way;
+        QString note;  // the row's note before
+        QString after;
+    };
+    const Case cases[] = {
+        {"its key", Way::Key, {}, QStringLiteral("my note")},
+        {"the Rows menu", Way::Menu, {}, QStringLiteral("my note")},
+        {"the toolbar", Way::Toolbar, {}, QStringLiteral("my note")},
+        {"its key, a note there", Way::Key, QStringLiteral("Old"), QStringLiteral("Old my note")},
+        {"the Rows menu, a note there", Way::Menu, QStringLiteral("Old"), QStringLiteral("Old my note")},
+        {"the toolbar, a note there", Way::Toolbar, QStringLiteral("Old"), QStringLiteral("Old my note")},
+    };
+    LNEditorViewController *editor = splitView->editorViewController();
+    QMenu *rowsMenu = window->menuBar()->actions().at(2)->menu();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = openRows({"A", "B"});
+        const auto rowA = std::dynamic_pointer_cast<DMDocumentInnerObject>(document->context()->childAtIndex(0));
+        ASSERT_TRUE(rowA);
+        rowA->setNotes(c.note);
+        QPlainTextEdit *title = beginEditing();
+        ASSERT_TRUE(title);
+        QTest::keyClicks(title, QStringLiteral("bc"));
+        switch (c.way) {
+        case Way::Key:
+            QTest::keyClick(title, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case Way::Menu: {
+            QMenuBar *bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(rowsMenu->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitFor([rowsMenu] { return rowsMenu->isVisible(); }, 3000));
+            QAction *addNote = item(LNShortcutTypeEditNote);
+            EXPECT_EQ(addNote->text(), c.note.isEmpty() ? "Add Note" : "Edit Note");
+            ASSERT_TRUE(addNote->isEnabled());
+            QTest::mouseClick(rowsMenu, Qt::LeftButton, {}, rowsMenu->actionGeometry(addNote).center());
+            // The offscreen platform leaves no window active once a click has closed a menu; a
+            // desktop gives the activation back to the window.
+            settle();
+            QApplication::setActiveWindow(window.get());
+            break;
+        }
+        case Way::Toolbar:
+            QTest::mouseClick(toolBar->buttonForType(LNToolBarItemTypeComment), Qt::LeftButton);
+            break;
+        }
+        settle();
+        EXPECT_EQ(rowA->title(), "Abc");
+        auto *note = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(note && note != title && note->isVisible() && !note->isReadOnly()) << QApplication::focusWidget();
+        EXPECT_TRUE(editor->isNoteEditing());
+        QTest::keyClicks(note, QStringLiteral(" my note").mid(c.note.isEmpty() ? 1 : 0));
+        settle();
+        EXPECT_EQ(note->toPlainText(), c.after) << "the keys went into the note";
+        EXPECT_EQ(rowA->completionState(), DMCompletionStateUnchecked) << "Space checked the row";
+        QTest::keyClick(note, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(rowA->notes(), c.after);
+        EXPECT_EQ(rowA->title(), "Abc");
+        EXPECT_FALSE(editor->isSomeFieldEditing());
+        EXPECT_TRUE(qobject_cast<QAbstractItemView *>(QApplication::focusWidget())
+                    && editor->isAncestorOf(QApplication::focusWidget()))
+            << "the rows have the focus";
+        ShortcutMenuItem *beginEnd = item(LNShortcutTypeBeginEndRowEditing);
+        KSCommandDispatcher::instance().validateMenuItem(beginEnd);
+        EXPECT_EQ(beginEnd->text(), "Begin Row Editing");
     }
 }
 
@@ -642,4 +768,69 @@ TEST_F(SplitViewMenusTest, EditDeleteInTheSearchBoxOrATitleDeletesText)
     EXPECT_EQ(title->toPlainText(), "lpha");
     EXPECT_TRUE(splitView->editorViewController()->isOutlineItemTitleEditing());
     EXPECT_EQ(document->context()->childCount(), 2);
+}
+
+// Undo of a deletion of outlines selects what it brought back, and nothing else: the next Delete
+// asks about and deletes only that. The outline selected meanwhile (the one after the deleted one)
+// does not stay selected beside it.
+TEST_F(SplitViewMenusTest, UndoingADeletionOfOutlinesSelectsOnlyWhatCameBack)
+{
+    QList<KSDocumentInfoPtr> outlines;
+    for (const QString &title : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")})
+        outlines << store->createDocAtPath(false, title, KSIndexPath{outlines.size()});
+    settle();
+    LNManagerViewController *manager = splitView->managerViewController();
+    LNFileManagerViewController *list = manager->fileManagerController();
+    list->model()->undoManager()->removeAllActions();
+    manager->makeFirstResponder();
+    manager->selectRowWithItemID(outlines.at(0)->ID());
+    settle();
+    const auto titles = [this] {
+        QStringList shown;
+        for (const KSTreeItemPtr &child : store->rawData()->childItems())
+            shown << std::static_pointer_cast<KSTreeItemWithTitle>(child)->title();
+        return shown;
+    };
+    const auto selected = [this, list] {
+        QStringList shown;
+        for (const QString &id : list->selectedOutlinesIDS().value_or(QStringList()))
+            shown << std::static_pointer_cast<KSTreeItemWithTitle>(store->rawData()->itemByID(id))->title();
+        return shown;
+    };
+    // Delete, and Yes to the question.
+    const auto deleteSelected = [this, list] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QMessageBox *question = list->deleteConfirmation();
+        EXPECT_TRUE(question);
+        if (!question)
+            return;
+        EXPECT_EQ(question->text(), "Are you sure you want to delete the selected outlines?");
+        QTest::keyClick(question, Qt::Key_Return);
+        // The offscreen platform leaves no window active once the question has closed; a desktop
+        // gives the activation back to the window.
+        settle();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    };
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList({"Two", "Three"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(titles(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(selected(), QStringList{"One"});
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList({"Two", "Three"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(selected(), QStringList{"One"}) << "the second undo";
+
+    // Two outlines deleted at once come back as the selection.
+    list->selectOutlinesWithIDS({outlines.at(0)->ID(), outlines.at(2)->ID()});
+    settle();
+    deleteSelected();
+    EXPECT_EQ(titles(), QStringList{"Two"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(titles(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(selected(), QStringList({"One", "Three"}));
 }

@@ -26,6 +26,7 @@
 #include "services/analytics/KSAnalytics.h"
 #include "services/news/KSNewsCenter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
+#include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/kit/KSShortcutTableCellView.h"
 #include "views/kit/LNShortcutsManager.h"
@@ -887,6 +888,79 @@ TEST_F(MainWindowTest, ScreenshotsInBothStylesWithTheManagerShownAndHidden)
         ReadableScreenshot::expectReadableWindow(window.get(), u"main-window-manager-hidden-"_s + suffix);
     }
     KSDesignStyleManager::instance().setDesignStyle(KSDesignStyleLight);
+}
+
+// A row at any depth can be read. In a 700 px window the indentation stops growing where a row's
+// title would keep less than 200 px (rows deeper than about level 35 showed "lev…", then nothing):
+// the title of every level, down to the 200th, shows at least 200 px wide, painted and while it is
+// edited, with numbering too, the numbering then showing its end.
+TEST_F(MainWindowTest, ARowAtAnyDepthShowsTwoHundredPixelsOfItsTitle)
+{
+    open(700);
+    LNMainMenu::build(window->menuBar(), splitView->menuCommands());
+    LNShortcutsManager::setupShortcuts();
+    const auto deep = addDocument(u"Deep"_s);
+    KSTreeItemPtr parent = deep->context();
+    for (int level = 1; level <= 200; ++level) {
+        auto row = KSTreeItem::create<DMDocumentInnerObject>();
+        row->setID(u"L%1"_s.arg(level));
+        row->setTitle(u"Level %1 of a deep outline, whose title runs on past the window"_s.arg(level));
+        parent->addChild(row);
+        parent = row;
+    }
+    openDocument(deep);
+    LNEditorOutlineViewController *outline = editor()->editorOutlineViewController();
+    outline->selectOutlinesWithIDS({u"L1"_s});
+    editor()->makeFirstResponder();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);  // Expand All
+    settle();
+    KSTableView *table = editor()->editorOutlineView()->tableView();
+    ASSERT_EQ(table->model()->rowCount(), 200);
+    QWidget *viewport = table->viewport();
+    // The columns of the painted row where something stands out from its ground: the letters of
+    // its title, and the arrow and checkbox before them.
+    const auto paintedColumns = [&](int level) {
+        const QRect row = table->visualRect(table->model()->index(level - 1, 0));
+        const QImage shot = viewport->grab(row).toImage();
+        const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+        int columns = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - ground.lightness()) > 60) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    for (const qint64 numbering : {0, 2}) {
+        SCOPED_TRACE(numbering ? "numbered 1. 1. 1." : "no numbering");
+        deep->setNumerationStyle(numbering);
+        settle();
+        for (const int level : {1, 35, 36, 100, 200}) {
+            SCOPED_TRACE(level);
+            const QString id = u"L%1"_s.arg(level);
+            outline->selectOutlinesWithIDS({id});
+            editor()->makeFirstResponder();
+            table->scrollTo(table->model()->index(level - 1, 0));
+            settle();
+            EXPECT_GT(paintedColumns(level), 150);  // the letters of 200 px of title, less the gaps
+
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // Begin/End row editing
+            clock.advance(1000);
+            settle();
+            auto *title = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+            ASSERT_TRUE(title && editor()->isAncestorOf(title)) << "the row is being edited";
+            EXPECT_TRUE(title->toPlainText().startsWith(u"Level %1 "_s.arg(level)));
+            const QRect shown = QRect(title->mapTo(viewport, QPoint(0, 0)), title->size()) & viewport->rect();
+            EXPECT_GE(shown.width(), 200);
+            QTest::keyClick(title, Qt::Key_Escape);
+            settle();
+        }
+    }
+    KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
 
 }  // namespace

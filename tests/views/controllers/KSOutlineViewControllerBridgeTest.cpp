@@ -135,10 +135,11 @@ TEST(KSOutlineViewControllerBridgeTest, ViewQuestionsAreAnsweredByTheModelAndThe
     w.controller.clearSelection();
     EXPECT_EQ(w.controller.selectedOutlinesIDS(), std::nullopt);
 
-    // The base adds the model's rows to the selection (the editor's controller selects exactly).
+    // The model's rows become the selection, as in the editor's controller: added to it, the
+    // rows an undo brings back would join whatever was selected meanwhile.
     w.select({"A"});
     w.controller.modelShouldSelectRows({2});
-    EXPECT_EQ(w.selectedTitles(), (QStringList{"A", "D"}));
+    EXPECT_EQ(w.selectedTitles(), QStringList{"D"});
 
     w.select({"B"});
     EXPECT_TRUE(w.controller.canMoveSelectionUp());

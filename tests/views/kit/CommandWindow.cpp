@@ -38,14 +38,17 @@ CommandWindow::CommandWindow()
     , textView(new RowTextView(pane))
     , paneCommands(new CommandMultiplexer(this))
 {
-    connect(qApp, &QApplication::focusChanged, paneCommands, [this](QWidget *, QWidget *now) {
-        QObject *current = nullptr;
-        for (QObject *object = now; object && !current; object = object->parent()) {
-            if (object == pane || object == otherPane)
-                current = object;
-        }
-        paneCommands->setCurrent(current);
-    });
+    // The panes by value: the window's own closing moves the focus once more, from QWidget's
+    // destructor, when this is no longer a CommandWindow.
+    connect(qApp, &QApplication::focusChanged, paneCommands,
+            [pane = pane, otherPane = otherPane, paneCommands = paneCommands](QWidget *, QWidget *now) {
+                QObject *current = nullptr;
+                for (QObject *object = now; object && !current; object = object->parent()) {
+                    if (object == pane || object == otherPane)
+                        current = object;
+                }
+                paneCommands->setCurrent(current);
+            });
 
     QMenu *outline = menuBar->addMenu(QStringLiteral("Outline"));
     rowsMenu = outline->addMenu(QStringLiteral("Rows"));

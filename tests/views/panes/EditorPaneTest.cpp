@@ -17,12 +17,14 @@
 #include "shell/lock/LNEnterPasswordView.h"
 #include "views/kit/KSCommandDispatcher.h"
 #include "views/panes/LNOpeningView.h"
+#include "views/panes/LNUnreadableView.h"
 #include "views/search/LNEditorSearchViewDesignSupported.h"
 #include "views/search/LNSearchImageButton.h"
 #include "views/search/LNSearchView.h"
 #include "shell/syncbutton/LNSyncControl.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -136,20 +138,28 @@ TEST_F(EditorPaneTest, DocumentWithoutRootRowGetsOneAndTakesRows)
     EXPECT_EQ(document->context()->childItems().size(), 1);
 }
 
-TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
+// An outline whose file is cut short (its first rows still readable in it) opens without rows
+// and says so where they would be: that it could not be read, the file, and that the file is kept
+// as it was. Nothing can edit its rows, and nothing writes the file: not a save, not a rename.
+// Another outline opened shows no such notice; the damaged one opened again shows it again, and
+// says that its file is missing once it is.
+TEST_F(EditorPaneTest, AFileThatDoesNotLoadIsSaidSoWhereTheRowsWouldBeAndKeptAsItWas)
 {
-    const auto stored = addDocument(QStringLiteral("Damaged"), {QStringLiteral("r1")});
+    const auto stored = addDocument(QStringLiteral("Packing list"), numberedRows(QStringLiteral("Item "), 40));
+    const auto other = addDocument(QStringLiteral("Other"), {QStringLiteral("o1")});
     const QString id = stored->ID();
     const QString path = stored->path();
     restart();
     const auto document = storedDocument(id);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->isContentLoaded());
-    const QByteArray damaged("<?xml version=\"1.0\"?><document><Properties><broken");
+    QByteArray truncated = fileBytes(path);
+    truncated.truncate(truncated.size() / 2);
+    ASSERT_TRUE(truncated.contains("Item 3"));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damaged);
+        file.write(truncated);
     }
 
     LogRecorder log;
@@ -158,6 +168,19 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
     EXPECT_FALSE(document->context());
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_FALSE(pane->isControlUnlocked());
+    LNUnreadableView *notice = pane->unreadableView();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("“Packing list” could not be read\n"
+                                             "Its file is damaged or is no outline file:\n%1\n\n"
+                                             "The file is kept as it was.")
+                                  .arg(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(outline()->geometry().contains(notice->geometry())) << "where the rows would be";
+    for (const KSDesignStyle style : {KSDesignStyleDark, KSDesignStyleLight}) {
+        KSDesignStyleManager::instance().setDesignStyle(style);
+        ReadableScreenshot::expectReadableWindow(&window, style == KSDesignStyleDark
+                                                              ? QStringLiteral("editor_pane_unreadable_dark")
+                                                              : QStringLiteral("editor_pane_unreadable"));
+    }
 
     pane->makeFirstResponder();
     type(QStringLiteral("typed"));
@@ -167,9 +190,27 @@ TEST_F(EditorPaneTest, FailedLoadShowsNothingRefusesEditsAndKeepsTheFile)
     clock.advance(500);
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_FALSE(document->context());
+    document->setTitle(QStringLiteral("Packing list (damaged)"));
+    pane->updateTitle();
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("“Packing list (damaged)” could not be read\n")));
+
+    open(storedDocument(other->ID()));
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(shownRows(), QStringList{QStringLiteral("o1")});
+    open(document);
+    EXPECT_TRUE(notice->isVisible());
 
     FileManagerFixture::save(*store);
-    EXPECT_EQ(fileBytes(path), damaged);
+    EXPECT_EQ(fileBytes(path), truncated);
+
+    // A file gone from the folder is said to be missing.
+    ASSERT_TRUE(QFile::remove(path));
+    open(storedDocument(other->ID()));
+    open(document);
+    EXPECT_EQ(notice->text(), QStringLiteral("“Packing list (damaged)” could not be read\nIts file is missing:\n%1")
+                                  .arg(QDir::toNativeSeparators(path)));
+    FileManagerFixture::save(*store);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // A document whose rows are not read yet is open at once: its title shows and nothing can edit
