@@ -3,6 +3,8 @@
 #include "foundation/core/KSFunctions.h"
 #include "model/document/KSContentReading.h"
 
+#include <algorithm>
+
 LNOpeningView::LNOpeningView(QWidget *parent)
     : QLabel(parent)
 {
@@ -12,7 +14,9 @@ LNOpeningView::LNOpeningView(QWidget *parent)
     setWordWrap(true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    m_timer.setInterval(100);
+    // Ten looks a second; sooner when the notice is to come sooner (a test's), so that its first
+    // look follows the delay rather than the next tenth of a second.
+    m_timer.setInterval(std::clamp(delay(), std::chrono::milliseconds(1), std::chrono::milliseconds(100)));
     connect(&m_timer, &QTimer::timeout, this, &LNOpeningView::refresh);
 }
 

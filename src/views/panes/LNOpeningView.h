@@ -20,8 +20,8 @@ class LNOpeningView : public QLabel
 public:
     static constexpr std::chrono::milliseconds kDelay{500};
     // kDelay, or the milliseconds that LINTAVO_OPENING_NOTICE_MS names when it is set: a test of
-    // the program shows the notice sooner, at the first look after it, whatever the speed of the
-    // machine it runs on.
+    // the program shows the notice sooner, at its first look after that, whatever the speed of
+    // the machine it runs on.
     static std::chrono::milliseconds delay();
 
     explicit LNOpeningView(QWidget *parent = nullptr);

@@ -230,10 +230,11 @@ protected:
     QString run(const char *child, const char *phase = "")
     {
         QProcessEnvironment environment = childEnvironment(m_home.path(), phase);
-        // The pane says so at its first look (a tenth of a second) when the reading goes on: how
-        // long a reading takes is the machine's, and a large outline's may take less than the
-        // half second after which a person is told.
-        environment.insert(u"LINTAVO_OPENING_NOTICE_MS"_s, u"50"_s);
+        // The pane says so at its first look, a millisecond in, while the reading goes on: how
+        // long a reading takes is the machine's and the build's, and an optimised program reads
+        // a large outline in less than the tenth of a second between a person's looks, let alone
+        // the half second after which a person is told.
+        environment.insert(u"LINTAVO_OPENING_NOTICE_MS"_s, u"1"_s);
         return runChild(child, environment, 120000);
     }
 
