@@ -782,8 +782,11 @@ void KSRecoveryJournal::endAfterQuit()
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
         const KSDocumentInfoPtr node = it->node.lock();
         it->typed.clear();
-        if (node && node->modified()) {
-            // The last save could not write it: its journal stays for the next start.
+        // The last save could not write it, or has not told whether it did (a termination signal
+        // ends the program before the report of its last save is taken in, and a stalled disk may
+        // still hold that save): its journal stays for the next start, which replays only what
+        // the file lacks.
+        if (node && (node->modified() || !it->savingGenerations.isEmpty())) {
             record(it.key(), *it, std::nullopt);
             continue;
         }

@@ -142,8 +142,8 @@ public:
     void whenWritten(std::function<void()> done);
 
     // The program quits and its last save has ended: the journals of the documents it saved go
-    // (the next start finds nothing to recover), those of documents it could not save stay, and
-    // nothing is journaled from now on.
+    // (the next start finds nothing to recover), those of documents it could not save, or whose
+    // save has not reported, stay, and nothing is journaled from now on.
     void endAfterQuit();
 
     // ---- recovery at start ----------------------------------------------------------------------
