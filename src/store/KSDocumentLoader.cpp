@@ -12,6 +12,7 @@
 #include "model/files/KSFileLocker.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/tree/ChildPosition.h"
 #include "model/tree/KSTreeSnapshot.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
@@ -229,12 +230,17 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
 
     bool threeWay = false;
     bool baseDiffers = false;
+    std::optional<TypedRow> typed;
+    bool keptTyped = false;
     if (!diskChanged) {
         // Nothing changed on disk since the last load: the model stays as it is.
     } else if (!modelDiffers) {
         baseData = base;
     } else {
         threeWay = true;
+        // Asked before the editor hears of the load: it then ends the edit (the typed text goes
+        // into the row) to take it up again once the rows are reloaded.
+        typed = typedRow();
         emit m_store.dataWillLoad(newIDs);
         baseDiffers = !baseData || !baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
@@ -246,6 +252,7 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         model->beginLoading();
         KSTreeItemMerge::mergeItemVersion(*model, *tree,
                                           baseData ? baseData.get() : model.get());
+        keptTyped = typed && keepTypedRow(*typed);
         model->endLoading();
         baseData = base;
         markNeedToSyncWithEvernote(model, evernoteIDs);
@@ -268,6 +275,16 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
                     journal->requireWholeSave(merged->ID());
             }
         }
+        if (keptTyped) {
+            // An addition of this side's now: the next save writes it, and the journal keeps it
+            // (where it stands) until then.
+            typed->row->setModified(true);
+            typed->document->setModified(true);
+            if (KSRecoveryJournal *journal = m_store.recoveryJournal())
+                journal->keepRow(typed->row);
+            KSLog::log(u"LOAD::A row being typed was deleted elsewhere; it is kept: %1"_s.arg(typed->row->ID()));
+            m_keptTypedRows << typed->document->title();
+        }
     }
     const bool versionsChanged = updateItemVersions(model, tree);
     if (batch)
@@ -278,6 +295,64 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         finishModelUpdate(newIDs, true);
     else if (threeWay)
         finishModelUpdate(newIDs, baseDiffers);
+    if (keptTyped)
+        tellRecoveryObservers();
+}
+
+std::optional<KSDocumentLoader::TypedRow> KSDocumentLoader::typedRow() const
+{
+    const KSTreeItemPtr row = m_store.rowBeingTyped();
+    const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
+    std::shared_ptr<DMDocument> document = object ? object->document() : nullptr;
+    if (!document || !document->isContentLoaded() || !row->parent())
+        return std::nullopt;
+    TypedRow typed{row, document, {}};
+    for (KSTreeItemPtr item = row, parent = row->parent(); parent; item = parent, parent = parent->parent()) {
+        const qsizetype position = ChildPosition::positionOf(*parent, *item);
+        const qsizetype count = parent->totalChildCount();
+        typed.path.append({item->ID(), position > 0 ? parent->totalChildAtIndex(position - 1)->ID() : QString(),
+                           position + 1 < count ? parent->totalChildAtIndex(position + 1)->ID() : QString()});
+        if (parent == document->context())
+            break;
+    }
+    return typed;
+}
+
+bool KSDocumentLoader::keepTypedRow(const TypedRow &typed)
+{
+    const auto document = std::dynamic_pointer_cast<DMDocument>(typed.document);
+    const DMDocumentInnerObjectPtr root = document ? document->context() : nullptr;
+    // Gone with its whole document, or still there.
+    if (!root || root->itemByID(typed.row->ID()) || document->rootItem() == document)
+        return false;
+    for (qsizetype level = 0; level < typed.path.size(); ++level) {
+        const bool top = level + 1 == typed.path.size();
+        const KSTreeItemPtr parent = top ? root : root->itemByID(typed.path.at(level + 1).id);
+        if (!parent)
+            continue;
+        const TypedRow::Place &place = typed.path.at(level);
+        qsizetype at = place.previousID.isEmpty() ? 0 : parent->totalChildCount();
+        if (const KSTreeItemPtr previous = place.previousID.isEmpty() ? nullptr : parent->childWithId(place.previousID))
+            at = ChildPosition::positionOf(*parent, *previous) + 1;
+        else if (const KSTreeItemPtr next = place.nextID.isEmpty() ? nullptr : parent->childWithId(place.nextID))
+            at = ChildPosition::positionOf(*parent, *next);
+        // The rows below it went as the other computer deleted them (a merge that took the other
+        // side's rows whole left them with it).
+        if (typed.row->parent())
+            typed.row->deleteFromParent();
+        typed.row->beginLoading();
+        typed.row->setChildItems({});
+        typed.row->endLoading();
+        return parent->addChildAtIndex(typed.row, at);
+    }
+    return false;
+}
+
+void KSDocumentLoader::tellRecoveryObservers()
+{
+    const QList<std::function<void()>> observers = m_recoveryObservers.values();
+    for (const std::function<void()> &observer : observers)
+        observer();
 }
 
 void KSDocumentLoader::writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model)
@@ -586,9 +661,7 @@ void KSDocumentLoader::recoverFromJournals()
     if (recovered.isEmpty())
         return;
     m_recoveries << recovered;
-    const QList<std::function<void()>> observers = m_recoveryObservers.values();
-    for (const std::function<void()> &observer : observers)
-        observer();
+    tellRecoveryObservers();
 }
 
 void KSDocumentLoader::recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records)

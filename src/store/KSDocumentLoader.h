@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class KSDocumentLoader
 {
@@ -38,10 +39,33 @@ public:
 
     // ---- what the start recovered from the journals ----------------------------------------------
     const QList<KSDocumentManager::Recovery> &recoveries() const { return m_recoveries; }
+    const QStringList &keptTypedRows() const { return m_keptTypedRows; }
     void addRecoveryObserver(int id, std::function<void()> observer);
     void removeRecoveryObserver(int id);
 
 private:
+    // The row being typed (KSDocumentManager::rowBeingTyped) and where it stands before a merge:
+    // from the row up to the top level, each row's ID and the IDs of the rows before and after it
+    // (empty for none).
+    struct TypedRow
+    {
+        struct Place
+        {
+            QString id;
+            QString previousID;
+            QString nextID;
+        };
+        KSTreeItemPtr row;
+        std::shared_ptr<KSDocumentInfo> document;
+        QList<Place> path;
+    };
+    std::optional<TypedRow> typedRow() const;
+    // Puts the row back when the merge took it away: under the nearest of its former parents that
+    // is left, after the row that stood before it there, or else before the one after it, when
+    // either is left (at the parent's end otherwise). Silent, as the merge is (the model is
+    // loading). Whether it was put back.
+    static bool keepTypedRow(const TypedRow &typed);
+    void tellRecoveryObservers();
     void processLoadedSettings(const KSDocsLoadResult &result);
     void finishModelUpdate(const QStringList &newIDs, bool treeChanged);
     void markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeItemPtr &model);
@@ -80,5 +104,6 @@ private:
     QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
     bool m_journalRecovered = false;
     QList<KSDocumentManager::Recovery> m_recoveries;
+    QStringList m_keptTypedRows;
     QMap<int, std::function<void()>> m_recoveryObservers;
 };

@@ -275,6 +275,11 @@ const QList<KSDocumentManager::Recovery> &KSDocumentManager::recoveries() const
     return m_loader->recoveries();
 }
 
+const QStringList &KSDocumentManager::keptTypedRows() const
+{
+    return m_loader->keptTypedRows();
+}
+
 int KSDocumentManager::addRecoveryObserver(std::function<void()> observer)
 {
     const int id = m_nextObserverID++;

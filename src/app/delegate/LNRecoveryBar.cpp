@@ -50,7 +50,8 @@ QString LNRecoveryBar::message() const
 void LNRecoveryBar::showRecoveries()
 {
     QStringList lines;
-    for (const KSDocumentManager::Recovery &recovery : m_store.recoveries()) {
+    const QList<KSDocumentManager::Recovery> &recoveries = m_store.recoveries();
+    for (const KSDocumentManager::Recovery &recovery : recoveries.mid(m_toldRecoveries)) {
         lines << (recovery.newOutlineTitle.isEmpty()
                       ? QCoreApplication::translate("LNRecoveryBar", "Unsaved changes of “%1” were recovered.")
                             .arg(recovery.title)
@@ -58,7 +59,20 @@ void LNRecoveryBar::showRecoveries()
                                                     "Unsaved changes of “%1” were recovered into the new outline “%2”.")
                             .arg(recovery.title, recovery.newOutlineTitle));
     }
+    const QStringList &keptRows = m_store.keptTypedRows();
+    for (const QString &title : keptRows.mid(m_toldKeptRows)) {
+        lines << QCoreApplication::translate("LNRecoveryBar",
+                                             "A row of “%1” that you are typing in was deleted on another computer. "
+                                             "It stays here, with what you typed.")
+                     .arg(title);
+    }
+    m_toldRecoveries = recoveries.size();
+    m_toldKeptRows = keptRows.size();
+    if (lines.isEmpty())
+        return;
+    // What the user closed was told: the bar shows what came since.
+    if (!isHidden())
+        lines.prepend(m_message->text());
     m_message->setText(lines.join(u'\n'));
-    if (!lines.isEmpty())
-        show();
+    show();
 }

@@ -1,6 +1,7 @@
-// The bar at the top of the main window after a start has recovered changes that a crash kept
-// from a whole-file save: "Unsaved changes of “Groceries” were recovered." It stays until the user
-// closes it.
+// The bar at the top of the main window that tells what was kept of the user's typing: the changes
+// a start recovered that a crash kept from a whole-file save ("Unsaved changes of “Groceries” were
+// recovered."), and a row being typed that another computer's change deleted. Each is told once:
+// the bar stays until the user closes it, and shows again with what comes after.
 #pragma once
 
 #include <QFrame>
@@ -25,6 +26,9 @@ private:
 
     KSDocumentManager &m_store;  // Not owned.
     int m_observer = 0;
+    // How many of the store's recoveries and kept rows the bar has told.
+    qsizetype m_toldRecoveries = 0;
+    qsizetype m_toldKeptRows = 0;
     QLabel *m_message;
     QToolButton *m_close;
 };

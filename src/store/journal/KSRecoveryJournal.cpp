@@ -280,6 +280,14 @@ void KSRecoveryJournal::noteTyping()
         scheduleRecord();
 }
 
+void KSRecoveryJournal::keepRow(const KSTreeItemPtr &row)
+{
+    if (m_ended || !isRow(row) || !row->parent())
+        return;
+    if (RowChange *change = touch(row))
+        change->added = true;
+}
+
 void KSRecoveryJournal::scheduleRecord()
 {
     if (!m_recordTimer.isActive())

@@ -97,6 +97,9 @@ public:
     void treeEvent(const KSTreeEvent &event);
     // A key was typed: the text of an open row is looked at with the next record.
     void noteTyping();
+    // A row put back into its outline without a report (a row being typed, which a merge of
+    // another computer's deletion took away): recorded as added, where it stands.
+    void keepRow(const KSTreeItemPtr &row);
     // Whether every change of the document since its last whole-file save is journaled, so that
     // its whole-file save may wait.
     bool covers(const KSDocumentInfo &document) const;
