@@ -51,6 +51,8 @@ KSDocumentLoader::KSDocumentLoader(KSDocumentManager &store, std::chrono::millis
 
 void KSDocumentLoader::takeInLoadsHeldForCopy()
 {
+    if (m_recovery)
+        return;
     for (const KSDocsLoadResult &load : std::exchange(m_loadsDuringCopy, {}))
         processLoadedDocs(load);
 }
@@ -144,11 +146,21 @@ void KSDocumentLoader::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeI
 void KSDocumentLoader::docsLoaded(const KSDocsLoadResult *result)
 {
     // While the autosave copies the rows in steps, what a load read waits for the copy's end:
-    // taking it in copies the open documents' rows, which would finish the copy in one go.
-    if (result && m_store.m_saver->isCopyingForAutosave())
+    // taking it in copies the open documents' rows, which would finish the copy in one go. While
+    // the start replays journals, a load waits for the model they go into.
+    if (result && (m_store.m_saver->isCopyingForAutosave() || m_recovery))
         m_loadsDuringCopy << *result;
     else if (result)
         processLoadedDocs(*result);
+    if (m_recovery) {
+        ++m_loadEndsAfterRecovery;
+        return;
+    }
+    loadEnded();
+}
+
+void KSDocumentLoader::loadEnded()
+{
     m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
     emit m_store.reloadingEnded();
     m_store.importITFS();
@@ -195,11 +207,15 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
             tree->beginObservation();
         }
         emit m_store.dataWillLoad(newIDs);
-        m_store.setRawData(tree);
+        // Set first: the documents that the replay of the journals reads take their base from it.
         baseData = base;
-        writeStructWhereItListsOtherwise(m_store.rawData());
-        recoverFromJournals();
-        finishModelUpdate(newIDs, true);
+        const auto takeTree = [this, tree, newIDs] {
+            m_store.setRawData(tree);
+            writeStructWhereItListsOtherwise(m_store.rawData());
+            finishModelUpdate(newIDs, true);
+        };
+        if (!recoverFromJournals(tree, takeTree))
+            takeTree();
         return;
     }
 
@@ -614,72 +630,106 @@ void KSDocumentLoader::docContentLoaded(const KSDocumentInfoPtr &doc)
 
 // ---- the replay of the journals ------------------------------------------------------------------
 
-void KSDocumentLoader::recoverFromJournals()
+bool KSDocumentLoader::recoverFromJournals(const KSDocumentInfoPtr &tree, std::function<void()> takeTree)
 {
     KSRecoveryJournal *journal = m_store.recoveryJournal();
-    if (!journal || m_journalRecovered || !m_store.rawData())
-        return;
+    if (!journal || m_journalRecovered || !tree)
+        return false;
     m_journalRecovered = true;
-    const QHash<QString, QList<KSJournalRecord>> journals = journal->journalsOnDisk();
-    QList<KSDocumentManager::Recovery> recovered;
-    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
-        const QString &id = it.key();
-        const QList<KSJournalRecord> &records = it.value();
-        if (!KSJournalReplay::recordsChanges(records))
-            continue;
-        const QString title = KSJournalReplay::titleOf(records);
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id));
-        // Replayed into the document as changes of this run: journaled again, saved by the next
-        // pass (its first write in this run is never put off).
-        if (doc && doc->loadContent() && doc->context()) {
-            const KSJournalReplay::Outcome outcome =
-                KSJournalReplay::replay(doc.get(), *doc->context(), records, doc->fileStamp());
-            KSLog::log(u"JOURNAL::Recovered %1 changes of \"%2\" (%3 left out, %4 already saved, file %5)"_s
-                           .arg(outcome.operations)
-                           .arg(doc->title())
-                           .arg(outcome.skipped)
-                           .arg(outcome.generationsHeld)
-                           .arg(outcome.exact ? u"as journaled"_s : u"changed since"_s));
-            if (doc->modified())
-                recovered << KSDocumentManager::Recovery{doc->title(), {}};
-            continue;
-        }
-        // The document is gone (another computer deleted it, or it was never saved) or cannot be
-        // read: the rows typed into it are kept in an outline of their own.
-        const QString newTitle = QCoreApplication::translate("KSDocumentManager", "%1 (recovered)")
-                                     .arg(title.isEmpty() ? QCoreApplication::translate("KSDocumentManager", "Outline")
-                                                          : title);
-        recoverIntoNewOutline(newTitle, records);
-        recovered << KSDocumentManager::Recovery{title, newTitle};
+    QList<KSRecoveryJournal::SetAside> setAside;
+    const QStringList files = journal->journalFilesToReplay(&setAside);
+    m_setAside << setAside;
+    if (files.isEmpty()) {
+        if (!setAside.isEmpty())
+            tellRecoveryObservers();
+        return false;
     }
-    // The replayed changes are on disk in this run's journals before the old ones go.
-    journal->recordNow();
-    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
-        if (!journal->hasFile(it.key()))
-            journal->discard(it.key());
-    }
-    if (recovered.isEmpty())
-        return;
-    m_recoveries << recovered;
+    m_recovery = std::make_unique<KSJournalRecovery>(
+        files, [this, tree](const KSJournalRecovery::Journal &replayed) { return recoveryTarget(tree, replayed); },
+        [this, tree](const KSJournalRecovery::Journal &replayed, const std::optional<KSJournalReplay::Outcome> &outcome) {
+            journalReplayed(tree, replayed, outcome);
+        },
+        [this, takeTree = std::move(takeTree)] {
+            m_recovery.reset();
+            takeTree();
+            tellRecoveryObservers();
+            takeInLoadsHeldForCopy();
+            for (int ends = std::exchange(m_loadEndsAfterRecovery, 0); ends > 0; --ends)
+                loadEnded();
+        });
+    m_recovery->start();
     tellRecoveryObservers();
+    return true;
 }
 
-void KSDocumentLoader::recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records)
+std::optional<KSJournalRecovery::Target> KSDocumentLoader::recoveryTarget(const KSDocumentInfoPtr &tree,
+                                                                          const KSJournalRecovery::Journal &replayed)
 {
+    KSRecoveryJournal *journal = m_store.recoveryJournal();
+    const QString fileID = QFileInfo(replayed.path).completeBaseName();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(tree->itemByID(replayed.documentID));
+    // Replayed into the document as changes of this run, saved by the next pass; its journal file
+    // stays until then.
+    if (doc && doc->loadContent() && doc->context()) {
+        journal->replayStarts(fileID, doc);
+        return KSJournalRecovery::Target{doc.get(), doc->context(), doc->fileStamp(), false};
+    }
+    // The document is gone (another computer deleted it, or it was never saved) or cannot be
+    // read: the rows typed into it are kept in an outline of their own.
+    const QString title = QCoreApplication::translate("KSDocumentManager", "%1 (recovered)")
+                              .arg(replayed.title.isEmpty() ? QCoreApplication::translate("KSDocumentManager", "Outline")
+                                                            : replayed.title);
     const auto factory = m_store.documentFactory();
-    const KSDocumentInfoPtr model = m_store.rawData();
-    const auto doc = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
-    if (!doc || !model) {
+    const auto outline = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
+    if (!outline) {
         KSLog::log(u"ERROR::Recovered rows have no outline to go to: %1"_s.arg(title));
-        return;
+        return std::nullopt;
     }
     if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings()))
-        doc->configureWithDefaultParams(*settings);
-    doc->setTitle(title);
-    doc->setModified(true);
-    doc->setNeedsReloading(false);
-    if (!model->addChild(doc) || !doc->context())
-        return;
-    const KSJournalReplay::Outcome outcome = KSJournalReplay::recover(*doc->context(), records);
-    KSLog::log(u"JOURNAL::Recovered %1 rows into the new outline \"%2\""_s.arg(outcome.operations).arg(title));
+        outline->configureWithDefaultParams(*settings);
+    outline->setTitle(title);
+    outline->setModified(true);
+    outline->setNeedsReloading(false);
+    if (!tree->addChild(outline) || !outline->context())
+        return std::nullopt;
+    journal->replayStarts(fileID, outline);
+    m_recoveredInto.insert(replayed.path, title);
+    return KSJournalRecovery::Target{nullptr, outline->context(), std::nullopt, true};
+}
+
+void KSDocumentLoader::journalReplayed(const KSDocumentInfoPtr &tree, const KSJournalRecovery::Journal &replayed,
+                                       const std::optional<KSJournalReplay::Outcome> &outcome)
+{
+    KSRecoveryJournal *journal = m_store.recoveryJournal();
+    const QString fileID = QFileInfo(replayed.path).completeBaseName();
+    const QString newOutline = m_recoveredInto.take(replayed.path);
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(tree->itemByID(replayed.documentID));
+    if (outcome && !newOutline.isEmpty()) {
+        KSLog::log(u"JOURNAL::Recovered %1 rows into the new outline \"%2\""_s.arg(outcome->operations).arg(newOutline));
+        m_recoveries << KSDocumentManager::Recovery{replayed.title, newOutline};
+    } else if (outcome && doc) {
+        KSLog::log(u"JOURNAL::Recovered %1 changes of \"%2\" (%3 left out, %4 already saved, file %5)"_s
+                       .arg(outcome->operations)
+                       .arg(doc->title())
+                       .arg(outcome->skipped)
+                       .arg(outcome->generationsHeld)
+                       .arg(outcome->exact ? u"as journaled"_s : u"changed since"_s));
+        if (doc->modified())
+            m_recoveries << KSDocumentManager::Recovery{doc->title(), {}};
+    }
+    // A journal that brought nothing (the file holds it all) goes now; one that did stays until
+    // a save holds what it brought.
+    if (!outcome || (newOutline.isEmpty() && (!doc || !doc->modified())))
+        journal->discard(fileID);
+    else if (doc && newOutline.isEmpty())
+        journal->replayEnded(fileID, doc, replayed.validBytes);
+}
+
+std::optional<KSDocumentManager::RecoveryProgress> KSDocumentLoader::recoveryProgress() const
+{
+    if (!m_recovery)
+        return std::nullopt;
+    const KSJournalRecovery::Progress progress = m_recovery->progress();
+    return KSDocumentManager::RecoveryProgress{
+        progress.title, progress.toRead > 0 ? int(std::min<qint64>(100, progress.read * 100 / progress.toRead)) : 0};
 }

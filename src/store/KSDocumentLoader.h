@@ -6,6 +6,8 @@
 #pragma once
 
 #include "KSDocumentManager.h"
+#include "journal/KSJournalRecovery.h"
+#include "journal/KSRecoveryJournal.h"
 
 #include <QHash>
 #include <QList>
@@ -32,13 +34,16 @@ public:
     void docsLoadSkipped();
     // Takes a load into the model (none: the model is dropped).
     void processLoadedDocs(const KSDocsLoadResult &result);
-    // The loads that came in while the autosave copied its rows, taken in once its pass started.
+    // The loads that came in while the autosave copied its rows, taken in once its pass started
+    // (those that came in while the start recovered journals wait for the recovery).
     void takeInLoadsHeldForCopy();
     // Copies a document's newly loaded content into the base tree, once.
     void docContentLoaded(const KSDocumentInfoPtr &doc);
 
     // ---- what the start recovered from the journals ----------------------------------------------
     const QList<KSDocumentManager::Recovery> &recoveries() const { return m_recoveries; }
+    const QList<KSRecoveryJournal::SetAside> &setAsideJournals() const { return m_setAside; }
+    std::optional<KSDocumentManager::RecoveryProgress> recoveryProgress() const;
     const QStringList &keptTypedRows() const { return m_keptTypedRows; }
     void addRecoveryObserver(int id, std::function<void()> observer);
     void removeRecoveryObserver(int id);
@@ -89,9 +94,18 @@ private:
     static bool updateItemVersions(const KSDocumentInfoPtr &model, const KSDocumentInfoPtr &versions);
     static QStringList docIDsNeedToSyncWithEN(const KSDocumentInfoPtr &tree);
     static void markNeedToSyncWithEvernote(const KSDocumentInfoPtr &tree, const QStringList &ids);
-    // Replays the journals that a crash left into the first model.
-    void recoverFromJournals();
-    void recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records);
+    // The first load's end: its result is in (and with it the journals a crash left).
+    void loadEnded();
+    // Replays the journals that a crash left into the tree of the first load, which becomes the
+    // model (takeTree) once they are in: a slice of records at a time, the window going on
+    // meanwhile. Loads that come in meanwhile wait, and so does the end of the first. False when
+    // there is nothing to replay (takeTree has not run).
+    bool recoverFromJournals(const KSDocumentInfoPtr &tree, std::function<void()> takeTree);
+    // Where the rows of a journal go: its document in the tree, or a new outline there.
+    std::optional<KSJournalRecovery::Target> recoveryTarget(const KSDocumentInfoPtr &tree,
+                                                            const KSJournalRecovery::Journal &journal);
+    void journalReplayed(const KSDocumentInfoPtr &tree, const KSJournalRecovery::Journal &journal,
+                         const std::optional<KSJournalReplay::Outcome> &outcome);
 
     KSDocumentManager &m_store;
     QTimer m_scanTimer;
@@ -103,6 +117,11 @@ private:
     QHash<QString, KSTreeItemPtr> m_structListings;
     QList<KSDocsLoadResult> m_loadsDuringCopy;  // taken in once the autosave's copy is made
     bool m_journalRecovered = false;
+    std::unique_ptr<KSJournalRecovery> m_recovery;  // while the start replays journals
+    int m_loadEndsAfterRecovery = 0;
+    // Of each journal replayed: the new outline it went to, when its document was gone.
+    QHash<QString, QString> m_recoveredInto;
+    QList<KSRecoveryJournal::SetAside> m_setAside;
     QList<KSDocumentManager::Recovery> m_recoveries;
     QStringList m_keptTypedRows;
     QMap<int, std::function<void()>> m_recoveryObservers;

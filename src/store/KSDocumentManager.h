@@ -156,13 +156,28 @@ public:
         QString newOutlineTitle;
     };
     const QList<Recovery> &recoveries() const;
+    // While the start replays what crashes left in journals (the model comes once they are in):
+    // the title of the outline whose journal is replayed, and how much of it is in (0 to 100).
+    struct RecoveryProgress
+    {
+        QString title;
+        int percent = 0;
+    };
+    std::optional<RecoveryProgress> recoveryProgress() const;
+    // Journal files the start set aside unread: where they lie, and why.
+    struct SetAsideJournal
+    {
+        QString path;
+        QString reason;
+    };
+    QList<SetAsideJournal> setAsideJournals() const;
     // Tests: the document's last whole-file write took `cost` and ended now (KSScheduler::now()).
     void setWriteCostForTesting(const QString &documentID, std::chrono::milliseconds cost);
     // Rows being typed that a load kept, though another computer had deleted them (see
     // setTypedRowSource): the titles of their documents, in the order they were kept.
     const QStringList &keptTypedRows() const;
-    // Told on the main thread when a start has recovered changes, and when a load has kept a row
-    // being typed. Returns an ID for the removal.
+    // Told on the main thread when the replay of journals starts and ends, when it has set files
+    // aside, and when a load has kept a row being typed. Returns an ID for the removal.
     int addRecoveryObserver(std::function<void()> observer);
     void removeRecoveryObserver(int id);
 
