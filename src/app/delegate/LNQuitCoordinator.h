@@ -97,9 +97,9 @@ public:
     // Writes the store's unsaved changes and returns once they are on disk or failed.
     static std::function<void()> saveNowOf(KSDocumentManager &store);
 
-    // A save of the store has reported (the store's, when the environment names none, is
-    // followed on its own): when the last cycle ended while it was under way, its outcome
-    // decides how the quit goes on.
+    // A save of the store has reported (the store's reports come here on their own when the
+    // environment leaves isStoreSavePending to it): when the last cycle ended while it was under
+    // way, its outcome decides how the quit goes on.
     void storeSaveReported();
 
     // A quit waits for the end of a sync cycle (or for its answer, which is on the way).

@@ -5,6 +5,7 @@
 // are set aside under names of their own (an earlier one is never overwritten) and named in the
 // window with where they lie and why.
 #include "ProgramDriver.h"
+#include "support/FileThreadMark.h"
 
 #include "app/delegate/LNApplicationMain.h"
 #include "app/delegate/LNRecoveryBar.h"
