@@ -12,6 +12,7 @@
 #include "model/files/KSFileLocker.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "model/threads/KSFileProcessingThread.h"
+#include "model/tree/ChildPosition.h"
 #include "model/tree/KSTreeSnapshot.h"
 #include "sync/KSSyncManager.h"
 #include "sync/KSSyncService.h"
@@ -50,6 +51,8 @@ KSDocumentLoader::KSDocumentLoader(KSDocumentManager &store, std::chrono::millis
 
 void KSDocumentLoader::takeInLoadsHeldForCopy()
 {
+    if (m_recovery)
+        return;
     for (const KSDocsLoadResult &load : std::exchange(m_loadsDuringCopy, {}))
         processLoadedDocs(load);
 }
@@ -143,11 +146,21 @@ void KSDocumentLoader::markDocsToLoadIn(const KSTreeItemPtr &node, const KSTreeI
 void KSDocumentLoader::docsLoaded(const KSDocsLoadResult *result)
 {
     // While the autosave copies the rows in steps, what a load read waits for the copy's end:
-    // taking it in copies the open documents' rows, which would finish the copy in one go.
-    if (result && m_store.m_saver->isCopyingForAutosave())
+    // taking it in copies the open documents' rows, which would finish the copy in one go. While
+    // the start replays journals, a load waits for the model they go into.
+    if (result && (m_store.m_saver->isCopyingForAutosave() || m_recovery))
         m_loadsDuringCopy << *result;
     else if (result)
         processLoadedDocs(*result);
+    if (m_recovery) {
+        ++m_loadEndsAfterRecovery;
+        return;
+    }
+    loadEnded();
+}
+
+void KSDocumentLoader::loadEnded()
+{
     m_loadsUnderWay = std::max(0, m_loadsUnderWay - 1);
     emit m_store.reloadingEnded();
     m_store.importITFS();
@@ -194,11 +207,15 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
             tree->beginObservation();
         }
         emit m_store.dataWillLoad(newIDs);
-        m_store.setRawData(tree);
+        // Set first: the documents that the replay of the journals reads take their base from it.
         baseData = base;
-        writeStructWhereItListsOtherwise(m_store.rawData());
-        recoverFromJournals();
-        finishModelUpdate(newIDs, true);
+        const auto takeTree = [this, tree, newIDs] {
+            m_store.setRawData(tree);
+            writeStructWhereItListsOtherwise(m_store.rawData());
+            finishModelUpdate(newIDs, true);
+        };
+        if (!recoverFromJournals(tree, takeTree))
+            takeTree();
         return;
     }
 
@@ -229,12 +246,17 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
 
     bool threeWay = false;
     bool baseDiffers = false;
+    std::optional<TypedRow> typed;
+    bool keptTyped = false;
     if (!diskChanged) {
         // Nothing changed on disk since the last load: the model stays as it is.
     } else if (!modelDiffers) {
         baseData = base;
     } else {
         threeWay = true;
+        // Asked before the editor hears of the load: it then ends the edit (the typed text goes
+        // into the row) to take it up again once the rows are reloaded.
+        typed = typedRow();
         emit m_store.dataWillLoad(newIDs);
         baseDiffers = !baseData || !baseData->isEqual(*tree, false);
         const QStringList modifiedIDs = model->modifiedItemsIDs();
@@ -246,6 +268,7 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         model->beginLoading();
         KSTreeItemMerge::mergeItemVersion(*model, *tree,
                                           baseData ? baseData.get() : model.get());
+        keptTyped = typed && keepTypedRow(*typed);
         model->endLoading();
         baseData = base;
         markNeedToSyncWithEvernote(model, evernoteIDs);
@@ -268,6 +291,16 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
                     journal->requireWholeSave(merged->ID());
             }
         }
+        if (keptTyped) {
+            // An addition of this side's now: the next save writes it, and the journal keeps it
+            // (where it stands) until then.
+            typed->row->setModified(true);
+            typed->document->setModified(true);
+            if (KSRecoveryJournal *journal = m_store.recoveryJournal())
+                journal->keepRow(typed->row);
+            KSLog::log(u"LOAD::A row being typed was deleted elsewhere; it is kept: %1"_s.arg(typed->row->ID()));
+            m_keptTypedRows << typed->document->title();
+        }
     }
     const bool versionsChanged = updateItemVersions(model, tree);
     if (batch)
@@ -278,6 +311,64 @@ void KSDocumentLoader::processLoadedDocs(const KSDocsLoadResult &result)
         finishModelUpdate(newIDs, true);
     else if (threeWay)
         finishModelUpdate(newIDs, baseDiffers);
+    if (keptTyped)
+        tellRecoveryObservers();
+}
+
+std::optional<KSDocumentLoader::TypedRow> KSDocumentLoader::typedRow() const
+{
+    const KSTreeItemPtr row = m_store.rowBeingTyped();
+    const auto *object = dynamic_cast<const DMDocumentInnerObject *>(row.get());
+    std::shared_ptr<DMDocument> document = object ? object->document() : nullptr;
+    if (!document || !document->isContentLoaded() || !row->parent())
+        return std::nullopt;
+    TypedRow typed{row, document, {}};
+    for (KSTreeItemPtr item = row, parent = row->parent(); parent; item = parent, parent = parent->parent()) {
+        const qsizetype position = ChildPosition::positionOf(*parent, *item);
+        const qsizetype count = parent->totalChildCount();
+        typed.path.append({item->ID(), position > 0 ? parent->totalChildAtIndex(position - 1)->ID() : QString(),
+                           position + 1 < count ? parent->totalChildAtIndex(position + 1)->ID() : QString()});
+        if (parent == document->context())
+            break;
+    }
+    return typed;
+}
+
+bool KSDocumentLoader::keepTypedRow(const TypedRow &typed)
+{
+    const auto document = std::dynamic_pointer_cast<DMDocument>(typed.document);
+    const DMDocumentInnerObjectPtr root = document ? document->context() : nullptr;
+    // Gone with its whole document, or still there.
+    if (!root || root->itemByID(typed.row->ID()) || document->rootItem() == document)
+        return false;
+    for (qsizetype level = 0; level < typed.path.size(); ++level) {
+        const bool top = level + 1 == typed.path.size();
+        const KSTreeItemPtr parent = top ? root : root->itemByID(typed.path.at(level + 1).id);
+        if (!parent)
+            continue;
+        const TypedRow::Place &place = typed.path.at(level);
+        qsizetype at = place.previousID.isEmpty() ? 0 : parent->totalChildCount();
+        if (const KSTreeItemPtr previous = place.previousID.isEmpty() ? nullptr : parent->childWithId(place.previousID))
+            at = ChildPosition::positionOf(*parent, *previous) + 1;
+        else if (const KSTreeItemPtr next = place.nextID.isEmpty() ? nullptr : parent->childWithId(place.nextID))
+            at = ChildPosition::positionOf(*parent, *next);
+        // The rows below it went as the other computer deleted them (a merge that took the other
+        // side's rows whole left them with it).
+        if (typed.row->parent())
+            typed.row->deleteFromParent();
+        typed.row->beginLoading();
+        typed.row->setChildItems({});
+        typed.row->endLoading();
+        return parent->addChildAtIndex(typed.row, at);
+    }
+    return false;
+}
+
+void KSDocumentLoader::tellRecoveryObservers()
+{
+    const QList<std::function<void()>> observers = m_recoveryObservers.values();
+    for (const std::function<void()> &observer : observers)
+        observer();
 }
 
 void KSDocumentLoader::writeStructWhereItListsOtherwise(const KSDocumentInfoPtr &model)
@@ -539,74 +630,106 @@ void KSDocumentLoader::docContentLoaded(const KSDocumentInfoPtr &doc)
 
 // ---- the replay of the journals ------------------------------------------------------------------
 
-void KSDocumentLoader::recoverFromJournals()
+bool KSDocumentLoader::recoverFromJournals(const KSDocumentInfoPtr &tree, std::function<void()> takeTree)
 {
     KSRecoveryJournal *journal = m_store.recoveryJournal();
-    if (!journal || m_journalRecovered || !m_store.rawData())
-        return;
+    if (!journal || m_journalRecovered || !tree)
+        return false;
     m_journalRecovered = true;
-    const QHash<QString, QList<KSJournalRecord>> journals = journal->journalsOnDisk();
-    QList<KSDocumentManager::Recovery> recovered;
-    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
-        const QString &id = it.key();
-        const QList<KSJournalRecord> &records = it.value();
-        if (!KSJournalReplay::recordsChanges(records))
-            continue;
-        const QString title = KSJournalReplay::titleOf(records);
-        const auto doc = std::dynamic_pointer_cast<DMDocument>(m_store.docByID(id));
-        // Replayed into the document as changes of this run: journaled again, saved by the next
-        // pass (its first write in this run is never put off).
-        if (doc && doc->loadContent() && doc->context()) {
-            const KSJournalReplay::Outcome outcome =
-                KSJournalReplay::replay(doc.get(), *doc->context(), records, doc->fileStamp());
-            KSLog::log(u"JOURNAL::Recovered %1 changes of \"%2\" (%3 left out, %4 already saved, file %5)"_s
-                           .arg(outcome.operations)
-                           .arg(doc->title())
-                           .arg(outcome.skipped)
-                           .arg(outcome.generationsHeld)
-                           .arg(outcome.exact ? u"as journaled"_s : u"changed since"_s));
-            if (doc->modified())
-                recovered << KSDocumentManager::Recovery{doc->title(), {}};
-            continue;
-        }
-        // The document is gone (another computer deleted it, or it was never saved) or cannot be
-        // read: the rows typed into it are kept in an outline of their own.
-        const QString newTitle = QCoreApplication::translate("KSDocumentManager", "%1 (recovered)")
-                                     .arg(title.isEmpty() ? QCoreApplication::translate("KSDocumentManager", "Outline")
-                                                          : title);
-        recoverIntoNewOutline(newTitle, records);
-        recovered << KSDocumentManager::Recovery{title, newTitle};
+    QList<KSRecoveryJournal::SetAside> setAside;
+    const QStringList files = journal->journalFilesToReplay(&setAside);
+    m_setAside << setAside;
+    if (files.isEmpty()) {
+        if (!setAside.isEmpty())
+            tellRecoveryObservers();
+        return false;
     }
-    // The replayed changes are on disk in this run's journals before the old ones go.
-    journal->recordNow();
-    for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
-        if (!journal->hasFile(it.key()))
-            journal->discard(it.key());
-    }
-    if (recovered.isEmpty())
-        return;
-    m_recoveries << recovered;
-    const QList<std::function<void()>> observers = m_recoveryObservers.values();
-    for (const std::function<void()> &observer : observers)
-        observer();
+    m_recovery = std::make_unique<KSJournalRecovery>(
+        files, [this, tree](const KSJournalRecovery::Journal &replayed) { return recoveryTarget(tree, replayed); },
+        [this, tree](const KSJournalRecovery::Journal &replayed, const std::optional<KSJournalReplay::Outcome> &outcome) {
+            journalReplayed(tree, replayed, outcome);
+        },
+        [this, takeTree = std::move(takeTree)] {
+            m_recovery.reset();
+            takeTree();
+            tellRecoveryObservers();
+            takeInLoadsHeldForCopy();
+            for (int ends = std::exchange(m_loadEndsAfterRecovery, 0); ends > 0; --ends)
+                loadEnded();
+        });
+    m_recovery->start();
+    tellRecoveryObservers();
+    return true;
 }
 
-void KSDocumentLoader::recoverIntoNewOutline(const QString &title, const QList<KSJournalRecord> &records)
+std::optional<KSJournalRecovery::Target> KSDocumentLoader::recoveryTarget(const KSDocumentInfoPtr &tree,
+                                                                          const KSJournalRecovery::Journal &replayed)
 {
+    KSRecoveryJournal *journal = m_store.recoveryJournal();
+    const QString fileID = QFileInfo(replayed.path).completeBaseName();
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(tree->itemByID(replayed.documentID));
+    // Replayed into the document as changes of this run, saved by the next pass; its journal file
+    // stays until then.
+    if (doc && doc->loadContent() && doc->context()) {
+        journal->replayStarts(fileID, doc);
+        return KSJournalRecovery::Target{doc.get(), doc->context(), doc->fileStamp(), false};
+    }
+    // The document is gone (another computer deleted it, or it was never saved) or cannot be
+    // read: the rows typed into it are kept in an outline of their own.
+    const QString title = QCoreApplication::translate("KSDocumentManager", "%1 (recovered)")
+                              .arg(replayed.title.isEmpty() ? QCoreApplication::translate("KSDocumentManager", "Outline")
+                                                            : replayed.title);
     const auto factory = m_store.documentFactory();
-    const KSDocumentInfoPtr model = m_store.rawData();
-    const auto doc = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
-    if (!doc || !model) {
+    const auto outline = std::dynamic_pointer_cast<DMDocument>(factory ? factory->createDocument() : nullptr);
+    if (!outline) {
         KSLog::log(u"ERROR::Recovered rows have no outline to go to: %1"_s.arg(title));
-        return;
+        return std::nullopt;
     }
     if (const auto settings = std::dynamic_pointer_cast<DMAppSettings>(m_store.appSettings()))
-        doc->configureWithDefaultParams(*settings);
-    doc->setTitle(title);
-    doc->setModified(true);
-    doc->setNeedsReloading(false);
-    if (!model->addChild(doc) || !doc->context())
-        return;
-    const KSJournalReplay::Outcome outcome = KSJournalReplay::recover(*doc->context(), records);
-    KSLog::log(u"JOURNAL::Recovered %1 rows into the new outline \"%2\""_s.arg(outcome.operations).arg(title));
+        outline->configureWithDefaultParams(*settings);
+    outline->setTitle(title);
+    outline->setModified(true);
+    outline->setNeedsReloading(false);
+    if (!tree->addChild(outline) || !outline->context())
+        return std::nullopt;
+    journal->replayStarts(fileID, outline);
+    m_recoveredInto.insert(replayed.path, title);
+    return KSJournalRecovery::Target{nullptr, outline->context(), std::nullopt, true};
+}
+
+void KSDocumentLoader::journalReplayed(const KSDocumentInfoPtr &tree, const KSJournalRecovery::Journal &replayed,
+                                       const std::optional<KSJournalReplay::Outcome> &outcome)
+{
+    KSRecoveryJournal *journal = m_store.recoveryJournal();
+    const QString fileID = QFileInfo(replayed.path).completeBaseName();
+    const QString newOutline = m_recoveredInto.take(replayed.path);
+    const auto doc = std::dynamic_pointer_cast<DMDocument>(tree->itemByID(replayed.documentID));
+    if (outcome && !newOutline.isEmpty()) {
+        KSLog::log(u"JOURNAL::Recovered %1 rows into the new outline \"%2\""_s.arg(outcome->operations).arg(newOutline));
+        m_recoveries << KSDocumentManager::Recovery{replayed.title, newOutline};
+    } else if (outcome && doc) {
+        KSLog::log(u"JOURNAL::Recovered %1 changes of \"%2\" (%3 left out, %4 already saved, file %5)"_s
+                       .arg(outcome->operations)
+                       .arg(doc->title())
+                       .arg(outcome->skipped)
+                       .arg(outcome->generationsHeld)
+                       .arg(outcome->exact ? u"as journaled"_s : u"changed since"_s));
+        if (doc->modified())
+            m_recoveries << KSDocumentManager::Recovery{doc->title(), {}};
+    }
+    // A journal that brought nothing (the file holds it all) goes now; one that did stays until
+    // a save holds what it brought.
+    if (!outcome || (newOutline.isEmpty() && (!doc || !doc->modified())))
+        journal->discard(fileID);
+    else if (doc && newOutline.isEmpty())
+        journal->replayEnded(fileID, doc, replayed.validBytes);
+}
+
+std::optional<KSDocumentManager::RecoveryProgress> KSDocumentLoader::recoveryProgress() const
+{
+    if (!m_recovery)
+        return std::nullopt;
+    const KSJournalRecovery::Progress progress = m_recovery->progress();
+    return KSDocumentManager::RecoveryProgress{
+        progress.title, progress.toRead > 0 ? int(std::min<qint64>(100, progress.read * 100 / progress.toRead)) : 0};
 }

@@ -275,6 +275,24 @@ const QList<KSDocumentManager::Recovery> &KSDocumentManager::recoveries() const
     return m_loader->recoveries();
 }
 
+std::optional<KSDocumentManager::RecoveryProgress> KSDocumentManager::recoveryProgress() const
+{
+    return m_loader->recoveryProgress();
+}
+
+QList<KSDocumentManager::SetAsideJournal> KSDocumentManager::setAsideJournals() const
+{
+    QList<SetAsideJournal> files;
+    for (const KSRecoveryJournal::SetAside &file : m_loader->setAsideJournals())
+        files.append({file.path, file.reason});
+    return files;
+}
+
+const QStringList &KSDocumentManager::keptTypedRows() const
+{
+    return m_loader->keptTypedRows();
+}
+
 int KSDocumentManager::addRecoveryObserver(std::function<void()> observer)
 {
     const int id = m_nextObserverID++;

@@ -156,11 +156,37 @@ public:
         QString newOutlineTitle;
     };
     const QList<Recovery> &recoveries() const;
+    // While the start replays what crashes left in journals (the model comes once they are in):
+    // the title of the outline whose journal is replayed, and how much of it is in (0 to 100).
+    struct RecoveryProgress
+    {
+        QString title;
+        int percent = 0;
+    };
+    std::optional<RecoveryProgress> recoveryProgress() const;
+    // Journal files the start set aside unread: where they lie, and why.
+    struct SetAsideJournal
+    {
+        QString path;
+        QString reason;
+    };
+    QList<SetAsideJournal> setAsideJournals() const;
     // Tests: the document's last whole-file write took `cost` and ended now (KSScheduler::now()).
     void setWriteCostForTesting(const QString &documentID, std::chrono::milliseconds cost);
-    // Told on the main thread when a start has recovered changes. Returns an ID for the removal.
+    // Rows being typed that a load kept, though another computer had deleted them (see
+    // setTypedRowSource): the titles of their documents, in the order they were kept.
+    const QStringList &keptTypedRows() const;
+    // Told on the main thread when the replay of journals starts and ends, when it has set files
+    // aside, and when a load has kept a row being typed. Returns an ID for the removal.
     int addRecoveryObserver(std::function<void()> observer);
     void removeRecoveryObserver(int id);
+
+    // The row open for editing whose typed text it does not hold yet, when there is one (the
+    // window answers; a row merely opened is none). A load that takes in another computer's
+    // deletion of that row keeps it where it stood: what was typed counts as an edit here.
+    using TypedRowSource = std::function<KSTreeItemPtr()>;
+    void setTypedRowSource(TypedRowSource source) { m_typedRowSource = std::move(source); }
+    KSTreeItemPtr rowBeingTyped() const { return m_typedRowSource ? m_typedRowSource() : nullptr; }
 
     // Why the documents cannot be written: set by a pass that failed to write something (which
     // stays modified for the next pass), cleared by a pass that wrote without failing.
@@ -374,6 +400,7 @@ private:
     std::function<bool(const QString &)> m_ftValidationBlock;
     std::shared_ptr<Folder> m_documentsFolder;
     std::unique_ptr<KSRecoveryJournal> m_journal;
+    TypedRowSource m_typedRowSource;
     int m_nextObserverID = 1;
     bool m_loadCleanSandboxData = false;
     // Source files of imports under way or landed and not yet removed, and drop-folder files that

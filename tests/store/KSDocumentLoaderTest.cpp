@@ -90,6 +90,86 @@ TEST_F(DocumentLoaderTest, AFileChangedOnDiskIsMergedThreeWayIntoTheOpenModel)
     EXPECT_TRUE(delegate.lines.contains(u"did load [%1]"_s.arg(docID)));
 }
 
+// Another writer deleted the row that is being typed here: it stays where it stood (by the row
+// before it, or the one after it, whichever is left, under its parent or the nearest that is left),
+// the same row, marked for the next save, and the window is told. Where nothing is typed, the
+// deletion is taken in.
+TEST_F(DocumentLoaderTest, ARowBeingTypedThatAnotherWriterDeletedStaysWhereItStood)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList deleted;  // by the other writer
+        QStringList rows;     // here, after the merge: the typed row "b" kept
+    };
+    // The outline: a, b (with c below it), d.
+    const Case cases[] = {
+        {"the row alone", {u"b"_s}, {u"a"_s, u"b"_s, u"d"_s}},
+        {"with the row before it", {u"a"_s, u"b"_s}, {u"b"_s, u"d"_s}},
+        {"with both rows beside it", {u"a"_s, u"b"_s, u"d"_s}, {u"b"_s}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"d"_s});
+        auto store = makeStore();
+        load(*store);
+        const DocumentPtr doc = documentWithID(*store, docID);
+        ASSERT_TRUE(doc->loadContent());
+        const KSTreeItemPtr typed = doc->context()->totalChildAtIndex(1);
+        auto below = KSTreeItem::create<DMDocumentInnerObject>();
+        below->setTitle(u"c"_s);
+        typed->addChild(below);
+        save(*store);
+        store->setTypedRowSource([typed] { return typed; });
+        writeNewerVersion(*store, doc->path(), [&test](const DocumentPtr &onDisk) {
+            for (const KSTreeItemPtr &row : onDisk->context()->childItems()) {
+                if (test.deleted.contains(std::static_pointer_cast<KSTreeItemWithTitle>(row)->title()))
+                    onDisk->context()->deleteChild(row);
+            }
+        });
+        load(*store);
+        EXPECT_EQ(rowTitles(doc), test.rows);
+        EXPECT_EQ(doc->context()->itemByID(typed->ID()), typed);
+        EXPECT_EQ(typed->totalChildCount(), 0) << "what is below it went as the other writer deleted it";
+        EXPECT_FALSE(doc->context()->itemByID(below->ID()));
+        EXPECT_TRUE(typed->modified());
+        EXPECT_TRUE(doc->modified());
+        EXPECT_EQ(store->keptTypedRows(), QStringList{u"Shared"_s});
+        save(*store);
+        EXPECT_EQ(fileTitles(*store, doc), test.rows);
+
+        // Nothing typed into it: a deletion goes.
+        store->setTypedRowSource({});
+        writeNewerVersion(*store, doc->path(), [&test](const DocumentPtr &onDisk) {
+            onDisk->context()->deleteChild(onDisk->context()->totalChildAtIndex(test.rows.indexOf(u"b"_s)));
+        });
+        load(*store);
+        EXPECT_FALSE(doc->context()->itemByID(typed->ID()));
+        EXPECT_EQ(store->keptTypedRows().size(), 1);
+    }
+}
+
+// The row being typed inside a row that the other writer deleted with it stays where that row
+// stood.
+TEST_F(DocumentLoaderTest, ARowBeingTypedStaysWhereItsDeletedParentStood)
+{
+    const QString docID = savedDocument(u"Shared"_s, {u"a"_s, u"b"_s, u"d"_s});
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = documentWithID(*store, docID);
+    ASSERT_TRUE(doc->loadContent());
+    const KSTreeItemPtr parent = doc->context()->totalChildAtIndex(1);
+    auto typed = KSTreeItem::create<DMDocumentInnerObject>();
+    typed->setTitle(u"c"_s);
+    parent->addChild(typed);
+    save(*store);
+    store->setTypedRowSource([typed] { return typed; });
+    writeNewerVersion(*store, doc->path(),
+                      [](const DocumentPtr &onDisk) { onDisk->context()->deleteChild(onDisk->context()->totalChildAtIndex(1)); });
+    load(*store);
+    EXPECT_EQ(rowTitles(doc), (QStringList{u"a"_s, u"c"_s, u"d"_s}));
+}
+
 // A document written in this run and saved has no read state for a merge to start from; while
 // the user has not changed it since, it takes what another writer (a sync service) added.
 TEST_F(DocumentLoaderTest, AnUnchangedNewDocumentTakesAnotherWritersRows)

@@ -6,6 +6,7 @@
 #include "StoreNewsRecorder.h"
 #include "support/FileThreadMark.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 
 #include "model/document/DMDocument.h"
 #include "model/document/DMDocumentInnerObject.h"
@@ -15,6 +16,7 @@
 #include "store/KSDocInfoArch.h"
 #include "store/KSDocumentManager.h"
 #include "store/journal/KSJournalRecord.h"
+#include "store/journal/KSJournalRecovery.h"
 #include "store/journal/KSJournalWriter.h"
 #include "store/journal/KSRecoveryJournal.h"
 
@@ -867,8 +869,9 @@ TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
 }
 
 // Files in the journal folder that are no journal of it (one naming another document, one far
-// larger than any journal) are logged and set aside, never read and never deleted; the start is
-// not held up by them.
+// larger than any journal) are logged and set aside, never read and never deleted, nor put over
+// one set aside before (a second takes a name of its own); the store names them with why; the
+// start is not held up by them.
 TEST_F(RecoveryJournalTest, AJournalNamingAnotherDocumentOrAHugeOneIsSetAside)
 {
     const QString id = savedDocument({u"Milk"_s});
@@ -886,16 +889,86 @@ TEST_F(RecoveryJournalTest, AJournalNamingAnotherDocumentOrAHugeOneIsSetAside)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(2LL * 1024 * 1024 * 1024));  // sparse: two gigabytes of nothing
     }
+    const QString earlier = huge + u".aside"_s;
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("set aside before");
+    }
     QElapsedTimer clock;
     clock.start();
     auto store = start();
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(outline(document(*store, id)), QStringList{u"Oat milk | Milk note"_s});
     EXPECT_EQ(store->recoveries().size(), 1);
-    for (const QString &path : {foreign, huge}) {
-        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
-        EXPECT_TRUE(QFileInfo::exists(path + u".aside"_s)) << qPrintable(path);
+    EXPECT_FALSE(QFileInfo::exists(foreign));
+    EXPECT_FALSE(QFileInfo::exists(huge));
+    QFile before(earlier);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), "set aside before");
+    QStringList named;
+    for (const KSDocumentManager::SetAsideJournal &file : store->setAsideJournals())
+        named << file.path + u": "_s + file.reason;
+    named.sort();
+    EXPECT_EQ(named, (QStringList{huge + u".2.aside: it is larger than any recovery file Lintavo writes"_s,
+                                  foreign + u".aside: it belongs to another outline"_s}));
+    EXPECT_EQ(QFileInfo(huge + u".2.aside"_s).size(), 2LL * 1024 * 1024 * 1024);
+}
+
+// The start that replays a journal is ended (a quit, a crash) before the replay is over: the
+// journal stays as it was, and the next start replays it whole.
+TEST_F(RecoveryJournalTest, AJournalWhoseReplayIsCutShortStaysWholeForTheNextStart)
+{
+    const QString id = savedDocument({u"Milk"_s, u"Bread"_s});
+    QStringList rows;
+    std::optional<KSFileStamp> stamp;
+    {
+        auto store = start(false);
+        const DocumentPtr doc = document(*store, id);
+        for (const KSTreeItemPtr &item : doc->context()->childItems())
+            rows << item->ID();
+        stamp = KSFileStamp::ofPath(doc->path());
     }
+    // What hours of typing leave: the rows retitled in record after record, enough for several
+    // slices of the replay.
+    QByteArray written = KSJournalRecord::begin(1, id, u"Groceries"_s, stamp).toFrame();
+    const int records = 100000;
+    for (int record = 0; record < records; ++record) {
+        KSJournalRecord batch;
+        batch.generation = 1;
+        KSJournalRowOp op;
+        op.id = rows.at(record % 2);
+        op.className = u"DMDocumentInnerObject"_s;
+        op.changedKeys = {u"title"_s};
+        op.values.insert(u"title"_s, u"%1 %2"_s.arg(QString(200, QChar(u'a' + record % 26))).arg(record));
+        batch.rows << op;
+        written += batch.toFrame();
+    }
+    QDir().mkpath(journalFolder());
+    {
+        QFile file(journalPath(id));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(written);
+    }
+    const QStringList expected{QString(200, QChar(u'a' + (records - 2) % 26)) + u" %1 | Milk note"_s.arg(records - 2),
+                               QString(200, QChar(u'a' + (records - 1) % 26)) + u" %1 | Bread note"_s.arg(records - 1)};
+    ASSERT_GT(written.size(), 4 * KSJournalRecovery::kSliceBytes);
+    {
+        auto store = std::make_unique<KSDocumentManager>(KSDocumentManager::Timing{1h, 1h, 1h});
+        store->setDocumentFactory(m_factory);
+        store->enableRecoveryJournal(journalFolder());
+        store->scanDocumentsFolder();
+        // Part of it applied: what it changed so far would be recorded now, but for the replay.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->recoveryProgress().value_or(KSDocumentManager::RecoveryProgress{}).percent > 0; }, 10000));
+        store->recoveryJournal()->recordNow();
+        ASSERT_TRUE(store->recoveryProgress().has_value()) << "the replay is not over yet";
+        EXPECT_TRUE(store->isLoading());
+        EXPECT_FALSE(store->rawData()) << "the model comes once the journals are in";
+    }
+    journalWritten();
+    EXPECT_EQ(TestFiles::contents(journalPath(id)), written);
+    auto store = start();
+    EXPECT_EQ(outline(document(*store, id)), expected);
 }
 
 }  // namespace JournalTests

@@ -81,12 +81,8 @@ AppDelegate::AppDelegate(LNWindow *window, LNWindowContent *content, Environment
     LNQuitCoordinator::Environment quit = m_environment.quit;
     if (!quit.syncManager)
         quit.syncManager = m_environment.syncManager;
-    if (!quit.isStoreSavePending && m_environment.store)
-        quit.isStoreSavePending = [store = m_environment.store] { return store->shouldSyncAfterSave(); };
-    if (!quit.unsavedChangesFailure && m_environment.store)
-        quit.unsavedChangesFailure = LNQuitCoordinator::unsavedChangesFailureOf(*m_environment.store);
-    if (!quit.saveStoreNow && m_environment.store)
-        quit.saveStoreNow = LNQuitCoordinator::saveNowOf(*m_environment.store);
+    if (!quit.store)
+        quit.store = m_environment.store;
     if (!quit.stopEditing)
         quit.stopEditing = [this] {
             if (m_content)

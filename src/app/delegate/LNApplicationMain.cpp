@@ -196,12 +196,15 @@ int LNApplicationMain(int argc, char **argv, const std::function<void(LNProgramP
     LNEditorOutlineViewController *editor = content.controller()->editorViewController()->editorOutlineViewController();
     // The text of a row or note still open for editing reaches the recovery journal as it is
     // typed, read from the editor without ending the edit.
+    const QPointer<LNEditorOutlineView> editorView(qobject_cast<LNEditorOutlineView *>(editor->view()));
     if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal()) {
-        journal->setTypedTextSource([view = QPointer(qobject_cast<LNEditorOutlineView *>(editor->view()))](
-                                        const QHash<QString, KSRecoveryJournal::TypedStamps> &held) {
-            return view ? view->typedText(held) : std::nullopt;
+        journal->setTypedTextSource([editorView](const QHash<QString, KSRecoveryJournal::TypedStamps> &held) {
+            return editorView ? editorView->typedText(held) : std::nullopt;
         });
     }
+    // A row being typed stays when another computer's change deletes it.
+    KSDocumentManager::instance().setTypedRowSource(
+        [editorView] { return editorView ? editorView->rowWithTypedText() : nullptr; });
     const auto showsRows = [editor] { return editor->model()->totalItemsCount() > 0; };
     // The last document, there and not locked, comes to the editor, which reads its rows (or
     // takes over their reading ahead) unless they are read already.

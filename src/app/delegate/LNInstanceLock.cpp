@@ -103,8 +103,7 @@ LNInstanceLock::State LNInstanceLock::tryNameLock()
         }
     }
     // The name: a leading zero byte puts it in the abstract namespace, where no file stands for it.
-    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(QFileInfo(m_path).absoluteFilePath()),
-                                                       QCryptographicHash::Sha256)
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(canonicalPath(m_path)), QCryptographicHash::Sha256)
                                   .toHex()
                                   .left(32);
     const QByteArray name = "lintavo-instance-" + QByteArray::number(::getuid()) + '-' + digest;
@@ -118,6 +117,23 @@ LNInstanceLock::State LNInstanceLock::tryNameLock()
         return State::HeldElsewhere;
     m_error = QString::fromLocal8Bit(std::strerror(errno));
     return State::Unavailable;
+}
+
+QString LNInstanceLock::canonicalPath(const QString &path)
+{
+    // The lock file itself is named as written (it may be a folder, or missing); its folder, or
+    // the part of it that exists, is resolved, and what is missing below that kept as written.
+    const QFileInfo file(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString existing = file.absolutePath();
+    QString missing = file.fileName();
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    while (canonical.isEmpty() && existing != QDir::rootPath()) {
+        const QFileInfo folder(existing);
+        missing = folder.fileName() + u'/' + missing;
+        existing = folder.absolutePath();
+        canonical = QFileInfo(existing).canonicalFilePath();
+    }
+    return QDir::cleanPath(canonical + u'/' + missing);
 }
 
 qint64 LNInstanceLock::holderProcessID() const

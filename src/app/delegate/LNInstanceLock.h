@@ -14,8 +14,9 @@
 //
 // The holder writes its process ID into the file, for a start that waits to name it.
 //
-// The holder also binds a name in the kernel's abstract socket namespace made from the file's path
-// (and the user): only one socket can hold a name, and the kernel frees it with the holder's
+// The holder also binds a name in the kernel's abstract socket namespace made from the file's
+// canonical path (and the user), so that the folder reached through a symbolic link, or spelled
+// with "." or "..", is one folder with one lock: only one socket can hold a name, and the kernel frees it with the holder's
 // process, kill -9 included. Where the file cannot be opened or locked (a folder in its place, a
 // file system without flock) that name alone is the lock, so that two programs never share a
 // library folder; held together with the file's lock, it also stops a program that took the name
@@ -57,6 +58,9 @@ public:
     const QString &path() const { return m_path; }
 
 private:
+    // The path with its folder resolved (symbolic links, ".", ".."); a folder that is missing is
+    // resolved as far as it exists.
+    static QString canonicalPath(const QString &path);
     State tryFileLock();
     State tryNameLock();
 

@@ -29,18 +29,28 @@ LNQuitCoordinator::LNQuitCoordinator(Environment environment, QObject *parent)
     , m_environment(std::move(environment))
     , m_scheduler(this)
 {
-    if (!m_environment.isStoreSavePending)
-        m_environment.isStoreSavePending = [] { return KSDocumentManager::instance().shouldSyncAfterSave(); };
+    // The store is asked for only when something needs it: tests of the quit give every function.
+    const auto store = [this]() -> KSDocumentManager & {
+        if (!m_environment.store)
+            m_environment.store = &KSDocumentManager::instance();
+        return *m_environment.store;
+    };
+    if (!m_environment.isStoreSavePending) {
+        m_environment.isStoreSavePending = [&store = store()] { return store.shouldSyncAfterSave() || store.isSaving(); };
+        connect(&store(), &KSDocumentManager::documentsSaved, this, &LNQuitCoordinator::storeSaveReported);
+    }
+    if (!m_environment.hasUnsavedChanges)
+        m_environment.hasUnsavedChanges = [&store = store()] { return store.needToSave(); };
     if (!m_environment.saveStoreNow)
-        m_environment.saveStoreNow = saveNowOf(KSDocumentManager::instance());
+        m_environment.saveStoreNow = saveNowOf(store());
     if (!m_environment.terminate)
         m_environment.terminate = [] { QCoreApplication::quit(); };
     if (!m_environment.unsavedChangesFailure)
-        m_environment.unsavedChangesFailure = unsavedChangesFailureOf(KSDocumentManager::instance());
+        m_environment.unsavedChangesFailure = unsavedChangesFailureOf(store());
     if (!m_environment.askAboutUnsavedChanges)
         m_environment.askAboutUnsavedChanges = &askInMessageBox;
     if (!m_environment.documentsBeingSaved)
-        m_environment.documentsBeingSaved = [] { return KSDocumentManager::instance().documentsBeingSaved(); };
+        m_environment.documentsBeingSaved = [&store = store()] { return store.documentsBeingSaved(); };
 }
 
 std::function<void()> LNQuitCoordinator::saveNowOf(KSDocumentManager &store)
@@ -152,6 +162,8 @@ void LNQuitCoordinator::requestQuit()
         m_environment.stopEditing();
     m_shouldTerminate = true;
     m_waitedForArrivingFiles = false;
+    m_waitingForSave = false;
+    m_savedAgain = false;
     emit quitPendingChanged(true);
     KSLog::log(QStringLiteral("APP::Quit asked: waiting for a last sync cycle"));
     syncManager().addDelegate(this);
@@ -205,15 +217,35 @@ void LNQuitCoordinator::cycleClosed()
         lastCycleOver();
         return;
     }
-    // The store's save for the quit has not reported yet, so this is the end of a cycle that was
-    // running before it: the quit waits for the cycle that the store asks for after its save.
-    // The store asks for it from its save report, while it still counts the save as pending; when
-    // that cycle closes at once (no service) this is its end, which is seen once the report is
-    // over and no cycle runs.
-    QTimer::singleShot(0, this, [this] {
-        if (awaitsLastCycleEnd() && !isStoreSavePending() && !syncManager().syncCycleStarted())
-            lastCycleOver();
-    });
+    // A save of the store has not reported yet. Either it is the quit's own save, and this is the
+    // end of a cycle that was running before it: the quit waits for the cycle that the store asks
+    // for from its save report, while it still counts the save as pending (when that cycle closes
+    // at once, without a service, this is its end, seen once the report is over and no cycle
+    // runs). Or it is a save of its own (the autosave), whose report is waited for.
+    m_waitingForSave = true;
+    QTimer::singleShot(0, this, [this] { continueAfterSave(); });
+}
+
+void LNQuitCoordinator::storeSaveReported()
+{
+    // After the report is over: the store may ask for a cycle from it.
+    if (m_waitingForSave)
+        QTimer::singleShot(0, this, [this] { continueAfterSave(); });
+}
+
+void LNQuitCoordinator::continueAfterSave()
+{
+    if (!m_waitingForSave || !awaitsLastCycleEnd() || isStoreSavePending() || syncManager().syncCycleStarted())
+        return;
+    m_waitingForSave = false;
+    // Changes made while that save ran (the edit the quit ended) are saved by one more cycle,
+    // unless the save failed: then the quit asks.
+    if (!m_savedAgain && !m_environment.unsavedChangesFailure() && m_environment.hasUnsavedChanges()) {
+        m_savedAgain = true;
+        startLastCycle();
+        return;
+    }
+    lastCycleOver();
 }
 
 void LNQuitCoordinator::lastCycleOver()

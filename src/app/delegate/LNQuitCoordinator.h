@@ -10,6 +10,9 @@
 // ends with such files left, the quit waits until they count as written and runs one more cycle,
 // once: that cycle sends on what this computer changed or merged of them.
 //
+// A save of the store under way when the last cycle ends (an autosave that a stalled disk holds)
+// is waited for: its report may tell that the changes could not be written.
+//
 // When the store still holds changes that it could not write (a full or read-only disk), the quit
 // asks before it ends the program: "Try Again" saves and goes on with the quit, "Quit Without
 // Saving" quits, "Cancel" keeps the program running.
@@ -45,9 +48,15 @@ public:
     struct Environment
     {
         KSSyncManager *syncManager = nullptr;  // the program's when null. Not owned.
-        // Whether the store's save for a sync cycle is still to report (the program's store when
-        // empty). The store still counts it while it asks for the cycle from its save report.
+        // The store that the functions left empty ask, and whose save reports the quit follows
+        // (the program's when null). Not owned.
+        KSDocumentManager *store = nullptr;
+        // Whether a save of the store is still to report: the one it runs for a sync cycle (which
+        // it still counts while it asks for the cycle from its save report), or any other under
+        // way, whose report may tell that it failed.
         std::function<bool()> isStoreSavePending;
+        // Whether the store holds changes that are not written yet.
+        std::function<bool()> hasUnsavedChanges;
         // Writes the store's unsaved changes and returns once they are on disk (the program's
         // store when empty).
         std::function<void()> saveStoreNow;
@@ -88,6 +97,11 @@ public:
     // Writes the store's unsaved changes and returns once they are on disk or failed.
     static std::function<void()> saveNowOf(KSDocumentManager &store);
 
+    // A save of the store has reported (the store's reports come here on their own when the
+    // environment leaves isStoreSavePending to it): when the last cycle ended while it was under
+    // way, its outcome decides how the quit goes on.
+    void storeSaveReported();
+
     // A quit waits for the end of a sync cycle (or for its answer, which is on the way).
     bool shouldTerminate() const { return m_shouldTerminate; }
     // The window that says what the quit is saving ("Saving “Groceries”…"), while it shows.
@@ -116,6 +130,10 @@ private:
     // Whether the end of a cycle would answer the quit now.
     bool awaitsLastCycleEnd() const;
     void cycleClosed();
+    // The cycle closed while a save of the store was under way: once none is and no cycle runs,
+    // the quit asks about changes that could not be written, saves what is still unsaved (once),
+    // or is answered.
+    void continueAfterSave();
     // The last cycle is over: the quit is answered, or waits once for files still arriving.
     void lastCycleOver();
     // Answers the quit, unless the store holds changes it could not write: then asks first.
@@ -131,4 +149,6 @@ private:
     bool m_shouldTerminate = false;
     bool m_answered = false;
     bool m_waitedForArrivingFiles = false;
+    bool m_waitingForSave = false;
+    bool m_savedAgain = false;
 };

@@ -3,6 +3,7 @@
 #include "store/KSDocumentManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -32,6 +33,8 @@ LNRecoveryBar::LNRecoveryBar(KSDocumentManager &store, QWidget *parent)
     m_close->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
+    m_progress.setInterval(100);
+    connect(&m_progress, &QTimer::timeout, this, &LNRecoveryBar::showMessage);
     m_observer = m_store.addRecoveryObserver([this] { showRecoveries(); });
     setVisible(false);
     showRecoveries();
@@ -50,7 +53,8 @@ QString LNRecoveryBar::message() const
 void LNRecoveryBar::showRecoveries()
 {
     QStringList lines;
-    for (const KSDocumentManager::Recovery &recovery : m_store.recoveries()) {
+    const QList<KSDocumentManager::Recovery> &recoveries = m_store.recoveries();
+    for (const KSDocumentManager::Recovery &recovery : recoveries.mid(m_toldRecoveries)) {
         lines << (recovery.newOutlineTitle.isEmpty()
                       ? QCoreApplication::translate("LNRecoveryBar", "Unsaved changes of “%1” were recovered.")
                             .arg(recovery.title)
@@ -58,7 +62,46 @@ void LNRecoveryBar::showRecoveries()
                                                     "Unsaved changes of “%1” were recovered into the new outline “%2”.")
                             .arg(recovery.title, recovery.newOutlineTitle));
     }
-    m_message->setText(lines.join(u'\n'));
-    if (!lines.isEmpty())
+    const QList<KSDocumentManager::SetAsideJournal> setAside = m_store.setAsideJournals();
+    for (const KSDocumentManager::SetAsideJournal &file : setAside.mid(m_toldSetAside)) {
+        lines << QCoreApplication::translate("LNRecoveryBar", "A recovery file was set aside unread, as %1: %2.")
+                     .arg(QDir::toNativeSeparators(file.path), file.reason);
+    }
+    const QStringList &keptRows = m_store.keptTypedRows();
+    for (const QString &title : keptRows.mid(m_toldKeptRows)) {
+        lines << QCoreApplication::translate("LNRecoveryBar",
+                                             "A row of “%1” that you are typing in was deleted on another computer. "
+                                             "It stays here, with what you typed.")
+                     .arg(title);
+    }
+    m_toldRecoveries = recoveries.size();
+    m_toldSetAside = setAside.size();
+    m_toldKeptRows = keptRows.size();
+    // What the user closed was told: the bar shows what came since.
+    if (isHidden())
+        m_told.clear();
+    m_told << lines;
+    const bool recovering = m_store.recoveryProgress().has_value();
+    if (recovering)
+        m_progress.start();
+    else
+        m_progress.stop();
+    showMessage();
+    if (!lines.isEmpty() || recovering)
         show();
+    else if (m_told.isEmpty())
+        hide();
+}
+
+void LNRecoveryBar::showMessage()
+{
+    QStringList lines = m_told;
+    if (const std::optional<KSDocumentManager::RecoveryProgress> progress = m_store.recoveryProgress()) {
+        // In one arg(): a title with "%2" in it stays as it is.
+        lines << (progress->title.isEmpty()
+                      ? QCoreApplication::translate("LNRecoveryBar", "Recovering unsaved changes…")
+                      : QCoreApplication::translate("LNRecoveryBar", "Recovering unsaved changes of “%1”… %2%")
+                            .arg(progress->title, QString::number(progress->percent)));
+    }
+    m_message->setText(lines.join(u'\n'));
 }

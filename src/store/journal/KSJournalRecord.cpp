@@ -386,13 +386,15 @@ KSJournalFrames::Contents KSJournalFrames::read(const QByteArray &bytes)
     return read(buffer);
 }
 
-KSJournalFrames::Contents KSJournalFrames::read(QIODevice &device)
+KSJournalFrames::Contents KSJournalFrames::read(QIODevice &device, qint64 end, qint64 budget)
 {
     // One frame in memory at a time: a length is believed only as far as the bytes left hold it.
     Contents contents;
-    const qint64 size = device.size();
-    qint64 at = device.pos();
-    while (size - at >= kFrameHeaderSize) {
+    const qint64 size = end < 0 ? device.size() : std::min(end, device.size());
+    const qint64 from = device.pos();
+    qint64 at = from;
+    contents.validBytes = at;
+    while (size - at >= kFrameHeaderSize && (budget < 0 || at - from < budget)) {
         const QByteArray header = device.read(kFrameHeaderSize);
         if (header.size() != kFrameHeaderSize || QByteArrayView(header).first(4) != QByteArrayView(kFrameMagic, 4))
             break;
@@ -407,6 +409,7 @@ KSJournalFrames::Contents KSJournalFrames::read(QIODevice &device)
         if (!record)
             break;
         contents.records.append(*record);
+        contents.offsets.append(at);
         at += kFrameHeaderSize + length;
         contents.validBytes = at;
     }

@@ -131,10 +131,15 @@ struct Contents
 {
     QList<KSJournalRecord> records;
     qsizetype validBytes = 0;
+    // Where each record's frame starts.
+    QList<qint64> offsets;
 };
 Contents read(const QByteArray &bytes);
-// The same, from the device's position on, one frame in memory at a time.
-Contents read(QIODevice &device);
+// The same, from the device's position on, one frame in memory at a time: up to `end` (the
+// device's end when below 0), or up to the first frame that ends `budget` bytes or more after the
+// position (when not below 0). validBytes is where the frames read end (where the next read
+// starts).
+Contents read(QIODevice &device, qint64 end = -1, qint64 budget = -1);
 
 quint32 crc32(QByteArrayView bytes);
 // The crc32 of two byte strings one after the other, from theirs.

@@ -39,6 +39,23 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// The first `count` bytes of the file at `path` (of an earlier run) to `fd`, a slice at a time.
+bool copyEarlierBytes(const QString &path, qint64 count, int fd)
+{
+    if (count <= 0)
+        return true;
+    QFile earlier(path);
+    if (!earlier.open(QIODevice::ReadOnly))
+        return false;
+    while (count > 0) {
+        const QByteArray slice = earlier.read(std::min<qint64>(count, 1 << 20));
+        if (slice.isEmpty() || !writeAll(fd, slice))
+            return false;
+        count -= slice.size();
+    }
+    return true;
+}
+
 // The folder's entries survive a crash: a new or renamed journal is found again.
 void syncFolder(const QString &folder)
 {
@@ -236,7 +253,8 @@ bool KSJournalWriter::rewrite(Journal &journal, const QString &path, const QList
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd =
         ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const bool written = fd >= 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    const bool written = fd >= 0 && copyEarlierBytes(path, journal.earlierBytes, fd) && writeAll(fd, bytes)
+        && ::fdatasync(fd) == 0;
     const int writeError = errno;
     if (fd >= 0)
         ::close(fd);
@@ -261,6 +279,8 @@ bool KSJournalWriter::confirm(const QString &documentID, qint64 generation, cons
     if (found == m_journals.end() || path.isEmpty())
         return true;
     Journal &journal = *found;
+    // The save holds what an earlier run left in the file.
+    journal.earlierBytes = 0;
     QList<KSJournalRecord> kept;
     bool recordsChanges = false;
     bool begun = false;
@@ -294,6 +314,26 @@ void KSJournalWriter::noteReplacing(const QString &documentID, qint64 generation
         if (record.kind == KSJournalRecord::Kind::Begin)
             title = record.title;
     append(documentID, {KSJournalRecord::begin(generation, documentID, title, stamp)}, false);
+}
+
+void KSJournalWriter::adopt(const QString &documentID, qint64 validBytes)
+{
+    const QString path = pathFor(m_folder, documentID);
+    if (path.isEmpty())
+        return;
+    Journal &journal = m_journals[documentID];
+    close(journal);
+    journal.records.clear();
+    journal.inStep = true;
+    journal.earlierBytes = QFileInfo::exists(path) ? validBytes : 0;
+    // A torn end would hide what is appended after it from the next reading.
+    if (QFileInfo(path).size() > validBytes) {
+        const QByteArray name = QFile::encodeName(path);
+        if (::truncate(name.constData(), validBytes) != 0) {
+            failed(QFileInfo(path).fileName());
+            journal.inStep = false;
+        }
+    }
 }
 
 void KSJournalWriter::remove(const QString &documentID)

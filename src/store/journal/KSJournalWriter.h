@@ -52,6 +52,9 @@ public:
     void noteReplacing(const QString &documentID, qint64 generation, const KSFileStamp &stamp);
     // The journal is no longer needed (its document was saved whole, or deleted).
     void remove(const QString &documentID);
+    // The file a crash left, replayed: records are appended to it after its first `validBytes`
+    // (a torn end goes), and a rewrite keeps those bytes until a save holds them (confirm).
+    void adopt(const QString &documentID, qint64 validBytes);
 
     // The bytes every writer of the process has written (records, and rewrites), for benchmarks.
     static quint64 bytesWritten();
@@ -65,6 +68,8 @@ private:
         QList<KSJournalRecord> records;
         // The file holds the records: false after a failed write, until a rewrite works.
         bool inStep = true;
+        // The bytes of an earlier run that the file starts with (adopt), kept by a rewrite.
+        qint64 earlierBytes = 0;
     };
     bool makeFolder();
     // A write failed (errno tells why).

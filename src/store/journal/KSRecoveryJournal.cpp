@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -280,6 +282,14 @@ void KSRecoveryJournal::noteTyping()
         scheduleRecord();
 }
 
+void KSRecoveryJournal::keepRow(const KSTreeItemPtr &row)
+{
+    if (m_ended || !isRow(row) || !row->parent())
+        return;
+    if (RowChange *change = touch(row))
+        change->added = true;
+}
+
 void KSRecoveryJournal::scheduleRecord()
 {
     if (!m_recordTimer.isActive())
@@ -289,7 +299,8 @@ void KSRecoveryJournal::scheduleRecord()
 bool KSRecoveryJournal::covers(const KSDocumentInfo &document) const
 {
     const auto found = m_documents.constFind(document.ID());
-    return !m_problem && found != m_documents.cend() && !found->wholeSaveNeeded;
+    return !m_problem && found != m_documents.cend() && !found->wholeSaveNeeded
+        && !found->replayedFiles.contains(document.ID());
 }
 
 void KSRecoveryJournal::requireWholeSave(const QString &documentID)
@@ -349,6 +360,9 @@ void KSRecoveryJournal::clearPending(Document &document)
 
 void KSRecoveryJournal::record(const QString &id, Document &document, const std::optional<TypedText> &typed)
 {
+    // Its journal file is the one a crash left, still to be saved whole: what changes now waits.
+    if (document.replayedFiles.contains(id))
+        return;
     const auto node = std::dynamic_pointer_cast<DMDocument>(document.node.lock());
     const DMDocumentInnerObjectPtr root = node && node->isContentLoaded() ? node->context() : nullptr;
     if (!root) {
@@ -643,6 +657,8 @@ void KSRecoveryJournal::saveStarting(const QList<KSDocumentInfoPtr> &documents)
             clearPending(document);
         document.generation += 1;
         document.savingGenerations << document.generation;
+        if (!document.replayedFiles.isEmpty() && document.coveringGeneration == 0)
+            document.coveringGeneration = document.generation;
         {
             QMutexLocker locker(&m_replacing->mutex);
             m_replacing->generations.insert(node->ID(), document.generation);
@@ -710,21 +726,34 @@ void KSRecoveryJournal::saveEnded(const QHash<QString, KSFileStamp> &saved, cons
             document.begunGeneration = 0;
             document.baseKnown = true;
         }
+        if (document.coveringGeneration != 0 && generation >= document.coveringGeneration) {
+            // The file holds what the journals of other documents brought: they go.
+            for (const QString &file : std::exchange(document.replayedFiles, {}))
+                KSJournalThread::instance().performBlock([writer = m_writer, file] { writer->remove(file); });
+            document.coveringGeneration = 0;
+        }
     }
     for (const QString &id : notSaved) {
         const auto found = m_documents.find(id);
         if (found == m_documents.end() || found->savingGenerations.isEmpty())
             continue;
         // Its changes from before the pass may be in no journal: its next pass writes it whole.
-        found->savingGenerations.removeFirst();
+        const qint64 generation = found->savingGenerations.takeFirst();
         found->wholeSaveNeeded = true;
+        if (generation == found->coveringGeneration)
+            found->coveringGeneration = 0;  // the next save is the one
     }
 }
 
 void KSRecoveryJournal::forget(const QString &documentID)
 {
+    // With the document go the journals a crash left that were replayed into it.
+    QStringList files{documentID};
+    if (const auto found = m_documents.constFind(documentID); found != m_documents.cend())
+        files << found->replayedFiles;
     m_documents.remove(documentID);
-    KSJournalThread::instance().performBlock([writer = m_writer, documentID] { writer->remove(documentID); });
+    for (const QString &file : std::as_const(files))
+        KSJournalThread::instance().performBlock([writer = m_writer, file] { writer->remove(file); });
 }
 
 void KSRecoveryJournal::whenWritten(std::function<void()> done)
@@ -735,28 +764,42 @@ void KSRecoveryJournal::whenWritten(std::function<void()> done)
 
 // ---- recovery --------------------------------------------------------------------------------------
 
-QHash<QString, QList<KSJournalRecord>> KSRecoveryJournal::journalsOnDisk() const
+QStringList KSRecoveryJournal::journalFilesToReplay(QList<SetAside> *setAside) const
 {
     // A file that cannot be a journal of this folder is renamed out of the way, never deleted (it
-    // may hold someone's typing), and never read again.
-    const auto setAside = [](const QString &path, const QString &why) {
-        const QString aside = path + u".aside"_s;
-        QFile::remove(aside);
-        const bool moved = QFile::rename(path, aside);
+    // may hold someone's typing) nor put over one set aside before, and never read again.
+    const auto putAside = [setAside](const QString &path, const QString &why, const QString &reason) {
+        QString aside = path + u".aside"_s;
+        bool moved = false;
+        for (int number = 2; !moved && number < 1000; ++number) {
+            moved = ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                                QFile::encodeName(aside).constData(), RENAME_NOREPLACE)
+                == 0;
+            if (!moved && errno != EEXIST)
+                break;
+            if (!moved)
+                aside = u"%1.%2.aside"_s.arg(path).arg(number);
+        }
         KSLog::log(u"JOURNAL::%1 %2: %3"_s.arg(QFileInfo(path).fileName(), why,
                                                moved ? u"set aside as "_s + QFileInfo(aside).fileName()
                                                      : u"it could not be set aside"_s));
+        if (setAside)
+            setAside->append({moved ? aside : path, reason});
     };
-    QHash<QString, QList<KSJournalRecord>> journals;
+    QStringList files;
     for (const QString &path : KSJournalWriter::journalFiles(m_folder)) {
-        bool tooLarge = false;
-        const QList<KSJournalRecord> records = KSJournalWriter::readFile(path, &tooLarge);
-        if (tooLarge) {
-            setAside(path, u"is larger than any journal this program writes"_s);
+        QFile file(path);
+        if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
+            continue;
+        if (file.size() > KSJournalWriter::kLargestFile) {
+            putAside(path, u"is larger than any journal this program writes"_s,
+                     QCoreApplication::translate("KSRecoveryJournal",
+                                                 "it is larger than any recovery file Lintavo writes"));
             continue;
         }
+        // The document a journal belongs to is named by its first Begin (its first record).
         QString id = QFileInfo(path).completeBaseName();
-        for (const KSJournalRecord &record : records) {
+        for (const KSJournalRecord &record : KSJournalFrames::read(file, -1, 64 * 1024).records) {
             if (record.kind == KSJournalRecord::Kind::Begin && !record.documentID.isEmpty()) {
                 id = record.documentID;
                 break;
@@ -764,12 +807,37 @@ QHash<QString, QList<KSJournalRecord>> KSRecoveryJournal::journalsOnDisk() const
         }
         // A file that is not where its document's journal belongs is no journal of this folder.
         if (KSJournalWriter::pathFor(m_folder, id) != path) {
-            setAside(path, u"names another document (%1)"_s.arg(id.left(64)));
+            putAside(path, u"names another document (%1)"_s.arg(id.left(64)),
+                     QCoreApplication::translate("KSRecoveryJournal", "it belongs to another outline"));
             continue;
         }
-        journals.insert(id, records);
+        files << path;
     }
-    return journals;
+    return files;
+}
+
+void KSRecoveryJournal::replayStarts(const QString &fileID, const KSDocumentInfoPtr &document)
+{
+    Document &entry = this->entry(document);
+    if (!entry.replayedFiles.contains(fileID))
+        entry.replayedFiles << fileID;
+}
+
+void KSRecoveryJournal::replayEnded(const QString &fileID, const KSDocumentInfoPtr &document, qint64 validBytes)
+{
+    if (fileID != document->ID())
+        return;
+    Document &entry = this->entry(document);
+    entry.replayedFiles.removeAll(fileID);
+    // What the replay changed is in the file: the records of this run follow it there, under a
+    // Begin that names no file (the file's own records name the one they apply to).
+    clearPending(entry);
+    entry.tooLarge = false;
+    entry.wholeSaveNeeded = false;
+    entry.begunGeneration = kEarlierRun;
+    entry.baseKnown = false;
+    KSJournalThread::instance().performBlock(
+        [writer = m_writer, fileID, validBytes] { writer->adopt(fileID, validBytes); });
 }
 
 void KSRecoveryJournal::endAfterQuit()
@@ -782,8 +850,17 @@ void KSRecoveryJournal::endAfterQuit()
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
         const KSDocumentInfoPtr node = it->node.lock();
         it->typed.clear();
-        if (node && node->modified()) {
-            // The last save could not write it: its journal stays for the next start.
+        // Its own journal that a crash left is being replayed: it stays as it is, and the next
+        // start replays it again.
+        if (it->replayedFiles.contains(it.key())) {
+            clearPending(*it);
+            continue;
+        }
+        // The last save could not write it, or has not told whether it did (a termination signal
+        // ends the program before the report of its last save is taken in, and a stalled disk may
+        // still hold that save): its journal stays for the next start, which replays only what
+        // the file lacks.
+        if (node && (node->modified() || !it->savingGenerations.isEmpty())) {
             record(it.key(), *it, std::nullopt);
             continue;
         }
@@ -797,7 +874,11 @@ void KSRecoveryJournal::endAfterQuit()
         KSLog::log(u"ERROR::Recovery journal took too long to end"_s);
 }
 
-void KSRecoveryJournal::discard(const QString &documentID)
+void KSRecoveryJournal::discard(const QString &fileID)
 {
-    KSJournalThread::instance().performBlock([writer = m_writer, documentID] { writer->remove(documentID); });
+    KSJournalThread::instance().performBlock([writer = m_writer, fileID] { writer->remove(fileID); });
+    for (Document &document : m_documents) {
+        if (document.replayedFiles.removeAll(fileID) > 0 && document.replayedFiles.isEmpty())
+            document.coveringGeneration = 0;
+    }
 }

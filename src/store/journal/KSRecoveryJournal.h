@@ -75,6 +75,7 @@ public:
     // Asked with the stamps the journal holds, by row ID: an edit may only be of a text it holds.
     using TypedTextSource = std::function<std::optional<TypedText>(const QHash<QString, TypedStamps> &held)>;
 
+    static constexpr qint64 kEarlierRun = -1;
     // Changes are recorded this long after they are made, together (at most a second in all, with
     // the sync).
     static constexpr int kRecordDelayMs = 500;
@@ -97,6 +98,9 @@ public:
     void treeEvent(const KSTreeEvent &event);
     // A key was typed: the text of an open row is looked at with the next record.
     void noteTyping();
+    // A row put back into its outline without a report (a row being typed, which a merge of
+    // another computer's deletion took away): recorded as added, where it stands.
+    void keepRow(const KSTreeItemPtr &row);
     // Whether every change of the document since its last whole-file save is journaled, so that
     // its whole-file save may wait.
     bool covers(const KSDocumentInfo &document) const;
@@ -142,17 +146,35 @@ public:
     void whenWritten(std::function<void()> done);
 
     // The program quits and its last save has ended: the journals of the documents it saved go
-    // (the next start finds nothing to recover), those of documents it could not save stay, and
-    // nothing is journaled from now on.
+    // (the next start finds nothing to recover), those of documents it could not save, or whose
+    // save has not reported, stay, and nothing is journaled from now on.
     void endAfterQuit();
 
     // ---- recovery at start ----------------------------------------------------------------------
-    // The journals on disk by document ID (read before anything is journaled this session). A file
-    // that names another document, or is larger than any journal, is logged and set aside.
-    QHash<QString, QList<KSJournalRecord>> journalsOnDisk() const;
-    // A journal that was replayed, or whose rows went elsewhere: its file goes (the replayed
-    // changes are journaled again as changes of this session).
-    void discard(const QString &documentID);
+    // A file of the journal folder that is no journal of it: renamed out of the way (never read
+    // again, never deleted), and why.
+    struct SetAside
+    {
+        QString path;    // where it lies now; empty when it could not be renamed
+        QString reason;  // for the user
+    };
+    // The journal files on disk to replay (looked at before anything is journaled this session). A
+    // file that names another document, or is larger than any journal, is logged and set aside
+    // under a name of its own ("<name>.aside", "<name>.2.aside"...: an earlier one is never
+    // overwritten); `setAside` receives them.
+    QStringList journalFilesToReplay(QList<SetAside> *setAside) const;
+    // The journal file that a crash left (fileID) is replayed into `document`, its own or an
+    // outline of its own (its own is gone). The file stays as it is: while the replay runs nothing
+    // of `document` is recorded (a record would start the file afresh), and a crash replays the
+    // file again.
+    void replayStarts(const QString &fileID, const KSDocumentInfoPtr &document);
+    // The replay changed `document`. Its own file (whose records end at `validBytes`: a torn end
+    // goes) holds what the replay brought: this run's journal goes on in that file, after what it
+    // holds, and drops it as its own once a whole-file save holds it. Another document's file
+    // goes once a save of `document` that started from now on has landed.
+    void replayEnded(const QString &fileID, const KSDocumentInfoPtr &document, qint64 validBytes);
+    // A journal file that was replayed and changed nothing, or held nothing: it goes.
+    void discard(const QString &fileID);
 
 private:
     struct RowChange
@@ -186,13 +208,20 @@ private:
         QSet<QString> documentKeys;
         QHash<QString, TypedWritten> typed;  // what was recorded of typed text, by row
         qint64 generation = 1;
-        qint64 begunGeneration = 0;  // the generation of the last Begin written; 0: no file
+        // The generation of the last Begin written; 0: no file; kEarlierRun: the file a crash left,
+        // replayed, to which this run's records are appended.
+        qint64 begunGeneration = 0;
         QList<qint64> savingGenerations;  // the generations that the saves in flight started
         bool baseKnown = true;       // the generation starts from the file the document holds
         // Its next pass writes it whole (the journal cannot stand for some change of it).
         bool wholeSaveNeeded = false;
         // Changed in bulk: nothing is journaled until its next whole-file save, which holds it.
         bool tooLarge = false;
+        // Journal files a crash left that are replayed into this document: while its own is among
+        // them, nothing of it is recorded. Another document's goes once a save started after its
+        // replay (coveringGeneration, 0 until it starts) has landed.
+        QStringList replayedFiles;
+        qint64 coveringGeneration = 0;
     };
 
     Document *documentOf(const KSTreeItemPtr &item, bool make);

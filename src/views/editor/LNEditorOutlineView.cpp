@@ -570,6 +570,18 @@ LNEditorOutlineView::typedText(const QHash<QString, KSRecoveryJournal::TypedStam
     return typed;
 }
 
+KSTreeItemPtr LNEditorOutlineView::rowWithTypedText() const
+{
+    const LNEditorCell *cell = editingEditorCell();
+    const std::shared_ptr<DMDocumentInnerObject> row = cell && cell->isEditing() ? itemWithID(cell->ID()) : nullptr;
+    if (!row)
+        return nullptr;
+    const bool title = cell->isTitleEditingNow() && !cell->titleView()->isReadOnly()
+        && cell->titleView()->text() != row->title();
+    const bool note = cell->isEditingNotes() && cell->noteView()->text() != row->notes();
+    return title || note ? row : nullptr;
+}
+
 void LNEditorOutlineView::goToNewLine()
 {
     if (LNEditorCell *cell = editingEditorCell())

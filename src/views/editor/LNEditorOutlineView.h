@@ -108,6 +108,9 @@ public:
     // `held` names. None while no row is edited.
     std::optional<KSRecoveryJournal::TypedText>
     typedText(const QHash<QString, KSRecoveryJournal::TypedStamps> &held = {}) const;
+    // The row being edited when its title or note, as typed so far, differs from what the row
+    // holds; none otherwise.
+    KSTreeItemPtr rowWithTypedText() const;
 
     // ---- the base's hooks -----------------------------------------------------------------------
     void tableCellViewDidStartEditing(KSCellView *cell) override;

@@ -26,6 +26,8 @@ public:
 
     bool unsaved = false;
     bool savePending = false;
+    // A save of its own (the autosave) is under way.
+    bool saving = false;
     // Why writes fail now (the disk is full), and why the last save failed.
     std::optional<QString> diskFailure;
     std::optional<QString> failure;
@@ -79,7 +81,8 @@ protected:
     {
         LNQuitCoordinator::Environment environment;
         environment.syncManager = &manager;
-        environment.isStoreSavePending = [this] { return store.savePending; };
+        environment.isStoreSavePending = [this] { return store.savePending || store.saving; };
+        environment.hasUnsavedChanges = [this] { return store.unsaved; };
         environment.saveStoreNow = [this] {
             journal.add("save now");
             store.write();
@@ -355,6 +358,61 @@ TEST_F(QuitTest, ChangesThatCannotBeSavedKeepTheProgramOnCancelAndQuitWhenTheUse
     expectTerminationHalfASecondAfterTheEnd();
     EXPECT_TRUE(store.unsaved);
     EXPECT_EQ(journal.lines().filter(u"closing"_s), (QStringList{u"closing"_s, u"not closing"_s, u"closing"_s}));
+}
+
+// The autosave is under way when the quit is asked (a stalled disk holds it): the end of the quit's
+// cycle waits for its report. When it tells that the changes could not be written, the quit asks;
+// when it wrote them, the quit is answered.
+TEST_F(QuitTest, ASaveUnderWayWhenTheCycleEndsIsWaitedForAndAskedAboutWhenItFails)
+{
+    useServices(false);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save writes");
+        journal.clear();
+        store.saving = true;
+        answer = [] { return LNQuitCoordinator::UnsavedChoice::QuitWithoutSaving; };
+        auto quit = makeCoordinator();
+
+        quit->requestQuit();
+        settle({}, 50);
+        clock.advance(5000);
+        EXPECT_TRUE(terminations().isEmpty()) << "the save has not reported";
+        EXPECT_TRUE(journal.lines().filter(u"asked"_s).isEmpty());
+
+        store.saving = false;
+        if (fails) {
+            store.unsaved = true;
+            store.failure = u"the disk did not answer in time"_s;
+        }
+        quit->storeSaveReported();
+        if (fails) {
+            ASSERT_TRUE(settle([&] { return journal.lines().contains(u"asked: the disk did not answer in time"_s); }))
+                << journal.lines().join('\n').toStdString();
+        }
+        expectTerminationHalfASecondAfterTheEnd();
+        EXPECT_EQ(journal.lines().filter(u"asked"_s).size(), fails ? 1 : 0);
+        store.unsaved = false;
+        store.failure.reset();
+    }
+}
+
+// Changes made while the autosave ran (the edit that the quit ended) are saved by one more cycle.
+TEST_F(QuitTest, ChangesMadeWhileASaveRanAreSavedByOneMoreCycleOnceItHasReported)
+{
+    useServices(true);
+    store.saving = true;
+    auto quit = makeCoordinator();
+
+    quit->requestQuit();
+    ASSERT_TRUE(settle([&] { return !manager.syncCycleStarted() && journal.lines().contains("work iCloud"); }));
+    store.saving = false;
+    store.unsaved = true;
+    quit->storeSaveReported();
+    ASSERT_TRUE(settle([&] { return store.savePending; })) << "the next cycle saves first";
+    store.finishSave();
+    expectTerminationHalfASecondAfterTheEnd();
+    EXPECT_FALSE(store.unsaved);
+    EXPECT_EQ(journal.lines().count("work iCloud"), 2);
 }
 
 // A termination signal has nobody to ask and waits for no cycle: one last save, then the end.

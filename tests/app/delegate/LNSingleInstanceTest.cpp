@@ -190,6 +190,54 @@ TEST(LNSingleInstanceTest, ALockFileThatCannotBeLockedStillLetsOneStartRun)
     }
 }
 
+// Where only the name can be locked, it names the folder, not the way its path is written: the
+// folder reached through a symbolic link, with "." or "..", relative to the working folder or with
+// doubled slashes is held by the program that holds it; another folder is not.
+TEST(LNSingleInstanceTest, TheNameOfALockThatCannotBeLockedNamesTheFolderHoweverItsPathIsWritten)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    ASSERT_TRUE(QDir().mkpath(folder + u"/instance.lock"_s));  // a folder in the lock file's place
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"other/instance.lock"_s)));
+    ASSERT_TRUE(QFile::link(folder, root.filePath(u"link"_s)));
+    ASSERT_TRUE(QFile::link(root.path(), root.filePath(u"rootLink"_s)));
+    const QString savedWorkingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+
+    struct Spelling
+    {
+        QString path;
+        LNInstanceLock::State state;
+    };
+    using State = LNInstanceLock::State;
+    const Spelling spellings[] = {
+        {folder + u"/instance.lock"_s, State::HeldElsewhere},
+        {root.filePath(u"link/instance.lock"_s), State::HeldElsewhere},
+        {root.filePath(u"rootLink/library/instance.lock"_s), State::HeldElsewhere},
+        {root.filePath(u"library/./instance.lock"_s), State::HeldElsewhere},
+        {root.filePath(u"other/../library/instance.lock"_s), State::HeldElsewhere},
+        {root.filePath(u"link/../library//instance.lock"_s), State::HeldElsewhere},
+        {u"library/instance.lock"_s, State::HeldElsewhere},
+        {u"./link/instance.lock"_s, State::HeldElsewhere},
+        {root.filePath(u"other/instance.lock"_s), State::Locked},
+        {root.filePath(u"link/missing/../instance.lock"_s), State::HeldElsewhere},
+    };
+    LNInstanceLock holder(folder + u"/instance.lock"_s);
+    ASSERT_EQ(holder.tryLock(), State::Locked);
+    ASSERT_FALSE(holder.fileError().isEmpty()) << "the name alone is the lock";
+    for (const Spelling &spelling : spellings) {
+        LNInstanceLock lock(spelling.path);
+        EXPECT_EQ(lock.tryLock(), spelling.state) << qPrintable(spelling.path);
+    }
+
+    // A folder that is not there yet is named by the part of it that is.
+    LNInstanceLock missing(root.filePath(u"link/later/instance.lock"_s));
+    ASSERT_EQ(missing.tryLock(), State::Locked);
+    LNInstanceLock missingElsewhere(root.filePath(u"library/later/instance.lock"_s));
+    EXPECT_EQ(missingElsewhere.tryLock(), State::HeldElsewhere);
+    QDir::setCurrent(savedWorkingFolder);
+}
+
 // The real program started a second time: it finds the library folder locked by this process
 // (the first instance) and hands its requests over.
 TEST(LNSingleInstanceTest, ASecondStartHandsOverItsFilesAndUrlsAndEnds)
