@@ -270,11 +270,18 @@ public:
 
     // ---- sync manager --------------------------------------------------------------------------
     std::optional<bool> shouldStartSyncing() override;
+    // The end of a cycle: the next one waits for a save of the unsaved changes again.
+    void syncEnded() override;
+    void syncFailed() override;
+    // The next cycle waits for every change to be written, also those of documents that no
+    // service takes for their size, which a cycle otherwise leaves to the saves' own pace (the
+    // quit's last cycle).
+    void saveEverythingBeforeNextCycle();
     void changesInDocumentFolder() override;
     // Any thread: ".app.settings" and "struct" are never removed by a service.
     std::optional<bool> shouldRemoveFileService(const QString &path, const QString &serviceID) override;
-    // A finished cloudFolder upload: its base copy becomes valid; a file changed again meanwhile is
-    // marked modified and a new cycle asked for (false).
+    // A finished cloudFolder upload: its base copy becomes valid; a document changed again
+    // meanwhile is marked modified, for a save at the saves' own pace (false).
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
 
     // ---- sync data source ----------------------------------------------------------------------
@@ -288,6 +295,7 @@ public:
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
     bool incrementFileVersion(const QString &path, qint64 *version, bool update) override;
     std::optional<bool> copyFileWithVersion(const QString &path, QIODevice &target, qint64 *version) override;
+    void fileSentAsVersion(const QString &path, qint64 version) override;
     // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;

@@ -5,6 +5,7 @@
 #include "KSStoreFiles.h"
 #include "journal/KSRecoveryJournal.h"
 #include "foundation/system/KSLog.h"
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncManager.h"
 
 #include <QCoreApplication>
@@ -35,10 +36,43 @@ void KSDocumentSaver::loadEnded()
         saveModifiedDocs();
 }
 
-void KSDocumentSaver::requestSyncAfterSave()
+void KSDocumentSaver::requestSyncAfterSave(const QSet<QString> &deferred)
 {
     m_shouldSyncAfterSave = true;
-    saveModifiedDocs();
+    startPass(deferred);
+}
+
+bool KSDocumentSaver::leftOutOfSync(const KSDocumentInfo &doc)
+{
+    return !doc.isGroup() && qint64(doc.size()) > KSSyncLimits::maxDocumentBytes();
+}
+
+bool KSDocumentSaver::needToSaveForSync() const
+{
+    const KSDocumentInfoPtr settings = m_store.appSettings();
+    if (settings && settings->hasModifiedItems())
+        return true;
+    const KSDocumentInfoPtr model = m_store.rawData();
+    if (!model)
+        return false;
+    const auto modified = [](const KSTreeItemPtr &item) {
+        const KSDocumentInfoPtr node = asDocInfo(item);
+        return item->modified() && !(node && leftOutOfSync(*node));
+    };
+    const KSTreeItemList items = model->allElementsArray();
+    return std::any_of(items.cbegin(), items.cend(), modified);
+}
+
+QSet<QString> KSDocumentSaver::documentsLeftOutOfSync() const
+{
+    QSet<QString> ids;
+    if (const KSDocumentInfoPtr model = m_store.rawData()) {
+        for (const KSDocumentInfoPtr &doc : model->allDocuments()) {
+            if (doc->modified() && leftOutOfSync(*doc))
+                ids.insert(doc->ID());
+        }
+    }
+    return ids;
 }
 
 void KSDocumentSaver::saveModifiedDocs()
@@ -239,9 +273,13 @@ void KSDocumentSaver::docsSaved(const KSDocsSaveResult *result)
         // A sync waiting for this save waits for the one after the merge.
         m_saveAfterLoad = true;
         m_store.scanDocumentsFolder();
+    } else if (m_shouldSyncAfterSave && takeSaveEverythingRequest() && needToSave()) {
+        // Everything was asked for while this save, which left some documents, was under way.
+        startPass({});
     } else if (m_shouldSyncAfterSave) {
         // The flag is still set while the sync manager asks shouldStartSyncing, so this request
         // passes.
+        m_cycleReleased = true;
         KSSyncManager::instance().sync();
         m_shouldSyncAfterSave = false;
     }

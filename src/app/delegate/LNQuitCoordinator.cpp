@@ -33,6 +33,8 @@ LNQuitCoordinator::LNQuitCoordinator(Environment environment, QObject *parent)
         m_environment.isStoreSavePending = [] { return KSDocumentManager::instance().shouldSyncAfterSave(); };
     if (!m_environment.saveStoreNow)
         m_environment.saveStoreNow = saveNowOf(KSDocumentManager::instance());
+    if (!m_environment.saveEverythingBeforeCycle)
+        m_environment.saveEverythingBeforeCycle = [] { KSDocumentManager::instance().saveEverythingBeforeNextCycle(); };
     if (!m_environment.terminate)
         m_environment.terminate = [] { QCoreApplication::quit(); };
     if (!m_environment.unsavedChangesFailure)
@@ -165,6 +167,7 @@ void LNQuitCoordinator::startLastCycle()
     // again at every service): the quit tries once more itself.
     if (m_environment.unsavedChangesFailure())
         m_environment.saveStoreNow();
+    m_environment.saveEverythingBeforeCycle();
     syncManager().sync();
 }
 
