@@ -20,6 +20,16 @@ class StoreSyncAdapterFilesTest : public StoreFilesTest
 {
 };
 
+// The ends of the sync manager's cycles, as an observer hears them.
+struct CycleEnds : KSSyncManagerDelegate
+{
+    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
+    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
+    void syncEnded() override { ++count; }
+    void syncFailed() override { ++count; }
+    int count = 0;
+};
+
 }  // namespace
 
 TEST_F(StoreSyncAdapterTest, ASyncCycleWaitsForUnsavedChangesToBeWritten)
@@ -37,6 +47,42 @@ TEST_F(StoreSyncAdapterTest, ASyncCycleWaitsForUnsavedChangesToBeWritten)
     drain();
     EXPECT_FALSE(store->shouldSyncAfterSave());
     EXPECT_FALSE(store->needToSave());
+}
+
+// Typing while a cycle runs holds back none of its services: the cycle waits for one save, at its
+// start, and each service takes what is on disk. The next cycle waits for a save again.
+TEST_F(StoreSyncAdapterTest, ACycleWaitsForOneSaveHoweverTheTypingGoesOnDuringIt)
+{
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Typed"_s, {u"a"_s});
+    save(*store);
+    Journal journal;
+    ScriptedService first(u"Evernote"_s, &journal), second(u"iCloud"_s, &journal), third(u"AWS"_s, &journal);
+    HeldPass held[3];
+    ScriptedService *services[] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i)
+        services[i]->work = [&held, i](const KSSyncService::PassPtr &pass) { held[i].hold(pass); };
+    KSSyncManager &manager = KSSyncManager::instance();
+    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&first, &second, &third}));
+    const auto noServices = qScopeGuard([&] { manager.setSyncServiceFactory(nullptr); });
+    CycleEnds cycles;
+
+    delegate.take();
+    setRowTitle(doc, 0, u"typed before"_s);
+    manager.sync();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(settle([&] { return held[i].isHeld(); })) << journal.lines().join(u'\n').toStdString();
+        setRowTitle(doc, 0, u"typed during pass %1"_s.arg(i));
+        held[i].release();
+    }
+    ASSERT_TRUE(settle([&] { return cycles.count > 0; }));
+    drain();
+    EXPECT_EQ(delegate.count(u"saved"_s), 1);
+    EXPECT_EQ(journal.lines().filter(u"work "_s).size(), 3);
+    EXPECT_TRUE(doc->modified());
+    EXPECT_EQ(store->shouldStartSyncing(), false);
+    EXPECT_TRUE(store->shouldSyncAfterSave());
 }
 
 // A sync pass that brings in another computer's rows stamps the open document with the file's
@@ -178,16 +224,6 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemov
     EXPECT_FALSE(fresh->hasLocalData());
     EXPECT_TRUE(fresh->usedSandboxFiles().isEmpty());
 }
-
-// The ends of the sync manager's cycles, as an observer hears them.
-struct CycleEnds : KSSyncManagerDelegate
-{
-    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
-    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
-    void syncEnded() override { ++count; }
-    void syncFailed() override { ++count; }
-    int count = 0;
-};
 
 // A file sent on is not rewritten for the version its copy carries: the store knows it as that
 // version, with no changes of its own, until it is written again. A confirmed upload of a document
