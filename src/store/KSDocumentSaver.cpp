@@ -32,13 +32,29 @@ KSDocumentSaver::KSDocumentSaver(KSDocumentManager &store, std::chrono::millisec
 
 void KSDocumentSaver::loadEnded()
 {
-    if (std::exchange(m_saveAfterLoad, false))
+    if (!std::exchange(m_saveAfterLoad, false))
+        return;
+    if (m_shouldSyncAfterSave)
+        startPassForSync();
+    else
         saveModifiedDocs();
 }
 
-void KSDocumentSaver::requestSyncAfterSave(const QSet<QString> &deferred)
+void KSDocumentSaver::requestSyncAfterSave()
 {
     m_shouldSyncAfterSave = true;
+    startPassForSync();
+}
+
+void KSDocumentSaver::startPassForSync()
+{
+    QSet<QString> deferred;
+    if (const KSDocumentInfoPtr model = m_store.rawData(); model && !std::exchange(m_saveEverything, false)) {
+        for (const KSDocumentInfoPtr &doc : model->allDocuments()) {
+            if (doc->modified() && leftOutOfSync(*doc))
+                deferred.insert(doc->ID());
+        }
+    }
     startPass(deferred);
 }
 
@@ -63,17 +79,6 @@ bool KSDocumentSaver::needToSaveForSync() const
     return std::any_of(items.cbegin(), items.cend(), modified);
 }
 
-QSet<QString> KSDocumentSaver::documentsLeftOutOfSync() const
-{
-    QSet<QString> ids;
-    if (const KSDocumentInfoPtr model = m_store.rawData()) {
-        for (const KSDocumentInfoPtr &doc : model->allDocuments()) {
-            if (doc->modified() && leftOutOfSync(*doc))
-                ids.insert(doc->ID());
-        }
-    }
-    return ids;
-}
 
 void KSDocumentSaver::saveModifiedDocs()
 {
@@ -273,12 +278,13 @@ void KSDocumentSaver::docsSaved(const KSDocsSaveResult *result)
         // A sync waiting for this save waits for the one after the merge.
         m_saveAfterLoad = true;
         m_store.scanDocumentsFolder();
-    } else if (m_shouldSyncAfterSave && takeSaveEverythingRequest() && needToSave()) {
+    } else if (m_shouldSyncAfterSave && m_saveEverything && needToSave()) {
         // Everything was asked for while this save, which left some documents, was under way.
-        startPass({});
+        startPassForSync();
     } else if (m_shouldSyncAfterSave) {
         // The flag is still set while the sync manager asks shouldStartSyncing, so this request
         // passes.
+        m_saveEverything = false;
         m_cycleReleased = true;
         KSSyncManager::instance().sync();
         m_shouldSyncAfterSave = false;

@@ -29,25 +29,21 @@ std::optional<bool> KSStoreSyncAdapter::shouldStartSyncing()
 {
     KSDocumentSaver &saver = *m_store.m_saver;
     // A save for a cycle under way asks for the cycle again when it has ended (and takes a request
-    // for everything then). After a pass that could not write, a save would only fail again before
-    // each service of the cycle: the cycle syncs what is on disk, and the changes wait for the next
-    // save.
+    // for everything then).
     if (saver.shouldSyncAfterSave())
         return true;
-    const bool everything = saver.takeSaveEverythingRequest();
-    if (m_store.saveFailure())
+    // A cycle waits for one save, its later services not again; a document that no service takes
+    // for its size is not written for it but at the saves' own pace, which the recovery journal
+    // allows. After a pass that could not write, a save would only fail again before each service
+    // of the cycle: the cycle syncs what is on disk, and the changes wait for the next save.
+    const bool waits = saver.savesEverythingBeforeNextCycle()
+        ? m_store.needToSave()
+        : !saver.cycleReleased() && saver.needToSaveForSync();
+    if (!waits || m_store.saveFailure()) {
+        saver.dropSaveEverythingRequest();
         return true;
-    if (everything) {
-        if (!m_store.needToSave())
-            return true;
-        saver.requestSyncAfterSave({});
-        return false;
     }
-    // A cycle waits for one save; a document that no service takes for its size is not written
-    // for it but at the saves' own pace, which the recovery journal allows.
-    if (saver.cycleReleased() || !saver.needToSaveForSync())
-        return true;
-    saver.requestSyncAfterSave(saver.documentsLeftOutOfSync());
+    saver.requestSyncAfterSave();
     return false;
 }
 
