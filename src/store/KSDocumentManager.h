@@ -130,7 +130,8 @@ public:
     // document whose last write took under kCheapWrite is written as before; a larger one at most
     // once per autosave period while its changes go on; and none sooner than nine times its last
     // write's time after that write ended, so that the file-processing thread writes at most a
-    // tenth of the time. A pass started otherwise (a sync, a quit, an export) writes everything.
+    // tenth of the time. A pass started otherwise (a quit, an export) writes everything; the pass a
+    // sync cycle waits for, everything that a service takes.
     // Before the first load; a journal left by a crash is replayed into the first model. Off in
     // a store made without it (tests that do not ask for it).
     void enableRecoveryJournal(const QString &folder);
