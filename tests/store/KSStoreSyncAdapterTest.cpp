@@ -6,7 +6,6 @@
 #include "model/files/KSFileStamp.h"
 #include "platform/KSUserDefaults.h"
 #include "sync/KSSyncLimits.h"
-#include "sync/KSSyncManagerDelegate.h"
 
 namespace {
 
@@ -18,16 +17,6 @@ class StoreSyncAdapterTest : public StoreTest
 // The same, with a loaded model and a saved document's file text at hand.
 class StoreSyncAdapterFilesTest : public StoreFilesTest
 {
-};
-
-// The ends of the sync manager's cycles, as an observer hears them.
-struct CycleEnds : KSSyncManagerDelegate
-{
-    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
-    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
-    void syncEnded() override { ++count; }
-    void syncFailed() override { ++count; }
-    int count = 0;
 };
 
 }  // namespace
@@ -76,7 +65,7 @@ TEST_F(StoreSyncAdapterTest, ACycleWaitsForOneSaveHoweverTheTypingGoesOnDuringIt
         setRowTitle(doc, 0, u"typed during pass %1"_s.arg(i));
         held[i].release();
     }
-    ASSERT_TRUE(settle([&] { return cycles.count > 0; }));
+    ASSERT_TRUE(settle([&] { return cycles.ends > 0; }));
     drain();
     EXPECT_EQ(delegate.count(u"saved"_s), 1);
     EXPECT_EQ(journal.lines().filter(u"work "_s).size(), 3);
@@ -263,7 +252,7 @@ TEST_F(StoreSyncAdapterFilesTest, AConfirmedUploadOfATypedDocumentAsksForOneDefe
     drain();
     EXPECT_EQ(delegate.count(u"saved"_s), 0);
     EXPECT_FALSE(store->shouldSyncAfterSave());
-    EXPECT_EQ(cycles.count, 0);
+    EXPECT_EQ(cycles.ends, 0);
     // The autosave writes it, with the uploaded version as its base.
     store->autosave();
     drain();
@@ -307,11 +296,11 @@ TEST_F(StoreSyncAdapterFilesTest, ACycleOverATypedDocumentOverTheCapSavesNothing
         if (c.typeIntoSmall)
             setRowTitle(small, 0, QString::fromLatin1(c.what));
         delegate.take();
-        const int ends = cycles.count;
+        const int ends = cycles.ends;
         if (c.quit)
             store->saveEverythingBeforeNextCycle();
         KSSyncManager::instance().sync();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.count > ends; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.ends > ends; }, 5000));
         drain();
         EXPECT_EQ(delegate.count(u"saved"_s), c.saves);
         EXPECT_FALSE(small->modified());

@@ -58,16 +58,6 @@ private:
     QStringList m_published;
 };
 
-// The ends of the manager's cycles.
-struct CycleEnds : KSSyncManagerDelegate
-{
-    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
-    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
-    void syncEnded() override { ++ends; }
-    void syncFailed() override { ++ends; }
-    int ends = 0;
-};
-
 // Every file of the folders and its stamp; not the marker that each pass toggles to wake the sync
 // client (five bytes, made or removed).
 QMap<QString, std::optional<KSFileStamp>> stamps(const QStringList &folders)
