@@ -272,18 +272,15 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
         return std::nullopt;
     }
     noteOwnCloudWrite(cloudPath, written->modified, written->size);
-    // What it holds is known: the next pass reads neither file for its version.
+    // What it holds is known: the next pass does not read it for its version.
     if (there->stamp)
         KSArch::noteFileVersion(cloudPath, *there->stamp, next, false);
     if (local && !local->commit()) {
         KSLog::log(u"ERROR::Unable to write %1: %2"_s.arg(write.localCopy, local->errorString()));
         return std::nullopt;
     }
-    if (local) {
-        if (local->stamp())
-            KSArch::noteFileVersion(write.localCopy, *local->stamp(), next, false);
+    if (local)
         setSandboxContentChanged(true);
-    }
     return written->modified;
 }
 
